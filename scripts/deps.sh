@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the program need. Safe to run again.
+set -euo pipefail
+PKGS=(
+    cmake ninja-build g++ ccache pkg-config
+    qt6-base-dev
+    libpugixml-dev
+    libmbedtls-dev
+    libavcodec-dev libavutil-dev libswscale-dev
+    libsqlite3-dev
+    libcurl4-openssl-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-liberation2
+    xvfb xauth
+)
+missing=()
+for p in "${PKGS[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

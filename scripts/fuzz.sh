@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for the given number of seconds
+# (default 60). Usage: scripts/fuzz.sh [seconds] [target-name-filter]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh"
+if ! command -v clang++ >/dev/null; then
+    SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq clang libclang-rt-14-dev
+fi
+secs="${1:-60}"
+filter="${2:-}"
+build="${VYRA_BUILD_DIR:-$root/build-fuzz}"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVYRA_FUZZ=ON -DVYRA_BUILD_TESTS=OFF
+cmake --build "$build" -j "$(nproc)"
+for f in "$build"/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    [ -n "$filter" ] && [[ "$name" != *"$filter"* ]] && continue
+    corpus="$build/corpus/$name"
+    mkdir -p "$corpus"
+    seeds="$root/tests/data/fuzz/${name#fuzz_}"
+    echo "== $name for ${secs}s"
+    if [ -d "$seeds" ]; then
+        "$f" -max_total_time="$secs" -print_final_stats=1 "$corpus" "$seeds"
+    else
+        "$f" -max_total_time="$secs" -print_final_stats=1 "$corpus"
+    fi
+done

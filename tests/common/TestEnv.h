@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace vyra::test {
+
+// Folder of the checked-in fixtures (tests/data).
+QString DataDir();
+
+// The private temporary root made for this test process; HOME and the XDG variables point
+// below it, so nothing a test writes reaches the real user's files.
+QString TempRoot();
+
+// A fresh, empty folder below TempRoot() for one test.
+QString MakeTempDir(const QString& name);
+
+// Folder where tests save screenshots for review (build/test-shots).
+QString ShotsDir();
+
+} // namespace vyra::test
