@@ -1,0 +1,308 @@
+#include "platform/ui/DockingPaneManager.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QMainWindow>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTabBar>
+
+namespace vyra {
+
+namespace {
+
+QString& LayoutFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+// Version of the stored arrangement; a change of the pane set would bump it.
+constexpr int kStateVersion = 1;
+
+Qt::DockWidgetArea AreaOf(DockingPaneManager::Direction d)
+{
+    switch (d) {
+    case DockingPaneManager::Direction::Left:
+        return Qt::LeftDockWidgetArea;
+    case DockingPaneManager::Direction::Right:
+        return Qt::RightDockWidgetArea;
+    case DockingPaneManager::Direction::Top:
+        return Qt::TopDockWidgetArea;
+    case DockingPaneManager::Direction::Bottom:
+        return Qt::BottomDockWidgetArea;
+    }
+    return Qt::LeftDockWidgetArea;
+}
+
+} // namespace
+
+DockingPaneManager::DockingPaneManager(QMainWindow* frame)
+    : QObject(frame)
+    , m_frame(frame)
+{
+    frame->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+}
+
+DockingPaneManager::~DockingPaneManager() = default;
+
+QDockWidget* DockingPaneManager::CreatePane(
+    int id, const QString& caption, QSize size, Direction direction, int neighbourId)
+{
+    if (QDockWidget* existing = FindPane(id))
+        return existing;
+    if (!m_frame)
+        return nullptr;
+    auto* dock = new QDockWidget(caption, m_frame);
+    // saveState() keys panes by object name; the numeric id keeps it stable across versions.
+    dock->setObjectName(QString::number(id));
+    auto* placeholder = new QWidget(dock);
+    placeholder->setObjectName(QStringLiteral("placeholder"));
+    placeholder->setMinimumSize(size.boundedTo(QSize(200, 120)) / 2);
+    dock->setWidget(placeholder);
+    dock->installEventFilter(this);
+    Pane pane;
+    pane.dock = dock;
+    pane.placeholder = placeholder;
+    m_panes[id] = pane;
+    m_order.push_back(id);
+
+    // A pane created after a stored arrangement was applied takes its stored place.
+    const bool placed = m_restored && m_frame->restoreDockWidget(dock);
+    QDockWidget* neighbour = neighbourId ? FindPane(neighbourId) : nullptr;
+    if (!placed && neighbour) {
+        m_frame->addDockWidget(m_frame->dockWidgetArea(neighbour), dock);
+        const Qt::Orientation orientation
+            = (direction == Direction::Top || direction == Direction::Bottom) ? Qt::Vertical
+                                                                              : Qt::Horizontal;
+        m_frame->splitDockWidget(neighbour, dock, orientation);
+    } else if (!placed) {
+        m_frame->addDockWidget(AreaOf(direction), dock);
+    }
+    const bool vertical = direction == Direction::Top || direction == Direction::Bottom;
+    if (!placed && (!neighbour || vertical))
+        m_frame->resizeDocks({ dock }, { vertical ? size.height() : size.width() },
+            vertical ? Qt::Vertical : Qt::Horizontal);
+
+    connect(dock, &QDockWidget::visibilityChanged, this,
+        [this, id](bool visible) { OnVisibilityChanged(id, visible); });
+    if (m_frame->isVisible() && !(placed && dock->isHidden())) {
+        dock->show();
+        RequestWindow(id);
+    }
+    return dock;
+}
+
+QDockWidget* DockingPaneManager::FindPane(int id) const
+{
+    auto it = m_panes.find(id);
+    return it == m_panes.end() ? nullptr : it->second.dock.data();
+}
+
+std::vector<int> DockingPaneManager::PaneIds() const
+{
+    std::vector<int> ids;
+    for (int id : m_order) {
+        if (FindPane(id))
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+int DockingPaneManager::IdOf(QObject* dock) const
+{
+    for (const auto& [id, pane] : m_panes) {
+        if (pane.dock == dock)
+            return id;
+    }
+    return 0;
+}
+
+void DockingPaneManager::AttachPane(int id, int toId)
+{
+    QDockWidget* dock = FindPane(id);
+    QDockWidget* to = FindPane(toId);
+    if (!dock || !to || !m_frame || dock == to)
+        return;
+    m_frame->tabifyDockWidget(to, dock);
+}
+
+void DockingPaneManager::ShowPane(int id)
+{
+    QDockWidget* dock = FindPane(id);
+    if (!dock)
+        return;
+    dock->show();
+    dock->raise();
+    RequestWindow(id);
+}
+
+void DockingPaneManager::ClosePane(int id)
+{
+    QDockWidget* dock = FindPane(id);
+    if (!dock || dock->isHidden())
+        return;
+    dock->close(); // the event filter tells the handler
+}
+
+bool DockingPaneManager::IsPaneClosed(int id) const
+{
+    QDockWidget* dock = FindPane(id);
+    return !dock || dock->isHidden();
+}
+
+void DockingPaneManager::SetCaption(int id, const QString& caption)
+{
+    if (QDockWidget* dock = FindPane(id))
+        dock->setWindowTitle(caption);
+}
+
+void DockingPaneManager::SetPaneEnabled(int id, int state)
+{
+    auto it = m_panes.find(id);
+    if (it == m_panes.end() || !it->second.dock)
+        return;
+    it->second.enabled = state & PaneEnabled;
+    QDockWidget* dock = it->second.dock;
+    QDockWidget::DockWidgetFeatures features = QDockWidget::NoDockWidgetFeatures;
+    if (state & PaneActionsEnabled)
+        features = QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
+            | QDockWidget::DockWidgetFloatable;
+    dock->setFeatures(features);
+    if (QWidget* w = dock->widget())
+        w->setEnabled(state & PaneClientEnabled);
+}
+
+int DockingPaneManager::PaneEnabledState(int id) const
+{
+    auto it = m_panes.find(id);
+    return it == m_panes.end() ? 0 : it->second.enabled;
+}
+
+void DockingPaneManager::AttachWindow(int id, QWidget* window)
+{
+    auto it = m_panes.find(id);
+    if (it == m_panes.end() || !it->second.dock || !window)
+        return;
+    QDockWidget* dock = it->second.dock;
+    if (dock->widget() == window)
+        return;
+    dock->setWidget(window);
+    window->show();
+    if (it->second.placeholder) {
+        it->second.placeholder->deleteLater();
+        it->second.placeholder = nullptr;
+    }
+}
+
+QWidget* DockingPaneManager::PaneWindow(int id) const
+{
+    auto it = m_panes.find(id);
+    if (it == m_panes.end() || !it->second.dock)
+        return nullptr;
+    QWidget* w = it->second.dock->widget();
+    return w == it->second.placeholder ? nullptr : w;
+}
+
+void DockingPaneManager::RequestWindow(int id)
+{
+    if (PaneWindow(id) || !m_notify)
+        return;
+    m_notify(PaneNeedsWindow, id);
+}
+
+void DockingPaneManager::OnVisibilityChanged(int id, bool visible)
+{
+    if (visible)
+        RequestWindow(id);
+    emit PaneVisibilityChanged(id, visible);
+}
+
+bool DockingPaneManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close) {
+        const int id = IdOf(watched);
+        if (id && m_notify)
+            m_notify(PaneClosing, id);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QByteArray DockingPaneManager::SaveState() const
+{
+    return m_frame ? m_frame->saveState(kStateVersion) : QByteArray();
+}
+
+bool DockingPaneManager::RestoreState(const QByteArray& state)
+{
+    if (!m_frame || state.isEmpty())
+        return false;
+    if (!m_frame->restoreState(state, kStateVersion))
+        return false;
+    m_restored = true;
+    // Panes that the arrangement shows get their windows now.
+    for (int id : PaneIds()) {
+        if (!IsPaneClosed(id))
+            RequestWindow(id);
+    }
+    return true;
+}
+
+void DockingPaneManager::SetLayoutFolder(const QString& folder)
+{
+    LayoutFolderOverride() = folder;
+}
+
+QString DockingPaneManager::LayoutFolder()
+{
+    if (!LayoutFolderOverride().isEmpty())
+        return LayoutFolderOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+        + QStringLiteral("/DockingLayouts");
+}
+
+QString DockingPaneManager::LayoutPath(const QString& name) const
+{
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    if (!valid.match(name).hasMatch())
+        return {};
+    return LayoutFolder() + QLatin1Char('/') + name + QStringLiteral(".layout");
+}
+
+bool DockingPaneManager::SaveLayout(const QString& name) const
+{
+    const QString path = LayoutPath(name);
+    if (path.isEmpty() || !m_frame)
+        return false;
+    QDir().mkpath(LayoutFolder());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(SaveState());
+    return file.commit();
+}
+
+bool DockingPaneManager::HasLayout(const QString& name) const
+{
+    const QString path = LayoutPath(name);
+    return !path.isEmpty() && QFile::exists(path);
+}
+
+bool DockingPaneManager::LoadLayout(const QString& name)
+{
+    const QString path = LayoutPath(name);
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // An arrangement is a few kilobytes; anything far larger is not ours.
+    if (file.size() > 1024 * 1024)
+        return false;
+    return RestoreState(file.readAll());
+}
+
+} // namespace vyra

@@ -1,0 +1,109 @@
+#pragma once
+
+// Docking panes of a main window, by id, over QDockWidget. A pane is created empty; when it is
+// first shown without a window the notify handler is asked for one (code PaneNeedsWindow), so
+// pane dialogs are only built when the operator sees them. Panes can be tabbed together,
+// closed (hidden) and shown again, enabled in the two parts the old kit knew (client area,
+// pane actions), and the whole arrangement is saved and restored under a name.
+//
+// UI thread only.
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QDockWidget;
+class QMainWindow;
+class QWidget;
+
+namespace vyra {
+
+class DockingPaneManager : public QObject {
+    Q_OBJECT
+public:
+    enum class Direction { Left, Right, Top, Bottom };
+
+    // Notification codes handed to the notify handler.
+    static constexpr int PaneNeedsWindow = 1;
+    static constexpr int PaneClosing = 3;
+
+    // Enabled-state bits of a pane; PaneEnabled is both.
+    static constexpr int PaneClientEnabled = 1;
+    static constexpr int PaneActionsEnabled = 2;
+    static constexpr int PaneEnabled = 3;
+
+    explicit DockingPaneManager(QMainWindow* frame);
+    ~DockingPaneManager() override;
+
+    // Creates a pane docked at a side of the frame; with a neighbour, the new pane is placed
+    // beside it in that direction (Bottom: below it). The size is a hint for the dock area.
+    // Creating an id twice returns the existing pane.
+    QDockWidget* CreatePane(
+        int id, const QString& caption, QSize size, Direction direction, int neighbourId = 0);
+    QDockWidget* FindPane(int id) const;
+    std::vector<int> PaneIds() const;
+    bool HasPane(int id) const { return FindPane(id) != nullptr; }
+
+    // Puts pane id into the tab container of pane toId.
+    void AttachPane(int id, int toId);
+    // Shows the pane (selecting its tab when it is tabbed). Asks for its window when it has none.
+    void ShowPane(int id);
+    // Hides the pane; the notify handler hears PaneClosing first.
+    void ClosePane(int id);
+    bool IsPaneClosed(int id) const;
+    void SetCaption(int id, const QString& caption);
+
+    // Enabled state: PaneEnabled, PaneClientEnabled, PaneActionsEnabled or 0.
+    void SetPaneEnabled(int id, int state);
+    int PaneEnabledState(int id) const;
+
+    // The window hosted by a pane; the pane takes ownership. Null while it has none.
+    void AttachWindow(int id, QWidget* window);
+    QWidget* PaneWindow(int id) const;
+
+    // Answers the notification codes above; the return value is the handler's own.
+    using NotifyHandler = std::function<int(int code, int paneId)>;
+    void SetNotifyHandler(NotifyHandler handler) { m_notify = std::move(handler); }
+
+    // The arrangement of every pane (position, size, tabs, closed state).
+    QByteArray SaveState() const;
+    bool RestoreState(const QByteArray& state);
+    // Stored arrangements by name (letters, digits, '_' and '-' only). The store is a folder
+    // of files, by default "DockingLayouts" in the user's configuration folder of the program.
+    bool SaveLayout(const QString& name) const;
+    bool LoadLayout(const QString& name);
+    bool HasLayout(const QString& name) const;
+    static void SetLayoutFolder(const QString& folder); // tests
+    static QString LayoutFolder();
+
+signals:
+    void PaneVisibilityChanged(int id, bool visible);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Pane {
+        QPointer<QDockWidget> dock;
+        QPointer<QWidget> placeholder;
+        int enabled = PaneEnabled;
+    };
+    void OnVisibilityChanged(int id, bool visible);
+    void RequestWindow(int id);
+    QString LayoutPath(const QString& name) const;
+    int IdOf(QObject* dock) const;
+
+    QPointer<QMainWindow> m_frame;
+    std::map<int, Pane> m_panes;
+    std::vector<int> m_order;
+    NotifyHandler m_notify;
+    bool m_restored = false;
+};
+
+} // namespace vyra

@@ -1,0 +1,226 @@
+#include "platform/ui/RibbonBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vyra;
+
+namespace {
+
+// A bar with the same command on two tabs, a manual and a framework-updated check box.
+struct TwoTabBar {
+    RibbonBar bar { QStringLiteral("The Ribbon") };
+    TwoTabBar()
+    {
+        bar.SetIdleUpdateInterval(0);
+        RibbonTab* live = bar.AddTab(106, QStringLiteral("Liveview"));
+        RibbonGroup* dev = live->AddGroup(127, QStringLiteral("Device"));
+        dev->Add(RibbonControlKind::LargeButton, 61502, QStringLiteral("Add NVR"),
+            { .manualUpdate = true });
+        RibbonGroup* panel = live->AddGroup(312, QStringLiteral("&Panel"));
+        panel->Add(RibbonControlKind::CheckBox, 313, QStringLiteral("Device Panel"));
+        panel->Add(RibbonControlKind::CheckBox, 341, QStringLiteral("Show Channel Name"),
+            { .manualUpdate = true });
+        live->AddGroup(137, QStringLiteral("Playback"))
+            ->Add(RibbonControlKind::LargeButton, 137, QStringLiteral("Playback"),
+                { .manualUpdate = true });
+        RibbonTab* map = bar.AddTab(102, QStringLiteral("E-map"));
+        map->AddGroup(312, QStringLiteral("&Panel"))
+            ->Add(RibbonControlKind::CheckBox, 313, QStringLiteral("Device Panel"));
+        map->AddGroup(137, QStringLiteral("Playback"))
+            ->Add(RibbonControlKind::LargeButton, 137, QStringLiteral("Playback"),
+                { .manualUpdate = true });
+    }
+};
+
+} // namespace
+
+TEST(RibbonBarTest, EveryCopyOfACommandFollowsTheSharedState)
+{
+    TwoTabBar t;
+    const auto copies = t.bar.FindControls(137);
+    ASSERT_EQ(copies.size(), 2u);
+    t.bar.SetEnabled(137, false);
+    t.bar.SetCaption(137, QStringLiteral("Wiedergabe"));
+    for (QWidget* w : copies) {
+        EXPECT_FALSE(w->isEnabled());
+        EXPECT_EQ(qobject_cast<QToolButton*>(w)->text(), QStringLiteral("Wiedergabe"));
+        EXPECT_EQ(w->objectName(), QStringLiteral("137"));
+    }
+    t.bar.SetChecked(313, true);
+    for (QWidget* w : t.bar.FindControls(313))
+        EXPECT_TRUE(qobject_cast<QCheckBox*>(w)->isChecked());
+}
+
+TEST(RibbonBarTest, StateSetBeforeAControlExistsIsApplied)
+{
+    RibbonBar bar(QStringLiteral("The Ribbon"));
+    bar.SetEnabled(309, false);
+    bar.SetTooltip(309, QStringLiteral("tip"));
+    QWidget* w = bar.AddTab(106, QStringLiteral("Liveview"))
+                     ->AddGroup(127, QStringLiteral("Device"))
+                     ->Add(RibbonControlKind::LargeButton, 309, QStringLiteral("Modify"));
+    EXPECT_FALSE(w->isEnabled());
+    EXPECT_EQ(w->toolTip(), QStringLiteral("tip"));
+    EXPECT_EQ(bar.State(309).caption, QStringLiteral("Modify"));
+}
+
+TEST(RibbonBarTest, IdleUpdateLeavesManualCommandsAlone)
+{
+    TwoTabBar t;
+    std::vector<int> asked;
+    t.bar.SetUpdateHandler([&](RibbonCommandUpdate& u) {
+        asked.push_back(u.Id());
+        u.Enable(false);
+        u.SetCheck(true);
+        return true;
+    });
+    t.bar.RunIdleUpdate();
+    EXPECT_EQ(asked, std::vector<int> { 313 });
+    EXPECT_FALSE(t.bar.State(313).enabled);
+    EXPECT_TRUE(t.bar.State(313).checked);
+    EXPECT_TRUE(t.bar.State(341).enabled);
+    EXPECT_FALSE(t.bar.State(341).checked);
+    EXPECT_TRUE(t.bar.State(137).enabled);
+
+    // A handler that has nothing to say leaves the state as it is.
+    t.bar.SetUpdateHandler([](RibbonCommandUpdate&) { return false; });
+    t.bar.SetEnabled(313, true);
+    t.bar.RunIdleUpdate();
+    EXPECT_TRUE(t.bar.State(313).enabled);
+}
+
+TEST(RibbonBarTest, ExecuteOnlyReachesEnabledVisiblePressableCommands)
+{
+    TwoTabBar t;
+    t.bar.AddTabRowControl(RibbonControlKind::Label, 62521, QStringLiteral("Current User: a"));
+    QSignalSpy spy(&t.bar, &RibbonBar::CommandExecuted);
+    struct Case {
+        int id;
+        bool enabled;
+        bool visible;
+        bool fires;
+    } cases[] = {
+        { 61502, true, true, true }, { 61502, false, true, false }, { 61502, true, false, false },
+        { 62521, true, true, false }, // a label is not a command source
+        { 4711, true, true, false }, // unknown id
+    };
+    for (const Case& c : cases) {
+        spy.clear();
+        if (t.bar.HasCommand(c.id)) {
+            t.bar.SetEnabled(c.id, c.enabled);
+            t.bar.SetVisible(c.id, c.visible);
+        }
+        EXPECT_EQ(t.bar.Execute(c.id), c.fires) << c.id;
+        EXPECT_EQ(spy.count(), c.fires ? 1 : 0) << c.id;
+    }
+}
+
+TEST(RibbonBarTest, ClickingACheckBoxShowsTheCommandStateAndLetsTheHandlerDecide)
+{
+    TwoTabBar t;
+    t.bar.show();
+    auto* box = qobject_cast<QCheckBox*>(t.bar.FindControl(313));
+    ASSERT_TRUE(box);
+    int executed = 0;
+    QObject::connect(&t.bar, &RibbonBar::CommandExecuted, [&](int id) {
+        ++executed;
+        EXPECT_EQ(id, 313);
+    });
+    box->click();
+    EXPECT_EQ(executed, 1);
+    EXPECT_FALSE(box->isChecked()); // nobody set the state
+    QObject::connect(&t.bar, &RibbonBar::CommandExecuted,
+        [&](int id) { t.bar.SetChecked(id, !t.bar.State(id).checked); });
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    for (QWidget* w : t.bar.FindControls(313))
+        EXPECT_TRUE(qobject_cast<QCheckBox*>(w)->isChecked());
+}
+
+TEST(RibbonBarTest, ComboAndEditCopiesStayInStepAndNotify)
+{
+    RibbonBar bar(QStringLiteral("The Ribbon"));
+    for (int tab : { 106, 294 }) {
+        RibbonGroup* g = bar.AddTab(tab, QString::number(tab))->AddGroup(350, QStringLiteral("S"));
+        g->Add(RibbonControlKind::ComboBox, 354, QStringLiteral("Sequence"), { .width = 180 });
+        g->Add(RibbonControlKind::Edit, 352, QStringLiteral("Sequential Interval"),
+            { .width = 180, .maxLength = 3 });
+    }
+    bar.SetItems(354, { QStringLiteral("A"), QStringLiteral("B") });
+    bar.SetCurrentIndex(354, 1);
+    const auto combos = bar.FindControls(354);
+    ASSERT_EQ(combos.size(), 2u);
+    for (QWidget* w : combos)
+        EXPECT_EQ(qobject_cast<QComboBox*>(w)->currentText(), QStringLiteral("B"));
+    bar.SetCurrentIndex(354, 7); // out of range: no selection
+    EXPECT_EQ(bar.State(354).currentIndex, -1);
+
+    QSignalSpy combo(&bar, &RibbonBar::ComboSelectionChanged);
+    auto* first = qobject_cast<QComboBox*>(combos[0]);
+    first->setCurrentIndex(0);
+    emit first->activated(0); // what a user's choice sends
+    ASSERT_EQ(combo.count(), 1);
+    EXPECT_EQ(combo.at(0).at(0).toInt(), 354);
+    EXPECT_EQ(qobject_cast<QComboBox*>(combos[1])->currentIndex(), 0);
+
+    QSignalSpy edit(&bar, &RibbonBar::EditTextChanged);
+    auto* e = qobject_cast<QLineEdit*>(bar.FindControls(352)[1]);
+    EXPECT_EQ(e->maxLength(), 3);
+    QTest::keyClicks(e, QStringLiteral("12345"));
+    EXPECT_EQ(bar.State(352).text, QStringLiteral("123"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(bar.FindControls(352)[0])->text(), QStringLiteral("123"));
+    EXPECT_EQ(edit.count(), 3);
+}
+
+TEST(RibbonBarTest, HiddenTabsCannotBeSelectedAndTabChangesAreReportedOnce)
+{
+    TwoTabBar t;
+    t.bar.AddTab(294, QStringLiteral("Video Wall"));
+    QSignalSpy spy(&t.bar, &RibbonBar::CurrentTabChanged);
+    EXPECT_EQ(t.bar.CurrentTabId(), 106);
+    t.bar.SetTabVisible(294, false);
+    EXPECT_FALSE(t.bar.SelectTab(294));
+    EXPECT_FALSE(t.bar.SelectTab(999));
+    EXPECT_TRUE(t.bar.SelectTab(102));
+    EXPECT_TRUE(t.bar.SelectTab(102));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 102);
+    EXPECT_EQ(t.bar.CurrentTabId(), 102);
+}
+
+TEST(RibbonBarTest, DumpListsVisibleTabsGroupsAndControlsInOrder)
+{
+    TwoTabBar t;
+    t.bar.AddTabRowControl(RibbonControlKind::SmallButton, 62510, QStringLiteral("Switch"));
+    t.bar.SetTabVisible(102, false);
+    t.bar.SetEnabled(61502, false);
+    t.bar.SetChecked(341, true);
+    t.bar.FindGroup(137, 106)->SetVisible(false);
+    EXPECT_EQ(t.bar.Dump(),
+        QStringLiteral("106\t127\t61502\tlarge\t0\t0\n"
+                       "106\t312\t313\tcheck\t1\t0\n"
+                       "106\t312\t341\tcheck\t1\t1\n"
+                       "0\t0\t62510\tsmall\t1\t0\n"));
+    t.bar.SetVisible(341, false);
+    EXPECT_FALSE(t.bar.Dump().contains(QStringLiteral("\t341\t")));
+}
+
+TEST(RibbonBarTest, RemovedControlsLeaveTheGroupAndTheLookup)
+{
+    RibbonBar bar(QStringLiteral("The Ribbon"));
+    RibbonGroup* g
+        = bar.AddTab(294, QStringLiteral("Video Wall"))->AddGroup(431, QStringLiteral("M"));
+    g->Add(RibbonControlKind::CheckBox, 60001, QStringLiteral("Monitor 1"));
+    g->Add(RibbonControlKind::CheckBox, 60002, QStringLiteral("Monitor 2"));
+    g->RemoveControl(60001);
+    EXPECT_EQ(g->ControlIds(), std::vector<int> { 60002 });
+    EXPECT_EQ(bar.FindControl(60001), nullptr);
+    EXPECT_FALSE(bar.Execute(60001));
+}
