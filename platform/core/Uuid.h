@@ -1,0 +1,14 @@
+#pragma once
+// Identifier texts of new random UUIDs. Thread-safe.
+
+#include <QString>
+
+namespace vyra {
+
+// "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", 36 characters, lower case.
+QString NewUuidText();
+// 32 hexadecimal characters without separators, upper case except the third group
+// (characters 13 to 16), which is lower case.
+QString NewGuid32();
+
+} // namespace vyra

@@ -1,0 +1,47 @@
+#pragma once
+// Waiting on the UI thread without blocking it, and calling into the UI thread from workers.
+//
+// The UI thread is the thread of the QCoreApplication. Work that a worker hands to the UI
+// thread (CallOnUiThread, and SendCommand built on it) runs whenever the UI thread is in its
+// event loop, in a modal loop, or in any of the waits below. So a UI thread that waits for
+// workers with these functions never deadlocks with a worker that calls into it. Never use a
+// plain std::thread::join() on the UI thread for a thread that may call into it, and never hold
+// a lock while a worker waits for the UI thread.
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace vyra {
+
+// True on the thread of the QCoreApplication; false on every other thread and when there is
+// no application object.
+bool IsUiThread();
+
+// Runs fn on the UI thread and returns once it has run: directly when called on the UI thread,
+// else queued and the calling thread blocks until the UI thread has run it. Returns false (fn
+// not run) when there is no application or the queued call is discarded at shutdown.
+// Any thread.
+bool CallOnUiThread(std::function<void()> fn);
+
+// Queues fn for the UI thread and returns at once (also on the UI thread: it runs later).
+// Dropped when there is no application. Any thread.
+void PostToUiThread(std::function<void()> fn);
+
+// On the UI thread: handles events (timers, painting, posted and sent calls) for ms
+// milliseconds on the monotonic clock, returning early when the application quits; 0 handles
+// what is pending. On other threads: sleeps for ms.
+void PumpMessages(int ms);
+
+// Waits until pred() is true or timeoutMs passed (negative: no limit); returns pred()'s last
+// answer. On the UI thread events keep running meanwhile and the wait ends early when the
+// application quits; elsewhere pred is polled every few milliseconds. pred runs on the
+// calling thread.
+bool WaitPumping(std::function<bool()> pred, int timeoutMs);
+
+// Joins every joinable thread of the list. On the UI thread events and calls from the workers
+// keep running meanwhile (the joins happen on a helper thread); this wait never ends early.
+void WaitForThreads(std::vector<std::thread>& threads);
+void WaitForThread(std::thread& thread);
+
+} // namespace vyra
