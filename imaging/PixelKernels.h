@@ -1,0 +1,63 @@
+#pragma once
+
+// Loops shared by the image operations of the analysers and of the toolbox. Every kernel works
+// on rows addressed through a row-pointer table and on a half-open rectangle of them; the
+// public operations check their buffers and rectangles before they get here.
+
+#include "imaging/NeighbourOffsets.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace NIQ_MEM2::detail {
+
+struct Rect {
+    int x0, y0, x1, y1; // columns x0..x1-1, rows y0..y1-1
+    int Width() const { return x1 - x0; }
+    int Height() const { return y1 - y0; }
+};
+
+// True when w x h pixels of bpp bytes fit in a buffer of size bytes (w, h >= 0, bpp >= 1).
+bool PackedFits(size_t size, int w, int h, int bpp = 1);
+// True when the window (x, y, w, h) is non-negative and lies inside a W x H image.
+bool WindowFits(int x, int y, int w, int h, int W, int H);
+
+// Row-pointer table of a packed one-byte image.
+std::vector<uint8_t*> PackedRows(uint8_t* base, int stride, int height);
+std::vector<const uint8_t*> PackedRows(const uint8_t* base, int stride, int height);
+
+void Histogram(const uint8_t* const* rows, Rect r, uint32_t hist[256]);
+
+// Otsu's within-class-variance minimum over t = 1..254, first t on ties, 0 when none.
+// classTwoFromReplaced selects w1 = 1 - w0 after w0's floor (else w1 = 1 - P(t)).
+int OtsuFromHistogram(const uint32_t hist[256], double pixels, bool classTwoFromReplaced);
+
+// mask(p) = 255 when some in(p + sign * offset) inside r is >= threshold, else 0; only r is
+// read and written.
+void ThresholdDilate(const uint8_t* const* in, uint8_t* const* out, Rect r, int threshold,
+    OffsetTable offsets, int sign);
+
+// Labels every 8-connected 255-component of r in raster order of its first pixel, from 10.
+// Returns 0 and sets count, or -1 on the 246th component (the image stays partly labelled).
+int LabelComponents(uint8_t* const* img, Rect r, int& count, QString* message);
+// Gives the seed the label and grows it into 8-connected 255-pixels of r.
+void FloodFill(uint8_t* const* img, Rect r, int sx, int sy, uint8_t label);
+
+const QString& TooManyLabelsMessage();
+QString LabelCountMessage(int count);
+
+// Per-label statistics of a label image.
+struct LabelStats {
+    uint32_t count[256];
+    int64_t sumX[256];
+    int64_t sumY[256];
+    int minX[256], maxX[256], minY[256], maxY[256];
+};
+void CollectLabelStats(const uint8_t* const* img, Rect r, int minStartX, int minStartY,
+    int maxStartX, int maxStartY, LabelStats& s);
+
+} // namespace NIQ_MEM2::detail
