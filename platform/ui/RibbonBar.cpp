@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -56,6 +57,8 @@ QString RibbonKindName(RibbonControlKind kind)
         return QStringLiteral("popup");
     case RibbonControlKind::Label:
         return QStringLiteral("label");
+    case RibbonControlKind::Slider:
+        return QStringLiteral("slider");
     }
     return {};
 }
@@ -420,6 +423,18 @@ QWidget* RibbonBar::CreateControl(RibbonControlKind kind, int id, const QString&
     case RibbonControlKind::Label:
         control = new QLabel(parent);
         break;
+    case RibbonControlKind::Slider: {
+        auto* slider = new QSlider(Qt::Horizontal);
+        slider->setRange(options.minimum, options.maximum);
+        slider->setMinimumWidth(80);
+        connect(slider, &QSlider::sliderMoved, this, [this, id](int position) {
+            MutableState(id).position = position;
+            ApplyState(id);
+            emit SliderMoved(id, position);
+        });
+        control = captioned(slider);
+        break;
+    }
     }
     control->setObjectName(name);
     control->setProperty("vyraRibbonKind", int(kind));
@@ -560,6 +575,12 @@ void RibbonBar::SetText(int id, const QString& text)
     ApplyState(id);
 }
 
+void RibbonBar::SetPosition(int id, int position)
+{
+    MutableState(id).position = position;
+    ApplyState(id);
+}
+
 void RibbonBar::SetPopupMenu(int id, QMenu* menu)
 {
     for (QWidget* w : FindControls(id)) {
@@ -605,6 +626,8 @@ void RibbonBar::ApplyTo(int id, QWidget* control)
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         if (edit->text() != s.text)
             edit->setText(s.text);
+    } else if (auto* slider = qobject_cast<QSlider*>(control)) {
+        slider->setValue(s.position);
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
         label->setText(s.caption);
     }

@@ -39,9 +39,11 @@ enum class RibbonControlKind {
     Edit,
     PopupButton,
     Label,
+    Slider,
 };
 
-// Text used for a kind in dumps ("large", "small", "check", "combo", "edit", "popup", "label").
+// Text used for a kind in dumps ("large", "small", "check", "combo", "edit", "popup", "label",
+// "slider").
 QString RibbonKindName(RibbonControlKind kind);
 
 // The state every copy of a command shares.
@@ -56,6 +58,7 @@ struct RibbonCommandState {
     QStringList items; // combo entries
     int currentIndex = -1; // combo selection
     QString text; // edit text
+    int position = 0; // slider position
 };
 
 // What an update handler may set for one command during RunIdleUpdate().
@@ -84,7 +87,8 @@ struct RibbonControlOptions {
     bool showCaption = true; // combo/edit: caption label in front
     int maxLength = 0; // edit: at most this many characters (0: no limit)
     bool manualUpdate = false;
-    bool rightAligned = false; // tab-row controls only
+    int minimum = 0; // slider range
+    int maximum = 100;
 };
 
 class RibbonBar;
@@ -189,6 +193,8 @@ public:
     void SetCurrentIndex(int id, int index);
     // Edits
     void SetText(int id, const QString& text);
+    // Sliders
+    void SetPosition(int id, int position);
     // Popup buttons
     void SetPopupMenu(int id, QMenu* menu);
 
@@ -213,6 +219,7 @@ signals:
     void CommandExecuted(int id);
     void ComboSelectionChanged(int id, int index);
     void EditTextChanged(int id, const QString& text);
+    void SliderMoved(int id, int position);
     void CurrentTabChanged(int tabId);
 
 private:

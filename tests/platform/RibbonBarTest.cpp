@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
@@ -177,6 +178,24 @@ TEST(RibbonBarTest, ComboAndEditCopiesStayInStepAndNotify)
     EXPECT_EQ(bar.State(352).text, QStringLiteral("123"));
     EXPECT_EQ(qobject_cast<QLineEdit*>(bar.FindControls(352)[0])->text(), QStringLiteral("123"));
     EXPECT_EQ(edit.count(), 3);
+}
+
+TEST(RibbonBarTest, SliderCopiesShareThePosition)
+{
+    RibbonBar bar(QStringLiteral("The Ribbon"));
+    for (int tab : { 106, 102 })
+        bar.AddTab(tab, QString::number(tab))
+            ->AddGroup(561, QStringLiteral("L"))
+            ->Add(RibbonControlKind::Slider, 528, QStringLiteral("Speaker Volume"),
+                { .minimum = 0, .maximum = 100 });
+    bar.SetPosition(528, 40);
+    for (QWidget* w : bar.FindControls(528))
+        EXPECT_EQ(qobject_cast<QSlider*>(w)->value(), 40);
+    QSignalSpy moved(&bar, &RibbonBar::SliderMoved);
+    emit qobject_cast<QSlider*>(bar.FindControls(528)[0])->sliderMoved(70);
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_EQ(bar.State(528).position, 70);
+    EXPECT_EQ(qobject_cast<QSlider*>(bar.FindControls(528)[1])->value(), 70);
 }
 
 TEST(RibbonBarTest, HiddenTabsCannotBeSelectedAndTabChangesAreReportedOnce)
