@@ -1,9 +1,10 @@
 #include "imaging/MissObject.h"
 
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Paths.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +43,7 @@ QString CMissObject::FilePath() const
 {
     QString folder = m_folder;
     if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        folder = vyra::Paths::DocumentsFolder();
     return QDir(folder).filePath(FileName());
 }
 
@@ -171,16 +172,7 @@ bool CMissObject::Save() const
 
     const QString path = FilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return vyra::WriteFileAtomically(path, text.toUtf8());
 }
 
 bool CMissObject::Load()

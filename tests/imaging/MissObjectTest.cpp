@@ -187,3 +187,15 @@ TEST(MissObjectTest, AttributeValues)
     EXPECT_EQ(fm.ReadLine(text, line, 6), -1);
     EXPECT_EQ(fm.ReadLine(text, line, -1), -1);
 }
+
+TEST(MissObjectTest, FileLivesInTheDocumentsFolder)
+{
+    const QString docs = vyra::test::MakeTempDir(QStringLiteral("missobj-docs"));
+    qputenv("VYRA_DOCUMENTS_DIR", docs.toUtf8());
+    CMissObject store;
+    EXPECT_EQ(store.FilePath(), QDir(docs).filePath(QStringLiteral("Player_missobjsetting.xml")));
+    store.AddSite(Detector(1, 0, 0.5f, true, 3));
+    EXPECT_TRUE(store.Save());
+    EXPECT_TRUE(QFile::exists(store.FilePath()));
+    qunsetenv("VYRA_DOCUMENTS_DIR");
+}

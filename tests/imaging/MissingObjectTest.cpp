@@ -1,6 +1,6 @@
 #include "imaging/MissingObject.h"
 
-#include "imaging/DebugTrace.h"
+#include "platform/core/Trace.h"
 
 #include "ImageFixtures.h"
 
@@ -25,11 +25,18 @@ MissRegionRect Region(int l, int r, int t, int b)
 
 struct TraceCapture {
     QStringList lines;
+    int CountOf(const QString& text) const
+    {
+        int n = 0;
+        for (const QString& l : lines)
+            n += l.startsWith(text);
+        return n;
+    }
     TraceCapture()
     {
-        SetDebugTraceSink([this](const QString& l) { lines << l; });
+        vyra::SetTraceSink([this](const QString& l) { lines << l; });
     }
-    ~TraceCapture() { SetDebugTraceSink({}); }
+    ~TraceCapture() { vyra::SetTraceSink({}); }
 };
 
 } // namespace
@@ -106,8 +113,8 @@ TEST(MissingObjectTest, RegionsOutsideTheWorkImageAreDropped)
     EXPECT_EQ(s.regions[1].index, 1);
     // Area value scaled by (320/640) * (240/480).
     EXPECT_EQ(s.areas[0], 25);
-    EXPECT_EQ(trace.lines.count(
-                  QStringLiteral("CMissingObject::SetBkImage() size too large, erase!!\r\n")),
+    EXPECT_EQ(
+        trace.CountOf(QStringLiteral("CMissingObject::SetBkImage() size too large, erase!!\r\n")),
         2);
 }
 
@@ -184,7 +191,7 @@ TEST(MissingObjectTest, ResetAndCountingThread)
 
     mo.SetStates({});
     mo.Reset();
-    EXPECT_EQ(trace.lines.count(QStringLiteral("CMissingObject::Reset() Size Wrong!!\r\n")), 1);
+    EXPECT_EQ(trace.CountOf(QStringLiteral("CMissingObject::Reset() Size Wrong!!\r\n")), 1);
 
     // The destructor stops and joins a running counting thread at once.
     auto running = std::make_unique<CMissingObject>();
