@@ -2,6 +2,10 @@
 
 #include "app/Aes128.h"
 #include "app/Md5.h"
+#include "app/SettingsSecrets.h"
+#include "platform/core/AtomicFile.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -149,6 +153,71 @@ bool CSettingsCipher::Decode(
     if (std::memcmp(digest, storedDigest, 16) != 0)
         return false;
     out = std::move(plain);
+    return true;
+}
+
+bool EncipherSettingsBytes(const QByteArray& plain, QByteArray& enciphered)
+{
+    return CSettingsCipher::Encode(CSettingsCipher::kMethodAes128,
+        reinterpret_cast<const uint8_t*>(plain.constData()), size_t(plain.size()), enciphered,
+        SettingsPassPhrase());
+}
+
+bool DecipherSettingsBytes(const QByteArray& enciphered, QByteArray& plain)
+{
+    return CSettingsCipher::Decode(reinterpret_cast<const uint8_t*>(enciphered.constData()),
+        size_t(enciphered.size()), plain, SettingsPassPhrase());
+}
+
+bool WriteEncipheredSettingsFile(const QString& path, const QByteArray& plain, QString* error)
+{
+    QByteArray enciphered;
+    if (!EncipherSettingsBytes(plain, enciphered)) {
+        if (error)
+            *error = QStringLiteral("cannot encipher %1 bytes").arg(plain.size());
+        return false;
+    }
+    return WriteFileAtomically(path, enciphered, error);
+}
+
+namespace {
+
+bool ReadWholeFile(const QString& path, QByteArray& data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    data = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+bool EncryptSettingsFile(const QString& path)
+{
+    QByteArray plain;
+    if (!ReadWholeFile(path, plain))
+        return false;
+    return WriteEncipheredSettingsFile(path, plain);
+}
+
+bool DecryptSettingsFileBytes(const QString& path, QByteArray& plain)
+{
+    QByteArray data;
+    if (!ReadWholeFile(path, data))
+        return false;
+    return DecipherSettingsBytes(data, plain);
+}
+
+bool DecryptSettingsFile(const QString& path, QString& text)
+{
+    text.clear();
+    QByteArray plain;
+    if (!DecryptSettingsFileBytes(path, plain))
+        return false;
+    // The text ends at the first zero byte; invalid UTF-8 becomes replacement characters.
+    const qsizetype end = plain.indexOf('\0');
+    text = QString::fromUtf8(end < 0 ? plain : plain.left(end));
     return true;
 }
 

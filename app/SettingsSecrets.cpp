@@ -1,5 +1,7 @@
 #include "app/SettingsSecrets.h"
 
+#include "platform/core/Registry.h"
+
 namespace vyra {
 namespace {
 
@@ -13,9 +15,7 @@ static_assert(sizeof(kBuiltInKeyString) == 33);
 
 QString MachineSetting(const char* name, const QString& builtIn)
 {
-    // Replaced by the registry store once it is available.
-    Q_UNUSED(name);
-    return builtIn;
+    return Registry::Setting(QLatin1String(kSecretsRegistryKey), QLatin1String(name), builtIn);
 }
 
 } // namespace

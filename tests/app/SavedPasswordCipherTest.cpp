@@ -123,3 +123,32 @@ TEST(SavedPasswordCipherTest, HexForms)
     EXPECT_EQ(odd[3], 10);
     EXPECT_EQ(odd[4], 0);
 }
+
+#include "app/SettingsSecrets.h"
+#include "platform/core/Registry.h"
+#include "tests/common/TestEnv.h"
+
+// The key string is a machine-wide setting; only a 32-character value replaces the built-in one.
+TEST(SavedPasswordCipherTest, KeyStringFromMachineSetting)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("registry"));
+    const QByteArray old = qgetenv("VYRA_REGISTRY_HKLM");
+    qputenv("VYRA_REGISTRY_HKLM", (dir + QStringLiteral("/machine.ini")).toUtf8());
+    const QString key = QLatin1String(kSecretsRegistryKey);
+    const QString name = QLatin1String(kPasswordKeyValueName);
+
+    const QString builtIn = EncodeSavedPassword(QStringLiteral("abc"));
+    ASSERT_TRUE(Registry::SetValue(Hive::LocalMachine, key, name, QStringLiteral("TOOSHORT")));
+    EXPECT_EQ(EncodeSavedPassword(QStringLiteral("abc")), builtIn);
+
+    ASSERT_TRUE(Registry::SetValue(
+        Hive::LocalMachine, key, name, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF")));
+    const QString other = EncodeSavedPassword(QStringLiteral("abc"));
+    EXPECT_NE(other, builtIn);
+    EXPECT_EQ(DecodeSavedPassword(other), QStringLiteral("abc"));
+
+    if (old.isNull())
+        qunsetenv("VYRA_REGISTRY_HKLM");
+    else
+        qputenv("VYRA_REGISTRY_HKLM", old);
+}

@@ -157,3 +157,122 @@ TEST(SettingsCipherTest, BlocksBeyondLengthAreIgnored)
     ASSERT_TRUE(Decode(enc, out));
     EXPECT_EQ(out, plain);
 }
+
+// ---- files
+
+#include "platform/core/Registry.h"
+#include "tests/common/TestEnv.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QString Fixture(const char* name)
+{
+    return vyra::test::DataDir() + QStringLiteral("/settings/") + QLatin1String(name);
+}
+
+} // namespace
+
+TEST(SettingsCipherFileTest, EncryptThenDecryptInPlace)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("cipher"));
+    const struct {
+        QByteArray plain;
+        QString text;
+        int size;
+    } cases[] = {
+        { QByteArray(), QString(), 36 },
+        { QByteArray("<a>\xc3\xa4\xe6\xbc\xa2</a>"), QStringLiteral("<a>\u00e4\u6f22</a>"), 52 },
+        { QByteArray("before\0after", 12), QStringLiteral("before"), 52 }, // cut at the zero
+        { QByteArray(17, 'x'), QString(17, QLatin1Char('x')), 68 },
+        { QByteArray(33, 'y'), QString(33, QLatin1Char('y')), 84 },
+    };
+    for (const auto& c : cases) {
+        const QString path = dir + QStringLiteral("/file.xml");
+        WriteAll(path, c.plain);
+        ASSERT_TRUE(EncryptSettingsFile(path));
+        EXPECT_EQ(QFileInfo(path).size(), c.size);
+        EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+        QString text = QStringLiteral("stale");
+        ASSERT_TRUE(DecryptSettingsFile(path, text));
+        EXPECT_EQ(text, c.text);
+        QByteArray bytes;
+        ASSERT_TRUE(DecryptSettingsFileBytes(path, bytes));
+        EXPECT_EQ(bytes, c.plain);
+    }
+}
+
+TEST(SettingsCipherFileTest, FailuresLeaveTextEmpty)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("cipher"));
+    const QString missing = dir + QStringLiteral("/missing.xml");
+    QString text = QStringLiteral("stale");
+    EXPECT_FALSE(DecryptSettingsFile(missing, text));
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(EncryptSettingsFile(missing));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    text = QStringLiteral("stale");
+    EXPECT_FALSE(DecryptSettingsFile(Fixture("setting-plain.xml"), text));
+    EXPECT_TRUE(text.isEmpty());
+}
+
+// The fixtures were made by the independent implementation (reference_cipher.py): it reads what
+// we write byte for byte, and we read what it writes.
+TEST(SettingsCipherFileTest, MatchesIndependentImplementation)
+{
+    const QByteArray plain = ReadAll(Fixture("setting-plain.xml"));
+    const QByteArray enciphered = ReadAll(Fixture("setting-enciphered.xml"));
+    ASSERT_FALSE(plain.isEmpty());
+
+    QString text;
+    ASSERT_TRUE(DecryptSettingsFile(Fixture("setting-enciphered.xml"), text));
+    EXPECT_EQ(text, QString::fromUtf8(plain));
+
+    const QString path
+        = vyra::test::MakeTempDir(QStringLiteral("cipher")) + QStringLiteral("/s.xml");
+    WriteAll(path, plain);
+    ASSERT_TRUE(EncryptSettingsFile(path));
+    EXPECT_EQ(ReadAll(path), enciphered);
+}
+
+// The pass phrase is a machine-wide setting: another phrase gives other files, and files
+// written under one phrase do not decipher under the other.
+TEST(SettingsCipherFileTest, PassPhraseFromMachineSetting)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("registry"));
+    const QByteArray old = qgetenv("VYRA_REGISTRY_HKLM");
+    qputenv("VYRA_REGISTRY_HKLM", (dir + QStringLiteral("/machine.ini")).toUtf8());
+
+    QByteArray builtIn;
+    ASSERT_TRUE(EncipherSettingsBytes("<x/>", builtIn));
+    ASSERT_TRUE(Registry::SetValue(Hive::LocalMachine, QLatin1String(kSecretsRegistryKey),
+        QLatin1String(kPassPhraseValueName), QStringLiteral("another phrase")));
+    EXPECT_EQ(SettingsPassPhrase(), QStringLiteral("another phrase"));
+    QByteArray other, plain;
+    ASSERT_TRUE(EncipherSettingsBytes("<x/>", other));
+    EXPECT_NE(other, builtIn);
+    EXPECT_FALSE(DecipherSettingsBytes(builtIn, plain));
+    EXPECT_TRUE(DecipherSettingsBytes(other, plain));
+
+    if (old.isNull())
+        qunsetenv("VYRA_REGISTRY_HKLM");
+    else
+        qputenv("VYRA_REGISTRY_HKLM", old);
+    EXPECT_EQ(SettingsPassPhrase().size(), 83);
+}
