@@ -1,0 +1,179 @@
+#include "platform/ui/MessageBox.h"
+
+#include "platform/core/Text.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/StringTable.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <cstdio>
+#include <mutex>
+
+namespace vyra {
+
+namespace {
+
+struct AutoState {
+    std::mutex mutex;
+    bool initialised = false;
+    int answer = 0;
+    bool printToStderr = false;
+    QStringList shown;
+};
+
+AutoState& State()
+{
+    static auto* state = new AutoState();
+    return *state;
+}
+
+// Caller holds the mutex.
+void InitFromEnvironment(AutoState& s)
+{
+    if (s.initialised)
+        return;
+    s.initialised = true;
+    const QByteArray env = qgetenv("VYRA_MESSAGEBOX_AUTOANSWER");
+    if (!env.isEmpty()) {
+        s.answer = AtoI(std::string_view(env.constData(), static_cast<size_t>(env.size())));
+        if (s.answer <= 0)
+            s.answer = IDOK;
+        s.printToStderr = true;
+    }
+}
+
+struct ButtonMap {
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+int ShowOnUiThread(QWidget* parent, const QString& text, int type, const QString& caption)
+{
+    QMessageBox box(parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setWindowTitle(caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption);
+    switch (type & 0xF0) {
+    case MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
+    }
+    std::vector<ButtonMap> buttons;
+    switch (type & 0x0F) {
+    case MB_OKCANCEL:
+        buttons = { { QMessageBox::Ok, IDOK }, { QMessageBox::Cancel, IDCANCEL } };
+        break;
+    case MB_ABORTRETRYIGNORE:
+        buttons = { { QMessageBox::Abort, IDABORT }, { QMessageBox::Retry, IDRETRY },
+            { QMessageBox::Ignore, IDIGNORE } };
+        break;
+    case MB_YESNOCANCEL:
+        buttons = { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO },
+            { QMessageBox::Cancel, IDCANCEL } };
+        break;
+    case MB_YESNO:
+        buttons = { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO } };
+        break;
+    case MB_RETRYCANCEL:
+        buttons = { { QMessageBox::Retry, IDRETRY }, { QMessageBox::Cancel, IDCANCEL } };
+        break;
+    default:
+        buttons = { { QMessageBox::Ok, IDOK } };
+        break;
+    }
+    QMessageBox::StandardButtons all;
+    for (const auto& b : buttons)
+        all |= b.button;
+    box.setStandardButtons(all);
+    const size_t def = static_cast<size_t>((type >> 8) & 0x3);
+    if (def < buttons.size())
+        box.setDefaultButton(buttons[def].button);
+    const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const auto& b : buttons) {
+        if (b.button == clicked)
+            return b.answer;
+    }
+    // Closed without a button: what Escape gives in the original.
+    for (const auto& b : buttons) {
+        if (b.answer == IDCANCEL)
+            return IDCANCEL;
+    }
+    return buttons.size() == 2 && buttons[1].answer == IDNO ? IDNO : buttons.front().answer;
+}
+
+} // namespace
+
+int MessageBox::Show(QWidget* parent, const QString& text, int type, const QString& caption)
+{
+    {
+        AutoState& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        InitFromEnvironment(s);
+        if (s.answer != 0) {
+            s.shown.append(text);
+            if (s.printToStderr) {
+                const QByteArray line = "MessageBox: " + text.toUtf8() + "\n";
+                std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+                std::fflush(stderr);
+            }
+            return s.answer;
+        }
+    }
+    if (IsUiThread())
+        return ShowOnUiThread(parent, text, type, caption);
+    // Widgets live on the UI thread; a worker asks it and waits. The parent may have gone.
+    QPointer<QWidget> guardedParent(parent);
+    int answer = IDCANCEL;
+    CallOnUiThread([&] { answer = ShowOnUiThread(guardedParent.data(), text, type, caption); });
+    return answer;
+}
+
+int MessageBox::ShowId(QWidget* parent, int stringId, int type)
+{
+    return Show(parent, StringTable::Load(stringId), type);
+}
+
+void MessageBox::SetAutoAnswer(int answer)
+{
+    AutoState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    InitFromEnvironment(s);
+    s.answer = answer;
+}
+
+int MessageBox::AutoAnswer()
+{
+    AutoState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    InitFromEnvironment(s);
+    return s.answer;
+}
+
+QStringList MessageBox::ShownTexts()
+{
+    AutoState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.shown;
+}
+
+void MessageBox::ClearShownTexts()
+{
+    AutoState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.shown.clear();
+}
+
+} // namespace vyra
