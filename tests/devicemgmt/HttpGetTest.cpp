@@ -101,10 +101,11 @@ TEST_F(HttpGetTest, ResultCodesAndResponseText)
             c.result);
         EXPECT_EQ(response, c.response);
     }
-    // Credentials went along on the authenticated routes only after a challenge or as Basic.
+    // The Digest route let in Digest credentials, never Basic ones.
     for (const HttpLoggedRequest& logged : server.Requests()) {
-        if (logged.path == "/digest" && logged.authorized)
+        if (logged.path == "/digest" && logged.authorized) {
             EXPECT_EQ(logged.authScheme, QByteArray("Digest"));
+        }
     }
 }
 

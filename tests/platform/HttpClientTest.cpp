@@ -81,10 +81,10 @@ private:
 struct UrlCase {
     const char* text;
     bool valid;
-    bool secure;
-    const char* host;
-    int port;
-    const char* target;
+    bool secure = false;
+    const char* host = "";
+    int port = 0;
+    const char* target = "";
 };
 
 TEST(HttpUrlTest, ParsesOnlyWellFormedAddresses)
