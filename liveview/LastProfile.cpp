@@ -1,0 +1,66 @@
+#include "liveview/LastProfile.h"
+
+#include "app/SettingsCipher.h"
+#include "app/XmlDocument.h"
+#include "liveview/ViewerManager.h"
+#include "platform/core/Text.h"
+
+#include <QFileInfo>
+
+using vyra::CXmlDocument;
+using vyra::IEnXMLDOMElement;
+
+QByteArray BuildLastProfileXml(int mode, const QString& customLayoutKey,
+    const CViewerManager& viewers)
+{
+    CXmlDocument doc;
+    doc.AppendDeclaration();
+    IEnXMLDOMElement root = doc.AppendRootElement(QStringLiteral("ClientLayoutMode"));
+    IEnXMLDOMElement last = root.AppendChildElement(doc, QStringLiteral("LastLayout"));
+    last.SetAttributeInt(doc, QStringLiteral("mode"), mode);
+    last.SetAttribute(doc, QStringLiteral("id"), mode == 0 ? customLayoutKey : QString());
+    IEnXMLDOMElement info = root.AppendChildElement(doc, QStringLiteral("LiveviewInfo"));
+    viewers.WriteViewers(doc, info, QString(), false);
+    return doc.SaveToBytes(true);
+}
+
+bool WriteLastProfileFile(const QString& path, int mode, const QString& customLayoutKey,
+    const CViewerManager& viewers)
+{
+    return vyra::WriteEncipheredSettingsFile(path,
+        BuildLastProfileXml(mode, customLayoutKey, viewers));
+}
+
+void ParseLastProfile(const IEnXMLDOMElement& root, CViewerManager& viewers,
+    LastLayoutInfo& layout, const VolumeOfDevice& volumeOfDevice)
+{
+    for (const IEnXMLDOMElement& child : root.ChildElements()) {
+        const QString name = child.TagName();
+        if (name == QLatin1String("LastLayout")) {
+            QString mode, id;
+            child.GetAttribute(QStringLiteral("mode"), mode);
+            child.GetAttribute(QStringLiteral("id"), id);
+            layout.present = true;
+            layout.mode = vyra::AtoI(mode);
+            layout.id = layout.mode == 0 ? id : QString();
+        } else if (name == QLatin1String("LiveviewInfo")) {
+            viewers.ReadViewers(child, volumeOfDevice);
+        }
+    }
+}
+
+bool ReadLastProfileFile(const QString& path, CViewerManager& viewers, LastLayoutInfo& layout,
+    const VolumeOfDevice& volumeOfDevice)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    CXmlDocument doc;
+    QByteArray plain;
+    const bool loaded = vyra::DecryptSettingsFileBytes(path, plain) ? doc.LoadXmlBytes(plain)
+                                                                     : doc.Load(path);
+    const IEnXMLDOMElement root = doc.DocumentElement();
+    if (!loaded || root.IsNull())
+        return false;
+    ParseLastProfile(root, viewers, layout, volumeOfDevice);
+    return true;
+}

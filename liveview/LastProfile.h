@@ -1,0 +1,38 @@
+#pragma once
+
+// "LastProfileInfo.xml": which layout the live view showed last and which device was in which
+// cell with which display settings. The document writes it after every change of the live view
+// and reads it once at start-up.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class CViewerManager;
+namespace vyra {
+class IEnXMLDOMElement;
+}
+
+struct LastLayoutInfo {
+    bool present = false; // the file had a "LastLayout" element
+    int mode = 0; // 1..9 for an n x n grid, 0 for a user-defined layout
+    QString id; // the user-defined layout's key when mode is 0
+};
+
+using VolumeOfDevice = std::function<void(const QString& deviceId, int volume)>;
+
+// The file's XML: root "ClientLayoutMode" with "LastLayout" and "LiveviewInfo".
+QByteArray BuildLastProfileXml(int mode, const QString& customLayoutKey,
+    const CViewerManager& viewers);
+// Writes the file enciphered (atomically). False when it could not be written; the old file
+// then stays as it was.
+bool WriteLastProfileFile(const QString& path, int mode, const QString& customLayoutKey,
+    const CViewerManager& viewers);
+
+// Reads the file, enciphered or plain, adding a tile per "Viewer". False when there is no file
+// or it neither deciphers nor parses; nothing is restored then.
+bool ReadLastProfileFile(const QString& path, CViewerManager& viewers, LastLayoutInfo& layout,
+    const VolumeOfDevice& volumeOfDevice = {});
+void ParseLastProfile(const vyra::IEnXMLDOMElement& root, CViewerManager& viewers,
+    LastLayoutInfo& layout, const VolumeOfDevice& volumeOfDevice = {});

@@ -1,0 +1,89 @@
+#pragma once
+
+// The document's list of live-view tiles and the layout store that keeps copies of them (under
+// the key "Liveview") while another ribbon tab is shown. User-interface thread only.
+
+#include "liveview/ViewerInfo.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace vyra {
+class CXmlDocument;
+class IEnXMLDOMElement;
+}
+
+class CViewerManager {
+public:
+    // Answers whether the current user may watch a device live (the account's device rights).
+    using LiveAllowedQuery = std::function<bool(const QString& deviceId)>;
+
+    CViewerManager();
+    ~CViewerManager();
+    CViewerManager(const CViewerManager&) = delete;
+    CViewerManager& operator=(const CViewerManager&) = delete;
+
+    void SetLiveAllowedQuery(LiveAllowedQuery query) { m_liveAllowed = std::move(query); }
+
+    int GetCount() const { return static_cast<int>(m_viewers.size()); }
+    bool GetAt(int index, CViewerInfo** viewer) const;
+    bool FindByUUID(const QString& viewerId, CViewerInfo** viewer) const;
+    bool FindByUUIDText(const QString& text, CViewerInfo** viewer) const;
+    bool FindByDeviceText(const QString& text, CViewerInfo** viewer) const;
+    bool FindByCellIndex(int cellIndex, CViewerInfo** viewer) const;
+    bool GetViewersOfDevice(const QString& deviceId, QList<CViewerInfo*>& out) const;
+    bool HasDevice(const QString& deviceId) const;
+    bool IsCellShowing(int cellIndex) const;
+    int GetMaxCellIndex() const;
+
+    bool AddViewer(int cellIndex, QWidget* window, const QString& deviceId, int width, int height,
+        QString* viewerId, bool ratio, int rotation, const QString& name, bool connecting);
+    bool AddViewerFromProfile(int cellIndex, const QString& deviceId, bool ratio, int rotation,
+        bool osdName, bool osdTime, bool recordState, const QString& name, bool connecting);
+    bool BindWindow(int cellIndex, QWidget* window, int width, int height, QString* viewerId);
+    bool SetConnectState(int cellIndex, const QString& deviceId, bool reconnecting);
+    bool SetOSDFlags(int cellIndex, const QString& deviceId, bool name, bool time, bool record);
+    bool SetPanoramaSettings(int cellIndex, bool enabled, int sdkType, int camPos, int displayMode,
+        int lensType, const std::vector<PanoDisplayType>& displayTypes, const QString texts[3]);
+    // Exchanges what two tiles show; each keeps its cell, viewer ID and drawing surface.
+    bool SwapViewers(const QString& viewerIdA, const QString& viewerIdB);
+    int GetFreeCellIndex();
+
+    bool RemoveViewer(const QString& viewerId);
+    bool RemoveDevice(const QString& deviceId, bool alsoStored);
+    void RemoveDeviceContaining(const QString& text);
+    bool RemoveBoundViewers();
+    bool RemoveViewersFrom(int firstCellIndex);
+    bool ReleaseBoundDrawing();
+    void RemoveAll();
+
+    bool HasStoredLayout(const QString& key) const;
+    bool StoreLayout(const QString& key);
+    bool RestoreLayout(const QString& key);
+    // The stored copies of a key (empty when none), for readers and tests.
+    std::vector<const CViewerInfo*> StoredViewers(const QString& key) const;
+
+    // Writes "Viewer" elements under parent: the stored copies of key in the stored form, or
+    // every tile in the current form. False (a failure) when nothing was written because the list
+    // was empty; true when the store has no entry for the key.
+    bool WriteViewers(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement& parent, const QString& key,
+        bool fromStore) const;
+
+    // Reads the "Viewer" children of a "LiveviewInfo" element into new tiles; volumeOfDevice is
+    // told the "SpeakerVolume" of each device key so the camera gets it.
+    void ReadViewers(const vyra::IEnXMLDOMElement& liveviewInfo,
+        const std::function<void(const QString& deviceId, int volume)>& volumeOfDevice = {});
+
+private:
+    bool LiveAllowed(const QString& deviceId) const;
+    std::vector<std::unique_ptr<CViewerInfo>>::iterator FindIt(
+        const std::function<bool(const CViewerInfo&)>& pred);
+
+    std::vector<std::unique_ptr<CViewerInfo>> m_viewers;
+    std::map<QString, std::vector<std::unique_ptr<CViewerInfo>>> m_store;
+    LiveAllowedQuery m_liveAllowed;
+};

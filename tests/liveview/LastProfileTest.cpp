@@ -1,0 +1,89 @@
+#include "liveview/LastProfile.h"
+#include "liveview/ViewerManager.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+void WritePlain(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+} // namespace
+
+TEST(LastProfile, RoundTripThroughTheEncipheredFile)
+{
+    const QString path = vyra::test::MakeTempDir(QStringLiteral("profile"))
+        + QStringLiteral("/LastProfileInfo.xml");
+    CViewerManager out;
+    out.AddViewerFromProfile(0, QStringLiteral("nvr/ch1"), false, 90, true, false, true,
+        QStringLiteral("Lobby"), true);
+    out.AddViewerFromProfile(3, QStringLiteral("cam"), true, 0, false, true, false, QString(), true);
+    ASSERT_TRUE(WriteLastProfileFile(path, 0, QStringLiteral("Mine_GUID"), out));
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("Lobby")); // never plain on disk
+
+    CViewerManager in;
+    LastLayoutInfo layout;
+    ASSERT_TRUE(ReadLastProfileFile(path, in, layout));
+    EXPECT_TRUE(layout.present);
+    EXPECT_EQ(layout.mode, 0);
+    EXPECT_EQ(layout.id, QStringLiteral("Mine_GUID"));
+    ASSERT_EQ(in.GetCount(), 2);
+    CViewerInfo* v = nullptr;
+    ASSERT_TRUE(in.FindByCellIndex(0, &v));
+    EXPECT_EQ(v->GetDeviceID(), QStringLiteral("nvr/ch1"));
+    EXPECT_EQ(v->Display().Name, QStringLiteral("Lobby"));
+    EXPECT_EQ(v->Display().Rotation, 90);
+    EXPECT_FALSE(v->Display().Ratio);
+    EXPECT_FALSE(v->IsOSDTimeEnabled());
+    EXPECT_TRUE(v->IsConnecting());
+    ASSERT_TRUE(in.FindByCellIndex(3, &v));
+    EXPECT_FALSE(v->IsOSDNameEnabled());
+    EXPECT_FALSE(v->IsRecordStateEnabled());
+}
+
+TEST(LastProfile, PlainFilesAndBadFiles)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("profile-plain"));
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool readable;
+        int mode;
+        const char* id;
+        int viewers;
+    };
+    const Case cases[] = {
+        { "grid ignores id",
+            "<ClientLayoutMode><LastLayout mode=\"4\" id=\"x\"/><LiveviewInfo>"
+            "<Viewer Index=\"1\" DeviceID=\"a\"/><Viewer Index=\"1\" DeviceID=\"b\"/>"
+            "</LiveviewInfo></ClientLayoutMode>",
+            true, 4, "", 2 },
+        { "missing mode is 0", "<Any><LastLayout id=\"k\"/></Any>", true, 0, "k", 0 },
+        { "not xml", "\x01\x02garbage", false, 0, "", 0 },
+        { "empty", "", false, 0, "", 0 },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString path = dir + QStringLiteral("/p%1.xml").arg(n++);
+        WritePlain(path, c.text);
+        CViewerManager m;
+        LastLayoutInfo layout;
+        EXPECT_EQ(ReadLastProfileFile(path, m, layout), c.readable) << c.name;
+        EXPECT_EQ(layout.mode, c.mode) << c.name;
+        EXPECT_EQ(layout.id, QString::fromLatin1(c.id)) << c.name;
+        EXPECT_EQ(m.GetCount(), c.viewers) << c.name;
+    }
+    CViewerManager m;
+    LastLayoutInfo layout;
+    EXPECT_FALSE(ReadLastProfileFile(dir + QStringLiteral("/none.xml"), m, layout));
+}
