@@ -6,6 +6,7 @@
 
 #include "liveview/LayoutCells.h"
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 
@@ -16,7 +17,7 @@
 class CCellPane;
 class CMySplitterWnd;
 class CViewPageInfo;
-class QAbstractButton;
+
 
 // The view's copy of one split node with the splitter built from it.
 struct CSplitViewNode {

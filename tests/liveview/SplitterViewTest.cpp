@@ -44,6 +44,7 @@ TEST(SplitterView, StandardGridNumbersRowByRow)
     CSplitterView view(TreeOf(g), {});
     ASSERT_EQ(view.Nodes().size(), 1u);
     view.resize(900, 800);
+    view.show();
     const auto rects = CellRects(view);
     ASSERT_EQ(rects.size(), 9u);
     // Rows of ideal height 800/3 - 4 = 262 with 4-pixel bars; the last row takes the rest.
@@ -63,6 +64,7 @@ TEST(SplitterView, UserDefinedLayoutsNumberInReadingOrder)
     EXPECT_EQ(a.Nodes().back()->Splitter->GetRowCount(), 2);
     EXPECT_EQ(a.Nodes().back()->Splitter->GetColumnCount(), 1);
     a.resize(400, 400);
+    a.show();
     auto r = CellRects(a);
     EXPECT_EQ(r.at(0).top(), 0);
     EXPECT_EQ(r.at(0).width(), 400);
@@ -73,6 +75,7 @@ TEST(SplitterView, UserDefinedLayoutsNumberInReadingOrder)
         { Cell(0, 0, 3, 2, 3), Cell(2, 0, 3), Cell(2, 1, 3), Cell(2, 2, 3) }));
     CSplitterView b(tall, {});
     b.resize(300, 300);
+    b.show();
     r = CellRects(b);
     ASSERT_EQ(r.size(), 4u);
     EXPECT_EQ(r.at(0).left(), 0);

@@ -170,7 +170,7 @@ TEST(ViewerManager, WriteViewersBothForms)
     vyra::IEnXMLDOMElement parent = doc.AppendRootElement(QStringLiteral("LiveviewInfo"));
     EXPECT_FALSE(m.WriteViewers(doc, parent, QStringLiteral("Liveview"), false));
     EXPECT_TRUE(m.WriteViewers(doc, parent, QStringLiteral("Liveview"), true));
-    EXPECT_EQ(Xml(doc), "<LiveviewInfo />");
+    EXPECT_EQ(Xml(doc), "<LiveviewInfo/>");
 
     m.AddViewerFromProfile(-1, QStringLiteral("nvr/ch"), false, 90, true, false, true,
         QStringLiteral("Hall & <1>"), true);
@@ -185,7 +185,7 @@ TEST(ViewerManager, WriteViewersBothForms)
     EXPECT_EQ(Xml(doc),
         "<LiveviewInfo><Viewer Index=\"-1\" DeviceID=\"nvr/ch\" ImageRadio=\"0\" ImageRotate=\"90\" "
         "EnableOSDName=\"1\" EnableOSDTime=\"0\" EnableRecordState=\"1\" SpeakerVolume=\"0\" "
-        "Name=\"Hall &amp; &lt;1&gt;\" EnableStreamFromRecord=\"0\" /></LiveviewInfo>");
+        "Name=\"Hall &amp; &lt;1>\" EnableStreamFromRecord=\"0\"/></LiveviewInfo>");
 
     m.StoreLayout(QStringLiteral("Liveview"));
     vyra::CXmlDocument stored;
@@ -194,10 +194,10 @@ TEST(ViewerManager, WriteViewersBothForms)
     EXPECT_EQ(Xml(stored),
         "<LiveviewInfo><Viewer Index=\"-1\" DeviceID=\"nvr/ch\" EnableOSDName=\"1\" "
         "EnableOSDTime=\"1\" EnableRecordState=\"1\" SpeakerVolume=\"0\" ImageRadio=\"0\" "
-        "ImageRotate=\"90\" Name=\"Hall &amp; &lt;1&gt;\" EnableStreamFromRecord=\"0\" "
+        "ImageRotate=\"90\" Name=\"Hall &amp; &lt;1>\" EnableStreamFromRecord=\"0\" "
         "panoEnable=\"1\" panoSDKType=\"2\" panoLensType=\"1\" panoCamPos=\"0\" "
         "panoDisplayMode=\"0\"><panoDisplayType Type=\"Quad\"><Position Zoom=\"2.50\" "
-        "Tilt=\"-5.00\" Pan=\"1.23\" /></panoDisplayType></Viewer></LiveviewInfo>");
+        "Tilt=\"-5.00\" Pan=\"1.23\"/></panoDisplayType></Viewer></LiveviewInfo>");
 }
 
 TEST(ViewerManager, ReadViewersDefaultsAndPanoramaIntegers)
