@@ -6,8 +6,7 @@ namespace NIQ_MEM2 {
 
 namespace {
 
-template <int Bpp>
-void Turn(const uint8_t* src, int w, int h, uint8_t* dst, int angle)
+template <int Bpp> void Turn(const uint8_t* src, int w, int h, uint8_t* dst, int angle)
 {
     const size_t srcRow = static_cast<size_t>(w) * Bpp;
     if (angle == 180) {

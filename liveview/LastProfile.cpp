@@ -10,8 +10,8 @@
 using vyra::CXmlDocument;
 using vyra::IEnXMLDOMElement;
 
-QByteArray BuildLastProfileXml(int mode, const QString& customLayoutKey,
-    const CViewerManager& viewers)
+QByteArray BuildLastProfileXml(
+    int mode, const QString& customLayoutKey, const CViewerManager& viewers)
 {
     CXmlDocument doc;
     doc.AppendDeclaration();
@@ -24,15 +24,15 @@ QByteArray BuildLastProfileXml(int mode, const QString& customLayoutKey,
     return doc.SaveToBytes(true);
 }
 
-bool WriteLastProfileFile(const QString& path, int mode, const QString& customLayoutKey,
-    const CViewerManager& viewers)
+bool WriteLastProfileFile(
+    const QString& path, int mode, const QString& customLayoutKey, const CViewerManager& viewers)
 {
-    return vyra::WriteEncipheredSettingsFile(path,
-        BuildLastProfileXml(mode, customLayoutKey, viewers));
+    return vyra::WriteEncipheredSettingsFile(
+        path, BuildLastProfileXml(mode, customLayoutKey, viewers));
 }
 
-void ParseLastProfile(const IEnXMLDOMElement& root, CViewerManager& viewers,
-    LastLayoutInfo& layout, const VolumeOfDevice& volumeOfDevice)
+void ParseLastProfile(const IEnXMLDOMElement& root, CViewerManager& viewers, LastLayoutInfo& layout,
+    const VolumeOfDevice& volumeOfDevice)
 {
     for (const IEnXMLDOMElement& child : root.ChildElements()) {
         const QString name = child.TagName();
@@ -56,8 +56,8 @@ bool ReadLastProfileFile(const QString& path, CViewerManager& viewers, LastLayou
         return false;
     CXmlDocument doc;
     QByteArray plain;
-    const bool loaded = vyra::DecryptSettingsFileBytes(path, plain) ? doc.LoadXmlBytes(plain)
-                                                                     : doc.Load(path);
+    const bool loaded
+        = vyra::DecryptSettingsFileBytes(path, plain) ? doc.LoadXmlBytes(plain) : doc.Load(path);
     const IEnXMLDOMElement root = doc.DocumentElement();
     if (!loaded || root.IsNull())
         return false;

@@ -303,7 +303,8 @@ bool IsValidLayout(const std::vector<LAYOUT_CELL>& cells, QString* why)
     for (size_t i = 0; i < cells.size(); ++i) {
         const LAYOUT_CELL& c = cells[i];
         if (c.Square != n)
-            return fail(QStringLiteral("cell %1 has grid size %2, not %3").arg(i).arg(c.Square).arg(n));
+            return fail(
+                QStringLiteral("cell %1 has grid size %2, not %3").arg(i).arg(c.Square).arg(n));
         if (c.LocationX < 0 || c.LocationY < 0 || c.Width < 1 || c.Height < 1
             || c.LocationX + c.Width > n || c.LocationY + c.Height > n)
             return fail(QStringLiteral("cell %1 lies outside the grid").arg(i));

@@ -159,6 +159,6 @@ int CLayoutSelection::GetTabLayout(int tab) const
         return Call(m_hooks.wallLayoutItemSelected) ? m_nWallSequenceLayout : m_nWallLayout;
     if (tab == kTabLiveview)
         return (LiveGroupMode() || Call(m_hooks.groupItemSelected)) ? m_nGroupLayout
-                                                                     : m_nLiveviewLayout;
+                                                                    : m_nLiveviewLayout;
     return 0;
 }

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-CSplitterView::CSplitterView(const SplitTree& tree, PaneFactory factory, CellIndexOf cellIndexOf,
-    QWidget* parent)
+CSplitterView::CSplitterView(
+    const SplitTree& tree, PaneFactory factory, CellIndexOf cellIndexOf, QWidget* parent)
     : QWidget(parent)
     , m_factory(std::move(factory))
     , m_cellIndexOf(std::move(cellIndexOf))
@@ -138,7 +138,8 @@ void CSplitterView::LayoutSplitters()
                 int(W * node->Rect.Width() / N), int(H * node->Rect.Height() / N));
         int prev = node->Rect.top;
         for (size_t i = 0; i < node->RowEdges.size(); ++i) {
-            s->SetRowInfo(int(i), int(unsigned(node->RowEdges[i] - prev) * H / N) - CMySplitterWnd::kGap, 0);
+            s->SetRowInfo(
+                int(i), int(unsigned(node->RowEdges[i] - prev) * H / N) - CMySplitterWnd::kGap, 0);
             prev = node->RowEdges[i];
         }
         prev = node->Rect.left;

@@ -18,7 +18,6 @@ class CCellPane;
 class CMySplitterWnd;
 class CViewPageInfo;
 
-
 // The view's copy of one split node with the splitter built from it.
 struct CSplitViewNode {
     GridRect Rect;

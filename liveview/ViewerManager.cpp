@@ -42,7 +42,8 @@ bool CViewerManager::LiveAllowed(const QString& deviceId) const
 std::vector<std::unique_ptr<CViewerInfo>>::iterator CViewerManager::FindIt(
     const std::function<bool(const CViewerInfo&)>& pred)
 {
-    return std::find_if(m_viewers.begin(), m_viewers.end(), [&](const auto& v) { return pred(*v); });
+    return std::find_if(
+        m_viewers.begin(), m_viewers.end(), [&](const auto& v) { return pred(*v); });
 }
 
 bool CViewerManager::GetAt(int index, CViewerInfo** viewer) const
@@ -165,8 +166,8 @@ bool CViewerManager::AddViewerFromProfile(int cellIndex, const QString& deviceId
     return true;
 }
 
-bool CViewerManager::BindWindow(int cellIndex, QWidget* window, int width, int height,
-    QString* viewerId)
+bool CViewerManager::BindWindow(
+    int cellIndex, QWidget* window, int width, int height, QString* viewerId)
 {
     CViewerInfo* v = nullptr;
     if (!FindByCellIndex(cellIndex, &v)) {
@@ -192,8 +193,8 @@ bool CViewerManager::SetConnectState(int cellIndex, const QString& deviceId, boo
     return true;
 }
 
-bool CViewerManager::SetOSDFlags(int cellIndex, const QString& deviceId, bool name, bool time,
-    bool record)
+bool CViewerManager::SetOSDFlags(
+    int cellIndex, const QString& deviceId, bool name, bool time, bool record)
 {
     auto it = FindIt([&](const CViewerInfo& v) {
         return v.m_nCellIndex == cellIndex && v.m_strDeviceID == deviceId;
@@ -262,7 +263,8 @@ int CViewerManager::GetFreeCellIndex()
     auto occupies = [&](const CViewerInfo& v) {
         return v.m_nCellIndex == candidate && !v.m_strDeviceID.isEmpty() && v.HasSurface();
     };
-    while (std::any_of(m_viewers.begin(), m_viewers.end(), [&](const auto& v) { return occupies(*v); }))
+    while (std::any_of(
+        m_viewers.begin(), m_viewers.end(), [&](const auto& v) { return occupies(*v); }))
         ++candidate;
     // A tile for the free cell that shows a device but has no surface is left over from a grid
     // that no longer exists.
@@ -291,8 +293,8 @@ bool CViewerManager::RemoveDevice(const QString& deviceId, bool alsoStored)
     if (m_store.empty())
         return false;
     auto& stored = m_store.begin()->second;
-    auto s = std::find_if(stored.begin(), stored.end(),
-        [&](const auto& v) { return v->m_strDeviceID == deviceId; });
+    auto s = std::find_if(
+        stored.begin(), stored.end(), [&](const auto& v) { return v->m_strDeviceID == deviceId; });
     if (s == stored.end())
         return false;
     stored.erase(s);
@@ -373,8 +375,8 @@ std::vector<const CViewerInfo*> CViewerManager::StoredViewers(const QString& key
     return out;
 }
 
-bool CViewerManager::WriteViewers(CXmlDocument& doc, IEnXMLDOMElement& parent, const QString& key,
-    bool fromStore) const
+bool CViewerManager::WriteViewers(
+    CXmlDocument& doc, IEnXMLDOMElement& parent, const QString& key, bool fromStore) const
 {
     auto text = [&](IEnXMLDOMElement& e, const char* name, const QString& v) {
         return e.SetAttribute(doc, QString::fromLatin1(name), v);
@@ -467,14 +469,14 @@ void CViewerManager::ReadViewers(const IEnXMLDOMElement& liveviewInfo,
             for (const IEnXMLDOMElement& pe : te.ChildElements())
                 if (pe.TagName() == QLatin1String("Position"))
                     t.Positions.push_back({ static_cast<float>(vyra::AtoF(Attr(pe, "Pan"))),
-                    static_cast<float>(vyra::AtoF(Attr(pe, "Tilt"))),
-                    static_cast<float>(vyra::AtoF(Attr(pe, "Zoom"))) });
+                        static_cast<float>(vyra::AtoF(Attr(pe, "Tilt"))),
+                        static_cast<float>(vyra::AtoF(Attr(pe, "Zoom"))) });
             types.push_back(std::move(t));
         }
         if (volumeOfDevice)
             volumeOfDevice(deviceId, volume);
-        AddViewerFromProfile(index, deviceId, ratio, rotation, osdName, osdTime, recordState,
-            Attr(e, "Name"), true);
+        AddViewerFromProfile(
+            index, deviceId, ratio, rotation, osdName, osdTime, recordState, Attr(e, "Name"), true);
         // The settings go to the tile just made, also when an earlier tile has the same cell.
         CViewerInfo& v = *m_viewers.back();
         v.m_nSpeakerVolume = volume;

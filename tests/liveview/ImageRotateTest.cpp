@@ -26,9 +26,9 @@ TEST(ImageRotate, AngleTable)
         bool ok;
         int w, h;
     };
-    const Case cases[] = { { 90, true, 4, 6 }, { 450, true, 4, 6 }, { -90, true, 4, 6 },
-        { 180, true, 6, 4 }, { 270, true, 4, 6 }, { 0, false, 6, 4 }, { 360, false, 6, 4 },
-        { 45, false, 6, 4 } };
+    const Case cases[]
+        = { { 90, true, 4, 6 }, { 450, true, 4, 6 }, { -90, true, 4, 6 }, { 180, true, 6, 4 },
+              { 270, true, 4, 6 }, { 0, false, 6, 4 }, { 360, false, 6, 4 }, { 45, false, 6, 4 } };
     for (const Case& c : cases) {
         NIQ_MEM2::CImageRotate r;
         auto frame = Pattern(6, 4);

@@ -22,9 +22,10 @@ TEST(LastProfile, RoundTripThroughTheEncipheredFile)
     const QString path = vyra::test::MakeTempDir(QStringLiteral("profile"))
         + QStringLiteral("/LastProfileInfo.xml");
     CViewerManager out;
-    out.AddViewerFromProfile(0, QStringLiteral("nvr/ch1"), false, 90, true, false, true,
-        QStringLiteral("Lobby"), true);
-    out.AddViewerFromProfile(3, QStringLiteral("cam"), true, 0, false, true, false, QString(), true);
+    out.AddViewerFromProfile(
+        0, QStringLiteral("nvr/ch1"), false, 90, true, false, true, QStringLiteral("Lobby"), true);
+    out.AddViewerFromProfile(
+        3, QStringLiteral("cam"), true, 0, false, true, false, QString(), true);
     ASSERT_TRUE(WriteLastProfileFile(path, 0, QStringLiteral("Mine_GUID"), out));
 
     QFile f(path);

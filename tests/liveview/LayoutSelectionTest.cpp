@@ -1,5 +1,5 @@
-#include "liveview/CustomLayout.h"
 #include "liveview/LayoutSelection.h"
+#include "liveview/CustomLayout.h"
 #include "liveview/LiveviewHost.h"
 #include "liveview/ViewPageInfo.h"
 

@@ -1,7 +1,7 @@
+#include "liveview/SplitterView.h"
 #include "liveview/CellPane.h"
 #include "liveview/LayoutCells.h"
 #include "liveview/MySplitterWnd.h"
-#include "liveview/SplitterView.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +71,8 @@ TEST(SplitterView, UserDefinedLayoutsNumberInReadingOrder)
     EXPECT_LT(r.at(1).left(), r.at(2).left());
 
     // One tall cell on the left, three on the right: left is 0, the right ones 1..3 top down.
-    SplitTree tall = TreeOf(CLayoutCells(
-        { Cell(0, 0, 3, 2, 3), Cell(2, 0, 3), Cell(2, 1, 3), Cell(2, 2, 3) }));
+    SplitTree tall = TreeOf(
+        CLayoutCells({ Cell(0, 0, 3, 2, 3), Cell(2, 0, 3), Cell(2, 1, 3), Cell(2, 2, 3) }));
     CSplitterView b(tall, {});
     b.resize(300, 300);
     b.show();
@@ -126,6 +126,7 @@ TEST(SplitterView, Screenshots)
         QApplication::processEvents();
         const QImage shot = view.grab().toImage();
         EXPECT_EQ(shot.size(), QSize(900, 600));
-        shot.save(vyra::test::ShotsDir() + QStringLiteral("/liveview-%1.png").arg(QLatin1String(name)));
+        shot.save(
+            vyra::test::ShotsDir() + QStringLiteral("/liveview-%1.png").arg(QLatin1String(name)));
     }
 }

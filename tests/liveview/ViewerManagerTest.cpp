@@ -119,7 +119,8 @@ TEST(ViewerManager, StoreAndRestoreKeepCellDeviceAndSettingsOnly)
     CViewerManager m;
     m.SetLiveAllowedQuery([](const QString& id) { return id != QStringLiteral("secret"); });
     QString id;
-    m.AddViewer(4, &w, QStringLiteral("cam"), 32, 32, &id, false, 270, QStringLiteral("Gate"), true);
+    m.AddViewer(
+        4, &w, QStringLiteral("cam"), 32, 32, &id, false, 270, QStringLiteral("Gate"), true);
     m.AddViewer(5, &w, QStringLiteral("secret"), 32, 32, nullptr, true, 0, QString(), true);
     CViewerInfo* v = nullptr;
     m.FindByUUID(id, &v);
@@ -183,7 +184,8 @@ TEST(ViewerManager, WriteViewersBothForms)
 
     ASSERT_TRUE(m.WriteViewers(doc, parent, QString(), false));
     EXPECT_EQ(Xml(doc),
-        "<LiveviewInfo><Viewer Index=\"-1\" DeviceID=\"nvr/ch\" ImageRadio=\"0\" ImageRotate=\"90\" "
+        "<LiveviewInfo><Viewer Index=\"-1\" DeviceID=\"nvr/ch\" ImageRadio=\"0\" "
+        "ImageRotate=\"90\" "
         "EnableOSDName=\"1\" EnableOSDTime=\"0\" EnableRecordState=\"1\" SpeakerVolume=\"0\" "
         "Name=\"Hall &amp; &lt;1>\" EnableStreamFromRecord=\"0\"/></LiveviewInfo>");
 
