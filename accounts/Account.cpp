@@ -1,0 +1,210 @@
+#include "accounts/Account.h"
+
+#include "accounts/AuthorityRegistry.h"
+#include "app/Md5.h"
+#include "platform/core/Uuid.h"
+
+#include <pugixml.hpp>
+
+const char* const g_GradeIDs[kGradeCount] = {
+    "1280F160579783C24e00E572178f3196",
+    "60D5A17eDE3Ba3b4f54E47d44Dccc5eb",
+    "D66195EC9BEe7F794114aEe3429Fa86e",
+    "bB04dbFB3fc3242d3f3246efCc59b5eC",
+    "cA478E8085cB0dDFA5639F57A4B147F8",
+};
+
+int GradeCaptionId(int grade)
+{
+    return grade >= 0 && grade < kGradeCount ? 457 + grade : 0;
+}
+
+void HashPassword(QString& text)
+{
+    vyra::ToMd5Hex(text);
+}
+
+QString MakeGuidString()
+{
+    return vyra::NewGuid32();
+}
+
+CAccount::CAccount()
+{
+    Init(QString(), QString(), kGradeGuest);
+}
+
+CAccount::CAccount(const QString& name, const QString& plainPassword, int grade)
+{
+    Init(name, plainPassword, grade);
+}
+
+CAccount::~CAccount() = default;
+
+void CAccount::Init(const QString& name, const QString& plainPassword, int grade)
+{
+    for (int i = 0; i < g_AuthorityRegistry.GetCount(); ++i) {
+        if (auto kind = g_AuthorityRegistry.CreateByName(g_AuthorityRegistry.GetClassName(i)))
+            m_authorities.push_back(std::move(kind));
+    }
+    m_name = name;
+    SetPassword(plainPassword);
+    m_id = MakeGuidString();
+    SetGrade(grade);
+}
+
+void CAccount::Reset()
+{
+    DeleteAuthorities();
+    Init(QString(), QString(), kGradeGuest);
+}
+
+void CAccount::DeleteAuthorities()
+{
+    m_authorities.clear();
+}
+
+void CAccount::SetPassword(const QString& plain)
+{
+    QString digest = plain;
+    HashPassword(digest);
+    m_password = digest;
+}
+
+int CAccount::GetGrade() const
+{
+    for (int i = 0; i < kGradeCount; ++i) {
+        if (m_grade == QLatin1String(g_GradeIDs[i]))
+            return i;
+    }
+    return -1;
+}
+
+void CAccount::SetGrade(int index)
+{
+    if (index < 0 || index >= kGradeCount)
+        index = kGradeGuest;
+    m_grade = QString::fromLatin1(g_GradeIDs[index]);
+}
+
+void CAccount::SetGradeString(const QString& identifier)
+{
+    for (int i = 0; i < kGradeCount; ++i) {
+        if (identifier == QLatin1String(g_GradeIDs[i])) {
+            m_grade = identifier;
+            return;
+        }
+    }
+}
+
+bool CAccount::IsDeviceAllowed(const QString& deviceKey) const
+{
+    return !m_deviceList.contains(deviceKey, Qt::CaseSensitive);
+}
+
+bool CAccount::IsNVRAllowed(const QString& layoutKey) const
+{
+    return !m_layoutList.contains(layoutKey, Qt::CaseSensitive);
+}
+
+bool CAccount::HasAuthority(int index) const
+{
+    if (index < 0 || index >= kAuthorityCount)
+        return false;
+    const QLatin1String id(g_AuthorityIDs[index]);
+    for (const auto& authority : m_authorities) {
+        if (authority->GetID() == id)
+            return authority->IsAllowed(this);
+    }
+    return false;
+}
+
+uint8_t CAccount::GetAuthorityFlag(const QString& permissionId) const
+{
+    for (const auto& authority : m_authorities) {
+        if (authority->GetID() == permissionId)
+            return authority->GetAllowed();
+    }
+    return 0;
+}
+
+void CAccount::SetAuthority(const QString& permissionId, uint8_t allowed)
+{
+    for (const auto& authority : m_authorities) {
+        if (authority->GetID() == permissionId)
+            authority->SetAllowed(allowed);
+    }
+}
+
+void CAccount::SetAuthorityByIndex(int index, uint8_t allowed)
+{
+    if (index >= 0 && index < kAuthorityCount)
+        SetAuthority(QString::fromLatin1(g_AuthorityIDs[index]), allowed);
+}
+
+void CAccount::SetAuthorityBranchByIndex(int index, uint8_t allowed)
+{
+    if (index < 0 || index >= kAuthorityCount)
+        return;
+    const QString id = QString::fromLatin1(g_AuthorityIDs[index]);
+    for (const auto& authority : m_authorities) {
+        if (authority->GetID() == id || authority->GetParentID() == id)
+            authority->SetAllowed(allowed);
+    }
+}
+
+void CAccount::ApplyGradeDefaults(int grade)
+{
+    if (grade != kGradeAdministrator)
+        return;
+    for (const auto& authority : m_authorities)
+        authority->SetAllowed(1);
+}
+
+bool CAccount::CheckPassword(const QString& plain) const
+{
+    QString digest = plain;
+    HashPassword(digest);
+    return digest == m_password;
+}
+
+void CAccount::CopyFrom(const CAccount& source)
+{
+    if (&source == this)
+        return;
+    m_name = source.m_name;
+    m_password = source.m_password;
+    m_id = source.m_id;
+    SetGradeString(source.m_grade);
+    m_deviceList = source.m_deviceList;
+    m_nvrList = source.m_nvrList;
+    m_layoutList = source.m_layoutList;
+    m_groupList = source.m_groupList;
+    DeleteAuthorities();
+    for (const auto& authority : source.m_authorities)
+        m_authorities.push_back(authority->Clone());
+}
+
+namespace {
+
+void AppendIdElements(pugi::xml_node& account, const char* name, const QStringList& list)
+{
+    for (const QString& id : list)
+        account.append_child(name).append_attribute("ID").set_value(id.toStdString().c_str());
+}
+
+} // namespace
+
+void CAccount::WriteXml(pugi::xml_node& accountList) const
+{
+    pugi::xml_node account = accountList.append_child("Account");
+    account.append_attribute("Name").set_value(m_name.toStdString().c_str());
+    account.append_attribute("PSW").set_value(m_password.toStdString().c_str());
+    account.append_attribute("Grade").set_value(std::to_string(GetGrade()).c_str());
+    for (const auto& authority : m_authorities)
+        authority->WriteXmlAttribute(account);
+    AppendIdElements(account, "Device", m_deviceList);
+    AppendIdElements(account, "NVR", m_nvrList);
+    AppendIdElements(account, "Layout", m_layoutList);
+    AppendIdElements(account, "Group", m_groupList);
+}

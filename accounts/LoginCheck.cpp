@@ -1,0 +1,100 @@
+#include "accounts/LoginCheck.h"
+
+#include "accounts/UACManager.h"
+#include "app/SettingsCipher.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Trace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Until the application's brand names are available here.
+QString BrandName()
+{
+    return QStringLiteral("Kestrava");
+}
+
+} // namespace
+
+CLoginCheck::CLoginCheck(const QString& accountFilePath)
+    : m_path(accountFilePath)
+{
+}
+
+QString CLoginCheck::AccountDataFolder()
+{
+    QString base = vyra::Paths::CommonAppDataFolder();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base + BrandName();
+}
+
+bool CLoginCheck::EnsureAccountDataFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+    // The folder holds the password digests of every account.
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
+}
+
+QString CLoginCheck::AccountFilePath(const QString& folder)
+{
+    return folder + QStringLiteral("/AccountData.xml");
+}
+
+void CLoginCheck::ReadAccountFile(const QString& userName, const QString& password)
+{
+    // Read again on every attempt, as the file may have been replaced meanwhile.
+    QString text;
+    if (vyra::DecryptSettingsFile(m_path, text) || g_UACManager.ReadTextFile(text, m_path)) {
+        if (g_UACManager.LoadAccountsFromXml(text) == kAccountsNoDocument)
+            vyra::Trace(QStringLiteral("Login: the account file does not parse"));
+        return;
+    }
+    // A file that is there but cannot be read is not a new installation: making the typed
+    // name an Administrator and overwriting the file would hand anyone the machine.
+    const QFileInfo info(m_path);
+    if (info.exists() && info.size() > 3) {
+        vyra::Trace(QStringLiteral("Login: the account file cannot be read"));
+        return;
+    }
+    // New installation: the first login becomes the first Administrator.
+    CAccount first(userName, password, kGradeAdministrator);
+    first.ApplyGradeDefaults(first.GetGrade());
+    g_UACManager.AddAccountUnchecked(first);
+    QString error;
+    if (!g_UACManager.SaveAccounts(m_path, &error))
+        vyra::Trace(QStringLiteral("Login: the account file was not written: ") + error);
+}
+
+CLoginCheck::Result CLoginCheck::Login(const QString& userName, const QString& password)
+{
+    if (userName.isEmpty() || password.isEmpty())
+        return Result::EmptyInput;
+    ReadAccountFile(userName, password);
+
+    QString digest = password;
+    HashPassword(digest);
+    AccountList accounts;
+    g_UACManager.GetAccounts(accounts);
+    for (const auto& account : accounts) {
+        if (account->GetName() != userName || account->GetPassword() != digest)
+            continue;
+        // The rest of the program resolves the current user by name, which finds the first
+        // account of that name; a later namesake must not log in with the first one's rights.
+        if (account->GetID() != g_UACManager.GetIDByName(userName)) {
+            vyra::Trace(QStringLiteral("Login: refused, the account name is not unique"));
+            return Result::NoMatch;
+        }
+        g_UACManager.SetCurrentUser(userName);
+        g_bLoggedOut = 0;
+        return Result::Ok;
+    }
+    return Result::NoMatch;
+}

@@ -1,0 +1,200 @@
+#include "accounts/UACManager.h"
+
+AccountList g_AccountList;
+vyra::CriticalSection g_csAccounts;
+QString g_strCurrentUserID;
+uint8_t g_bLoggedOut = 0;
+CUACManager g_UACManager;
+
+CAccount* CUACManager::FindByName(const QString& name) const
+{
+    // "No current user" has the empty name; it must never borrow an unnamed account's rights.
+    if (name.isEmpty())
+        return nullptr;
+    for (const auto& account : g_AccountList) {
+        if (account->GetName() == name)
+            return account.get();
+    }
+    return nullptr;
+}
+
+CAccount* CUACManager::FindCurrent() const
+{
+    if (g_strCurrentUserID.isEmpty())
+        return nullptr;
+    for (const auto& account : g_AccountList) {
+        if (account->GetID() == g_strCurrentUserID)
+            return account.get();
+    }
+    return nullptr;
+}
+
+bool CUACManager::MayManage(int targetGrade) const
+{
+    const CAccount* current = FindCurrent();
+    if (!current)
+        return false;
+    const int grade = current->GetGrade();
+    if (grade == kGradeAdministrator)
+        return true;
+    return grade >= 0 && targetGrade >= 0 && grade < targetGrade;
+}
+
+bool CUACManager::AddAccount(const CAccount& source)
+{
+    if (!MayManage(source.GetGrade()))
+        return false;
+    return AddAccountUnchecked(source);
+}
+
+bool CUACManager::AddAccountUnchecked(const CAccount& source)
+{
+    if (source.GetName().isEmpty() || AccountExists(source.GetName()))
+        return false;
+    auto account = std::make_unique<CAccount>();
+    account->CopyFrom(source);
+    vyra::CsLock lock(g_csAccounts);
+    g_AccountList.push_back(std::move(account));
+    return true;
+}
+
+bool CUACManager::DeleteAccount(const QString& name)
+{
+    const CAccount* target = FindByName(name);
+    if (!target || !MayManage(target->GetGrade()))
+        return false;
+    return DeleteAccountUnchecked(name);
+}
+
+bool CUACManager::DeleteAccountUnchecked(const QString& name)
+{
+    const CAccount* target = FindByName(name);
+    if (!target)
+        return false;
+    vyra::CsLock lock(g_csAccounts);
+    for (auto it = g_AccountList.begin(); it != g_AccountList.end(); ++it) {
+        if (it->get() == target) {
+            g_AccountList.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CUACManager::UpdateAccount(const QString& name, const CAccount& source)
+{
+    CAccount* target = FindByName(name);
+    if (!target || !MayManage(target->GetGrade()) || !MayManage(source.GetGrade()))
+        return false;
+    target->CopyFrom(source);
+    return true;
+}
+
+bool CUACManager::ChangePassword(const QString& name, const QString& newPlainPassword)
+{
+    CAccount* target = FindByName(name);
+    if (!target || !MayManage(target->GetGrade()))
+        return false;
+    vyra::CsLock lock(g_csAccounts);
+    target->SetPassword(newPlainPassword);
+    return true;
+}
+
+bool CUACManager::GetAccounts(AccountList& out) const
+{
+    ClearAccounts(out);
+    for (const auto& account : g_AccountList) {
+        auto copy = std::make_unique<CAccount>();
+        copy->CopyFrom(*account);
+        out.push_back(std::move(copy));
+    }
+    return true;
+}
+
+void CUACManager::ClearAccounts(AccountList& list) const
+{
+    list.clear();
+}
+
+bool CUACManager::FindAccount(const QString& name, CAccount& out) const
+{
+    const CAccount* account = FindByName(name);
+    if (!account)
+        return false;
+    out.CopyFrom(*account);
+    return true;
+}
+
+bool CUACManager::AccountExists(const QString& name) const
+{
+    return FindByName(name) != nullptr;
+}
+
+bool CUACManager::SetCurrentUser(const QString& name)
+{
+    const CAccount* account = FindByName(name);
+    if (!account)
+        return false;
+    g_strCurrentUserID = account->GetID();
+    return true;
+}
+
+bool CUACManager::GetCurrentAccount(CAccount& out) const
+{
+    const CAccount* account = FindCurrent();
+    if (!account)
+        return false;
+    out.CopyFrom(*account);
+    return true;
+}
+
+QString CUACManager::GetCurrentUserName() const
+{
+    const CAccount* account = FindCurrent();
+    return account ? account->GetName() : QString();
+}
+
+int CUACManager::GetCurrentUserGrade() const
+{
+    const CAccount* account = FindCurrent();
+    return account ? account->GetGrade() : kGradeGuest;
+}
+
+bool CUACManager::RenameAccount(const QString& oldName, const QString& newName)
+{
+    CAccount* target = FindByName(oldName);
+    if (!target || newName.isEmpty() || !MayManage(target->GetGrade()))
+        return false;
+    for (const auto& account : g_AccountList) {
+        if (account.get() != target && account->GetName() == newName)
+            return false;
+    }
+    target->SetName(newName);
+    return true;
+}
+
+bool CUACManager::SetAccountGrade(const QString& name, int grade)
+{
+    CAccount* target = FindByName(name);
+    if (!target || !MayManage(target->GetGrade()) || !MayManage(grade))
+        return false;
+    target->SetGrade(grade);
+    return true;
+}
+
+QString CUACManager::GetIDByName(const QString& name) const
+{
+    const CAccount* account = FindByName(name);
+    return account ? account->GetID() : QString();
+}
+
+QString CUACManager::GetNameByID(const QString& id) const
+{
+    if (id.isEmpty())
+        return QString();
+    for (const auto& account : g_AccountList) {
+        if (account->GetID() == id)
+            return account->GetName();
+    }
+    return QString();
+}

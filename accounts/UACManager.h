@@ -1,0 +1,92 @@
+#pragma once
+
+#include "accounts/Account.h"
+#include "platform/core/CriticalSection.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+using AccountList = std::vector<std::unique_ptr<CAccount>>;
+
+// All accounts in file order; new accounts are appended.
+extern AccountList g_AccountList;
+// Guards the writers of g_AccountList (append, delete, password change, reload).
+extern vyra::CriticalSection g_csAccounts;
+// ID of the logged-in account; empty at start. It names no account after the account is
+// deleted or the list is reloaded, which means "no current user".
+extern QString g_strCurrentUserID;
+// 1 after a logout, 0 after a login or a user switch.
+extern uint8_t g_bLoggedOut;
+
+// The account manager: the one object every subsystem asks about the current user. It has no
+// data of its own; it works on the globals above. UI thread only.
+//
+// Checking pattern for callers:
+//     CAccount account;
+//     g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+//     if (account.HasAuthority_Playback()) ...
+// With no current user the temporary account stays a Guest with no flags: every permission is
+// refused, every device and layout key allowed.
+class CUACManager {
+public:
+    // The operator-driven changes follow the rank rule: the current account is an
+    // Administrator, or its grade is strictly more privileged than the target's (for an
+    // update, than both the stored and the new grade). With no current user they are refused.
+    bool AddAccount(const CAccount& source);
+    bool DeleteAccount(const QString& name);
+    bool UpdateAccount(const QString& name, const CAccount& source);
+    bool ChangePassword(const QString& name, const QString& newPlainPassword);
+
+    // The program's own accounts (the first Administrator of a new installation, the guest
+    // of a logout) bypass the rank rule. Never use them for an operator's request.
+    bool AddAccountUnchecked(const CAccount& source);
+    bool DeleteAccountUnchecked(const QString& name);
+
+    // Deep copies of every account in list order; the caller owns them.
+    bool GetAccounts(AccountList& out) const;
+    void ClearAccounts(AccountList& list) const;
+
+    // Copies the first account of that name into out; false (out untouched) when none. The
+    // empty name finds nothing.
+    bool FindAccount(const QString& name, CAccount& out) const;
+    bool AccountExists(const QString& name) const;
+
+    bool SetCurrentUser(const QString& name);
+    bool GetCurrentAccount(CAccount& out) const;
+    // Empty when there is no current user.
+    QString GetCurrentUserName() const;
+    // 4 (Guest) when there is no current user.
+    int GetCurrentUserGrade() const;
+
+    bool RenameAccount(const QString& oldName, const QString& newName);
+    bool SetAccountGrade(const QString& name, int grade); // rank rule on the old and new grade
+    QString GetIDByName(const QString& name) const;
+    QString GetNameByID(const QString& id) const;
+
+    // The account file ("AccountData.xml"). SaveAccounts writes the list enciphered, through a
+    // temporary file (mode 0600) and a rename; false when the file was not written.
+    bool SaveAccounts(const QString& path, QString* error = nullptr) const;
+    // The whole plain file as text, without a leading byte-order mark; false when the file
+    // cannot be opened or holds 3 bytes or less.
+    bool ReadTextFile(QString& out, const QString& path) const;
+    // Replaces the list by the accounts of the text. 0 when the list now holds an account;
+    // a failure code otherwise (a text that does not parse leaves the list as it was).
+    long LoadAccountsFromXml(const QString& text);
+    // The document text that SaveAccounts enciphers.
+    QByteArray WriteAccountsXml() const;
+
+private:
+    CAccount* FindByName(const QString& name) const;
+    CAccount* FindCurrent() const;
+    bool MayManage(int targetGrade) const;
+};
+
+extern CUACManager g_UACManager;
+
+// Result codes of LoadAccountsFromXml.
+inline constexpr long kAccountsOk = 0;
+inline constexpr long kAccountsEmpty = static_cast<long>(0x80004005); // E_FAIL
+inline constexpr long kAccountsNoDocument = 1; // the text does not parse

@@ -1,0 +1,179 @@
+#include "tests/accounts/AccountsTestSupport.h"
+
+namespace {
+
+class UACManagerTest : public AccountsTest {
+protected:
+    void SetUp() override
+    {
+        AccountsTest::SetUp();
+        Put("admin", "a", kGradeAdministrator);
+        Put("admin2", "a", kGradeAdministrator);
+        Put("power", "p", kGradePowerUser);
+        Put("power2", "p", kGradePowerUser);
+        Put("user", "u", kGradeUser);
+        Put("op", "o", kGradeOperator);
+        Put("guest", "g", kGradeGuest);
+    }
+};
+
+struct RankCase {
+    const char* current; // nullptr: nobody logged in
+    const char* target;
+    bool allowed;
+};
+
+const RankCase kRankCases[] = {
+    { "admin", "admin", true },
+    { "admin", "admin2", true },
+    { "admin", "guest", true },
+    { "power", "power2", false },
+    { "power", "power", false },
+    { "power", "user", true },
+    { "power", "admin", false },
+    { "user", "op", true },
+    { "user", "power", false },
+    { "guest", "guest", false },
+    { nullptr, "guest", false },
+};
+
+TEST_F(UACManagerTest, ChangePasswordFollowsRank)
+{
+    for (const auto& c : kRankCases) {
+        SetUp();
+        if (c.current)
+            ASSERT_TRUE(g_UACManager.SetCurrentUser(c.current));
+        CAccount before;
+        ASSERT_TRUE(g_UACManager.FindAccount(c.target, before));
+        EXPECT_EQ(g_UACManager.ChangePassword(c.target, "new"), c.allowed)
+            << (c.current ? c.current : "-") << " -> " << c.target;
+        CAccount after;
+        g_UACManager.FindAccount(c.target, after);
+        EXPECT_EQ(after.CheckPassword("new"), c.allowed);
+        EXPECT_EQ(after.GetPassword() == before.GetPassword(), !c.allowed);
+    }
+}
+
+TEST_F(UACManagerTest, DeleteAndUpdateFollowRank)
+{
+    for (const auto& c : kRankCases) {
+        SetUp();
+        if (c.current)
+            ASSERT_TRUE(g_UACManager.SetCurrentUser(c.current));
+        CAccount changed;
+        ASSERT_TRUE(g_UACManager.FindAccount(c.target, changed));
+        changed.SetDeviceList({ "hidden" });
+        EXPECT_EQ(g_UACManager.UpdateAccount(c.target, changed), c.allowed) << c.target;
+        CAccount stored;
+        g_UACManager.FindAccount(c.target, stored);
+        EXPECT_EQ(!stored.IsDeviceAllowed("hidden"), c.allowed);
+
+        EXPECT_EQ(g_UACManager.DeleteAccount(c.target), c.allowed) << c.target;
+        EXPECT_EQ(g_UACManager.AccountExists(c.target), !c.allowed);
+    }
+}
+
+TEST_F(UACManagerTest, UpdateCannotRaiseAboveOwnRank)
+{
+    ASSERT_TRUE(g_UACManager.SetCurrentUser("power"));
+    CAccount promoted;
+    ASSERT_TRUE(g_UACManager.FindAccount("user", promoted));
+    promoted.SetGrade(kGradePowerUser);
+    EXPECT_FALSE(g_UACManager.UpdateAccount("user", promoted));
+    promoted.SetGrade(kGradeOperator);
+    EXPECT_TRUE(g_UACManager.UpdateAccount("user", promoted));
+    EXPECT_FALSE(g_UACManager.SetAccountGrade("op", kGradeAdministrator));
+    EXPECT_FALSE(g_UACManager.SetAccountGrade("admin", kGradeGuest));
+}
+
+TEST_F(UACManagerTest, AddFollowsRankAndRefusesExistingNames)
+{
+    ASSERT_TRUE(g_UACManager.SetCurrentUser("power"));
+    const size_t count = g_AccountList.size();
+    EXPECT_FALSE(g_UACManager.AddAccount(CAccount("new", "x", kGradePowerUser)));
+    EXPECT_FALSE(g_UACManager.AddAccount(CAccount("user", "x", kGradeGuest))); // exists
+    EXPECT_EQ(g_AccountList.size(), count);
+    CAccount added("new", "x", kGradeUser);
+    EXPECT_TRUE(g_UACManager.AddAccount(added));
+    ASSERT_EQ(g_AccountList.size(), count + 1);
+    EXPECT_EQ(g_AccountList.back()->GetName(), "new");
+    EXPECT_EQ(g_AccountList.back()->GetID(), added.GetID());
+
+    g_strCurrentUserID.clear();
+    EXPECT_FALSE(g_UACManager.AddAccount(CAccount("other", "x", kGradeGuest)));
+    // The program's own accounts (first Administrator, logout guest) skip the rank rule.
+    EXPECT_TRUE(g_UACManager.AddAccountUnchecked(CAccount("other", "x", kGradeGuest)));
+    EXPECT_TRUE(g_UACManager.DeleteAccountUnchecked("other"));
+    EXPECT_FALSE(g_UACManager.AccountExists("other"));
+}
+
+TEST_F(UACManagerTest, NoCurrentUserAfterDelete)
+{
+    ASSERT_TRUE(g_UACManager.SetCurrentUser("user"));
+    EXPECT_EQ(g_UACManager.GetCurrentUserName(), "user");
+    EXPECT_EQ(g_UACManager.GetCurrentUserGrade(), kGradeUser);
+    ASSERT_TRUE(g_UACManager.SetCurrentUser("admin"));
+    ASSERT_TRUE(g_UACManager.DeleteAccount("admin"));
+    EXPECT_TRUE(g_UACManager.GetCurrentUserName().isEmpty());
+    EXPECT_EQ(g_UACManager.GetCurrentUserGrade(), kGradeGuest);
+    CAccount current;
+    EXPECT_FALSE(g_UACManager.GetCurrentAccount(current));
+    EXPECT_FALSE(g_UACManager.SetCurrentUser("nobody"));
+    EXPECT_TRUE(g_UACManager.GetCurrentUserName().isEmpty());
+}
+
+// The checking pattern with nobody logged in must not pick up an account with the empty name.
+TEST_F(UACManagerTest, EmptyNameFindsNothing)
+{
+    CAccount* unnamed = Put("", "", kGradeAdministrator);
+    unnamed->SetLayoutList({ "G/L" });
+    EXPECT_FALSE(g_UACManager.AccountExists(""));
+    EXPECT_FALSE(g_UACManager.SetCurrentUser(""));
+
+    CAccount probe;
+    EXPECT_FALSE(g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), probe));
+    for (int i = 0; i < 42; ++i)
+        EXPECT_FALSE(probe.HasAuthority(i));
+    EXPECT_TRUE(probe.IsNVRAllowed("G/L"));
+    EXPECT_TRUE(probe.IsDeviceAllowed("any"));
+}
+
+TEST_F(UACManagerTest, NamesAreCaseSensitiveAndFirstNamesakeWins)
+{
+    Put("User", "U", kGradePowerUser);
+    Put("user", "second", kGradeOperator);
+    CAccount found;
+    ASSERT_TRUE(g_UACManager.FindAccount("User", found));
+    EXPECT_EQ(found.GetGrade(), kGradePowerUser);
+    ASSERT_TRUE(g_UACManager.FindAccount("user", found));
+    EXPECT_EQ(found.GetGrade(), kGradeUser); // the first "user" of the list
+    EXPECT_FALSE(g_UACManager.AccountExists("USER"));
+}
+
+TEST_F(UACManagerTest, GetAccountsGivesIndependentCopies)
+{
+    AccountList copies;
+    ASSERT_TRUE(g_UACManager.GetAccounts(copies));
+    ASSERT_EQ(copies.size(), g_AccountList.size());
+    for (size_t i = 0; i < copies.size(); ++i) {
+        EXPECT_NE(copies[i].get(), g_AccountList[i].get());
+        EXPECT_EQ(copies[i]->GetID(), g_AccountList[i]->GetID());
+    }
+    copies[0]->SetName("renamed");
+    EXPECT_EQ(g_AccountList[0]->GetName(), "admin");
+    EXPECT_EQ(g_UACManager.GetNameByID(g_AccountList[2]->GetID()), "power");
+    EXPECT_EQ(g_UACManager.GetIDByName("power"), g_AccountList[2]->GetID());
+    g_UACManager.ClearAccounts(copies);
+    EXPECT_TRUE(copies.empty());
+}
+
+TEST_F(UACManagerTest, RenameRefusesTakenNames)
+{
+    ASSERT_TRUE(g_UACManager.SetCurrentUser("admin"));
+    EXPECT_FALSE(g_UACManager.RenameAccount("user", "power"));
+    EXPECT_TRUE(g_UACManager.RenameAccount("user", "fresh"));
+    EXPECT_TRUE(g_UACManager.AccountExists("fresh"));
+    EXPECT_FALSE(g_UACManager.AccountExists("user"));
+}
+
+} // namespace
