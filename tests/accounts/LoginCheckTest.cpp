@@ -1,0 +1,158 @@
+#include "tests/accounts/AccountsTestSupport.h"
+
+#include "accounts/AccountDefaults.h"
+#include "accounts/LoginCheck.h"
+#include "app/SettingsCipher.h"
+#include "platform/core/Registry.h"
+#include "tests/common/TestEnv.h"
+
+#include <QFile>
+
+#include <cstdlib>
+
+namespace {
+
+class LoginCheckTest : public AccountsTest {
+protected:
+    void SetUp() override
+    {
+        AccountsTest::SetUp();
+        m_path = CLoginCheck::AccountFilePath(vyra::test::MakeTempDir("login"));
+    }
+
+    // Writes the accounts currently in the list as the account file, then forgets them, as
+    // a fresh start of the program would.
+    void StoreListAndForget()
+    {
+        ASSERT_TRUE(g_UACManager.SaveAccounts(m_path));
+        ResetAccounts();
+    }
+
+    QString m_path;
+};
+
+using Result = CLoginCheck::Result;
+
+TEST_F(LoginCheckTest, FirstRunMakesTheFirstAdministrator)
+{
+    CLoginCheck check(m_path);
+    EXPECT_EQ(check.Login("", "pw"), Result::EmptyInput);
+    EXPECT_EQ(check.Login("anyone", ""), Result::EmptyInput);
+    EXPECT_FALSE(QFile::exists(m_path));
+
+    ASSERT_EQ(check.Login("anyone", "pässwörd"), Result::Ok);
+    EXPECT_EQ(g_UACManager.GetCurrentUserName(), "anyone");
+    EXPECT_EQ(g_bLoggedOut, 0);
+
+    // The file holds exactly that Administrator with every flag set.
+    ResetAccounts();
+    QString text;
+    ASSERT_TRUE(vyra::DecryptSettingsFile(m_path, text));
+    EXPECT_TRUE(text.contains("PSW=\"12841e4ba5e37d2fbfc78458c6714ade\""));
+    EXPECT_EQ(text.count("=\"1\""), 42) << text.toStdString();
+    EXPECT_EQ(text.count("=\"0\""), 1); // the grade
+    ASSERT_EQ(g_UACManager.LoadAccountsFromXml(text), kAccountsOk);
+    ASSERT_EQ(g_AccountList.size(), 1u);
+    EXPECT_EQ(g_AccountList[0]->GetName(), "anyone");
+    EXPECT_EQ(g_AccountList[0]->GetGrade(), kGradeAdministrator);
+
+    // The next start checks against it.
+    ResetAccounts();
+    EXPECT_EQ(check.Login("other", "pässwörd"), Result::NoMatch);
+    EXPECT_EQ(check.Login("anyone", "passwörd"), Result::NoMatch);
+    EXPECT_EQ(check.Login("Anyone", "pässwörd"), Result::NoMatch);
+    EXPECT_TRUE(g_UACManager.GetCurrentUserName().isEmpty());
+    EXPECT_EQ(check.Login("anyone", "pässwörd"), Result::Ok);
+}
+
+TEST_F(LoginCheckTest, ReadableFileWithoutAccountsNeverLogsIn)
+{
+    StoreListAndForget(); // an empty AccountList
+    CLoginCheck check(m_path);
+    EXPECT_EQ(check.Login("quorp", "quorp"), Result::NoMatch);
+    EXPECT_EQ(check.Login("anyone", "x"), Result::NoMatch);
+    EXPECT_TRUE(g_AccountList.empty());
+}
+
+TEST_F(LoginCheckTest, DamagedOrUnreadableFileMakesNoAdministrator)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        { "not xml", QByteArray("this is no account file") },
+        { "damaged cipher", QByteArray(200, '\x5a') },
+    };
+    for (const auto& c : cases) {
+        ResetAccounts();
+        QFile file(m_path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        CLoginCheck check(m_path);
+        EXPECT_EQ(check.Login("intruder", "x"), Result::NoMatch) << c.name;
+        EXPECT_TRUE(g_AccountList.empty()) << c.name;
+        QFile again(m_path);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_EQ(again.readAll(), c.bytes) << c.name;
+    }
+}
+
+TEST_F(LoginCheckTest, PlainFileIsAccepted)
+{
+    Put("plain", "pw", kGradeUser);
+    const QByteArray xml = "\xEF\xBB\xBF" + g_UACManager.WriteAccountsXml();
+    ResetAccounts();
+    QFile file(m_path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(xml);
+    file.close();
+    EXPECT_EQ(CLoginCheck(m_path).Login("plain", "pw"), Result::Ok);
+}
+
+// Each namesake is compared with one digest of the typed password; a later namesake never
+// logs in with the first one's rights.
+TEST_F(LoginCheckTest, NamesakesAndOneDigest)
+{
+    Put("twin", "first", kGradeAdministrator);
+    Put("twin", "second", kGradeGuest);
+    StoreListAndForget();
+    CLoginCheck check(m_path);
+    EXPECT_EQ(check.Login("twin", "second"), Result::NoMatch);
+    EXPECT_TRUE(g_UACManager.GetCurrentUserName().isEmpty());
+    EXPECT_EQ(check.Login("twin", "first"), Result::Ok);
+    EXPECT_EQ(g_UACManager.GetCurrentUserGrade(), kGradeAdministrator);
+}
+
+TEST_F(LoginCheckTest, LoginClearsLoggedOut)
+{
+    Put("op", "pw", kGradeOperator);
+    StoreListAndForget();
+    g_bLoggedOut = 1;
+    EXPECT_EQ(CLoginCheck(m_path).Login("op", "pw"), Result::Ok);
+    EXPECT_EQ(g_bLoggedOut, 0);
+    EXPECT_EQ(g_UACManager.GetCurrentUserGrade(), kGradeOperator);
+}
+
+TEST(AccountDefaults, BuiltInValuesUnlessTheMachineSettingReplacesThem)
+{
+    const QString store = vyra::test::MakeTempDir("hklm") + "/machine.ini";
+    const QByteArray old = qgetenv("VYRA_REGISTRY_HKLM");
+    qputenv("VYRA_REGISTRY_HKLM", QFile::encodeName(store));
+    EXPECT_EQ(CAccountDefaults::DefaultAccountName(), "quorp");
+    EXPECT_EQ(CAccountDefaults::DefaultAccountPassword(), "quorp");
+    EXPECT_EQ(CAccountDefaults::GuestUserName(), "tower4418736");
+    EXPECT_EQ(CAccountDefaults::GuestPassword(), "tower4418736");
+    const QString key = QString::fromLatin1(CAccountDefaults::kRegistryKey);
+    ASSERT_TRUE(
+        vyra::Registry::SetValue(vyra::Hive::LocalMachine, key, "GuestUserName", "visitor"));
+    ASSERT_TRUE(vyra::Registry::SetValue(vyra::Hive::LocalMachine, key, "DefaultAccountName", ""));
+    EXPECT_EQ(CAccountDefaults::GuestUserName(), "visitor");
+    EXPECT_EQ(CAccountDefaults::DefaultAccountName(), "quorp"); // empty counts as absent
+    if (old.isEmpty())
+        qunsetenv("VYRA_REGISTRY_HKLM");
+    else
+        qputenv("VYRA_REGISTRY_HKLM", old);
+}
+
+} // namespace
