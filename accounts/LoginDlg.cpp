@@ -1,0 +1,139 @@
+#include "accounts/LoginDlg.h"
+
+#include "accounts/LoginCheck.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// Dialog units of the 8-point dialog font at 96 dpi: 6 x 13 pixels per 4 x 8
+// units.
+QRect Dlu(int x, int y, int w, int h)
+{
+    const auto px = [](int v) { return (v * 6 + 2) / 4; };
+    const auto py = [](int v) { return (v * 13 + 4) / 8; };
+    return QRect(px(x), py(y), px(w), py(h));
+}
+
+template <typename W> W* Place(QWidget* parent, int id, const QRect& rect)
+{
+    auto* widget = new W(parent);
+    widget->setObjectName(QString::number(id));
+    widget->setGeometry(rect);
+    return widget;
+}
+
+// Until the application's product name is available here.
+QString ProductName()
+{
+    return QStringLiteral("KEST-Client");
+}
+
+QString WithColon(const QString& text)
+{
+    return text.contains(QLatin1Char(':')) ? text : text + QLatin1Char(':');
+}
+
+} // namespace
+
+CLoginDlg::CLoginDlg(QWidget* parent)
+    : QDialog(parent)
+{
+    m_dataFolder = CLoginCheck::AccountDataFolder();
+    CLoginCheck::EnsureAccountDataFolder(m_dataFolder);
+    m_accountFile = CLoginCheck::AccountFilePath(m_dataFolder);
+
+    setWindowTitle(QStringLiteral("Login Dialog"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(Dlu(0, 0, 227, 118).size());
+
+    m_prompt = Place<QLabel>(this, IDC_PROMPT, Dlu(37, 14, 159, 17));
+    m_prompt->setWordWrap(true);
+    m_userLabel = Place<QLabel>(this, IDC_USERNAME_LABEL, Dlu(37, 38, 68, 11));
+    m_user = Place<QLineEdit>(this, IDC_USERNAME, Dlu(105, 36, 80, 13));
+    m_passwordLabel = Place<QLabel>(this, IDC_PASSWORD_LABEL, Dlu(37, 57, 67, 11));
+    m_password = Place<QLineEdit>(this, IDC_PASSWORD, Dlu(105, 56, 80, 13));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_login = Place<QPushButton>(this, IDC_LOGIN, Dlu(59, 90, 50, 14));
+    m_login->setDefault(true);
+    m_cancel = Place<QPushButton>(this, IDC_CANCEL, Dlu(121, 90, 50, 14));
+    m_cancel->setAutoDefault(false);
+
+    connect(m_login, &QPushButton::clicked, this, &CLoginDlg::OnLogin);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_user, &QLineEdit::textChanged, this, &CLoginDlg::OnUserNameChanged);
+
+    OnInitDialog();
+}
+
+void CLoginDlg::SetUserAndPassword(const QString& user, const QString& password)
+{
+    m_rememberedUser = user;
+    m_rememberedPassword = password;
+}
+
+void CLoginDlg::OnInitDialog()
+{
+    const QString product = ProductName();
+    setWindowTitle(product + QLatin1Char(' ') + vyra::StringTable::Load(211));
+
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(12);
+    font.setWeight(QFont::Normal);
+    font.setFixedPitch(true);
+    font.setStyleHint(QFont::TypeWriter, QFont::PreferAntialias);
+    m_user->setFont(font);
+    m_password->setFont(font);
+
+    m_login->setText(vyra::StringTable::Load(204));
+    m_cancel->setText(vyra::StringTable::Load(205));
+    m_prompt->setText(vyra::StringTable::Load(325).arg(product));
+    m_userLabel->setText(WithColon(vyra::StringTable::Load(208)));
+    m_passwordLabel->setText(WithColon(vyra::StringTable::Load(209)));
+
+    m_user->clear();
+    m_password->clear();
+    m_user->setFocus();
+    m_login->setEnabled(false);
+}
+
+void CLoginDlg::OnUserNameChanged(const QString& text)
+{
+    m_login->setEnabled(!text.isEmpty());
+}
+
+void CLoginDlg::EnableControls()
+{
+    m_login->setEnabled(!m_user->text().isEmpty());
+    m_cancel->setEnabled(true);
+    m_user->setEnabled(true);
+    m_password->setEnabled(true);
+    m_user->setFocus();
+}
+
+void CLoginDlg::OnLogin()
+{
+    m_login->setEnabled(false);
+    m_cancel->setEnabled(false);
+
+    CLoginCheck check(m_accountFile);
+    switch (check.Login(m_user->text(), m_password->text())) {
+    case CLoginCheck::Result::Ok:
+        accept();
+        return;
+    case CLoginCheck::Result::EmptyInput:
+        vyra::MessageBox::Show(
+            this, vyra::StringTable::Load(210), vyra::MB_OK | vyra::MB_ICONWARNING);
+        break;
+    case CLoginCheck::Result::NoMatch:
+        vyra::MessageBox::Show(this, vyra::StringTable::Load(210), vyra::MB_OK);
+        break;
+    }
+    EnableControls();
+}
