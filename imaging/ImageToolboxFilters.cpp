@@ -1,0 +1,379 @@
+// Thresholds, frame differencing, linear and median filters and morphology of CImageToolbox.
+#include "imaging/ImageToolbox.h"
+
+#include "imaging/PixelKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace NIQ_MEM2 {
+
+using detail::PackedFits;
+
+namespace {
+
+// Source and destination of a neighbourhood operation: within their rows and not the same
+// rows (every such operation reads pixels that a shared buffer would already have changed).
+bool NeighbourhoodOk(const RowImage& src, int width, int height, const RowImage& dst)
+{
+    return src.Fits(width, height) && dst.Fits(width, height) && &src != &dst;
+}
+
+inline int CutOf(float fraction)
+{
+    return static_cast<int>(static_cast<double>(fraction) * 255.0);
+}
+
+// Visits, for row y, every table entry whose source row y + sign * dr lies inside, with the
+// column range [xb, xe) for which x + sign * dc lies inside as well.
+template <class F> void ForEachShift(OffsetTable table, int y, int width, int height, int sign, F f)
+{
+    for (const Offset& o : table) {
+        const int ys = y + sign * o.row;
+        const int s = sign * o.col;
+        if (ys < 0 || ys >= height)
+            continue;
+        f(ys, s, std::max(0, -s), std::min(width, width - s));
+    }
+}
+
+} // namespace
+
+bool CImageToolbox::Threshold(
+    const RowImage& src, int width, int height, RowImage& dst, unsigned threshold) const
+{
+    if (!src.Fits(width, height) || !dst.Fits(width, height))
+        return false;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = src[y];
+        uint8_t* d = dst[y];
+        for (int x = 0; x < width; ++x)
+            d[x] = s[x] < threshold ? 0 : 255;
+    }
+    return true;
+}
+
+bool CImageToolbox::ThresholdAndDilate(const RowImage& src, int width, int height, RowImage& dst,
+    unsigned threshold, OffsetTable table) const
+{
+    if (!src.Fits(width, height) || !dst.Fits(width, height))
+        return false;
+    // Every passing pixel paints its entries: dst(p) is set when src(p - entry) passes.
+    detail::ThresholdDilate(src.Rows(), dst.Rows(), { 0, 0, width, height },
+        static_cast<int>(std::min(threshold, 256u)), table, -1);
+    return true;
+}
+
+namespace {
+
+// Cut absolute difference of n bytes; returns min and max of what was written.
+void CutDifference(
+    const uint8_t* cur, const uint8_t* ref, uint8_t* out, size_t n, int cut, int& mn, int& mx)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const int d = std::abs(cur[i] - ref[i]);
+        const int v = d < cut ? 0 : d;
+        out[i] = static_cast<uint8_t>(v);
+        mn = std::min(mn, v);
+        mx = std::max(mx, v);
+    }
+}
+
+void Stretch(uint8_t* p, size_t n, int mn, int mx)
+{
+    const unsigned range = static_cast<unsigned>(mx - mn);
+    for (size_t i = 0; i < n; ++i)
+        p[i] = static_cast<uint8_t>(static_cast<unsigned>(p[i] - mn) * 255u / range);
+}
+
+} // namespace
+
+bool CImageToolbox::DifferencePacked(ConstBytes cur, int width, int height, int channels,
+    ConstBytes ref, Bytes dst, float fraction) const
+{
+    if (channels < 1 || !PackedFits(cur.size(), width, height, channels)
+        || !PackedFits(ref.size(), width, height, channels)
+        || !PackedFits(dst.size(), width, height, channels))
+        return false;
+    const size_t n = static_cast<size_t>(width) * height * channels;
+    int mn = 255, mx = 0;
+    CutDifference(cur.data(), ref.data(), dst.data(), n, CutOf(fraction), mn, mx);
+    if (n && mn != mx)
+        Stretch(dst.data(), n, mn, mx);
+    return true;
+}
+
+bool CImageToolbox::DifferenceScaled(
+    ConstBytes cur, int width, int height, ConstBytes ref, RowImage& dst, float fraction) const
+{
+    if (!PackedFits(cur.size(), width, height) || !PackedFits(ref.size(), width, height)
+        || !dst.Fits(width, height))
+        return false;
+    const int cut = CutOf(fraction);
+    int mn = 255, mx = 0;
+    for (int y = 0; y < height; ++y) {
+        const size_t at = static_cast<size_t>(y) * width;
+        CutDifference(cur.data() + at, ref.data() + at, dst[y], width, cut, mn, mx);
+    }
+    if (mx > 0) {
+        const unsigned k = 255u / static_cast<unsigned>(mx);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                dst[y][x] = static_cast<uint8_t>(dst[y][x] * k);
+    }
+    return true;
+}
+
+bool CImageToolbox::DifferenceStretched(
+    ConstBytes cur, int width, int height, ConstBytes ref, RowImage& dst, float fraction) const
+{
+    if (!PackedFits(cur.size(), width, height) || !PackedFits(ref.size(), width, height)
+        || !dst.Fits(width, height))
+        return false;
+    const int cut = CutOf(fraction);
+    int mn = 255, mx = 0;
+    for (int y = 0; y < height; ++y) {
+        const size_t at = static_cast<size_t>(y) * width;
+        CutDifference(cur.data() + at, ref.data() + at, dst[y], width, cut, mn, mx);
+    }
+    if (width > 0 && height > 0 && mn != mx)
+        for (int y = 0; y < height; ++y)
+            Stretch(dst[y], width, mn, mx);
+    return true;
+}
+
+namespace {
+
+inline void Sort2(uint8_t& a, uint8_t& b)
+{
+    const uint8_t lo = std::min(a, b);
+    b = std::max(a, b);
+    a = lo;
+}
+
+} // namespace
+
+uint8_t CImageToolbox::MedianOf9(uint8_t v[9])
+{
+    for (int pass = 0; pass < 8; ++pass)
+        for (int i = 0; i < 8; ++i)
+            if (v[i] > v[i + 1])
+                std::swap(v[i], v[i + 1]);
+    return v[4];
+}
+
+bool CImageToolbox::Median3x3(const RowImage& src, int width, int height, RowImage& dst) const
+{
+    if (!NeighbourhoodOk(src, width, height, dst))
+        return false;
+    // The median of nine through a fixed min/max network: the same value MedianOf9's sort
+    // gives, in a form the compiler runs across many pixels at once.
+    for (int y = 1; y + 1 < height; ++y) {
+        const uint8_t *a = src[y - 1], *b = src[y], *c = src[y + 1];
+        uint8_t* d = dst[y];
+        for (int x = 1; x + 1 < width; ++x) {
+            uint8_t p0 = a[x - 1], p1 = a[x], p2 = a[x + 1];
+            uint8_t p3 = b[x - 1], p4 = b[x], p5 = b[x + 1];
+            uint8_t p6 = c[x - 1], p7 = c[x], p8 = c[x + 1];
+            Sort2(p1, p2);
+            Sort2(p4, p5);
+            Sort2(p7, p8);
+            Sort2(p0, p1);
+            Sort2(p3, p4);
+            Sort2(p6, p7);
+            Sort2(p1, p2);
+            Sort2(p4, p5);
+            Sort2(p7, p8);
+            Sort2(p0, p3);
+            Sort2(p5, p8);
+            Sort2(p4, p7);
+            Sort2(p3, p6);
+            Sort2(p1, p4);
+            Sort2(p2, p5);
+            Sort2(p4, p7);
+            Sort2(p4, p2);
+            Sort2(p6, p4);
+            Sort2(p4, p2);
+            d[x] = p4;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+inline uint8_t ClampAbs(float scale, int s)
+{
+    const int v = static_cast<int>(scale * static_cast<float>(s));
+    const int a = v < 0 ? -v : v;
+    return static_cast<uint8_t>(a > 255 ? 255 : a);
+}
+
+template <class K>
+bool Linear3x3(const RowImage& src, int width, int height, RowImage& dst, float scale, K kernel)
+{
+    if (!NeighbourhoodOk(src, width, height, dst))
+        return false;
+    for (int y = 1; y + 1 < height; ++y) {
+        const uint8_t *a = src[y - 1], *b = src[y], *c = src[y + 1];
+        uint8_t* d = dst[y];
+        for (int x = 1; x + 1 < width; ++x)
+            d[x] = ClampAbs(scale, kernel(a, b, c, x));
+    }
+    return true;
+}
+
+} // namespace
+
+bool CImageToolbox::SobelRows(
+    const RowImage& src, int width, int height, RowImage& dst, float scale) const
+{
+    return Linear3x3(src, width, height, dst, scale,
+        [](const uint8_t* a, const uint8_t*, const uint8_t* c, int x) {
+            return (a[x - 1] + 2 * a[x] + a[x + 1]) - (c[x - 1] + 2 * c[x] + c[x + 1]);
+        });
+}
+
+bool CImageToolbox::SobelColumns(
+    const RowImage& src, int width, int height, RowImage& dst, float scale) const
+{
+    return Linear3x3(src, width, height, dst, scale,
+        [](const uint8_t* a, const uint8_t* b, const uint8_t* c, int x) {
+            return (a[x + 1] + 2 * b[x + 1] + c[x + 1]) - (a[x - 1] + 2 * b[x - 1] + c[x - 1]);
+        });
+}
+
+bool CImageToolbox::Laplacian(
+    const RowImage& src, int width, int height, RowImage& dst, float scale) const
+{
+    return Linear3x3(src, width, height, dst, scale,
+        [](const uint8_t* a, const uint8_t* b, const uint8_t* c, int x) {
+            return 8 * b[x]
+                - (a[x - 1] + a[x] + a[x + 1] + b[x - 1] + b[x + 1] + c[x - 1] + c[x] + c[x + 1]);
+        });
+}
+
+bool CImageToolbox::RobertsMagnitude(
+    const RowImage& src, int width, int height, RowImage& dst, float scale) const
+{
+    if (!NeighbourhoodOk(src, width, height, dst))
+        return false;
+    for (int y = 1; y + 1 < height; ++y) {
+        const uint8_t *b = src[y], *c = src[y + 1];
+        uint8_t* d = dst[y];
+        for (int x = 1; x + 1 < width; ++x) {
+            const int I = b[x] - c[x + 1];
+            const int J = b[x + 1] - c[x];
+            const int v = static_cast<int>(std::sqrt(static_cast<float>(I * I + J * J)) * scale);
+            d[x] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+        }
+    }
+    return true;
+}
+
+bool CImageToolbox::Convolve5x3(
+    const RowImage& src, int width, int height, RowImage& dst, float scale) const
+{
+    if (!NeighbourhoodOk(src, width, height, dst))
+        return false;
+    for (int y = 2; y + 2 < height; ++y) {
+        const uint8_t *a = src[y - 2], *b = src[y], *c = src[y + 2];
+        uint8_t* d = dst[y];
+        for (int x = 1; x + 1 < width; ++x) {
+            const int s = (a[x - 1] + a[x] + a[x + 1]) - 6 * b[x] + (c[x - 1] + c[x] + c[x + 1]);
+            d[x] = ClampAbs(scale, s);
+        }
+    }
+    return true;
+}
+
+bool CImageToolbox::DilateGrey(
+    const RowImage& src, int width, int height, RowImage& dst, OffsetTable table) const
+{
+    if (!NeighbourhoodOk(src, width, height, dst))
+        return false;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* d = dst[y];
+        std::memset(d, 0, width);
+        ForEachShift(table, y, width, height, -1, [&](int ys, int s, int xb, int xe) {
+            const uint8_t* p = src[ys];
+            for (int x = xb; x < xe; ++x)
+                d[x] = std::max(d[x], p[x + s]);
+        });
+    }
+    return true;
+}
+
+bool CImageToolbox::ErodeGrey(
+    const RowImage& src, int width, int height, RowImage& dst, OffsetTable table) const
+{
+    if (!NeighbourhoodOk(src, width, height, dst))
+        return false;
+    const OffsetTable first = table.first(std::min<size_t>(table.size(), 21));
+    for (int y = 0; y < height; ++y) {
+        uint8_t* d = dst[y];
+        std::memset(d, 255, width);
+        ForEachShift(first, y, width, height, 1, [&](int ys, int s, int xb, int xe) {
+            const uint8_t* p = src[ys];
+            for (int x = xb; x < xe; ++x)
+                d[x] = std::min(d[x], p[x + s]);
+        });
+    }
+    return true;
+}
+
+bool CImageToolbox::DilateBinary(
+    const RowImage& src, int width, int height, RowImage& dst, OffsetTable table) const
+{
+    if (!NeighbourhoodOk(src, width, height, dst))
+        return false;
+    std::vector<uint8_t> hit(width);
+    for (int y = 0; y < height; ++y) {
+        std::fill(hit.begin(), hit.end(), 0);
+        ForEachShift(table, y, width, height, 1, [&](int ys, int s, int xb, int xe) {
+            const uint8_t* p = src[ys];
+            for (int x = xb; x < xe; ++x)
+                hit[x] |= p[x + s] == 255;
+        });
+        uint8_t* d = dst[y];
+        for (int x = 0; x < width; ++x)
+            if (hit[x])
+                d[x] = 255;
+    }
+    return true;
+}
+
+bool CImageToolbox::ErodeBinary(
+    const RowImage& src, int width, int height, RowImage& dst, OffsetTable table) const
+{
+    if (!NeighbourhoodOk(src, width, height, dst))
+        return false;
+    std::vector<uint8_t> kill(width);
+    for (int y = 0; y < height; ++y) {
+        std::fill(kill.begin(), kill.end(), 0);
+        for (const Offset& o : table) {
+            const int ys = y + o.row;
+            if (ys < 0 || ys >= height) {
+                std::fill(kill.begin(), kill.end(), 1);
+                break;
+            }
+            const int s = o.col;
+            const int xb = std::max(0, -s), xe = std::min(width, width - s);
+            for (int x = 0; x < std::min(xb, width); ++x)
+                kill[x] = 1;
+            for (int x = std::max(xe, 0); x < width; ++x)
+                kill[x] = 1;
+            const uint8_t* p = src[ys];
+            for (int x = xb; x < xe; ++x)
+                kill[x] |= p[x + s] == 0;
+        }
+        uint8_t* d = dst[y];
+        for (int x = 0; x < width; ++x)
+            if (kill[x])
+                d[x] = 0;
+    }
+    return true;
+}
+
+} // namespace NIQ_MEM2

@@ -1,0 +1,587 @@
+// Pixel conversions, channel moves, copies, crops, mask logic and resizers of CImageToolbox.
+#include "imaging/ImageToolbox.h"
+
+#include "imaging/PixelKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace NIQ_MEM2 {
+
+using detail::PackedFits;
+
+namespace {
+
+inline uint8_t GreyInt(const uint8_t* px)
+{
+    return static_cast<uint8_t>((299u * px[2] + 587u * px[1] + 114u * px[0]) / 1000u);
+}
+
+inline uint8_t GreyFloat(const uint8_t* px)
+{
+    const float v = 0.299f * px[2] + 0.587f * px[1] + 0.114f * px[0];
+    return static_cast<uint8_t>(static_cast<int>(v));
+}
+
+// Packed image within the toolbox limit and its buffer.
+inline bool PackedOk(ConstBytes b, int width, int height, int channels)
+{
+    return channels >= 1 && PackedFits(b.size(), width, height, channels)
+        && static_cast<uint64_t>(width) * height * channels
+        <= static_cast<uint64_t>(CImageToolbox::PackedSize);
+}
+
+inline bool ColourOk(ConstBytes b, int width, int height, int channels)
+{
+    return channels >= 3 && PackedOk(b, width, height, channels);
+}
+
+inline bool RectFits(int width, int height, int x, int y, int w, int h)
+{
+    return detail::WindowFits(x, y, w, h, width, height);
+}
+
+} // namespace
+
+int CImageToolbox::RgbToGrey(ConstBytes src, int width, int height, int channels, Bytes dst) const
+{
+    if (!ColourOk(src, width, height, channels) || !PackedFits(dst.size(), width, height))
+        return -1;
+    const size_t n = static_cast<size_t>(width) * height;
+    const uint8_t* s = src.data();
+    uint8_t* d = dst.data();
+    if (channels == 3) {
+        for (size_t i = 0; i < n; ++i)
+            d[i] = static_cast<uint8_t>(
+                (299u * s[3 * i + 2] + 587u * s[3 * i + 1] + 114u * s[3 * i]) / 1000u);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            d[i] = GreyInt(s + i * channels);
+    }
+    return n ? d[n - 1] : 0;
+}
+
+bool CImageToolbox::RgbToGreyRows(
+    ConstBytes src, int width, int height, int channels, RowImage& dst) const
+{
+    if (!ColourOk(src, width, height, channels) || !dst.Fits(width, height))
+        return false;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = src.data() + static_cast<size_t>(y) * width * channels;
+        uint8_t* d = dst[y];
+        for (int x = 0; x < width; ++x)
+            d[x] = GreyInt(s + static_cast<size_t>(x) * channels);
+    }
+    return true;
+}
+
+bool CImageToolbox::RgbToGreyRowsF(
+    ConstBytes src, int width, int height, int channels, RowImage& dst) const
+{
+    if (!ColourOk(src, width, height, channels) || !dst.Fits(width, height))
+        return false;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = src.data() + static_cast<size_t>(y) * width * channels;
+        uint8_t* d = dst[y];
+        for (int x = 0; x < width; ++x)
+            d[x] = GreyFloat(s + static_cast<size_t>(x) * channels);
+    }
+    return true;
+}
+
+bool CImageToolbox::RgbToGreyInPlace(
+    ConstBytes src, int width, int height, int channels, Bytes dst) const
+{
+    if (!ColourOk(src, width, height, channels) || !PackedFits(dst.size(), width, height, channels))
+        return false;
+    const size_t n = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t g = GreyFloat(src.data() + i * channels);
+        uint8_t* d = dst.data() + i * channels;
+        d[0] = d[1] = d[2] = g;
+    }
+    return true;
+}
+
+void CImageToolbox::RgbToHsv(uint8_t R, uint8_t G, uint8_t B, float& hue, float& sat, float& val)
+{
+    const float r = R / 255.0f, g = G / 255.0f, b = B / 255.0f;
+    const float mx = std::max({ r, g, b });
+    const float mn = std::min({ r, g, b });
+    val = mx;
+    if (mx == 0.0f) {
+        sat = 0.0f;
+        hue = -1.0f;
+        return;
+    }
+    const float delta = mx - mn;
+    sat = delta / mx;
+    if (delta == 0.0f) {
+        hue = 0.0f; // a grey pixel has no hue; 0 rather than a division by zero
+        return;
+    }
+    if (mx == r)
+        hue = (g - b) / delta;
+    else if (mx == g)
+        hue = (b - r) / delta + 2.0f;
+    else
+        hue = (r - g) / delta + 4.0f;
+    hue *= 60.0f;
+    if (hue < 0.0f)
+        hue += 360.0f;
+}
+
+void CImageToolbox::RgbToYCbCr(uint8_t r, uint8_t g, uint8_t b, uint8_t& y, int8_t& cb, int8_t& cr)
+{
+    const float yf = 0.299f * r + 0.587f * g + 0.114f * b;
+    y = static_cast<uint8_t>(static_cast<int>(yf));
+    cb = static_cast<int8_t>(static_cast<int>(static_cast<float>(b - y) * 0.5647f));
+    cr = static_cast<int8_t>(static_cast<int>(static_cast<float>(r - y) * 0.7132f));
+}
+
+bool CImageToolbox::ChannelToRows(
+    ConstBytes src, int width, int height, int channels, RowImage& dst, int channel) const
+{
+    if (!PackedOk(src, width, height, channels) || channel < 0 || channel >= channels
+        || !dst.Fits(width, height))
+        return false;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = src.data() + static_cast<size_t>(y) * width * channels + channel;
+        uint8_t* d = dst[y];
+        if (channels == 1)
+            std::memcpy(d, s, width);
+        else
+            for (int x = 0; x < width; ++x)
+                d[x] = s[static_cast<size_t>(x) * channels];
+    }
+    return true;
+}
+
+bool CImageToolbox::SplitChannels(ConstBytes src, int width, int height, int channels,
+    RowImage& red, RowImage& green, RowImage& blue) const
+{
+    if (!ColourOk(src, width, height, channels) || !red.Fits(width, height)
+        || !green.Fits(width, height) || !blue.Fits(width, height))
+        return false;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = src.data() + static_cast<size_t>(y) * width * channels;
+        uint8_t *r = red[y], *g = green[y], *b = blue[y];
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = s + static_cast<size_t>(x) * channels;
+            b[x] = p[0];
+            g[x] = p[1];
+            r[x] = p[2];
+        }
+    }
+    return true;
+}
+
+bool CImageToolbox::TakeChannel(
+    ConstBytes src, int width, int height, int channels, Bytes dst) const
+{
+    if (!PackedOk(src, width, height, channels) || !PackedFits(dst.size(), width, height))
+        return false;
+    const size_t n = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < n; ++i)
+        dst[i] = src[i * channels];
+    return true;
+}
+
+bool CImageToolbox::RowsToPacked(
+    const RowImage& src, int width, int height, int channels, Bytes dst) const
+{
+    if (!src.Fits(width, height) || channels < 1
+        || !PackedFits(dst.size(), width, height, channels))
+        return false;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = src[y];
+        uint8_t* d = dst.data() + static_cast<size_t>(y) * width * channels;
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                d[static_cast<size_t>(x) * channels + c] = s[x];
+    }
+    return true;
+}
+
+bool CImageToolbox::GreyToPacked(
+    ConstBytes src, int width, int height, int channels, Bytes dst) const
+{
+    if (!PackedFits(src.size(), width, height) || channels < 1
+        || !PackedFits(dst.size(), width, height, channels))
+        return false;
+    const size_t n = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < channels; ++c)
+            dst[i * channels + c] = src[i];
+    return true;
+}
+
+bool CImageToolbox::MergeChannels(const RowImage& red, const RowImage& green, const RowImage& blue,
+    int width, int height, int channels, Bytes dst) const
+{
+    if (!red.Fits(width, height) || !green.Fits(width, height) || !blue.Fits(width, height)
+        || channels < 3 || !PackedFits(dst.size(), width, height, channels))
+        return false;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *r = red[y], *g = green[y], *b = blue[y];
+        uint8_t* d = dst.data() + static_cast<size_t>(y) * width * channels;
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = d + static_cast<size_t>(x) * channels;
+            p[0] = b[x];
+            p[1] = g[x];
+            p[2] = r[x];
+        }
+    }
+    return true;
+}
+
+int CImageToolbox::CopyRows(RowImage& dst, const RowImage& src, int width, int height) const
+{
+    if (!dst.Fits(width, height) || !src.Fits(width, height))
+        return -1;
+    if (&dst != &src)
+        for (int y = 0; y < height; ++y)
+            std::memmove(dst[y], src[y], width);
+    return height;
+}
+
+int CImageToolbox::FillRows(RowImage& img, int width, int height, uint8_t value) const
+{
+    if (!img.Fits(width, height))
+        return -1;
+    for (int y = 0; y < height; ++y)
+        std::memset(img[y], value, width);
+    return height;
+}
+
+bool CImageToolbox::ClearBorder(
+    RowImage& img, int width, int height, int borderRows, int borderCols) const
+{
+    if (!img.Fits(width, height) || borderRows < 0 || borderCols < 0)
+        return false;
+    const int br = std::min(borderRows, height);
+    const int bc = std::min(borderCols, width);
+    for (int y = 0; y < br; ++y) {
+        std::memset(img[y], 0, width);
+        std::memset(img[height - 1 - y], 0, width);
+    }
+    for (int y = 0; y < height; ++y) {
+        std::memset(img[y], 0, bc);
+        std::memset(img[y] + width - bc, 0, bc);
+    }
+    return true;
+}
+
+bool CImageToolbox::CropPacked(ConstBytes src, int width, int height, int channels, int x, int y,
+    int w, int h, Bytes dst) const
+{
+    if (!RectFits(width, height, x, y, w, h) || !PackedOk(src, width, height, channels)
+        || !PackedFits(dst.size(), w, h, channels))
+        return false;
+    const size_t row = static_cast<size_t>(w) * channels;
+    for (int r = 0; r < h; ++r)
+        std::memcpy(dst.data() + r * row,
+            src.data() + (static_cast<size_t>(y + r) * width + x) * channels, row);
+    return true;
+}
+
+bool CImageToolbox::CropRows(
+    const RowImage& src, int width, int height, int x, int y, int w, int h, RowImage& dst) const
+{
+    if (!RectFits(width, height, x, y, w, h) || !src.Fits(width, height) || !dst.Fits(w, h)
+        || &src == &dst)
+        return false;
+    FillRows(dst, dst.Width(), dst.Height(), 0);
+    for (int r = 0; r < h; ++r)
+        std::memcpy(dst[r], src[y + r] + x, w);
+    return true;
+}
+
+bool CImageToolbox::CropRowsChecked(
+    const RowImage& src, int width, int height, int x, int y, int w, int h, RowImage& dst) const
+{
+    if (!RectFits(width, height, x, y, w, h) || !src.Fits(width, height) || !dst.Fits(w, h))
+        return false;
+    if (&src == &dst) {
+        for (int r = 0; r < h; ++r)
+            std::memmove(dst[r], src[y + r] + x, w);
+        return true;
+    }
+    FillRows(dst, w, h, 0);
+    for (int r = 0; r < h; ++r)
+        std::memcpy(dst[r], src[y + r] + x, w);
+    return true;
+}
+
+bool CImageToolbox::PaintRectangle(
+    const RowImage& src, int width, int height, int x, int y, int w, int h, RowImage& dst) const
+{
+    if (!RectFits(width, height, x, y, w, h) || !src.Fits(width, height)
+        || !dst.Fits(width, height))
+        return false;
+    for (int r = 0; r < height; ++r) {
+        const bool rowIn = r >= y && r <= y + h;
+        for (int c = 0; c < width; ++c) {
+            const uint8_t v = src[r][c];
+            dst[r][c] = v == 255 || (rowIn && c >= x && c <= x + w) ? 255 : 0;
+        }
+    }
+    return true;
+}
+
+bool CImageToolbox::KeepRectangle(
+    const RowImage& src, int width, int height, int x, int y, int w, int h, RowImage& dst) const
+{
+    if (!RectFits(width, height, x, y, w, h) || !src.Fits(width, height)
+        || !dst.Fits(width, height))
+        return false;
+    for (int r = 0; r < height; ++r) {
+        const bool rowIn = r >= y && r <= y + h;
+        for (int c = 0; c < width; ++c)
+            dst[r][c] = rowIn && c >= x && c <= x + w ? src[r][c] : 0;
+    }
+    return true;
+}
+
+bool CImageToolbox::ThresholdPacked(
+    ConstBytes src, int width, int height, int channels, Bytes dst, int threshold) const
+{
+    if (!PackedOk(src, width, height, channels) || !PackedFits(dst.size(), width, height, channels))
+        return false;
+    const size_t n = static_cast<size_t>(width) * height * channels;
+    for (size_t i = 0; i < n; ++i)
+        dst[i] = src[i] < threshold ? 0 : 255;
+    return true;
+}
+
+namespace {
+
+template <class Op>
+bool PixelWise(const RowImage& a, int width, int height, const RowImage* b, RowImage& dst, Op op)
+{
+    if (!a.Fits(width, height) || (b && !b->Fits(width, height)) || !dst.Fits(width, height))
+        return false;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* pa = a[y];
+        const uint8_t* pb = b ? (*b)[y] : pa;
+        uint8_t* d = dst[y];
+        for (int x = 0; x < width; ++x)
+            d[x] = op(pa[x], pb[x]);
+    }
+    return true;
+}
+
+} // namespace
+
+bool CImageToolbox::InvertMask(const RowImage& src, int width, int height, RowImage& dst) const
+{
+    return PixelWise(src, width, height, nullptr, dst,
+        [](uint8_t a, uint8_t) -> uint8_t { return a == 255 ? 0 : 255; });
+}
+
+bool CImageToolbox::Subtract(
+    const RowImage& a, int width, int height, const RowImage& b, RowImage& dst) const
+{
+    return PixelWise(a, width, height, &b, dst,
+        [](uint8_t x, uint8_t y) -> uint8_t { return static_cast<uint8_t>(x - y); });
+}
+
+bool CImageToolbox::AndMasks(
+    const RowImage& a, int width, int height, const RowImage& b, RowImage& dst) const
+{
+    return PixelWise(a, width, height, &b, dst,
+        [](uint8_t x, uint8_t y) -> uint8_t { return x && y ? 255 : 0; });
+}
+
+bool CImageToolbox::OrMasks(
+    const RowImage& a, int width, int height, const RowImage& b, RowImage& dst) const
+{
+    return PixelWise(a, width, height, &b, dst,
+        [](uint8_t x, uint8_t y) -> uint8_t { return x || y ? 255 : 0; });
+}
+
+bool CImageToolbox::CombineMasks(
+    const RowImage& a, int width, int height, const RowImage& b, RowImage& dst, int mode) const
+{
+    if (mode != 0)
+        return PixelWise(a, width, height, &b, dst, [](uint8_t x, uint8_t y) -> uint8_t {
+            const int p = x * y;
+            return p == 0
+                ? 0
+                : static_cast<uint8_t>(static_cast<int>(std::sqrt(static_cast<float>(p))));
+        });
+    return PixelWise(a, width, height, &b, dst,
+        [](uint8_t x, uint8_t y) -> uint8_t { return x + y == 0 ? 255 : 0; });
+}
+
+bool CImageToolbox::SelectByMask(ConstBytes a, int width, int height, int channels, ConstBytes b,
+    ConstBytes mask, Bytes dst, uint8_t maskValue) const
+{
+    if (!PackedOk(a, width, height, channels) || !PackedOk(b, width, height, channels)
+        || !PackedOk(mask, width, height, channels)
+        || !PackedFits(dst.size(), width, height, channels))
+        return false;
+    const size_t n = static_cast<size_t>(width) * height * channels;
+    for (size_t i = 0; i < n; ++i)
+        dst[i] = mask[i] == maskValue ? a[i] : b[i];
+    return true;
+}
+
+// ---- resizers ----
+
+namespace {
+
+// Nearest-neighbour source columns (rounded) into the table and the row ratio.
+void NearestColumns(std::vector<int32_t>& table, int srcWidth, int dstWidth)
+{
+    const float ratio = static_cast<float>(srcWidth) / static_cast<float>(dstWidth);
+    for (int x = 0; x < dstWidth; ++x)
+        table[x] = std::min(static_cast<int32_t>(x * ratio + 0.5), srcWidth - 1);
+}
+
+inline int NearestRow(int y, float ratio, int srcHeight)
+{
+    return std::min(static_cast<int>(y * ratio), srcHeight - 1);
+}
+
+inline bool ResizeArgsOk(int srcWidth, int srcHeight, int dstWidth, int dstHeight)
+{
+    return srcWidth > 0 && srcHeight > 0 && dstWidth > 0 && dstHeight > 0
+        && dstWidth <= CImageToolbox::TableSize && dstHeight <= CImageToolbox::MaxHeight;
+}
+
+} // namespace
+
+int CImageToolbox::ResizeToGrey(ConstBytes src, int srcWidth, int srcHeight, int channels,
+    Bytes dst, int dstWidth, int dstHeight)
+{
+    if (!ResizeArgsOk(srcWidth, srcHeight, dstWidth, dstHeight)
+        || !ColourOk(src, srcWidth, srcHeight, channels)
+        || !PackedFits(dst.size(), dstWidth, dstHeight))
+        return -1;
+    NearestColumns(m_columnMap, srcWidth, dstWidth);
+    const float ry = static_cast<float>(srcHeight) / static_cast<float>(dstHeight);
+    for (int y = 0; y < dstHeight; ++y) {
+        const uint8_t* s
+            = src.data() + static_cast<size_t>(NearestRow(y, ry, srcHeight)) * srcWidth * channels;
+        uint8_t* d = dst.data() + static_cast<size_t>(y) * dstWidth;
+        for (int x = 0; x < dstWidth; ++x)
+            d[x] = GreyInt(s + static_cast<size_t>(m_columnMap[x]) * channels);
+    }
+    return 0;
+}
+
+int CImageToolbox::ResizeNearest(ConstBytes src, int srcWidth, int srcHeight, int channels,
+    Bytes dst, int dstWidth, int dstHeight)
+{
+    if (!ResizeArgsOk(srcWidth, srcHeight, dstWidth, dstHeight)
+        || !PackedOk(src, srcWidth, srcHeight, channels)
+        || !PackedFits(dst.size(), dstWidth, dstHeight, channels))
+        return -1;
+    NearestColumns(m_columnMap, srcWidth, dstWidth);
+    const float ry = static_cast<float>(srcHeight) / static_cast<float>(dstHeight);
+    for (int y = 0; y < dstHeight; ++y) {
+        const uint8_t* s
+            = src.data() + static_cast<size_t>(NearestRow(y, ry, srcHeight)) * srcWidth * channels;
+        uint8_t* d = dst.data() + static_cast<size_t>(y) * dstWidth * channels;
+        for (int x = 0; x < dstWidth; ++x)
+            std::memcpy(d + static_cast<size_t>(x) * channels,
+                s + static_cast<size_t>(m_columnMap[x]) * channels, channels);
+    }
+    return 0;
+}
+
+int CImageToolbox::ResizeAverage(ConstBytes src, int srcWidth, int srcHeight, int channels,
+    Bytes dst, int dstWidth, int dstHeight)
+{
+    if (!ResizeArgsOk(srcWidth, srcHeight, dstWidth, dstHeight)
+        || !PackedOk(src, srcWidth, srcHeight, channels)
+        || !PackedFits(dst.size(), dstWidth, dstHeight, channels))
+        return -1;
+    const unsigned xStep = static_cast<unsigned>(srcWidth) * 100u / static_cast<unsigned>(dstWidth);
+    const unsigned yStep
+        = static_cast<unsigned>(srcHeight) * 100u / static_cast<unsigned>(dstHeight);
+    for (int x = 0; x < dstWidth; ++x) {
+        const unsigned p = x * xStep;
+        m_fractionTable[x] = static_cast<int32_t>(p % 100u);
+        m_indexTable[x] = static_cast<int32_t>(p / 100u);
+    }
+    const size_t rowBytes = static_cast<size_t>(srcWidth) * channels;
+    for (int y = 0; y < dstHeight; ++y) {
+        const unsigned q = y * yStep;
+        const unsigned fy = q % 100u;
+        const int sy = static_cast<int>(q / 100u);
+        const uint8_t* row = src.data() + sy * rowBytes;
+        const uint8_t* below = sy + 1 < srcHeight ? row + rowBytes : row;
+        uint8_t* d = dst.data() + static_cast<size_t>(y) * dstWidth * channels;
+        for (int x = 0; x < dstWidth; ++x) {
+            const unsigned fx = static_cast<unsigned>(m_fractionTable[x]);
+            const int sx = m_indexTable[x];
+            const int rx = sx + 1 < srcWidth ? sx + 1 : sx;
+            for (int c = 0; c < channels; ++c) {
+                const unsigned P = row[static_cast<size_t>(sx) * channels + c];
+                const unsigned R = row[static_cast<size_t>(rx) * channels + c];
+                const unsigned D = below[static_cast<size_t>(sx) * channels + c];
+                d[static_cast<size_t>(x) * channels + c] = static_cast<uint8_t>(
+                    ((100u - fx) * P + fx * R + (100u - fy) * P + fy * D) / 200u);
+            }
+        }
+    }
+    return 0;
+}
+
+int CImageToolbox::ResizeAverageRows(
+    const RowImage& src, int srcWidth, int srcHeight, RowImage& dst, int dstWidth, int dstHeight)
+{
+    if (!ResizeArgsOk(srcWidth, srcHeight, dstWidth, dstHeight) || !src.Fits(srcWidth, srcHeight)
+        || !dst.Fits(dstWidth, dstHeight) || &src == &dst)
+        return -1;
+    const unsigned xStep = static_cast<unsigned>(srcWidth) * 100u / static_cast<unsigned>(dstWidth);
+    const unsigned yStep
+        = static_cast<unsigned>(srcHeight) * 100u / static_cast<unsigned>(dstHeight);
+    for (int x = 0; x < dstWidth; ++x) {
+        const unsigned p = x * xStep;
+        m_fractionTable[x] = static_cast<int32_t>(p % 100u);
+        m_indexTable[x] = static_cast<int32_t>(p / 100u);
+    }
+    for (int y = 0; y < dstHeight; ++y) {
+        const unsigned q = y * yStep;
+        const unsigned fy = q % 100u;
+        const int sy = static_cast<int>(q / 100u);
+        const uint8_t* row = src[sy];
+        const uint8_t* below = sy + 1 < srcHeight ? src[sy + 1] : row;
+        uint8_t* d = dst[y];
+        for (int x = 0; x < dstWidth; ++x) {
+            const unsigned fx = static_cast<unsigned>(m_fractionTable[x]);
+            const int sx = m_indexTable[x];
+            const int rx = sx + 1 < srcWidth ? sx + 1 : sx;
+            const unsigned P = row[sx], R = row[rx], D = below[sx];
+            d[x] = static_cast<uint8_t>(
+                ((100u - fx) * P + fx * R + (100u - fy) * P + fy * D) / 200u);
+        }
+    }
+    return 0;
+}
+
+int CImageToolbox::LineDouble(
+    const RowImage& field, int, int, RowImage& dst, int width, int frameHeight) const
+{
+    const int fieldRows = (frameHeight + 1) / 2;
+    if (frameHeight < 0 || !field.Fits(width, fieldRows) || !dst.Fits(width, frameHeight))
+        return -1;
+    for (int i = 0; i < frameHeight; ++i) {
+        const uint8_t* f = field[i / 2];
+        uint8_t* d = dst[i];
+        if (i % 2 == 0 || i / 2 + 1 >= fieldRows) {
+            std::memmove(d, f, width);
+            continue;
+        }
+        const uint8_t* g = field[i / 2 + 1];
+        for (int x = 0; x < width; ++x)
+            d[x] = static_cast<uint8_t>((f[x] + g[x]) / 2);
+    }
+    return 0;
+}
+
+} // namespace NIQ_MEM2
