@@ -1,0 +1,180 @@
+#include "sdk/vyrasite/SimControl.h"
+#include "sdk/vyrasite/SimEngine.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace vyrasim {
+
+namespace {
+Engine& E()
+{
+    return Engine::Get();
+}
+} // namespace
+
+std::string SimCall::Text() const
+{
+    std::string t = name + "(" + std::to_string(id);
+    for (size_t i = 0; i < args.size(); ++i)
+        t += (i ? "," : ";") + args[i];
+    return t + ")";
+}
+
+void SimControl::Reset()
+{
+    E().Reset();
+}
+
+bool SimControl::LoadWorldFile(const std::string& path, std::string* error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return E().LoadWorld(ss.str(), error);
+}
+
+bool SimControl::LoadWorldText(const std::string& xml, std::string* error)
+{
+    return E().LoadWorld(xml, error);
+}
+
+std::string SimControl::DemoWorldText()
+{
+    return DemoWorldXml();
+}
+std::vector<std::string> SimControl::DeviceKeys()
+{
+    return E().Keys();
+}
+std::vector<SimCall> SimControl::CallLog()
+{
+    return E().CallLog();
+}
+
+std::vector<std::string> SimControl::CallLogText()
+{
+    std::vector<std::string> out;
+    for (const SimCall& c : E().CallLog())
+        out.push_back(c.Text());
+    return out;
+}
+
+void SimControl::ClearCallLog()
+{
+    E().ClearCallLog();
+}
+void SimControl::EnableCallLog(bool enable)
+{
+    E().EnableCallLog(enable);
+}
+void SimControl::UseManualClock(int64_t wallMs)
+{
+    E().UseManualClock(wallMs);
+}
+void SimControl::AdvanceClock(int64_t ms)
+{
+    E().AdvanceClock(ms);
+}
+void SimControl::UseSystemClock()
+{
+    E().UseSystemClock();
+}
+int64_t SimControl::NowMs()
+{
+    return E().NowMs();
+}
+void SimControl::RefuseConnect(const std::string& key, int error, int times)
+{
+    E().Refuse(key, error, times);
+}
+void SimControl::SetConnectDelay(const std::string& key, int64_t ms)
+{
+    E().SetDelay(key, ms);
+}
+int SimControl::WaitingConnects()
+{
+    return E().WaitingConnects();
+}
+void SimControl::SetConnectionStatus(const std::string& key, bool up)
+{
+    E().SetStatus(key, up);
+}
+void SimControl::DropLink(const std::string& key)
+{
+    E().SetLink(key, false);
+}
+void SimControl::RestoreLink(const std::string& key)
+{
+    E().SetLink(key, true);
+}
+void SimControl::SetKeepAliveScript(const std::string& key, const std::string& script)
+{
+    E().SetKeepAliveScript(key, script);
+}
+void SimControl::FailKeepAlive(const std::string& key, int k, int n)
+{
+    std::string script;
+    for (int i = 0; i < n; ++i)
+        script += i < k ? 'f' : 'o';
+    E().SetKeepAliveScript(key, script);
+}
+int SimControl::KeepAliveCount(const std::string& key)
+{
+    return E().KeepAliveCount(key);
+}
+void SimControl::SetChannelConnected(
+    const std::string& key, int channelIndex, bool connected, bool report)
+{
+    E().SetChannelConnected(key, channelIndex, connected, report);
+}
+int SimControl::InjectEvent(
+    const std::string& key, int evtType, int siteNumber, const std::string& description)
+{
+    return E().InjectEvent(key, evtType, siteNumber, description);
+}
+int SimControl::InjectCallback(const std::string& key, int slot, const std::string& text)
+{
+    return E().InjectCallback(key, slot, text);
+}
+void SimControl::FlushCallbacks()
+{
+    E().FlushCallbacks();
+}
+int SimControl::ConnectionCount(const std::string& key)
+{
+    return E().ConnectionCount(key);
+}
+std::vector<PtzCommand> SimControl::PtzLog()
+{
+    return E().PtzLog();
+}
+void SimControl::ClearPtzLog()
+{
+    E().ClearPtzLog();
+}
+LockStats SimControl::GetLockStats()
+{
+    return E().GetLockStats();
+}
+void SimControl::ResetLockStats()
+{
+    E().ResetLockStats();
+}
+CgiReply SimControl::Cgi(const std::string& key, const std::string& pathAndQuery,
+    const std::string& user, const std::string& password)
+{
+    return E().Cgi(key, pathAndQuery, user, password);
+}
+bool SimControl::RenderFrame(
+    const std::string& key, int channel, int stream, int64_t frameNo, SimFrame& out)
+{
+    return E().Render(key, channel, stream, frameNo, out);
+}
+
+} // namespace vyrasim

@@ -1,0 +1,125 @@
+#pragma once
+
+// Test hooks of the simulator backend of the streaming engine. Product code never includes
+// this header; tests, tools and the local CGI responder do. Every function may be called
+// from any thread except FlushCallbacks (not from inside an engine callback).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vyrasim {
+
+// One engine API call as the engine received it. Passwords are recorded as "<secret:N>"
+// (N = byte length), never in clear.
+struct SimCall {
+    std::string name; // "Cr_Si", "Play", "CurImageLock", ...
+    int id = -1; // the id the handle was bound to
+    std::vector<std::string> args;
+    std::string Text() const; // "Name(id;arg1,arg2)"
+};
+
+struct PtzCommand {
+    std::string device; // host:port
+    int connectionId = -1;
+    unsigned channel = 0;
+    std::string command; // DOME_CONTROL word, or "GO_PRESET:name", "SET_PRESET:name", ...
+    int x = 0, y = 0, z = 0;
+};
+
+struct LockStats {
+    long long locks = 0; // successful CurImageLock calls
+    long long unlocks = 0; // CurImageUnLock calls that released a held cookie
+    long long badUnlocks = 0; // unlocks with a cookie that was not held
+    long long badCookies = 0; // image reads with a cookie that was not held
+    long long outstanding = 0; // cookies held right now
+};
+
+// Answer of a simulated camera CGI for the local HTTP responder.
+struct CgiReply {
+    int status = 404; // 200, 401, 404, ...
+    std::string body; // exact bytes, line ends as the world gives them
+    bool silent = false; // the camera accepts the request and never answers
+};
+
+// One frame as the engine would hand it over.
+struct SimFrame {
+    bool jpeg = false;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bytes; // JPEG data, or BGR24 rows bottom-up
+    int64_t timeSeconds = 0; // the time burnt into the frame
+};
+
+class SimControl {
+public:
+    // Disconnects everything (callbacks drained), reloads the world (VYRA_SIM_WORLD or the
+    // built-in demo world), clears the logs, the counters and every fault, system clock.
+    static void Reset();
+    static bool LoadWorldFile(const std::string& path, std::string* error = nullptr);
+    static bool LoadWorldText(const std::string& xml, std::string* error = nullptr);
+    static std::string DemoWorldText();
+    static std::vector<std::string> DeviceKeys(); // "host:port" in world order
+
+    // --- Call log ---
+    static std::vector<SimCall> CallLog();
+    static std::vector<std::string> CallLogText(); // SimCall::Text() of each call
+    static void ClearCallLog();
+    static void EnableCallLog(bool enable); // on after Reset()
+
+    // --- Clock --- (wall time in ms since 1970; frames and record dates follow it)
+    static void UseManualClock(int64_t wallMs); // waits in the engine follow AdvanceClock
+    static void AdvanceClock(int64_t ms);
+    static void UseSystemClock();
+    static int64_t NowMs();
+
+    // --- Faults --- (key = "host:port")
+    // Cr_Si to the device answers error (one of the VYRA_ values); times < 0: until cleared
+    // with error 0.
+    static void RefuseConnect(const std::string& key, int error, int times = -1);
+    static void SetConnectDelay(const std::string& key, int64_t ms); // clock time
+    static int WaitingConnects(); // Cr_Si calls waiting for their delay right now
+    static void SetConnectionStatus(const std::string& key, bool up); // ConnectionStatus()
+    // Drops the link: ConnectionStatus false, keep-alives fail, no new images, new connects
+    // refused (VYRA_INVALIDURL); the maker's live NVRs report OnNVSDisconnected.
+    static void DropLink(const std::string& key);
+    static void RestoreLink(const std::string& key);
+    // Keep-alive answers from now on: 'f' fails, anything else answers; after the script
+    // every exchange answers. FailKeepAlive(k, n): the first k of the next n fail.
+    static void SetKeepAliveScript(const std::string& key, const std::string& script);
+    static void FailKeepAlive(const std::string& key, int k, int n);
+    static int KeepAliveCount(const std::string& key); // exchanges made
+
+    // --- Channels, events and callbacks ---
+    // Changes a channel's camera link on an NVR and (report) sends a "CONN" report.
+    static void SetChannelConnected(
+        const std::string& key, int channelIndex, bool connected, bool report = true);
+    // Event XML (EVT_TYPE, SITE_ID = site number counted from 1) to the live connections of
+    // the NVR whose event delivery is on. Returns the number of connections it went to.
+    static int InjectEvent(
+        const std::string& key, int evtType, int siteNumber, const std::string& description = "%s");
+    // Raw callback text on a slot (1 event, 2 CONN, 3 system, 4 disk, 5 diagnose,
+    // 9 disconnected) to every live connection of the device.
+    static int InjectCallback(const std::string& key, int slot, const std::string& text);
+    // Waits until every callback queued so far has been delivered.
+    static void FlushCallbacks();
+    static int ConnectionCount(const std::string& key = std::string()); // open connections
+
+    // --- PTZ ---
+    static std::vector<PtzCommand> PtzLog();
+    static void ClearPtzLog();
+
+    // --- Image locks ---
+    static LockStats GetLockStats();
+    static void ResetLockStats();
+
+    // --- Camera CGI texts ("cgi-bin/system.cgi?action=get", "cgi-bin/channels.cgi...") ---
+    static CgiReply Cgi(const std::string& key, const std::string& pathAndQuery,
+        const std::string& user, const std::string& password);
+
+    // --- Frames --- (deterministic for device, channel, stream and frame number)
+    static bool RenderFrame(
+        const std::string& key, int channel, int stream, int64_t frameNo, SimFrame& out);
+};
+
+} // namespace vyrasim

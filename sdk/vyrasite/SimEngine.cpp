@@ -1,0 +1,788 @@
+#include "sdk/vyrasite/SimEngine.h"
+#include "sdk/vyrasite/VyraCallback.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace vyrasim {
+
+namespace {
+
+constexpr size_t kMaxLog = 200000;
+
+std::string Str(const char* s)
+{
+    return s ? std::string(s) : std::string("(null)");
+}
+
+std::string Secret(const char* s)
+{
+    return "<secret:" + std::to_string(s ? std::strlen(s) : 0) + ">";
+}
+
+int64_t SystemMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string ReadWorldSource(std::string& error)
+{
+    const char* path = std::getenv("VYRA_SIM_WORLD");
+    if (path && *path) {
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            return ss.str();
+        }
+        error = std::string("cannot read the world file ") + path;
+    }
+    return DemoWorldXml();
+}
+
+} // namespace
+
+Engine& Engine::Get()
+{
+    static Engine* engine = new Engine(); // lives to the process end; workers may outlive main
+    return *engine;
+}
+
+Engine::Engine()
+{
+    std::string error;
+    std::string xml = ReadWorldSource(error);
+    if (!ParseWorld(xml, world_, error)) {
+        std::fprintf(stderr, "vyrasite: %s; using the demo world\n", error.c_str());
+        ParseWorld(DemoWorldXml(), world_, error);
+    }
+}
+
+Engine::~Engine() = default;
+
+void Engine::Log(const char* name, int id, std::vector<std::string> args)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!logOn_)
+        return;
+    if (log_.size() >= kMaxLog)
+        log_.pop_front();
+    log_.push_back(SimCall { name, id, std::move(args) });
+}
+
+int64_t Engine::NowLocked() const
+{
+    return manualClock_ ? manualMs_ : SystemMs();
+}
+
+int64_t Engine::NowMs()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return NowLocked();
+}
+
+void Engine::WaitClock(int64_t untilMs)
+{
+    std::unique_lock<std::recursive_mutex> lock(mutex_);
+    while (NowLocked() < untilMs) {
+        if (manualClock_)
+            changed_.wait_for(lock, std::chrono::milliseconds(50));
+        else
+            changed_.wait_for(
+                lock, std::chrono::milliseconds(std::min<int64_t>(50, untilMs - NowLocked())));
+    }
+}
+
+std::shared_ptr<Connection> Engine::Find(int id)
+{
+    auto it = connections_.find(id);
+    return it == connections_.end() ? nullptr : it->second;
+}
+
+const WorldDevice* Engine::DeviceOf(const Connection& c) const
+{
+    return world_.Find(c.key);
+}
+
+DeviceState& Engine::StateOf(const std::string& key)
+{
+    DeviceState& s = states_[key];
+    if (const WorldDevice* d = world_.Find(key)) {
+        if (s.channelConnected.size() != d->channels.size()) {
+            s.channelConnected.clear();
+            s.presets.clear();
+            for (const WorldChannel& c : d->channels) {
+                s.channelConnected.push_back(c.connected);
+                s.presets.push_back(c.presets);
+            }
+        }
+    }
+    return s;
+}
+
+ChannelState* Engine::Channel(Connection& c, const std::string& chText)
+{
+    // The number after the last "/" names the channel; an empty text is channel 0.
+    std::string t = chText;
+    size_t slash = t.rfind('/');
+    if (slash != std::string::npos)
+        t = t.substr(slash + 1);
+    int n = 0;
+    if (!t.empty()) {
+        if (t.size() > 4)
+            return nullptr;
+        for (char ch : t)
+            if (ch < '0' || ch > '9')
+                return nullptr;
+        n = std::atoi(t.c_str());
+    }
+    if (n < 0 || n >= int(c.channels.size()))
+        return nullptr;
+    return c.channels[n].get();
+}
+
+// --- Connections ---
+
+int Engine::CreateMode(const char* folder, int mode)
+{
+    Log("CreateSiteConnectionMode", -1, { Str(folder), std::to_string(mode) });
+    return 1;
+}
+
+int Engine::Connect(int monitorId, const char* host, int port, const char* user,
+    const char* password, int& error, int siteType, int stream,
+    const std::vector<std::string>& reserved)
+{
+    std::vector<std::string> args { Str(host), std::to_string(port), Str(user), Secret(password),
+        std::to_string(siteType), std::to_string(stream) };
+    args.insert(args.end(), reserved.begin(), reserved.end());
+    Log("Cr_Si", monitorId, args);
+
+    const std::string key = std::string(host ? host : "") + ":" + std::to_string(port);
+    int64_t delay = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        const WorldDevice* d = world_.Find(key);
+        if (!d) {
+            error = VYRA_INVALIDURL;
+            return error;
+        }
+        DeviceState& s = StateOf(key);
+        if (s.refuseError != 0 && s.refuseTimes != 0) {
+            if (s.refuseTimes > 0 && --s.refuseTimes == 0) {
+                int e = s.refuseError;
+                s.refuseError = 0;
+                error = e;
+                return e;
+            }
+            error = s.refuseError;
+            return error;
+        }
+        delay = d->connectDelayMs + s.extraDelayMs;
+    }
+    if (delay > 0) {
+        std::unique_lock<std::recursive_mutex> lock(mutex_);
+        ++waitingConnects_;
+        changed_.notify_all();
+        const int64_t until = NowLocked() + delay;
+        lock.unlock();
+        WaitClock(until);
+        lock.lock();
+        --waitingConnects_;
+    }
+
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const WorldDevice* d = world_.Find(key);
+    if (!d) {
+        error = VYRA_INVALIDURL;
+        return error;
+    }
+    DeviceState& s = StateOf(key);
+    if (s.linkDropped) {
+        error = VYRA_INVALIDURL;
+        return error;
+    }
+    bool typeOk = false;
+    switch (d->kind) {
+    case DeviceKind::Camera:
+        typeOk = siteType == d->plugin || (d->onvif && siteType == VYRA_PLUGIN_ONVIF);
+        break;
+    case DeviceKind::MollNvr:
+        typeOk = siteType == VYRA_SITE_MOLL_LIVE || siteType == VYRA_SITE_MOLL_PLAYBACK;
+        break;
+    case DeviceKind::KestNvr:
+        typeOk = siteType == VYRA_SITE_KEST_LIVE || siteType == VYRA_SITE_KEST_PLAYBACK;
+        break;
+    }
+    if (!typeOk) {
+        error = VYRA_INVALIDPLUGIN;
+        return error;
+    }
+    if (!user || !password || d->user != user || d->password != password) {
+        error = VYRA_AUTHENTICATIONERR;
+        return error;
+    }
+    if (ConnectionCount(key) >= d->maxConnections) {
+        error = VYRA_CONNECT_MAX;
+        return error;
+    }
+
+    auto c = std::make_shared<Connection>();
+    c->id = nextId_++;
+    c->key = key;
+    c->kind = d->kind;
+    c->siteType = siteType;
+    c->playback = siteType == VYRA_SITE_MOLL_PLAYBACK || siteType == VYRA_SITE_KEST_PLAYBACK;
+    c->live = siteType == VYRA_SITE_MOLL_LIVE || siteType == VYRA_SITE_KEST_LIVE;
+    c->timeZoneBias = d->tzBias;
+    if (!c->playback) {
+        for (size_t i = 0; i < d->channels.size(); ++i) {
+            auto ch = std::make_unique<ChannelState>();
+            ch->worldIndex = int(i);
+            const int streams = int(d->channels[i].streams.size());
+            if (d->kind == DeviceKind::Camera)
+                ch->streamIndex = stream == 2 && streams > 1 ? 1 : 0;
+            else
+                ch->streamIndex = streams > 1 ? 1 : 0;
+            c->channels.push_back(std::move(ch));
+        }
+    }
+    const int64_t now = NowLocked();
+    if (c->live) {
+        for (const WorldEvent& ev : d->events) {
+            if (ev.slot == 1 && ev.text.empty())
+                Enqueue(*c, 1, EventXml(*d, ev.evtType, ev.site, "%s"), now + ev.afterMs);
+            else
+                Enqueue(*c, ev.slot, ev.text, now + ev.afterMs);
+        }
+        if (d->kind == DeviceKind::KestNvr) {
+            if (!d->systemInfo.empty())
+                Enqueue(*c, 3, d->systemInfo, now);
+            if (!d->diskInfo.empty())
+                Enqueue(*c, 4, d->diskInfo, now);
+        }
+    }
+    connections_[c->id] = c;
+    error = 0;
+    return c->id;
+}
+
+bool Engine::Disconnect(int monitorId, int id)
+{
+    Log("De_Si", monitorId, { std::to_string(id) });
+    std::shared_ptr<Connection> c;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        c = Find(id);
+        if (!c)
+            return false;
+        connections_.erase(id);
+    }
+    CloseConnection(c);
+    return true;
+}
+
+void Engine::CloseConnection(const std::shared_ptr<Connection>& c)
+{
+    std::thread worker;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        c->closing = true;
+        c->queue.clear();
+        for (auto& ch : c->channels)
+            locks_.outstanding -= static_cast<long long>(ch->image.cookies.size());
+        changed_.notify_all();
+        if (!c->worker.joinable())
+            return;
+        if (c->workerId == std::this_thread::get_id()) {
+            // Released from inside one of its own callbacks: the running callback is the
+            // last; the worker ends by itself when it returns.
+            c->worker.detach();
+            return;
+        }
+        worker = std::move(c->worker);
+    }
+    worker.join();
+}
+
+bool Engine::RegisterCallback(int id, CBaseCallback* cb)
+{
+    Log("RegisterCallback", id, { cb ? std::to_string(cb->GetCallbackKind()) : "(null)" });
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::shared_ptr<Connection> c = Find(id);
+    if (!c)
+        return false;
+    c->callback = cb;
+    if (cb && !c->worker.joinable())
+        StartWorker(c);
+    changed_.notify_all();
+    return true;
+}
+
+void Engine::StartWorker(const std::shared_ptr<Connection>& c)
+{
+    c->worker = std::thread(&Engine::WorkerLoop, this, c);
+    c->workerId = c->worker.get_id();
+}
+
+void Engine::Enqueue(Connection& c, int slot, const std::string& text, int64_t dueMs)
+{
+    // Keep the queue ordered by due time; equal times keep their order.
+    auto it = c.queue.end();
+    while (it != c.queue.begin() && std::prev(it)->dueMs > dueMs)
+        --it;
+    c.queue.insert(it, CallbackItem { dueMs, slot, text });
+    changed_.notify_all();
+}
+
+void Engine::WorkerLoop(std::shared_ptr<Connection> c)
+{
+    std::unique_lock<std::recursive_mutex> lock(mutex_);
+    while (!c->closing) {
+        if (c->queue.empty() || c->queue.front().dueMs > NowLocked()) {
+            changed_.wait_for(lock, std::chrono::milliseconds(20));
+            continue;
+        }
+        CallbackItem item = c->queue.front();
+        c->queue.pop_front();
+        CBaseCallback* cb = c->callback;
+        if (!cb || (item.slot == 1 && c->kind == DeviceKind::MollNvr && !c->eventsOn))
+            continue;
+        c->busy = true;
+        lock.unlock();
+        const char* text = item.text.c_str();
+        switch (item.slot) {
+        case 1:
+            cb->OnEvent(text);
+            break;
+        case 2:
+            cb->OnCameraConnectionChanged(text);
+            break;
+        case 3:
+            cb->OnSystemInfo(text);
+            break;
+        case 4:
+            cb->OnDiskInfo(text);
+            break;
+        case 5:
+            cb->OnDiagnose(text);
+            break;
+        case 9:
+            if (cb->GetCallbackKind() == CBaseCallback::KindPNVR)
+                static_cast<CPNVRCallback*>(cb)->OnNVSDisconnected();
+            break;
+        default:
+            break;
+        }
+        lock.lock();
+        c->busy = false;
+        changed_.notify_all();
+    }
+}
+
+void Engine::FlushCallbacks()
+{
+    std::unique_lock<std::recursive_mutex> lock(mutex_);
+    for (;;) {
+        bool idle = true;
+        const int64_t now = NowLocked();
+        for (auto& [id, c] : connections_) {
+            if (c->busy || (c->callback && !c->queue.empty() && c->queue.front().dueMs <= now))
+                idle = false;
+        }
+        if (idle)
+            return;
+        changed_.wait_for(lock, std::chrono::milliseconds(10));
+    }
+}
+
+int Engine::WaitingConnects()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return waitingConnects_;
+}
+
+int Engine::ConnectionCount(const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    int n = 0;
+    for (auto& [id, c] : connections_)
+        if (key.empty() || c->key == key)
+            ++n;
+    return n;
+}
+
+// --- Connection-level calls ---
+
+bool Engine::EventProcessing(int id, bool on)
+{
+    Log("EventProcessing", id, { on ? "1" : "0" });
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::shared_ptr<Connection> c = Find(id);
+    if (!c)
+        return false;
+    c->eventsOn = on;
+    return true;
+}
+
+bool Engine::ConnectionStatus(int id)
+{
+    Log("ConnectionStatus", id, {});
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::shared_ptr<Connection> c = Find(id);
+    if (!c)
+        return false;
+    DeviceState& s = StateOf(c->key);
+    return s.statusUp && !s.linkDropped;
+}
+
+bool Engine::Session(int id, int reserved, int on)
+{
+    Log("S_ON_DDCH_ONE", id, { std::to_string(reserved), std::to_string(on) });
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::shared_ptr<Connection> c = Find(id);
+    if (!c)
+        return false;
+    c->sessionOn = on != 0;
+    return true;
+}
+
+unsigned Engine::PtzBits(int id)
+{
+    Log("GetPTZBitSet", id, {});
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::shared_ptr<Connection> c = Find(id);
+    if (!c || c->kind != DeviceKind::Camera)
+        return 0;
+    const WorldDevice* d = DeviceOf(*c);
+    return d && !d->channels.empty() ? d->channels[0].ptzCap : 0;
+}
+
+bool Engine::IsPtzDome(int id, int channel)
+{
+    Log("IsPTZ_Dome", id, { std::to_string(channel) });
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::shared_ptr<Connection> c = Find(id);
+    if (!c)
+        return false;
+    ChannelState* ch = Channel(*c, std::to_string(channel));
+    const WorldDevice* d = DeviceOf(*c);
+    return ch && d && d->channels[ch->worldIndex].ptz;
+}
+
+bool Engine::IsRecord(int id, int channel)
+{
+    Log("IsRecord", id, { std::to_string(channel) });
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::shared_ptr<Connection> c = Find(id);
+    if (!c)
+        return false;
+    ChannelState* ch = Channel(*c, std::to_string(channel));
+    const WorldDevice* d = DeviceOf(*c);
+    if (!ch || !d)
+        return false;
+    return d->channels[ch->worldIndex].recording
+        && StateOf(c->key).channelConnected[ch->worldIndex];
+}
+
+int Engine::SiteText(int id, bool connectState, char* buffer, int size)
+{
+    Log(connectState ? "GetSiteConnectState" : "GetSiteInfo", id,
+        { buffer ? "buffer" : "(null)", std::to_string(size) });
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::shared_ptr<Connection> c = Find(id);
+    if (!c || !c->live)
+        return 0;
+    const WorldDevice* d = DeviceOf(*c);
+    if (!d)
+        return 0;
+    DeviceState& s = StateOf(c->key);
+    std::string text;
+    if (c->kind == DeviceKind::MollNvr)
+        text = connectState ? std::string() : MollSiteXml(*d, s);
+    else
+        text = connectState ? KestStateText(*d, s) : KestSiteText(*d, s);
+    if (text.empty())
+        return 0;
+    if (!buffer || size <= 0)
+        return int(text.size()) + 1;
+    const size_t n = std::min(text.size(), size_t(size) - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return int(n);
+}
+
+bool Engine::PlayStop(int id, const char* channels, bool play)
+{
+    Log(play ? "Play" : "Stop", id, { Str(channels) });
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::shared_ptr<Connection> c = Find(id);
+    if (!c || !channels)
+        return false;
+    std::string list = channels;
+    if (c->playback && play) {
+        if (c->opened) {
+            // Playing again after a pause resumes the opened playback.
+            AdvancePlayback(*c);
+            c->paused = false;
+            c->rate = 1;
+            return true;
+        }
+        return PlayControl("OpenPlayback", id, channels, 0);
+    }
+    if (c->playback) {
+        AdvancePlayback(*c);
+        c->opened = false;
+        c->channels.clear();
+        return true;
+    }
+    // Live: "" is every channel of a single camera; otherwise numbers joined by "&".
+    if (list.empty()) {
+        if (c->kind != DeviceKind::Camera)
+            return false;
+        for (auto& ch : c->channels)
+            ch->playing = play;
+        return true;
+    }
+    bool any = false;
+    std::stringstream ss(list);
+    std::string item;
+    while (std::getline(ss, item, '&')) {
+        if (ChannelState* ch = Channel(*c, item)) {
+            ch->playing = play;
+            any = true;
+        }
+    }
+    return any;
+}
+
+// --- Test hooks ---
+
+void Engine::Reset()
+{
+    std::vector<std::shared_ptr<Connection>> all;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        for (auto& [id, c] : connections_)
+            all.push_back(c);
+        connections_.clear();
+    }
+    for (auto& c : all)
+        CloseConnection(c);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::string error;
+    World w;
+    if (!ParseWorld(ReadWorldSource(error), w, error))
+        ParseWorld(DemoWorldXml(), w, error);
+    world_ = std::move(w);
+    states_.clear();
+    log_.clear();
+    ptz_.clear();
+    locks_ = LockStats();
+    logOn_ = true;
+    manualClock_ = false;
+    changed_.notify_all();
+}
+
+bool Engine::LoadWorld(const std::string& xml, std::string* error)
+{
+    World w;
+    std::string e;
+    if (!ParseWorld(xml, w, e)) {
+        if (error)
+            *error = e;
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    world_ = std::move(w);
+    states_.clear();
+    return true;
+}
+
+std::vector<std::string> Engine::Keys()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::vector<std::string> keys;
+    for (const WorldDevice& d : world_.devices)
+        keys.push_back(d.Key());
+    return keys;
+}
+
+std::vector<SimCall> Engine::CallLog()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return std::vector<SimCall>(log_.begin(), log_.end());
+}
+
+void Engine::ClearCallLog()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    log_.clear();
+}
+
+void Engine::EnableCallLog(bool on)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    logOn_ = on;
+}
+
+void Engine::UseManualClock(int64_t wallMs)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    manualClock_ = true;
+    manualMs_ = wallMs;
+    changed_.notify_all();
+}
+
+void Engine::AdvanceClock(int64_t ms)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!manualClock_) {
+        manualClock_ = true;
+        manualMs_ = SystemMs();
+    }
+    manualMs_ += std::max<int64_t>(0, ms);
+    changed_.notify_all();
+}
+
+void Engine::UseSystemClock()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    manualClock_ = false;
+    changed_.notify_all();
+}
+
+void Engine::Refuse(const std::string& key, int error, int times)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    DeviceState& s = StateOf(key);
+    s.refuseError = error;
+    s.refuseTimes = error == 0 ? 0 : times;
+}
+
+void Engine::SetDelay(const std::string& key, int64_t ms)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    StateOf(key).extraDelayMs = std::max<int64_t>(0, ms);
+}
+
+void Engine::SetStatus(const std::string& key, bool up)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    StateOf(key).statusUp = up;
+}
+
+void Engine::SetLink(const std::string& key, bool up)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    DeviceState& s = StateOf(key);
+    const bool wasDropped = s.linkDropped;
+    s.linkDropped = !up;
+    if (!up && !wasDropped) {
+        const int64_t now = NowLocked();
+        for (auto& [id, c] : connections_)
+            if (c->key == key && c->siteType == VYRA_SITE_MOLL_LIVE)
+                Enqueue(*c, 9, std::string(), now);
+    }
+}
+
+void Engine::SetKeepAliveScript(const std::string& key, const std::string& script)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    StateOf(key).keepAliveScript = script;
+}
+
+int Engine::KeepAliveCount(const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return StateOf(key).keepAliveCount;
+}
+
+bool Engine::Alive(const char* name, int id, char* buffer)
+{
+    Log(name, id, {});
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::shared_ptr<Connection> c = Find(id);
+    if (!c || c->kind == DeviceKind::Camera)
+        return false;
+    DeviceState& s = StateOf(c->key);
+    ++s.keepAliveCount;
+    bool ok = !s.linkDropped;
+    if (!s.keepAliveScript.empty()) {
+        if (s.keepAliveScript[0] == 'f' || s.keepAliveScript[0] == 'F')
+            ok = false;
+        s.keepAliveScript.erase(0, 1);
+    }
+    if (ok && buffer) {
+        static const char answer[] = "<ALIVE result=\"OK\"/>";
+        std::memcpy(buffer, answer, sizeof answer);
+    }
+    return ok;
+}
+
+std::vector<PtzCommand> Engine::PtzLog()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return ptz_;
+}
+
+void Engine::ClearPtzLog()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    ptz_.clear();
+}
+
+LockStats Engine::GetLockStats()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return locks_;
+}
+
+void Engine::ResetLockStats()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const long long held = locks_.outstanding;
+    locks_ = LockStats();
+    locks_.outstanding = held;
+}
+
+CgiReply Engine::Cgi(const std::string& key, const std::string& path, const std::string& user,
+    const std::string& password)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    CgiReply r;
+    const WorldDevice* d = world_.Find(key);
+    if (!d || d->kind != DeviceKind::Camera || StateOf(key).linkDropped) {
+        r.silent = d != nullptr;
+        return r;
+    }
+    std::string file = path;
+    size_t q = file.find('?');
+    if (q != std::string::npos)
+        file = file.substr(0, q);
+    size_t slash = file.rfind('/');
+    if (slash != std::string::npos)
+        file = file.substr(slash + 1);
+    if (file != "system.cgi" && file != "channels.cgi")
+        return r;
+    if (user != d->user || password != d->password) {
+        r.status = 401;
+        return r;
+    }
+    auto it = d->cgi.find(file);
+    if (it != d->cgi.end()) {
+        r.status = it->second.status;
+        r.silent = it->second.silent;
+        r.body = it->second.body;
+        return r;
+    }
+    r.status = 200;
+    r.body = file == "system.cgi" ? DefaultSystemCgi(*d) : DefaultChannelsCgi(*d);
+    return r;
+}
+
+} // namespace vyrasim

@@ -1,0 +1,237 @@
+#pragma once
+
+// The in-process simulator behind the engine API. One instance per process.
+//
+// Locking: one re-entrant mutex guards everything (world, device states, connections,
+// images, logs, callback queues). It is never held while a callback runs or while a connect
+// waits, so a callback may call the engine again.
+
+#include "sdk/vyrasite/SimControl.h"
+#include "sdk/vyrasite/SimWorld.h"
+#include "sdk/vyrasite/VyraTypes.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CBaseCallback;
+
+namespace vyrasim {
+
+struct DeviceState {
+    int refuseError = 0;
+    int refuseTimes = 0; // < 0: until cleared
+    int64_t extraDelayMs = 0;
+    bool statusUp = true;
+    bool linkDropped = false;
+    std::string keepAliveScript;
+    int keepAliveCount = 0;
+    std::vector<bool> channelConnected;
+    std::vector<std::vector<std::string>> presets;
+};
+
+// Image state of one channel of one connection.
+struct ImageSlot {
+    std::set<int> cookies; // held by readers
+    bool hasFrame = false;
+    int64_t frameNo = -1;
+    int64_t handedFrameNo = -1; // last frame handed over by a Get*RowImage call
+    SimFrame frame;
+    BITMAPINFO bmi {};
+};
+
+struct ChannelState {
+    int worldIndex = 0; // channel of the world device
+    int streamIndex = 0; // 0 first stream, 1 second
+    bool playing = false;
+    int audioState = 0;
+    int volume = 0;
+    // Playback channels: the recording asked for.
+    std::string slot;
+    int64_t pbStart = 0, pbEnd = 0;
+    ImageSlot image;
+};
+
+struct PlaybackRequest {
+    std::string slot;
+    int worldIndex = -1;
+    int64_t start = 0, end = 0;
+    std::string type;
+};
+
+struct CallbackItem {
+    int64_t dueMs = 0;
+    int slot = 1;
+    std::string text;
+};
+
+struct Connection {
+    int id = -1;
+    std::string key;
+    DeviceKind kind = DeviceKind::Camera;
+    int siteType = 0; // plugin code for cameras
+    bool playback = false;
+    bool live = false; // an NVR live connection (site type 18 or 22)
+    bool eventsOn = false;
+    bool sessionOn = false;
+    bool diagnoseOn = false;
+    CBaseCallback* callback = nullptr;
+    std::vector<std::unique_ptr<ChannelState>> channels;
+    // Playback.
+    std::vector<PlaybackRequest> requests;
+    bool opened = false;
+    bool paused = false;
+    int rate = 1;
+    int64_t offsetMs = 0; // position from the requested start
+    int64_t lastTickMs = 0;
+    std::string guid;
+    int timeZoneBias = 0;
+    std::string receiveChannels;
+    // Texts handed out through char**.
+    std::string monthText, dayText, fileText, exportText;
+    std::vector<uint8_t> previewPixels;
+    // Callback delivery.
+    std::deque<CallbackItem> queue;
+    std::thread worker;
+    std::thread::id workerId;
+    bool closing = false;
+    bool busy = false;
+};
+
+class Engine {
+public:
+    static Engine& Get();
+
+    // --- API entry points (id = the handle's bound id) ---
+    int CreateMode(const char* folder, int mode);
+    int Connect(int monitorId, const char* host, int port, const char* user, const char* password,
+        int& error, int siteType, int stream, const std::vector<std::string>& reserved);
+    bool Disconnect(int monitorId, int id);
+    bool RegisterCallback(int id, CBaseCallback* cb);
+    bool EventProcessing(int id, bool on);
+    bool ConnectionStatus(int id);
+    bool Session(int id, int reserved, int on);
+    unsigned PtzBits(int id);
+    bool IsPtzDome(int id, int channel);
+    bool IsRecord(int id, int channel);
+    int SiteText(int id, bool connectState, char* buffer, int size);
+    bool PlayStop(int id, const char* channels, bool play);
+
+    int ImageId(int id, const std::string& chText);
+    bool Lock(int id, const std::string& chText, int& cookie);
+    bool Unlock(int id, const std::string& chText, int cookie);
+    int ImageGet(
+        int id, const std::string& chText, BITMAPINFO* bmi, unsigned char** data, RECT* rect);
+    int FrameState(int id, const std::string& chText);
+    int64_t ImageTime(int id, const std::string& chText);
+    int Codec(int id, const std::string& chText); // 0 none, 1 JPEG, 2 MPEG4, 3 H264
+    bool RowImage(const char* name, int id, const std::string& chText, unsigned char** pixels,
+        BITMAPINFO* bmi, int cookie);
+    bool JpegImage(int id, const std::string& chText, unsigned char** data, int* size, int cookie);
+
+    bool Audio(const char* name, int id, const std::string& chText, int value);
+    int Dome(const char* name, int id, unsigned channel, const std::string& command, int x, int y,
+        int z, unsigned index, char* buffer, int size);
+
+    bool Alive(const char* name, int id, char* buffer);
+    bool ChannelCall(const char* name, int id, const std::string& chText, int value);
+    bool Panorama(int id, int channel, bool* present, int* sdk, int* pos, int* disp, int* lens);
+    bool Diagnose(int id, bool enable, unsigned long value);
+
+    bool MonthRecords(int id, int year, int month, char** text, int* length);
+    bool DayRecords(int id, const char* day, char** text, int* length);
+    bool Preview(int id, const char* siteName, const char* mac, const char* type, int64_t time,
+        unsigned char** pixels, BITMAPINFO* bmi, const char* siteText);
+    bool RecordFiles(int id, bool exportList, int kind, char** text, int* length);
+    bool SetTimeStamp(int id, const char* slot, const char* name, const char* mac, const char* type,
+        int64_t start, int64_t end, const std::string& siteId);
+    bool SetText(const char* name, int id, const char* text);
+    int MaxChannels(int id);
+    bool PlayChInfo(int id, const char* ch, char* name, char* second, int* value);
+    bool PlayControl(const char* name, int id, const char* ch, int64_t value);
+    int64_t PlayTime(int id, unsigned channel);
+    bool PlayPeriod(int id, const char* ch, int* seconds);
+    bool TimeZone(int id, int bias);
+
+    // --- Test hooks ---
+    void Reset();
+    bool LoadWorld(const std::string& xml, std::string* error);
+    std::vector<std::string> Keys();
+    std::vector<SimCall> CallLog();
+    void ClearCallLog();
+    void EnableCallLog(bool on);
+    void UseManualClock(int64_t wallMs);
+    void AdvanceClock(int64_t ms);
+    void UseSystemClock();
+    int64_t NowMs();
+    void Refuse(const std::string& key, int error, int times);
+    void SetDelay(const std::string& key, int64_t ms);
+    void SetStatus(const std::string& key, bool up);
+    void SetLink(const std::string& key, bool up);
+    void SetKeepAliveScript(const std::string& key, const std::string& script);
+    int KeepAliveCount(const std::string& key);
+    void SetChannelConnected(const std::string& key, int index, bool connected, bool report);
+    int InjectEvent(const std::string& key, int evtType, int site, const std::string& desc);
+    int InjectCallback(const std::string& key, int slot, const std::string& text);
+    void FlushCallbacks();
+    int ConnectionCount(const std::string& key);
+    int WaitingConnects();
+    std::vector<PtzCommand> PtzLog();
+    void ClearPtzLog();
+    LockStats GetLockStats();
+    void ResetLockStats();
+    CgiReply Cgi(const std::string& key, const std::string& path, const std::string& user,
+        const std::string& password);
+    bool Render(const std::string& key, int channel, int stream, int64_t frameNo, SimFrame& out);
+
+private:
+    Engine();
+    ~Engine();
+
+    void Log(const char* name, int id, std::vector<std::string> args);
+    std::shared_ptr<Connection> Find(int id);
+    ChannelState* Channel(Connection& c, const std::string& chText);
+    const WorldDevice* DeviceOf(const Connection& c) const;
+    DeviceState& StateOf(const std::string& key);
+    void Enqueue(Connection& c, int slot, const std::string& text, int64_t dueMs);
+    void StartWorker(const std::shared_ptr<Connection>& c);
+    void WorkerLoop(std::shared_ptr<Connection> c);
+    void CloseConnection(const std::shared_ptr<Connection>& c);
+    void WaitClock(int64_t untilMs);
+    int64_t NowLocked() const;
+    void AdvancePlayback(Connection& c);
+    bool FrameAvailable(const Connection& c, const ChannelState& ch, int64_t& frameNo,
+        int64_t& timeSec, const WorldStream*& stream, const WorldChannel*& wc);
+    bool RefreshImage(Connection& c, ChannelState& ch);
+    std::vector<WorldSpan> SpansOf(const WorldDevice& d, int64_t from, int64_t to);
+    std::string MollSiteXml(const WorldDevice& d, const DeviceState& s);
+    std::string KestSiteText(const WorldDevice& d, const DeviceState& s);
+    std::string KestStateText(const WorldDevice& d, const DeviceState& s);
+    std::string ConnXml(const WorldDevice& d, const DeviceState& s);
+    std::string EventXml(const WorldDevice& d, int evtType, int site, const std::string& desc);
+    std::string DiagnoseXml(const WorldDevice& d, const DeviceState& s);
+
+    mutable std::recursive_mutex mutex_;
+    std::condition_variable_any changed_; // queue progress, clock moves
+    World world_;
+    std::map<std::string, DeviceState> states_;
+    std::map<int, std::shared_ptr<Connection>> connections_;
+    int nextId_ = 1;
+    int waitingConnects_ = 0;
+    int nextCookie_ = 1000;
+    int requestNo_ = 1;
+    bool manualClock_ = false;
+    int64_t manualMs_ = 0;
+    bool logOn_ = true;
+    std::deque<SimCall> log_;
+    std::vector<PtzCommand> ptz_;
+    LockStats locks_;
+};
+
+} // namespace vyrasim

@@ -1,0 +1,146 @@
+#include "SimTestUtil.h"
+
+using namespace simtest;
+using vyrasim::SimControl;
+
+namespace {
+
+class EngineConnectTest : public SimTest { };
+
+TEST_F(EngineConnectTest, ErrorCodesHaveTheirFixedValues)
+{
+    EXPECT_EQ(VYRA_INVALIDID, -1);
+    EXPECT_EQ(VYRA_INVALIDPLUGIN, -4);
+    EXPECT_EQ(VYRA_INVALIDURL, -5);
+    EXPECT_EQ(VYRA_AUTHENTICATIONERR, -6);
+    EXPECT_EQ(VYRA_CONNECT_MAX, -8);
+}
+
+struct ConnectCase {
+    const char* what;
+    std::string host;
+    int port;
+    const char* user;
+    const char* password;
+    int siteType;
+    int expected; // 0: a connection id
+};
+
+TEST_F(EngineConnectTest, ConnectAnswersTheReasonAsResultAndError)
+{
+    const ConnectCase cases[] = {
+        { "camera ok", "127.0.0.1", 18081, "admin", "admin", VYRA_PLUGIN_MOLLAVEX, 0 },
+        { "camera over ONVIF", "127.0.0.1", 18081, "admin", "admin", VYRA_PLUGIN_ONVIF, 0 },
+        { "wrong password", "127.0.0.1", 18081, "admin", "nope", VYRA_PLUGIN_MOLLAVEX,
+            VYRA_AUTHENTICATIONERR },
+        { "null password", "127.0.0.1", 18081, "admin", nullptr, VYRA_PLUGIN_MOLLAVEX,
+            VYRA_AUTHENTICATIONERR },
+        { "no such port", "127.0.0.1", 18999, "admin", "admin", VYRA_PLUGIN_MOLLAVEX,
+            VYRA_INVALIDURL },
+        { "no such host", "10.9.9.9", 18081, "admin", "admin", VYRA_PLUGIN_MOLLAVEX,
+            VYRA_INVALIDURL },
+        { "other vendor", "127.0.0.1", 18081, "admin", "admin", VYRA_PLUGIN_AXIS,
+            VYRA_INVALIDPLUGIN },
+        { "camera code on an NVR", "127.0.0.1", 1095, "admin", "admin", VYRA_PLUGIN_MOLLAVEX,
+            VYRA_INVALIDPLUGIN },
+        { "other family's site type", "127.0.0.1", 1095, "admin", "admin", VYRA_SITE_KEST_LIVE,
+            VYRA_INVALIDPLUGIN },
+        { "maker's live NVR", "127.0.0.1", 1095, "admin", "admin", VYRA_SITE_MOLL_LIVE, 0 },
+        { "maker's playback NVR", "127.0.0.1", 1095, "admin", "admin", VYRA_SITE_MOLL_PLAYBACK, 0 },
+        { "second family live", "127.0.0.1", 18000, "admin", "admin", VYRA_SITE_KEST_LIVE, 0 },
+        { "second family playback", "127.0.0.1", 18000, "admin", "admin", VYRA_SITE_KEST_PLAYBACK,
+            0 },
+    };
+    for (const ConnectCase& c : cases) {
+        int error = 1;
+        const int id = Connect(c.host, c.port, c.user, c.password, c.siteType, 1, &error);
+        if (c.expected == 0) {
+            EXPECT_GE(id, 0) << c.what;
+            EXPECT_EQ(error, 0) << c.what;
+            EXPECT_TRUE(Release(id)) << c.what;
+        } else {
+            EXPECT_EQ(id, c.expected) << c.what;
+            EXPECT_EQ(error, c.expected) << c.what;
+        }
+    }
+    EXPECT_EQ(SimControl::ConnectionCount(), 0);
+}
+
+TEST_F(EngineConnectTest, ConnectionLimitRefusesWithConnectMax)
+{
+    // The Axis camera takes two connections.
+    const int a = Connect("127.0.0.1", 18082, "root", "pass", VYRA_PLUGIN_AXIS);
+    const int b = Connect("127.0.0.1", 18082, "root", "pass", VYRA_PLUGIN_AXIS);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(Connect("127.0.0.1", 18082, "root", "pass", VYRA_PLUGIN_AXIS), VYRA_CONNECT_MAX);
+    EXPECT_TRUE(Release(a));
+    EXPECT_FALSE(Release(a)) << "a released id is unknown";
+    const int c = Connect("127.0.0.1", 18082, "root", "pass", VYRA_PLUGIN_AXIS);
+    EXPECT_GE(c, 0);
+    EXPECT_NE(c, a) << "ids are not reused";
+}
+
+TEST_F(EngineConnectTest, InjectedRefusalsGiveEachCodeThenClear)
+{
+    for (int code : { VYRA_INVALIDID, VYRA_INVALIDPLUGIN, VYRA_INVALIDURL, VYRA_AUTHENTICATIONERR,
+             VYRA_CONNECT_MAX }) {
+        SimControl::RefuseConnect(kJpegCam, code, 1);
+        int error = 0;
+        EXPECT_EQ(Connect("127.0.0.1", 18081, "admin", "admin", 8, 1, &error), code);
+        EXPECT_EQ(error, code);
+        const int id = Connect("127.0.0.1", 18081, "admin", "admin", 8);
+        EXPECT_GE(id, 0) << "a one-time refusal clears itself";
+        Release(id);
+    }
+    SimControl::RefuseConnect(kJpegCam, VYRA_INVALIDURL);
+    EXPECT_EQ(Connect("127.0.0.1", 18081, "admin", "admin", 8), VYRA_INVALIDURL);
+    EXPECT_EQ(Connect("127.0.0.1", 18081, "admin", "admin", 8), VYRA_INVALIDURL);
+    SimControl::RefuseConnect(kJpegCam, 0);
+    const int id = Connect("127.0.0.1", 18081, "admin", "admin", 8);
+    EXPECT_GE(id, 0);
+    Release(id);
+}
+
+TEST_F(EngineConnectTest, ConnectWaitsForItsDelayOnTheEngineClock)
+{
+    SimControl::SetConnectDelay(kJpegCam, 5000);
+    std::atomic<int> id { -100 };
+    std::thread t([&] { id = Connect("127.0.0.1", 18081, "admin", "admin", 8); });
+    while (SimControl::WaitingConnects() == 0)
+        std::this_thread::yield();
+    // The connect cannot finish before the clock has moved on by the delay.
+    for (int i = 0; i < 4; ++i) {
+        SimControl::AdvanceClock(1000);
+        EXPECT_EQ(id.load(), -100);
+    }
+    SimControl::AdvanceClock(1000);
+    t.join();
+    EXPECT_GE(id.load(), 0);
+    Release(id);
+}
+
+TEST_F(EngineConnectTest, CallLogRecordsArgumentsButNoPassword)
+{
+    SimControl::ClearCallLog();
+    const int id = Connect("127.0.0.1", 18081, "admin", "admin", 8, 2);
+    ASSERT_GE(id, 0);
+    std::vector<vyrasim::SimCall> log = SimControl::CallLog();
+    ASSERT_FALSE(log.empty());
+    const vyrasim::SimCall& cr = log.back();
+    EXPECT_EQ(cr.name, "Cr_Si");
+    ASSERT_GE(cr.args.size(), 6u);
+    EXPECT_EQ(cr.args[0], "127.0.0.1");
+    EXPECT_EQ(cr.args[1], "18081");
+    EXPECT_EQ(cr.args[2], "admin");
+    EXPECT_EQ(cr.args[3], "<secret:5>");
+    EXPECT_EQ(cr.args[4], "8");
+    EXPECT_EQ(cr.args[5], "2");
+    for (const std::string& line : SimControl::CallLogText())
+        EXPECT_EQ(line.find("admin,admin"), std::string::npos) << line;
+    Release(id);
+    EXPECT_EQ(SimControl::CallLog().back().Text(), "De_Si(1;" + std::to_string(id) + ")");
+}
+
+} // namespace
