@@ -1,0 +1,48 @@
+#include "devicemgmt/CameraInfoProbe.h"
+
+#include "devicemgmt/HttpGet.h"
+#include "platform/core/Text.h"
+
+namespace vyra {
+
+int ProbeCameraInfo(const QString& address, int port, const QString& user, const QString& password,
+    CameraProbeInfo* info, uint32_t timeoutMs, const CameraGetFunction& get)
+{
+    const CameraGetFunction request = get ? get : CameraGetFunction(HttpGet);
+    QString reply;
+    int result = request(
+        user, password, CameraCgiUrl(false, address, port, CameraCgi::System), timeoutMs, reply);
+    bool https = false;
+    if (result != HTTP_RESULT_OK) {
+        // From here on the camera is spoken to over https, whatever this answer.
+        https = true;
+        result = request(
+            user, password, CameraCgiUrl(true, address, port, CameraCgi::System), timeoutMs, reply);
+    }
+    if (result == HTTP_RESULT_OK) {
+        info->hasSystemInfo = true;
+        info->mac = CameraReplyValue(reply, QStringLiteral("macAddress="));
+        info->productName = CameraReplyValue(reply, QStringLiteral("productName="));
+    }
+
+    QString channels;
+    result = request(user, password, CameraCgiUrl(https, address, port, CameraCgi::Channels),
+        timeoutMs, channels);
+    info->usedHttps = https;
+    if (result != HTTP_RESULT_OK)
+        return result;
+    info->hasChannels = true;
+    for (int i = 0; i < 2; ++i) {
+        const QString ch = QStringLiteral("CH%1.").arg(i + 1);
+        auto value
+            = [&](const char* key) { return CameraReplyValue(channels, ch + QLatin1String(key)); };
+        info->streamName[i] = i == 0 ? QStringLiteral("Stream1") : QStringLiteral("Stream2");
+        info->videoCodec[i] = value("video.format.codecType=");
+        info->width[i] = AtoI(value("video.format.resolutionWidth="));
+        info->height[i] = AtoI(value("video.format.resolutionHeight="));
+        info->audioCodec[i] = value("audio.format.codecType=");
+    }
+    return result;
+}
+
+} // namespace vyra
