@@ -104,6 +104,10 @@ struct Connection {
     bool busy = false;
 };
 
+int64_t SystemMs(); // wall clock, ms since 1970
+// The world text: the file VYRA_SIM_WORLD names, else the demo world (error says why).
+std::string ReadWorldSource(std::string& error);
+
 class Engine {
 public:
     static Engine& Get();

@@ -119,6 +119,7 @@ struct Encoder {
     AVCodecContext* ctx = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
+    int64_t nextPts = 0; // the encoder wants rising time stamps; they do not reach the data
     ~Encoder()
     {
         av_packet_free(&packet);
@@ -210,7 +211,7 @@ bool EncodeJpeg(const Canvas& c, std::vector<uint8_t>& out, std::string* error)
             vl[x] = uint8_t(std::clamp((128 * sr - 107 * sg - 21 * sb + 32768) >> 8, 0, 255));
         }
     }
-    f->pts = 0;
+    f->pts = e->nextPts++;
     f->quality = e->ctx->global_quality;
     if (avcodec_send_frame(e->ctx, f) < 0) {
         if (error)
