@@ -2,6 +2,7 @@
 
 #include "platform/core/Text.h"
 
+#include "accounts/UACManager.h"
 #include "app/XmlDocument.h"
 
 #include <algorithm>
@@ -36,7 +37,12 @@ CViewerManager::~CViewerManager()
 
 bool CViewerManager::LiveAllowed(const QString& deviceId) const
 {
-    return m_liveAllowed ? m_liveAllowed(deviceId) : true;
+    if (m_liveAllowed)
+        return m_liveAllowed(deviceId);
+    // The current user's rights, asked through a temporary account as everywhere else.
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    return account.IsDeviceAllowed(deviceId);
 }
 
 std::vector<std::unique_ptr<CViewerInfo>>::iterator CViewerManager::FindIt(

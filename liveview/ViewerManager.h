@@ -19,7 +19,8 @@ class IEnXMLDOMElement;
 
 class CViewerManager {
 public:
-    // Answers whether the current user may watch a device live (the account's device rights).
+    // Answers whether the current user may watch a device live; without one set, the current
+    // account's device rights decide.
     using LiveAllowedQuery = std::function<bool(const QString& deviceId)>;
 
     CViewerManager();
