@@ -177,4 +177,9 @@ bool SimControl::RenderFrame(
     return E().Render(key, channel, stream, frameNo, out);
 }
 
+int64_t SimControl::FrameNumberAt(const std::string& key, int channel, int stream, int64_t wallMs)
+{
+    return E().FrameNumberAt(key, channel, stream, wallMs);
+}
+
 } // namespace vyrasim

@@ -120,6 +120,8 @@ public:
     // --- Frames --- (deterministic for device, channel, stream and frame number)
     static bool RenderFrame(
         const std::string& key, int channel, int stream, int64_t frameNo, SimFrame& out);
+    // The live frame number of a stream at a wall time (ms since 1970); -1 when unknown.
+    static int64_t FrameNumberAt(const std::string& key, int channel, int stream, int64_t wallMs);
 };
 
 } // namespace vyrasim

@@ -193,6 +193,7 @@ public:
     CgiReply Cgi(const std::string& key, const std::string& path, const std::string& user,
         const std::string& password);
     bool Render(const std::string& key, int channel, int stream, int64_t frameNo, SimFrame& out);
+    int64_t FrameNumberAt(const std::string& key, int channel, int stream, int64_t wallMs);
 
 private:
     Engine();

@@ -103,7 +103,7 @@ void DrawPicture(const FrameSpec& s, Canvas& c)
             }
     }
 
-    const int scale = std::max(1, c.h / 90);
+    const int scale = std::max(1, std::min(c.h / 180, c.w / 240));
     const int margin = 2 * scale + 1;
     if (c.h >= (kGlyphHeight + 2) * scale * 2 + 2 * margin && c.w > 8 * scale) {
         c.Text(margin, margin, scale, s.name, 255);

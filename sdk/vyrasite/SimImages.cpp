@@ -405,4 +405,14 @@ bool Engine::Render(const std::string& key, int channel, int stream, int64_t fra
     return RenderFrame(spec, out);
 }
 
+int64_t Engine::FrameNumberAt(const std::string& key, int channel, int stream, int64_t wallMs)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const WorldDevice* d = world_.Find(key);
+    if (!d || channel < 0 || channel >= int(d->channels.size()) || stream < 0
+        || stream >= int(d->channels[channel].streams.size()))
+        return -1;
+    return wallMs * d->channels[channel].streams[stream].fps / 1000;
+}
+
 } // namespace vyrasim
