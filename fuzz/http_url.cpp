@@ -1,0 +1,26 @@
+// Address parsing on arbitrary text: whatever parses names a valid host, a port in range and a
+// target with nothing that could end the request line, and prints back to the same address.
+#include "platform/core/HttpClient.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const auto url = vyra::ParseHttpUrl(text);
+    if (!url)
+        return 0;
+    if (!vyra::IsValidHttpHost(url->host) || url->port < 0 || url->port > 65535
+        || !url->target.startsWith('/'))
+        std::abort();
+    for (char c : url->target) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F || c == '#')
+            std::abort();
+    }
+    const auto again = vyra::ParseHttpUrl(url->ToString());
+    if (!again || again->secure != url->secure || again->host != url->host
+        || again->port != url->port || again->target != url->target)
+        std::abort();
+    return 0;
+}
