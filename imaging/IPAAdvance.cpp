@@ -19,7 +19,9 @@ namespace {
 
 inline uint8_t Grey(const uint8_t* px)
 {
-    return static_cast<uint8_t>((px[2] * 299u + px[1] * 587u + px[0] * 114u) / 1000u);
+    uint8_t g;
+    detail::GreyRow(px, &g, 1, 3);
+    return g;
 }
 
 } // namespace
@@ -51,17 +53,7 @@ bool CIPAAdvance::RgbToGrey(ConstBytes src, int width, int height, int bpp, Byte
     if (bpp < 3 || !PackedFits(src.size(), width, height, bpp)
         || !PackedFits(grey.size(), width, height))
         return false;
-    const size_t n = static_cast<size_t>(width) * height;
-    const uint8_t* s = src.data();
-    uint8_t* d = grey.data();
-    if (bpp == 3) {
-        for (size_t i = 0; i < n; ++i)
-            d[i] = static_cast<uint8_t>(
-                (s[3 * i + 2] * 299u + s[3 * i + 1] * 587u + s[3 * i] * 114u) / 1000u);
-    } else {
-        for (size_t i = 0; i < n; ++i)
-            d[i] = Grey(s + i * bpp);
-    }
+    detail::GreyRow(src.data(), grey.data(), static_cast<size_t>(width) * height, bpp);
     return true;
 }
 
@@ -214,20 +206,17 @@ inline int CutOf(float f)
 // Cut difference of n bytes; returns the largest value written.
 inline int CutDifference(const uint8_t* cur, const uint8_t* prev, uint8_t* out, size_t n, int cut)
 {
-    int m = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const int d = std::abs(cur[i] - prev[i]);
-        const int v = d < cut ? 0 : d;
-        out[i] = static_cast<uint8_t>(v);
-        m = std::max(m, v);
-    }
-    return m;
+    int mn = 255, mx = 0;
+    detail::AbsDiffCut(cur, prev, out, n, cut, mn, mx);
+    return mx;
 }
 
 inline void MultiplyBytes(uint8_t* p, size_t n, unsigned factor)
 {
-    for (size_t i = 0; i < n; ++i)
-        p[i] = static_cast<uint8_t>(p[i] * factor);
+    uint8_t table[256];
+    for (unsigned v = 0; v < 256; ++v)
+        table[v] = static_cast<uint8_t>(v * factor);
+    detail::LookupRow(p, n, table);
 }
 
 } // namespace
@@ -261,12 +250,14 @@ bool CIPAAdvance::DifferenceScaledWindow(ConstBytes cur, int W, int H, ConstByte
         m = std::max(m, CutDifference(cur.data() + at, prev.data() + at, out.data() + at, w, cut));
     }
     if (m > 0) {
+        // The stretch factor is single precision and the product is taken in double, so 100
+        // stretched by 2.55f gives 254.
         const float scale = 255.0f / static_cast<float>(m);
-        for (int r = y; r < y + h; ++r) {
-            uint8_t* p = out.data() + static_cast<size_t>(r) * W + x;
-            for (int c = 0; c < w; ++c)
-                p[c] = static_cast<uint8_t>(static_cast<int>(p[c] * static_cast<double>(scale)));
-        }
+        uint8_t table[256];
+        for (int v = 0; v < 256; ++v)
+            table[v] = static_cast<uint8_t>(static_cast<int>(v * static_cast<double>(scale)));
+        for (int r = y; r < y + h; ++r)
+            detail::LookupRow(out.data() + static_cast<size_t>(r) * W + x, w, table);
     }
     return true;
 }

@@ -45,12 +45,9 @@ bool CImageToolbox::Threshold(
 {
     if (!src.Fits(width, height) || !dst.Fits(width, height))
         return false;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* s = src[y];
-        uint8_t* d = dst[y];
-        for (int x = 0; x < width; ++x)
-            d[x] = s[x] < threshold ? 0 : 255;
-    }
+    for (int y = 0; y < height; ++y)
+        detail::ThresholdRow(
+            src[y], dst[y], width, static_cast<int>(std::min(threshold, 256u)), false);
     return true;
 }
 
@@ -67,24 +64,27 @@ bool CImageToolbox::ThresholdAndDilate(const RowImage& src, int width, int heigh
 
 namespace {
 
-// Cut absolute difference of n bytes; returns min and max of what was written.
+// Cut absolute difference of n bytes; widens min and max to what was written.
 void CutDifference(
     const uint8_t* cur, const uint8_t* ref, uint8_t* out, size_t n, int cut, int& mn, int& mx)
 {
-    for (size_t i = 0; i < n; ++i) {
-        const int d = std::abs(cur[i] - ref[i]);
-        const int v = d < cut ? 0 : d;
-        out[i] = static_cast<uint8_t>(v);
-        mn = std::min(mn, v);
-        mx = std::max(mx, v);
-    }
+    detail::AbsDiffCut(cur, ref, out, n, cut, mn, mx);
 }
 
-void Stretch(uint8_t* p, size_t n, int mn, int mx)
+// (value - min) * 255 / (max - min) for every value, through a table of the 256 possible ones.
+struct StretchTable {
+    uint8_t v[256];
+    StretchTable(int mn, int mx)
+    {
+        const unsigned range = static_cast<unsigned>(mx - mn);
+        for (int i = 0; i < 256; ++i)
+            v[i] = i < mn ? 0 : static_cast<uint8_t>(static_cast<unsigned>(i - mn) * 255u / range);
+    }
+};
+
+void Stretch(uint8_t* p, size_t n, const StretchTable& t)
 {
-    const unsigned range = static_cast<unsigned>(mx - mn);
-    for (size_t i = 0; i < n; ++i)
-        p[i] = static_cast<uint8_t>(static_cast<unsigned>(p[i] - mn) * 255u / range);
+    detail::LookupRow(p, n, t.v);
 }
 
 } // namespace
@@ -100,7 +100,7 @@ bool CImageToolbox::DifferencePacked(ConstBytes cur, int width, int height, int 
     int mn = 255, mx = 0;
     CutDifference(cur.data(), ref.data(), dst.data(), n, CutOf(fraction), mn, mx);
     if (n && mn != mx)
-        Stretch(dst.data(), n, mn, mx);
+        Stretch(dst.data(), n, StretchTable(mn, mx));
     return true;
 }
 
@@ -118,9 +118,11 @@ bool CImageToolbox::DifferenceScaled(
     }
     if (mx > 0) {
         const unsigned k = 255u / static_cast<unsigned>(mx);
+        uint8_t table[256];
+        for (unsigned v = 0; v < 256; ++v)
+            table[v] = static_cast<uint8_t>(v * k);
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                dst[y][x] = static_cast<uint8_t>(dst[y][x] * k);
+            detail::LookupRow(dst[y], width, table);
     }
     return true;
 }
@@ -137,22 +139,13 @@ bool CImageToolbox::DifferenceStretched(
         const size_t at = static_cast<size_t>(y) * width;
         CutDifference(cur.data() + at, ref.data() + at, dst[y], width, cut, mn, mx);
     }
-    if (width > 0 && height > 0 && mn != mx)
+    if (width > 0 && height > 0 && mn != mx) {
+        const StretchTable table(mn, mx);
         for (int y = 0; y < height; ++y)
-            Stretch(dst[y], width, mn, mx);
+            Stretch(dst[y], width, table);
+    }
     return true;
 }
-
-namespace {
-
-inline void Sort2(uint8_t& a, uint8_t& b)
-{
-    const uint8_t lo = std::min(a, b);
-    b = std::max(a, b);
-    a = lo;
-}
-
-} // namespace
 
 uint8_t CImageToolbox::MedianOf9(uint8_t v[9])
 {
@@ -169,35 +162,8 @@ bool CImageToolbox::Median3x3(const RowImage& src, int width, int height, RowIma
         return false;
     // The median of nine through a fixed min/max network: the same value MedianOf9's sort
     // gives, in a form the compiler runs across many pixels at once.
-    for (int y = 1; y + 1 < height; ++y) {
-        const uint8_t *a = src[y - 1], *b = src[y], *c = src[y + 1];
-        uint8_t* d = dst[y];
-        for (int x = 1; x + 1 < width; ++x) {
-            uint8_t p0 = a[x - 1], p1 = a[x], p2 = a[x + 1];
-            uint8_t p3 = b[x - 1], p4 = b[x], p5 = b[x + 1];
-            uint8_t p6 = c[x - 1], p7 = c[x], p8 = c[x + 1];
-            Sort2(p1, p2);
-            Sort2(p4, p5);
-            Sort2(p7, p8);
-            Sort2(p0, p1);
-            Sort2(p3, p4);
-            Sort2(p6, p7);
-            Sort2(p1, p2);
-            Sort2(p4, p5);
-            Sort2(p7, p8);
-            Sort2(p0, p3);
-            Sort2(p5, p8);
-            Sort2(p4, p7);
-            Sort2(p3, p6);
-            Sort2(p1, p4);
-            Sort2(p2, p5);
-            Sort2(p4, p7);
-            Sort2(p4, p2);
-            Sort2(p6, p4);
-            Sort2(p4, p2);
-            d[x] = p4;
-        }
-    }
+    for (int y = 1; y + 1 < height; ++y)
+        detail::MedianRow(src[y - 1], src[y], src[y + 1], dst[y], width);
     return true;
 }
 
@@ -226,9 +192,31 @@ bool Linear3x3(const RowImage& src, int width, int height, RowImage& dst, float 
 
 } // namespace
 
+namespace {
+
+IMAGING_CLONES
+void SobelRowsUnit(const uint8_t* a, const uint8_t* c, uint8_t* d, int n)
+{
+    for (int x = 1; x + 1 < n; ++x) {
+        const int s = (a[x - 1] + 2 * a[x] + a[x + 1]) - (c[x - 1] + 2 * c[x] + c[x + 1]);
+        const int v = s < 0 ? -s : s;
+        d[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+    }
+}
+
+} // namespace
+
 bool CImageToolbox::SobelRows(
     const RowImage& src, int width, int height, RowImage& dst, float scale) const
 {
+    // At scale 1 the single-precision product is the integer sum itself.
+    if (scale == 1.0f) {
+        if (!NeighbourhoodOk(src, width, height, dst))
+            return false;
+        for (int y = 1; y + 1 < height; ++y)
+            SobelRowsUnit(src[y - 1], src[y + 1], dst[y], width);
+        return true;
+    }
     return Linear3x3(src, width, height, dst, scale,
         [](const uint8_t* a, const uint8_t*, const uint8_t* c, int x) {
             return (a[x - 1] + 2 * a[x] + a[x + 1]) - (c[x - 1] + 2 * c[x] + c[x + 1]);
@@ -293,15 +281,7 @@ bool CImageToolbox::DilateGrey(
 {
     if (!NeighbourhoodOk(src, width, height, dst))
         return false;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* d = dst[y];
-        std::memset(d, 0, width);
-        ForEachShift(table, y, width, height, -1, [&](int ys, int s, int xb, int xe) {
-            const uint8_t* p = src[ys];
-            for (int x = xb; x < xe; ++x)
-                d[x] = std::max(d[x], p[x + s]);
-        });
-    }
+    detail::Morph(src.Rows(), dst.Rows(), { 0, 0, width, height }, table, -1, detail::MorphOp::Max);
     return true;
 }
 
@@ -311,15 +291,7 @@ bool CImageToolbox::ErodeGrey(
     if (!NeighbourhoodOk(src, width, height, dst))
         return false;
     const OffsetTable first = table.first(std::min<size_t>(table.size(), 21));
-    for (int y = 0; y < height; ++y) {
-        uint8_t* d = dst[y];
-        std::memset(d, 255, width);
-        ForEachShift(first, y, width, height, 1, [&](int ys, int s, int xb, int xe) {
-            const uint8_t* p = src[ys];
-            for (int x = xb; x < xe; ++x)
-                d[x] = std::min(d[x], p[x + s]);
-        });
-    }
+    detail::Morph(src.Rows(), dst.Rows(), { 0, 0, width, height }, first, 1, detail::MorphOp::Min);
     return true;
 }
 

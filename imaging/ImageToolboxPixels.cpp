@@ -15,7 +15,9 @@ namespace {
 
 inline uint8_t GreyInt(const uint8_t* px)
 {
-    return static_cast<uint8_t>((299u * px[2] + 587u * px[1] + 114u * px[0]) / 1000u);
+    uint8_t g;
+    detail::GreyRow(px, &g, 1, 3);
+    return g;
 }
 
 inline uint8_t GreyFloat(const uint8_t* px)
@@ -49,17 +51,8 @@ int CImageToolbox::RgbToGrey(ConstBytes src, int width, int height, int channels
     if (!ColourOk(src, width, height, channels) || !PackedFits(dst.size(), width, height))
         return -1;
     const size_t n = static_cast<size_t>(width) * height;
-    const uint8_t* s = src.data();
-    uint8_t* d = dst.data();
-    if (channels == 3) {
-        for (size_t i = 0; i < n; ++i)
-            d[i] = static_cast<uint8_t>(
-                (299u * s[3 * i + 2] + 587u * s[3 * i + 1] + 114u * s[3 * i]) / 1000u);
-    } else {
-        for (size_t i = 0; i < n; ++i)
-            d[i] = GreyInt(s + i * channels);
-    }
-    return n ? d[n - 1] : 0;
+    detail::GreyRow(src.data(), dst.data(), n, channels);
+    return n ? dst[n - 1] : 0;
 }
 
 bool CImageToolbox::RgbToGreyRows(
@@ -67,12 +60,9 @@ bool CImageToolbox::RgbToGreyRows(
 {
     if (!ColourOk(src, width, height, channels) || !dst.Fits(width, height))
         return false;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* s = src.data() + static_cast<size_t>(y) * width * channels;
-        uint8_t* d = dst[y];
-        for (int x = 0; x < width; ++x)
-            d[x] = GreyInt(s + static_cast<size_t>(x) * channels);
-    }
+    for (int y = 0; y < height; ++y)
+        detail::GreyRow(src.data() + static_cast<size_t>(y) * width * channels, dst[y],
+            static_cast<size_t>(width), channels);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace NIQ_MEM2::detail {
 
@@ -117,30 +118,16 @@ void ThresholdDilate(const uint8_t* const* in, uint8_t* const* out, Rect r, int 
     const int h = r.Height();
     if (w <= 0 || h <= 0)
         return;
-    // Passing pixels as 0/255 first, so that every offset becomes one shifted OR of a row.
+    // Passing pixels as 0/255; the dilation of a 0/255 image is its maximum filter.
     std::vector<uint8_t> pass(static_cast<size_t>(w) * h);
+    std::vector<const uint8_t*> passRows(r.y1);
     const int thr = std::clamp(threshold, 0, 256);
     for (int y = 0; y < h; ++y) {
-        const uint8_t* src = in[r.y0 + y] + r.x0;
         uint8_t* dst = pass.data() + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x)
-            dst[x] = src[x] >= thr ? 255 : 0;
+        ThresholdRow(in[r.y0 + y] + r.x0, dst, w, thr, false);
+        passRows[r.y0 + y] = dst - r.x0;
     }
-    for (int y = 0; y < h; ++y) {
-        uint8_t* dst = out[r.y0 + y] + r.x0;
-        std::fill(dst, dst + w, 0);
-        for (const Offset& o : offsets) {
-            const int ys = y + sign * o.row;
-            if (ys < 0 || ys >= h)
-                continue;
-            const int s = sign * o.col;
-            const uint8_t* src = pass.data() + static_cast<size_t>(ys) * w;
-            const int xb = std::max(0, -s);
-            const int xe = std::min(w, w - s);
-            for (int x = xb; x < xe; ++x)
-                dst[x] |= src[x + s];
-        }
-    }
+    Morph(passRows.data(), out, r, offsets, sign, MorphOp::Max);
 }
 
 void FloodFill(uint8_t* const* img, Rect r, int sx, int sy, uint8_t label)
@@ -150,21 +137,36 @@ void FloodFill(uint8_t* const* img, Rect r, int sx, int sy, uint8_t label)
     img[sy][sx] = label;
     if (label == 255)
         return; // growing 255 into 255 changes nothing
-    std::vector<std::pair<int, int>> stack;
-    stack.reserve(256);
-    stack.emplace_back(sx, sy);
+    // Span fill: every run of 255 reached is labelled whole when found, then the rows above and
+    // below are searched along it (one column further each side, for diagonal neighbours).
+    struct Span {
+        int x0, x1, y;
+    };
+    std::vector<Span> stack;
+    auto grow = [&](uint8_t* row, int x, int y) {
+        int a = x, b = x;
+        while (a - 1 >= r.x0 && row[a - 1] == 255)
+            row[--a] = label;
+        while (b + 1 < r.x1 && row[b + 1] == 255)
+            row[++b] = label;
+        stack.push_back({ a, b, y });
+    };
+    grow(img[sy], sx, sy);
     while (!stack.empty()) {
-        const auto [x, y] = stack.back();
+        const Span s = stack.back();
         stack.pop_back();
-        const int ya = std::max(y - 1, r.y0), yb = std::min(y + 1, r.y1 - 1);
-        const int xa = std::max(x - 1, r.x0), xb = std::min(x + 1, r.x1 - 1);
-        for (int ny = ya; ny <= yb; ++ny) {
+        const int from = std::max(s.x0 - 1, r.x0);
+        const int to = std::min(s.x1 + 1, r.x1 - 1);
+        for (int ny = s.y - 1; ny <= s.y + 1; ny += 2) {
+            if (ny < r.y0 || ny >= r.y1)
+                continue;
             uint8_t* row = img[ny];
-            for (int nx = xa; nx <= xb; ++nx) {
-                if (row[nx] == 255) {
-                    row[nx] = label;
-                    stack.emplace_back(nx, ny);
-                }
+            for (int x = from; x <= to; ++x) {
+                if (row[x] != 255)
+                    continue;
+                row[x] = label;
+                grow(row, x, ny);
+                x = stack.back().x1 + 1;
             }
         }
     }
@@ -187,8 +189,10 @@ int LabelComponents(uint8_t* const* img, Rect r, int& count, QString* message)
     for (int y = r.y0; y < r.y1; ++y) {
         uint8_t* row = img[y];
         for (int x = r.x0; x < r.x1; ++x) {
-            if (row[x] != 255)
-                continue;
+            const void* hit = std::memchr(row + x, 255, static_cast<size_t>(r.x1 - x));
+            if (!hit)
+                break;
+            x = static_cast<int>(static_cast<const uint8_t*>(hit) - row);
             if (next > 254) {
                 if (message)
                     *message = TooManyLabelsMessage();
@@ -233,6 +237,196 @@ void CollectLabelStats(const uint8_t* const* img, Rect r, int minStartX, int min
             if (y > s.maxY[v])
                 s.maxY[v] = y;
         }
+    }
+}
+
+IMAGING_CLONES
+void GreyRow(const uint8_t* src, uint8_t* dst, size_t n, int channels)
+{
+    // t / 1000 as t * 0.001f truncated: exact for every t up to 255000, and it vectorises.
+    if (channels == 3) {
+        for (size_t i = 0; i < n; ++i) {
+            const int t = 299 * src[3 * i + 2] + 587 * src[3 * i + 1] + 114 * src[3 * i];
+            dst[i] = static_cast<uint8_t>(static_cast<int>(static_cast<float>(t) * 0.001f));
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t* p = src + i * channels;
+            const int t = 299 * p[2] + 587 * p[1] + 114 * p[0];
+            dst[i] = static_cast<uint8_t>(static_cast<int>(static_cast<float>(t) * 0.001f));
+        }
+    }
+}
+
+IMAGING_CLONES
+void AbsDiffCut(
+    const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, int cut, int& mn, int& mx)
+{
+    if (cut > 255) {
+        std::memset(out, 0, n);
+        if (n) {
+            mn = std::min(mn, 0);
+            mx = std::max(mx, 0);
+        }
+        return;
+    }
+    const uint8_t c = static_cast<uint8_t>(std::max(cut, 0));
+    uint8_t lo = 255, hi = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t x = a[i], y = b[i];
+        const uint8_t d = static_cast<uint8_t>(x > y ? x - y : y - x);
+        const uint8_t v = d < c ? 0 : d;
+        out[i] = v;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    if (n) {
+        mn = std::min<int>(mn, lo);
+        mx = std::max<int>(mx, hi);
+    }
+}
+
+void LookupRow(uint8_t* p, size_t n, const uint8_t* table)
+{
+    for (size_t i = 0; i < n; ++i)
+        p[i] = table[p[i]];
+}
+
+IMAGING_CLONES
+void ThresholdRow(const uint8_t* src, uint8_t* dst, int n, int threshold, bool strict)
+{
+    if (threshold > 255) {
+        std::memset(dst, 0, n);
+        return;
+    }
+    const uint8_t t = static_cast<uint8_t>(std::max(threshold, 0));
+    if (strict)
+        for (int x = 0; x < n; ++x)
+            dst[x] = src[x] > t ? 255 : 0;
+    else
+        for (int x = 0; x < n; ++x)
+            dst[x] = src[x] >= t ? 255 : 0;
+}
+
+namespace {
+
+IMAGING_CLONES
+void MaxInto(uint8_t* d, const uint8_t* s, int n)
+{
+    for (int x = 0; x < n; ++x)
+        d[x] = std::max(d[x], s[x]);
+}
+
+IMAGING_CLONES
+void MinInto(uint8_t* d, const uint8_t* s, int n)
+{
+    for (int x = 0; x < n; ++x)
+        d[x] = std::min(d[x], s[x]);
+}
+
+} // namespace
+
+void Morph(
+    const uint8_t* const* src, uint8_t* const* dst, Rect r, OffsetTable table, int sign, MorphOp op)
+{
+    const int w = r.Width(), h = r.Height();
+    if (w <= 0 || h <= 0)
+        return;
+    const uint8_t identity = op == MorphOp::Max ? 0 : 255;
+    auto combine = op == MorphOp::Max ? MaxInto : MinInto;
+    // Entries grouped by row offset; each distinct set of column offsets is applied along the
+    // rows once (a horizontal pass), and the rows of those passes are then combined vertically.
+    struct Group {
+        int dr;
+        int set;
+    };
+    std::vector<std::vector<int>> sets;
+    std::vector<Group> groups;
+    for (const Offset& o : table) {
+        const int dr = sign * o.row, dc = sign * o.col;
+        auto g = std::find_if(
+            groups.begin(), groups.end(), [&](const Group& x) { return x.dr == dr; });
+        if (g == groups.end()) {
+            groups.push_back({ dr, -1 });
+            g = groups.end() - 1;
+            sets.emplace_back();
+            g->set = static_cast<int>(sets.size()) - 1;
+        }
+        sets[g->set].push_back(dc);
+    }
+    for (auto& s : sets) {
+        std::sort(s.begin(), s.end());
+        s.erase(std::unique(s.begin(), s.end()), s.end());
+    }
+    // Merge groups with equal column sets so that each set's pass is made once.
+    std::vector<int> setOf(sets.size());
+    std::vector<std::vector<int>> unique;
+    for (size_t i = 0; i < sets.size(); ++i) {
+        auto u = std::find(unique.begin(), unique.end(), sets[i]);
+        if (u == unique.end()) {
+            unique.push_back(sets[i]);
+            u = unique.end() - 1;
+        }
+        setOf[i] = static_cast<int>(u - unique.begin());
+    }
+    std::vector<std::vector<uint8_t>> passes(
+        unique.size(), std::vector<uint8_t>(static_cast<size_t>(w) * h));
+    for (size_t u = 0; u < unique.size(); ++u) {
+        for (int y = 0; y < h; ++y) {
+            uint8_t* p = passes[u].data() + static_cast<size_t>(y) * w;
+            const uint8_t* s = src[r.y0 + y] + r.x0;
+            std::memset(p, identity, w);
+            for (int dc : unique[u]) {
+                const int xb = std::max(0, -dc), xe = std::min(w, w - dc);
+                if (xe > xb)
+                    combine(p + xb, s + xb + dc, xe - xb);
+            }
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        uint8_t* d = dst[r.y0 + y] + r.x0;
+        std::memset(d, identity, w);
+        for (const Group& g : groups) {
+            const int ys = y + g.dr;
+            if (ys < 0 || ys >= h)
+                continue;
+            combine(d, passes[setOf[g.set]].data() + static_cast<size_t>(ys) * w, w);
+        }
+    }
+}
+
+IMAGING_CLONES
+void MedianRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* d, int n)
+{
+    auto sort2 = [](uint8_t& x, uint8_t& y) {
+        const uint8_t lo = std::min(x, y);
+        y = std::max(x, y);
+        x = lo;
+    };
+    for (int x = 1; x + 1 < n; ++x) {
+        uint8_t p0 = a[x - 1], p1 = a[x], p2 = a[x + 1];
+        uint8_t p3 = b[x - 1], p4 = b[x], p5 = b[x + 1];
+        uint8_t p6 = c[x - 1], p7 = c[x], p8 = c[x + 1];
+        sort2(p1, p2);
+        sort2(p4, p5);
+        sort2(p7, p8);
+        sort2(p0, p1);
+        sort2(p3, p4);
+        sort2(p6, p7);
+        sort2(p1, p2);
+        sort2(p4, p5);
+        sort2(p7, p8);
+        sort2(p0, p3);
+        sort2(p5, p8);
+        sort2(p4, p7);
+        sort2(p3, p6);
+        sort2(p1, p4);
+        sort2(p2, p5);
+        sort2(p4, p7);
+        sort2(p4, p2);
+        sort2(p6, p4);
+        sort2(p4, p2);
+        d[x] = p4;
     }
 }
 

@@ -13,6 +13,13 @@
 #include <span>
 #include <vector>
 
+// Hot row loops are built twice, for AVX2 and for the baseline, and picked at load time.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define IMAGING_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define IMAGING_CLONES
+#endif
+
 namespace NIQ_MEM2::detail {
 
 struct Rect {
@@ -46,6 +53,23 @@ void ThresholdDilate(const uint8_t* const* in, uint8_t* const* out, Rect r, int 
 int LabelComponents(uint8_t* const* img, Rect r, int& count, QString* message);
 // Gives the seed the label and grows it into 8-connected 255-pixels of r.
 void FloodFill(uint8_t* const* img, Rect r, int sx, int sy, uint8_t label);
+
+// Integer grey (299 R + 587 G + 114 B) / 1000 of n packed pixels (blue, green, red first).
+void GreyRow(const uint8_t* src, uint8_t* dst, size_t n, int channels);
+// out = |a - b|, 0 where below cut; widens [mn, mx] to the values written.
+void AbsDiffCut(
+    const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, int cut, int& mn, int& mx);
+void LookupRow(uint8_t* p, size_t n, const uint8_t* table);
+void ThresholdRow(const uint8_t* src, uint8_t* dst, int n, int threshold, bool strict);
+
+enum class MorphOp { Max, Min };
+// dst(p) = max (or min) of src(p + sign * entry) over the entries inside r; 0 (max) or 255
+// (min) when none is. Only r is read and written; src and dst must differ.
+void Morph(const uint8_t* const* src, uint8_t* const* dst, Rect r, OffsetTable table, int sign,
+    MorphOp op);
+
+// 3 x 3 median of columns 1..n-2 of the middle row b.
+void MedianRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* d, int n);
 
 const QString& TooManyLabelsMessage();
 QString LabelCountMessage(int count);
