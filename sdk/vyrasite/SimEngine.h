@@ -190,6 +190,7 @@ public:
     void ClearPtzLog();
     LockStats GetLockStats();
     void ResetLockStats();
+    bool CameraLogin(const std::string& key, std::string& user, std::string& password);
     CgiReply Cgi(const std::string& key, const std::string& path, const std::string& user,
         const std::string& password);
     bool Render(const std::string& key, int channel, int stream, int64_t frameNo, SimFrame& out);

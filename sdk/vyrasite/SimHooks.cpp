@@ -194,14 +194,27 @@ void Engine::ResetLockStats()
     locks_.outstanding = held;
 }
 
+bool Engine::CameraLogin(const std::string& key, std::string& user, std::string& password)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const WorldDevice* d = world_.Find(key);
+    if (!d || d->kind != DeviceKind::Camera)
+        return false;
+    user = d->user;
+    password = d->password;
+    return true;
+}
+
 CgiReply Engine::Cgi(const std::string& key, const std::string& path, const std::string& user,
     const std::string& password)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     CgiReply r;
     const WorldDevice* d = world_.Find(key);
-    if (!d || d->kind != DeviceKind::Camera || StateOf(key).linkDropped) {
-        r.silent = d != nullptr;
+    if (!d || d->kind != DeviceKind::Camera)
+        return r;
+    if (StateOf(key).linkDropped) {
+        r.silent = true;
         return r;
     }
     std::string file = path;
