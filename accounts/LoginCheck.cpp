@@ -69,6 +69,7 @@ void CLoginCheck::ReadAccountFile(const QString& userName, const QString& passwo
     first.ApplyGradeDefaults(first.GetGrade());
     g_UACManager.AddAccountUnchecked(first);
     QString error;
+    EnsureAccountDataFolder(QFileInfo(m_path).absolutePath());
     if (!g_UACManager.SaveAccounts(m_path, &error))
         vyra::Trace(QStringLiteral("Login: the account file was not written: ") + error);
 }

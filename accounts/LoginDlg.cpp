@@ -44,8 +44,9 @@ QString WithColon(const QString& text)
 CLoginDlg::CLoginDlg(QWidget* parent)
     : QDialog(parent)
 {
+    // The folder is made when the first account file is written, so a cancelled start
+    // leaves nothing behind.
     m_dataFolder = CLoginCheck::AccountDataFolder();
-    CLoginCheck::EnsureAccountDataFolder(m_dataFolder);
     m_accountFile = CLoginCheck::AccountFilePath(m_dataFolder);
 
     setWindowTitle(QStringLiteral("Login Dialog"));

@@ -6,6 +6,7 @@
 #include "tests/common/TestEnv.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,7 +89,8 @@ TEST_F(LoginDlgTest, FirstRunLogsInAndLeavesTheFile)
 {
     CLoginDlg dlg;
     EXPECT_TRUE(dlg.AccountFilePath().startsWith(m_appData + "/"));
-    EXPECT_FALSE(QFile::exists(dlg.AccountFilePath()));
+    const QString folder = QFileInfo(dlg.AccountFilePath()).absolutePath();
+    EXPECT_FALSE(QFileInfo::exists(folder));
     QSignalSpy accepted(&dlg, &QDialog::accepted);
     Type(dlg, "first", "pw");
     Control<QPushButton>(dlg, 1090)->click();
@@ -98,6 +100,7 @@ TEST_F(LoginDlgTest, FirstRunLogsInAndLeavesTheFile)
     EXPECT_EQ(g_UACManager.GetCurrentUserName(), "first");
     QString text;
     EXPECT_TRUE(vyra::DecryptSettingsFile(dlg.AccountFilePath(), text));
+    EXPECT_EQ(QFile::permissions(folder) & 0x0077, QFileDevice::Permissions()); // owner only
 }
 
 TEST_F(LoginDlgTest, WrongPasswordAndEmptyFieldsShowTheMessage)
@@ -137,7 +140,7 @@ TEST_F(LoginDlgTest, CancelAndEscapeReject)
                 QTest::keyClick(&dlg, Qt::Key_Escape);
         });
         EXPECT_EQ(dlg.exec(), QDialog::Rejected) << way;
-        EXPECT_FALSE(QFile::exists(dlg.AccountFilePath()));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(dlg.AccountFilePath()).absolutePath()));
     }
 }
 
