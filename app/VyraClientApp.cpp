@@ -1,0 +1,259 @@
+#include "app/VyraClientApp.h"
+
+#include "app/LoginDefaults.h"
+#include "app/SavedLogin.h"
+#include "app/StartupLogin.h"
+#include "app/SystemHelpers.h"
+#include "app/UiLanguage.h"
+#include "app/WelcomeDlg.h"
+#include "mainframe/MainFrame.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Text.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/MainWindow.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+
+#include <optional>
+
+namespace vyra {
+
+QString g_szBrand;
+QString g_szProduct;
+QString g_szPlaybackProduct;
+QString g_strAppFolder;
+int g_nLanguageID = 0;
+SingleInstance g_hSingleInstanceEvent;
+TraceThresholdHolder g_TraceThreshold { GetDebugLevel() };
+
+CVyraClientApp theApp;
+
+int GetDebugLevel()
+{
+    // The original formed a registry key name from Brand.ini here and then ignored it; the
+    // level was always 0.
+    return 0;
+}
+
+void DebugLog(const TraceThresholdHolder& holder, int level, const QString& text)
+{
+    if (level <= holder.threshold)
+        Trace(text);
+}
+
+void CopyString512(QString& dst, const QString& src)
+{
+    dst = src.left(511);
+}
+
+bool IsSinglePathComponent(const QString& text)
+{
+    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String(".."))
+        return false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
+            || c.unicode() == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+QString SingleInstanceName(const QString& brand)
+{
+    return QStringLiteral("ID_%1_QXM_CLIENT_CLOSE_PROCESS").arg(brand);
+}
+
+QString UserProductKey()
+{
+    return QStringLiteral("Software\\%1\\%2").arg(g_szBrand, g_szProduct);
+}
+
+QString MachineBrandKey()
+{
+    return QStringLiteral("Software\\%1").arg(g_szBrand);
+}
+
+int LanguageIdForSystemLocale(const QLocale& locale)
+{
+    switch (locale.language()) {
+    case QLocale::Chinese:
+        // Only Taiwan (traditional) and the PRC (simplified) have a pack; Hong Kong, Macau and
+        // Singapore get English, as before.
+        if (locale.territory() == QLocale::Taiwan)
+            return 1028;
+        if (locale.territory() == QLocale::China)
+            return 2052;
+        return 9;
+    case QLocale::English:
+        return 9;
+    case QLocale::Arabic:
+        return 5121;
+    case QLocale::Czech:
+        return 5;
+    case QLocale::Danish:
+        return 6;
+    case QLocale::Dutch:
+        return 19;
+    case QLocale::French:
+        return 1036;
+    case QLocale::German:
+        return 7;
+    case QLocale::Greek:
+        return 8;
+    case QLocale::Hindi:
+        return 1081;
+    case QLocale::Italian:
+        return 16;
+    case QLocale::Japanese:
+        return 17;
+    case QLocale::Korean:
+        return 18;
+    case QLocale::Polish:
+        return 21;
+    case QLocale::Portuguese:
+        return 2070;
+    case QLocale::Russian:
+        return 25;
+    case QLocale::Spanish:
+        return 10;
+    case QLocale::Thai:
+        return 30;
+    case QLocale::Turkish:
+        return 31;
+    case QLocale::Vietnamese:
+        return 1066;
+    case QLocale::Bulgarian:
+        return 2;
+    default:
+        return 9;
+    }
+}
+
+namespace {
+
+// "LangID" as the original read it: a text in a 16-byte buffer (7 characters), decimal.
+std::optional<int> ReadLangId(Hive hive, const QString& key)
+{
+    const auto value = Registry::GetValue(hive, key, QStringLiteral("LangID"));
+    if (!value)
+        return std::nullopt;
+    return AtoI(value->left(7));
+}
+
+// A Brand.ini name, or fallback when it is empty or would not be a single folder name (the
+// names become registry keys, folder names and the lock name).
+QString BrandIniName(
+    const IniFile& ini, const QString& key, const QString& current, const QString& fallback)
+{
+    const QString value = ini.GetString(QStringLiteral("Brand"), key, current, 260);
+    if (value.isEmpty())
+        return fallback;
+    if (!IsSinglePathComponent(value)) {
+        Trace(QStringLiteral("Brand.ini: the %1 name is not a single folder name; using \"%2\"")
+                  .arg(key, fallback));
+        return fallback;
+    }
+    return value;
+}
+
+} // namespace
+
+int LoadBrandAndLanguage()
+{
+    return LoadBrandAndLanguage(QLocale::system());
+}
+
+int LoadBrandAndLanguage(const QLocale& systemLocale)
+{
+    const IniFile brandIni(g_strAppFolder + QStringLiteral("Brand.ini"));
+    if (brandIni.Exists()) {
+        CopyString512(g_szBrand,
+            BrandIniName(brandIni, QStringLiteral("Brand"), g_szBrand, QStringLiteral("Mollavex")));
+        CopyString512(g_szProduct,
+            BrandIniName(
+                brandIni, QStringLiteral("Product"), g_szProduct, QStringLiteral("KEST-Client")));
+        FindPlaybackProgram();
+    } else {
+        CopyString512(g_szBrand, QStringLiteral("Kestrava"));
+        CopyString512(g_szProduct, QStringLiteral("KEST-Client"));
+        CopyString512(g_szPlaybackProduct, QStringLiteral("KEST-Playback"));
+    }
+
+    if (const auto id = ReadLangId(Hive::CurrentUser, UserProductKey()))
+        return *id;
+    if (const auto id = ReadLangId(Hive::LocalMachine, MachineBrandKey()))
+        return *id;
+    return LanguageIdForSystemLocale(systemLocale);
+}
+
+CVyraClientApp::CVyraClientApp() = default;
+
+CVyraClientApp::~CVyraClientApp() = default;
+
+bool CVyraClientApp::InitInstance()
+{
+    m_nStartupExitCode = 0;
+
+    // Brand, product and language decide every name and text that follows.
+    g_strAppFolder = Paths::ProgramFolder();
+    g_nLanguageID = LoadBrandAndLanguage();
+    SetUiThreadLanguage(g_nLanguageID);
+    LoadUiLanguageDll(g_nLanguageID);
+    QGuiApplication::setApplicationDisplayName(g_szProduct);
+
+    // One instance per brand; a refused start writes nothing.
+    if (!g_hSingleInstanceEvent.Acquire(SingleInstanceName(g_szBrand))) {
+        MessageBox::Show(nullptr, StringTable::Load(331).arg(g_szProduct), MB_OK);
+        return false;
+    }
+
+    QString account;
+    QString password;
+    ReadSavedLogin(account, password);
+    if (account.isEmpty())
+        account = DefaultAccountName();
+    if (password.isEmpty())
+        password = DefaultAccountPassword();
+    if (!RunStartupLogin(account, password)) {
+        m_nStartupExitCode = 1;
+        return false;
+    }
+
+    // The splash covers the creation of the main window and the loading of the document; it
+    // animates whenever the UI thread waits with the platform waits.
+    QPointer<CWelcomeDlg> splash = new CWelcomeDlg();
+    ShowWelcomeDialog(splash);
+    PumpMessages(100);
+
+    m_pMainFrame = std::make_unique<CMainFrame>();
+    if (!m_pMainFrame->LoadFrame())
+        return false;
+
+    if (splash)
+        splash->CloseSplash();
+    PumpMessages(100);
+    if (splash) // the quit of a failing start may have stopped the pump early
+        splash->close();
+    DebugLog(g_TraceThreshold, 2, QStringLiteral("WelcomeDlg Closed\r\n"));
+
+    m_pMainFrame->show();
+    m_pMainFrame->raise();
+    return true;
+}
+
+int CVyraClientApp::ExitInstance()
+{
+    m_pMainFrame.reset();
+    g_hSingleInstanceEvent.Release();
+    return 0;
+}
+
+} // namespace vyra
