@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 build="${VYRA_BUILD_DIR:-$root/build-test}"
-jobs=$(nproc)
+jobs="${VYRA_JOBS:-$(nproc)}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYRA_SANITIZE=address \
     -DVYRA_BUILD_TESTS=ON
 cmake --build "$build" -j "$jobs"
