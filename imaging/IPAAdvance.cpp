@@ -213,10 +213,7 @@ inline int CutDifference(const uint8_t* cur, const uint8_t* prev, uint8_t* out, 
 
 inline void MultiplyBytes(uint8_t* p, size_t n, unsigned factor)
 {
-    uint8_t table[256];
-    for (unsigned v = 0; v < 256; ++v)
-        table[v] = static_cast<uint8_t>(v * factor);
-    detail::LookupRow(p, n, table);
+    detail::ScaleRow(p, n, factor);
 }
 
 } // namespace

@@ -73,18 +73,17 @@ void CutDifference(
 
 // (value - min) * 255 / (max - min) for every value, through a table of the 256 possible ones.
 struct StretchTable {
-    uint8_t v[256];
-    StretchTable(int mn, int mx)
+    int mn, range;
+    StretchTable(int lo, int hi)
+        : mn(lo)
+        , range(hi - lo)
     {
-        const unsigned range = static_cast<unsigned>(mx - mn);
-        for (int i = 0; i < 256; ++i)
-            v[i] = i < mn ? 0 : static_cast<uint8_t>(static_cast<unsigned>(i - mn) * 255u / range);
     }
 };
 
 void Stretch(uint8_t* p, size_t n, const StretchTable& t)
 {
-    detail::LookupRow(p, n, t.v);
+    detail::StretchRow(p, n, t.mn, t.range);
 }
 
 } // namespace
@@ -118,11 +117,8 @@ bool CImageToolbox::DifferenceScaled(
     }
     if (mx > 0) {
         const unsigned k = 255u / static_cast<unsigned>(mx);
-        uint8_t table[256];
-        for (unsigned v = 0; v < 256; ++v)
-            table[v] = static_cast<uint8_t>(v * k);
         for (int y = 0; y < height; ++y)
-            detail::LookupRow(dst[y], width, table);
+            detail::ScaleRow(dst[y], width, k);
     }
     return true;
 }

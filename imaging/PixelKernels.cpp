@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace NIQ_MEM2::detail {
 
@@ -119,11 +120,11 @@ void ThresholdDilate(const uint8_t* const* in, uint8_t* const* out, Rect r, int 
     if (w <= 0 || h <= 0)
         return;
     // Passing pixels as 0/255; the dilation of a 0/255 image is its maximum filter.
-    std::vector<uint8_t> pass(static_cast<size_t>(w) * h);
+    auto pass = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(w) * h);
     std::vector<const uint8_t*> passRows(r.y1);
     const int thr = std::clamp(threshold, 0, 256);
     for (int y = 0; y < h; ++y) {
-        uint8_t* dst = pass.data() + static_cast<size_t>(y) * w;
+        uint8_t* dst = pass.get() + static_cast<size_t>(y) * w;
         ThresholdRow(in[r.y0 + y] + r.x0, dst, w, thr, false);
         passRows[r.y0 + y] = dst - r.x0;
     }
@@ -271,14 +272,14 @@ void AbsDiffCut(
         return;
     }
     const uint8_t c = static_cast<uint8_t>(std::max(cut, 0));
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t d = static_cast<uint8_t>(std::max(a[i], b[i]) - std::min(a[i], b[i]));
+        out[i] = d >= c ? d : 0;
+    }
     uint8_t lo = 255, hi = 0;
     for (size_t i = 0; i < n; ++i) {
-        const uint8_t x = a[i], y = b[i];
-        const uint8_t d = static_cast<uint8_t>(x > y ? x - y : y - x);
-        const uint8_t v = d < c ? 0 : d;
-        out[i] = v;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
+        lo = std::min(lo, out[i]);
+        hi = std::max(hi, out[i]);
     }
     if (n) {
         mn = std::min<int>(mn, lo);
@@ -330,38 +331,38 @@ void Morph(
     const uint8_t* const* src, uint8_t* const* dst, Rect r, OffsetTable table, int sign, MorphOp op)
 {
     const int w = r.Width(), h = r.Height();
+    const uint8_t identity = op == MorphOp::Max ? 0 : 255;
     if (w <= 0 || h <= 0)
         return;
-    const uint8_t identity = op == MorphOp::Max ? 0 : 255;
     auto combine = op == MorphOp::Max ? MaxInto : MinInto;
-    // Entries grouped by row offset; each distinct set of column offsets is applied along the
-    // rows once (a horizontal pass), and the rows of those passes are then combined vertically.
+    // Entries grouped by row offset; each distinct set of column offsets is applied along a
+    // source row once (a horizontal pass), and each output row combines the passes of the rows
+    // it needs. Source rows stream through a small ring so that the work stays in cache.
     struct Group {
         int dr;
         int set;
     };
     std::vector<std::vector<int>> sets;
     std::vector<Group> groups;
+    int minDr = 0, maxDr = 0;
     for (const Offset& o : table) {
         const int dr = sign * o.row, dc = sign * o.col;
         auto g = std::find_if(
             groups.begin(), groups.end(), [&](const Group& x) { return x.dr == dr; });
         if (g == groups.end()) {
-            groups.push_back({ dr, -1 });
-            g = groups.end() - 1;
             sets.emplace_back();
-            g->set = static_cast<int>(sets.size()) - 1;
+            groups.push_back({ dr, static_cast<int>(sets.size()) - 1 });
+            g = groups.end() - 1;
+            minDr = std::min(minDr, dr);
+            maxDr = std::max(maxDr, dr);
         }
         sets[g->set].push_back(dc);
     }
-    for (auto& s : sets) {
-        std::sort(s.begin(), s.end());
-        s.erase(std::unique(s.begin(), s.end()), s.end());
-    }
-    // Merge groups with equal column sets so that each set's pass is made once.
-    std::vector<int> setOf(sets.size());
     std::vector<std::vector<int>> unique;
+    std::vector<int> setOf(sets.size());
     for (size_t i = 0; i < sets.size(); ++i) {
+        std::sort(sets[i].begin(), sets[i].end());
+        sets[i].erase(std::unique(sets[i].begin(), sets[i].end()), sets[i].end());
         auto u = std::find(unique.begin(), unique.end(), sets[i]);
         if (u == unique.end()) {
             unique.push_back(sets[i]);
@@ -369,30 +370,60 @@ void Morph(
         }
         setOf[i] = static_cast<int>(u - unique.begin());
     }
-    std::vector<std::vector<uint8_t>> passes(
-        unique.size(), std::vector<uint8_t>(static_cast<size_t>(w) * h));
-    for (size_t u = 0; u < unique.size(); ++u) {
-        for (int y = 0; y < h; ++y) {
-            uint8_t* p = passes[u].data() + static_cast<size_t>(y) * w;
-            const uint8_t* s = src[r.y0 + y] + r.x0;
-            std::memset(p, identity, w);
-            for (int dc : unique[u]) {
-                const int xb = std::max(0, -dc), xe = std::min(w, w - dc);
-                if (xe > xb)
-                    combine(p + xb, s + xb + dc, xe - xb);
+    const int ring = maxDr - minDr + 1;
+    const size_t plane = static_cast<size_t>(ring) * w;
+    auto store
+        = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(1, plane * unique.size()));
+    auto passRow = [&](size_t u, int ys) {
+        return store.get() + u * plane + static_cast<size_t>(ys % ring) * w;
+    };
+    int computed = -1; // the last source row whose passes are in the ring
+    for (int y = 0; y < h; ++y) {
+        const int need = std::min(h - 1, y + maxDr);
+        while (computed < need) {
+            ++computed;
+            const uint8_t* s = src[r.y0 + computed] + r.x0;
+            for (size_t u = 0; u < unique.size(); ++u) {
+                uint8_t* p = passRow(u, computed);
+                std::memset(p, identity, w);
+                for (int dc : unique[u]) {
+                    const int xb = std::max(0, -dc), xe = std::min(w, w - dc);
+                    if (xe > xb)
+                        combine(p + xb, s + xb + dc, xe - xb);
+                }
             }
         }
-    }
-    for (int y = 0; y < h; ++y) {
         uint8_t* d = dst[r.y0 + y] + r.x0;
         std::memset(d, identity, w);
         for (const Group& g : groups) {
             const int ys = y + g.dr;
             if (ys < 0 || ys >= h)
                 continue;
-            combine(d, passes[setOf[g.set]].data() + static_cast<size_t>(ys) * w, w);
+            combine(d, passRow(setOf[g.set], ys), w);
         }
     }
+}
+
+IMAGING_CLONES
+void StretchRow(uint8_t* p, size_t n, int mn, int range)
+{
+    // (v - mn) * 255 / range exactly: a single-precision estimate corrected by one either way.
+    const float inv = 1.0f / static_cast<float>(range);
+    for (size_t i = 0; i < n; ++i) {
+        const int q = (p[i] - mn) * 255;
+        int v = static_cast<int>(static_cast<float>(q) * inv);
+        v += (v + 1) * range <= q;
+        v -= v * range > q;
+        p[i] = static_cast<uint8_t>(v);
+    }
+}
+
+IMAGING_CLONES
+void ScaleRow(uint8_t* p, size_t n, unsigned factor)
+{
+    const uint8_t f = static_cast<uint8_t>(factor);
+    for (size_t i = 0; i < n; ++i)
+        p[i] = static_cast<uint8_t>(p[i] * f);
 }
 
 IMAGING_CLONES

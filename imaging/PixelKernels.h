@@ -60,6 +60,10 @@ void GreyRow(const uint8_t* src, uint8_t* dst, size_t n, int channels);
 void AbsDiffCut(
     const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, int cut, int& mn, int& mx);
 void LookupRow(uint8_t* p, size_t n, const uint8_t* table);
+// (v - mn) * 255 / range (unsigned integer division) for every v >= mn; range > 0.
+void StretchRow(uint8_t* p, size_t n, int mn, int range);
+// v * factor for values whose product stays within a byte.
+void ScaleRow(uint8_t* p, size_t n, unsigned factor);
 void ThresholdRow(const uint8_t* src, uint8_t* dst, int n, int threshold, bool strict);
 
 enum class MorphOp { Max, Min };

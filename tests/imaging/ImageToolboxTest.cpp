@@ -1,4 +1,5 @@
 #include "imaging/ImageToolbox.h"
+#include "imaging/PixelKernels.h"
 
 #include "ImageFixtures.h"
 
@@ -462,4 +463,20 @@ TEST(ImageToolboxTest, GroupingAndHull)
     EXPECT_EQ(CImageToolbox::ConvexHull({ { 3, 4 } }), (std::vector<P> { { 3, 4 } }));
     EXPECT_EQ(CImageToolbox::ConvexHull({ { 5, 1 }, { 2, 2 } }),
         (std::vector<P> { { 2, 2 }, { 5, 1 }, { 2, 2 } }));
+}
+
+TEST(ImageToolboxTest, StretchAgreesWithIntegerDivision)
+{
+    // The vectorised stretch must give (v - min) * 255 / (max - min) exactly, for every range.
+    std::vector<uint8_t> row(256);
+    for (int mn = 0; mn < 255; mn += 3) {
+        for (int mx = mn + 1; mx < 256; ++mx) {
+            for (int v = mn; v <= mx; ++v)
+                row[v - mn] = static_cast<uint8_t>(v);
+            const size_t n = static_cast<size_t>(mx - mn + 1);
+            NIQ_MEM2::detail::StretchRow(row.data(), n, mn, mx - mn);
+            for (int v = mn; v <= mx; ++v)
+                ASSERT_EQ(row[v - mn], (v - mn) * 255 / (mx - mn)) << mn << " " << mx << " " << v;
+        }
+    }
 }
