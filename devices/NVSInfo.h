@@ -1,0 +1,256 @@
+#pragma once
+
+#include "devices/Device.h"
+#include "devices/SnapshotList.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CSiteInfo;
+
+#include "app/EnXMLDOMElement.h"
+
+// Per-channel settings kept by channel index, read from setting.xml before the NVR connects.
+struct CHANNEL_SETTING {
+    bool AutoSwitch = false;
+    int StreamType = 1;
+    int Volume = 0;
+    bool EnableFromRecord = false;
+    bool AdvEventCheck = true;
+};
+
+struct NVR_SYSTEM_INFO {
+    QString model;
+    QString firmwareVersion;
+    QString hardwareVersion;
+    QString operatingSystem;
+    QString operatingSystemVersion;
+    QString cpu;
+    float cpuLoading = 0;
+    QString networkAdapter;
+};
+
+struct NVR_DISK_INFO {
+    float usedRatio = 0;
+    int status = 0;
+    float totalCapability = 0;
+    float totalUsedCapability = 0;
+    float totalUsedRatio = 0;
+    float totalFreeCapability = 0;
+};
+
+struct SITE_DIAGNOSE {
+    int frameRate = 0;
+    float bitRate = 0;
+};
+
+struct NVR_DIAGNOSE_INFO {
+    float totalBitRate = 0;
+    std::map<QString, SITE_DIAGNOSE> sites;
+};
+
+// An NVR: abstract base of the four family drivers (CMollNVRLV, CMollNVRPB, CKestNVRLV,
+// CKestNVRPB). Holds the channels, channel settings, reports, and the keep-alive and reconnect
+// threads.
+//
+// Threads: the channel and child lists are published snapshots (CSnapshotList): any thread may
+// walk Channels() while a connect on a worker or reconnect thread rebuilds them; replaced
+// channel objects are freed once the last snapshot holding them is dropped. The lookups that
+// hand out raw pointers (FindChannel, FindByID) are for the user-interface thread or for callers
+// that hold a snapshot; other threads use FindChannelShared.
+class CNVSInfo : public CDevice {
+public:
+    using ChannelPtr = std::shared_ptr<CSiteInfo>;
+    using ChannelList = CSnapshotList<CSiteInfo>::List;
+    using ChannelSnapshot = CSnapshotList<CSiteInfo>::Snapshot;
+    using ChildSnapshot = CSnapshotList<CNVSInfo>::Snapshot;
+
+    // The most channels an NVR text may create; counts read from NVR texts are clamped to it.
+    static constexpr int kMaxChannels = 256;
+
+    explicit CNVSInfo(CDevice* parent);
+    // Stops and joins the keep-alive and reconnect threads. Family drivers disconnect first.
+    ~CNVSInfo() override;
+
+    // --- CDevice operations -------------------------------------------------------------------
+    bool FindByID(const QString& id, CDevice*& out) override;
+    bool IsType(int kind) const override;
+    void StartKeepAlive() override;
+    void StopKeepAlive() override;
+
+    // --- Operations of the family drivers ------------------------------------------------------
+    virtual bool KeepAlive(const QString& unused) = 0;
+    virtual bool LoadXml(vyra::IEnXMLDOMElement nvs, int flag, int connectionId) = 0;
+    virtual bool ParseChannelList(const QString& siteText, int connectionId) = 0;
+    virtual bool StopChannelByID(const QString& key) = 0;
+    virtual bool ResetChannels() = 0;
+
+    // --- Connection id and flags --------------------------------------------------------------
+    void GetConnectionID(int& out) const { out = m_nConnectionID.load(); }
+    int GetConnectionID() const { return m_nConnectionID.load(); }
+    void SetConnectionID(int id) { m_nConnectionID = id; }
+    bool IsConnected() const { return m_nConnectionID.load() >= 0; }
+    bool GetReportDisconnect() const { return m_bReportDisconnect.load(); }
+    void SetReportDisconnect(bool on) { m_bReportDisconnect = on; }
+
+    // --- Status bytes -------------------------------------------------------------------------
+    void SetAlarm(bool v) { m_bAlarm = v; }
+    bool GetAlarm() const { return m_bAlarm.load(); }
+    void SetOffline(bool v) { m_bOffline = v; }
+    bool IsOffline() const { return m_bOffline.load(); }
+    void SetAdvEventCheck(bool v) { m_bAdvEventCheck = v; }
+    bool GetAdvEventCheck() const { return m_bAdvEventCheck.load(); }
+    // The two event bytes set by an event of the whole NVR.
+    void SetNVREventFlag(bool v) { m_bEvent1 = v; }
+    bool GetNVREventFlag() const { return m_bEvent1.load(); }
+    void SetNVREventMapMark(bool v) { m_bEvent2 = v; }
+    bool GetNVREventMapMark() const { return m_bEvent2.load(); }
+
+    // --- Channels and child NVRs --------------------------------------------------------------
+    ChannelSnapshot Channels() const { return m_channels.Get(); }
+    ChildSnapshot Children() const { return m_children.Get(); }
+    int GetChannelCount() const { return int(m_channels.Size()); }
+    int GetChildCount() const { return int(m_children.Size()); }
+    bool GetChannelID(int index, QString& out) const;
+    bool GetChildID(int index, QString& out) const;
+    // The channel at the index (shared, any thread); null out of range.
+    ChannelPtr GetChannelAt(int index) const;
+    CSiteInfo* AddChannel(const QString& name, QString& outID);
+    void AddChannelCopy(const CSiteInfo* source);
+    void AddChild(std::shared_ptr<CNVSInfo> child);
+    bool FindChannel(const QString& id, CSiteInfo*& out) const;
+    ChannelPtr FindChannelShared(const QString& id) const;
+    // FindByID with shared ownership of the answer (this NVR, a channel or a child NVR): safe
+    // to keep on any thread while a rebuild replaces the channels. This NVR must be owned by a
+    // shared_ptr for it to answer with itself.
+    std::shared_ptr<CDevice> FindSharedByID(const QString& id);
+    bool FindChannelByIPAndIndex(const QString& ip, int channelIndex, CSiteInfo*& out) const;
+    bool FindChild(const QString& id, CNVSInfo*& out) const;
+    bool RemoveChannel(const QString& id);
+    bool RemoveChild(const QString& id);
+    // Disconnects and drops every channel; the objects are freed with the last snapshot.
+    void DeleteAllChannels();
+    // Empties the list; the channels are detached from the engine connection and freed with the
+    // last snapshot that holds them.
+    void ClearChannelList();
+    // Replaces the channel list in one step (used by the drivers' rebuilds); the old channels
+    // are detached and freed with the last snapshot.
+    void ReplaceChannels(ChannelList channels);
+
+    // --- Receive channels ---------------------------------------------------------------------
+    void AddReceiveChannel(const QString& channelId, int number);
+    std::vector<int> GetReceiveChannelNumbers() const;
+    void ClearReceiveChannels();
+
+    // --- Channel settings ---------------------------------------------------------------------
+    void SetChannelSetting(int channelIndex, int value, int which);
+    void StoreChannelSetting(int channelIndex, const CHANNEL_SETTING& setting);
+    std::map<int, CHANNEL_SETTING> GetChannelSettings() const;
+    void ApplyChannelSettings();
+    int SetChannelsAdvEventCheck(bool on);
+
+    // --- Playing channels ---------------------------------------------------------------------
+    bool PlayChannel(const QString& key);
+    void BuildPlayList(std::string& out) const;
+    void PlayChannels();
+
+    // --- Copies and comparisons ---------------------------------------------------------------
+    void CopyFrom(int connectionId, const CNVSInfo* source);
+    bool HasSameChannels(const std::vector<CSiteInfo*>& channels) const;
+    bool IsSameAsCamera(const CDevice* camera) const;
+
+    // --- XML ----------------------------------------------------------------------------------
+    bool LoadSettingXml(vyra::IEnXMLDOMElement element);
+    bool SaveSettingXml(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement element) const;
+    bool LoadConnectionXml(vyra::IEnXMLDOMElement element);
+    bool LoadSiteXml(vyra::IEnXMLDOMElement element);
+    bool LoadSitesXml(vyra::IEnXMLDOMElement element, bool flag);
+    bool LoadChannelXml(vyra::IEnXMLDOMElement element, bool flag);
+    static QString FormatIPv4(quint32 value);
+
+    // --- Reports (engine threads) -------------------------------------------------------------
+    void OnEvent(const char* utf8Xml);
+    bool ParseEventXml(const QString& xml, NVR_EVENT_INFO* event);
+    bool LoadEventObject(vyra::IEnXMLDOMElement mevtObj, NVR_EVENT_INFO* event);
+    void OnCameraConnectionChanged(const char* utf8Xml);
+    bool ParseConnectionStateXml(const QString& xml);
+    bool LoadConnectionStates(vyra::IEnXMLDOMElement nvs);
+    void OnNVSDisconnected();
+    void ParseSystemInfo(const QString& text);
+    void ParseDiskInfo(const QString& text);
+    bool ParseDiagnoseXml(const QString& xml);
+    bool LoadDiagnoseNode(vyra::IEnXMLDOMElement nvs);
+    void SetEnableDiagnose(bool enable, unsigned long value);
+    NVR_SYSTEM_INFO GetSystemInfo() const;
+    NVR_DISK_INFO GetDiskInfo() const;
+    NVR_DIAGNOSE_INFO GetDiagnoseInfo() const;
+
+    // Periods of the keep-alive and reconnect threads (tests shorten or count them).
+    struct Timings {
+        uint64_t keepAliveMs = 10000; // the maker's NVRs and the second family's live NVRs
+        uint64_t playbackKeepAliveMs = 3000; // the second family's playback NVRs
+        uint64_t reconnectMs = 60000;
+    };
+    static void SetTimings(const Timings& timings);
+    static Timings GetTimings();
+
+    // The device key of this NVR (its key path).
+    QString GetKey() const;
+
+    // Creates an NVR driver by plugin name ("MollNVRLV", "MollNVRPB", "KestNVRLV",
+    // "KestNVRPB", compared exactly) with its family set; null for any other name.
+    static std::shared_ptr<CNVSInfo> CreateByPlugin(const QString& plugin, CDevice* parent);
+
+protected:
+    // Waits, polling every 50 ms, until pred holds. On the user-interface thread it keeps
+    // handling queued events and sent commands meanwhile.
+    static void WaitUntil(const std::function<bool()>& pred);
+    // Sleeps ms on the device clock, in slices, returning early once the NVR is being deleted.
+    void SleepUnlessClosing(uint64_t ms);
+    bool IsClosing() const { return m_bClosing.load(); }
+    // Stops and joins the keep-alive and reconnect threads (unless called from one of them).
+    // Family drivers call it first in their destructors, so no thread runs into a half-
+    // destroyed object.
+    void StopThreads();
+    // Asks the keep-alive thread to end and waits for it (unless called from it).
+    void JoinKeepAlive();
+    // Grows the site-information buffer to at least n + 1 zeroed bytes and returns it.
+    char* SiteInfoBuffer(int n);
+
+    static void KeepAliveThread(CNVSInfo* nvr);
+    static void ReconnectThread(CNVSInfo* nvr);
+
+private:
+    void GiveUp(int id);
+    static void DetachChannel(CSiteInfo* channel);
+
+    std::atomic<int> m_nConnectionID { -1 };
+    std::atomic<bool> m_bReportDisconnect { true };
+    CSnapshotList<CNVSInfo> m_children;
+    std::atomic<bool> m_bAlarm { false };
+    std::atomic<bool> m_bOffline { false };
+    std::atomic<bool> m_bAdvEventCheck { true };
+    std::atomic<bool> m_bEvent1 { false };
+    std::atomic<bool> m_bEvent2 { false };
+    mutable std::mutex m_dataLock; // settings, receive channels, reports
+    std::map<int, CHANNEL_SETTING> m_channelSettings;
+    CSnapshotList<CSiteInfo> m_channels;
+    std::map<QString, int> m_receiveChannelMap;
+    std::vector<int> m_receiveChannels;
+    NVR_SYSTEM_INFO m_systemInfo;
+    NVR_DISK_INFO m_diskInfo;
+    NVR_DIAGNOSE_INFO m_diagnoseInfo;
+    std::vector<char> m_siteInfo;
+
+    // Keep-alive and reconnect threads; guarded by m_threadLock.
+    std::mutex m_threadLock;
+    std::thread m_keepAliveThread;
+    std::thread m_reconnectThread;
+    std::atomic<bool> m_bClosing { false };
+};

@@ -1,0 +1,220 @@
+// CNVSInfo: the keep-alive thread of a connected NVR and the reconnect thread of a lost one.
+#include "devices/NVSInfo.h"
+
+#include "devices/DeviceClock.h"
+#include "devices/DeviceManager.h"
+#include "devices/DeviceMessages.h"
+#include "devices/EngineCalls.h"
+#include "devices/SiteInfo.h"
+
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/MainWindow.h"
+
+namespace {
+
+std::mutex g_timingsLock;
+CNVSInfo::Timings g_timings;
+
+// Slice of the interruptible sleeps: how soon a thread notices that its NVR is being deleted.
+constexpr uint64_t kSleepSliceMs = 250;
+
+void JoinOther(std::thread& t)
+{
+    if (!t.joinable())
+        return;
+    if (t.get_id() == std::this_thread::get_id())
+        t.detach();
+    else
+        vyra::WaitForThread(t);
+}
+
+} // namespace
+
+void CNVSInfo::SetTimings(const Timings& timings)
+{
+    std::lock_guard lock(g_timingsLock);
+    g_timings = timings;
+}
+
+CNVSInfo::Timings CNVSInfo::GetTimings()
+{
+    std::lock_guard lock(g_timingsLock);
+    return g_timings;
+}
+
+void CNVSInfo::SleepUnlessClosing(uint64_t ms)
+{
+    while (ms > 0 && !IsClosing()) {
+        const uint64_t slice = std::min(ms, kSleepSliceMs);
+        CDeviceClock::SleepMs(slice);
+        ms -= slice;
+    }
+}
+
+void CNVSInfo::StartKeepAlive()
+{
+    if (!IsLinkUp())
+        SetLinkUp(true);
+    if (IsReconnectActive())
+        SetReconnectActive(false);
+    if (IsKeepAliveStop())
+        SetKeepAliveStop(false);
+    if (IsKeepAliveFinished())
+        SetKeepAliveFinished(false);
+    if (IsClosing())
+        return;
+    std::thread previous;
+    {
+        std::lock_guard lock(m_threadLock);
+        previous = std::move(m_keepAliveThread);
+        m_keepAliveThread = std::thread(&CNVSInfo::KeepAliveThread, this);
+    }
+    // The previous thread has marked itself finished (or is about to end on its stop flag).
+    JoinOther(previous);
+}
+
+void CNVSInfo::StopKeepAlive()
+{
+    SetKeepAliveStop(true);
+}
+
+void CNVSInfo::JoinKeepAlive()
+{
+    SetKeepAliveStop(true);
+    std::thread t;
+    {
+        std::lock_guard lock(m_threadLock);
+        t = std::move(m_keepAliveThread);
+    }
+    JoinOther(t);
+}
+
+void CNVSInfo::StopThreads()
+{
+    m_bClosing = true;
+    SetKeepAliveStop(true);
+    SetReconnectActive(false);
+    std::thread keepAlive, reconnect;
+    {
+        std::lock_guard lock(m_threadLock);
+        keepAlive = std::move(m_keepAliveThread);
+        reconnect = std::move(m_reconnectThread);
+    }
+    JoinOther(reconnect);
+    JoinOther(keepAlive);
+    // A reconnect that finished while we waited may have started a keep-alive thread.
+    {
+        std::lock_guard lock(m_threadLock);
+        keepAlive = std::move(m_keepAliveThread);
+    }
+    JoinOther(keepAlive);
+}
+
+void CNVSInfo::KeepAliveThread(CNVSInfo* nvr)
+{
+    const QString plugin = nvr->GetPluginName();
+    const bool playback = plugin == QLatin1String("KestNVRPB");
+    int failures = 0;
+    while (!nvr->IsKeepAliveStop()) {
+        const int id = nvr->GetConnectionID();
+        if (id < 0)
+            vyra::TraceKeepAlive(QStringLiteral("==== CheckKeppAlive : ConnectID Fail !!====\r\n"));
+        const Timings timings = GetTimings();
+        if (!playback) {
+            if (engine::SendAliveMessage(id)) {
+                vyra::TraceKeepAlive(
+                    QString::asprintf("==== CheckKeppAlive : NVS[%d] OK !!====\r\n", id));
+            } else {
+                ++failures;
+                vyra::TraceKeepAlive(
+                    QString::asprintf("==== CheckKeppAlive : NVS[%d] Fail !!====\r\n", id));
+                if (failures > 2 && vyra::MainWindowExists()) {
+                    nvr->GiveUp(id);
+                    return;
+                }
+            }
+            nvr->SleepUnlessClosing(timings.keepAliveMs);
+        } else {
+            if (engine::PlaybackKeepAlive(id)) {
+                vyra::TraceKeepAlive(
+                    QString::asprintf("==== CheckKeppAlive : S-NVRPB[%d] OK !!====\r\n", id));
+            } else {
+                ++failures;
+                vyra::TraceKeepAlive(
+                    QString::asprintf("==== CheckKeppAlive : NVS[%d] Fail !!====\r\n", id));
+                if (failures > 2 && vyra::MainWindowExists()) {
+                    // A playback connection is not reported lost nor reconnected.
+                    nvr->SetKeepAliveFinished(true);
+                    return;
+                }
+            }
+            nvr->SleepUnlessClosing(timings.playbackKeepAliveMs);
+        }
+    }
+    nvr->SetKeepAliveFinished(true);
+}
+
+void CNVSInfo::GiveUp(int id)
+{
+    SetConnectionLost(true);
+    const ChannelSnapshot channels = Channels();
+    for (const ChannelPtr& c : *channels)
+        c->SetConnectionLost(true);
+    SendDeviceCommand(ID_NVR_KEEPALIVE_FAILED, GetKey());
+    vyra::TraceKeepAlive(
+        QString::asprintf("==== CheckKeppAlive : Update NVR Icon[%d]!!====\r\n", id));
+    SetReconnectActive(true);
+    SetLinkUp(false);
+    std::thread previous;
+    if (!IsClosing()) {
+        std::lock_guard lock(m_threadLock);
+        previous = std::move(m_reconnectThread);
+        m_reconnectThread = std::thread(&CNVSInfo::ReconnectThread, this);
+    }
+    // Only after the reconnect thread exists: its disconnect waits for this flag.
+    SetKeepAliveFinished(true);
+    JoinOther(previous);
+}
+
+void CNVSInfo::ReconnectThread(CNVSInfo* nvr)
+{
+    if (!nvr)
+        return;
+    while (nvr->IsReconnectActive() && !nvr->IsClosing()) {
+        while (!nvr->IsLinkUp() && !nvr->IsClosing()) {
+            if (!nvr->IsReconnectPaused()) {
+                nvr->SetReconnectIdle(false);
+                if (vyra::MainWindowExists()) {
+                    SendDeviceCommand(ID_NVR_RECONNECT_STARTING, nvr->GetKey());
+                    vyra::TraceKeepAlive(QString::asprintf(
+                        "==== CheckKeppAlive : Prepear Reconnect NVR[%d]!!====\r\n",
+                        nvr->GetConnectionID()));
+                }
+                {
+                    vyra::CsLock lock(g_csDevices);
+                    nvr->Disconnect(true);
+                }
+                if (!nvr->IsClosing() && nvr->Connect(-1)) {
+                    nvr->SetLinkUp(true);
+                    nvr->SetReconnectActive(false);
+                    nvr->SetConnectionLost(false);
+                    if (vyra::MainWindowExists()) {
+                        SendDeviceCommand(ID_NVR_RECONNECTED, nvr->GetKey());
+                        vyra::TraceKeepAlive(QString::asprintf(
+                            "==== CheckKeppAlive : Reconnect NVR done[%d]!!====\r\n",
+                            nvr->GetConnectionID()));
+                    }
+                    return;
+                }
+                nvr->SetReconnectIdle(true);
+            }
+            nvr->SleepUnlessClosing(GetTimings().reconnectMs);
+        }
+        if (nvr->IsReconnectActive() && !nvr->IsClosing()) {
+            // Another worker brought the link up and has not cleared reconnect-active yet.
+            nvr->SetReconnectIdle(true);
+            nvr->SleepUnlessClosing(50);
+        }
+    }
+}

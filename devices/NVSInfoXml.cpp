@@ -1,0 +1,200 @@
+// CNVSInfo: the "NVR" element of setting.xml, the "NVS" part of ConnectionInfo.xml and the
+// NVR entries of the layout and video-wall device lists.
+#include "devices/NVSInfo.h"
+
+#include "devices/SiteInfo.h"
+#include "devices/XmlAttributes.h"
+
+#include "app/XmlDocument.h"
+
+#include "platform/core/Text.h"
+
+#include <cstdlib>
+
+using namespace devices_xml;
+
+namespace {
+
+vyra::IEnXMLDOMElement Wrap(pugi::xml_node node)
+{
+    return vyra::IEnXMLDOMElement(node.internal_object());
+}
+
+} // namespace
+
+QString CNVSInfo::FormatIPv4(quint32 value)
+{
+    return CSiteInfo::FormatIPv4(value);
+}
+
+bool CNVSInfo::LoadSettingXml(vyra::IEnXMLDOMElement element)
+{
+    pugi::xml_node e(element.Handle());
+    if (!e)
+        return false;
+    QString text;
+    if (Read(e, "ID", text))
+        SetID(text);
+    if (Read(e, "Name", text))
+        SetName(text);
+    if (Read(e, "MAC", text))
+        SetMAC(text);
+    if (Read(e, "IP", text))
+        SetIP(text);
+    if (Read(e, "Port", text))
+        SetPort(text, 0);
+    if (Read(e, "Username", text))
+        SetUsername(text);
+    if (Read(e, "Password", text))
+        SetPassword(text);
+    if (Read(e, "ModelName", text))
+        SetModelName(text);
+    if (Read(e, "PluginName", text))
+        SetPluginName(text);
+    SetType(Int(e, "Type"));
+    if (Read(e, "AdvEventCheck", text) && !text.isEmpty())
+        SetAdvEventCheck(vyra::AtoI(text) == 1);
+    for (pugi::xml_node site : e.children("Site")) {
+        const QString autoSwitch = Text(site, "AutoSwitch");
+        const QString streamType = Text(site, "StreamType");
+        const QString enable = Text(site, "EnableFromRecord");
+        const QString adv = Text(site, "AdvEventCheck");
+        CHANNEL_SETTING s;
+        s.AutoSwitch = autoSwitch == QLatin1String("1");
+        s.StreamType = streamType.isEmpty() ? 1 : vyra::AtoI(streamType);
+        s.Volume = Int(site, "Volume");
+        s.EnableFromRecord = enable == QLatin1String("1");
+        s.AdvEventCheck = adv.isEmpty() ? true : adv == QLatin1String("1");
+        // The last "Site" of an index wins.
+        StoreChannelSetting(Int(site, "Index"), s);
+    }
+    return true;
+}
+
+bool CNVSInfo::SaveSettingXml(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement element) const
+{
+    pugi::xml_node e(element.Handle());
+    if (!e)
+        return false;
+    Set(e, "ID", GetID());
+    Set(e, "Name", GetName());
+    Set(e, "MAC", GetMAC());
+    Set(e, "IP", GetIP());
+    Set(e, "Port", GetPort(0));
+    Set(e, "Username", GetUsername());
+    Set(e, "Password", GetPassword());
+    Set(e, "ModelName", GetModelName());
+    Set(e, "PluginName", GetPluginName());
+    SetInt(e, "Type", GetType());
+    SetInt(e, "DeviceType", GetNVRFamily());
+    SetInt(e, "AdvEventCheck", GetAdvEventCheck() ? 1 : 0);
+    const ChannelSnapshot channels = Channels();
+    for (const ChannelPtr& c : *channels) {
+        pugi::xml_node site = e.append_child("Site");
+        c->SaveChannelXml(doc, Wrap(site));
+    }
+    return true;
+}
+
+bool CNVSInfo::LoadConnectionXml(vyra::IEnXMLDOMElement element)
+{
+    pugi::xml_node e(element.Handle());
+    if (!e)
+        return false;
+    for (pugi::xml_node child : e.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const QString name = vyra::FromUtf8(child.name());
+        const QString id = Text(child, "id");
+        if (name == QLatin1String("NVS")) {
+            CNVSInfo* nvr = nullptr;
+            if (FindChild(id, nvr))
+                nvr->LoadConnectionXml(Wrap(child));
+        } else if (name == QLatin1String("Site")) {
+            if (ChannelPtr c = FindChannelShared(id))
+                c->LoadDirectFlag(Wrap(child));
+        }
+    }
+    return true;
+}
+
+bool CNVSInfo::LoadSiteXml(vyra::IEnXMLDOMElement element)
+{
+    pugi::xml_node e(element.Handle());
+    if (!e)
+        return false;
+    QString text;
+    if (Read(e, "dis", text))
+        SetName(text);
+    if (Read(e, "mac", text))
+        SetMAC(text);
+    if (Read(e, "ip", text))
+        SetIP(text);
+    if (Read(e, "port", text))
+        SetPort(text, 0);
+    if (Read(e, "Account", text))
+        SetUsername(text);
+    if (Read(e, "Password", text))
+        SetPassword(text);
+    if (Read(e, "model", text))
+        SetPluginName(text);
+    SetNVRFamily(4);
+    SetModelName(QStringLiteral("Kestrava"));
+    SetType(TypeNVR);
+    return true;
+}
+
+bool CNVSInfo::LoadSitesXml(vyra::IEnXMLDOMElement element, bool flag)
+{
+    pugi::xml_node e(element.Handle());
+    if (!e)
+        return false;
+    for (pugi::xml_node site : e.children("SITE"))
+        LoadChannelXml(Wrap(site), flag);
+    return true;
+}
+
+bool CNVSInfo::LoadChannelXml(vyra::IEnXMLDOMElement element, bool flag)
+{
+    pugi::xml_node e(element.Handle());
+    if (!e)
+        return false;
+    auto channel = std::make_shared<CSiteInfo>(this);
+    channel->ClearCellBindings();
+    channel->LoadPositionsXml(element);
+    channel->SetName(Text(e, "dis"));
+    channel->SetMAC(Text(e, "mac"));
+    channel->SetID(Text(e, "id"));
+    channel->SetDomainName(Text(e, "domainname"));
+    const int s = Int(e, "streammode");
+    const QString streamText = s == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1");
+    if (!flag) {
+        channel->SetStreamName(s, streamText);
+        channel->SetWallStreamIndex(s);
+        channel->SetStreamIndex(s, false);
+    }
+    const QString ip = Text(e, "ip");
+    if (!ip.contains(QLatin1Char('.')))
+        channel->SetIP(FormatIPv4(quint32(std::strtoull(ip.toLatin1().constData(), nullptr, 10))));
+    else
+        channel->SetIP(ip);
+    channel->SetPort(Text(e, "port"), 0);
+    channel->SetChannelIndex(Int(e, "ch"));
+    channel->SetModelName(Text(e, "model"));
+    channel->SetStreamName(0, Text(e, "streamtype"));
+    channel->SetCameraName(Text(e, "CameraName"));
+    channel->SetVideoCodec(0, Text(e, "VideoCodec"));
+    channel->SetAudioCodec(0, Text(e, "AudioCodec"));
+    channel->SetProductName(Text(e, "ProductName"));
+    channel->SetUsername(Text(e, "Account"));
+    channel->SetPassword(Text(e, "Password"));
+    channel->SetPluginName(Text(e, "PluginName"));
+    if (Int(e, "directly_connect") == 1)
+        channel->SetDirectMode();
+    else
+        channel->SetNVRMode();
+    channel->SetParentID(GetID());
+    channel->SetNVRFamily(GetNVRFamily());
+    m_channels.Update([&](ChannelList& list) { list.push_back(channel); });
+    return true;
+}

@@ -1,0 +1,39 @@
+#include "devices/XmlAttributes.h"
+
+#include "platform/core/Text.h"
+
+namespace devices_xml {
+
+QString Text(pugi::xml_node e, const char* name)
+{
+    return vyra::FromUtf8(e.attribute(name).value());
+}
+
+bool Read(pugi::xml_node e, const char* name, QString& out)
+{
+    pugi::xml_attribute a = e.attribute(name);
+    if (!a)
+        return false;
+    out = vyra::FromUtf8(a.value());
+    return true;
+}
+
+int Int(pugi::xml_node e, const char* name)
+{
+    return vyra::AtoI(std::string_view(e.attribute(name).value()));
+}
+
+void Set(pugi::xml_node e, const char* name, const QString& value)
+{
+    pugi::xml_attribute a = e.attribute(name);
+    if (!a)
+        a = e.append_attribute(name);
+    a.set_value(vyra::ToUtf8(value).c_str());
+}
+
+void SetInt(pugi::xml_node e, const char* name, int value)
+{
+    Set(e, name, QString::number(value));
+}
+
+} // namespace devices_xml

@@ -1,0 +1,148 @@
+#include "devices/DeviceManager.h"
+#include "devices/DeviceMessages.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+
+#include "tests/devices/DeviceTestSupport.h"
+
+#include "platform/core/Waits.h"
+
+using devtest::SimFixture;
+
+namespace {
+
+std::shared_ptr<CNVSInfo> Nvr(const char* plugin, const char* port)
+{
+    auto nvr = CNVSInfo::CreateByPlugin(QString::fromLatin1(plugin), nullptr);
+    nvr->SetIP(QStringLiteral("127.0.0.1"));
+    nvr->SetPort(QString::fromLatin1(port), 0);
+    nvr->SetUsername(QStringLiteral("admin"));
+    nvr->SetPassword(QStringLiteral("admin"));
+    return nvr;
+}
+
+class KeepAliveFixture : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        CDeviceClock::Set(&m_stepping);
+    }
+    devtest::SteppingClock m_stepping;
+};
+
+} // namespace
+
+TEST_F(KeepAliveFixture, ThirdFailureInTheThreadsLifeReportsAndReconnects)
+{
+    auto& frame = MakeFrame();
+    auto nvr = Nvr("MollNVRLV", "1095");
+    ASSERT_TRUE(nvr->Connect(-1));
+    const uint64_t start = m_stepping.NowMs();
+    vyrasim::SimControl::SetKeepAliveScript("127.0.0.1:1095", "ffof");
+
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] {
+            const auto ids = frame.Ids();
+            return std::find(ids.begin(), ids.end(), ID_NVR_RECONNECTED) != ids.end();
+        },
+        20000));
+    EXPECT_EQ(frame.Ids(),
+        (std::vector<int> {
+            ID_NVR_KEEPALIVE_FAILED, ID_NVR_RECONNECT_STARTING, ID_NVR_RECONNECTED }));
+    for (const auto& c : frame.Commands())
+        EXPECT_EQ(c.second, nvr->GetID());
+    // Three keep-alive periods passed before the fourth exchange gave up.
+    EXPECT_GE(m_stepping.NowMs() - start, 30000u);
+    EXPECT_TRUE(nvr->IsLinkUp());
+    EXPECT_FALSE(nvr->IsReconnectActive());
+    EXPECT_FALSE(nvr->IsConnectionLost());
+    EXPECT_FALSE(nvr->IsKeepAliveStop()); // a fresh keep-alive thread watches the new link
+    EXPECT_TRUE(nvr->IsConnected());
+    EXPECT_EQ(nvr->GetChannelCount(), 4);
+    // The main window marks the attempt done; a later disconnect then does not wait for it.
+    nvr->SetReconnectIdle(true);
+    EXPECT_TRUE(nvr->DisconnectFor(nvr.get()));
+    EXPECT_FALSE(nvr->IsConnected());
+}
+
+TEST_F(KeepAliveFixture, NoMainWindowNoGiveUp)
+{
+    // Without a main window the count goes on and nothing is reported.
+    auto nvr = Nvr("MollNVRLV", "1095");
+    ASSERT_TRUE(nvr->Connect(-1));
+    vyrasim::SimControl::SetKeepAliveScript("127.0.0.1:1095", "fffff");
+    ASSERT_TRUE(vyra::WaitPumping(
+        [] { return vyrasim::SimControl::KeepAliveCount("127.0.0.1:1095") >= 6; }, 20000));
+    EXPECT_TRUE(nvr->IsLinkUp());
+    EXPECT_FALSE(nvr->IsReconnectActive());
+    EXPECT_FALSE(nvr->IsConnectionLost());
+    // The first failure once the main window exists gives up.
+    auto& frame = MakeFrame();
+    vyrasim::SimControl::SetKeepAliveScript("127.0.0.1:1095", "f");
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !frame.Ids().empty(); }, 20000));
+    EXPECT_EQ(frame.Ids().front(), ID_NVR_KEEPALIVE_FAILED);
+    nvr.reset(); // deleting stops and joins the reconnect thread
+}
+
+TEST_F(KeepAliveFixture, SecondFamilyPlaybackNVRGivesUpSilently)
+{
+    auto& frame = MakeFrame();
+    auto nvr = Nvr("KestNVRPB", "18000");
+    ASSERT_TRUE(nvr->Connect(-1));
+    const uint64_t start = m_stepping.NowMs();
+    vyrasim::SimControl::FailKeepAlive("127.0.0.1:18000", 3, 3);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return nvr->IsKeepAliveFinished(); }, 20000));
+    EXPECT_TRUE(frame.Commands().empty());
+    EXPECT_FALSE(nvr->IsConnectionLost());
+    EXPECT_FALSE(nvr->IsReconnectActive());
+    // Two playback periods between the three exchanges.
+    EXPECT_GE(m_stepping.NowMs() - start, 6000u);
+    EXPECT_LT(m_stepping.NowMs() - start, 10000u);
+    EXPECT_TRUE(nvr->Disconnect(true));
+}
+
+TEST_F(KeepAliveFixture, DeletingAnNVRWhoseReconnectThreadSleepsIsClean)
+{
+    auto& frame = MakeFrame();
+    CNVSInfo::Timings timings;
+    timings.reconnectMs = 600000; // the reconnect thread sleeps long between attempts
+    CNVSInfo::SetTimings(timings);
+    auto nvr = Nvr("MollNVRLV", "1095");
+    ASSERT_TRUE(nvr->Connect(-1));
+    vyrasim::SimControl::DropLink("127.0.0.1:1095");
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] {
+            const auto ids = frame.Ids();
+            return std::count(ids.begin(), ids.end(), ID_NVR_RECONNECT_STARTING) >= 1
+                && nvr->IsReconnectIdle();
+        },
+        20000));
+    EXPECT_TRUE(nvr->IsReconnectActive());
+    EXPECT_TRUE(nvr->IsConnectionLost());
+    EXPECT_FALSE(nvr->IsConnected());
+    nvr.reset();
+    CNVSInfo::SetTimings({});
+    vyrasim::SimControl::RestoreLink("127.0.0.1:1095");
+}
+
+TEST_F(KeepAliveFixture, PausedReconnectMakesNoAttempt)
+{
+    auto& frame = MakeFrame();
+    auto nvr = Nvr("MollNVRLV", "1095");
+    ASSERT_TRUE(nvr->Connect(-1));
+    nvr->SetReconnectPaused(true);
+    vyrasim::SimControl::SetKeepAliveScript("127.0.0.1:1095", "fff");
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !frame.Ids().empty(); }, 20000));
+    // Some reconnect periods pass without an attempt.
+    const uint64_t t = m_stepping.NowMs();
+    ASSERT_TRUE(vyra::WaitPumping([&] { return m_stepping.NowMs() > t + 180000; }, 20000));
+    EXPECT_EQ(frame.Ids(), (std::vector<int> { ID_NVR_KEEPALIVE_FAILED }));
+    // Resumed: the next tick attempts and succeeds.
+    nvr->SetReconnectPaused(false);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return frame.Ids().size() >= 3; }, 20000));
+    EXPECT_EQ(frame.Ids()[1], ID_NVR_RECONNECT_STARTING);
+    EXPECT_EQ(frame.Ids()[2], ID_NVR_RECONNECTED);
+    nvr->SetReconnectIdle(true);
+    nvr->Disconnect(true);
+}
