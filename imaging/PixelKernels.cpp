@@ -79,34 +79,48 @@ int OtsuFromHistogram(const uint32_t hist[256], double pixels, bool classTwoFrom
         if (hist[i] != 0)
             bins[nb++] = i;
 
+    // Four candidate thresholds at a time: each keeps its own sums, added in the same order as
+    // one at a time, so the scores are bit for bit the same; the four chains just overlap.
     double best = 1.7e308;
     int result = 0;
-    for (int t = 1; t <= 254; ++t) {
-        double w0 = P[t];
-        if (std::fabs(w0) < 1e-9)
-            w0 = 1e-9;
-        double w1 = classTwoFromReplaced ? 1.0 - w0 : 1.0 - P[t];
-        if (std::fabs(w1) < 1e-9)
-            w1 = 1e-9;
-        const double m0 = M[t] / w0;
-        const double m1 = (mt - M[t]) / w1;
-        double s0 = 0.0, s1 = 0.0;
-        for (int k = 0; k < nb; ++k) {
-            const int i = bins[k];
-            if (i <= t) {
-                const double d = i - m0;
-                s0 += d * d * p[i];
-            } else {
-                const double d = i - m1;
-                s1 += d * d * p[i];
+    for (int t0 = 1; t0 <= 254; t0 += 4) {
+        constexpr int L = 4;
+        double w0[L], w1[L], m0[L], m1[L], s0[L] = {}, s1[L] = {};
+        int tt[L];
+        const int lanes = std::min(L, 255 - t0);
+        for (int k = 0; k < L; ++k) {
+            const int t = std::min(t0 + k, 254);
+            tt[k] = t;
+            w0[k] = P[t];
+            if (std::fabs(w0[k]) < 1e-9)
+                w0[k] = 1e-9;
+            w1[k] = classTwoFromReplaced ? 1.0 - w0[k] : 1.0 - P[t];
+            if (std::fabs(w1[k]) < 1e-9)
+                w1[k] = 1e-9;
+            m0[k] = M[t] / w0[k];
+            m1[k] = (mt - M[t]) / w1[k];
+        }
+        for (int j = 0; j < nb; ++j) {
+            const int i = bins[j];
+            const double pi = p[i];
+            for (int k = 0; k < L; ++k) {
+                if (i <= tt[k]) {
+                    const double d = i - m0[k];
+                    s0[k] += d * d * pi;
+                } else {
+                    const double d = i - m1[k];
+                    s1[k] += d * d * pi;
+                }
             }
         }
-        const double v0 = s0 / w0;
-        const double v1 = s1 / w1;
-        const double score = w0 * v0 + w1 * v1;
-        if (score < best) {
-            best = score;
-            result = t;
+        for (int k = 0; k < lanes; ++k) {
+            const double v0 = s0[k] / w0[k];
+            const double v1 = s1[k] / w1[k];
+            const double score = w0[k] * v0 + w1[k] * v1;
+            if (score < best) {
+                best = score;
+                result = tt[k];
+            }
         }
     }
     return result;
@@ -429,35 +443,38 @@ void ScaleRow(uint8_t* p, size_t n, unsigned factor)
 IMAGING_CLONES
 void MedianRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* d, int n)
 {
-    auto sort2 = [](uint8_t& x, uint8_t& y) {
-        const uint8_t lo = std::min(x, y);
-        y = std::max(x, y);
-        x = lo;
-    };
-    for (int x = 1; x + 1 < n; ++x) {
-        uint8_t p0 = a[x - 1], p1 = a[x], p2 = a[x + 1];
-        uint8_t p3 = b[x - 1], p4 = b[x], p5 = b[x + 1];
-        uint8_t p6 = c[x - 1], p7 = c[x], p8 = c[x + 1];
-        sort2(p1, p2);
-        sort2(p4, p5);
-        sort2(p7, p8);
-        sort2(p0, p1);
-        sort2(p3, p4);
-        sort2(p6, p7);
-        sort2(p1, p2);
-        sort2(p4, p5);
-        sort2(p7, p8);
-        sort2(p0, p3);
-        sort2(p5, p8);
-        sort2(p4, p7);
-        sort2(p3, p6);
-        sort2(p1, p4);
-        sort2(p2, p5);
-        sort2(p4, p7);
-        sort2(p4, p2);
-        sort2(p6, p4);
-        sort2(p4, p2);
-        d[x] = p4;
+    // Median of nine by sorted columns: the median of the largest column minimum, the median of
+    // the column medians and the smallest column maximum. Each column is sorted once for the
+    // three outputs that share it.
+    if (n < 3)
+        return;
+    uint8_t lo[4096], mid[4096], hi[4096];
+    for (int start = 0; start + 2 < n; start += 4094) {
+        const int count = std::min(n - start, 4096);
+        for (int x = 0; x < count; ++x) {
+            uint8_t p = a[start + x], q = b[start + x], r = c[start + x];
+            const uint8_t pq = std::min(p, q);
+            q = std::max(p, q);
+            p = pq;
+            const uint8_t qr = std::min(q, r);
+            r = std::max(q, r);
+            q = qr;
+            const uint8_t pq2 = std::min(p, q);
+            q = std::max(p, q);
+            p = pq2;
+            lo[x] = p;
+            mid[x] = q;
+            hi[x] = r;
+        }
+        for (int x = 1; x + 1 < count; ++x) {
+            const uint8_t maxLo = std::max(std::max(lo[x - 1], lo[x]), lo[x + 1]);
+            const uint8_t minHi = std::min(std::min(hi[x - 1], hi[x]), hi[x + 1]);
+            const uint8_t m1 = mid[x - 1], m2 = mid[x], m3 = mid[x + 1];
+            const uint8_t medMid = std::max(std::min(m1, m2), std::min(std::max(m1, m2), m3));
+            const uint8_t u
+                = std::max(std::min(maxLo, medMid), std::min(std::max(maxLo, medMid), minHi));
+            d[start + x] = u;
+        }
     }
 }
 
