@@ -443,38 +443,35 @@ void ScaleRow(uint8_t* p, size_t n, unsigned factor)
 IMAGING_CLONES
 void MedianRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* d, int n)
 {
-    // Median of nine by sorted columns: the median of the largest column minimum, the median of
-    // the column medians and the smallest column maximum. Each column is sorted once for the
-    // three outputs that share it.
-    if (n < 3)
-        return;
-    uint8_t lo[4096], mid[4096], hi[4096];
-    for (int start = 0; start + 2 < n; start += 4094) {
-        const int count = std::min(n - start, 4096);
-        for (int x = 0; x < count; ++x) {
-            uint8_t p = a[start + x], q = b[start + x], r = c[start + x];
-            const uint8_t pq = std::min(p, q);
-            q = std::max(p, q);
-            p = pq;
-            const uint8_t qr = std::min(q, r);
-            r = std::max(q, r);
-            q = qr;
-            const uint8_t pq2 = std::min(p, q);
-            q = std::max(p, q);
-            p = pq2;
-            lo[x] = p;
-            mid[x] = q;
-            hi[x] = r;
-        }
-        for (int x = 1; x + 1 < count; ++x) {
-            const uint8_t maxLo = std::max(std::max(lo[x - 1], lo[x]), lo[x + 1]);
-            const uint8_t minHi = std::min(std::min(hi[x - 1], hi[x]), hi[x + 1]);
-            const uint8_t m1 = mid[x - 1], m2 = mid[x], m3 = mid[x + 1];
-            const uint8_t medMid = std::max(std::min(m1, m2), std::min(std::max(m1, m2), m3));
-            const uint8_t u
-                = std::max(std::min(maxLo, medMid), std::min(std::max(maxLo, medMid), minHi));
-            d[start + x] = u;
-        }
+    auto sort2 = [](uint8_t& x, uint8_t& y) {
+        const uint8_t lo = std::min(x, y);
+        y = std::max(x, y);
+        x = lo;
+    };
+    for (int x = 1; x + 1 < n; ++x) {
+        uint8_t p0 = a[x - 1], p1 = a[x], p2 = a[x + 1];
+        uint8_t p3 = b[x - 1], p4 = b[x], p5 = b[x + 1];
+        uint8_t p6 = c[x - 1], p7 = c[x], p8 = c[x + 1];
+        sort2(p1, p2);
+        sort2(p4, p5);
+        sort2(p7, p8);
+        sort2(p0, p1);
+        sort2(p3, p4);
+        sort2(p6, p7);
+        sort2(p1, p2);
+        sort2(p4, p5);
+        sort2(p7, p8);
+        sort2(p0, p3);
+        sort2(p5, p8);
+        sort2(p4, p7);
+        sort2(p3, p6);
+        sort2(p1, p4);
+        sort2(p2, p5);
+        sort2(p4, p7);
+        sort2(p4, p2);
+        sort2(p6, p4);
+        sort2(p4, p2);
+        d[x] = p4;
     }
 }
 
