@@ -132,8 +132,10 @@ TEST_F(LoginDlgTest, WrongPasswordAndEmptyFieldsShowTheMessage)
     // The dialog stays usable for another try.
     EXPECT_TRUE(Control<QPushButton>(dlg, 1091)->isEnabled());
     EXPECT_TRUE(Control<QPushButton>(dlg, 1090)->isEnabled());
+    // Enter in an edit presses the default button, Login.
+    dlg.show();
     Type(dlg, "admin", "right");
-    Control<QPushButton>(dlg, 1090)->click();
+    QTest::keyClick(Control<QLineEdit>(dlg, 1088), Qt::Key_Return);
     EXPECT_EQ(accepted.count(), 1);
 }
 
