@@ -2,13 +2,22 @@
 
 #include "accounts/UACManager.h"
 #include "app/SettingsCipher.h"
-#include "app/VyraClientApp.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// Until the application's brand names are available here.
+QString BrandName()
+{
+    return QStringLiteral("Kestrava");
+}
+
+} // namespace
 
 CLoginCheck::CLoginCheck(const QString& accountFilePath)
     : m_path(accountFilePath)
@@ -17,11 +26,10 @@ CLoginCheck::CLoginCheck(const QString& accountFilePath)
 
 QString CLoginCheck::AccountDataFolder()
 {
-    // The start-up accepts the brand only as a single path component.
-    QString folder = vyra::Paths::CommonAppDataFolder();
-    if (!vyra::g_szBrand.isEmpty())
-        folder += QLatin1Char('/') + vyra::g_szBrand;
-    return folder;
+    QString base = vyra::Paths::CommonAppDataFolder();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base + BrandName();
 }
 
 bool CLoginCheck::EnsureAccountDataFolder(const QString& folder)

@@ -1,33 +1,307 @@
+// The main frame object: construction, window creation, docking panes, restore of the pane
+// arrangement, timers and the command entry point.
 #include "mainframe/MainFrame.h"
 
 #include "app/VyraClientApp.h"
+#include "app/VyraClientDoc.h"
+#include "devices/FrameState.h"
+#include "liveview/CustomLayout.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Trace.h"
+#include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MainWindow.h"
+#include "platform/ui/RibbonBar.h"
+#include "platform/ui/StringTable.h"
+#include "sdk/vyrasite/vyrasite.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QLabel>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 namespace vyra {
 
-CMainFrame::CMainFrame()
+namespace {
+
+QPointer<CMainFrame> g_mainFrame;
+
+} // namespace
+
+CMainFrame* GetMainFrame()
 {
-    setObjectName(QStringLiteral("128"));
+    return MainWindow() ? g_mainFrame.data() : nullptr;
+}
+
+// The image pump's two frames; allocated at creation, freed with the frame.
+struct CMainFrame::Pump {
+    AVFrame* picture = nullptr;
+    AVFrame* decoded = nullptr;
+    ~Pump()
+    {
+        av_frame_free(&picture);
+        av_frame_free(&decoded);
+    }
+};
+
+CMainFrame::CMainFrame()
+    : m_codecMutex(NamedMutex("FFMPEG_CODEC_CLOSE"))
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    g_mainFrame = this;
 }
 
 CMainFrame::~CMainFrame()
 {
     DetachCommands();
-    if (MainWindowExists() && MainWindow() == this)
-        SetMainWindow(nullptr, nullptr);
+    CloseDocumentAndFrame();
+    KillAllTimers();
+    // The child widgets outlive this part of the object; they must not call back into it.
+    if (m_paneManager) {
+        m_paneManager->disconnect(this);
+        m_paneManager->SetNotifyHandler({});
+    }
+    if (m_ribbon) {
+        m_ribbon->disconnect(this);
+        m_ribbon->SetUpdateHandler({});
+    }
+    if (g_mainFrame == this)
+        g_mainFrame = nullptr;
 }
 
 bool CMainFrame::LoadFrame()
 {
+    if (!Create())
+        return false;
+    m_document = std::make_unique<CVyraClientDoc>();
+    return m_document->OnNewDocument();
+}
+
+bool CMainFrame::Create()
+{
+    // Window name: the product; initial rectangle as the program always had it.
     setWindowTitle(g_szProduct);
-    resize(1280, 800);
+    setGeometry(30, 30, 1300, 700);
+
+    m_statusBar = statusBar();
+    if (!CreateRibbonBar())
+        return false;
+    CreateDockingPanes();
+
+    // The client area; the views of the live view, maps and video wall are put in it.
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setAutoFillBackground(true);
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, QColor(0x20, 0x24, 0x2a));
+    client->setPalette(pal);
+    auto* clientLayout = new QVBoxLayout(client);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    setCentralWidget(client);
+
+    // Relative pictures (the cell background) are looked up in the program folder.
+    QDir::setCurrent(Paths::ProgramFolder());
+
+    m_nMonitorID = CreateSiteConnectionMode(Paths::ProgramFolder().toUtf8().constData(), 0);
+    CFrameState::SetMonitorID(m_nMonitorID);
+
+    const QString brand = g_szBrand;
+    const QString product = g_szProduct;
+    if (brand.contains(QStringLiteral("NVR"), Qt::CaseInsensitive))
+        setWindowTitle(product);
+    else
+        setWindowTitle(QStringLiteral("%1 %2").arg(brand, product));
+
+    // FFmpeg 5 locks itself; every codec open and close still goes through m_codecMutex.
+    m_pump = std::make_unique<Pump>();
+    m_pump->picture = av_frame_alloc();
+    m_pump->decoded = av_frame_alloc();
+
+    // Until a layout database is read the live view starts with the 8 x 8 grid.
+    g_strLayoutKey = QStringLiteral("8");
+    SelectLayout(kRibbonTabLiveview, 8);
+    g_strLiveviewCustomLayout.clear();
+    g_strGroupCustomLayout.clear();
+    g_strWallCustomLayout.clear();
+    g_strWallSequenceCustomLayout.clear();
+
     SetMainWindow(this, this);
+    // The hot-key watch.
+    SetTimer(2, 500);
+
+    // The ribbon shows its first tab; tell everyone which one that is.
+    m_nCurrentTab = m_ribbon->CurrentTabId();
+    PublishCurrentTab();
     return true;
 }
 
-bool CMainFrame::OnCommand(int, const QVariant&)
+void CMainFrame::PublishCurrentTab()
 {
+    CFrameState::SetCurrentTab(m_nCurrentTab);
+}
+
+CVyraClientDoc* CMainFrame::Document() const
+{
+    return CVyraClientDoc::Instance();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Docking panes
+
+void CMainFrame::CreateDockingPanes()
+{
+    m_paneManager = new DockingPaneManager(this);
+    m_paneManager->SetNotifyHandler(
+        [this](int code, int paneId) { return OnDockingPaneNotify(code, paneId); });
+    using D = DockingPaneManager::Direction;
+    m_paneManager->CreatePane(kPaneDevice, StringTable::Load(kPaneDevice), { 200, 120 }, D::Left);
+    m_paneManager->CreatePane(
+        kPaneTool, StringTable::Load(kPaneTool), { 200, 120 }, D::Bottom, kPaneDevice);
+    m_paneManager->CreatePane(kPaneEvent, StringTable::Load(kPaneEvent), { 150, 120 }, D::Bottom);
+    m_paneManager->CreatePane(
+        kPaneAdvEvent, StringTable::Load(kPaneAdvEvent), { 150, 120 }, D::Bottom);
+    m_paneManager->AttachPane(kPaneAdvEvent, kPaneEvent);
+    m_paneManager->ShowPane(kPaneEvent);
+    connect(m_paneManager, &DockingPaneManager::PaneVisibilityChanged, this,
+        [this] { UpdatePaneToggles(); });
+}
+
+int CMainFrame::OnDockingPaneNotify(int code, int paneId)
+{
+    switch (code) {
+    case DockingPaneManager::PaneNeedsWindow:
+        if (!m_paneManager->PaneWindow(paneId)) {
+            if (QWidget* dialog = GetPaneDialog(paneId))
+                m_paneManager->AttachWindow(paneId, dialog);
+        }
+        return 1;
+    case DockingPaneManager::PaneClosing:
+    case 4:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void CMainFrame::SetPaneDialog(int paneId, QWidget* dialog)
+{
+    m_paneDialogs[paneId] = dialog;
+    if (dialog && isVisible() && m_paneManager && m_paneManager->HasPane(paneId)
+        && !m_paneManager->IsPaneClosed(paneId))
+        m_paneManager->AttachWindow(paneId, dialog);
+}
+
+QWidget* CMainFrame::GetPaneDialog(int paneId) const
+{
+    auto it = m_paneDialogs.find(paneId);
+    return it == m_paneDialogs.end() ? nullptr : it->second.data();
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Shown by the program (not restored from the task bar): the stored arrangement applies.
+    if (!event->spontaneous())
+        RestoreDockingLayout();
+}
+
+void CMainFrame::RestoreDockingLayout()
+{
+    if (!m_paneManager)
+        return;
+    // Without a stored arrangement the default one of CreateDockingPanes stays.
+    m_paneManager->LoadLayout(QString::fromLatin1(kDockingLayoutName));
+    ReloadString();
+}
+
+void CMainFrame::SaveDockingLayout()
+{
+    if (m_paneManager)
+        m_paneManager->SaveLayout(QString::fromLatin1(kDockingLayoutName));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Language
+
+void CMainFrame::ReloadString()
+{
+    if (m_paneManager) {
+        for (int id : m_paneManager->PaneIds())
+            m_paneManager->SetCaption(id, StringTable::Load(id));
+    }
+    if (!m_ribbon)
+        return;
+    for (const auto& tab : m_ribbon->Tabs())
+        tab->SetCaption(StringTable::Load(tab->Id()));
+    UpdateCurrentUserLabel();
+    m_ribbon->SetCaption(62510, StringTable::Load(552));
+    m_ribbon->SetTooltip(62510, StringTable::Load(552));
+    m_ribbon->SetTooltip(57664, StringTable::Load(259));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands and timers
+
+bool CMainFrame::OnCommand(int id, const QVariant& arg)
+{
+    Q_UNUSED(arg);
+    Q_UNUSED(id);
     return false;
+}
+
+void CMainFrame::OnRibbonCommand(int id)
+{
+    OnCommand(id, {});
+}
+
+void CMainFrame::OnTimer(int id)
+{
+    Q_UNUSED(id);
+}
+
+void CMainFrame::StartKeepAliveTimer()
+{
+    SetTimer(1, 3000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shutdown of what the frame started
+
+void CMainFrame::OnDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    KillTimer(0);
+    KillTimer(2);
+    KillTimer(8);
+    SaveDockingLayout();
+    if (CVyraClientDoc* doc = Document())
+        doc->GetDeviceManager().DisconnectAll();
+}
+
+void CMainFrame::CloseDocumentAndFrame()
+{
+    // The document saves while its devices still exist; then the frame takes them down.
+    if (!m_documentClosed) {
+        m_documentClosed = true;
+        if (CVyraClientDoc* doc = Document())
+            doc->OnCloseDocument();
+    }
+    OnDestroy();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    CloseDocumentAndFrame();
+    event->accept();
 }
 
 } // namespace vyra

@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -74,6 +76,9 @@ RibbonGroup::RibbonGroup(RibbonBar* bar, int tabId, int id, QWidget* parent)
     auto* frame = new QFrame(parent);
     frame->setObjectName(QString::number(id));
     frame->setFrameShape(QFrame::StyledPanel);
+    // Groups keep their natural width; a bar narrower than its tab scrolls instead of
+    // squeezing captions.
+    frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* outer = new QVBoxLayout(frame);
     outer->setContentsMargins(4, 2, 4, 2);
     outer->setSpacing(1);
@@ -225,9 +230,18 @@ RibbonBar::RibbonBar(const QString& title, QWidget* parent)
     m_tabRowRight->setSpacing(4);
     row->addLayout(m_tabRowRight);
     layout->addLayout(row);
-    m_pages = new QStackedWidget(this);
-    m_pages->setFixedHeight(96);
-    layout->addWidget(m_pages);
+    m_pages = new QStackedWidget;
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("pages"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setWidget(m_pages);
+    // Room for the groups and, when the tab is wider than the window, the scroll bar below.
+    scroller->setFixedHeight(
+        96 + scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller));
+    layout->addWidget(scroller);
     connect(m_tabBar, &QTabBar::currentChanged, this, &RibbonBar::OnTabBarChanged);
 
     m_idleTimer = new QTimer(this);
@@ -402,7 +416,7 @@ QWidget* RibbonBar::CreateControl(RibbonControlKind kind, int id, const QString&
         });
         control = captioned(combo);
         if (options.width >= 0)
-            BoxOf(control)->setFixedWidth(options.width * 3 / 4);
+            BoxOf(control)->setFixedWidth(options.width * 2 / 3);
         break;
     }
     case RibbonControlKind::Edit: {
@@ -417,7 +431,7 @@ QWidget* RibbonBar::CreateControl(RibbonControlKind kind, int id, const QString&
         control = captioned(edit);
         // Width 0 is a real, present but invisible field.
         if (options.width >= 0)
-            BoxOf(control)->setFixedWidth(options.width * 3 / 4);
+            BoxOf(control)->setFixedWidth(options.width * 2 / 3);
         break;
     }
     case RibbonControlKind::Label:
@@ -426,7 +440,7 @@ QWidget* RibbonBar::CreateControl(RibbonControlKind kind, int id, const QString&
     case RibbonControlKind::Slider: {
         auto* slider = new QSlider(Qt::Horizontal);
         slider->setRange(options.minimum, options.maximum);
-        slider->setMinimumWidth(80);
+        slider->setFixedWidth(80);
         connect(slider, &QSlider::sliderMoved, this, [this, id](int position) {
             MutableState(id).position = position;
             ApplyState(id);

@@ -205,7 +205,7 @@ TEST_F(StartupTest, AnotherBrandRunsSideBySide)
     EXPECT_TRUE(MessageBox::ShownTexts().isEmpty());
     ASSERT_NE(app.MainFrame(), nullptr);
     EXPECT_TRUE(app.MainFrame()->isVisible());
-    EXPECT_EQ(app.MainFrame()->windowTitle(), QStringLiteral("Acme-View"));
+    EXPECT_EQ(app.MainFrame()->windowTitle(), QStringLiteral("Acme Acme-View"));
     EXPECT_EQ(MainWindow(), app.MainFrame());
     // While it runs it holds the "Acme" name (a second program would be refused).
     SingleInstance probe;

@@ -1,0 +1,273 @@
+#include "app/VyraClientDoc.h"
+
+#include "app/VyraClientApp.h"
+#include "devices/Device.h"
+#include "devices/NVSInfo.h"
+#include "liveview/CustomLayout.h"
+#include "liveview/LastProfile.h"
+#include "mainframe/MainFrame.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <thread>
+#include <vector>
+
+namespace vyra {
+
+namespace {
+
+int g_startupSettleMs = 2000;
+
+QString DocumentsFolder()
+{
+    QString docs = Paths::DocumentsFolder();
+    while (docs.endsWith(QLatin1Char('/')))
+        docs.chop(1);
+    return docs;
+}
+
+QString DataFolder()
+{
+    return DocumentsFolder() + QLatin1Char('/') + g_szBrand + QLatin1Char('/') + g_szProduct;
+}
+
+// The data folder keeps the operator's settings: owner only.
+void MakeOwnerOnlyDir(const QString& path)
+{
+    if (QDir(path).exists())
+        return;
+    if (QDir().mkdir(path))
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+CVyraClientDoc::CVyraClientDoc()
+    : m_settingsFiles(std::make_unique<CSettingsFiles>(DataFolder()))
+{
+    RegisterSections();
+}
+
+CVyraClientDoc::~CVyraClientDoc()
+{
+    if (theApp.m_pDoc == this)
+        theApp.m_pDoc = nullptr;
+}
+
+CVyraClientDoc* CVyraClientDoc::Instance()
+{
+    return theApp.m_pDoc;
+}
+
+void CVyraClientDoc::SetStartupSettleMs(int ms)
+{
+    g_startupSettleMs = ms;
+}
+
+void CVyraClientDoc::RegisterSections()
+{
+    m_settingsFiles->SetSectionReader(QStringLiteral("Devices"),
+        [this](CXmlDocument&, const IEnXMLDOMElement& section) { ReadDevicesSection(section); });
+    m_settingsFiles->SetSectionWriter(
+        QStringLiteral("Devices"), [this](CXmlDocument& doc, IEnXMLDOMElement& section) {
+            WriteDevicesSection(doc, section);
+        });
+    m_settingsFiles->SetConnectionMapReader(
+        [this](CXmlDocument&, const IEnXMLDOMElement& root) { ReadConnectionMap(root); });
+    m_settingsFiles->SetConnectionMapWriter(
+        [this](CXmlDocument& doc, IEnXMLDOMElement& root) { WriteConnectionMap(doc, root); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths
+
+QString CVyraClientDoc::GetDataFilePath(const QString& fileName)
+{
+    const QString folder = DataFolder();
+    MakeOwnerOnlyDir(folder); // one level: the brand folder must exist already
+    return folder + QLatin1Char('/') + fileName;
+}
+
+QString CVyraClientDoc::GetEMapFilePath(const QString& fileName)
+{
+    const QString folder = DataFolder() + QStringLiteral("/EMap");
+    MakeOwnerOnlyDir(folder);
+    return fileName.isEmpty() ? folder : folder + QLatin1Char('/') + fileName;
+}
+
+void CVyraClientDoc::CreateDataFolders()
+{
+    const QString docs = DocumentsFolder();
+    QDir().mkpath(docs);
+    const QString brand = docs + QLatin1Char('/') + g_szBrand;
+    MakeOwnerOnlyDir(brand);
+    MakeOwnerOnlyDir(brand + QLatin1Char('/') + g_szProduct);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life
+
+bool CVyraClientDoc::OnNewDocument()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return false;
+    theApp.m_pDoc = this;
+    CreateDataFolders();
+    // The data folder may have been made just now; the files follow it.
+    m_settingsFiles = std::make_unique<CSettingsFiles>(DataFolder());
+    RegisterSections();
+
+    m_settingsFiles->ReadSettings();
+    m_settingsFiles->ReadMatrixSettings();
+
+    m_pageInfo.SetHost(frame);
+    frame->LayoutSelection().SetPageInfo(&m_pageInfo);
+    m_deviceManager.AddObserver(frame);
+
+    QElapsedTimer spent;
+    spent.start();
+    frame->ConnectAllDevices();
+    TraceTiming(
+        "CVyraClientDoc::OnNewDocument()", QStringLiteral("Connect Device"), spent.elapsed());
+    m_deviceManager.SnapshotAllDevices();
+
+    frame->SetTimer(6, 1000);
+    frame->SetTimer(7, 1000);
+    frame->SetTimer(8, 1000);
+    frame->SetTimer(0, 20);
+    frame->EnableDisplayModeGroup(true);
+
+    // Channels switch to their own connections only once their NVRs are connected.
+    m_settingsFiles->ReadConnectionInfo();
+    ReadLastProfile(frame);
+    SetCellsPerPage(frame);
+
+    frame->SetTimer(9, 3000);
+
+    // Lets the splash keep painting, as the start-up always did before the event dispatch
+    // takes over.
+    if (g_startupSettleMs > 0)
+        PumpMessages(g_startupSettleMs);
+
+    m_bSettingsLoaded = 1;
+    return true;
+}
+
+void CVyraClientDoc::OnCloseDocument()
+{
+    if (m_bSettingsLoaded == 1)
+        SaveAllSettings();
+}
+
+bool CVyraClientDoc::SaveSettings()
+{
+    QString error;
+    const bool settings = m_settingsFiles->WriteSettings(&error);
+    if (!settings)
+        Trace(QStringLiteral("setting.xml not written: ") + error);
+    const bool connections = m_settingsFiles->WriteConnectionInfo(&error);
+    if (!connections)
+        Trace(QStringLiteral("ConnectionInfo.xml not written: ") + error);
+    return settings && connections;
+}
+
+bool CVyraClientDoc::SaveMatrixSettings()
+{
+    return m_settingsFiles->WriteMatrixSettings();
+}
+
+bool CVyraClientDoc::SaveAllSettings()
+{
+    const bool settings = SaveSettings();
+    return SaveMatrixSettings() && settings;
+}
+
+void CVyraClientDoc::ReadLastProfile(CMainFrame* frame)
+{
+    const QString path = GetDataFilePath(QStringLiteral("LastProfileInfo.xml"));
+    LastLayoutInfo layout;
+    if (QFile::exists(path)) {
+        ReadLastProfileFile(path, m_viewerManager, layout);
+        frame->OnChooseView(1);
+        frame->RefreshLiveviewLayouts();
+    } else {
+        frame->OnChooseView(1);
+    }
+}
+
+void CVyraClientDoc::SetCellsPerPage(CMainFrame* frame)
+{
+    const int n = frame->GetTabLayout(frame->m_nCurrentTab);
+    if (n != 0) {
+        m_pageInfo.InitCellsPerPage(n * n);
+        return;
+    }
+    // A user-defined layout is shown: its cells make a page.
+    CsLock lock(g_csCustomLayouts);
+    if (const CCustomLayout* custom = FindCustomLayout(g_CustomLayouts, g_strLayoutKey))
+        m_pageInfo.InitCellsPerPage(custom->Cells.Count());
+}
+
+void CVyraClientDoc::SaveLastProfile(bool fromStore)
+{
+    // The profile file keeps the live view's current tiles; the stored copy under "Liveview"
+    // is the one to keep while another tab is in front.
+    Q_UNUSED(fromStore);
+    CMainFrame* frame = GetMainFrame();
+    const int mode = frame ? frame->LayoutSelection().GetLiveviewLayout() : 0;
+    WriteLastProfileFile(GetDataFilePath(QStringLiteral("LastProfileInfo.xml")), mode,
+        g_strLiveviewCustomLayout, m_viewerManager);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device workers
+
+void CVyraClientDoc::ConnectAllDevices()
+{
+    TraceBanner(QStringLiteral("Start Connect Device"));
+    const auto devices = m_deviceManager.Devices();
+    std::vector<CONNECT_THREAD_PARAM> params(devices ? devices->size() : 0);
+    std::vector<std::thread> threads;
+    threads.reserve(params.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+        params[i].pDevice = (*devices)[i].get();
+        threads.emplace_back([p = &params[i]] { ConnectDeviceThreadProc(p); });
+    }
+    // Workers send to the UI thread (connection states); the wait keeps running those.
+    WaitForThreads(threads);
+    TraceBanner(QStringLiteral("All Device Connect done!!"));
+}
+
+int ConnectDeviceThreadProc(CONNECT_THREAD_PARAM* param)
+{
+    if (!param || !param->pDevice) {
+        TraceBanner(QStringLiteral("(Connect)Get Device failed!!"));
+        return 0;
+    }
+    param->pDevice->ConnectVia(param->pDevice);
+    return 1;
+}
+
+bool FindDocDevice(const QString& key, CDevice*& out)
+{
+    CVyraClientDoc* doc = CVyraClientDoc::Instance();
+    return doc && doc->GetDeviceManager().FindDevice(key, out);
+}
+
+bool FindDocNvr(const QString& id, CNVSInfo*& out)
+{
+    CVyraClientDoc* doc = CVyraClientDoc::Instance();
+    CDevice* device = nullptr;
+    if (!doc || !doc->GetDeviceManager().FindNVR(id, device))
+        return false;
+    out = dynamic_cast<CNVSInfo*>(device);
+    return out != nullptr;
+}
+
+} // namespace vyra

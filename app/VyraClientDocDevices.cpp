@@ -1,0 +1,138 @@
+// The device section of setting.xml and the connection map ConnectionInfo.xml. The attributes
+// of one NVR or camera are the device classes' own; this file writes the elements around them
+// and keeps the order of work.
+#include "app/VyraClientDoc.h"
+
+#include "app/XmlDocument.h"
+#include "devices/Device.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+
+namespace vyra {
+
+namespace {
+
+bool IsLiveviewNvrPlugin(const QString& plugin)
+{
+    return plugin == QLatin1String("MollNVRLV") || plugin == QLatin1String("KestNVRLV");
+}
+
+} // namespace
+
+void CVyraClientDoc::WriteDevicesSection(CXmlDocument& doc, IEnXMLDOMElement& devices)
+{
+    // Only the main list is stored: the video-wall tab's extra devices are rebuilt from the
+    // layouts each time.
+    const int count = m_deviceManager.GetDeviceCount(true);
+    for (int i = 0; i < count; ++i) {
+        QString id;
+        CDevice* device = nullptr;
+        if (!m_deviceManager.GetDeviceID(i, id, true) || !m_deviceManager.FindDevice(id, device)
+            || !device)
+            continue;
+        if (device->GetType() == CDevice::TypeNVR) {
+            // Playback NVRs are made on demand and never stored.
+            if (!IsLiveviewNvrPlugin(device->GetPluginName()))
+                continue;
+            auto* nvr = dynamic_cast<CNVSInfo*>(device);
+            IEnXMLDOMElement element = devices.AppendChildElement(doc, QStringLiteral("NVR"));
+            if (nvr && !element.IsNull())
+                nvr->SaveSettingXml(doc, element);
+        } else if (device->GetType() == CDevice::TypeCamera) {
+            auto* camera = dynamic_cast<CSiteInfo*>(device);
+            IEnXMLDOMElement element = devices.AppendChildElement(doc, QStringLiteral("Camera"));
+            if (camera && !element.IsNull())
+                camera->SaveSettingXml(doc, element);
+        }
+    }
+}
+
+void CVyraClientDoc::ReadDevicesSection(const IEnXMLDOMElement& devices)
+{
+    for (const IEnXMLDOMElement& child : devices.ChildElements()) {
+        const QString name = child.TagName();
+        const bool isNvr = name == QLatin1String("NVR");
+        if (!isNvr && name != QLatin1String("Camera"))
+            continue;
+        QString plugin;
+        child.GetAttribute(QStringLiteral("PluginName"), plugin);
+        QString id;
+        CDevice* device = m_deviceManager.CreateDeviceForLoad(
+            isNvr ? CDevice::TypeNVR : CDevice::TypeCamera, plugin, id);
+        if (!device)
+            continue; // a plugin name that selects no driver
+        if (isNvr) {
+            if (auto* nvr = dynamic_cast<CNVSInfo*>(device))
+                nvr->LoadSettingXml(child);
+        } else if (auto* camera = dynamic_cast<CSiteInfo*>(device)) {
+            camera->SetDirectMode();
+            camera->LoadSettingXml(child);
+        }
+    }
+}
+
+void CVyraClientDoc::WriteConnectionMap(CXmlDocument& doc, IEnXMLDOMElement& root)
+{
+    const int count = m_deviceManager.GetDeviceCount(true);
+    for (int i = 0; i < count; ++i) {
+        QString id;
+        CDevice* device = nullptr;
+        if (!m_deviceManager.GetDeviceID(i, id, true) || !m_deviceManager.FindDevice(id, device)
+            || !device || device->GetType() != CDevice::TypeNVR)
+            continue;
+        auto* nvr = dynamic_cast<CNVSInfo*>(device);
+        if (!nvr)
+            continue;
+        IEnXMLDOMElement element = root.AppendChildElement(doc, QStringLiteral("NVS"));
+        if (element.IsNull())
+            continue;
+        element.SetAttribute(doc, QStringLiteral("id"), nvr->GetID());
+        WriteNvrConnectionMap(doc, element, nvr);
+    }
+}
+
+void CVyraClientDoc::WriteNvrConnectionMap(CXmlDocument& doc, IEnXMLDOMElement& nvs, CNVSInfo* nvr)
+{
+    if (!nvr)
+        return;
+    for (int j = 0; j < nvr->GetChildCount(); ++j) {
+        QString id;
+        CNVSInfo* child = nullptr;
+        if (!nvr->GetChildID(j, id) || !nvr->FindChild(id, child) || !child)
+            continue;
+        IEnXMLDOMElement element = nvs.AppendChildElement(doc, QStringLiteral("NVS"));
+        if (element.IsNull())
+            continue;
+        element.SetAttribute(doc, QStringLiteral("id"), child->GetID());
+        WriteNvrConnectionMap(doc, element, child);
+    }
+    for (int k = 0; k < nvr->GetChannelCount(); ++k) {
+        QString id;
+        CSiteInfo* channel = nullptr;
+        if (!nvr->GetChannelID(k, id) || !nvr->FindChannel(id, channel) || !channel)
+            continue;
+        IEnXMLDOMElement element = nvs.AppendChildElement(doc, QStringLiteral("Site"));
+        if (element.IsNull())
+            continue;
+        element.SetAttribute(doc, QStringLiteral("id"), channel->GetID());
+        element.SetAttribute(doc, QStringLiteral("DFlag"),
+            channel->IsDirectMode() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+}
+
+void CVyraClientDoc::ReadConnectionMap(const IEnXMLDOMElement& root)
+{
+    for (const IEnXMLDOMElement& child : root.ChildElements()) {
+        if (child.TagName() != QLatin1String("NVS"))
+            continue;
+        QString id;
+        child.GetAttribute(QStringLiteral("id"), id);
+        CDevice* device = nullptr;
+        if (!m_deviceManager.FindNVR(id, device) || !device)
+            continue;
+        if (auto* nvr = dynamic_cast<CNVSInfo*>(device))
+            nvr->LoadConnectionXml(child);
+    }
+}
+
+} // namespace vyra

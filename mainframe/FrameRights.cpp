@@ -1,0 +1,40 @@
+#include "mainframe/FrameRights.h"
+
+#include "accounts/UACManager.h"
+
+CFrameRights CFrameRights::OfCurrentUser()
+{
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    CFrameRights r;
+    r.deviceSetting = account.HasAuthority_DeviceSetting();
+    r.deviceAdd = account.HasAuthority_DeviceSetting_Add();
+    r.deviceDelete = account.HasAuthority_DeviceSetting_Delete();
+    r.deviceModify = account.HasAuthority_DeviceSetting_Modify();
+    r.deviceSearch = account.HasAuthority_DeviceSetting_Search();
+    r.setting = account.HasAuthority_Setting();
+    r.disableLiveview = account.HasAuthority_Liveview_DisableLiveview();
+    r.osdName = account.HasAuthority_LiveviewSetting_OSDName();
+    r.osdTime = account.HasAuthority_LiveviewSetting_OSDTime();
+    r.recordState = account.HasAuthority_LiveviewSetting_RecordState();
+    r.seqSetting = account.HasAuthority_SeqManager_SeqSetting();
+    r.showHide = account.HasAuthority_ShowHide();
+    r.splitterNormal = account.HasAuthority_SplitterSetting_Normal();
+    r.splitterFullScreen = account.HasAuthority_SplitterSetting_FullScreen();
+    r.splitterCustomLayout = account.HasAuthority_SplitterSetting_CustomLayout();
+    r.emap = account.HasAuthority_EMap();
+    r.playback = account.HasAuthority_Playback();
+    r.matrix = account.HasAuthority_Matrix();
+    return r;
+}
+
+CFrameRights CFrameRights::All()
+{
+    CFrameRights r;
+    for (bool* b : { &r.deviceSetting, &r.deviceAdd, &r.deviceDelete, &r.deviceModify,
+             &r.deviceSearch, &r.setting, &r.disableLiveview, &r.osdName, &r.osdTime,
+             &r.recordState, &r.seqSetting, &r.showHide, &r.splitterNormal, &r.splitterFullScreen,
+             &r.splitterCustomLayout, &r.emap, &r.playback, &r.matrix })
+        *b = true;
+    return r;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// The current user's rights as the ribbon and the panes of the main frame ask them. Filled
+// from a temporary copy of the current account, so one refresh asks the account manager once.
+// UI thread only.
+struct CFrameRights {
+    bool deviceSetting = false;
+    bool deviceAdd = false;
+    bool deviceDelete = false;
+    bool deviceModify = false;
+    bool deviceSearch = false;
+    bool setting = false;
+    bool disableLiveview = false;
+    bool osdName = false;
+    bool osdTime = false;
+    bool recordState = false;
+    bool seqSetting = false;
+    bool showHide = false;
+    bool splitterNormal = false;
+    bool splitterFullScreen = false;
+    bool splitterCustomLayout = false;
+    bool emap = false;
+    bool playback = false;
+    bool matrix = false;
+
+    // The rights of the current user; every right false when there is none.
+    static CFrameRights OfCurrentUser();
+    // Every right granted (tests, and the state before any account exists is not this).
+    static CFrameRights All();
+};

@@ -1,0 +1,276 @@
+#include "app/VyraClientDoc.h"
+
+#include "accounts/UACManager.h"
+#include "app/SettingsCipher.h"
+#include "app/VyraClientApp.h"
+#include "app/XmlDocument.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "mainframe/MainFrame.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <pugixml.hpp>
+
+#include <sstream>
+
+using namespace vyra;
+
+namespace {
+
+QString Fixture(const QString& name)
+{
+    return test::DataDir() + QStringLiteral("/app/") + name;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The text of one element (and its children) of an XML text, printed the same way for both
+// sides, so that two files can be compared section by section.
+QString SectionText(const QByteArray& xml, const QString& section)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        return QStringLiteral("<not XML>");
+    pugi::xml_node element = doc.document_element();
+    if (!section.isEmpty())
+        element = element.child(section.toUtf8().constData());
+    if (!element)
+        return QStringLiteral("<no %1>").arg(section);
+    std::ostringstream out;
+    element.print(out, "  ");
+    return QString::fromStdString(out.str());
+}
+
+QByteArray Decipher(const QString& path)
+{
+    QByteArray plain;
+    return DecryptSettingsFileBytes(path, plain) ? plain : QByteArray();
+}
+
+class VyraClientDocTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = test::MakeTempDir(QStringLiteral("doc"));
+        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
+        g_szBrand = QStringLiteral("Kestrava");
+        g_szProduct = QStringLiteral("KEST-Client");
+        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
+        CVyraClientDoc::SetStartupSettleMs(0);
+        vyrasim::SimControl::Reset();
+        g_AccountList.clear();
+        auto admin = std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0);
+        g_AccountList.push_back(std::move(admin));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_doc.reset();
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        vyrasim::SimControl::Reset();
+        qunsetenv("VYRA_DOCUMENTS_DIR");
+    }
+
+    QString DataFolder() const
+    {
+        return m_root + QStringLiteral("/Documents/Kestrava/KEST-Client");
+    }
+
+    void PlaceFixture(const QString& fixture, const QString& name)
+    {
+        QDir().mkpath(DataFolder());
+        QFile::remove(DataFolder() + QLatin1Char('/') + name);
+        ASSERT_TRUE(QFile::copy(Fixture(fixture), DataFolder() + QLatin1Char('/') + name));
+    }
+
+    // Frame and document as the start-up makes them.
+    void Start()
+    {
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+    }
+
+    template <class T> T* Find(const QString& key)
+    {
+        CDevice* device = nullptr;
+        if (!m_doc->GetDeviceManager().FindDevice(key, device))
+            return nullptr;
+        return dynamic_cast<T*>(device);
+    }
+
+    QString m_root;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CVyraClientDoc> m_doc;
+};
+
+const QString kMoll = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000001");
+const QString kKest = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000002");
+const QString kCamera = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000003");
+const QString kMollStairs = QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0a0000000002");
+
+} // namespace
+
+TEST_F(VyraClientDocTest, StartConnectsEveryStoredDeviceAndSavesTheSameDevices)
+{
+    ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
+        Fixture(QStringLiteral("devices_world.xml")).toStdString()));
+    PlaceFixture(QStringLiteral("setting_devices.xml"), QStringLiteral("setting.xml"));
+    PlaceFixture(
+        QStringLiteral("ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
+    Start();
+
+    EXPECT_EQ(m_doc->m_bSettingsLoaded, 1);
+    EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 3);
+    auto* moll = Find<CNVSInfo>(kMoll);
+    auto* kest = Find<CNVSInfo>(kKest);
+    auto* camera = Find<CSiteInfo>(kCamera);
+    ASSERT_TRUE(moll && kest && camera);
+    EXPECT_TRUE(moll->IsConnected());
+    EXPECT_TRUE(kest->IsConnected());
+    EXPECT_TRUE(camera->IsConnected());
+    EXPECT_EQ(moll->GetChannelCount(), 2);
+    EXPECT_EQ(kest->GetChannelCount(), 2);
+    // The connection map moved the second channel of the first NVR to its own connection.
+    CSiteInfo* stairs = nullptr;
+    ASSERT_TRUE(moll->FindChannel(kMollStairs, stairs));
+    EXPECT_TRUE(stairs->IsDirectMode());
+    // The engine saw one site per device (and one more for the channel of its own).
+    const auto calls = vyrasim::SimControl::CallLogText();
+    for (const char* host : { "1095", "21000", "21081" }) {
+        EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const std::string& c) {
+            return c.find(host) != std::string::npos;
+        })) << host;
+    }
+
+    // A screenshot of the main window after start-up, for review.
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    QTest::qWait(50);
+    EXPECT_TRUE(m_frame->grab().save(test::ShotsDir() + QStringLiteral("/mainframe_startup.png")));
+
+    ASSERT_TRUE(m_doc->SaveSettings());
+    const QByteArray setting = Decipher(DataFolder() + QStringLiteral("/setting.xml"));
+    ASSERT_FALSE(setting.isEmpty()) << "setting.xml is written enciphered";
+    EXPECT_EQ(SectionText(setting, QStringLiteral("Devices")).toStdString(),
+        SectionText(
+            ReadFile(Fixture(QStringLiteral("setting_devices.xml"))), QStringLiteral("Devices"))
+            .toStdString());
+    const QByteArray map = Decipher(DataFolder() + QStringLiteral("/ConnectionInfo.xml"));
+    EXPECT_EQ(SectionText(map, QString()).toStdString(),
+        SectionText(ReadFile(Fixture(QStringLiteral("ConnectionInfo_devices.xml"))), QString())
+            .toStdString());
+
+    // Closing saves while the devices still exist, then takes them down.
+    QFile::remove(DataFolder() + QStringLiteral("/setting.xml"));
+    m_frame->CloseDocumentAndFrame();
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0);
+    EXPECT_EQ(SectionText(Decipher(DataFolder() + QStringLiteral("/setting.xml")),
+                  QStringLiteral("Devices"))
+                  .count(QStringLiteral("PluginName=")),
+        3);
+}
+
+TEST_F(VyraClientDocTest, DevicesSectionKeepsLiveDevicesInDocumentOrder)
+{
+    const QByteArray xml = R"(<Vyra_Client_Setting><Devices>
+        <NVR ID="n1" Name="one" PluginName="MollNVRLV" IP="10.0.0.1" Type="2"/>
+        <NVS ID="ignored" PluginName="MollNVRLV" Type="2"/>
+        <NVR ID="n2" Name="odd" PluginName="NoSuchDriver" Type="2"/>
+        <Camera ID="c1" Name="cam" PluginName="Mollavex" IP="10.0.0.2" Type="1"/>
+        <NVR ID="n3" Name="playback" PluginName="KestNVRPB" Type="2"/>
+        <NVR ID="n4" Name="two" PluginName="KestNVRLV" Type="2"/>
+    </Devices></Vyra_Client_Setting>)";
+    CVyraClientDoc doc;
+    CXmlDocument in;
+    ASSERT_TRUE(in.LoadXmlBytes(xml));
+    doc.ReadDevicesSection(in.DocumentElement().SelectSingleElement(QStringLiteral("Devices")));
+
+    CDeviceManager& devices = doc.GetDeviceManager();
+    ASSERT_EQ(devices.GetDeviceCount(true), 4);
+    QStringList names;
+    for (int i = 0; i < 4; ++i) {
+        QString id;
+        CDevice* device = nullptr;
+        ASSERT_TRUE(devices.GetDeviceID(i, id, true));
+        ASSERT_TRUE(devices.FindDevice(id, device));
+        names << device->GetName();
+    }
+    EXPECT_EQ(names, (QStringList { "one", "cam", "playback", "two" }));
+    CDevice* camera = nullptr;
+    ASSERT_TRUE(devices.FindDevice(QStringLiteral("c1"), camera));
+    EXPECT_TRUE(static_cast<CSiteInfo*>(camera)->IsDirectMode());
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0); // reading connects nothing
+
+    // Written back: the playback NVR is never stored.
+    CXmlDocument out;
+    IEnXMLDOMElement section = out.AppendRootElement(QStringLiteral("Devices"));
+    doc.WriteDevicesSection(out, section);
+    QStringList written;
+    for (const IEnXMLDOMElement& e : section.ChildElements()) {
+        QString name;
+        e.GetAttribute(QStringLiteral("Name"), name);
+        written << e.TagName() + QLatin1Char(':') + name;
+    }
+    EXPECT_EQ(written, (QStringList { "NVR:one", "Camera:cam", "NVR:two" }));
+
+    // Unconnected NVRs have no channels: each gets an empty "NVS".
+    CXmlDocument map;
+    IEnXMLDOMElement root = map.AppendRootElement(QStringLiteral("DeviceConnectionMap"));
+    doc.WriteConnectionMap(map, root);
+    EXPECT_EQ(SectionText(map.SaveToBytes(), QString()).count(QStringLiteral("<NVS ")), 3);
+}
+
+TEST_F(VyraClientDocTest, WithoutDevicesTheFilesHoldOnlyTheirFrames)
+{
+    CVyraClientDoc doc;
+    CXmlDocument out;
+    IEnXMLDOMElement section = out.AppendRootElement(QStringLiteral("Devices"));
+    doc.WriteDevicesSection(out, section);
+    EXPECT_TRUE(section.ChildElements().empty());
+    IEnXMLDOMElement root = out.AppendRootElement(QStringLiteral("DeviceConnectionMap"));
+    doc.WriteConnectionMap(out, root);
+    EXPECT_TRUE(root.ChildElements().empty());
+}
+
+TEST_F(VyraClientDocTest, FirstStartMakesTheFoldersAndAFailedStartWritesNothing)
+{
+    {
+        // No main frame: the new-document step cannot run, and closing must not write.
+        CVyraClientDoc doc;
+        EXPECT_FALSE(doc.OnNewDocument());
+        doc.OnCloseDocument();
+        EXPECT_FALSE(QFile::exists(DataFolder() + QStringLiteral("/setting.xml")));
+        EXPECT_EQ(CVyraClientDoc::Instance(), nullptr);
+        CDevice* device = nullptr;
+        EXPECT_FALSE(FindDocDevice(QStringLiteral("anything"), device));
+    }
+    Start();
+    EXPECT_TRUE(QDir(DataFolder()).exists());
+    EXPECT_EQ(QFile::permissions(DataFolder()) & (QFile::ReadOther | QFile::ReadGroup), 0);
+    EXPECT_EQ(CVyraClientDoc::Instance(), m_doc.get());
+    EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 0);
+    EXPECT_EQ(CVyraClientDoc::GetDataFilePath(QString()), DataFolder() + QLatin1Char('/'));
+    EXPECT_EQ(CVyraClientDoc::GetEMapFilePath(QString()), DataFolder() + QStringLiteral("/EMap"));
+    EXPECT_EQ(CVyraClientDoc::GetEMapFilePath(QStringLiteral("a.jpg")),
+        DataFolder() + QStringLiteral("/EMap/a.jpg"));
+    EXPECT_TRUE(QDir(DataFolder() + QStringLiteral("/EMap")).exists());
+    m_frame->CloseDocumentAndFrame();
+    EXPECT_TRUE(QFile::exists(DataFolder() + QStringLiteral("/setting.xml")));
+    EXPECT_TRUE(QFile::exists(DataFolder() + QStringLiteral("/ConnectionInfo.xml")));
+}
