@@ -2,22 +2,13 @@
 
 #include "accounts/UACManager.h"
 #include "app/SettingsCipher.h"
+#include "app/VyraClientApp.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-
-// Until the application's brand names are available here.
-QString BrandName()
-{
-    return QStringLiteral("Kestrava");
-}
-
-} // namespace
 
 CLoginCheck::CLoginCheck(const QString& accountFilePath)
     : m_path(accountFilePath)
@@ -26,10 +17,11 @@ CLoginCheck::CLoginCheck(const QString& accountFilePath)
 
 QString CLoginCheck::AccountDataFolder()
 {
-    QString base = vyra::Paths::CommonAppDataFolder();
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    return base + BrandName();
+    // The start-up accepts the brand only as a single path component.
+    QString folder = vyra::Paths::CommonAppDataFolder();
+    if (!vyra::g_szBrand.isEmpty())
+        folder += QLatin1Char('/') + vyra::g_szBrand;
+    return folder;
 }
 
 bool CLoginCheck::EnsureAccountDataFolder(const QString& folder)

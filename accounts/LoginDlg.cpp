@@ -1,6 +1,8 @@
 #include "accounts/LoginDlg.h"
 
 #include "accounts/LoginCheck.h"
+#include "app/SystemHelpers.h"
+#include "app/VyraClientApp.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 
@@ -28,15 +30,9 @@ template <typename W> W* Place(QWidget* parent, int id, const QRect& rect)
     return widget;
 }
 
-// Until the application's product name is available here.
-QString ProductName()
-{
-    return QStringLiteral("KEST-Client");
-}
-
 QString WithColon(const QString& text)
 {
-    return text.contains(QLatin1Char(':')) ? text : text + QLatin1Char(':');
+    return vyra::AddTextIfMissing(text, QStringLiteral(":"), true);
 }
 
 } // namespace
@@ -81,7 +77,7 @@ void CLoginDlg::SetUserAndPassword(const QString& user, const QString& password)
 
 void CLoginDlg::OnInitDialog()
 {
-    const QString product = ProductName();
+    const QString product = vyra::g_szProduct;
     setWindowTitle(product + QLatin1Char(' ') + vyra::StringTable::Load(211));
 
     QFont font(QStringLiteral("Arial"));

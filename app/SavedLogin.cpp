@@ -1,12 +1,19 @@
 #include "app/SavedLogin.h"
 
+#include "app/BasicSettingsSection.h"
+#include "app/SettingsFiles.h"
+#include "app/VyraClientApp.h"
+#include "platform/core/Paths.h"
+
 namespace vyra {
 
 void ReadSavedLogin(QString& account, QString& password)
 {
-    // Reading the settings file is not wired in yet: nothing saved is offered.
-    (void)account;
-    (void)password;
+    // No document exists yet: setting.xml is found in the data folder (documents, brand,
+    // product) directly, and nothing is created on the way.
+    const QString path = Paths::DocumentsFolder() + QLatin1Char('/') + g_szBrand + QLatin1Char('/')
+        + g_szProduct + QLatin1Char('/') + CSettingsFiles::kSettingFileName;
+    CBasicSettingsSection::ReadSavedLogin(path, account, password);
 }
 
 } // namespace vyra

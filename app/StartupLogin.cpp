@@ -1,13 +1,49 @@
 #include "app/StartupLogin.h"
 
+#include "accounts/LoginCheck.h"
+#include "accounts/LoginDlg.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+
 namespace vyra {
+namespace {
+
+enum class LoginMode { Show, Submit, Cancel };
+
+// Unattended runs (tests, screenshot tools) cannot answer a window. VYRA_LOGIN_AUTOANSWER=1
+// submits the offered account and password through the normal check without showing the
+// dialog, 2 answers Cancel. Without it, a run with no screen (the offscreen platform) submits.
+// Either way nobody gets in whose offered login the check would refuse.
+LoginMode StartupLoginMode()
+{
+    const QByteArray answer = qgetenv("VYRA_LOGIN_AUTOANSWER").trimmed();
+    if (answer == "1")
+        return LoginMode::Submit;
+    if (answer == "2")
+        return LoginMode::Cancel;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return LoginMode::Submit;
+    return LoginMode::Show;
+}
+
+} // namespace
 
 bool RunStartupLogin(const QString& account, const QString& password)
 {
-    // The login dialog is not part of the program yet; every start is let in.
-    (void)account;
-    (void)password;
-    return true;
+    CLoginDlg dialog;
+    dialog.SetUserAndPassword(account, password);
+    switch (StartupLoginMode()) {
+    case LoginMode::Submit:
+        return CLoginCheck(dialog.AccountFilePath()).Login(account, password)
+            == CLoginCheck::Result::Ok;
+    case LoginMode::Cancel:
+        QTimer::singleShot(0, &dialog, &QDialog::reject);
+        break;
+    case LoginMode::Show:
+        break;
+    }
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace vyra

@@ -1,5 +1,7 @@
 #include "imaging/Deinterlace.h"
 
+#include "imaging/PixelKernels.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -95,55 +97,80 @@ bool CDeinterlace::IsEdge(const RowImage& plane, int row, int column, int thresh
         || std::abs(plane[row - 1][column + 1] - plane[row + 1][column + 1]) > threshold;
 }
 
+namespace {
+
+// Row i of the line-doubled field, on packed bytes: line doubling works on every byte alike, so
+// doubling the packed field equals doubling its three colour planes one by one.
+IMAGING_CLONES
+void DoubledRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int n)
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = static_cast<uint8_t>((a[k] + b[k]) >> 1);
+}
+
+} // namespace
+
 bool CDeinterlace::Deinterlace(int height, Bytes frame, int fieldSelector, int mode)
 {
     if (!FrameOk(height, frame))
         return false;
     const int n = height;
-    const int h = n / 2;
-    const size_t bytes = static_cast<size_t>(n) * RowBytes;
     CImageToolbox& tb = *m_toolbox;
 
-    std::memcpy(m_saved.data(), frame.data(), bytes);
-    ExtractField(n, frame, m_field, fieldSelector != 0);
+    // The chosen field, packed into consecutive rows.
+    const int first = fieldSelector != 0 ? 1 : 0;
+    for (int k = 0, r = first; r < n; r += 2, ++k)
+        std::memcpy(m_field.data() + static_cast<size_t>(k) * RowBytes,
+            frame.data() + static_cast<size_t>(r) * RowBytes, RowBytes);
+    const int fieldRows = (n - first + 1) / 2;
 
     tb.SetDifferenceFraction(0.07f);
     RegionList regions;
     const bool moving = tb.DetectMotion(frame, Width, n, regions);
+    if (moving && regions.empty())
+        return true; // nothing moves: the frame stays as it came
+
+    // The motion mask: the union of the moving boxes (far edges included; a box that does not
+    // fit in the frame adds nothing), or everything when there is nothing to compare yet.
+    tb.FillRows(m_mask, Width, n, moving ? 0 : 255);
     if (moving) {
-        if (regions.empty())
-            return true; // nothing moves: the frame stays as it came
-        tb.FillRows(m_mask, Width, MaxHeight, 255);
-        tb.FillRows(m_maskWork, Width, MaxHeight, 0);
-        tb.FillRows(m_window, Width, MaxHeight, 0);
-        tb.FillRows(m_union, Width, MaxHeight, 0);
         for (const RegionInfo& r : regions) {
-            tb.CopyRows(m_maskWork, m_mask, Width, n);
-            tb.KeepRectangle(m_maskWork, Width, n, std::min(r.left, r.right),
-                std::min(r.top, r.bottom), std::abs(r.right - r.left), std::abs(r.bottom - r.top),
-                m_window);
-            tb.OrMasks(m_window, Width, MaxHeight, m_union, m_union);
+            const int x = std::min(r.left, r.right), y = std::min(r.top, r.bottom);
+            const int w = std::abs(r.right - r.left), bh = std::abs(r.bottom - r.top);
+            if (!detail::WindowFits(x, y, w, bh, Width, n))
+                continue;
+            const int x1 = std::min(x + w, Width - 1), y1 = std::min(y + bh, n - 1);
+            for (int row = y; row <= y1; ++row)
+                std::memset(m_mask[row] + x, 255, x1 - x + 1);
         }
-        tb.CopyRows(m_mask, m_union, Width, MaxHeight);
-    } else {
-        tb.FillRows(m_mask, Width, MaxHeight, 255);
     }
-    tb.RowsToPacked(m_mask, Width, n, 3, m_colourMask);
 
-    tb.FillRows(m_fieldRed, Width, MaxHeight, 0);
-    tb.FillRows(m_fieldGreen, Width, MaxHeight, 0);
-    tb.FillRows(m_fieldBlue, Width, MaxHeight, 0);
-    tb.SplitChannels(m_field, Width, h, 3, m_fieldRed, m_fieldGreen, m_fieldBlue);
-    tb.LineDouble(m_fieldRed, 0, 0, m_fullRed, Width, n);
-    tb.LineDouble(m_fieldGreen, 0, 0, m_fullGreen, Width, n);
-    tb.LineDouble(m_fieldBlue, 0, 0, m_fullBlue, Width, n);
-
-    if (mode == 0) {
-        tb.MergeChannels(m_fullRed, m_fullGreen, m_fullBlue, Width, n, 3, m_interpolated);
-        tb.SelectByMask(m_saved, Width, n, 3, m_interpolated, m_colourMask, m_saved, 0);
-        std::memcpy(frame.data(), m_saved.data(), bytes);
-    } else if (mode == 1) {
-        tb.MergeChannels(m_mask, m_fullGreen, m_fullBlue, Width, n, 3, frame);
+    std::vector<uint8_t>& line = m_interpolated; // one doubled row at a time
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* a
+            = m_field.data() + static_cast<size_t>(std::min(i / 2, fieldRows - 1)) * RowBytes;
+        const uint8_t* interp = a;
+        if (i % 2 == 1 && i / 2 + 1 < fieldRows) {
+            DoubledRow(a, a + RowBytes, line.data(), RowBytes);
+            interp = line.data();
+        }
+        uint8_t* out = frame.data() + static_cast<size_t>(i) * RowBytes;
+        const uint8_t* mask = m_mask[i];
+        if (mode == 0) {
+            for (int x = 0; x < Width; ++x) {
+                if (mask[x] == 0)
+                    continue;
+                out[3 * x] = interp[3 * x];
+                out[3 * x + 1] = interp[3 * x + 1];
+                out[3 * x + 2] = interp[3 * x + 2];
+            }
+        } else if (mode == 1) {
+            for (int x = 0; x < Width; ++x) {
+                out[3 * x] = interp[3 * x];
+                out[3 * x + 1] = interp[3 * x + 1];
+                out[3 * x + 2] = mask[x];
+            }
+        }
     }
     return true;
 }

@@ -313,10 +313,10 @@ bool CImageToolbox::FindRatioRegion(
 {
     if (!FrameFits(frame, W, H))
         return false;
-    uint64_t sumR = 0, sumG = 0, sumB = 0;
+    // Only red and green take part in the ratio.
+    uint64_t sumR = 0, sumG = 0;
     const size_t n = static_cast<size_t>(W) * H;
     for (size_t i = 0; i < n; ++i) {
-        sumB += frame[3 * i];
         sumG += frame[3 * i + 1];
         sumR += frame[3 * i + 2];
     }

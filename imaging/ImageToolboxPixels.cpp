@@ -475,6 +475,15 @@ int CImageToolbox::ResizeNearest(ConstBytes src, int srcWidth, int srcHeight, in
         const uint8_t* s
             = src.data() + static_cast<size_t>(NearestRow(y, ry, srcHeight)) * srcWidth * channels;
         uint8_t* d = dst.data() + static_cast<size_t>(y) * dstWidth * channels;
+        if (channels == 3) {
+            for (int x = 0; x < dstWidth; ++x) {
+                const uint8_t* p = s + static_cast<size_t>(m_columnMap[x]) * 3;
+                d[3 * x] = p[0];
+                d[3 * x + 1] = p[1];
+                d[3 * x + 2] = p[2];
+            }
+            continue;
+        }
         for (int x = 0; x < dstWidth; ++x)
             std::memcpy(d + static_cast<size_t>(x) * channels,
                 s + static_cast<size_t>(m_columnMap[x]) * channels, channels);
@@ -498,6 +507,13 @@ int CImageToolbox::ResizeAverage(ConstBytes src, int srcWidth, int srcHeight, in
         m_indexTable[x] = static_cast<int32_t>(p / 100u);
     }
     const size_t rowBytes = static_cast<size_t>(srcWidth) * channels;
+    // Byte offsets of each destination column's pixel and of its right neighbour.
+    int32_t at[TableSize], right[TableSize];
+    for (int x = 0; x < dstWidth; ++x) {
+        const int sx = m_indexTable[x];
+        at[x] = sx * channels;
+        right[x] = (sx + 1 < srcWidth ? sx + 1 : sx) * channels;
+    }
     for (int y = 0; y < dstHeight; ++y) {
         const unsigned q = y * yStep;
         const unsigned fy = q % 100u;
@@ -507,14 +523,19 @@ int CImageToolbox::ResizeAverage(ConstBytes src, int srcWidth, int srcHeight, in
         uint8_t* d = dst.data() + static_cast<size_t>(y) * dstWidth * channels;
         for (int x = 0; x < dstWidth; ++x) {
             const unsigned fx = static_cast<unsigned>(m_fractionTable[x]);
-            const int sx = m_indexTable[x];
-            const int rx = sx + 1 < srcWidth ? sx + 1 : sx;
-            for (int c = 0; c < channels; ++c) {
-                const unsigned P = row[static_cast<size_t>(sx) * channels + c];
-                const unsigned R = row[static_cast<size_t>(rx) * channels + c];
-                const unsigned D = below[static_cast<size_t>(sx) * channels + c];
-                d[static_cast<size_t>(x) * channels + c] = static_cast<uint8_t>(
-                    ((100u - fx) * P + fx * R + (100u - fy) * P + fy * D) / 200u);
+            // (100 - fx) P + fx R + (100 - fy) P + fy D with the two P terms joined.
+            const unsigned wp = 200u - fx - fy;
+            const uint8_t* P = row + at[x];
+            const uint8_t* R = row + right[x];
+            const uint8_t* D = below + at[x];
+            uint8_t* o = d + static_cast<size_t>(x) * channels;
+            if (channels == 3) {
+                o[0] = static_cast<uint8_t>((wp * P[0] + fx * R[0] + fy * D[0]) / 200u);
+                o[1] = static_cast<uint8_t>((wp * P[1] + fx * R[1] + fy * D[1]) / 200u);
+                o[2] = static_cast<uint8_t>((wp * P[2] + fx * R[2] + fy * D[2]) / 200u);
+            } else {
+                for (int c = 0; c < channels; ++c)
+                    o[c] = static_cast<uint8_t>((wp * P[c] + fx * R[c] + fy * D[c]) / 200u);
             }
         }
     }

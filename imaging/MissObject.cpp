@@ -180,6 +180,11 @@ bool CMissObject::Load()
     QString text;
     if (!m_reader.ReadFile(FilePath(), text))
         text.clear();
+    return LoadText(text);
+}
+
+bool CMissObject::LoadText(const QString& text)
+{
     ClearAll();
     m_last = nullptr;
 

@@ -36,6 +36,8 @@ public:
 
     bool Save() const;
     bool Load();
+    // Load's reading of the file's text (also what the fuzz target drives).
+    bool LoadText(const QString& text);
 
     int GroupCount() const { return static_cast<int>(m_groups.size()); }
     const Group* GetGroup(int group) const;

@@ -79,34 +79,48 @@ int OtsuFromHistogram(const uint32_t hist[256], double pixels, bool classTwoFrom
         if (hist[i] != 0)
             bins[nb++] = i;
 
+    // Four candidate thresholds at a time: each keeps its own sums, added in the same order as
+    // one at a time, so the scores are bit for bit the same; the four chains just overlap.
     double best = 1.7e308;
     int result = 0;
-    for (int t = 1; t <= 254; ++t) {
-        double w0 = P[t];
-        if (std::fabs(w0) < 1e-9)
-            w0 = 1e-9;
-        double w1 = classTwoFromReplaced ? 1.0 - w0 : 1.0 - P[t];
-        if (std::fabs(w1) < 1e-9)
-            w1 = 1e-9;
-        const double m0 = M[t] / w0;
-        const double m1 = (mt - M[t]) / w1;
-        double s0 = 0.0, s1 = 0.0;
-        for (int k = 0; k < nb; ++k) {
-            const int i = bins[k];
-            if (i <= t) {
-                const double d = i - m0;
-                s0 += d * d * p[i];
-            } else {
-                const double d = i - m1;
-                s1 += d * d * p[i];
+    for (int t0 = 1; t0 <= 254; t0 += 4) {
+        constexpr int L = 4;
+        double w0[L], w1[L], m0[L], m1[L], s0[L] = {}, s1[L] = {};
+        int tt[L];
+        const int lanes = std::min(L, 255 - t0);
+        for (int k = 0; k < L; ++k) {
+            const int t = std::min(t0 + k, 254);
+            tt[k] = t;
+            w0[k] = P[t];
+            if (std::fabs(w0[k]) < 1e-9)
+                w0[k] = 1e-9;
+            w1[k] = classTwoFromReplaced ? 1.0 - w0[k] : 1.0 - P[t];
+            if (std::fabs(w1[k]) < 1e-9)
+                w1[k] = 1e-9;
+            m0[k] = M[t] / w0[k];
+            m1[k] = (mt - M[t]) / w1[k];
+        }
+        for (int j = 0; j < nb; ++j) {
+            const int i = bins[j];
+            const double pi = p[i];
+            for (int k = 0; k < L; ++k) {
+                if (i <= tt[k]) {
+                    const double d = i - m0[k];
+                    s0[k] += d * d * pi;
+                } else {
+                    const double d = i - m1[k];
+                    s1[k] += d * d * pi;
+                }
             }
         }
-        const double v0 = s0 / w0;
-        const double v1 = s1 / w1;
-        const double score = w0 * v0 + w1 * v1;
-        if (score < best) {
-            best = score;
-            result = t;
+        for (int k = 0; k < lanes; ++k) {
+            const double v0 = s0[k] / w0[k];
+            const double v1 = s1[k] / w1[k];
+            const double score = w0[k] * v0 + w1[k] * v1;
+            if (score < best) {
+                best = score;
+                result = tt[k];
+            }
         }
     }
     return result;

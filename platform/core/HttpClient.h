@@ -87,10 +87,10 @@ struct HttpRequest {
     QList<QByteArray> headers;
     QByteArray userAgent; // empty: the application's name
 
-    // Milliseconds; 0 means no limit of our own (the connect still ends after libcurl's 300 s).
-    // Connect covers name resolution, the TCP connection and
-    // the TLS handshake. Send bounds each wait for the request to go out; receive bounds each
-    // wait for response bytes once the request has been sent.
+    // Milliseconds; 0 means no limit of our own (a connect still ends after libcurl's 300 s).
+    // Connect covers name resolution, the TCP connection and the TLS handshake. Send bounds
+    // each wait for the request to go out; receive bounds each wait for response bytes once
+    // the request has been sent.
     int connectTimeoutMs = 30000;
     int sendTimeoutMs = 30000;
     int receiveTimeoutMs = 30000;

@@ -11,7 +11,7 @@ namespace vyrasim {
 
 namespace {
 
-constexpr size_t kMaxLog = 200000;
+constexpr size_t kMaxLog = 50000; // the oldest calls go first
 
 std::string Str(const char* s)
 {
@@ -357,6 +357,7 @@ void Engine::WorkerLoop(std::shared_ptr<Connection> c)
         if (!cb || (item.slot == 1 && c->kind == DeviceKind::MollNvr && !c->eventsOn))
             continue;
         c->busy = true;
+        ++busyWorkers_;
         lock.unlock();
         const char* text = item.text.c_str();
         switch (item.slot) {
@@ -384,6 +385,7 @@ void Engine::WorkerLoop(std::shared_ptr<Connection> c)
         }
         lock.lock();
         c->busy = false;
+        --busyWorkers_;
         changed_.notify_all();
     }
 }
@@ -392,7 +394,7 @@ void Engine::FlushCallbacks()
 {
     std::unique_lock<std::recursive_mutex> lock(mutex_);
     for (;;) {
-        bool idle = true;
+        bool idle = busyWorkers_ == 0;
         const int64_t now = NowLocked();
         for (auto& [id, c] : connections_) {
             if (c->busy || (c->callback && !c->queue.empty() && c->queue.front().dueMs <= now))

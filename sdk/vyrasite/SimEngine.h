@@ -230,6 +230,7 @@ private:
     std::map<int, std::shared_ptr<Connection>> connections_;
     int nextId_ = 1;
     int waitingConnects_ = 0;
+    int busyWorkers_ = 0; // callbacks running now, also of released connections
     int nextCookie_ = 1000;
     int requestNo_ = 1;
     bool manualClock_ = false;

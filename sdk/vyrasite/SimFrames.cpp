@@ -11,6 +11,7 @@ extern "C" {
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace vyrasim {
@@ -61,7 +62,9 @@ struct Canvas {
     }
 };
 
-void DrawPicture(const FrameSpec& s, Canvas& c)
+// The still part of a picture (pattern and fisheye mask) depends only on the channel and the
+// size, so it is made once and copied for every frame.
+void DrawBackground(const FrameSpec& s, Canvas& c)
 {
     const uint32_t seed = s.seed;
     const int br = int(seed & 0xff), bg = int((seed >> 8) & 0xff), bb = int((seed >> 16) & 0xff);
@@ -76,6 +79,57 @@ void DrawPicture(const FrameSpec& s, Canvas& c)
             p[2] = uint8_t((br + x * 128 / std::max(1, c.w)) & 0xff);
         }
     }
+}
+
+bool OutsideFisheye(const Canvas& c, int x, int y)
+{
+    const int64_t cx = c.w / 2, cy = c.h / 2, r = std::min(c.w, c.h) / 2;
+    const int64_t dx = x - cx, dy = y - cy;
+    return dx * dx + dy * dy > r * r;
+}
+
+void MaskFisheye(Canvas& c, int x0, int y0, int x1, int y1)
+{
+    for (int y = std::max(0, y0); y < std::min(c.h, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(c.w, x1); ++x)
+            if (OutsideFisheye(c, x, y)) {
+                uint8_t* p = &c.px[(size_t(y) * c.w + x) * 3];
+                p[0] = p[1] = p[2] = 0;
+            }
+}
+
+std::mutex g_bgMutex;
+std::map<std::tuple<uint32_t, int, int, bool>, std::shared_ptr<const std::vector<uint8_t>>> g_bg;
+
+void CopyBackground(const FrameSpec& s, Canvas& c)
+{
+    const auto key = std::make_tuple(s.seed, c.w, c.h, s.panorama);
+    std::shared_ptr<const std::vector<uint8_t>> bg;
+    {
+        std::lock_guard<std::mutex> lock(g_bgMutex);
+        auto it = g_bg.find(key);
+        if (it != g_bg.end())
+            bg = it->second;
+    }
+    if (!bg) {
+        DrawBackground(s, c);
+        if (s.panorama)
+            MaskFisheye(c, 0, 0, c.w, c.h);
+        auto made = std::make_shared<const std::vector<uint8_t>>(c.px);
+        std::lock_guard<std::mutex> lock(g_bgMutex);
+        if (g_bg.size() >= 64)
+            g_bg.clear();
+        g_bg[key] = made;
+        return;
+    }
+    std::copy(bg->begin(), bg->end(), c.px.begin());
+}
+
+void DrawPicture(const FrameSpec& s, Canvas& c)
+{
+    CopyBackground(s, c);
+    const uint32_t seed = s.seed;
+    const int br = int(seed & 0xff), bg = int((seed >> 8) & 0xff), bb = int((seed >> 16) & 0xff);
     // The moving block: a triangle wave across the picture, a slower one down it.
     const int size = std::max(2, std::min(c.w, c.h) / 6);
     const int spanX = std::max(1, c.w - size), spanY = std::max(1, c.h - size);
@@ -90,18 +144,8 @@ void DrawPicture(const FrameSpec& s, Canvas& c)
     c.Fill(bx, by, bx + size, by + size, 255, 255, 255);
     c.Fill(bx + size / 4, by + size / 4, bx + size * 3 / 4, by + size * 3 / 4, uint8_t(bb),
         uint8_t(bg), uint8_t(br));
-
-    if (s.panorama) {
-        const int64_t cx = c.w / 2, cy = c.h / 2, r = std::min(c.w, c.h) / 2;
-        for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x) {
-                const int64_t dx = x - cx, dy = y - cy;
-                if (dx * dx + dy * dy > r * r) {
-                    uint8_t* p = &c.px[(size_t(y) * c.w + x) * 3];
-                    p[0] = p[1] = p[2] = 0;
-                }
-            }
-    }
+    if (s.panorama)
+        MaskFisheye(c, bx, by, bx + size, by + size);
 
     const int scale = std::max(1, std::min(c.h / 180, c.w / 240));
     const int margin = 2 * scale + 1;

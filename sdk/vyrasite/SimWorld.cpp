@@ -132,6 +132,11 @@ bool ReadDevice(const pugi::xml_node& n, DeviceKind kind, WorldDevice& d, std::s
     d.password = StrAttr(n, "password", d.password);
     d.maxConnections = IntAttr(n, "maxConnections", d.maxConnections);
     d.connectDelayMs = IntAttr(n, "connectDelayMs", 0);
+    if (d.maxConnections < 0 || d.maxConnections > 1000 || d.connectDelayMs < 0
+        || d.connectDelayMs > 600000) {
+        error = "maxConnections outside 0..1000 or connectDelayMs outside 0..600000";
+        return false;
+    }
     d.tzBias = IntAttr(n, "timezoneBias", 0);
     d.tzId = IntAttr(n, "tzid", 0);
     d.tzStandardBias = IntAttr(n, "standardBias", 0);
@@ -168,6 +173,13 @@ bool ReadDevice(const pugi::xml_node& n, DeviceKind kind, WorldDevice& d, std::s
             d.dailyToSec = int(ParseClock(StrAttr(r, "to", "24:00:00")));
             d.eventEverySec = IntAttr(r, "eventEvery", 0);
             d.eventLengthSec = IntAttr(r, "eventLength", 0);
+            // Bounds keep the record answers small whatever the file says.
+            if (d.recordDays < 0 || d.recordDays > 3660
+                || (d.eventEverySec != 0 && (d.eventEverySec < 60 || d.eventEverySec > 86400))
+                || d.eventLengthSec < 0 || d.eventLengthSec > 86400) {
+                error = "recording days outside 0..3660 or event spacing below 60 s";
+                return false;
+            }
         }
         for (pugi::xml_node s : n.children("Span")) {
             WorldSpan sp;

@@ -1,6 +1,33 @@
 #pragma once
 
 // The simulated world: devices keyed by host:port, read from a world file (XML).
+//
+// <VyraSimWorld>
+//   <Camera host= port= plugin=(vendor code, 8) onvif=(also code 13, 1) name= model= mac=
+//           user= password= maxConnections=(8) connectDelayMs=(0)
+//           ptz= ptzCap=(12 with ptz) panorama= panoSdk= panoLens= panoPos= panoDisp= dst=>
+//     <Stream width= height= codec="JPEG|H264|MPEG4" fps= audio= enabled=/>   (1 or 2)
+//     <Preset name=/>...
+//     <Cgi file="system.cgi|channels.cgi" lineEnd="lf|crlf" lastLineEnd="1|0"
+//          status=(200) silent=(0)>one line per row, trimmed</Cgi>
+//     <Event .../> <Callback .../>  (as below; only NVR live connections get them)
+//   </Camera>
+//   <NVR family="moll|kest" host= port=(moll 1095) name= model= mac= user= password=
+//        maxConnections= connectDelayMs= timezoneBias= tzid= standardBias= daylightBias=>
+//     <Channel id=(stable UUID) name= model= vendor= plugin= ip= port= mac= user= password=
+//              ptz= ptzCap= panorama= pano*= connected=(1) recording=(1) dst=(0)>
+//       <Stream .../> <Preset .../>
+//     </Channel>                                         (at most 256)
+//     <Recording days= from="HH:MM:SS" to= eventEvery=(s) eventLength=(s)/>
+//     <Span channel=(index) start="YYYY-MM-DD HH:MM:SS" end= type=/>   (UTC)
+//     <Event afterMs= type=(EVT_TYPE) site=(from 1)/>     after each live connect
+//     <Callback afterMs= slot="1..5">raw text</Callback>
+//     <SystemInfo>lines</SystemInfo> <DiskInfo>lines</DiskInfo> <Diagnose>xml</Diagnose>
+//   </NVR>
+// </VyraSimWorld>
+//
+// A maker's NVR ("moll") answers site types 18 and 20, a second-family NVR ("kest") 22 and 28.
+// Recording days count back from the engine clock's day in the NVR's time zone.
 
 #include <cstdint>
 #include <map>

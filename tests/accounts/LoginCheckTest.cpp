@@ -2,6 +2,7 @@
 
 #include "accounts/AccountDefaults.h"
 #include "accounts/LoginCheck.h"
+#include "app/LoginDefaults.h"
 #include "app/SettingsCipher.h"
 #include "platform/core/Registry.h"
 #include "tests/common/TestEnv.h"
@@ -134,21 +135,19 @@ TEST_F(LoginCheckTest, LoginClearsLoggedOut)
     EXPECT_EQ(g_UACManager.GetCurrentUserGrade(), kGradeOperator);
 }
 
-TEST(AccountDefaults, BuiltInValuesUnlessTheMachineSettingReplacesThem)
+TEST(AccountDefaults, GuestIsBuiltInUnlessTheMachineSettingReplacesIt)
 {
     const QString store = vyra::test::MakeTempDir("hklm") + "/machine.ini";
     const QByteArray old = qgetenv("VYRA_REGISTRY_HKLM");
     qputenv("VYRA_REGISTRY_HKLM", QFile::encodeName(store));
-    EXPECT_EQ(CAccountDefaults::DefaultAccountName(), "quorp");
-    EXPECT_EQ(CAccountDefaults::DefaultAccountPassword(), "quorp");
     EXPECT_EQ(CAccountDefaults::GuestUserName(), "tower4418736");
     EXPECT_EQ(CAccountDefaults::GuestPassword(), "tower4418736");
-    const QString key = QString::fromLatin1(CAccountDefaults::kRegistryKey);
+    const QString key = QString::fromLatin1(vyra::kLoginDefaultsRegistryKey);
     ASSERT_TRUE(
         vyra::Registry::SetValue(vyra::Hive::LocalMachine, key, "GuestUserName", "visitor"));
-    ASSERT_TRUE(vyra::Registry::SetValue(vyra::Hive::LocalMachine, key, "DefaultAccountName", ""));
+    ASSERT_TRUE(vyra::Registry::SetValue(vyra::Hive::LocalMachine, key, "GuestPassword", ""));
     EXPECT_EQ(CAccountDefaults::GuestUserName(), "visitor");
-    EXPECT_EQ(CAccountDefaults::DefaultAccountName(), "quorp"); // empty counts as absent
+    EXPECT_EQ(CAccountDefaults::GuestPassword(), "tower4418736"); // empty counts as absent
     if (old.isEmpty())
         qunsetenv("VYRA_REGISTRY_HKLM");
     else

@@ -2,6 +2,7 @@
 
 #include "accounts/LoginDlg.h"
 #include "app/SettingsCipher.h"
+#include "app/VyraClientApp.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/common/TestEnv.h"
 
@@ -24,12 +25,18 @@ protected:
         m_appData = vyra::test::MakeTempDir("appdata");
         m_oldAppData = qgetenv("VYRA_COMMON_APPDATA_DIR");
         qputenv("VYRA_COMMON_APPDATA_DIR", QFile::encodeName(m_appData));
+        m_brand = vyra::g_szBrand;
+        m_product = vyra::g_szProduct;
+        vyra::g_szBrand = QStringLiteral("Kestrava");
+        vyra::g_szProduct = QStringLiteral("KEST-Client");
         vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
         vyra::MessageBox::ClearShownTexts();
     }
     void TearDown() override
     {
         vyra::MessageBox::SetAutoAnswer(0);
+        vyra::g_szBrand = m_brand;
+        vyra::g_szProduct = m_product;
         if (m_oldAppData.isEmpty())
             qunsetenv("VYRA_COMMON_APPDATA_DIR");
         else
@@ -52,6 +59,8 @@ protected:
 
     QString m_appData;
     QByteArray m_oldAppData;
+    QString m_brand;
+    QString m_product;
 };
 
 TEST_F(LoginDlgTest, OpensWithItsTextsAndEmptyEdits)
@@ -59,14 +68,13 @@ TEST_F(LoginDlgTest, OpensWithItsTextsAndEmptyEdits)
     CLoginDlg dlg;
     dlg.SetUserAndPassword("remembered", "secret");
     dlg.show();
-    EXPECT_TRUE(dlg.windowTitle().endsWith(" Login Dialog")) << dlg.windowTitle().toStdString();
+    EXPECT_EQ(dlg.windowTitle(), "KEST-Client Login Dialog");
     EXPECT_EQ(Control<QPushButton>(dlg, 1090)->text(), "OK");
     EXPECT_EQ(Control<QPushButton>(dlg, 1091)->text(), "Cancel");
     EXPECT_EQ(Control<QLabel>(dlg, 1085)->text(), "Username:");
     EXPECT_EQ(Control<QLabel>(dlg, 1086)->text(), "Password:");
-    EXPECT_TRUE(Control<QLabel>(dlg, 1089)->text().startsWith(
-        "Please enter the username and password to login "));
-    EXPECT_FALSE(Control<QLabel>(dlg, 1089)->text().contains("%1"));
+    EXPECT_EQ(Control<QLabel>(dlg, 1089)->text(),
+        "Please enter the username and password to login KEST-Client.");
     // The remembered login is never shown.
     EXPECT_TRUE(Control<QLineEdit>(dlg, 1087)->text().isEmpty());
     EXPECT_TRUE(Control<QLineEdit>(dlg, 1088)->text().isEmpty());
@@ -124,8 +132,10 @@ TEST_F(LoginDlgTest, WrongPasswordAndEmptyFieldsShowTheMessage)
     // The dialog stays usable for another try.
     EXPECT_TRUE(Control<QPushButton>(dlg, 1091)->isEnabled());
     EXPECT_TRUE(Control<QPushButton>(dlg, 1090)->isEnabled());
+    // Enter in an edit presses the default button, Login.
+    dlg.show();
     Type(dlg, "admin", "right");
-    Control<QPushButton>(dlg, 1090)->click();
+    QTest::keyClick(Control<QLineEdit>(dlg, 1088), Qt::Key_Return);
     EXPECT_EQ(accepted.count(), 1);
 }
 

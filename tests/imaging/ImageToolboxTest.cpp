@@ -1,10 +1,12 @@
 #include "imaging/ImageToolbox.h"
+#include "imaging/IPAAdvance.h"
 #include "imaging/PixelKernels.h"
 
 #include "ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 using namespace NIQ_MEM2;
@@ -478,5 +480,67 @@ TEST(ImageToolboxTest, StretchAgreesWithIntegerDivision)
             for (int v = mn; v <= mx; ++v)
                 ASSERT_EQ(row[v - mn], (v - mn) * 255 / (mx - mn)) << mn << " " << mx << " " << v;
         }
+    }
+}
+
+namespace {
+
+// The threshold rule written out plainly, one candidate at a time.
+int PlainOtsu(const std::vector<uint8_t>& px, bool classTwoFromReplaced)
+{
+    double p[256] = {};
+    for (uint8_t v : px)
+        p[v] += 1.0;
+    for (double& v : p)
+        v /= static_cast<double>(px.size());
+    double P[256], M[256];
+    P[0] = p[0];
+    M[0] = 0.0;
+    for (int i = 1; i < 256; ++i) {
+        P[i] = P[i - 1] + p[i];
+        M[i] = M[i - 1] + i * p[i];
+    }
+    double best = 1.7e308;
+    int result = 0;
+    for (int t = 1; t <= 254; ++t) {
+        double w0 = P[t];
+        if (std::fabs(w0) < 1e-9)
+            w0 = 1e-9;
+        double w1 = classTwoFromReplaced ? 1.0 - w0 : 1.0 - P[t];
+        if (std::fabs(w1) < 1e-9)
+            w1 = 1e-9;
+        const double m0 = M[t] / w0, m1 = (M[255] - M[t]) / w1;
+        double s0 = 0, s1 = 0;
+        for (int i = 0; i <= t; ++i)
+            s0 += (i - m0) * (i - m0) * p[i];
+        for (int i = t + 1; i < 256; ++i)
+            s1 += (i - m1) * (i - m1) * p[i];
+        const double score = w0 * (s0 / w0) + w1 * (s1 / w1);
+        if (score < best) {
+            best = score;
+            result = t;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(ImageToolboxTest, OtsuAgreesWithThePlainRule)
+{
+    std::mt19937 rng(3);
+    CImageToolbox tb;
+    NIQ_MEM2::CIPAAdvance ipa;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<uint8_t> px(40 * 30);
+        const int spread = 1 + round * 13;
+        for (auto& v : px)
+            v = static_cast<uint8_t>((rng() % spread) + (rng() % 2) * (255 - spread));
+        RowImage rows(40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                rows[y][x] = px[y * 40 + x];
+        EXPECT_EQ(tb.OtsuThreshold(rows, 40, 30), PlainOtsu(px, true)) << round;
+        EXPECT_EQ(ipa.OtsuThresholdPacked(px, 40, 30), PlainOtsu(px, false)) << round;
     }
 }

@@ -41,6 +41,9 @@ TEST_F(SimWorldTest, BadWorldTextsAreRefusedWithAReasonAndKeepTheWorld)
         "<VyraSimWorld><Camera host='a' port='1'><Stream width='5001'/></Camera></VyraSimWorld>",
         "<VyraSimWorld><Camera host='a' port='1'><Stream fps='0'/></Camera></VyraSimWorld>",
         "<VyraSimWorld><NVR family='other' host='a'/></VyraSimWorld>",
+        "<VyraSimWorld><NVR host='a'><Recording days='5' eventEvery='1'/></NVR></VyraSimWorld>",
+        "<VyraSimWorld><NVR host='a'><Recording days='99999'/></NVR></VyraSimWorld>",
+        "<VyraSimWorld><Camera host='a' port='1' maxConnections='-1'/></VyraSimWorld>",
         "<VyraSimWorld><NVR host='a'><Span start='2026-02-30 00:00:00' "
         "end='2026-03-01 00:00:00'/></NVR></VyraSimWorld>",
     };
