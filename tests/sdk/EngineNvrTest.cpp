@@ -225,6 +225,18 @@ TEST_F(EngineNvrTest, SecondFamilyGetsSystemDiskAndDiagnoseTexts)
                   diag.document_element().child("NVS").children("DIAGNOSE").end()),
         4);
     EXPECT_EQ(got[3].slot, 1);
+
+    // This family names its sites by number in connection reports.
+    SimControl::SetChannelConnected(kKestNvr, 0, false);
+    SimControl::FlushCallbacks();
+    got = cb.inner.Take();
+    ASSERT_EQ(got.size(), 5u);
+    pugi::xml_document conn;
+    ASSERT_TRUE(conn.load_string(got[4].text.c_str()));
+    pugi::xml_node first = conn.document_element().child("NVS").child("CONN");
+    EXPECT_STREQ(first.attribute("SiteID").value(), "1");
+    EXPECT_EQ(first.attribute("Connect").as_int(), 0);
+    EXPECT_FALSE(site.IsRecord(0));
     Release(id);
 }
 
