@@ -134,7 +134,8 @@ public:
         int id, const std::string& chText, BITMAPINFO* bmi, unsigned char** data, RECT* rect);
     int FrameState(int id, const std::string& chText);
     int64_t ImageTime(int id, const std::string& chText);
-    int Codec(int id, const std::string& chText); // 0 none, 1 JPEG, 2 MPEG4, 3 H264
+    // 0 none, 1 JPEG, 2 MPEG4, 3 H264; name is the API call that asks (IsMPEG, IsH264).
+    int Codec(const char* name, int id, const std::string& chText);
     bool RowImage(const char* name, int id, const std::string& chText, unsigned char** pixels,
         BITMAPINFO* bmi, int cookie);
     bool JpegImage(int id, const std::string& chText, unsigned char** data, int* size, int cookie);

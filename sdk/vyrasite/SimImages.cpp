@@ -179,8 +179,9 @@ int64_t Engine::ImageTime(int id, const std::string& chText)
     return ch->image.frame.timeSeconds;
 }
 
-int Engine::Codec(int id, const std::string& chText)
+int Engine::Codec(const char* name, int id, const std::string& chText)
 {
+    Log(name, id, { chText });
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::shared_ptr<Connection> c = Find(id);
     ChannelState* ch = c ? Channel(*c, chText) : nullptr;

@@ -152,19 +152,19 @@ int64_t VyraSite::CurTimeGet(const char* channel)
 }
 bool VyraSite::IsMPEG(int channel)
 {
-    return E().Codec(m_nObjectID, N(channel)) >= 2;
+    return E().Codec("IsMPEG", m_nObjectID, N(channel)) >= 2;
 }
 bool VyraSite::IsMPEG(const char* channel)
 {
-    return E().Codec(m_nObjectID, T(channel)) >= 2;
+    return E().Codec("IsMPEG", m_nObjectID, T(channel)) >= 2;
 }
 bool VyraSite::IsH264(int channel)
 {
-    return E().Codec(m_nObjectID, N(channel)) == 3;
+    return E().Codec("IsH264", m_nObjectID, N(channel)) == 3;
 }
 bool VyraSite::IsH264(const char* channel)
 {
-    return E().Codec(m_nObjectID, T(channel)) == 3;
+    return E().Codec("IsH264", m_nObjectID, T(channel)) == 3;
 }
 bool VyraSite::GetRowImage(int channel, unsigned char** pixels, BITMAPINFO* bmi, int cookie)
 {

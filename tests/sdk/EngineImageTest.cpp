@@ -103,7 +103,14 @@ TEST_F(EngineImageTest, SecondStreamHandsOverBottomUpBgrRows)
     std::vector<uint8_t> bytes;
     int w = 0, h = 0;
     bool jpeg = true;
+    SimControl::ClearCallLog();
     ASSERT_TRUE(ReadImage(site, 0, bytes, w, h, jpeg));
+    std::vector<std::string> names;
+    for (const vyrasim::SimCall& c : SimControl::CallLog())
+        names.push_back(c.name);
+    EXPECT_EQ(names,
+        (std::vector<std::string> { "CurImageLock", "CurImageGet", "IsMPEG", "IsH264",
+            "GetH264RowImage", "CurImageUnLock" }));
     EXPECT_FALSE(jpeg);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 360);
