@@ -15,7 +15,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
     -DVYRA_FUZZ=ON -DVYRA_BUILD_TESTS=OFF
 cmake --build "$build" -j "$(nproc)"
 for f in "$build"/fuzz/fuzz_*; do
-    [ -x "$f" ] || continue
+    [ -f "$f" ] && [ -x "$f" ] || continue
     name=$(basename "$f")
     [ -n "$filter" ] && [[ "$name" != *"$filter"* ]] && continue
     corpus="$build/corpus/$name"
