@@ -435,6 +435,27 @@ inline int NearestRow(int y, float ratio, int srcHeight)
     return std::min(static_cast<int>(y * ratio), srcHeight - 1);
 }
 
+// Copies the three-byte pixels at the byte offsets at[0..n-1], which grow by at least three
+// bytes each: all but the last move as four bytes, the spare byte landing where the next
+// pixel goes (and being read from inside the next source pixel).
+void PickPixels3(const uint8_t* row, const int32_t* at, uint8_t* d, int n)
+{
+    if (n <= 0)
+        return;
+    for (int x = 0; x + 1 < n; ++x)
+        std::memcpy(d + 3 * x, row + at[x], 4);
+    std::memcpy(d + 3 * (n - 1), row + at[n - 1], 3);
+}
+
+// ((200 - fy) P + fy D) / 200 for every byte: the averaging resize with fx = 0.
+IMAGING_CLONES
+void BlendRows(const uint8_t* p, const uint8_t* dn, uint8_t* o, size_t n, unsigned fy)
+{
+    const uint16_t wp = static_cast<uint16_t>(200u - fy), wd = static_cast<uint16_t>(fy);
+    for (size_t i = 0; i < n; ++i)
+        o[i] = static_cast<uint8_t>(static_cast<uint16_t>(wp * p[i] + wd * dn[i]) / 200u);
+}
+
 inline bool ResizeArgsOk(int srcWidth, int srcHeight, int dstWidth, int dstHeight)
 {
     return srcWidth > 0 && srcHeight > 0 && dstWidth > 0 && dstHeight > 0
@@ -514,6 +535,10 @@ int CImageToolbox::ResizeAverage(ConstBytes src, int srcWidth, int srcHeight, in
         at[x] = sx * channels;
         right[x] = (sx + 1 < srcWidth ? sx + 1 : sx) * channels;
     }
+    // A whole-number column step (the usual 2x or 4x reduction) leaves every fx at 0: a row
+    // with fy = 0 is then the picked pixels themselves, any other row a blend of two rows.
+    const bool wholeColumns = channels == 3 && xStep >= 100u && xStep % 100u == 0;
+    std::vector<uint8_t> pickedP, pickedD;
     for (int y = 0; y < dstHeight; ++y) {
         const unsigned q = y * yStep;
         const unsigned fy = q % 100u;
@@ -521,6 +546,18 @@ int CImageToolbox::ResizeAverage(ConstBytes src, int srcWidth, int srcHeight, in
         const uint8_t* row = src.data() + sy * rowBytes;
         const uint8_t* below = sy + 1 < srcHeight ? row + rowBytes : row;
         uint8_t* d = dst.data() + static_cast<size_t>(y) * dstWidth * channels;
+        if (wholeColumns) {
+            if (fy == 0) {
+                PickPixels3(row, at, d, dstWidth);
+                continue;
+            }
+            pickedP.resize(static_cast<size_t>(dstWidth) * 3);
+            pickedD.resize(pickedP.size());
+            PickPixels3(row, at, pickedP.data(), dstWidth);
+            PickPixels3(below, at, pickedD.data(), dstWidth);
+            BlendRows(pickedP.data(), pickedD.data(), d, pickedP.size(), fy);
+            continue;
+        }
         for (int x = 0; x < dstWidth; ++x) {
             const unsigned fx = static_cast<unsigned>(m_fractionTable[x]);
             // (100 - fx) P + fx R + (100 - fy) P + fy D with the two P terms joined.

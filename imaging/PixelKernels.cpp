@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace NIQ_MEM2::detail {
@@ -57,6 +58,22 @@ void Histogram(const uint8_t* const* rows, Rect r, uint32_t hist[256])
         hist[i] = part[0][i] + part[1][i] + part[2][i] + part[3][i];
 }
 
+namespace {
+
+// s[t] += (i - m[t])^2 pi for t in [from, to): the class sums of every threshold for one bin,
+// in a loop that runs across thresholds.
+IMAGING_CLONES
+void AddBinToClassSums(int i, double pi, const double* m, double* s, int from, int to)
+{
+    const double di = i;
+    for (int t = from; t < to; ++t) {
+        const double d = di - m[t];
+        s[t] += d * d * pi;
+    }
+}
+
+} // namespace
+
 int OtsuFromHistogram(const uint32_t hist[256], double pixels, bool classTwoFromReplaced)
 {
     double p[256];
@@ -71,56 +88,38 @@ int OtsuFromHistogram(const uint32_t hist[256], double pixels, bool classTwoFrom
     }
     const double mt = M[255];
 
-    // Empty bins add an exact +0.0 to the variance sums, so they are left out; every sum still
-    // runs in increasing bin order and so comes out bit for bit as the full loop would.
-    int bins[256];
-    int nb = 0;
-    for (int i = 0; i < 256; ++i)
-        if (hist[i] != 0)
-            bins[nb++] = i;
-
-    // Four candidate thresholds at a time: each keeps its own sums, added in the same order as
-    // one at a time, so the scores are bit for bit the same; the four chains just overlap.
+    // Class weights and means of every threshold t = 1..254 (index t).
+    double w0[255], w1[255], m0[255], m1[255], s0[255] = {}, s1[255] = {};
+    for (int t = 1; t <= 254; ++t) {
+        w0[t] = P[t];
+        if (std::fabs(w0[t]) < 1e-9)
+            w0[t] = 1e-9;
+        w1[t] = classTwoFromReplaced ? 1.0 - w0[t] : 1.0 - P[t];
+        if (std::fabs(w1[t]) < 1e-9)
+            w1[t] = 1e-9;
+        m0[t] = M[t] / w0[t];
+        m1[t] = (mt - M[t]) / w1[t];
+    }
+    // Bin i belongs to class one of the thresholds t >= i and to class two of those below.
+    // Each threshold's sums still take their bins in increasing order, so they come out bit for
+    // bit as one threshold at a time would give them; empty bins add an exact +0.0 and are
+    // left out.
+    for (int i = 0; i < 256; ++i) {
+        if (hist[i] == 0)
+            continue;
+        const double pi = p[i];
+        AddBinToClassSums(i, pi, m0, s0, std::max(i, 1), 255);
+        AddBinToClassSums(i, pi, m1, s1, 1, std::min(i, 255));
+    }
     double best = 1.7e308;
     int result = 0;
-    for (int t0 = 1; t0 <= 254; t0 += 4) {
-        constexpr int L = 4;
-        double w0[L], w1[L], m0[L], m1[L], s0[L] = {}, s1[L] = {};
-        int tt[L];
-        const int lanes = std::min(L, 255 - t0);
-        for (int k = 0; k < L; ++k) {
-            const int t = std::min(t0 + k, 254);
-            tt[k] = t;
-            w0[k] = P[t];
-            if (std::fabs(w0[k]) < 1e-9)
-                w0[k] = 1e-9;
-            w1[k] = classTwoFromReplaced ? 1.0 - w0[k] : 1.0 - P[t];
-            if (std::fabs(w1[k]) < 1e-9)
-                w1[k] = 1e-9;
-            m0[k] = M[t] / w0[k];
-            m1[k] = (mt - M[t]) / w1[k];
-        }
-        for (int j = 0; j < nb; ++j) {
-            const int i = bins[j];
-            const double pi = p[i];
-            for (int k = 0; k < L; ++k) {
-                if (i <= tt[k]) {
-                    const double d = i - m0[k];
-                    s0[k] += d * d * pi;
-                } else {
-                    const double d = i - m1[k];
-                    s1[k] += d * d * pi;
-                }
-            }
-        }
-        for (int k = 0; k < lanes; ++k) {
-            const double v0 = s0[k] / w0[k];
-            const double v1 = s1[k] / w1[k];
-            const double score = w0[k] * v0 + w1[k] * v1;
-            if (score < best) {
-                best = score;
-                result = tt[k];
-            }
+    for (int t = 1; t <= 254; ++t) {
+        const double v0 = s0[t] / w0[t];
+        const double v1 = s1[t] / w1[t];
+        const double score = w0[t] * v0 + w1[t] * v1;
+        if (score < best) {
+            best = score;
+            result = t;
         }
     }
     return result;
@@ -133,10 +132,28 @@ void ThresholdDilate(const uint8_t* const* in, uint8_t* const* out, Rect r, int 
     const int h = r.Height();
     if (w <= 0 || h <= 0)
         return;
+    const int thr = std::clamp(threshold, 0, 256);
+    // A threshold keeps the order of values, so the maximum of the thresholded neighbours is
+    // the thresholded maximum; above 0 the empty neighbourhood's 0 stays 0 as well. The output
+    // is written row by row, so that path needs rows that do not share memory with the input.
+    if (thr >= 1) {
+        const uint8_t *inLo = in[r.y0] + r.x0, *inHi = inLo, *outLo = out[r.y0] + r.x0,
+                      *outHi = outLo;
+        for (int y = r.y0; y < r.y1; ++y) {
+            inLo = std::min<const uint8_t*>(inLo, in[y] + r.x0);
+            inHi = std::max<const uint8_t*>(inHi, in[y] + r.x0);
+            outLo = std::min<const uint8_t*>(outLo, out[y] + r.x0);
+            outHi = std::max<const uint8_t*>(outHi, out[y] + r.x0);
+        }
+        if (std::less<const uint8_t*>()(inHi + w, outLo + 1)
+            || std::less<const uint8_t*>()(outHi + w, inLo + 1)) {
+            MorphThreshold(in, out, r, offsets, sign, MorphOp::Max, thr);
+            return;
+        }
+    }
     // Passing pixels as 0/255; the dilation of a 0/255 image is its maximum filter.
     auto pass = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(w) * h);
     std::vector<const uint8_t*> passRows(r.y1);
-    const int thr = std::clamp(threshold, 0, 256);
     for (int y = 0; y < h; ++y) {
         uint8_t* dst = pass.get() + static_cast<size_t>(y) * w;
         ThresholdRow(in[r.y0 + y] + r.x0, dst, w, thr, false);
@@ -339,10 +356,154 @@ void MinInto(uint8_t* d, const uint8_t* s, int n)
         d[x] = std::min(d[x], s[x]);
 }
 
+struct MaxOp {
+    static uint8_t Apply(uint8_t a, uint8_t b) { return std::max(a, b); }
+};
+struct MinOp {
+    static uint8_t Apply(uint8_t a, uint8_t b) { return std::min(a, b); }
+};
+
+// p[x] = op of s[x + k] for k in [0, len), x in [0, n); every source byte must exist. The
+// common lengths get loops of their own so that each runs as one vector pass.
+template <class Op>
+__attribute__((always_inline)) inline void RunOfLoop(const uint8_t* s, uint8_t* p, int n, int len)
+{
+    switch (len) {
+    case 1:
+        std::memcpy(p, s, n);
+        return;
+    case 2:
+        for (int x = 0; x < n; ++x)
+            p[x] = Op::Apply(s[x], s[x + 1]);
+        return;
+    case 3:
+        for (int x = 0; x < n; ++x)
+            p[x] = Op::Apply(Op::Apply(s[x], s[x + 1]), s[x + 2]);
+        return;
+    case 4:
+        for (int x = 0; x < n; ++x)
+            p[x] = Op::Apply(Op::Apply(s[x], s[x + 1]), Op::Apply(s[x + 2], s[x + 3]));
+        return;
+    case 5:
+        for (int x = 0; x < n; ++x)
+            p[x] = Op::Apply(
+                Op::Apply(Op::Apply(s[x], s[x + 1]), Op::Apply(s[x + 2], s[x + 3])), s[x + 4]);
+        return;
+    default:
+        std::memcpy(p, s, n);
+        for (int k = 1; k < len; ++k)
+            for (int x = 0; x < n; ++x)
+                p[x] = Op::Apply(p[x], s[x + k]);
+        return;
+    }
+}
+
+// d[x] = op of rows[i][x] over i in [0, count), count >= 1.
+template <class Op>
+__attribute__((always_inline)) inline void RowsLoop(
+    const uint8_t* const* rows, int count, uint8_t* d, int n)
+{
+    const uint8_t* a = rows[0];
+    switch (count) {
+    case 1:
+        std::memcpy(d, a, n);
+        return;
+    case 2: {
+        const uint8_t* b = rows[1];
+        for (int x = 0; x < n; ++x)
+            d[x] = Op::Apply(a[x], b[x]);
+        return;
+    }
+    case 3: {
+        const uint8_t *b = rows[1], *c = rows[2];
+        for (int x = 0; x < n; ++x)
+            d[x] = Op::Apply(Op::Apply(a[x], b[x]), c[x]);
+        return;
+    }
+    case 4: {
+        const uint8_t *b = rows[1], *c = rows[2], *e = rows[3];
+        for (int x = 0; x < n; ++x)
+            d[x] = Op::Apply(Op::Apply(a[x], b[x]), Op::Apply(c[x], e[x]));
+        return;
+    }
+    case 5: {
+        const uint8_t *b = rows[1], *c = rows[2], *e = rows[3], *f = rows[4];
+        for (int x = 0; x < n; ++x)
+            d[x] = Op::Apply(Op::Apply(Op::Apply(a[x], b[x]), Op::Apply(c[x], e[x])), f[x]);
+        return;
+    }
+    default:
+        std::memcpy(d, a, n);
+        for (int i = 1; i < count; ++i) {
+            const uint8_t* b = rows[i];
+            for (int x = 0; x < n; ++x)
+                d[x] = Op::Apply(d[x], b[x]);
+        }
+        return;
+    }
+}
+
+IMAGING_CLONES
+void RunMax(const uint8_t* s, uint8_t* p, int n, int len)
+{
+    RunOfLoop<MaxOp>(s, p, n, len);
+}
+
+IMAGING_CLONES
+void RunMin(const uint8_t* s, uint8_t* p, int n, int len)
+{
+    RunOfLoop<MinOp>(s, p, n, len);
+}
+
+IMAGING_CLONES
+void RowsMax(const uint8_t* const* rows, int count, uint8_t* d, int n)
+{
+    RowsLoop<MaxOp>(rows, count, d, n);
+}
+
+IMAGING_CLONES
+void RowsMin(const uint8_t* const* rows, int count, uint8_t* d, int n)
+{
+    RowsLoop<MinOp>(rows, count, d, n);
+}
+
+// The horizontal pass of one source row for the column offsets lo..hi (all of them): the
+// interior in one vector pass, the few columns whose run leaves the row one by one.
+void RunPass(const uint8_t* s, uint8_t* p, int w, int lo, int hi, MorphOp op)
+{
+    const uint8_t identity = op == MorphOp::Max ? 0 : 255;
+    const int xb = std::clamp(-lo, 0, w), xe = std::clamp(w - hi, xb, w);
+    auto edge = [&](int x) {
+        uint8_t v = identity;
+        for (int dc = lo; dc <= hi; ++dc) {
+            const int sx = x + dc;
+            if (sx >= 0 && sx < w)
+                v = op == MorphOp::Max ? std::max(v, s[sx]) : std::min(v, s[sx]);
+        }
+        p[x] = v;
+    };
+    for (int x = 0; x < xb; ++x)
+        edge(x);
+    if (xe > xb) {
+        if (op == MorphOp::Max)
+            RunMax(s + xb + lo, p + xb, xe - xb, hi - lo + 1);
+        else
+            RunMin(s + xb + lo, p + xb, xe - xb, hi - lo + 1);
+    }
+    for (int x = std::max(xe, xb); x < w; ++x)
+        edge(x);
+}
+
 } // namespace
 
 void Morph(
     const uint8_t* const* src, uint8_t* const* dst, Rect r, OffsetTable table, int sign, MorphOp op)
+{
+    MorphThreshold(src, dst, r, table, sign, op, -1);
+}
+
+void MorphThreshold(const uint8_t* const* src, uint8_t* const* dst, Rect r, OffsetTable table,
+    int sign, MorphOp op, int threshold)
 {
     const int w = r.Width(), h = r.Height();
     const uint8_t identity = op == MorphOp::Max ? 0 : 255;
@@ -384,6 +545,12 @@ void Morph(
         }
         setOf[i] = static_cast<int>(u - unique.begin());
     }
+    // A set of consecutive column offsets (the usual case) is one run pass instead of one
+    // pass per offset.
+    std::vector<char> consecutive(unique.size());
+    for (size_t u = 0; u < unique.size(); ++u)
+        consecutive[u] = !unique[u].empty()
+            && unique[u].back() - unique[u].front() + 1 == static_cast<int>(unique[u].size());
     const int ring = maxDr - minDr + 1;
     const size_t plane = static_cast<size_t>(ring) * w;
     auto store
@@ -391,6 +558,7 @@ void Morph(
     auto passRow = [&](size_t u, int ys) {
         return store.get() + u * plane + static_cast<size_t>(ys % ring) * w;
     };
+    std::vector<const uint8_t*> inputs(groups.size());
     int computed = -1; // the last source row whose passes are in the ring
     for (int y = 0; y < h; ++y) {
         const int need = std::min(h - 1, y + maxDr);
@@ -399,6 +567,10 @@ void Morph(
             const uint8_t* s = src[r.y0 + computed] + r.x0;
             for (size_t u = 0; u < unique.size(); ++u) {
                 uint8_t* p = passRow(u, computed);
+                if (consecutive[u]) {
+                    RunPass(s, p, w, unique[u].front(), unique[u].back(), op);
+                    continue;
+                }
                 std::memset(p, identity, w);
                 for (int dc : unique[u]) {
                     const int xb = std::max(0, -dc), xe = std::min(w, w - dc);
@@ -408,13 +580,20 @@ void Morph(
             }
         }
         uint8_t* d = dst[r.y0 + y] + r.x0;
-        std::memset(d, identity, w);
+        int count = 0;
         for (const Group& g : groups) {
             const int ys = y + g.dr;
-            if (ys < 0 || ys >= h)
-                continue;
-            combine(d, passRow(setOf[g.set], ys), w);
+            if (ys >= 0 && ys < h)
+                inputs[count++] = passRow(setOf[g.set], ys);
         }
+        if (count == 0)
+            std::memset(d, identity, w);
+        else if (op == MorphOp::Max)
+            RowsMax(inputs.data(), count, d, w);
+        else
+            RowsMin(inputs.data(), count, d, w);
+        if (threshold >= 0)
+            ThresholdRow(d, d, w, threshold, false);
     }
 }
 

@@ -71,6 +71,9 @@ enum class MorphOp { Max, Min };
 // (min) when none is. Only r is read and written; src and dst must differ.
 void Morph(const uint8_t* const* src, uint8_t* const* dst, Rect r, OffsetTable table, int sign,
     MorphOp op);
+// Morph, then each written row thresholded as ThresholdRow (non-strict) when threshold >= 0.
+void MorphThreshold(const uint8_t* const* src, uint8_t* const* dst, Rect r, OffsetTable table,
+    int sign, MorphOp op, int threshold);
 
 // 3 x 3 median of columns 1..n-2 of the middle row b.
 void MedianRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* d, int n);

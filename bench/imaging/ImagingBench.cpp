@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,15 +96,28 @@ std::vector<uint8_t> BlobMask(int w, int h)
     return m;
 }
 
-std::map<std::string, double> g_times; // ns per iteration by benchmark name
+std::map<std::string, double> g_times; // time per iteration by benchmark name
+std::set<std::string> g_median; // names whose time is a median of repetitions
 
 class TableReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                g_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With repetitions the median is kept (the machine may be shared, and the median
+        // shrugs off a disturbed run); a single run is kept as it is.
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const std::string key = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median")
+                    g_times[key] = r.GetAdjustedRealTime();
+            } else if (r.iterations > 0 && !g_median.count(key)) {
+                g_times[key] = r.GetAdjustedRealTime();
+            }
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                g_median.insert(key);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };

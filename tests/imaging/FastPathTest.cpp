@@ -1,0 +1,152 @@
+// The vectorised and restructured loops against the rules written out plainly, pixel by pixel,
+// on random images (edges, odd sizes and the cases that take the general path included).
+#include "imaging/IPAAdvance.h"
+#include "imaging/ImageToolbox.h"
+#include "imaging/PixelKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace NIQ_MEM2;
+
+namespace {
+
+RowImage RandomRows(int w, int h, std::mt19937& rng, int levels = 256)
+{
+    RowImage img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img[y][x] = static_cast<uint8_t>(rng() % levels * (255 / std::max(1, levels - 1)));
+    return img;
+}
+
+// out(p) = max (or min) of src(p + sign * entry) over the entries inside the image; 0 (max)
+// or 255 (min) when none is.
+uint8_t PlainMorph(const RowImage& src, int w, int h, int x, int y, OffsetTable table, int sign,
+    bool max, int threshold = -1)
+{
+    uint8_t v = max ? 0 : 255;
+    for (const Offset& o : table) {
+        const int sx = x + sign * o.col, sy = y + sign * o.row;
+        if (sx < 0 || sy < 0 || sx >= w || sy >= h)
+            continue;
+        uint8_t s = src[sy][sx];
+        if (threshold >= 0)
+            s = s >= threshold ? 255 : 0;
+        v = max ? std::max(v, s) : std::min(v, s);
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(FastPathTest, MorphologyMatchesThePlainRule)
+{
+    std::mt19937 rng(17);
+    CImageToolbox tb;
+    const Offset gappy[] = { { 0, -3 }, { 0, 0 }, { 0, 2 }, { -1, 4 }, { 1, -1 } };
+    const Offset wide[]
+        = { { 0, -4 }, { 0, -3 }, { 0, -2 }, { 0, -1 }, { 0, 0 }, { 0, 1 }, { 0, 2 }, { 1, 3 } };
+    const OffsetTable tables[]
+        = { tb.Disk21(), tb.Square9(), OffsetTable(gappy), OffsetTable(wide) };
+    const std::pair<int, int> sizes[] = { { 1, 1 }, { 3, 2 }, { 4, 7 }, { 37, 29 }, { 70, 5 } };
+    for (auto [w, h] : sizes) {
+        for (OffsetTable table : tables) {
+            const RowImage src = RandomRows(w, h, rng);
+            RowImage dil(w, h), ero(w, h), thr(w, h);
+            ASSERT_TRUE(tb.DilateGrey(src, w, h, dil, table));
+            ASSERT_TRUE(tb.ErodeGrey(src, w, h, ero, table));
+            ASSERT_TRUE(tb.ThresholdAndDilate(src, w, h, thr, 128, table));
+            const OffsetTable first = table.first(std::min<size_t>(table.size(), 21));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    ASSERT_EQ(dil[y][x], PlainMorph(src, w, h, x, y, table, -1, true))
+                        << w << "x" << h << " " << x << "," << y;
+                    ASSERT_EQ(ero[y][x], PlainMorph(src, w, h, x, y, first, 1, false))
+                        << w << "x" << h << " " << x << "," << y;
+                    ASSERT_EQ(thr[y][x], PlainMorph(src, w, h, x, y, table, -1, true, 128))
+                        << w << "x" << h << " " << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST(FastPathTest, ThresholdAndDilateEveryThresholdAndInPlace)
+{
+    std::mt19937 rng(23);
+    CImageToolbox tb;
+    CIPAAdvance ipa;
+    const int w = 23, h = 17;
+    for (int threshold : { 0, 1, 2, 100, 255, 256, 300 }) {
+        const RowImage src = RandomRows(w, h, rng, 5);
+        RowImage out(w, h), same(w, h);
+        ASSERT_TRUE(tb.ThresholdAndDilate(src, w, h, out, threshold, tb.Disk21()));
+        tb.CopyRows(same, src, w, h);
+        ASSERT_TRUE(tb.ThresholdAndDilate(same, w, h, same, threshold, tb.Disk21()));
+        // The analyser's packed form on a window: only the window is read and written.
+        std::vector<uint8_t> packed(w * h), mask(w * h, 7);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                packed[y * w + x] = src[y][x];
+        ASSERT_TRUE(
+            ipa.ThresholdAndDilateWindow(packed, 3, 2, 15, 11, w, h, mask, threshold, tb.Disk21()));
+        const int t = std::min(threshold, 256);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t expect = PlainMorph(src, w, h, x, y, tb.Disk21(), -1, true, t);
+                ASSERT_EQ(out[y][x], expect) << threshold << " " << x << "," << y;
+                ASSERT_EQ(same[y][x], expect) << threshold << " " << x << "," << y;
+                const bool inside = x >= 3 && x < 18 && y >= 2 && y < 13;
+                if (!inside) {
+                    ASSERT_EQ(mask[y * w + x], 7);
+                    continue;
+                }
+                uint8_t v = 0;
+                for (const Offset& o : tb.Disk21()) {
+                    const int sx = x + o.col, sy = y + o.row;
+                    if (sx >= 3 && sx < 18 && sy >= 2 && sy < 13 && src[sy][sx] >= t)
+                        v = 255;
+                }
+                ASSERT_EQ(mask[y * w + x], v) << threshold << " " << x << "," << y;
+            }
+    }
+}
+
+TEST(FastPathTest, AveragingResizeMatchesTheFormula)
+{
+    std::mt19937 rng(5);
+    CImageToolbox tb;
+    struct Case {
+        int sw, sh, dw, dh;
+    } cases[] = {
+        { 640, 480, 320, 240 }, // whole steps both ways
+        { 1280, 720, 320, 240 }, { 640, 360, 320, 240 }, // whole column steps, blended rows
+        { 768, 576, 320, 240 }, // the general path
+        { 9, 7, 3, 5 }, { 5, 4, 5, 4 }, { 3, 3, 7, 2 }, // enlarging
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> src(static_cast<size_t>(c.sw) * c.sh * 3);
+        for (auto& v : src)
+            v = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> out(static_cast<size_t>(c.dw) * c.dh * 3);
+        ASSERT_EQ(tb.ResizeAverage(src, c.sw, c.sh, 3, out, c.dw, c.dh), 0);
+        const unsigned xStep = c.sw * 100u / c.dw, yStep = c.sh * 100u / c.dh;
+        for (int y = 0; y < c.dh; ++y)
+            for (int x = 0; x < c.dw; ++x) {
+                const unsigned fx = x * xStep % 100u, fy = y * yStep % 100u;
+                const int sx = static_cast<int>(x * xStep / 100u);
+                const int sy = static_cast<int>(y * yStep / 100u);
+                const int rx = sx + 1 < c.sw ? sx + 1 : sx, dy = sy + 1 < c.sh ? sy + 1 : sy;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const unsigned P = src[(static_cast<size_t>(sy) * c.sw + sx) * 3 + ch];
+                    const unsigned R = src[(static_cast<size_t>(sy) * c.sw + rx) * 3 + ch];
+                    const unsigned D = src[(static_cast<size_t>(dy) * c.sw + sx) * 3 + ch];
+                    const unsigned expect
+                        = ((100u - fx) * P + fx * R + (100u - fy) * P + fy * D) / 200u;
+                    ASSERT_EQ(out[(static_cast<size_t>(y) * c.dw + x) * 3 + ch], expect)
+                        << c.sw << "x" << c.sh << " " << x << "," << y << " " << ch;
+                }
+            }
+    }
+}
