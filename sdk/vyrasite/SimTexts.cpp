@@ -3,6 +3,7 @@
 
 #include <pugixml.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <sstream>
 
@@ -24,6 +25,14 @@ uint32_t Ipv4Number(const std::string& dotted)
         || c > 255 || d > 255)
         return 0;
     return (a << 24) | (b << 16) | (c << 8) | d;
+}
+
+// Decimal text with a point whatever the process locale says.
+std::string CNumber(double v)
+{
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
+    return std::string(buf, r.ptr);
 }
 
 std::string Two(int n)
@@ -189,10 +198,10 @@ std::string Engine::DiagnoseXml(const WorldDevice& d, const DeviceState& s)
         pugi::xml_node e = nvs.append_child("DIAGNOSE");
         e.append_attribute("SiteID") = std::to_string(i + 1).c_str();
         e.append_attribute("FrameRate") = on ? d.channels[i].streams[0].fps : 0;
-        e.append_attribute("BitRate") = rate;
+        e.append_attribute("BitRate") = CNumber(rate).c_str();
         total += rate;
     }
-    nvs.append_child("DIAGNOSETOTAL").append_attribute("TotalBitRate") = total;
+    nvs.append_child("DIAGNOSETOTAL").append_attribute("TotalBitRate") = CNumber(total).c_str();
     return XmlText(doc);
 }
 

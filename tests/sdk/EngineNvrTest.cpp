@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <atomic>
+#include <clocale>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -209,7 +210,11 @@ TEST_F(EngineNvrTest, SecondFamilyGetsSystemDiskAndDiagnoseTexts)
     ASSERT_TRUE(site.RegisterCallback(&cb));
     EXPECT_EQ(cb.GetCallbackKind(), CBaseCallback::KindSNVR);
     SimControl::FlushCallbacks();
+    // Numbers in the texts keep their point under a comma locale.
+    const std::string oldLocale = std::setlocale(LC_NUMERIC, nullptr);
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
     ASSERT_TRUE(site.SetEnableDiagnose(true, 30));
+    std::setlocale(LC_NUMERIC, oldLocale.c_str());
     EXPECT_EQ(SimControl::InjectEvent(kKestNvr, 30, 1), 1) << "no event switch in this family";
     SimControl::FlushCallbacks();
     std::vector<RecordingCallback::Entry> got = cb.inner.Take();
@@ -219,6 +224,8 @@ TEST_F(EngineNvrTest, SecondFamilyGetsSystemDiskAndDiagnoseTexts)
     EXPECT_EQ(got[1].slot, 4);
     EXPECT_NE(got[1].text.find("nvr.disk.file.system.status=1\n"), std::string::npos);
     EXPECT_EQ(got[2].slot, 5);
+    EXPECT_NE(got[2].text.find("BitRate=\"4800.0\""), std::string::npos)
+        << got[2].text << (comma ? " (comma locale)" : "");
     pugi::xml_document diag;
     ASSERT_TRUE(diag.load_string(got[2].text.c_str()));
     EXPECT_EQ(std::distance(diag.document_element().child("NVS").children("DIAGNOSE").begin(),
