@@ -126,6 +126,40 @@ TEST_F(EngineImageTest, SecondStreamHandsOverBottomUpBgrRows)
     ExpectBalanced();
 }
 
+TEST_F(EngineImageTest, EveryJpegChannelOfTheDemoWorldGivesBaselineJpegsInTheDecoderRange)
+{
+    struct Case {
+        std::string key;
+        int channel, stream;
+    } cases[] = {
+        { kJpegCam, 0, 0 },
+        { "127.0.0.1:18083", 0, 0 },
+        { "127.0.0.1:18085", 0, 0 },
+        { kMollNvr, 0, 1 },
+        { kMollNvr, 1, 0 },
+        { kMollNvr, 2, 0 },
+        { kKestNvr, 2, 0 },
+    };
+    for (const Case& c : cases) {
+        vyrasim::SimFrame f;
+        const int64_t fn = SimControl::FrameNumberAt(c.key, c.channel, c.stream, kStartMs);
+        ASSERT_TRUE(SimControl::RenderFrame(c.key, c.channel, c.stream, fn, f)) << c.key;
+        ASSERT_TRUE(f.jpeg) << c.key;
+        EXPECT_GT(f.bytes.size(), 800u) << c.key;
+        EXPECT_LT(f.bytes.size(), 600000u) << c.key;
+        bool sof0 = false, progressive = false;
+        for (size_t i = 0; i + 1 < f.bytes.size(); ++i) {
+            sof0 |= f.bytes[i] == 0xFF && f.bytes[i + 1] == 0xC0;
+            progressive |= f.bytes[i] == 0xFF && f.bytes[i + 1] == 0xC2;
+        }
+        EXPECT_TRUE(sof0) << c.key << " baseline frame header";
+        EXPECT_FALSE(progressive) << c.key;
+        EXPECT_EQ(
+            DecodeJpeg(f.bytes.data(), int(f.bytes.size())), std::make_pair(f.width, f.height))
+            << c.key;
+    }
+}
+
 TEST_F(EngineImageTest, FramesAreDeterministicAndMove)
 {
     vyrasim::SimFrame a, b, c;
