@@ -1,5 +1,7 @@
 #include "mainframe/PlaybackProgram.h"
 
+#include "app/SystemHelpers.h"
+
 namespace {
 std::function<bool()>& Check()
 {
@@ -10,7 +12,7 @@ std::function<bool()>& Check()
 
 bool IsPlaybackProgramPresent()
 {
-    return Check() ? Check()() : false;
+    return Check() ? Check()() : vyra::FindPlaybackProgram();
 }
 
 void SetPlaybackProgramCheck(std::function<bool()> check)

@@ -274,3 +274,26 @@ TEST_F(VyraClientDocTest, FirstStartMakesTheFoldersAndAFailedStartWritesNothing)
     EXPECT_TRUE(QFile::exists(DataFolder() + QStringLiteral("/setting.xml")));
     EXPECT_TRUE(QFile::exists(DataFolder() + QStringLiteral("/ConnectionInfo.xml")));
 }
+
+TEST_F(VyraClientDocTest, LiveViewProfileIsSavedOnlyFromTheLiveviewTab)
+{
+    Start();
+    ASSERT_TRUE(m_doc->GetViewerManager().AddViewerFromProfile(
+        3, QStringLiteral("cam-1"), false, 0, true, false, true, QStringLiteral("Cam"), true));
+    const QString profile = DataFolder() + QStringLiteral("/LastProfileInfo.xml");
+    struct Case {
+        int tab;
+        bool written;
+    } cases[] = { { kRibbonTabEmap, false }, { kRibbonTabLiveview, true } };
+    for (const Case& c : cases) {
+        QFile::remove(profile);
+        m_frame->m_nCurrentTab = c.tab;
+        m_frame->SaveLastProfileOnLiveview();
+        EXPECT_EQ(QFile::exists(profile), c.written) << c.tab;
+    }
+    EXPECT_TRUE(Decipher(profile).contains("cam-1"));
+
+    EXPECT_FALSE(m_doc->GetViewerManager().HasStoredLayout(QStringLiteral("Liveview")));
+    m_frame->RefreshLiveviewLayouts();
+    EXPECT_TRUE(m_doc->GetViewerManager().HasStoredLayout(QStringLiteral("Liveview")));
+}

@@ -44,7 +44,8 @@ protected:
         g_strCurrentUserID.clear();
         g_bLoggedOut = 0;
         vyra::DockingPaneManager::SetLayoutFolder(vyra::test::MakeTempDir(QStringLiteral("dock")));
-        SetPlaybackProgramCheck({});
+        // The build may put the playback program beside the tests; the dumps assume none.
+        SetPlaybackProgramCheck([] { return false; });
     }
     void TearDown() override
     {
