@@ -123,35 +123,129 @@ int CImageToolbox::LabelPixel(
     return label;
 }
 
+namespace {
+
+// The equivalence table's root search and compression as the member functions do them, on a
+// local copy that the label writes cannot alias (so the hot loop keeps it in registers and
+// cache without reloading after every byte written).
+struct LocalEquivalence {
+    uint8_t t[256];
+    int Find(int x) const
+    {
+        x &= 255;
+        while (t[x] < x)
+            x = t[x];
+        return x;
+    }
+    void SetRoot(int x, int root)
+    {
+        x &= 255;
+        for (;;) {
+            const int old = t[x];
+            t[x] = static_cast<uint8_t>(root);
+            if (old >= x)
+                break;
+            x = old;
+        }
+    }
+    void Union(int a, int b)
+    {
+        const int ra = Find(a);
+        if (a == b)
+            return;
+        const int rb = Find(b);
+        const int r = std::min(ra, rb);
+        SetRoot(a, r);
+        SetRoot(b, r);
+    }
+    int Take(int l)
+    {
+        SetRoot(l, Find(l));
+        return l;
+    }
+};
+
+// Index of the first non-zero byte of p[x..n), or n.
+inline int SkipZeros(const uint8_t* p, int x, int n)
+{
+    for (; x + 8 <= n; x += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + x, 8);
+        if (v != 0)
+            break;
+    }
+    while (x < n && p[x] == 0)
+        ++x;
+    return x;
+}
+
+} // namespace
+
 int CImageToolbox::LabelTwoPass(
     const RowImage& mask, int width, int height, RowImage& labels, int& count, QString& message)
 {
     if (!mask.Fits(width, height) || !labels.Fits(width, height) || &mask == &labels)
         return -1;
     m_distinctLabels.clear();
+    LocalEquivalence eq;
     for (int i = 0; i < 256; ++i)
-        m_equivalence[i] = static_cast<uint8_t>(i);
+        eq.t[i] = static_cast<uint8_t>(i);
     FillRows(labels, width, height, 0);
+    // The first pass as LabelPixel does it for every non-zero pixel (zero pixels keep the 0
+    // written above). Running out of labels is reported at the pixel after the one that used
+    // the last label, as a check before every pixel would.
     int next = 10;
+    const uint8_t* const* mrows = mask.Rows();
+    uint8_t* const* lrows = labels.Rows();
     for (int y = 0; y < height; ++y) {
-        const uint8_t* m = mask[y];
-        for (int x = 0; x < width; ++x) {
-            if (next > 254) {
+        const uint8_t* m = mrows[y];
+        const uint8_t* pm = y > 0 ? mrows[y - 1] : nullptr;
+        const uint8_t* pl = y > 0 ? lrows[y - 1] : nullptr;
+        uint8_t* l = lrows[y];
+        for (int x = SkipZeros(m, 0, width); x < width; x = SkipZeros(m, x + 1, width)) {
+            const bool up = pm && pm[x] == 255;
+            const bool upRight = pm && x + 1 < width && pm[x + 1] == 255;
+            const bool upLeft = pm && x > 0 && pm[x - 1] == 255;
+            const bool left = x > 0 && m[x - 1] == 255;
+            int label;
+            if (up) {
+                label = eq.Take(pl[x]);
+            } else if (upRight) {
+                const int ur = pl[x + 1];
+                if (upLeft) {
+                    const int ul = pl[x - 1];
+                    eq.Union(ur, ul);
+                    label = std::min(ur, ul);
+                } else if (left) {
+                    const int lf = l[x - 1];
+                    eq.Union(ur, lf);
+                    label = std::min(ur, lf);
+                } else {
+                    label = eq.Take(ur);
+                }
+            } else if (upLeft) {
+                label = eq.Take(pl[x - 1]);
+            } else if (left) {
+                label = eq.Take(l[x - 1]);
+            } else {
+                label = next++;
+            }
+            l[x] = static_cast<uint8_t>(label);
+            if (next > 254 && (x + 1 < width || y + 1 < height)) {
+                std::copy(std::begin(eq.t), std::end(eq.t), m_equivalence.begin());
                 message = detail::TooManyLabelsMessage();
                 return -1;
             }
-            if (m[x] == 0)
-                labels[y][x] = 0;
-            else
-                LabelPixel(mask, width, height, labels, y, x, next);
         }
     }
-    FlattenTable();
+    for (int i = 0; i < 256; ++i)
+        eq.t[i] = eq.t[eq.t[i]];
+    std::copy(std::begin(eq.t), std::end(eq.t), m_equivalence.begin());
     bool seen[256] = {};
     for (int y = 0; y < height; ++y) {
-        uint8_t* l = labels[y];
+        uint8_t* l = lrows[y];
         for (int x = 0; x < width; ++x) {
-            l[x] = m_equivalence[l[x]];
+            l[x] = eq.t[l[x]];
             seen[l[x]] = true;
         }
     }

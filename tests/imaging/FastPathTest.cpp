@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 using namespace NIQ_MEM2;
@@ -148,5 +149,142 @@ TEST(FastPathTest, AveragingResizeMatchesTheFormula)
                         << c.sw << "x" << c.sh << " " << x << "," << y << " " << ch;
                 }
             }
+    }
+}
+
+namespace {
+
+// Two-pass labelling written out plainly: each pixel's neighbours looked up with bounds checks,
+// the equivalence table kept in one array.
+struct PlainTwoPass {
+    std::array<uint8_t, 256> eq;
+    std::vector<uint8_t> labels;
+    int count = 0;
+    int result = 0;
+
+    int Find(int x) const
+    {
+        while (eq[x] < x)
+            x = eq[x];
+        return x;
+    }
+    void SetRoot(int x, int root)
+    {
+        for (;;) {
+            const int old = eq[x];
+            eq[x] = static_cast<uint8_t>(root);
+            if (old >= x)
+                break;
+            x = old;
+        }
+    }
+    void Union(int a, int b)
+    {
+        const int ra = Find(a);
+        if (a == b)
+            return;
+        const int rb = Find(b);
+        SetRoot(a, std::min(ra, rb));
+        SetRoot(b, std::min(ra, rb));
+    }
+
+    PlainTwoPass(const std::vector<uint8_t>& mask, int w, int h)
+        : labels(mask.size(), 0)
+    {
+        for (int i = 0; i < 256; ++i)
+            eq[i] = static_cast<uint8_t>(i);
+        auto on = [&](int y, int x) {
+            return y >= 0 && x >= 0 && y < h && x < w && mask[y * w + x] == 255;
+        };
+        auto at = [&](int y, int x) -> uint8_t& { return labels[y * w + x]; };
+        auto take = [&](int l) {
+            SetRoot(l, Find(l));
+            return l;
+        };
+        int next = 10;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (next > 254) {
+                    result = -1;
+                    return;
+                }
+                if (mask[y * w + x] == 0)
+                    continue;
+                int label;
+                if (on(y - 1, x)) {
+                    label = take(at(y - 1, x));
+                } else if (on(y - 1, x + 1)) {
+                    const int ur = at(y - 1, x + 1);
+                    if (on(y - 1, x - 1)) {
+                        Union(ur, at(y - 1, x - 1));
+                        label = std::min<int>(ur, at(y - 1, x - 1));
+                    } else if (on(y, x - 1)) {
+                        Union(ur, at(y, x - 1));
+                        label = std::min<int>(ur, at(y, x - 1));
+                    } else {
+                        label = take(ur);
+                    }
+                } else if (on(y - 1, x - 1)) {
+                    label = take(at(y - 1, x - 1));
+                } else if (on(y, x - 1)) {
+                    label = take(at(y, x - 1));
+                } else {
+                    label = next++;
+                }
+                at(y, x) = static_cast<uint8_t>(label);
+            }
+        for (int i = 0; i < 256; ++i)
+            eq[i] = eq[eq[i]];
+        for (uint8_t& l : labels)
+            l = eq[l];
+        count = next - 10;
+    }
+};
+
+} // namespace
+
+TEST(FastPathTest, TwoPassLabellingMatchesThePlainRule)
+{
+    std::mt19937 rng(29);
+    CImageToolbox tb;
+    struct Case {
+        int w, h, density; // per cent of non-zero pixels
+    } cases[] = { { 1, 1, 100 }, { 9, 1, 50 }, { 1, 9, 50 }, { 31, 17, 45 }, { 64, 48, 55 },
+        { 40, 30, 20 }, { 33, 33, 8 }, { 100, 60, 15 }, { 17, 29, 70 } };
+    for (const Case& c : cases) {
+        for (int round = 0; round < 4; ++round) {
+            std::vector<uint8_t> mask(static_cast<size_t>(c.w) * c.h);
+            for (auto& v : mask)
+                v = rng() % 100 < static_cast<unsigned>(c.density) ? (rng() % 9 == 0 ? 128 : 255)
+                                                                   : 0;
+            RowImage rows(c.w, c.h), labels(c.w, c.h);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    rows[y][x] = mask[y * c.w + x];
+            const PlainTwoPass plain(mask, c.w, c.h);
+            int count = -7;
+            QString message;
+            const int r = tb.LabelTwoPass(rows, c.w, c.h, labels, count, message);
+            ASSERT_EQ(r, plain.result) << c.w << "x" << c.h << " " << round;
+            EXPECT_EQ(tb.GetEquivalenceTable(), plain.eq) << c.w << "x" << c.h << " " << round;
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    ASSERT_EQ(labels[y][x], plain.labels[y * c.w + x])
+                        << c.w << "x" << c.h << " " << round << " " << x << "," << y;
+            if (r == 0)
+                EXPECT_EQ(count, plain.count);
+        }
+    }
+    // Exactly 245 isolated dots, the last one on the last pixel, fit; one more pixel after it
+    // (even a zero one) runs out of labels.
+    for (int extra : { 0, 1 }) {
+        const int w = 2 * 245 - 1 + extra;
+        RowImage rows(w, 1), labels(w, 1);
+        for (int x = 0; x < 2 * 245; x += 2)
+            rows[0][x] = 255;
+        int count = 0;
+        QString message;
+        EXPECT_EQ(tb.LabelTwoPass(rows, w, 1, labels, count, message), extra ? -1 : 0);
+        EXPECT_EQ(labels[0][w - 1 - extra], 254);
     }
 }
