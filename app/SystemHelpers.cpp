@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "app/VyraClientApp.h"
+#include "app/VyraClientDoc.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Text.h"
@@ -70,6 +71,12 @@ bool FindPlaybackProgram()
     const QString path = playbackFolder + QLatin1Char('/') + exe;
     CopyString512(g_szPlaybackExePath, path);
     return !exe.isEmpty() && QFileInfo(path).isFile();
+}
+
+int GetTotalChannelCount()
+{
+    CVyraClientDoc* doc = theApp.m_pDoc;
+    return doc ? doc->GetDeviceManager().GetChannelCount() : 36;
 }
 
 } // namespace vyra

@@ -39,4 +39,8 @@ bool GetVersionStrings(QString& productVersion, QString& specialBuild);
 // it. True when that file exists.
 bool FindPlaybackProgram();
 
+// The channels of all devices of the document (an NVR counts its channels, a camera 1); 36
+// while there is no document.
+int GetTotalChannelCount();
+
 } // namespace vyra

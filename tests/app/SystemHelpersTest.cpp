@@ -83,3 +83,9 @@ TEST(SystemHelpers, FindPlaybackProgram)
     EXPECT_FALSE(FindPlaybackProgram());
     EXPECT_EQ(g_szPlaybackExePath, folders.root + QStringLiteral("/opt/Playback/Player"));
 }
+
+TEST(SystemHelpers, ChannelCountWithoutDocument)
+{
+    ASSERT_EQ(theApp.m_pDoc, nullptr);
+    EXPECT_EQ(GetTotalChannelCount(), 36);
+}
