@@ -275,13 +275,19 @@ void CollectLabelStats(const uint8_t* const* img, Rect r, int minStartX, int min
 IMAGING_CLONES
 void GreyRow(const uint8_t* src, uint8_t* dst, size_t n, int channels)
 {
-    // t / 1000 as t * 0.001f truncated: exact for every t up to 255000, and it vectorises.
     if (channels == 3) {
+        // t = 299 R + 587 G + 114 B = 8 hi + lo with hi = 37 R + 73 G + 14 B and
+        // lo = 3 R + 3 G + 2 B, so t / 1000 = (hi + lo / 8) / 125 exactly (nested floors):
+        // every step fits 16 bits, twice as many pixels per vector as 32-bit sums.
         for (size_t i = 0; i < n; ++i) {
-            const int t = 299 * src[3 * i + 2] + 587 * src[3 * i + 1] + 114 * src[3 * i];
-            dst[i] = static_cast<uint8_t>(static_cast<int>(static_cast<float>(t) * 0.001f));
+            const uint16_t b = src[3 * i], g = src[3 * i + 1], r = src[3 * i + 2];
+            const uint16_t hi = static_cast<uint16_t>(37 * r + 73 * g + 14 * b);
+            const uint16_t lo = static_cast<uint16_t>(3 * r + 3 * g + 2 * b);
+            const uint16_t u = static_cast<uint16_t>(hi + (lo >> 3));
+            dst[i] = static_cast<uint8_t>(u / 125u);
         }
     } else {
+        // t / 1000 as t * 0.001f truncated: exact for every t up to 255000.
         for (size_t i = 0; i < n; ++i) {
             const uint8_t* p = src + i * channels;
             const int t = 299 * p[2] + 587 * p[1] + 114 * p[0];
@@ -600,14 +606,22 @@ void MorphThreshold(const uint8_t* const* src, uint8_t* const* dst, Rect r, Offs
 IMAGING_CLONES
 void StretchRow(uint8_t* p, size_t n, int mn, int range)
 {
-    // (v - mn) * 255 / range exactly: a single-precision estimate corrected by one either way.
-    const float inv = 1.0f / static_cast<float>(range);
+    // (v - mn) * 255 / range exactly, all in 16 bits: q = (v - mn) * 255 <= 65025; the
+    // estimate q * floor(65536 / range) / 65536 is the quotient or one less, and the check
+    // (e + 1) * range <= q (at most q + range < 65536) settles which.
+    if (range == 1) {
+        for (size_t i = 0; i < n; ++i)
+            p[i] = static_cast<uint8_t>((p[i] - mn) * 255);
+        return;
+    }
+    const uint16_t m = static_cast<uint16_t>(65536 / range);
+    const uint16_t d = static_cast<uint16_t>(range);
+    const uint8_t base = static_cast<uint8_t>(mn);
     for (size_t i = 0; i < n; ++i) {
-        const int q = (p[i] - mn) * 255;
-        int v = static_cast<int>(static_cast<float>(q) * inv);
-        v += (v + 1) * range <= q;
-        v -= v * range > q;
-        p[i] = static_cast<uint8_t>(v);
+        const uint16_t q = static_cast<uint16_t>(static_cast<uint8_t>(p[i] - base) * 255);
+        uint16_t e = static_cast<uint16_t>((static_cast<uint32_t>(q) * m) >> 16);
+        e = static_cast<uint16_t>(e + (static_cast<uint16_t>((e + 1) * d) <= q));
+        p[i] = static_cast<uint8_t>(e);
     }
 }
 
@@ -622,35 +636,40 @@ void ScaleRow(uint8_t* p, size_t n, unsigned factor)
 IMAGING_CLONES
 void MedianRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* d, int n)
 {
+    // With each column of three sorted, the median of the nine is the median of the largest
+    // low, the middle middle and the smallest high; a column is sorted once for the three
+    // windows it belongs to. Columns go through a small block so that it stays in cache.
     auto sort2 = [](uint8_t& x, uint8_t& y) {
-        const uint8_t lo = std::min(x, y);
+        const uint8_t low = std::min(x, y);
         y = std::max(x, y);
-        x = lo;
+        x = low;
     };
-    for (int x = 1; x + 1 < n; ++x) {
-        uint8_t p0 = a[x - 1], p1 = a[x], p2 = a[x + 1];
-        uint8_t p3 = b[x - 1], p4 = b[x], p5 = b[x + 1];
-        uint8_t p6 = c[x - 1], p7 = c[x], p8 = c[x + 1];
-        sort2(p1, p2);
-        sort2(p4, p5);
-        sort2(p7, p8);
-        sort2(p0, p1);
-        sort2(p3, p4);
-        sort2(p6, p7);
-        sort2(p1, p2);
-        sort2(p4, p5);
-        sort2(p7, p8);
-        sort2(p0, p3);
-        sort2(p5, p8);
-        sort2(p4, p7);
-        sort2(p3, p6);
-        sort2(p1, p4);
-        sort2(p2, p5);
-        sort2(p4, p7);
-        sort2(p4, p2);
-        sort2(p6, p4);
-        sort2(p4, p2);
-        d[x] = p4;
+    constexpr int Block = 512;
+    uint8_t lo[Block + 2], md[Block + 2], hi[Block + 2];
+    for (int x0 = 1; x0 + 1 < n; x0 += Block) {
+        const int x1 = std::min(n - 1, x0 + Block); // outputs x0..x1-1, columns x0-1..x1
+        const int columns = x1 - x0 + 2;
+        const uint8_t *ca = a + x0 - 1, *cb = b + x0 - 1, *cc = c + x0 - 1;
+        for (int k = 0; k < columns; ++k) {
+            uint8_t p = ca[k], q = cb[k], r = cc[k];
+            sort2(p, q);
+            sort2(q, r);
+            sort2(p, q);
+            lo[k] = p;
+            md[k] = q;
+            hi[k] = r;
+        }
+        uint8_t* out = d + x0;
+        // By value: std::min and std::max return references, which would read as gathers.
+        auto vmin = [](uint8_t x, uint8_t y) -> uint8_t { return x < y ? x : y; };
+        auto vmax = [](uint8_t x, uint8_t y) -> uint8_t { return x < y ? y : x; };
+        for (int k = 0; k < columns - 2; ++k) {
+            const uint8_t l = vmax(vmax(lo[k], lo[k + 1]), lo[k + 2]);
+            const uint8_t h = vmin(vmin(hi[k], hi[k + 1]), hi[k + 2]);
+            const uint8_t m0 = md[k], m1 = md[k + 1], m2 = md[k + 2];
+            const uint8_t m = vmax(vmin(m0, m1), vmin(vmax(m0, m1), m2));
+            out[k] = vmax(vmin(l, m), vmin(vmax(l, m), h));
+        }
     }
 }
 

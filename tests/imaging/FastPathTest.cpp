@@ -288,3 +288,47 @@ TEST(FastPathTest, TwoPassLabellingMatchesThePlainRule)
         EXPECT_EQ(labels[0][w - 1 - extra], 254);
     }
 }
+
+TEST(FastPathTest, GreyMatchesIntegerDivisionForEveryColour)
+{
+    // (299 R + 587 G + 114 B) / 1000 for all 2^24 colours, a blue value per call.
+    std::vector<uint8_t> px(256 * 256 * 3), grey(256 * 256);
+    for (int b = 0; b < 256; ++b) {
+        for (int i = 0; i < 256 * 256; ++i) {
+            px[3 * i] = static_cast<uint8_t>(b);
+            px[3 * i + 1] = static_cast<uint8_t>(i & 255);
+            px[3 * i + 2] = static_cast<uint8_t>(i >> 8);
+        }
+        detail::GreyRow(px.data(), grey.data(), grey.size(), 3);
+        for (int i = 0; i < 256 * 256; ++i)
+            ASSERT_EQ(grey[i], (299 * (i >> 8) + 587 * (i & 255) + 114 * b) / 1000)
+                << "b " << b << " g " << (i & 255) << " r " << (i >> 8);
+    }
+}
+
+TEST(FastPathTest, MedianMatchesTheSortedNineOnEveryWidth)
+{
+    // Full-range values, widths around the column block, and the one- and two-column edges.
+    std::mt19937 rng(31);
+    CImageToolbox tb;
+    for (int w : { 1, 2, 3, 4, 5, 17, 511, 512, 513, 514, 1100 }) {
+        const int h = 4;
+        const RowImage src = RandomRows(w, h, rng);
+        RowImage dst(w, h);
+        tb.FillRows(dst, w, h, 9);
+        ASSERT_TRUE(tb.Median3x3(src, w, h, dst));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (y == 0 || y == h - 1 || x == 0 || x == w - 1) {
+                    ASSERT_EQ(dst[y][x], 9) << w << " " << x << "," << y;
+                    continue;
+                }
+                uint8_t v[9];
+                int k = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        v[k++] = src[y + dy][x + dx];
+                ASSERT_EQ(dst[y][x], CImageToolbox::MedianOf9(v)) << w << " " << x << "," << y;
+            }
+    }
+}
