@@ -216,13 +216,12 @@ void CVyraClientDoc::SetCellsPerPage(CMainFrame* frame)
 
 void CVyraClientDoc::SaveLastProfile(bool fromStore)
 {
-    // The profile file keeps the live view's current tiles; the stored copy under "Liveview"
-    // is the one to keep while another tab is in front.
-    Q_UNUSED(fromStore);
+    // While another tab is in front the live view's tiles live in the store under "Liveview";
+    // fromStore writes those instead of the current ones.
     CMainFrame* frame = GetMainFrame();
     const int mode = frame ? frame->LayoutSelection().GetLiveviewLayout() : 0;
     WriteLastProfileFile(GetDataFilePath(QStringLiteral("LastProfileInfo.xml")), mode,
-        g_strLiveviewCustomLayout, m_viewerManager);
+        g_strLiveviewCustomLayout, m_viewerManager, fromStore);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,7 +11,7 @@ using vyra::CXmlDocument;
 using vyra::IEnXMLDOMElement;
 
 QByteArray BuildLastProfileXml(
-    int mode, const QString& customLayoutKey, const CViewerManager& viewers)
+    int mode, const QString& customLayoutKey, const CViewerManager& viewers, bool fromStore)
 {
     CXmlDocument doc;
     doc.AppendDeclaration();
@@ -19,16 +19,19 @@ QByteArray BuildLastProfileXml(
     IEnXMLDOMElement last = root.AppendChildElement(doc, QStringLiteral("LastLayout"));
     last.SetAttributeInt(doc, QStringLiteral("mode"), mode);
     last.SetAttribute(doc, QStringLiteral("id"), mode == 0 ? customLayoutKey : QString());
-    IEnXMLDOMElement info = root.AppendChildElement(doc, QStringLiteral("LiveviewInfo"));
-    viewers.WriteViewers(doc, info, QString(), false);
+    const QString key = QStringLiteral("Liveview");
+    if (!fromStore || viewers.HasStoredLayout(key)) {
+        IEnXMLDOMElement info = root.AppendChildElement(doc, QStringLiteral("LiveviewInfo"));
+        viewers.WriteViewers(doc, info, key, fromStore);
+    }
     return doc.SaveToBytes(true);
 }
 
-bool WriteLastProfileFile(
-    const QString& path, int mode, const QString& customLayoutKey, const CViewerManager& viewers)
+bool WriteLastProfileFile(const QString& path, int mode, const QString& customLayoutKey,
+    const CViewerManager& viewers, bool fromStore)
 {
     return vyra::WriteEncipheredSettingsFile(
-        path, BuildLastProfileXml(mode, customLayoutKey, viewers));
+        path, BuildLastProfileXml(mode, customLayoutKey, viewers, fromStore));
 }
 
 void ParseLastProfile(const IEnXMLDOMElement& root, CViewerManager& viewers, LastLayoutInfo& layout,

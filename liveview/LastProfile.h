@@ -22,13 +22,15 @@ struct LastLayoutInfo {
 
 using VolumeOfDevice = std::function<void(const QString& deviceId, int volume)>;
 
-// The file's XML: root "ClientLayoutMode" with "LastLayout" and "LiveviewInfo".
-QByteArray BuildLastProfileXml(
-    int mode, const QString& customLayoutKey, const CViewerManager& viewers);
+// The file's XML: root "ClientLayoutMode" with "LastLayout" and "LiveviewInfo". With fromStore
+// the tiles stored under "Liveview" are written in their stored form (and no "LiveviewInfo" when
+// nothing is stored); otherwise the current tiles in the current form.
+QByteArray BuildLastProfileXml(int mode, const QString& customLayoutKey,
+    const CViewerManager& viewers, bool fromStore = false);
 // Writes the file enciphered (atomically). False when it could not be written; the old file
 // then stays as it was.
-bool WriteLastProfileFile(
-    const QString& path, int mode, const QString& customLayoutKey, const CViewerManager& viewers);
+bool WriteLastProfileFile(const QString& path, int mode, const QString& customLayoutKey,
+    const CViewerManager& viewers, bool fromStore = false);
 
 // Reads the file, enciphered or plain, adding a tile per "Viewer". False when there is no file
 // or it neither deciphers nor parses; nothing is restored then.

@@ -88,3 +88,15 @@ TEST(LastProfile, PlainFilesAndBadFiles)
     LastLayoutInfo layout;
     EXPECT_FALSE(ReadLastProfileFile(dir + QStringLiteral("/none.xml"), m, layout));
 }
+
+TEST(LastProfile, StoredFormIsWrittenOnlyWhenTheLiveViewIsStored)
+{
+    CViewerManager m;
+    m.AddViewerFromProfile(1, QStringLiteral("cam"), true, 0, true, true, true, QString(), true);
+    EXPECT_FALSE(BuildLastProfileXml(2, QString(), m, true).contains("LiveviewInfo"));
+    m.StoreLayout(QStringLiteral("Liveview"));
+    const QByteArray stored = BuildLastProfileXml(2, QStringLiteral("ignored"), m, true);
+    EXPECT_TRUE(stored.contains("panoEnable=\"0\""));
+    EXPECT_TRUE(stored.contains("<LastLayout mode=\"2\" id=\"\""));
+    EXPECT_FALSE(BuildLastProfileXml(2, QString(), m, false).contains("panoEnable"));
+}
