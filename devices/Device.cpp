@@ -4,8 +4,18 @@
 
 CDevice::CDevice(CDevice* parent)
     : m_pParent(parent)
+    , m_wpParent(parent ? parent->weak_from_this() : std::weak_ptr<CDevice>())
+    , m_bParentShared(!m_wpParent.expired())
     , m_strID(vyra::NewUuidText())
 {
+}
+
+std::shared_ptr<CDevice> CDevice::LockParent() const
+{
+    if (m_bParentShared)
+        return m_wpParent.lock();
+    // Aliasing an empty owner: a plain, non-owning pointer.
+    return std::shared_ptr<CDevice>(std::shared_ptr<CDevice>(), m_pParent);
 }
 
 CDevice::~CDevice() = default;
@@ -64,8 +74,9 @@ void CDevice::SetPort(QString port, int which)
 
 void CDevice::AppendKeyPath(QString& text) const
 {
-    if (m_pParent && m_pParent->GetType() == TypeNVR) {
-        m_pParent->AppendKeyPath(text);
+    const std::shared_ptr<CDevice> parent = LockParent();
+    if (parent && parent->GetType() == TypeNVR) {
+        parent->AppendKeyPath(text);
         text += QLatin1Char('/');
     }
     text += GetID();

@@ -102,6 +102,11 @@ public:
     void SetPluginName(QString name);
 
     CDevice* GetParent() const { return m_pParent; }
+    // The parent kept alive for the duration of a use: when the parent is owned by a
+    // shared_ptr, a locked reference (null once the parent is gone, so a channel held by
+    // another thread after its NVR was deleted acts as if it had none); otherwise a non-owning
+    // pointer to it.
+    std::shared_ptr<CDevice> LockParent() const;
     int GetType() const { return m_nType.load(); }
     void SetType(int type) { m_nType = type; }
     // 0 new; 1 a camera copied from a layout or wall list; 2 the maker's NVR family; 4 the
@@ -151,6 +156,8 @@ protected:
 
 private:
     CDevice* const m_pParent;
+    const std::weak_ptr<CDevice> m_wpParent;
+    const bool m_bParentShared;
     std::atomic<int> m_nType { 0 };
     QString m_strID;
     QString m_strName;

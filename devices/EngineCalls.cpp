@@ -3,9 +3,11 @@
 #include "devices/FrameState.h"
 
 #include "platform/core/Text.h"
+#include "platform/core/Waits.h"
 
 #include "sdk/vyrasite/vyrasite.h"
 
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -34,7 +36,14 @@ bool DeleteSite(int id)
 {
     VyraMonitor monitor;
     monitor.Object(CFrameState::MonitorID());
-    return monitor.De_Si(id);
+    if (!vyra::IsUiThread())
+        return monitor.De_Si(id);
+    // De_Si waits for the connection's running callbacks, which may be waiting to send a
+    // command to this thread: release on a helper thread while this one keeps running them.
+    bool result = false;
+    std::thread helper([&] { result = monitor.De_Si(id); });
+    vyra::WaitForThread(helper);
+    return result;
 }
 
 bool PlayDirect(int id)

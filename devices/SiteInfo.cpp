@@ -257,7 +257,7 @@ void CSiteInfo::GetFullID(QString& out) const
 QString CSiteInfo::GetFullID() const
 {
     QString key;
-    if (CDevice* parent = GetParent(); parent && parent->GetType() == TypeNVR) {
+    if (const auto parent = LockParent(); parent && parent->GetType() == TypeNVR) {
         parent->AppendKeyPath(key);
         key += QLatin1Char('/');
     }
@@ -272,7 +272,7 @@ void CSiteInfo::GetEngineChannel(QString& out) const
 
 QString CSiteInfo::GetEngineChannel() const
 {
-    CDevice* parent = GetParent();
+    const auto parent = LockParent();
     if (parent && parent->GetPluginName() == QLatin1String("KestNVRLV"))
         return QString::number(m_nNVRChannelNumber.load());
     QString path;

@@ -15,6 +15,9 @@ using devtest::SimFixture;
 
 TEST_F(SimFixture, WalkerSurvivesAThousandChannelRebuilds)
 {
+    // The keep-alive thread of the connected NVR must not spin on a clock that never waits.
+    devtest::SteppingClock clock;
+    CDeviceClock::Set(&clock);
     CDeviceManager manager;
     QString id;
     auto* nvr = static_cast<CNVSInfo*>(

@@ -322,3 +322,18 @@ TEST_F(SimFixture, MakersPlaybackNVRStopsItsKeepAliveWhenDisconnected)
     EXPECT_TRUE(pb->IsKeepAliveFinished());
     pb.reset(); // clean under the sanitizers: no thread left running against it
 }
+
+TEST(NVSInfo, AChannelKeptByAnotherThreadOutlivesItsNVRSafely)
+{
+    auto nvr = CNVSInfo::CreateByPlugin(QStringLiteral("KestNVRLV"), nullptr);
+    QString id;
+    nvr->AddChannel(QStringLiteral("c"), id);
+    const QString nvrId = nvr->GetID();
+    CNVSInfo::ChannelPtr kept = nvr->FindChannelShared(id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->GetFullID(), nvrId + QLatin1Char('/') + id);
+    nvr.reset();
+    // The NVR is gone: the channel answers as one without a parent, never touching it.
+    EXPECT_EQ(kept->GetFullID(), id);
+    EXPECT_EQ(kept->GetEngineChannel(), QStringLiteral("0"));
+}
