@@ -473,31 +473,42 @@ void RowsMin(const uint8_t* const* rows, int count, uint8_t* d, int n)
     RowsLoop<MinOp>(rows, count, d, n);
 }
 
-// The horizontal pass of one source row for the column offsets lo..hi (all of them): the
-// interior in one vector pass, the few columns whose run leaves the row one by one.
-void RunPass(const uint8_t* s, uint8_t* p, int w, int lo, int hi, MorphOp op)
+// Runs f(start, length) over [0, n) in whole 32-byte blocks, the last block moved back to end
+// at n: the vector loops then never fall into their byte-by-byte tails. Only for operations
+// whose output does not feed their input (a block computed twice gives the same bytes).
+template <class F> void InBlocks(int n, F f)
+{
+    constexpr int B = 32;
+    if (n < B) {
+        f(0, n);
+        return;
+    }
+    const int whole = n - n % B;
+    f(0, whole);
+    if (whole < n)
+        f(n - B, B);
+}
+
+// The horizontal pass of one source row for the column offsets lo..hi (all of them). The row
+// is copied between margins of the identity value, which stand for the columns outside (op
+// with the identity changes nothing), so every column takes the same vector loop.
+void RunPass(
+    const uint8_t* s, uint8_t* p, int w, int lo, int hi, MorphOp op, std::vector<uint8_t>& padded)
 {
     const uint8_t identity = op == MorphOp::Max ? 0 : 255;
-    const int xb = std::clamp(-lo, 0, w), xe = std::clamp(w - hi, xb, w);
-    auto edge = [&](int x) {
-        uint8_t v = identity;
-        for (int dc = lo; dc <= hi; ++dc) {
-            const int sx = x + dc;
-            if (sx >= 0 && sx < w)
-                v = op == MorphOp::Max ? std::max(v, s[sx]) : std::min(v, s[sx]);
-        }
-        p[x] = v;
-    };
-    for (int x = 0; x < xb; ++x)
-        edge(x);
-    if (xe > xb) {
+    const int left = std::max(0, -lo), right = std::max(0, hi);
+    padded.resize(static_cast<size_t>(left) + w + right);
+    std::memset(padded.data(), identity, left);
+    std::memcpy(padded.data() + left, s, w);
+    std::memset(padded.data() + left + w, identity, right);
+    const uint8_t* from = padded.data() + left + lo;
+    const int len = hi - lo + 1;
+    InBlocks(w, [&](int x, int n) {
         if (op == MorphOp::Max)
-            RunMax(s + xb + lo, p + xb, xe - xb, hi - lo + 1);
+            RunMax(from + x, p + x, n, len);
         else
-            RunMin(s + xb + lo, p + xb, xe - xb, hi - lo + 1);
-    }
-    for (int x = std::max(xe, xb); x < w; ++x)
-        edge(x);
+            RunMin(from + x, p + x, n, len);
+    });
 }
 
 } // namespace
@@ -557,14 +568,18 @@ void MorphThreshold(const uint8_t* const* src, uint8_t* const* dst, Rect r, Offs
     for (size_t u = 0; u < unique.size(); ++u)
         consecutive[u] = !unique[u].empty()
             && unique[u].back() - unique[u].front() + 1 == static_cast<int>(unique[u].size());
-    const int ring = maxDr - minDr + 1;
+    // A power-of-two ring, so that a row's slot is a mask rather than a division.
+    int ring = 1;
+    while (ring < maxDr - minDr + 1)
+        ring *= 2;
     const size_t plane = static_cast<size_t>(ring) * w;
     auto store
         = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(1, plane * unique.size()));
     auto passRow = [&](size_t u, int ys) {
-        return store.get() + u * plane + static_cast<size_t>(ys % ring) * w;
+        return store.get() + u * plane + static_cast<size_t>(ys & (ring - 1)) * w;
     };
     std::vector<const uint8_t*> inputs(groups.size());
+    std::vector<uint8_t> padded;
     int computed = -1; // the last source row whose passes are in the ring
     for (int y = 0; y < h; ++y) {
         const int need = std::min(h - 1, y + maxDr);
@@ -574,7 +589,7 @@ void MorphThreshold(const uint8_t* const* src, uint8_t* const* dst, Rect r, Offs
             for (size_t u = 0; u < unique.size(); ++u) {
                 uint8_t* p = passRow(u, computed);
                 if (consecutive[u]) {
-                    RunPass(s, p, w, unique[u].front(), unique[u].back(), op);
+                    RunPass(s, p, w, unique[u].front(), unique[u].back(), op, padded);
                     continue;
                 }
                 std::memset(p, identity, w);
@@ -592,12 +607,23 @@ void MorphThreshold(const uint8_t* const* src, uint8_t* const* dst, Rect r, Offs
             if (ys >= 0 && ys < h)
                 inputs[count++] = passRow(setOf[g.set], ys);
         }
-        if (count == 0)
+        if (count == 0) {
             std::memset(d, identity, w);
-        else if (op == MorphOp::Max)
-            RowsMax(inputs.data(), count, d, w);
-        else
-            RowsMin(inputs.data(), count, d, w);
+        } else {
+            const uint8_t* rows[64];
+            const int used = std::min(count, 64);
+            InBlocks(w, [&](int x, int n) {
+                for (int i = 0; i < used; ++i)
+                    rows[i] = inputs[i] + x;
+                if (op == MorphOp::Max)
+                    RowsMax(rows, used, d + x, n);
+                else
+                    RowsMin(rows, used, d + x, n);
+            });
+            // More than 64 row offsets (not a shape in use): the rest folded in afterwards.
+            for (int i = used; i < count; ++i)
+                combine(d, inputs[i], w);
+        }
         if (threshold >= 0)
             ThresholdRow(d, d, w, threshold, false);
     }

@@ -298,15 +298,17 @@ void RegisterAll()
                 benchmark::DoNotOptimize(
                     cv::threshold(*cGrey, out, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU));
         });
+        // Our labels are bytes; 16-bit labels are the narrowest OpenCV writes, so that is the
+        // closest like-for-like output (32-bit labels would cost OpenCV twice the writes).
         Add("label-two-pass", n, "opencv", [=](benchmark::State& s) {
             cv::Mat out;
             for (auto _ : s)
-                benchmark::DoNotOptimize(cv::connectedComponents(*cMask, out, 8, CV_32S));
+                benchmark::DoNotOptimize(cv::connectedComponents(*cMask, out, 8, CV_16U));
         });
         Add("label-region-growing", n, "opencv", [=](benchmark::State& s) {
             cv::Mat out;
             for (auto _ : s)
-                benchmark::DoNotOptimize(cv::connectedComponents(*cMask, out, 8, CV_32S));
+                benchmark::DoNotOptimize(cv::connectedComponents(*cMask, out, 8, CV_16U));
         });
         Add("watershed", n, "opencv", [=](benchmark::State& s) {
             cv::Mat markers(h, w, CV_32S);
@@ -362,7 +364,7 @@ void RegisterAll()
                 cv::threshold(d, t, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
                 cv::dilate(t, dil, disk);
                 benchmark::DoNotOptimize(
-                    cv::connectedComponentsWithStats(dil, labels, stats, centroids, 8, CV_32S));
+                    cv::connectedComponentsWithStats(dil, labels, stats, centroids, 8, CV_16U));
                 flip = !flip;
             }
         };
