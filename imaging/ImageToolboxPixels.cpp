@@ -448,7 +448,7 @@ void PickPixels3(const uint8_t* row, const int32_t* at, uint8_t* d, int n)
 }
 
 // ((200 - fy) P + fy D) / 200 for every byte: the averaging resize with fx = 0.
-IMAGING_CLONES
+IMAGING_CLONES_WIDE
 void BlendRows(const uint8_t* p, const uint8_t* dn, uint8_t* o, size_t n, unsigned fy)
 {
     const uint16_t wp = static_cast<uint16_t>(200u - fy), wd = static_cast<uint16_t>(fy);
@@ -497,12 +497,18 @@ int CImageToolbox::ResizeNearest(ConstBytes src, int srcWidth, int srcHeight, in
             = src.data() + static_cast<size_t>(NearestRow(y, ry, srcHeight)) * srcWidth * channels;
         uint8_t* d = dst.data() + static_cast<size_t>(y) * dstWidth * channels;
         if (channels == 3) {
-            for (int x = 0; x < dstWidth; ++x) {
-                const uint8_t* p = s + static_cast<size_t>(m_columnMap[x]) * 3;
-                d[3 * x] = p[0];
-                d[3 * x + 1] = p[1];
-                d[3 * x + 2] = p[2];
+            // Four bytes at a time where a source byte follows the pixel in its row; the spare
+            // byte is overwritten by the next pixel, so the last one moves as three.
+            for (int x = 0; x + 1 < dstWidth; ++x) {
+                const int col = m_columnMap[x];
+                const uint8_t* p = s + static_cast<size_t>(col) * 3;
+                if (col + 1 < srcWidth)
+                    std::memcpy(d + 3 * x, p, 4);
+                else
+                    std::memcpy(d + 3 * x, p, 3);
             }
+            std::memcpy(
+                d + 3 * (dstWidth - 1), s + static_cast<size_t>(m_columnMap[dstWidth - 1]) * 3, 3);
             continue;
         }
         for (int x = 0; x < dstWidth; ++x)

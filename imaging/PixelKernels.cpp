@@ -272,7 +272,7 @@ void CollectLabelStats(const uint8_t* const* img, Rect r, int minStartX, int min
     }
 }
 
-IMAGING_CLONES
+IMAGING_CLONES_WIDE
 void GreyRow(const uint8_t* src, uint8_t* dst, size_t n, int channels)
 {
     if (channels == 3) {
@@ -296,7 +296,7 @@ void GreyRow(const uint8_t* src, uint8_t* dst, size_t n, int channels)
     }
 }
 
-IMAGING_CLONES
+IMAGING_CLONES_WIDE
 void AbsDiffCut(
     const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, int cut, int& mn, int& mx)
 {
@@ -330,7 +330,7 @@ void LookupRow(uint8_t* p, size_t n, const uint8_t* table)
         p[i] = table[p[i]];
 }
 
-IMAGING_CLONES
+IMAGING_CLONES_WIDE
 void ThresholdRow(const uint8_t* src, uint8_t* dst, int n, int threshold, bool strict)
 {
     if (threshold > 255) {
@@ -348,14 +348,14 @@ void ThresholdRow(const uint8_t* src, uint8_t* dst, int n, int threshold, bool s
 
 namespace {
 
-IMAGING_CLONES
+IMAGING_CLONES_WIDE
 void MaxInto(uint8_t* d, const uint8_t* s, int n)
 {
     for (int x = 0; x < n; ++x)
         d[x] = std::max(d[x], s[x]);
 }
 
-IMAGING_CLONES
+IMAGING_CLONES_WIDE
 void MinInto(uint8_t* d, const uint8_t* s, int n)
 {
     for (int x = 0; x < n; ++x)
@@ -449,36 +449,36 @@ __attribute__((always_inline)) inline void RowsLoop(
     }
 }
 
-IMAGING_CLONES
+IMAGING_CLONES_WIDE
 void RunMax(const uint8_t* s, uint8_t* p, int n, int len)
 {
     RunOfLoop<MaxOp>(s, p, n, len);
 }
 
-IMAGING_CLONES
+IMAGING_CLONES_WIDE
 void RunMin(const uint8_t* s, uint8_t* p, int n, int len)
 {
     RunOfLoop<MinOp>(s, p, n, len);
 }
 
-IMAGING_CLONES
+IMAGING_CLONES_WIDE
 void RowsMax(const uint8_t* const* rows, int count, uint8_t* d, int n)
 {
     RowsLoop<MaxOp>(rows, count, d, n);
 }
 
-IMAGING_CLONES
+IMAGING_CLONES_WIDE
 void RowsMin(const uint8_t* const* rows, int count, uint8_t* d, int n)
 {
     RowsLoop<MinOp>(rows, count, d, n);
 }
 
-// Runs f(start, length) over [0, n) in whole 32-byte blocks, the last block moved back to end
+// Runs f(start, length) over [0, n) in whole 64-byte blocks, the last block moved back to end
 // at n: the vector loops then never fall into their byte-by-byte tails. Only for operations
 // whose output does not feed their input (a block computed twice gives the same bytes).
 template <class F> void InBlocks(int n, F f)
 {
-    constexpr int B = 32;
+    constexpr int B = 64;
     if (n < B) {
         f(0, n);
         return;
@@ -629,7 +629,7 @@ void MorphThreshold(const uint8_t* const* src, uint8_t* const* dst, Rect r, Offs
     }
 }
 
-IMAGING_CLONES
+IMAGING_CLONES_WIDE
 void StretchRow(uint8_t* p, size_t n, int mn, int range)
 {
     // (v - mn) * 255 / range exactly, all in 16 bits: q = (v - mn) * 255 <= 65025; the
@@ -651,7 +651,7 @@ void StretchRow(uint8_t* p, size_t n, int mn, int range)
     }
 }
 
-IMAGING_CLONES
+IMAGING_CLONES_WIDE
 void ScaleRow(uint8_t* p, size_t n, unsigned factor)
 {
     const uint8_t f = static_cast<uint8_t>(factor);
@@ -659,7 +659,7 @@ void ScaleRow(uint8_t* p, size_t n, unsigned factor)
         p[i] = static_cast<uint8_t>(p[i] * f);
 }
 
-IMAGING_CLONES
+IMAGING_CLONES_WIDE
 void MedianRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* d, int n)
 {
     // With each column of three sorted, the median of the nine is the median of the largest

@@ -20,6 +20,14 @@
 #define IMAGING_CLONES
 #endif
 
+// Integer loops that gain from 64-byte vectors where the processor has them (no floating-point
+// sums: AVX-512 would allow fused multiply-adds, which round differently).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define IMAGING_CLONES_WIDE __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define IMAGING_CLONES_WIDE
+#endif
+
 namespace NIQ_MEM2::detail {
 
 struct Rect {

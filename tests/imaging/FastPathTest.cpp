@@ -332,3 +332,30 @@ TEST(FastPathTest, MedianMatchesTheSortedNineOnEveryWidth)
             }
     }
 }
+
+TEST(FastPathTest, NearestResizeMatchesThePlainPick)
+{
+    std::mt19937 rng(37);
+    CImageToolbox tb;
+    const int sizes[][4] = { { 640, 480, 320, 240 }, { 1280, 1024, 320, 256 }, { 7, 5, 3, 2 },
+        { 3, 2, 8, 5 }, { 5, 5, 5, 5 }, { 1, 1, 4, 3 }, { 9, 4, 1, 1 } };
+    for (const auto& c : sizes) {
+        const int sw = c[0], sh = c[1], dw = c[2], dh = c[3];
+        std::vector<uint8_t> src(static_cast<size_t>(sw) * sh * 3);
+        for (auto& v : src)
+            v = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> out(static_cast<size_t>(dw) * dh * 3);
+        ASSERT_EQ(tb.ResizeNearest(src, sw, sh, 3, out, dw, dh), 0);
+        const float rx = static_cast<float>(sw) / static_cast<float>(dw);
+        const float ry = static_cast<float>(sh) / static_cast<float>(dh);
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
+                const int sx = std::min(static_cast<int>(x * rx + 0.5), sw - 1);
+                const int sy = std::min(static_cast<int>(y * ry), sh - 1);
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_EQ(out[(static_cast<size_t>(y) * dw + x) * 3 + ch],
+                        src[(static_cast<size_t>(sy) * sw + sx) * 3 + ch])
+                        << sw << "x" << sh << " " << x << "," << y;
+            }
+    }
+}
