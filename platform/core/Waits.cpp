@@ -4,15 +4,19 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace vyra {
 
@@ -28,23 +32,102 @@ struct CallState {
     bool ran = false;
 };
 
-// Signals the waiting thread when the queued call is destroyed: after it ran, or when Qt
-// discards it (the application is going away), so a sender never waits forever.
-struct CallGuard {
-    explicit CallGuard(std::shared_ptr<CallState> s)
-        : state(std::move(s))
-    {
-    }
-    CallGuard(const CallGuard&) = delete;
-    CallGuard& operator=(const CallGuard&) = delete;
-    std::shared_ptr<CallState> state;
-    ~CallGuard()
-    {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->done = true;
-        state->cv.notify_all();
-    }
+// Calls handed to the UI thread, in order. The hand-over goes through this mutex-guarded
+// queue and an eventfd that wakes the UI thread's event loop, so no data crosses threads
+// through Qt's event queue (whose locks the thread sanitizer cannot see).
+struct PendingCall {
+    std::function<void()> fn;
+    std::shared_ptr<CallState> state; // set for calls whose sender waits
 };
+
+struct UiCallQueue {
+    std::mutex mutex;
+    std::deque<PendingCall> calls;
+    int wakeFd = -1; // valid while the UI thread listens
+    bool accepting = false;
+};
+
+UiCallQueue& Queue()
+{
+    static auto* queue = new UiCallQueue(); // used by threads that may outlive static destruction
+    return *queue;
+}
+
+void Finish(const std::shared_ptr<CallState>& state, bool ran)
+{
+    if (!state)
+        return;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->ran = ran;
+    state->done = true;
+    state->cv.notify_all();
+}
+
+// UI thread: runs every queued call.
+void DrainQueue()
+{
+    UiCallQueue& q = Queue();
+    for (;;) {
+        PendingCall call;
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            if (q.calls.empty())
+                return;
+            call = std::move(q.calls.front());
+            q.calls.pop_front();
+        }
+        call.fn();
+        Finish(call.state, true);
+    }
+}
+
+// Runs on the UI thread when the application object is made: listens for queued calls until
+// the application goes, then fails what is left so no sender waits forever.
+void StartUiCallQueue()
+{
+    UiCallQueue& q = Queue();
+    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0)
+        return;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [fd] {
+        uint64_t count = 0;
+        while (::read(fd, &count, sizeof count) > 0) { }
+        DrainQueue();
+    });
+    QObject::connect(notifier, &QObject::destroyed, [fd] {
+        UiCallQueue& q = Queue();
+        std::deque<PendingCall> left;
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            q.accepting = false;
+            q.wakeFd = -1;
+            left.swap(q.calls);
+        }
+        for (auto& call : left)
+            Finish(call.state, false);
+        ::close(fd);
+    });
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.wakeFd = fd;
+    q.accepting = true;
+}
+
+Q_COREAPP_STARTUP_FUNCTION(StartUiCallQueue)
+
+// Any thread: queues a call and wakes the UI thread. False when nothing listens.
+bool Enqueue(std::function<void()> fn, std::shared_ptr<CallState> state)
+{
+    UiCallQueue& q = Queue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (!q.accepting || q.wakeFd < 0)
+        return false;
+    q.calls.push_back({ std::move(fn), std::move(state) });
+    const uint64_t one = 1;
+    const ssize_t n = ::write(q.wakeFd, &one, sizeof one);
+    (void)n; // a full counter still wakes the reader
+    return true;
+}
 
 enum class QuitMode { StopOnQuit, IgnoreQuit };
 
@@ -96,26 +179,14 @@ bool IsUiThread()
 
 bool CallOnUiThread(std::function<void()> fn)
 {
-    if (!fn)
-        return false;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!fn || !QCoreApplication::instance())
         return false;
     if (IsUiThread()) {
         fn();
         return true;
     }
     auto state = std::make_shared<CallState>();
-    auto guard = std::make_shared<CallGuard>(state);
-    const bool queued = QMetaObject::invokeMethod(
-        app,
-        [guard, fn = std::move(fn)]() {
-            fn();
-            guard->state->ran = true; // read by the sender only after done, under the mutex
-        },
-        Qt::QueuedConnection);
-    guard.reset();
-    if (!queued)
+    if (!Enqueue(std::move(fn), state))
         return false;
     std::unique_lock<std::mutex> lock(state->mutex);
     state->cv.wait(lock, [&] { return state->done; });
@@ -124,10 +195,9 @@ bool CallOnUiThread(std::function<void()> fn)
 
 void PostToUiThread(std::function<void()> fn)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || !fn)
+    if (!fn || !QCoreApplication::instance())
         return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    Enqueue(std::move(fn), nullptr);
 }
 
 void PumpMessages(int ms)
