@@ -15,17 +15,6 @@ using detail::PackedRows;
 using detail::Rect;
 using detail::WindowFits;
 
-namespace {
-
-inline uint8_t Grey(const uint8_t* px)
-{
-    uint8_t g;
-    detail::GreyRow(px, &g, 1, 3);
-    return g;
-}
-
-} // namespace
-
 CIPAAdvance::CIPAAdvance()
 {
     AllocRowTable();
@@ -69,12 +58,24 @@ bool CIPAAdvance::ResizeToGrey(
     const float sy = static_cast<float>(static_cast<double>(height) / outHeight);
     for (int j = 0; j < outWidth; ++j)
         m_columns[j] = std::min(static_cast<int>(j * sx + 0.5), width - 1);
+    // The picked pixels of a row are gathered (blue, green, red) and converted in one call.
+    std::vector<uint8_t> picked(static_cast<size_t>(outWidth) * 3 + 1);
+    const int32_t* columns = m_columns.data();
     for (int i = 0; i < outHeight; ++i) {
         const int row = std::min(static_cast<int>(i * sy), height - 1);
         const uint8_t* srow = src.data() + static_cast<size_t>(row) * width * bpp;
         uint8_t* drow = grey.data() + static_cast<size_t>(i) * outWidth;
-        for (int j = 0; j < outWidth; ++j)
-            drow[j] = Grey(srow + static_cast<size_t>(m_columns[j]) * bpp);
+        for (int j = 0; j < outWidth; ++j) {
+            const int col = columns[j];
+            const uint8_t* px = srow + static_cast<size_t>(col) * bpp;
+            // Four bytes where a fourth follows in the row (the spare lands in the next slot,
+            // or in the buffer's extra byte).
+            if (bpp > 3 || col + 1 < width)
+                std::memcpy(picked.data() + 3 * j, px, 4);
+            else
+                std::memcpy(picked.data() + 3 * j, px, 3);
+        }
+        detail::GreyRow(picked.data(), drow, static_cast<size_t>(outWidth), 3);
     }
     return true;
 }

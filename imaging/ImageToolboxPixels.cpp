@@ -13,13 +13,6 @@ using detail::PackedFits;
 
 namespace {
 
-inline uint8_t GreyInt(const uint8_t* px)
-{
-    uint8_t g;
-    detail::GreyRow(px, &g, 1, 3);
-    return g;
-}
-
 inline uint8_t GreyFloat(const uint8_t* px)
 {
     const float v = 0.299f * px[2] + 0.587f * px[1] + 0.114f * px[0];
@@ -472,13 +465,25 @@ int CImageToolbox::ResizeToGrey(ConstBytes src, int srcWidth, int srcHeight, int
         || !PackedFits(dst.size(), dstWidth, dstHeight))
         return -1;
     NearestColumns(m_columnMap, srcWidth, dstWidth);
+    // A local pointer: byte stores could alias the vector's own pointer and force a reload.
+    const int32_t* columns = m_columnMap.data();
     const float ry = static_cast<float>(srcHeight) / static_cast<float>(dstHeight);
+    std::vector<uint8_t> picked(static_cast<size_t>(dstWidth) * 3 + 1);
     for (int y = 0; y < dstHeight; ++y) {
         const uint8_t* s
             = src.data() + static_cast<size_t>(NearestRow(y, ry, srcHeight)) * srcWidth * channels;
         uint8_t* d = dst.data() + static_cast<size_t>(y) * dstWidth;
-        for (int x = 0; x < dstWidth; ++x)
-            d[x] = GreyInt(s + static_cast<size_t>(m_columnMap[x]) * channels);
+        // The picked pixels gathered (four bytes where a fourth follows in the row, the spare
+        // landing in the next slot or the extra byte) and converted in one call.
+        for (int x = 0; x < dstWidth; ++x) {
+            const int col = columns[x];
+            const uint8_t* px = s + static_cast<size_t>(col) * channels;
+            if (channels > 3 || col + 1 < srcWidth)
+                std::memcpy(picked.data() + 3 * x, px, 4);
+            else
+                std::memcpy(picked.data() + 3 * x, px, 3);
+        }
+        detail::GreyRow(picked.data(), d, static_cast<size_t>(dstWidth), 3);
     }
     return 0;
 }
@@ -491,6 +496,8 @@ int CImageToolbox::ResizeNearest(ConstBytes src, int srcWidth, int srcHeight, in
         || !PackedFits(dst.size(), dstWidth, dstHeight, channels))
         return -1;
     NearestColumns(m_columnMap, srcWidth, dstWidth);
+    // A local pointer: byte stores could alias the vector's own pointer and force a reload.
+    const int32_t* columns = m_columnMap.data();
     const float ry = static_cast<float>(srcHeight) / static_cast<float>(dstHeight);
     for (int y = 0; y < dstHeight; ++y) {
         const uint8_t* s
@@ -500,7 +507,7 @@ int CImageToolbox::ResizeNearest(ConstBytes src, int srcWidth, int srcHeight, in
             // Four bytes at a time where a source byte follows the pixel in its row; the spare
             // byte is overwritten by the next pixel, so the last one moves as three.
             for (int x = 0; x + 1 < dstWidth; ++x) {
-                const int col = m_columnMap[x];
+                const int col = columns[x];
                 const uint8_t* p = s + static_cast<size_t>(col) * 3;
                 if (col + 1 < srcWidth)
                     std::memcpy(d + 3 * x, p, 4);
@@ -508,12 +515,12 @@ int CImageToolbox::ResizeNearest(ConstBytes src, int srcWidth, int srcHeight, in
                     std::memcpy(d + 3 * x, p, 3);
             }
             std::memcpy(
-                d + 3 * (dstWidth - 1), s + static_cast<size_t>(m_columnMap[dstWidth - 1]) * 3, 3);
+                d + 3 * (dstWidth - 1), s + static_cast<size_t>(columns[dstWidth - 1]) * 3, 3);
             continue;
         }
         for (int x = 0; x < dstWidth; ++x)
             std::memcpy(d + static_cast<size_t>(x) * channels,
-                s + static_cast<size_t>(m_columnMap[x]) * channels, channels);
+                s + static_cast<size_t>(columns[x]) * channels, channels);
     }
     return 0;
 }

@@ -271,8 +271,9 @@ TEST(FastPathTest, TwoPassLabellingMatchesThePlainRule)
                 for (int x = 0; x < c.w; ++x)
                     ASSERT_EQ(labels[y][x], plain.labels[y * c.w + x])
                         << c.w << "x" << c.h << " " << round << " " << x << "," << y;
-            if (r == 0)
+            if (r == 0) {
                 EXPECT_EQ(count, plain.count);
+            }
         }
     }
     // Exactly 245 isolated dots, the last one on the last pixel, fit; one more pixel after it
@@ -356,6 +357,43 @@ TEST(FastPathTest, NearestResizeMatchesThePlainPick)
                     ASSERT_EQ(out[(static_cast<size_t>(y) * dw + x) * 3 + ch],
                         src[(static_cast<size_t>(sy) * sw + sx) * 3 + ch])
                         << sw << "x" << sh << " " << x << "," << y;
+            }
+    }
+}
+
+TEST(FastPathTest, ResizeToGreyMatchesThePlainPick)
+{
+    std::mt19937 rng(41);
+    CImageToolbox tb;
+    CIPAAdvance ipa;
+    const int sizes[][5] = { { 1280, 720, 320, 240, 3 }, { 7, 5, 3, 2, 3 }, { 3, 2, 8, 5, 3 },
+        { 9, 6, 4, 3, 4 }, { 2, 2, 2, 2, 4 }, { 1, 1, 3, 3, 3 } };
+    for (const auto& c : sizes) {
+        const int sw = c[0], sh = c[1], dw = c[2], dh = c[3], bpp = c[4];
+        std::vector<uint8_t> src(static_cast<size_t>(sw) * sh * bpp);
+        for (auto& v : src)
+            v = static_cast<uint8_t>(rng());
+        auto grey = [&](int x, int y) {
+            const uint8_t* p = &src[(static_cast<size_t>(y) * sw + x) * bpp];
+            return (299 * p[2] + 587 * p[1] + 114 * p[0]) / 1000;
+        };
+        std::vector<uint8_t> a(static_cast<size_t>(dw) * dh), b(a.size());
+        ASSERT_EQ(tb.ResizeToGrey(src, sw, sh, bpp, a, dw, dh), 0);
+        ASSERT_TRUE(ipa.ResizeToGrey(src, sw, sh, bpp, b, dw, dh));
+        const float rx = static_cast<float>(sw) / static_cast<float>(dw);
+        const float ry = static_cast<float>(sh) / static_cast<float>(dh);
+        const float sx = static_cast<float>(static_cast<double>(sw) / dw);
+        const float sy = static_cast<float>(static_cast<double>(sh) / dh);
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
+                const int tx = std::min(static_cast<int>(x * rx + 0.5), sw - 1);
+                const int ty = std::min(static_cast<int>(y * ry), sh - 1);
+                ASSERT_EQ(a[static_cast<size_t>(y) * dw + x], grey(tx, ty))
+                    << sw << "x" << sh << " " << x << "," << y;
+                const int ix = std::min(static_cast<int>(x * sx + 0.5), sw - 1);
+                const int iy = std::min(static_cast<int>(y * sy), sh - 1);
+                ASSERT_EQ(b[static_cast<size_t>(y) * dw + x], grey(ix, iy))
+                    << sw << "x" << sh << " " << x << "," << y;
             }
     }
 }
