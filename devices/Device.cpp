@@ -27,11 +27,16 @@ void CDevice::SetConnectionLost(bool lost)
 
 bool CDevice::FindByID(const QString& id, CDevice*& out)
 {
-    std::lock_guard lock(m_textLock);
-    if (m_strID != id)
+    if (!HasID(id))
         return false;
     out = this;
     return true;
+}
+
+bool CDevice::HasID(const QString& id) const
+{
+    std::lock_guard lock(m_textLock);
+    return m_strID == id;
 }
 
 #define VYRA_TEXT_FIELD(Getter, Setter, member)                                                    \

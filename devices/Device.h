@@ -73,6 +73,8 @@ public:
     // --- Identity, account and address (copies; any thread) -----------------------------------
     QString GetID() const;
     void GetID(QString& out) const { out = GetID(); }
+    // Compares the ID without copying it (the lookups' hot path). Any thread.
+    bool HasID(const QString& id) const;
     void SetID(QString id);
     QString GetName() const;
     void GetName(QString& out) const { out = GetName(); }

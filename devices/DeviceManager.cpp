@@ -171,9 +171,17 @@ bool CDeviceManager::FindIn(const DeviceSnapshot& list, const QString& key, CDev
                 return true;
             continue;
         }
-        CDevice* tmp = nullptr;
-        if (d->FindByID(nvrPart, tmp) && tmp->GetType() == CDevice::TypeNVR
-            && tmp->FindByID(sitePart, out))
+        // Only an NVR can own the site part, and a channel (type 1) never qualifies as one, so
+        // ask the NVR itself and its child NVRs rather than walking every channel.
+        CNVSInfo* nvr = AsNVR(d.get());
+        if (!nvr)
+            continue;
+        CNVSInfo* owner = nullptr;
+        if (nvr->HasID(nvrPart))
+            owner = nvr;
+        else if (!nvr->FindChild(nvrPart, owner))
+            continue;
+        if (owner->FindByID(sitePart, out))
             return true;
     }
     return false;

@@ -54,7 +54,7 @@ QString CNVSInfo::GetKey() const
 
 bool CNVSInfo::FindByID(const QString& id, CDevice*& out)
 {
-    if (GetID() == id) {
+    if (HasID(id)) {
         out = this;
         return true;
     }
@@ -73,7 +73,7 @@ bool CNVSInfo::FindByID(const QString& id, CDevice*& out)
 
 std::shared_ptr<CDevice> CNVSInfo::FindSharedByID(const QString& id)
 {
-    if (GetID() == id)
+    if (HasID(id))
         return weak_from_this().lock();
     if (ChannelPtr c = FindChannelShared(id))
         return c;
@@ -153,7 +153,7 @@ CNVSInfo::ChannelPtr CNVSInfo::FindChannelShared(const QString& id) const
 {
     const ChannelSnapshot channels = Channels();
     for (const ChannelPtr& c : *channels) {
-        if (c->GetID() == id)
+        if (c->HasID(id))
             return c;
     }
     const ChildSnapshot children = Children();
