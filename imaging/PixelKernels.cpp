@@ -40,22 +40,30 @@ std::vector<const uint8_t*> PackedRows(const uint8_t* base, int stride, int heig
 
 void Histogram(const uint8_t* const* rows, Rect r, uint32_t hist[256])
 {
-    // Four partial histograms keep successive equal pixels from stalling on one counter.
-    uint32_t part[4][256] = {};
+    // Eight partial histograms, fed from one 8-byte load: runs of equal pixels (flat areas)
+    // then update eight different counters in turn instead of stalling on one.
+    uint32_t part[8][256] = {};
     for (int y = r.y0; y < r.y1; ++y) {
         const uint8_t* row = rows[y];
         int x = r.x0;
-        for (; x + 4 <= r.x1; x += 4) {
-            ++part[0][row[x]];
-            ++part[1][row[x + 1]];
-            ++part[2][row[x + 2]];
-            ++part[3][row[x + 3]];
+        for (; x + 8 <= r.x1; x += 8) {
+            uint64_t v;
+            std::memcpy(&v, row + x, 8);
+            ++part[0][v & 255];
+            ++part[1][(v >> 8) & 255];
+            ++part[2][(v >> 16) & 255];
+            ++part[3][(v >> 24) & 255];
+            ++part[4][(v >> 32) & 255];
+            ++part[5][(v >> 40) & 255];
+            ++part[6][(v >> 48) & 255];
+            ++part[7][v >> 56];
         }
         for (; x < r.x1; ++x)
             ++part[0][row[x]];
     }
     for (int i = 0; i < 256; ++i)
-        hist[i] = part[0][i] + part[1][i] + part[2][i] + part[3][i];
+        hist[i] = part[0][i] + part[1][i] + part[2][i] + part[3][i] + part[4][i] + part[5][i]
+            + part[6][i] + part[7][i];
 }
 
 namespace {
