@@ -498,18 +498,12 @@ template <class F> void InBlocks(int n, F f)
 }
 
 // The horizontal pass of one source row for the column offsets lo..hi (all of them). The row
-// is copied between margins of the identity value, which stand for the columns outside (op
-// with the identity changes nothing), so every column takes the same vector loop.
-void RunPass(
-    const uint8_t* s, uint8_t* p, int w, int lo, int hi, MorphOp op, std::vector<uint8_t>& padded)
+// sits in a buffer between margins of the identity value (set once per operation), which stand
+// for the columns outside (op with the identity changes nothing), so every column takes the
+// same vector loop; row points at the row's first byte there.
+void RunPass(const uint8_t* row, uint8_t* p, int w, int lo, int hi, MorphOp op)
 {
-    const uint8_t identity = op == MorphOp::Max ? 0 : 255;
-    const int left = std::max(0, -lo), right = std::max(0, hi);
-    padded.resize(static_cast<size_t>(left) + w + right);
-    std::memset(padded.data(), identity, left);
-    std::memcpy(padded.data() + left, s, w);
-    std::memset(padded.data() + left + w, identity, right);
-    const uint8_t* from = padded.data() + left + lo;
+    const uint8_t* from = row + lo;
     const int len = hi - lo + 1;
     InBlocks(w, [&](int x, int n) {
         if (op == MorphOp::Max)
@@ -587,17 +581,24 @@ void MorphThreshold(const uint8_t* const* src, uint8_t* const* dst, Rect r, Offs
         return store.get() + u * plane + static_cast<size_t>(ys & (ring - 1)) * w;
     };
     std::vector<const uint8_t*> inputs(groups.size());
-    std::vector<uint8_t> padded;
+    int margin = 0;
+    for (size_t u = 0; u < unique.size(); ++u)
+        if (consecutive[u])
+            margin = std::max({ margin, -unique[u].front(), unique[u].back() });
+    std::vector<uint8_t> padded(static_cast<size_t>(w) + 2 * margin, identity);
     int computed = -1; // the last source row whose passes are in the ring
     for (int y = 0; y < h; ++y) {
         const int need = std::min(h - 1, y + maxDr);
         while (computed < need) {
             ++computed;
             const uint8_t* s = src[r.y0 + computed] + r.x0;
+            if (margin > 0)
+                std::memcpy(padded.data() + margin, s, w);
             for (size_t u = 0; u < unique.size(); ++u) {
                 uint8_t* p = passRow(u, computed);
                 if (consecutive[u]) {
-                    RunPass(s, p, w, unique[u].front(), unique[u].back(), op, padded);
+                    RunPass(margin > 0 ? padded.data() + margin : s, p, w, unique[u].front(),
+                        unique[u].back(), op);
                     continue;
                 }
                 std::memset(p, identity, w);
