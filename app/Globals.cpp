@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 
+#include "devices/DeviceManager.h"
 #include "liveview/CustomLayout.h"
 
 namespace vyra {
@@ -7,8 +8,7 @@ namespace vyra {
 QString& g_strCurrentLayout = ::g_strLayoutKey;
 std::vector<QPointer<QWidget>> g_liveviewCells;
 QString g_selectedViewerID;
-std::map<QString, std::shared_ptr<CDevice>> g_deviceCopies;
-CriticalSection g_csDevices;
+CriticalSection& g_csDevices = ::g_csDevices;
 CriticalSection& g_csDeviceConnect = g_csDevices;
 CriticalSection& g_csDevice = g_csDevices;
 QString g_strRegistryKeyName;

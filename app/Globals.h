@@ -27,12 +27,11 @@ extern QString& g_strCurrentLayout;
 extern std::vector<QPointer<QWidget>> g_liveviewCells;
 // The viewer ID of the selected cell.
 extern QString g_selectedViewerID;
-// Copies of devices by device id text (owned by the map).
-extern std::map<QString, std::shared_ptr<CDevice>> g_deviceCopies;
 // Held around a device's disconnect/reconnect by the device workers, the live-view stop
 // workers, the main window's view switching and the e-map tree refresh. g_csDeviceConnect
-// and g_csDevice name the same lock.
-extern CriticalSection g_csDevices;
+// and g_csDevice name the same lock, which is the device manager's g_csDevices. Device copies
+// live in the device manager (GetDeviceCopy).
+extern CriticalSection& g_csDevices;
 extern CriticalSection& g_csDeviceConnect;
 extern CriticalSection& g_csDevice;
 // Scratch text of the main window's registry key look-up.

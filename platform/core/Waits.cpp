@@ -77,6 +77,8 @@ void DrainQueue()
             q.calls.pop_front();
         }
         call.fn();
+        // The call's captures go before the sender is released: they may refer to its stack.
+        call.fn = nullptr;
         Finish(call.state, true);
     }
 }

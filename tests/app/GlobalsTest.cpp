@@ -1,4 +1,5 @@
 #include "app/Globals.h"
+#include "devices/DeviceManager.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@ TEST(Globals, YearMonthPickerRows)
 
 TEST(Globals, DeviceLockHasOneObjectUnderItsNames)
 {
-    EXPECT_EQ(&g_csDeviceConnect, &g_csDevices);
-    EXPECT_EQ(&g_csDevice, &g_csDevices);
+    EXPECT_EQ(&g_csDeviceConnect, &vyra::g_csDevices);
+    EXPECT_EQ(&g_csDevice, &vyra::g_csDevices);
+    // The device manager's lock is the same object, so every holder excludes the others.
+    EXPECT_EQ(&vyra::g_csDevices, &::g_csDevices);
 }
