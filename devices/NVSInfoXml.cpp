@@ -51,7 +51,9 @@ bool CNVSInfo::LoadSettingXml(vyra::IEnXMLDOMElement element)
         SetModelName(text);
     if (Read(e, "PluginName", text))
         SetPluginName(text);
-    SetType(Int(e, "Type"));
+    // An absent attribute keeps the preset type, so the NVR is still saved back.
+    if (Has(e, "Type"))
+        SetType(Int(e, "Type"));
     if (Read(e, "AdvEventCheck", text) && !text.isEmpty())
         SetAdvEventCheck(vyra::AtoI(text) == 1);
     for (pugi::xml_node site : e.children("Site")) {

@@ -245,7 +245,7 @@ TEST(NVSInfo, SettingXmlReadsChannelSettingsAndWritesTheNVR)
     auto nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
     EXPECT_TRUE(nvr->LoadSettingXml(doc.DocumentElement()));
     EXPECT_EQ(nvr->GetID(), QStringLiteral("n1"));
-    EXPECT_EQ(nvr->GetType(), 0); // no "Type"
+    EXPECT_EQ(nvr->GetType(), 2); // no "Type": stays an NVR, so it is saved back
     EXPECT_TRUE(nvr->GetAdvEventCheck()); // empty: unchanged
     const auto settings = nvr->GetChannelSettings();
     ASSERT_EQ(settings.size(), 2u);
