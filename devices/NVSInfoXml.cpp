@@ -32,28 +32,9 @@ bool CNVSInfo::LoadSettingXml(vyra::IEnXMLDOMElement element)
     pugi::xml_node e(element.Handle());
     if (!e)
         return false;
+    // An absent "Type" keeps the preset type, so the NVR is still saved back.
+    ReadDeviceIdentity(e, *this);
     QString text;
-    if (Read(e, "ID", text))
-        SetID(text);
-    if (Read(e, "Name", text))
-        SetName(text);
-    if (Read(e, "MAC", text))
-        SetMAC(text);
-    if (Read(e, "IP", text))
-        SetIP(text);
-    if (Read(e, "Port", text))
-        SetPort(text, 0);
-    if (Read(e, "Username", text))
-        SetUsername(text);
-    if (Read(e, "Password", text))
-        SetPassword(text);
-    if (Read(e, "ModelName", text))
-        SetModelName(text);
-    if (Read(e, "PluginName", text))
-        SetPluginName(text);
-    // An absent attribute keeps the preset type, so the NVR is still saved back.
-    if (Has(e, "Type"))
-        SetType(Int(e, "Type"));
     if (Read(e, "AdvEventCheck", text) && !text.isEmpty())
         SetAdvEventCheck(vyra::AtoI(text) == 1);
     for (pugi::xml_node site : e.children("Site")) {

@@ -56,29 +56,10 @@ void CSiteInfo::SaveSettingXml(vyra::CXmlDocument&, vyra::IEnXMLDOMElement eElem
 void CSiteInfo::LoadSettingXml(vyra::IEnXMLDOMElement eElement)
 {
     pugi::xml_node e(eElement.Handle());
-    QString text;
-    if (Read(e, "ID", text))
-        SetID(text);
-    if (Read(e, "Name", text))
-        SetName(text);
-    if (Read(e, "IP", text))
-        SetIP(text);
-    if (Read(e, "MAC", text))
-        SetMAC(text);
-    if (Read(e, "Port", text))
-        SetPort(text, 0);
-    if (Read(e, "Username", text))
-        SetUsername(text);
-    if (Read(e, "Password", text))
-        SetPassword(text);
+    ReadDeviceIdentity(e, *this);
     if (Has(e, "streammode"))
         m_nStreamIndex = Int(e, "streammode");
-    if (Read(e, "ModelName", text))
-        SetModelName(text);
-    if (Read(e, "PluginName", text))
-        SetPluginName(text);
-    if (Has(e, "Type"))
-        SetType(Int(e, "Type"));
+    QString text;
     const int s = m_nStreamIndex.load() == 1 ? 1 : 0;
     if (Read(e, "AudioCodec", text))
         SetAudioCodec(s, text);

@@ -1,5 +1,7 @@
 #include "devices/XmlAttributes.h"
 
+#include "devices/Device.h"
+
 #include "platform/core/Text.h"
 
 namespace devices_xml {
@@ -34,6 +36,31 @@ void Set(pugi::xml_node e, const char* name, const QString& value)
 void SetInt(pugi::xml_node e, const char* name, int value)
 {
     Set(e, name, QString::number(value));
+}
+
+void ReadDeviceIdentity(pugi::xml_node e, CDevice& device)
+{
+    QString text;
+    if (Read(e, "ID", text))
+        device.SetID(text);
+    if (Read(e, "Name", text))
+        device.SetName(text);
+    if (Read(e, "MAC", text))
+        device.SetMAC(text);
+    if (Read(e, "IP", text))
+        device.SetIP(text);
+    if (Read(e, "Port", text))
+        device.SetPort(text, 0);
+    if (Read(e, "Username", text))
+        device.SetUsername(text);
+    if (Read(e, "Password", text))
+        device.SetPassword(text);
+    if (Read(e, "ModelName", text))
+        device.SetModelName(text);
+    if (Read(e, "PluginName", text))
+        device.SetPluginName(text);
+    if (Has(e, "Type"))
+        device.SetType(Int(e, "Type"));
 }
 
 } // namespace devices_xml

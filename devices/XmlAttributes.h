@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+class CDevice;
+
 // Attribute helpers of the device XML readers and writers (UTF-8 in the document, UTF-16 in
 // memory; numbers in the C locale, lenient like atoi). Names are case-sensitive.
 namespace devices_xml {
@@ -22,5 +24,10 @@ int Int(pugi::xml_node e, const char* name);
 // Appends (or replaces) the attribute.
 void Set(pugi::xml_node e, const char* name, const QString& value);
 void SetInt(pugi::xml_node e, const char* name, int value);
+
+// Reads the attributes every stored device carries: "ID", "Name", "MAC", "IP", "Port",
+// "Username", "Password", "ModelName", "PluginName" and "Type". An absent one keeps what the
+// device holds.
+void ReadDeviceIdentity(pugi::xml_node e, CDevice& device);
 
 } // namespace devices_xml
