@@ -222,15 +222,7 @@ bool CKestNVRLV::StopChannelByID(const QString& key)
 
 bool CKestNVRLV::ResetChannels()
 {
-    if (!IsConnected())
-        return false;
-    const ChildSnapshot children = Children();
-    for (const auto& child : *children)
-        child->ResetChannels();
-    const ChannelSnapshot channels = Channels();
-    for (const ChannelPtr& c : *channels)
-        c->SetAudioState(0); // off for this family (1 is on)
-    return true;
+    return ResetChannelsWithAudio(0); // off for this family (1 is on)
 }
 
 void CKestNVRLV::OnSystemInfo(const char* text)

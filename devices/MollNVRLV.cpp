@@ -151,15 +151,7 @@ bool CMollNVRLV::SetReceiveChannels()
 
 bool CMollNVRLV::ResetChannels()
 {
-    if (!IsConnected())
-        return false;
-    const ChildSnapshot children = Children();
-    for (const auto& child : *children)
-        child->ResetChannels();
-    const ChannelSnapshot channels = Channels();
-    for (const ChannelPtr& c : *channels)
-        c->SetAudioState(2); // off for this family (3 is on)
-    return true;
+    return ResetChannelsWithAudio(2); // off for this family (3 is on)
 }
 
 bool CMollNVRLV::KeepAlive(const QString&)

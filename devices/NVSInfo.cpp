@@ -498,3 +498,16 @@ char* CNVSInfo::SiteInfoBuffer(int n)
     std::fill(m_siteInfo.begin(), m_siteInfo.end(), '\0');
     return m_siteInfo.data();
 }
+
+bool CNVSInfo::ResetChannelsWithAudio(int audioOff)
+{
+    if (!IsConnected())
+        return false;
+    const ChildSnapshot children = Children();
+    for (const auto& child : *children)
+        child->ResetChannels();
+    const ChannelSnapshot channels = Channels();
+    for (const ChannelPtr& c : *channels)
+        c->SetAudioState(audioOff);
+    return true;
+}

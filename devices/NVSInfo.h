@@ -208,6 +208,9 @@ public:
     static std::shared_ptr<CNVSInfo> CreateByPlugin(const QString& plugin, CDevice* parent);
 
 protected:
+    // Resets the child NVRs and turns every channel's audio to the family's "off" state.
+    bool ResetChannelsWithAudio(int audioOff);
+
     // Waits, polling every 50 ms, until pred holds. On the user-interface thread it keeps
     // handling queued events and sent commands meanwhile.
     static void WaitUntil(const std::function<bool()>& pred);
