@@ -1,7 +1,7 @@
 #include "accounts/Account.h"
 
 #include "accounts/AuthorityRegistry.h"
-#include "app/Md5.h"
+#include "settings/Md5.h"
 #include "platform/core/Uuid.h"
 
 #include <pugixml.hpp>

@@ -1,6 +1,6 @@
 #include "accounts/AccountDefaults.h"
 
-#include "app/LoginDefaults.h"
+#include "settings/LoginDefaults.h"
 #include "platform/core/Registry.h"
 
 namespace {

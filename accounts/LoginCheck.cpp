@@ -1,8 +1,8 @@
 #include "accounts/LoginCheck.h"
 
 #include "accounts/UACManager.h"
-#include "app/SettingsCipher.h"
-#include "app/VyraClientApp.h"
+#include "settings/SettingsCipher.h"
+#include "runtime/Globals.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 

@@ -1,8 +1,8 @@
 #include "accounts/LoginDlg.h"
 
 #include "accounts/LoginCheck.h"
-#include "app/SystemHelpers.h"
-#include "app/VyraClientApp.h"
+#include "runtime/SystemHelpers.h"
+#include "runtime/Globals.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 

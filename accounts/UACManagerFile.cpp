@@ -3,7 +3,7 @@
 
 #include "accounts/AuthorityRegistry.h"
 
-#include "app/SettingsCipher.h"
+#include "settings/SettingsCipher.h"
 #include "platform/core/Text.h"
 
 #include <QFile>

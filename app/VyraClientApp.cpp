@@ -1,10 +1,10 @@
 #include "app/VyraClientApp.h"
 
-#include "app/LoginDefaults.h"
-#include "app/SavedLogin.h"
+#include "settings/LoginDefaults.h"
+#include "settings/SavedLogin.h"
 #include "app/StartupLogin.h"
-#include "app/SystemHelpers.h"
-#include "app/UiLanguage.h"
+#include "runtime/SystemHelpers.h"
+#include "runtime/UiLanguage.h"
 #include "app/WelcomeDlg.h"
 #include "mainframe/MainFrame.h"
 #include "platform/core/IniFile.h"
@@ -26,11 +26,6 @@
 
 namespace vyra {
 
-QString g_szBrand;
-QString g_szProduct;
-QString g_szPlaybackProduct;
-QString g_strAppFolder;
-int g_nLanguageID = 0;
 SingleInstance g_hSingleInstanceEvent;
 TraceThresholdHolder g_TraceThreshold { GetDebugLevel() };
 
@@ -49,11 +44,6 @@ void DebugLog(const TraceThresholdHolder& holder, int level, const QString& text
         Trace(text);
 }
 
-void CopyString512(QString& dst, const QString& src)
-{
-    dst = src.left(511);
-}
-
 bool IsSinglePathComponent(const QString& text)
 {
     if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String(".."))
@@ -69,16 +59,6 @@ bool IsSinglePathComponent(const QString& text)
 QString SingleInstanceName(const QString& brand)
 {
     return QStringLiteral("ID_%1_QXM_CLIENT_CLOSE_PROCESS").arg(brand);
-}
-
-QString UserProductKey()
-{
-    return QStringLiteral("Software\\%1\\%2").arg(g_szBrand, g_szProduct);
-}
-
-QString MachineBrandKey()
-{
-    return QStringLiteral("Software\\%1").arg(g_szBrand);
 }
 
 int LanguageIdForSystemLocale(const QLocale& locale)

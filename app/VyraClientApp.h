@@ -4,6 +4,7 @@
 // written during start-up only and read-only afterwards.
 
 #include "platform/core/SingleInstance.h"
+#include "runtime/Globals.h"
 
 #include <QString>
 
@@ -17,16 +18,6 @@ class CVyraClientDoc;
 class CMainFrame;
 class CWelcomeDlg;
 
-// Brand and product name the registry keys, the data folder and the single-instance lock;
-// the playback name is the remote playback program's. At most 511 characters each
-// (CopyString512). Written by LoadBrandAndLanguage / FindPlaybackProgram.
-extern QString g_szBrand;
-extern QString g_szProduct;
-extern QString g_szPlaybackProduct;
-// The program's folder, ending in '/'.
-extern QString g_strAppFolder;
-// The user-interface language id (a Windows language id, for example 9, 1028, 2052).
-extern int g_nLanguageID;
 // Held for the life of the process while this instance runs.
 extern SingleInstance g_hSingleInstanceEvent;
 
@@ -39,9 +30,6 @@ int GetDebugLevel();
 // Traces text when level is at most the holder's threshold.
 void DebugLog(const TraceThresholdHolder& holder, int level, const QString& text);
 
-// dst := src cut to 511 characters (a 512-character buffer with its terminator).
-void CopyString512(QString& dst, const QString& src);
-
 // Fills g_szBrand, g_szProduct, g_szPlaybackProduct from Brand.ini in g_strAppFolder and
 // returns the language id: "LangID" of the user's then the machine's registry key, else the
 // system language (systemLocale; QLocale::system() by default).
@@ -53,10 +41,6 @@ int LanguageIdForSystemLocale(const QLocale& locale);
 bool IsSinglePathComponent(const QString& text);
 // "ID_<brand>_QXM_CLIENT_CLOSE_PROCESS"
 QString SingleInstanceName(const QString& brand);
-// The registry keys that hold "LangID".
-QString UserProductKey(); // "Software\<brand>\<product>"
-QString MachineBrandKey(); // "Software\<brand>"
-
 class CVyraClientApp {
 public:
     CVyraClientApp();

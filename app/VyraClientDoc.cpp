@@ -1,6 +1,7 @@
 #include "app/VyraClientDoc.h"
 
 #include "app/VyraClientApp.h"
+#include "runtime/SystemHelpers.h"
 #include "devices/Device.h"
 #include "devices/NVSInfo.h"
 #include "liveview/CustomLayout.h"
@@ -55,8 +56,10 @@ CVyraClientDoc::CVyraClientDoc()
 
 CVyraClientDoc::~CVyraClientDoc()
 {
-    if (theApp.m_pDoc == this)
+    if (theApp.m_pDoc == this) {
         theApp.m_pDoc = nullptr;
+        SetTotalChannelCountSource({});
+    }
 }
 
 CVyraClientDoc* CVyraClientDoc::Instance()
@@ -118,6 +121,7 @@ bool CVyraClientDoc::OnNewDocument()
     if (!frame)
         return false;
     theApp.m_pDoc = this;
+    SetTotalChannelCountSource([this] { return GetDeviceManager().GetChannelCount(); });
     CreateDataFolders();
     // The data folder may have been made just now; the files follow it.
     m_settingsFiles = std::make_unique<CSettingsFiles>(DataFolder());

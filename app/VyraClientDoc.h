@@ -8,8 +8,8 @@
 //
 // UI thread only, except the thread procedures at the end.
 
-#include "app/EnXMLDOMElement.h"
-#include "app/SettingsFiles.h"
+#include "xml/EnXMLDOMElement.h"
+#include "settings/SettingsFiles.h"
 #include "devices/DeviceManager.h"
 #include "liveview/ViewPageInfo.h"
 #include "liveview/ViewerManager.h"

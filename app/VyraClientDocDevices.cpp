@@ -3,7 +3,7 @@
 // and keeps the order of work.
 #include "app/VyraClientDoc.h"
 
-#include "app/XmlDocument.h"
+#include "xml/XmlDocument.h"
 #include "devices/Device.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"

@@ -1,6 +1,6 @@
 #include "app/WelcomeDlg.h"
 
-#include "app/SystemHelpers.h"
+#include "runtime/SystemHelpers.h"
 #include "app/VyraClientApp.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/StringTable.h"

@@ -14,7 +14,7 @@
 
 class CSiteInfo;
 
-#include "app/EnXMLDOMElement.h"
+#include "xml/EnXMLDOMElement.h"
 
 // Per-channel settings kept by channel index, read from setting.xml before the NVR connects.
 struct CHANNEL_SETTING {

@@ -5,7 +5,7 @@
 #include "devices/SiteInfo.h"
 #include "devices/XmlAttributes.h"
 
-#include "app/XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 #include "platform/core/Text.h"
 

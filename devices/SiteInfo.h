@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "app/EnXMLDOMElement.h"
+#include "xml/EnXMLDOMElement.h"
 
 // One camera ("site"): a camera connected directly through the engine (connection mode 1) or a
 // channel of an NVR that shares its NVR's engine connection (mode 2).

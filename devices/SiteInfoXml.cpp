@@ -4,7 +4,7 @@
 
 #include "devices/XmlAttributes.h"
 
-#include "app/XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 #include "platform/core/Text.h"
 

@@ -1,6 +1,6 @@
 // The tag walk and the bounds of the settings-file layout, on arbitrary bytes; every input that
 // deciphers must encode back to the same plain text.
-#include "app/SettingsCipher.h"
+#include "settings/SettingsCipher.h"
 
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
 // The settings readers on arbitrary text: the frame of setting.xml with the basic-settings
 // reader registered, the start-up login reader, and the saved-password decoder.
-#include "app/BasicSettingsSection.h"
-#include "app/SavedPasswordCipher.h"
-#include "app/SettingsFiles.h"
-#include "app/XmlDocument.h"
+#include "settings/BasicSettingsSection.h"
+#include "settings/SavedPasswordCipher.h"
+#include "settings/SettingsFiles.h"
+#include "xml/XmlDocument.h"
 
 #include <QByteArray>
 #include <QString>

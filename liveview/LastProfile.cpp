@@ -1,7 +1,7 @@
 #include "liveview/LastProfile.h"
 
-#include "app/SettingsCipher.h"
-#include "app/XmlDocument.h"
+#include "settings/SettingsCipher.h"
+#include "xml/XmlDocument.h"
 #include "liveview/ViewerManager.h"
 #include "platform/core/Text.h"
 

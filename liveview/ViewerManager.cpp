@@ -3,7 +3,7 @@
 #include "platform/core/Text.h"
 
 #include "accounts/UACManager.h"
-#include "app/XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 #include <algorithm>
 

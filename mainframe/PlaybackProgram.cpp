@@ -1,6 +1,6 @@
 #include "mainframe/PlaybackProgram.h"
 
-#include "app/SystemHelpers.h"
+#include "runtime/SystemHelpers.h"
 
 namespace {
 std::function<bool()>& Check()

@@ -1,6 +1,6 @@
 #include "tests/accounts/AccountsTestSupport.h"
 
-#include "app/SettingsCipher.h"
+#include "settings/SettingsCipher.h"
 #include "tests/common/TestEnv.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "accounts/AccountDefaults.h"
 #include "accounts/LoginCheck.h"
-#include "app/LoginDefaults.h"
-#include "app/SettingsCipher.h"
+#include "settings/LoginDefaults.h"
+#include "settings/SettingsCipher.h"
 #include "platform/core/Registry.h"
 #include "tests/common/TestEnv.h"
 

@@ -1,7 +1,7 @@
 #include "tests/accounts/AccountsTestSupport.h"
 
 #include "accounts/LoginDlg.h"
-#include "app/SettingsCipher.h"
+#include "settings/SettingsCipher.h"
 #include "app/VyraClientApp.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/common/TestEnv.h"

@@ -1,7 +1,7 @@
 #include "app/VyraClientApp.h"
 
-#include "app/SystemHelpers.h"
-#include "app/UiLanguage.h"
+#include "runtime/SystemHelpers.h"
+#include "runtime/UiLanguage.h"
 #include "mainframe/MainFrame.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Waits.h"

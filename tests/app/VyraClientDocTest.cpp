@@ -1,9 +1,9 @@
 #include "app/VyraClientDoc.h"
 
 #include "accounts/UACManager.h"
-#include "app/SettingsCipher.h"
+#include "settings/SettingsCipher.h"
 #include "app/VyraClientApp.h"
-#include "app/XmlDocument.h"
+#include "xml/XmlDocument.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "mainframe/MainFrame.h"

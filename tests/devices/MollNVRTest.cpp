@@ -8,7 +8,7 @@
 
 #include "tests/devices/DeviceTestSupport.h"
 
-#include "app/XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 #include "platform/core/Waits.h"
 

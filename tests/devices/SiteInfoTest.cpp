@@ -4,7 +4,7 @@
 
 #include "tests/devices/DeviceTestSupport.h"
 
-#include "app/XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

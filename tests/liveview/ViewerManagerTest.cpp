@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 //   vyra-settings encrypt FILE   enciphers FILE in place, atomically (exit 1 on failure;
 //                                a file that is enciphered already is left alone, exit 2)
 
-#include "app/SettingsCipher.h"
+#include "settings/SettingsCipher.h"
 
 #include <QByteArray>
 #include <QFile>

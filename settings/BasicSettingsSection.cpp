@@ -1,0 +1,113 @@
+#include "settings/BasicSettingsSection.h"
+
+#include "settings/SavedPasswordCipher.h"
+#include "settings/SettingsFiles.h"
+#include "xml/XmlDocument.h"
+#include "platform/core/Text.h"
+
+namespace vyra {
+
+const QString CBasicSettingsSection::kSectionName = QStringLiteral("BasicSettings");
+
+namespace {
+
+const QString kSnapshotFormat = QStringLiteral("SnapshotFormat");
+const QString kSnapshotPath = QStringLiteral("SnapshotPath");
+const QString kLoginInfo = QStringLiteral("LoginInfo");
+
+void ReadFlag(const IEnXMLDOMElement& e, const QString& name, int& flag)
+{
+    QString text;
+    if (e.GetAttribute(name, text))
+        flag = CBasicSettingsSection::FlagFromText(text);
+}
+
+void ReadLogin(const IEnXMLDOMElement& e, QString& account, QString& password)
+{
+    e.GetAttribute(QStringLiteral("Account"), account);
+    QString stored;
+    if (e.GetAttribute(QStringLiteral("Password"), stored))
+        password = DecodeSavedPassword(stored);
+}
+
+void ReadLoginOfDocument(CXmlDocument& doc, QString& account, QString& password)
+{
+    const IEnXMLDOMElement section
+        = doc.DocumentElement().SelectSingleElement(CBasicSettingsSection::kSectionName);
+    if (section)
+        CBasicSettingsSection::ReadLoginInfo(section, account, password);
+}
+
+} // namespace
+
+int CBasicSettingsSection::FlagFromText(const QString& text)
+{
+    return text.isEmpty() ? 0 : AtoI(text);
+}
+
+void CBasicSettingsSection::Write(
+    CXmlDocument& doc, IEnXMLDOMElement& section, const BasicSettingValues& values)
+{
+    IEnXMLDOMElement format = section.AppendChildElement(doc, kSnapshotFormat);
+    format.SetAttributeInt(doc, QStringLiteral("Bmp"), values.bmpFormat);
+    format.SetAttributeInt(doc, QStringLiteral("Jpg"), values.jpgFormat);
+    format.SetAttributeInt(doc, QStringLiteral("Png"), values.pngFormat);
+
+    IEnXMLDOMElement path = section.AppendChildElement(doc, kSnapshotPath);
+    path.SetAttribute(doc, QStringLiteral("Path"), values.snapshotPath);
+
+    IEnXMLDOMElement login = section.AppendChildElement(doc, kLoginInfo);
+    login.SetAttribute(doc, QStringLiteral("Account"), values.account);
+    login.SetAttribute(doc, QStringLiteral("Password"), EncodeSavedPassword(values.password));
+}
+
+void CBasicSettingsSection::Read(const IEnXMLDOMElement& section, BasicSettingValues& values)
+{
+    for (const IEnXMLDOMElement& child : section.ChildElements()) {
+        const QString name = child.TagName();
+        if (name == kSnapshotFormat) {
+            ReadFlag(child, QStringLiteral("Bmp"), values.bmpFormat);
+            ReadFlag(child, QStringLiteral("Jpg"), values.jpgFormat);
+            ReadFlag(child, QStringLiteral("Png"), values.pngFormat);
+        } else if (name == kSnapshotPath) {
+            child.GetAttribute(QStringLiteral("Path"), values.snapshotPath);
+        } else if (name == kLoginInfo) {
+            ReadLogin(child, values.account, values.password);
+        }
+    }
+}
+
+void CBasicSettingsSection::ReadLoginInfo(
+    const IEnXMLDOMElement& section, QString& account, QString& password)
+{
+    for (const IEnXMLDOMElement& child : section.ChildElements()) {
+        if (child.TagName() == kLoginInfo)
+            ReadLogin(child, account, password);
+    }
+}
+
+void CBasicSettingsSection::ReadSavedLoginFromText(
+    const QString& text, QString& account, QString& password)
+{
+    CXmlDocument doc;
+    if (doc.LoadXml(text))
+        ReadLoginOfDocument(doc, account, password);
+}
+
+void CBasicSettingsSection::ReadSavedLoginFromFile(
+    const QString& path, QString& account, QString& password)
+{
+    CXmlDocument doc;
+    if (doc.Load(path))
+        ReadLoginOfDocument(doc, account, password);
+}
+
+void CBasicSettingsSection::ReadSavedLogin(
+    const QString& settingFilePath, QString& account, QString& password)
+{
+    CXmlDocument doc;
+    if (CSettingsFiles::LoadSettingsDocument(settingFilePath, doc))
+        ReadLoginOfDocument(doc, account, password);
+}
+
+} // namespace vyra

@@ -1,0 +1,294 @@
+#include "settings/SettingsFiles.h"
+
+#include "settings/SettingsCipher.h"
+#include "xml/XmlDocument.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <clocale>
+
+using namespace vyra;
+
+namespace {
+
+QString Fixture(const char* name)
+{
+    return vyra::test::DataDir() + QStringLiteral("/settings/") + QLatin1String(name);
+}
+
+void WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Records which section readers ran, in order, with one attribute of each.
+struct Recorder {
+    QStringList seen;
+    CSettingsFiles::SectionReader For(const QString& name)
+    {
+        return [this, name](CXmlDocument&, const IEnXMLDOMElement& e) {
+            QString a;
+            e.GetAttribute(QStringLiteral("a"), a);
+            seen << (a.isEmpty() ? name : name + QLatin1Char('=') + a);
+        };
+    }
+    void RegisterAll(CSettingsFiles& files)
+    {
+        for (const QString& s : CSettingsFiles::SettingSections())
+            files.SetSectionReader(s, For(s));
+        files.SetSectionReader(QStringLiteral("Servers"), For(QStringLiteral("Servers")));
+    }
+};
+
+// The child element names of the root of a plain XML text.
+QStringList SectionsOf(const QByteArray& xml, QString* rootName = nullptr)
+{
+    CXmlDocument doc;
+    EXPECT_TRUE(doc.LoadXmlBytes(xml));
+    QStringList names;
+    for (const IEnXMLDOMElement& e : doc.DocumentElement().ChildElements())
+        names << e.TagName();
+    if (rootName)
+        *rootName = doc.DocumentElement().TagName();
+    return names;
+}
+
+} // namespace
+
+// With nothing registered, setting.xml still holds the ten sections in order and no "Servers",
+// and it is enciphered on disk.
+TEST(SettingsFilesTest, WritesTenSectionsEnciphered)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("frames"));
+    CSettingsFiles files(dir);
+    ASSERT_TRUE(files.WriteSettings());
+
+    const QByteArray raw = ReadAll(dir + QStringLiteral("/setting.xml"));
+    EXPECT_FALSE(raw.contains("Vyra_Client_Setting")) << "plain text on disk";
+    QByteArray plain;
+    ASSERT_TRUE(DecryptSettingsFileBytes(dir + QStringLiteral("/setting.xml"), plain));
+    EXPECT_TRUE(plain.startsWith("<?xml version=\"1.0\"?>"));
+    EXPECT_FALSE(plain.contains("encoding"));
+    QString root;
+    EXPECT_EQ(SectionsOf(plain, &root), CSettingsFiles::SettingSections());
+    EXPECT_EQ(root, QStringLiteral("Vyra_Client_Setting"));
+
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList { QStringLiteral("setting.xml") });
+}
+
+TEST(SettingsFilesTest, RegisteredWritersFillTheirSectionsAndReadBack)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("frames"));
+    CSettingsFiles files(dir);
+    for (const QString& s : CSettingsFiles::SettingSections()) {
+        ASSERT_TRUE(files.SetSectionWriter(s, [s](CXmlDocument& doc, IEnXMLDOMElement& e) {
+            e.SetAttribute(doc, QStringLiteral("a"), s.left(3));
+            e.AppendChildElement(doc, QStringLiteral("Child"));
+        }));
+    }
+    EXPECT_FALSE(files.SetSectionWriter(QStringLiteral("Servers"), [](auto&, auto&) {}));
+    EXPECT_FALSE(files.SetSectionWriter(QStringLiteral("Nope"), [](auto&, auto&) {}));
+    EXPECT_FALSE(files.SetSectionReader(QStringLiteral("Nope"), [](auto&, auto&) {}));
+    ASSERT_TRUE(files.WriteSettings());
+
+    Recorder r;
+    CSettingsFiles reader(dir);
+    r.RegisterAll(reader);
+    ASSERT_TRUE(reader.ReadSettings());
+    QStringList expected;
+    for (const QString& s : CSettingsFiles::SettingSections())
+        expected << s + QLatin1Char('=') + s.left(3);
+    EXPECT_EQ(r.seen, expected);
+}
+
+// The plain and the enciphered form of one file read the same; the root's name does not
+// matter; unknown elements are ignored; "Servers" is read while MatrixSetting.xml is absent.
+TEST(SettingsFilesTest, ReadingRule)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("frames"));
+    const QStringList expected = { QStringLiteral("Devices"), QStringLiteral("Servers"),
+        QStringLiteral("BasicSettings"), QStringLiteral("DockPanelSetting") };
+
+    for (const char* fixture : { "setting-plain.xml", "setting-enciphered.xml" }) {
+        QFile::remove(dir + QStringLiteral("/setting.xml"));
+        ASSERT_TRUE(QFile::copy(Fixture(fixture), dir + QStringLiteral("/setting.xml")));
+        CSettingsFiles files(dir);
+        Recorder r;
+        r.RegisterAll(files);
+        EXPECT_TRUE(files.ReadSettings());
+        EXPECT_EQ(r.seen, expected) << fixture;
+    }
+
+    // Another root name.
+    WriteAll(dir + QStringLiteral("/setting.xml"),
+        "<Other><BasicSettings a=\"1\"/><Devices a=\"2\"/><Devices a=\"3\"/></Other>");
+    {
+        CSettingsFiles files(dir);
+        Recorder r;
+        r.RegisterAll(files);
+        EXPECT_TRUE(files.ReadSettings());
+        EXPECT_EQ(r.seen,
+            (QStringList { QStringLiteral("Devices=2"), QStringLiteral("BasicSettings=1") }));
+    }
+
+    // With MatrixSetting.xml present the old server list is not read.
+    ASSERT_TRUE(QFile::copy(Fixture("setting-plain.xml"), dir + QStringLiteral("/plain.xml")));
+    WriteAll(dir + QStringLiteral("/MatrixSetting.xml"), "<Client_Matrix_Setting/>");
+    {
+        CSettingsFiles files(dir);
+        Recorder r;
+        r.RegisterAll(files);
+        EXPECT_TRUE(files.ReadSettingsFromFile(dir + QStringLiteral("/plain.xml")));
+        EXPECT_FALSE(r.seen.contains(QStringLiteral("Servers")));
+        EXPECT_EQ(r.seen.size(), 3);
+    }
+}
+
+TEST(SettingsFilesTest, UnreadableFilesGiveNothing)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("frames"));
+    QByteArray good = ReadAll(Fixture("setting-enciphered.xml"));
+    QByteArray damaged = good;
+    damaged[good.size() - 5] = char(damaged[good.size() - 5] ^ 0x10);
+    QByteArray plainWithZero = ReadAll(Fixture("setting-plain.xml"));
+
+    const struct {
+        const char* what;
+        QByteArray data;
+    } cases[] = {
+        { "one byte changed", damaged }, { "not XML", QByteArray("hello") },
+        { "truncated XML", plainWithZero.left(200) }, { "empty", QByteArray() },
+        { "only a declaration", QByteArray("<?xml version=\"1.0\"?>") },
+        { "deciphers but is no XML", QByteArray() }, // filled below
+    };
+    for (const auto& c : cases) {
+        QByteArray data = c.data;
+        if (QByteArray(c.what) == "deciphers but is no XML") {
+            ASSERT_TRUE(EncipherSettingsBytes("<BasicSettings>", data));
+        }
+        WriteAll(dir + QStringLiteral("/setting.xml"), data);
+        CSettingsFiles files(dir);
+        Recorder r;
+        r.RegisterAll(files);
+        EXPECT_FALSE(files.ReadSettings()) << c.what;
+        EXPECT_TRUE(r.seen.isEmpty()) << c.what;
+    }
+
+    QFile::remove(dir + QStringLiteral("/setting.xml"));
+    CSettingsFiles files(dir);
+    bool called = false;
+    files.SetConnectionMapReader([&](auto&, auto&) { called = true; });
+    files.SetMatrixServersReader([&](auto&, auto&) { called = true; });
+    EXPECT_FALSE(files.ReadSettings());
+    EXPECT_FALSE(files.ReadConnectionInfo());
+    EXPECT_FALSE(files.ReadMatrixSettings());
+    EXPECT_FALSE(called);
+}
+
+TEST(SettingsFilesTest, ConnectionInfoAndMatrixFiles)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("frames"));
+    CSettingsFiles files(dir);
+    files.SetConnectionMapWriter([](CXmlDocument& doc, IEnXMLDOMElement& root) {
+        root.AppendChildElement(doc, QStringLiteral("NVS"))
+            .SetAttribute(doc, QStringLiteral("id"), QStringLiteral("N1"));
+    });
+    files.SetMatrixServersWriter([](CXmlDocument& doc, IEnXMLDOMElement& node) {
+        node.AppendChildElement(doc, QStringLiteral("Matrix"))
+            .SetAttribute(doc, QStringLiteral("Name"), QStringLiteral("Wall"));
+    });
+    ASSERT_TRUE(files.WriteConnectionInfo());
+    ASSERT_TRUE(files.WriteMatrixSettings());
+
+    QByteArray plain;
+    ASSERT_TRUE(DecryptSettingsFileBytes(dir + QStringLiteral("/ConnectionInfo.xml"), plain));
+    QString root;
+    EXPECT_EQ(SectionsOf(plain, &root), QStringList { QStringLiteral("NVS") });
+    EXPECT_EQ(root, QStringLiteral("DeviceConnectionMap"));
+    ASSERT_TRUE(DecryptSettingsFileBytes(dir + QStringLiteral("/MatrixSetting.xml"), plain));
+    EXPECT_EQ(SectionsOf(plain, &root), QStringList { QStringLiteral("MatrixsNode") });
+    EXPECT_EQ(root, QStringLiteral("Client_Matrix_Setting"));
+
+    QString rootTag, matrixTag;
+    files.SetConnectionMapReader(
+        [&](CXmlDocument&, const IEnXMLDOMElement& e) { rootTag = e.TagName(); });
+    files.SetMatrixServersReader(
+        [&](CXmlDocument&, const IEnXMLDOMElement& e) { matrixTag = e.TagName(); });
+    EXPECT_TRUE(files.ReadConnectionInfo());
+    EXPECT_TRUE(files.ReadMatrixSettings());
+    EXPECT_EQ(rootTag, QStringLiteral("DeviceConnectionMap"));
+    EXPECT_EQ(matrixTag, QStringLiteral("MatrixsNode"));
+
+    // An empty server list still writes the empty "MatrixsNode"; a file without one is read
+    // without calling the reader.
+    CSettingsFiles empty(dir);
+    ASSERT_TRUE(empty.WriteMatrixSettings());
+    ASSERT_TRUE(DecryptSettingsFileBytes(dir + QStringLiteral("/MatrixSetting.xml"), plain));
+    EXPECT_EQ(SectionsOf(plain), QStringList { QStringLiteral("MatrixsNode") });
+    matrixTag.clear();
+    EXPECT_TRUE(files.ReadMatrixSettingFromText(QStringLiteral("<Client_Matrix_Setting/>")));
+    EXPECT_TRUE(matrixTag.isEmpty());
+}
+
+// A failed write leaves the old file as it was and reports the failure.
+TEST(SettingsFilesTest, FailedWriteKeepsOldFile)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("frames"));
+    CSettingsFiles missingFolder(dir + QStringLiteral("/does-not-exist"));
+    QString error;
+    EXPECT_FALSE(missingFolder.WriteSettings(&error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // The target is a folder: it cannot be replaced by a file.
+    QDir(dir).mkpath(QStringLiteral("setting.xml"));
+    CSettingsFiles files(dir);
+    EXPECT_FALSE(files.WriteSettings());
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/setting.xml")).isDir());
+}
+
+// Numbers written under a comma locale keep their full stop and read back.
+TEST(SettingsFilesTest, NumbersIgnoreProcessLocale)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "de_DE")
+        || std::setlocale(LC_ALL, "fr_FR.UTF-8");
+    const QLocale oldQt;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("frames"));
+    CSettingsFiles files(dir);
+    files.SetSectionWriter(
+        QStringLiteral("GoogleMaps"), [](CXmlDocument& doc, IEnXMLDOMElement& e) {
+            e.SetAttributeDouble(doc, QStringLiteral("Zoom"), 16.5);
+            e.SetAttributeInt(doc, QStringLiteral("Count"), -1234567);
+        });
+    ASSERT_TRUE(files.WriteSettings());
+    QString zoom, count;
+    files.SetSectionReader(
+        QStringLiteral("GoogleMaps"), [&](CXmlDocument&, const IEnXMLDOMElement& e) {
+            e.GetAttribute(QStringLiteral("Zoom"), zoom);
+            e.GetAttribute(QStringLiteral("Count"), count);
+        });
+    ASSERT_TRUE(files.ReadSettings());
+    EXPECT_EQ(zoom, QStringLiteral("16.50"));
+    EXPECT_EQ(count, QStringLiteral("-1234567"));
+
+    QLocale::setDefault(oldQt);
+    std::setlocale(LC_ALL, saved.c_str());
+    if (!comma)
+        std::fprintf(stderr, "note: no comma locale installed; checked under Qt's German only\n");
+}
