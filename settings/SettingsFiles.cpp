@@ -5,6 +5,7 @@
 #include "settings/SettingsCipher.h"
 #include "xml/XmlDocument.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <pugixml.hpp>
@@ -109,6 +110,7 @@ const QString CSettingsFiles::kConnectionInfoRoot = QStringLiteral("DeviceConnec
 const QString CSettingsFiles::kMatrixSettingRoot = QStringLiteral("Client_Matrix_Setting");
 const QString CSettingsFiles::kMatrixServersNode = QStringLiteral("MatrixsNode");
 const QString CSettingsFiles::kLegacyServersSection = QStringLiteral("Servers");
+const QString CSettingsFiles::kUnreadableSuffix = QStringLiteral(".unreadable");
 
 const QStringList& CSettingsFiles::SettingSections()
 {
@@ -146,6 +148,37 @@ bool CSettingsFiles::IsSectionRefused(const QString& section) const
 {
     const KeptSections::Entry* entry = m_kept->Find(section);
     return entry && entry->refused;
+}
+
+void CSettingsFiles::NoteUnreadable(const QString& fileName)
+{
+    const QString path = FilePath(fileName);
+    if (!QFileInfo::exists(path))
+        return;
+    Trace(QStringLiteral("%1 cannot be read; it is kept as %1%2 before it is next written")
+              .arg(fileName, kUnreadableSuffix));
+    m_unreadable.insert(fileName);
+}
+
+bool CSettingsFiles::PreserveUnreadable(const QString& fileName, QString* error) const
+{
+    if (!m_unreadable.count(fileName))
+        return true;
+    // The file the start could not read is copied aside once, before anything replaces it: it
+    // may be recovered by hand, and a save must not be what destroys it.
+    const QString path = FilePath(fileName);
+    QFile old(path);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("cannot keep a copy of the unreadable ") + fileName;
+            return false;
+        }
+        if (!WriteFileAtomically(path + kUnreadableSuffix, old.readAll(), error))
+            return false;
+    }
+    m_unreadable.erase(fileName);
+    return true;
 }
 
 int CSettingsFiles::RemoveStaleTemporaryFiles() const
@@ -246,8 +279,10 @@ void CSettingsFiles::ReadSettingsRoot(CXmlDocument& doc)
 bool CSettingsFiles::ReadSettings()
 {
     CXmlDocument doc;
-    if (!LoadSettingsDocument(FilePath(kSettingFileName), doc))
+    if (!LoadSettingsDocument(FilePath(kSettingFileName), doc)) {
+        NoteUnreadable(kSettingFileName);
         return false;
+    }
     ReadSettingsRoot(doc);
     return true;
 }
@@ -295,7 +330,7 @@ bool CSettingsFiles::WriteSettingsFile(const QString& path, QString* error) cons
 
 bool CSettingsFiles::WriteSettings(QString* error) const
 {
-    return WriteSettingsFile(FilePath(kSettingFileName), error);
+    return PreserveUnreadable(kSettingFileName, error) && WriteSettingsFile(FilePath(kSettingFileName), error);
 }
 
 // ---- ConnectionInfo.xml
@@ -311,8 +346,10 @@ void CSettingsFiles::ReadConnectionRoot(CXmlDocument& doc)
 bool CSettingsFiles::ReadConnectionInfo()
 {
     CXmlDocument doc;
-    if (!LoadSettingsDocument(FilePath(kConnectionInfoFileName), doc))
+    if (!LoadSettingsDocument(FilePath(kConnectionInfoFileName), doc)) {
+        NoteUnreadable(kConnectionInfoFileName);
         return false;
+    }
     ReadConnectionRoot(doc);
     return true;
 }
@@ -354,7 +391,7 @@ bool CSettingsFiles::WriteConnectionInfoFile(const QString& path, QString* error
 
 bool CSettingsFiles::WriteConnectionInfo(QString* error) const
 {
-    return WriteConnectionInfoFile(FilePath(kConnectionInfoFileName), error);
+    return PreserveUnreadable(kConnectionInfoFileName, error) && WriteConnectionInfoFile(FilePath(kConnectionInfoFileName), error);
 }
 
 // ---- MatrixSetting.xml
@@ -372,8 +409,10 @@ void CSettingsFiles::ReadMatrixRoot(CXmlDocument& doc)
 bool CSettingsFiles::ReadMatrixSettings()
 {
     CXmlDocument doc;
-    if (!LoadSettingsDocument(FilePath(kMatrixSettingFileName), doc))
+    if (!LoadSettingsDocument(FilePath(kMatrixSettingFileName), doc)) {
+        NoteUnreadable(kMatrixSettingFileName);
         return false;
+    }
     ReadMatrixRoot(doc);
     return true;
 }
@@ -424,7 +463,7 @@ bool CSettingsFiles::WriteMatrixSettingFile(const QString& path, QString* error)
 
 bool CSettingsFiles::WriteMatrixSettings(QString* error) const
 {
-    return WriteMatrixSettingFile(FilePath(kMatrixSettingFileName), error);
+    return PreserveUnreadable(kMatrixSettingFileName, error) && WriteMatrixSettingFile(FilePath(kMatrixSettingFileName), error);
 }
 
 } // namespace vyra

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <type_traits>
 #include <utility>
 
@@ -52,6 +53,9 @@ public:
     static const QString kMatrixSettingRoot; // "Client_Matrix_Setting"
     static const QString kMatrixServersNode; // "MatrixsNode"
     static const QString kLegacyServersSection; // "Servers": read only, never written
+    // A file that is there but cannot be read is copied to "<name>.unreadable" before its
+    // first replacement (a save never destroys what it could not read).
+    static const QString kUnreadableSuffix;
 
     // The sections of setting.xml in the order they are written: "Devices", "GoogleMaps",
     // "EMaps", "JoystickSettings", "BasicSettings", "HotKeySettings", "SeqManagerSetting",
@@ -161,6 +165,8 @@ private:
     struct KeptSections;
 
     bool SetReader(const QString& section, SectionReader reader);
+    void NoteUnreadable(const QString& fileName);
+    bool PreserveUnreadable(const QString& fileName, QString* error) const;
     void ReadSettingsRoot(CXmlDocument& doc);
     void ReadConnectionRoot(CXmlDocument& doc);
     void ReadMatrixRoot(CXmlDocument& doc);
@@ -173,6 +179,7 @@ private:
     SectionReader m_matrixReader;
     SectionWriter m_matrixWriter;
     std::unique_ptr<KeptSections> m_kept;
+    mutable std::set<QString> m_unreadable; // file names read and found unreadable
 };
 
 } // namespace vyra
