@@ -228,24 +228,31 @@ bool CSettingsFiles::LoadSettingsDocument(const QString& path, CXmlDocument& doc
     return parsed && doc.DocumentElement();
 }
 
-bool CSettingsFiles::SaveSettingsDocument(
-    const QString& path, const QString& rootName, const SectionWriter& fill, QString* error)
+QByteArray CSettingsFiles::BuildSettingsDocument(
+    const QString& rootName, const SectionWriter& fill, QString* error)
 {
     CXmlDocument doc;
     if (!doc.AppendDeclaration()) {
         if (error)
             *error = QStringLiteral("cannot create the XML declaration");
-        return false;
+        return QByteArray();
     }
     IEnXMLDOMElement root = doc.AppendRootElement(rootName);
     if (!root) {
         if (error)
             *error = QStringLiteral("cannot create the root element");
-        return false;
+        return QByteArray();
     }
     if (fill)
         fill(doc, root);
-    return WriteEncipheredSettingsFile(path, doc.SaveToBytes(true), error);
+    return doc.SaveToBytes(true);
+}
+
+bool CSettingsFiles::SaveSettingsDocument(
+    const QString& path, const QString& rootName, const SectionWriter& fill, QString* error)
+{
+    const QByteArray plain = BuildSettingsDocument(rootName, fill, error);
+    return !plain.isEmpty() && WriteEncipheredSettingsFile(path, plain, error);
 }
 
 // ---- setting.xml
@@ -305,32 +312,41 @@ bool CSettingsFiles::ReadSettingsFromFile(const QString& path)
     return true;
 }
 
+void CSettingsFiles::FillSettingsRoot(CXmlDocument& doc, IEnXMLDOMElement& root) const
+{
+    for (const QString& name : SettingSections()) {
+        const auto writer = m_writers.find(name);
+        const bool hasWriter = writer != m_writers.end();
+        const KeptSections::Entry* kept = m_kept->Find(name);
+        if (kept && (!hasWriter || kept->refused)) {
+            if (hasWriter)
+                TraceKeptRefused(kSettingFileName, name);
+            Native(root).append_copy(kept->node);
+            continue;
+        }
+        IEnXMLDOMElement section = root.AppendChildElement(doc, name);
+        if (section && hasWriter)
+            writer->second(doc, section);
+    }
+}
+
+QByteArray CSettingsFiles::SettingsXml() const
+{
+    return BuildSettingsDocument(kSettingRoot,
+        [this](CXmlDocument& doc, IEnXMLDOMElement& root) { FillSettingsRoot(doc, root); });
+}
+
 bool CSettingsFiles::WriteSettingsFile(const QString& path, QString* error) const
 {
     return SaveSettingsDocument(
         path, kSettingRoot,
-        [this](CXmlDocument& doc, IEnXMLDOMElement& root) {
-            for (const QString& name : SettingSections()) {
-                const auto writer = m_writers.find(name);
-                const bool hasWriter = writer != m_writers.end();
-                const KeptSections::Entry* kept = m_kept->Find(name);
-                if (kept && (!hasWriter || kept->refused)) {
-                    if (hasWriter)
-                        TraceKeptRefused(kSettingFileName, name);
-                    Native(root).append_copy(kept->node);
-                    continue;
-                }
-                IEnXMLDOMElement section = root.AppendChildElement(doc, name);
-                if (section && hasWriter)
-                    writer->second(doc, section);
-            }
-        },
-        error);
+        [this](CXmlDocument& doc, IEnXMLDOMElement& root) { FillSettingsRoot(doc, root); }, error);
 }
 
 bool CSettingsFiles::WriteSettings(QString* error) const
 {
-    return PreserveUnreadable(kSettingFileName, error) && WriteSettingsFile(FilePath(kSettingFileName), error);
+    return PreserveUnreadable(kSettingFileName, error)
+        && WriteSettingsFile(FilePath(kSettingFileName), error);
 }
 
 // ---- ConnectionInfo.xml
@@ -391,7 +407,8 @@ bool CSettingsFiles::WriteConnectionInfoFile(const QString& path, QString* error
 
 bool CSettingsFiles::WriteConnectionInfo(QString* error) const
 {
-    return PreserveUnreadable(kConnectionInfoFileName, error) && WriteConnectionInfoFile(FilePath(kConnectionInfoFileName), error);
+    return PreserveUnreadable(kConnectionInfoFileName, error)
+        && WriteConnectionInfoFile(FilePath(kConnectionInfoFileName), error);
 }
 
 // ---- MatrixSetting.xml
@@ -463,7 +480,8 @@ bool CSettingsFiles::WriteMatrixSettingFile(const QString& path, QString* error)
 
 bool CSettingsFiles::WriteMatrixSettings(QString* error) const
 {
-    return PreserveUnreadable(kMatrixSettingFileName, error) && WriteMatrixSettingFile(FilePath(kMatrixSettingFileName), error);
+    return PreserveUnreadable(kMatrixSettingFileName, error)
+        && WriteMatrixSettingFile(FilePath(kMatrixSettingFileName), error);
 }
 
 } // namespace vyra

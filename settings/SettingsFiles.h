@@ -160,12 +160,18 @@ public:
     // then enciphers and writes the file atomically.
     static bool SaveSettingsDocument(const QString& path, const QString& rootName,
         const SectionWriter& fill, QString* error = nullptr);
+    // The plain text of such a document; empty when it could not be built.
+    static QByteArray BuildSettingsDocument(
+        const QString& rootName, const SectionWriter& fill, QString* error = nullptr);
+    // The plain text of setting.xml as the next write would write it.
+    QByteArray SettingsXml() const;
 
 private:
     struct KeptSections;
 
     bool SetReader(const QString& section, SectionReader reader);
     void NoteUnreadable(const QString& fileName);
+    void FillSettingsRoot(CXmlDocument& doc, IEnXMLDOMElement& root) const;
     bool PreserveUnreadable(const QString& fileName, QString* error) const;
     void ReadSettingsRoot(CXmlDocument& doc);
     void ReadConnectionRoot(CXmlDocument& doc);
