@@ -28,11 +28,11 @@ class CXmlDocument;
 // disk).
 //
 // A save never drops what it did not understand: the frame keeps a copy of every section it
-// read (attributes, children and text, in order). At the next write a section with a writer is
-// written by it; a section with none, or whose reader refused it, is written back exactly as
-// read; only a section the file never had and nobody writes is written as an empty element.
-// The same holds for the root of ConnectionInfo.xml and for "MatrixsNode" of
-// MatrixSetting.xml. The old "Servers" section of setting.xml is never written back; while
+// read (attributes, children, text and CDATA, in order; XML comments are not kept). At the next
+// write a section with a writer is written by it; a section with none, or whose reader refused
+// it, is written back exactly as read; only a section the file never had and nobody writes is
+// written as an empty element. The same holds for the root of ConnectionInfo.xml and for
+// "MatrixsNode" of MatrixSetting.xml. The old "Servers" section of setting.xml is never written back; while
 // nobody writes the servers, the servers read from it go to "MatrixsNode" instead.
 //
 // User-interface thread only.
