@@ -31,6 +31,7 @@ int CKTZBaseThread::Start()
 void CKTZBaseThread::Body()
 {
     m_exitCode.store(Run());
+    m_running.store(false); // whatever path Run took, the thread no longer runs
     std::lock_guard lock(m_mutex);
     m_finished = true;
     m_ended.notify_all();

@@ -143,8 +143,23 @@ void CKTZHTTPClient::TakeHeader(int blankLineEnd)
         FinishBody();
         return;
     }
-    if (m_body.Length() >= m_contentLength)
+    CheckBody();
+}
+
+// The body is complete at its length or at a blank line in it (also when the first read
+// already held it).
+void CKTZHTTPClient::CheckBody()
+{
+    if (m_body.Length() >= m_contentLength) {
         FinishBody();
+    } else if (m_body.Length() >= 4
+        && memmem(m_body.Data(), size_t(m_body.Length()), "\r\n\r\n", 4)) {
+        if (m_body.Reserve(2)) {
+            m_body.Data()[m_body.Length()] = '\r';
+            m_body.Data()[m_body.Length() + 1] = '\n';
+        }
+        Stop();
+    }
 }
 
 void CKTZHTTPClient::OnRecv()
@@ -170,15 +185,7 @@ void CKTZHTTPClient::OnRecv()
         }
         m_body.Append(m_receive.Data(), m_receive.Length());
         m_receive.Reset();
-        if (m_body.Length() >= m_contentLength) {
-            FinishBody();
-        } else if (memmem(m_body.Data(), size_t(m_body.Length()), "\r\n\r\n", 4)) {
-            if (m_body.Reserve(2)) {
-                m_body.Data()[m_body.Length()] = '\r';
-                m_body.Data()[m_body.Length() + 1] = '\n';
-            }
-            Stop();
-        }
+        CheckBody();
     }
 }
 

@@ -59,6 +59,7 @@ private:
     void Reset();
     void TakeHeader(int blankLineEnd);
     void FinishBody();
+    void CheckBody();
 
     std::string m_request;
     size_t m_sent = 0;
