@@ -252,8 +252,16 @@ void CMainFrame::ReloadString()
 bool CMainFrame::OnCommand(int id, const QVariant& arg)
 {
     Q_UNUSED(arg);
-    Q_UNUSED(id);
-    return false;
+    switch (id) {
+    case 137: // Playback button
+        PostCommand(this, 62514);
+        return true;
+    case 62514:
+        LaunchPlaybackProgram();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CMainFrame::OnRibbonCommand(int id)

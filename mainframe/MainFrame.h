@@ -100,6 +100,9 @@ public:
 
     // ---- commands (ribbon, panes, device workers)
     bool OnCommand(int id, const QVariant& arg) override;
+    // Writes playback_info.ini into the data folder and starts QXM-Playback with it unless a
+    // copy runs (MainFramePlayback.cpp).
+    void LaunchPlaybackProgram();
 
     // ---- live view host
     int CurrentTab() const override { return m_nCurrentTab; }
