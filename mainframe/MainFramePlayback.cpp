@@ -2,11 +2,22 @@
 #include "mainframe/MainFrame.h"
 
 #include "app/VyraClientDoc.h"
+#include "mainframe/CommandIds.h"
 #include "mainframe/PlaybackLaunch.h"
+#include "platform/ui/Command.h"
 #include "runtime/Globals.h"
 #include "runtime/SystemHelpers.h"
 
 namespace vyra {
+
+void CMainFrame::RegisterPlaybackCommands()
+{
+    // The button posts the launch, so the click's own handling ends first.
+    RegisterCommand(
+        cmd::kPlayback, [this](int, const QVariant&) { PostCommand(this, cmd::kLaunchPlayback); });
+    RegisterCommand(
+        cmd::kLaunchPlayback, [this](int, const QVariant&) { LaunchPlaybackProgram(); });
+}
 
 void CMainFrame::LaunchPlaybackProgram()
 {
