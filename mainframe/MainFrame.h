@@ -97,6 +97,9 @@ public:
     // Runs the handler registered for id (ribbon controls, posted and sent commands). False
     // when the id has none.
     bool OnCommand(int id, const QVariant& arg) override;
+    // Writes playback_info.ini into the data folder and starts QXM-Playback with it unless a
+    // copy runs (MainFramePlayback.cpp).
+    void LaunchPlaybackProgram();
     // What a command does and, for controls the idle update keeps, its state. Each concern
     // registers its own ids once (usually in its Register...Commands function, called from
     // RegisterCommandHandlers); an id has one owner, a second registration is refused.
@@ -242,6 +245,7 @@ private:
     // One call per concern that owns frame commands (MainFrameCommands.cpp).
     void RegisterCommandHandlers();
     void RegisterSettingsCommands();
+    void RegisterPlaybackCommands();
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();
     void ConnectRibbonSignals();

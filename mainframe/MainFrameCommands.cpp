@@ -8,6 +8,7 @@ namespace vyra {
 void CMainFrame::RegisterCommandHandlers()
 {
     // One line per concern, sorted by the file that holds it.
+    RegisterPlaybackCommands(); // MainFramePlayback.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
     RegisterSettingsCommands(); // MainFrameSettings.cpp
 }

@@ -1,0 +1,117 @@
+// The server-push parser over a recorded-like stream in 10240-byte reads, beside one memchr
+// pass over the same bytes (the floor of any scan); and a page-loader request beside a bare
+// HttpClient::Perform of the same page (the cost of the loader's thread).
+#include "netsupport/KTZHTTPPageLoader.h"
+#include "netsupport/ServerPushParser.h"
+#include "platform/core/HttpClient.h"
+#include "sdk/vyrasite/HttpResponder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// About 64 MB of messages: connection texts, event blocks and command responses.
+const std::string& Stream()
+{
+    static const std::string stream = [] {
+        std::string s;
+        const std::string body(900, 'r');
+        int i = 0;
+        while (s.size() < (64u << 20)) {
+            switch (i++ % 3) {
+            case 0:
+                s += "X-Seq: " + std::to_string(i) + "\r\n\r\n<CONN id=" + std::to_string(i)
+                    + " state=1>\r\n\r\n";
+                break;
+            case 1:
+                s += "Event: motion\r\nCamera: 3\r\n\r\n--myboundary\r\n\r\n";
+                break;
+            default:
+                s += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+            }
+        }
+        return s;
+    }();
+    return stream;
+}
+
+void BM_ServerPushParser(benchmark::State& state)
+{
+    const std::string& s = Stream();
+    for (auto _ : state) {
+        CKTZ::ServerPushParser parser;
+        size_t items = 0;
+        std::vector<CKTZ::ServerPushItem> out;
+        for (size_t at = 0; at < s.size(); at += CKTZ::ServerPushParser::kReadSize) {
+            const size_t n = std::min<size_t>(CKTZ::ServerPushParser::kReadSize, s.size() - at);
+            parser.Append(s.data() + at, int(n));
+            out.clear();
+            parser.Parse(out);
+            items += out.size();
+        }
+        benchmark::DoNotOptimize(items);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
+}
+BENCHMARK(BM_ServerPushParser)->Unit(benchmark::kMillisecond);
+
+void BM_MemchrFloor(benchmark::State& state)
+{
+    const std::string& s = Stream();
+    for (auto _ : state) {
+        size_t lines = 0;
+        const char* p = s.data();
+        const char* end = p + s.size();
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))))) {
+            ++lines;
+            ++p;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
+}
+BENCHMARK(BM_MemchrFloor)->Unit(benchmark::kMillisecond);
+
+vyra::HttpResponder& Server()
+{
+    static vyra::HttpResponder server;
+    static const bool routed = [] {
+        server.SetRoute("/page", vyra::HttpScript::Text(QByteArray(4096, 'p')));
+        return true;
+    }();
+    (void)routed;
+    return server;
+}
+
+void BM_PageLoader(benchmark::State& state)
+{
+    CKTZ::KTZ_PAGE_REQUEST r;
+    r.method = "GET";
+    r.host = "127.0.0.1";
+    r.port = Server().Port();
+    r.path = "/page";
+    for (auto _ : state) {
+        CKTZ::CKTZHTTPPageLoader loader;
+        loader.Load(r);
+        benchmark::DoNotOptimize(loader.GetBody().size());
+    }
+}
+BENCHMARK(BM_PageLoader)->Unit(benchmark::kMicrosecond);
+
+void BM_BarePerform(benchmark::State& state)
+{
+    vyra::HttpRequest r;
+    r.url.host = QStringLiteral("127.0.0.1");
+    r.url.port = Server().Port();
+    r.url.target = "/page";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vyra::HttpClient::Perform(r).body.size());
+}
+BENCHMARK(BM_BarePerform)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,171 @@
+#include "mainframe/PlaybackLaunch.h"
+
+#include "devices/Device.h"
+#include "devices/DeviceManager.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Clock.h"
+#include "platform/core/SingleInstance.h"
+#include "platform/core/Trace.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <chrono>
+
+namespace vyra {
+
+namespace {
+
+PlaybackLauncher::Starter& StarterSlot()
+{
+    static PlaybackLauncher::Starter starter;
+    return starter;
+}
+
+int64_t& LastStartMs()
+{
+    static int64_t last = -1;
+    return last;
+}
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool UnsafeField(const QString& field)
+{
+    return field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('\r'))
+        || field.contains(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString GetPlaybackLanguageCode(int languageId)
+{
+    switch (languageId) {
+    case 5:
+        return QStringLiteral("cz");
+    case 7:
+        return QStringLiteral("de");
+    case 10:
+        return QStringLiteral("es");
+    case 16:
+        return QStringLiteral("it");
+    case 17:
+        return QStringLiteral("ja");
+    case 18:
+        return QStringLiteral("ko-kr");
+    case 19:
+        return QStringLiteral("nl");
+    case 21:
+        return QStringLiteral("pl");
+    case 25:
+        return QStringLiteral("ru");
+    case 30:
+        return QStringLiteral("th");
+    case 31:
+        return QStringLiteral("tr");
+    case 1028:
+        return QStringLiteral("zh-tw");
+    case 1036:
+        return QStringLiteral("fr");
+    case 1066:
+        return QStringLiteral("vi");
+    case 2052:
+        return QStringLiteral("zh-ch");
+    case 2070:
+        return QStringLiteral("pt");
+    default:
+        return QStringLiteral("en-us");
+    }
+}
+
+QByteArray BuildPlaybackInfo(const CDeviceManager& devices, QStringList* leftOut)
+{
+    // The main list only: copies of a video wall's devices are no part of it.
+    const auto list = devices.Devices();
+    QByteArray text = "[PlaybackInfo]\r\n";
+    text += "Count=" + QByteArray::number(qsizetype(list ? list->size() : 0)) + "\r\n";
+    if (!list)
+        return text;
+    int k = 0;
+    for (const auto& device : *list) {
+        ++k;
+        if (!device || device->GetType() != CDevice::TypeNVR)
+            continue;
+        const QStringList fields { device->GetName(), device->GetIP(), device->GetPort(),
+            device->GetUsername(), device->GetPassword() };
+        bool unsafe = false;
+        for (const QString& field : fields)
+            unsafe = unsafe || UnsafeField(field);
+        if (unsafe) {
+            if (leftOut)
+                leftOut->append(device->GetName());
+            continue;
+        }
+        text += "NVR" + QByteArray::number(k) + "=" + fields.join(QLatin1Char(',')).toUtf8()
+            + "\r\n";
+    }
+    return text;
+}
+
+bool WritePlaybackInfo(const QString& path, const CDeviceManager& devices)
+{
+    QStringList leftOut;
+    const QByteArray text = BuildPlaybackInfo(devices, &leftOut);
+    for (const QString& name : leftOut) {
+        Trace(QStringLiteral("playback_info.ini: NVR \"%1\" left out, a field holds a comma or "
+                             "a line break")
+                  .arg(name));
+    }
+    QString error;
+    if (!WriteFileAtomically(path, text, &error)) {
+        Trace(QStringLiteral("playback_info.ini not written: %1").arg(error));
+        return false;
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return true;
+}
+
+bool PlaybackLauncher::IsRunning()
+{
+    SingleInstance probe;
+    if (!probe.Acquire(QString::fromLatin1(kInstanceName)))
+        return QFile::exists(SingleInstance::LockFilePath(QString::fromLatin1(kInstanceName)));
+    probe.Release();
+    return false;
+}
+
+bool PlaybackLauncher::Launch(const QString& program, const QString& listPath, const QString& code)
+{
+    if (program.isEmpty() || IsRunning())
+        return false;
+    // A copy started a moment ago may not hold its name yet.
+    const int64_t now = NowMs();
+    if (LastStartMs() >= 0 && now - LastStartMs() < kRestartGuardMs)
+        return false;
+    const QStringList arguments { listPath, code };
+    const Starter& starter = StarterSlot();
+    const bool started
+        = starter ? starter(program, arguments) : QProcess::startDetached(program, arguments);
+    if (started)
+        LastStartMs() = now;
+    else
+        Trace(QStringLiteral("The playback program could not be started: %1").arg(program));
+    return started;
+}
+
+void PlaybackLauncher::SetStarter(Starter starter)
+{
+    StarterSlot() = std::move(starter);
+}
+
+void PlaybackLauncher::ResetGuard()
+{
+    LastStartMs() = -1;
+}
+
+} // namespace vyra

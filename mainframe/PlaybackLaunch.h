@@ -1,0 +1,48 @@
+#pragma once
+
+// The launch of QXM-Playback from the Playback button: the NVR list file it reads
+// ("playback_info.ini", UTF-8, written whole and replaced atomically, mode 0600), the language
+// code of its command line, and the start itself (no shell; nothing started while a copy runs,
+// which holds the "QXM-Playback" instance name, or within a second of the last start).
+// UI thread only.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class CDeviceManager;
+
+namespace vyra {
+
+// "zh-tw" for 1028 and so on; "en-us" for every id without a code of its own.
+QString GetPlaybackLanguageCode(int languageId);
+
+// The file's text for the main device list: "Count" = every device, "NVR<k>" for the k-th
+// device when it is an NVR. An NVR with a comma, CR or LF in a field is left out (its name goes
+// to leftOut), since the reader would split it into other fields.
+QByteArray BuildPlaybackInfo(const CDeviceManager& devices, QStringList* leftOut = nullptr);
+// Builds and writes the file; false when it could not be written. Traces left-out NVRs by name
+// (never a password).
+bool WritePlaybackInfo(const QString& path, const CDeviceManager& devices);
+
+class PlaybackLauncher {
+public:
+    using Starter = std::function<bool(const QString& program, const QStringList& arguments)>;
+    static constexpr const char* kInstanceName = "QXM-Playback";
+    static constexpr int64_t kRestartGuardMs = 1000;
+
+    // Starts program with exactly {listPath, languageCode} unless the program already runs or
+    // was started less than a second ago. True when it was started.
+    static bool Launch(const QString& program, const QString& listPath, const QString& code);
+    // Tests: replace the start (an empty function restores QProcess::startDetached) and forget
+    // the last start.
+    static void SetStarter(Starter starter);
+    static void ResetGuard();
+    // Whether a QXM-Playback holds its instance name now.
+    static bool IsRunning();
+};
+
+} // namespace vyra

@@ -1,0 +1,166 @@
+#include "netsupport/ServerPushClient.h"
+
+#include "platform/core/Trace.h"
+
+#include <QString>
+
+namespace CKTZ {
+
+CServerPushClient::~CServerPushClient()
+{
+    m_owner.store(nullptr);
+    CKTZBaseThread::Close();
+}
+
+bool CServerPushClient::Connect(
+    const std::string& host, uint16_t port, const std::string& firstCommand)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_savedHost = host;
+        m_savedPort = port;
+        m_pending = firstCommand;
+        m_responseEvent.Reset();
+    }
+    return CKTZEventClient::Connect(host, port);
+}
+
+int CServerPushClient::SendCommand(const std::string& command)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending = command;
+        m_responseEvent.Reset();
+        m_responseHeader.clear();
+        m_responseBody.clear();
+        if (IsRunning())
+            return SendPending();
+    }
+    CKTZBaseThread::Close();
+    return CKTZEventClient::Connect(m_savedHost, m_savedPort) ? 1 : 0;
+}
+
+bool CServerPushClient::WaitResponse(uint32_t ms)
+{
+    return m_responseEvent.Wait(ms) == kWaitObject0;
+}
+
+std::string CServerPushClient::GetResponseHeader()
+{
+    std::lock_guard lock(m_mutex);
+    m_headerTaken = m_bodyTaken = true;
+    return m_responseHeader;
+}
+
+std::vector<char> CServerPushClient::GetResponseBody()
+{
+    std::lock_guard lock(m_mutex);
+    m_headerTaken = m_bodyTaken = true;
+    return m_responseBody;
+}
+
+void CServerPushClient::ClearResponse()
+{
+    m_headerTaken = m_bodyTaken = false;
+    m_responseHeader.clear();
+    m_responseBody.clear();
+}
+
+int CServerPushClient::SendPending()
+{
+    int total = 0;
+    while (IsRunning() && !m_pending.empty()) {
+        const int sent = SendBytes(m_pending.data(), int(m_pending.size()));
+        if (sent < 0)
+            return -1; // stays pending; OnSend retries once writing is possible
+        m_pending.erase(0, size_t(sent));
+        total += sent;
+    }
+    return total;
+}
+
+void CServerPushClient::OnSend()
+{
+    std::lock_guard lock(m_mutex);
+    ClearResponse();
+    SendPending();
+}
+
+void CServerPushClient::Notify(const char* text)
+{
+    if (IServerPushOwner* owner = m_owner.load())
+        owner->OnServerPushEvent(text);
+}
+
+void CServerPushClient::WakeEmpty()
+{
+    std::lock_guard lock(m_mutex);
+    if (!(m_headerTaken && m_bodyTaken) || !m_responseEvent.IsSet()) {
+        m_responseHeader.clear();
+        m_responseBody.clear();
+        m_responseEvent.Set();
+    }
+    m_headerTaken = m_bodyTaken = true;
+}
+
+void CServerPushClient::DropConnection(const std::string& why)
+{
+    vyra::Trace(QStringLiteral("CServerPushClient: %1 (%2:%3), connection dropped")
+                    .arg(QString::fromStdString(why), QString::fromStdString(Host()))
+                    .arg(Port()));
+    Stop();
+    m_parser.Reset();
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.clear();
+    }
+    Notify(nullptr);
+    WakeEmpty();
+}
+
+void CServerPushClient::OnRecv()
+{
+    if (m_parser.Buffered() > ServerPushParser::kMaxBuffered) {
+        DropConnection("more than 1048576 bytes without a complete message");
+        return;
+    }
+    if (!m_parser.Buffer().ReceiveFrom(m_socket, ServerPushParser::kReadSize))
+        return;
+    std::vector<ServerPushItem> items;
+    std::string why;
+    std::vector<std::string> notes;
+    const auto result = m_parser.Parse(items, &why, &notes);
+    for (const std::string& note : notes)
+        vyra::Trace(QStringLiteral("CServerPushClient: ") + QString::fromStdString(note));
+    for (ServerPushItem& item : items) {
+        if (!IsRunning())
+            break;
+        if (item.kind == ServerPushItem::Kind::OwnerText) {
+            Notify(item.text.c_str());
+            continue;
+        }
+        std::lock_guard lock(m_mutex);
+        m_headerTaken = m_bodyTaken = true;
+        m_responseBody = std::move(item.body);
+        m_responseHeader = std::move(item.header);
+        m_responseEvent.Set();
+    }
+    if (result == ServerPushParser::Result::Fatal)
+        DropConnection(why);
+    else if (m_parser.Buffered() > ServerPushParser::kMaxBuffered)
+        DropConnection("more than 1048576 bytes without a complete message");
+}
+
+void CServerPushClient::OnDisconnect()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.clear();
+    }
+    m_parser.Reset();
+    Notify(nullptr);
+    Stop();
+    WakeEmpty();
+}
+
+} // namespace CKTZ

@@ -1,0 +1,67 @@
+#pragma once
+
+// Takes apart the multipart stream of a server-push connection. Each message is a header block
+// (ended by a blank line) and a part: the bytes up to the next blank line, or as many bytes as
+// "Content-Length: " names. A part holding "<CONN" goes to the owner as it is; a part holding
+// "--myboundary" sends the owner the header block saved from the last block with "Event:";
+// every other part is the response to the last command.
+//
+// Bounds: the buffer holds at most kMaxBuffered bytes plus one read of kReadSize; a
+// Content-Length must be decimal digits with a value up to kMaxContentLength. A stream that
+// breaks either rule is refused (Fatal) and should be dropped. A control byte before the end of
+// a header block drops the bytes through it (resync) and parsing goes on.
+//
+// Pure: no sockets, no threads. Not thread-safe; one owner.
+
+#include "netsupport/KTZCountedBuffer.h"
+
+#include <string>
+#include <vector>
+
+namespace CKTZ {
+
+struct ServerPushItem {
+    enum class Kind {
+        OwnerText, // text for the owner's OnServerPushEvent
+        Response, // a command response: header and body
+    };
+    Kind kind = Kind::OwnerText;
+    std::string text; // OwnerText
+    std::string header; // Response: its header block
+    std::vector<char> body; // Response: part length + 1 bytes, zero-filled after the copy
+};
+
+class ServerPushParser {
+public:
+    static constexpr int kReadSize = 10240;
+    static constexpr int kMaxBuffered = 1 << 20;
+    static constexpr int kMaxContentLength = 1 << 20;
+
+    enum class Result { Ok, Fatal };
+
+    // Adds received bytes. False (nothing added) when they would pass the bound.
+    bool Append(const char* bytes, int n);
+    // Takes out every complete message, appending one item per dispatched part. why receives
+    // the reason of a Fatal result; resync notes go to notes.
+    Result Parse(std::vector<ServerPushItem>& items, std::string* why = nullptr,
+        std::vector<std::string>* notes = nullptr);
+    // Forgets the buffer and the state (after the connection was dropped).
+    void Reset();
+
+    CKTZCountedBuffer& Buffer() { return m_buffer; }
+    int Buffered() const { return m_buffer.Length(); }
+
+    // The blank-line scan over data[0..n): the length through "\n\n" or "\n\r\n", 0 when not
+    // (yet) there. *controlAt receives the index of a control byte met first (else -1), which
+    // also ends the scan.
+    static int ScanBlankLine(const unsigned char* data, int n, int* controlAt);
+
+private:
+    CKTZCountedBuffer m_buffer;
+    bool m_headerPending = false;
+    std::string m_headerBlock;
+    std::string m_eventBlock;
+    int m_partLength = 0;
+};
+
+} // namespace CKTZ

@@ -1,0 +1,44 @@
+#pragma once
+
+// The NVR list that Vyra-Client hands to QXM-Playback ("playback_info.ini", section
+// "PlaybackInfo": "Count" and "NVR<k>=name,address,port,account,password") and the language
+// codes of the command line. Pure functions; thread-safe.
+
+#include <QString>
+
+#include <map>
+
+struct PLAYBACK_NVR_INFO {
+    QString name;
+    QString address;
+    int port = 0;
+    QString account;
+    QString password; // plain text, as the list file gives it; never traced
+    bool enabled = true; // false: the port is outside 1..65535 or the entry is past the menu's ids
+};
+
+// Ordered by the names' UTF-16 code units (upper case before lower case).
+using PlaybackNvrMap = std::map<QString, PLAYBACK_NVR_INFO>;
+
+namespace vyra::playback {
+
+inline constexpr int kMaxListFileBytes = 1 << 20;
+inline constexpr int kMaxValueChars = 259;
+
+// Reads the list file once. A missing file, a file over 1 MiB (traced) or one without "Count"
+// gives an empty map. Only NVR<k> keys present with 1 <= k <= Count are used; each value is
+// cut at 259 characters and split at commas into the five fields (missing ones stay empty,
+// further ones are ignored); a later entry of the same name replaces the earlier one.
+void LoadPlaybackNvrList(const QString& path, PlaybackNvrMap& map);
+// The same on the file's text (UTF-8), with private-profile rules (names case-insensitive,
+// blanks trimmed, one pair of quotes removed, ';' comments, the first section of the name).
+void ParsePlaybackNvrList(const QByteArray& text, PlaybackNvrMap& map);
+
+// "zh-tw" → 1028 and so on (exact, case included); any other code → 9.
+int LanguageCodeToId(const QString& code);
+
+} // namespace vyra::playback
+
+// The module-level names the program uses.
+using vyra::playback::LanguageCodeToId;
+using vyra::playback::LoadPlaybackNvrList;

@@ -1,0 +1,398 @@
+#include "sdk/playctl/NvrPlaybackCtrl.h"
+
+#include "sdk/playctl/PlaybackDayBar.h"
+#include "sdk/vyrasite/vyrasite.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <pugixml.hpp>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxCameras = 64;
+constexpr int kMaxSpans = 4096;
+constexpr int kMaxSide = 5000;
+
+// 24-bit bottom-up BGR rows into an image; null for anything else.
+QImage RowsToImage(const unsigned char* pixels, const BITMAPINFO& bmi)
+{
+    const int width = bmi.bmiHeader.biWidth;
+    const int height = std::abs(bmi.bmiHeader.biHeight);
+    if (!pixels || bmi.bmiHeader.biBitCount != 24 || width < 1 || width > kMaxSide || height < 1
+        || height > kMaxSide)
+        return {};
+    const int stride = width * 3;
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* src = pixels + size_t(height - 1 - y) * size_t(stride);
+        unsigned char* dst = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            dst[3 * x] = src[3 * x + 2];
+            dst[3 * x + 1] = src[3 * x + 1];
+            dst[3 * x + 2] = src[3 * x];
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+std::vector<PlaybackCamera> ParseDayCameras(const char* text, int length)
+{
+    std::vector<PlaybackCamera> cameras;
+    if (!text || length <= 0)
+        return cameras;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(text, size_t(length), pugi::parse_default, pugi::encoding_utf8))
+        return cameras;
+    const pugi::xml_node rec = doc.document_element().child("REC");
+    int spans = 0;
+    auto cameraNamed = [&cameras](const char* name, const char* mac) -> PlaybackCamera* {
+        for (PlaybackCamera& c : cameras) {
+            if (c.name == QString::fromUtf8(name))
+                return &c;
+        }
+        if (int(cameras.size()) >= kMaxCameras || !*name)
+            return nullptr;
+        cameras.push_back({ QString::fromUtf8(name), QString::fromUtf8(mac), 0, 0, {}, {} });
+        return &cameras.back();
+    };
+    auto addSpan = [&spans](PlaybackCamera* c, long long s, long long e, int type) {
+        if (!c || s <= 0 || e <= s || ++spans > kMaxSpans)
+            return;
+        c->spans.emplace_back(s, e);
+        c->types.push_back(type);
+        c->firstStart = c->firstStart ? std::min<int64_t>(c->firstStart, s) : s;
+        c->lastEnd = std::max<int64_t>(c->lastEnd, e);
+    };
+    for (pugi::xml_node site : rec.children("SITE")) {
+        PlaybackCamera* c
+            = cameraNamed(site.attribute("SiteName").value(), site.attribute("MAC").value());
+        for (pugi::xml_node inf : site.children("INF"))
+            addSpan(c, inf.attribute("S").as_llong(), inf.attribute("E").as_llong(),
+                inf.attribute("T").as_int());
+    }
+    for (pugi::xml_node e : rec.children("PBTIMEINFO")) {
+        PlaybackCamera* c
+            = cameraNamed(e.attribute("SiteName").value(), e.attribute("MAC").value());
+        addSpan(c, e.attribute("StartTime").as_llong(), e.attribute("EndTime").as_llong(),
+            e.attribute("type").as_int());
+    }
+    return cameras;
+}
+
+CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
+    : QWidget(parent)
+{
+    m_monitorId = CreateSiteConnectionMode("", 0);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("Cameras"));
+    m_list->setMaximumWidth(220);
+    m_date = new QLabel(this);
+    m_picturePane = new QLabel(this);
+    m_picturePane->setObjectName(QStringLiteral("Picture"));
+    m_picturePane->setAlignment(Qt::AlignCenter);
+    m_picturePane->setMinimumSize(320, 180);
+    m_picturePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_picturePane->setStyleSheet(QStringLiteral("background: black; color: #aaa"));
+    m_clock = new QLabel(this);
+    m_clock->setObjectName(QStringLiteral("Clock"));
+    m_speed = new QComboBox(this);
+    for (int s = -6; s <= 6; ++s) {
+        if (s != 0)
+            m_speed->addItem(QStringLiteral("%1x").arg(s), s);
+    }
+    m_speed->setCurrentIndex(6); // 1x forward
+    m_playButton = new QPushButton(QStringLiteral("Play"), this);
+    auto* pause = new QPushButton(QStringLiteral("Pause"), this);
+    auto* step = new QPushButton(QStringLiteral("Step"), this);
+    m_dayBar = new PlaybackDayBar(this);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_date);
+    left->addWidget(m_list);
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(m_playButton);
+    controls->addWidget(pause);
+    controls->addWidget(step);
+    controls->addWidget(m_speed);
+    controls->addStretch();
+    controls->addWidget(m_clock);
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_picturePane, 1);
+    right->addWidget(m_dayBar);
+    right->addLayout(controls);
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(left);
+    top->addLayout(right, 1);
+
+    connect(m_playButton, &QPushButton::clicked, this, &CNvrPlaybackCtrl::Play);
+    connect(pause, &QPushButton::clicked, this, [this] {
+        if (!m_playing)
+            return;
+        VyraSite_Client pb;
+        pb.Object(m_connectionId);
+        pb.Pause(Channel().toUtf8().constData());
+        m_paused = !m_paused;
+    });
+    connect(step, &QPushButton::clicked, this, [this] {
+        if (!m_playing || !m_paused)
+            return;
+        VyraSite_Client pb;
+        pb.Object(m_connectionId);
+        pb.GetImageStep("1");
+    });
+    connect(m_speed, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_playing)
+            return;
+        VyraSite_Client pb;
+        pb.Object(m_connectionId);
+        pb.ChangePlayRate(Channel().toUtf8().constData(), m_speed->currentData().toInt());
+    });
+    connect(m_dayBar, &PlaybackDayBar::SeekRequested, this, &CNvrPlaybackCtrl::Seek);
+    m_timer = new QTimer(this);
+    m_timer->setInterval(100);
+    connect(m_timer, &QTimer::timeout, this, &CNvrPlaybackCtrl::OnTick);
+    m_timer->start();
+}
+
+CNvrPlaybackCtrl::~CNvrPlaybackCtrl()
+{
+    Disconnect();
+}
+
+QVariant CNvrPlaybackCtrl::Invoke(int dispatchId, const QVariantList& args)
+{
+    switch (dispatchId) {
+    case 22:
+        return SetLanguage(args.value(0).toString());
+    case 28:
+        return qlonglong(IsBusy());
+    case 10:
+        Disconnect();
+        return {};
+    case 1:
+        Login(args.value(0).toString(), static_cast<unsigned short>(args.value(1).toUInt()),
+            args.value(2).toString(), args.value(3).toString());
+        return {};
+    case 7:
+        Refresh();
+        return {};
+    default:
+        return {};
+    }
+}
+
+short CNvrPlaybackCtrl::SetLanguage(const QString& code)
+{
+    m_languageCode = code;
+    return 0;
+}
+
+void CNvrPlaybackCtrl::StopPlaying()
+{
+    if (m_playing && m_connectionId >= 0) {
+        VyraSite_Client pb;
+        pb.Object(m_connectionId);
+        pb.Stop(Channel().toUtf8().constData());
+        pb.S_ON_DDCH_ONE(0, 0);
+    }
+    m_playing = false;
+    m_paused = false;
+}
+
+void CNvrPlaybackCtrl::Disconnect()
+{
+    if (m_worker.joinable())
+        m_worker.join(); // a connect in progress ends within the engine's own time
+    if (m_pendingId.load() >= 0 && m_connectionId < 0)
+        m_connectionId = m_pendingId.exchange(-1);
+    StopPlaying();
+    if (m_connectionId >= 0) {
+        VyraMonitor monitor;
+        monitor.Object(m_monitorId);
+        monitor.De_Si(m_connectionId);
+    }
+    m_connectionId = -1;
+    m_pendingId = -1;
+    m_loginDone = false;
+    m_refreshWanted = false;
+    m_cameras.clear();
+    m_list->clear();
+    m_picture = QImage();
+    m_picturePane->clear();
+    m_dayBar->SetDay(0, {});
+}
+
+void CNvrPlaybackCtrl::Login(
+    const QString& address, unsigned short port, const QString& account, const QString& password)
+{
+    Disconnect();
+    m_picturePane->setText(QStringLiteral("Connecting to %1:%2").arg(address).arg(port));
+    const std::string host = address.toStdString(), user = account.toStdString(),
+                      secret = password.toStdString();
+    const int monitorId = m_monitorId;
+    m_worker = std::thread([this, host, port, user, secret, monitorId] {
+        VyraMonitor monitor;
+        monitor.Object(monitorId);
+        int type = VYRA_SITE_MOLL_PLAYBACK;
+        int error = 0;
+        int id = monitor.Cr_Si(host.c_str(), port, user.c_str(), secret.c_str(), error, nullptr,
+            type, 1, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, 1, false);
+        if (id < 0 && error == VYRA_INVALIDPLUGIN) {
+            type = VYRA_SITE_KEST_PLAYBACK;
+            id = monitor.Cr_Si(host.c_str(), port, user.c_str(), secret.c_str(), error, nullptr,
+                type, 1, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, 1, false);
+        }
+        m_pendingType = type;
+        m_pendingId = id;
+        m_loginDone = true;
+    });
+}
+
+void CNvrPlaybackCtrl::FinishLogin()
+{
+    m_loginDone = false;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_connectionId = m_pendingId.exchange(-1);
+    m_siteType = m_pendingType.load();
+    if (m_connectionId < 0) {
+        m_picturePane->setText(QStringLiteral("Login failed"));
+        return;
+    }
+    m_picturePane->setText(QString());
+}
+
+void CNvrPlaybackCtrl::Refresh()
+{
+    m_refreshWanted = true;
+    if (m_connectionId < 0)
+        return; // done once the login has finished
+    m_refreshWanted = false;
+    VyraSite_RMS rms;
+    rms.Object(m_connectionId);
+    m_day = QDate::currentDate();
+    const QByteArray day
+        = QStringLiteral("%1/%2/%3").arg(m_day.year()).arg(m_day.month()).arg(m_day.day()).toUtf8();
+    char* text = nullptr;
+    int length = 0;
+    m_cameras.clear();
+    if (rms.GetRecordInfo(day.constData(), &text, &length))
+        m_cameras = ParseDayCameras(text, length);
+    m_list->clear();
+    for (const PlaybackCamera& camera : m_cameras) {
+        auto* item = new QListWidgetItem(camera.name, m_list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    m_date->setText(m_day.toString(Qt::ISODate));
+    emit CamerasListed();
+}
+
+int CNvrPlaybackCtrl::CameraCount() const
+{
+    return int(m_cameras.size());
+}
+
+void CNvrPlaybackCtrl::CheckCamera(int row, bool checked)
+{
+    if (QListWidgetItem* item = m_list->item(row))
+        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void CNvrPlaybackCtrl::Play()
+{
+    if (m_connectionId < 0)
+        return;
+    int row = -1;
+    for (int i = 0; i < m_list->count() && row < 0; ++i) {
+        if (m_list->item(i)->checkState() == Qt::Checked)
+            row = i;
+    }
+    if (row < 0 || row >= int(m_cameras.size()) || m_cameras[size_t(row)].spans.empty())
+        return;
+    StopPlaying();
+    const PlaybackCamera& camera = m_cameras[size_t(row)];
+    VyraSite_Client pb;
+    pb.Object(m_connectionId);
+    m_playStart = camera.firstStart;
+    if (!pb.SetTimeStamp("0", camera.name.toUtf8().constData(), camera.mac.toUtf8().constData(),
+            "0", camera.firstStart, camera.lastEnd, std::string(), 0)
+        || !pb.S_ON_DDCH_ONE(0, 1) || !pb.Play("0"))
+        return;
+    m_playing = true;
+    std::vector<PlaybackDayBar::Span> spans;
+    for (size_t i = 0; i < camera.spans.size(); ++i)
+        spans.push_back({ camera.spans[i].first, camera.spans[i].second, camera.types[i] });
+    m_dayBar->SetDay(QDateTime(m_day, QTime(0, 0)).toSecsSinceEpoch(), std::move(spans));
+}
+
+void CNvrPlaybackCtrl::Seek(int64_t time)
+{
+    if (!m_playing || time < m_playStart)
+        return;
+    VyraSite_Client pb;
+    pb.Object(m_connectionId);
+    pb.Seek("0", uint64_t(time - m_playStart));
+}
+
+void CNvrPlaybackCtrl::OnTick()
+{
+    if (m_loginDone.load())
+        FinishLogin();
+    if (m_refreshWanted && m_connectionId >= 0)
+        Refresh();
+    if (m_playing)
+        PullPicture();
+}
+
+void CNvrPlaybackCtrl::PullPicture()
+{
+    VyraSite_Client pb;
+    pb.Object(m_connectionId);
+    int cookie = 0;
+    if (!pb.CurImageLock("0", cookie))
+        return;
+    BITMAPINFO bmi {};
+    unsigned char* data = nullptr;
+    QImage image;
+    if (pb.CurImageGet("0", &bmi, &data, nullptr) != 0) {
+        if (bmi.bmiHeader.biCompression == BI_RGB) {
+            unsigned char* pixels = nullptr;
+            BITMAPINFO rows {};
+            if ((pb.IsH264("0") ? pb.GetH264RowImage("0", &pixels, &rows, cookie)
+                                : pb.GetRowImage("0", &pixels, &rows, cookie)))
+                image = RowsToImage(pixels, rows);
+        } else {
+            unsigned char* jpeg = nullptr;
+            int size = 0;
+            if (pb.GetJPEGRowImage("0", &jpeg, &size, cookie) && jpeg && size > 0)
+                image = QImage::fromData(jpeg, size, "JPEG");
+        }
+    }
+    const int64_t time = pb.CurTimeGet("0");
+    pb.CurImageUnLock("0", cookie);
+    if (image.isNull() || image.width() > kMaxSide || image.height() > kMaxSide)
+        return;
+    const bool first = m_picture.isNull();
+    m_picture = image;
+    m_picturePane->setPixmap(QPixmap::fromImage(
+        image.scaled(m_picturePane->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    if (time > 0) {
+        m_clock->setText(
+            QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        m_dayBar->SetPosition(time);
+    }
+    if (first)
+        emit PictureShown();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+// The NVR playback control hosted by QXM-Playback, over the engine's playback connections.
+// Login connects on a worker thread (site type 20; a device that refuses the type with -4 is
+// asked again as type 28) and returns at once; Refresh lists the cameras of today's record
+// answer. The operator checks a camera, plays it at speeds 1..6 forward or backward, pauses,
+// steps, and seeks by clicking the day bar; the NVR's clock shows the picture's time.
+//
+// UI thread only; the worker only connects and hands the connection id over.
+
+#include "sdk/playctl/NvrPlaybackDispatch.h"
+
+#include <QDate>
+#include <QImage>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class PlaybackDayBar;
+
+struct PlaybackCamera {
+    QString name;
+    QString mac;
+    int64_t firstStart = 0;
+    int64_t lastEnd = 0;
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    std::vector<int> types;
+};
+
+// The cameras of a day's record answer (either NVR family's form), at most 64, with their
+// spans (at most 4096 in all). Empty for text that is not such an answer.
+std::vector<PlaybackCamera> ParseDayCameras(const char* text, int length);
+
+class CNvrPlaybackCtrl : public QWidget, public INvrPlaybackDispatch {
+    Q_OBJECT
+public:
+    explicit CNvrPlaybackCtrl(QWidget* parent = nullptr);
+    ~CNvrPlaybackCtrl() override;
+
+    QVariant Invoke(int dispatchId, const QVariantList& args) override;
+    QWidget* Widget() override { return this; }
+
+    short SetLanguage(const QString& code);
+    long IsBusy() const { return 0; } // no export runs in this control
+    void Disconnect();
+    void Login(const QString& address, unsigned short port, const QString& account,
+        const QString& password);
+    void Refresh();
+
+    // For the program's screenshot hook and tests.
+    bool IsConnected() const { return m_connectionId >= 0; }
+    int SiteType() const { return m_siteType; }
+    int CameraCount() const;
+    void CheckCamera(int row, bool checked);
+    void Play();
+    bool HasPicture() const { return !m_picture.isNull(); }
+    QImage Picture() const { return m_picture; }
+
+signals:
+    void CamerasListed();
+    void PictureShown();
+
+private:
+    void OnTick();
+    void PullPicture();
+    void FinishLogin();
+    void Seek(int64_t time);
+    void StopPlaying();
+    QString Channel() const { return QStringLiteral("0"); }
+
+    int m_monitorId = -1;
+    std::thread m_worker;
+    std::atomic<bool> m_loginDone { false };
+    std::atomic<int> m_pendingId { -1 };
+    std::atomic<int> m_pendingType { 0 };
+    int m_connectionId = -1;
+    int m_siteType = 0;
+    bool m_refreshWanted = false;
+    bool m_playing = false;
+    bool m_paused = false;
+    int64_t m_playStart = 0;
+    QDate m_day;
+    std::vector<PlaybackCamera> m_cameras;
+    QImage m_picture;
+    QString m_languageCode;
+
+    QListWidget* m_list = nullptr;
+    QLabel* m_picturePane = nullptr;
+    QLabel* m_clock = nullptr;
+    QLabel* m_date = nullptr;
+    QComboBox* m_speed = nullptr;
+    QPushButton* m_playButton = nullptr;
+    PlaybackDayBar* m_dayBar = nullptr;
+    class QTimer* m_timer = nullptr;
+};

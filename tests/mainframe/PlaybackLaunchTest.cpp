@@ -1,0 +1,146 @@
+#include "mainframe/PlaybackLaunch.h"
+
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "platform/core/SingleInstance.h"
+#include "platform/core/Trace.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace vyra;
+
+namespace {
+
+std::shared_ptr<CDevice> Nvr(const QString& name, const QString& ip, const QString& port,
+    const QString& user, const QString& password)
+{
+    auto nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
+    nvr->SetType(CDevice::TypeNVR);
+    nvr->SetName(name);
+    nvr->SetIP(ip);
+    nvr->SetPort(port);
+    nvr->SetUsername(user);
+    nvr->SetPassword(password);
+    return nvr;
+}
+
+std::shared_ptr<CDevice> Camera(const QString& name)
+{
+    auto camera = std::make_shared<CSiteInfo>(nullptr);
+    camera->SetType(CDevice::TypeCamera);
+    camera->SetName(name);
+    camera->SetIP(QStringLiteral("192.168.1.30"));
+    camera->SetPort(QStringLiteral("80"));
+    return camera;
+}
+
+QByteArray Golden(const QString& name)
+{
+    QFile f(test::DataDir() + QStringLiteral("/remoteplayback/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct StartLog {
+    QString program;
+    QStringList arguments;
+    int starts = 0;
+};
+
+class LauncherScope {
+public:
+    explicit LauncherScope(StartLog& log)
+    {
+        PlaybackLauncher::ResetGuard();
+        PlaybackLauncher::SetStarter([&log](const QString& program, const QStringList& args) {
+            log.program = program;
+            log.arguments = args;
+            ++log.starts;
+            return true;
+        });
+    }
+    ~LauncherScope()
+    {
+        PlaybackLauncher::SetStarter({});
+        PlaybackLauncher::ResetGuard();
+    }
+};
+
+} // namespace
+
+TEST(PlaybackLaunch, ListFileOfTheMainDeviceList)
+{
+    CDeviceManager devices;
+    devices.AddDevice(Nvr("Lobby", "192.168.1.20", "80", "viewer", "s3cret"));
+    devices.AddDevice(Camera("Door"));
+    devices.AddDevice(Nvr("Store", "192.168.1.21", "8080", "viewer", "pw"));
+    devices.AddWallDevice(Nvr("Wall NVR", "10.0.0.9", "80", "wall", "wallpw").get());
+    EXPECT_EQ(BuildPlaybackInfo(devices), Golden(QStringLiteral("playback_info_3dev.ini")));
+
+    const QString path = test::MakeTempDir(QStringLiteral("pbinfo")) + "/playback_info.ini";
+    ASSERT_TRUE(WritePlaybackInfo(path, devices));
+    QFile f(path);
+    EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup),
+        QFile::Permissions());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), Golden(QStringLiteral("playback_info_3dev.ini")));
+}
+
+TEST(PlaybackLaunch, FieldsThatWouldSplitLeaveTheNvrOut)
+{
+    CDeviceManager devices;
+    devices.AddDevice(Nvr("Hall,East", "192.168.1.20", "80", "u", "pw"));
+    devices.AddDevice(Nvr("Cellar", "192.168.1.22", "80", "u", "p,w"));
+    devices.AddDevice(Nvr("Roof", "192.168.1.23", "80", "u", "ok"));
+    QStringList traces;
+    SetTraceSink([&traces](const QString& line) { traces << line; });
+    const QString path = test::MakeTempDir(QStringLiteral("pbinfo2")) + "/playback_info.ini";
+    ASSERT_TRUE(WritePlaybackInfo(path, devices));
+    SetTraceSink({});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(
+        f.readAll(), QByteArray("[PlaybackInfo]\r\nCount=3\r\nNVR3=Roof,192.168.1.23,80,u,ok\r\n"));
+    const QString all = traces.join(QString());
+    EXPECT_TRUE(all.contains("Hall,East"));
+    EXPECT_TRUE(all.contains("Cellar"));
+    EXPECT_FALSE(all.contains("p,w"));
+}
+
+TEST(PlaybackLaunch, LanguageCodes)
+{
+    const std::pair<int, const char*> cases[]
+        = { { 2052, "zh-ch" }, { 1028, "zh-tw" }, { 9, "en-us" }, { 8, "en-us" }, { 1081, "en-us" },
+              { 5121, "en-us" }, { 2070, "pt" }, { 18, "ko-kr" }, { 5, "cz" } };
+    for (const auto& [id, code] : cases)
+        EXPECT_EQ(GetPlaybackLanguageCode(id), QString::fromLatin1(code)) << id;
+}
+
+TEST(PlaybackLaunch, StartsWithoutAShellUnlessACopyRuns)
+{
+    StartLog log;
+    LauncherScope scope(log);
+    EXPECT_TRUE(
+        PlaybackLauncher::Launch("/opt/x/QXM-Playback", "/data/playback_info.ini", "zh-tw"));
+    EXPECT_EQ(log.program, "/opt/x/QXM-Playback");
+    EXPECT_EQ(log.arguments, (QStringList { "/data/playback_info.ini", "zh-tw" }));
+    // A second click right away: the new copy may not hold its name yet.
+    EXPECT_FALSE(
+        PlaybackLauncher::Launch("/opt/x/QXM-Playback", "/data/playback_info.ini", "zh-tw"));
+    EXPECT_EQ(log.starts, 1);
+
+    PlaybackLauncher::ResetGuard();
+    SingleInstance running;
+    ASSERT_TRUE(running.Acquire(QString::fromLatin1(PlaybackLauncher::kInstanceName)));
+    EXPECT_TRUE(PlaybackLauncher::IsRunning());
+    EXPECT_FALSE(PlaybackLauncher::Launch("/opt/x/QXM-Playback", "/p", "en-us"));
+    EXPECT_EQ(log.starts, 1);
+    running.Release();
+    EXPECT_FALSE(PlaybackLauncher::IsRunning());
+    EXPECT_FALSE(PlaybackLauncher::Launch(QString(), "/p", "en-us")); // no program found
+    EXPECT_TRUE(PlaybackLauncher::Launch("/opt/x/QXM-Playback", "/p", "en-us"));
+    EXPECT_EQ(log.starts, 2);
+}

@@ -1,0 +1,232 @@
+#include "netsupport/KTZEventClient.h"
+#include "netsupport/ServerPushClient.h"
+#include "netsupport/ServerPushParser.h"
+#include "tests/common/ScriptedTcpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace CKTZ;
+using vyra::test::ScriptedTcpServer;
+
+namespace {
+
+struct Parsed {
+    std::vector<ServerPushItem> items;
+    bool fatal = false;
+    int notes = 0;
+};
+
+// Feeds the pieces one by one, parsing after each, as reads would arrive.
+Parsed Feed(ServerPushParser& p, const std::vector<std::string>& pieces)
+{
+    Parsed out;
+    for (const std::string& piece : pieces) {
+        EXPECT_TRUE(p.Append(piece.data(), int(piece.size())));
+        std::vector<std::string> notes;
+        if (p.Parse(out.items, nullptr, &notes) == ServerPushParser::Result::Fatal)
+            out.fatal = true;
+        out.notes += int(notes.size());
+    }
+    return out;
+}
+
+std::string BodyText(const ServerPushItem& item)
+{
+    return std::string(item.body.data(), item.body.size());
+}
+
+} // namespace
+
+TEST(ServerPushParser, ContentLengthWaitsForTheWholePart)
+{
+    ServerPushParser p;
+    Parsed r = Feed(p, { "Content-Length: 5\r\n\r\nabc" });
+    EXPECT_TRUE(r.items.empty());
+    r = Feed(p, { "de" });
+    ASSERT_EQ(r.items.size(), 1u);
+    EXPECT_EQ(r.items[0].kind, ServerPushItem::Kind::Response);
+    EXPECT_EQ(r.items[0].body.size(), 6u);
+    EXPECT_EQ(BodyText(r.items[0]), std::string("abcde\0", 6));
+    EXPECT_EQ(r.items[0].header, "Content-Length: 5\r\n\r\n");
+    EXPECT_EQ(p.Buffered(), 0);
+}
+
+TEST(ServerPushParser, DispatchTable)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<std::string> ownerTexts;
+        std::vector<std::string> responses; // bodies without the terminating zero
+    };
+    const Case cases[] = {
+        { "connection text", { "X: 1\r\n\r\n<CONN id=1>\r\n\r\n" }, { "<CONN id=1>\r\n\r\n" }, {} },
+        { "boundary sends the event block", { "Event: motion\r\n\r\n--myboundary\r\n\r\n" },
+            { "Event: motion\r\n\r\n" }, {} },
+        { "leading CR/LF skipped", { "\r\n\r\nContent-Length: 2\r\n\r\nok" }, {}, { "ok" } },
+        { "8@ keeps zero bytes", { std::string("Content-Length: 5\r\n\r\n8@\0xy", 26) }, {},
+            { std::string("8@\0xy", 5) } },
+        { "other responses stop at a zero", { std::string("Content-Length: 4\r\n\r\nab\0c", 25) },
+            {}, { std::string("ab\0\0", 4) } },
+        { "two messages in one read", { "X: 1\r\n\r\n<CONN a>\n\nContent-Length: 1\r\n\r\nA" },
+            { "<CONN a>\n\n" }, { "A" } },
+        { "a TAB before the header end resyncs", { "bad\theader", "Content-Length: 2\r\n\r\nhi" },
+            {}, { "hi" } },
+    };
+    for (const Case& c : cases) {
+        ServerPushParser p;
+        const Parsed r = Feed(p, c.pieces);
+        EXPECT_FALSE(r.fatal) << c.name;
+        std::vector<std::string> owner, responses;
+        for (const ServerPushItem& item : r.items) {
+            if (item.kind == ServerPushItem::Kind::OwnerText)
+                owner.push_back(item.text);
+            else
+                responses.push_back(BodyText(item).substr(0, item.body.size() - 1));
+        }
+        EXPECT_EQ(owner, c.ownerTexts) << c.name;
+        EXPECT_EQ(responses, c.responses) << c.name;
+    }
+}
+
+TEST(ServerPushParser, BadLengthsAndOverflowAreRefused)
+{
+    for (const char* length : { "-1", "+5", "5x", "2147483648", "1048577", "" }) {
+        ServerPushParser p;
+        const std::string header = std::string("Content-Length: ") + length + "\r\n\r\nabc";
+        const Parsed r = Feed(p, { header });
+        EXPECT_TRUE(r.fatal) << length;
+        EXPECT_TRUE(r.items.empty()) << length;
+    }
+    ServerPushParser p;
+    const Parsed r = Feed(p, { "Content-Length: 1048576\r\n\r\n" });
+    EXPECT_FALSE(r.fatal);
+    // The buffer takes at most its bound plus one read.
+    std::string chunk(ServerPushParser::kReadSize, 'x');
+    int appended = 0;
+    while (p.Append(chunk.data(), int(chunk.size())))
+        ++appended;
+    EXPECT_LE(p.Buffered(), ServerPushParser::kMaxBuffered + ServerPushParser::kReadSize);
+    EXPECT_GT(appended, 100);
+}
+
+namespace {
+
+class RecordingOwner : public IServerPushOwner {
+public:
+    void OnServerPushEvent(const char* text) override
+    {
+        std::lock_guard lock(mutex);
+        texts.push_back(text ? text : "<null>");
+    }
+    std::vector<std::string> Texts()
+    {
+        std::lock_guard lock(mutex);
+        return texts;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::string> texts;
+};
+
+class CountingClient : public CKTZEventClient {
+public:
+    ~CountingClient() override { CKTZBaseThread::Close(); }
+    std::atomic<int> connects { 0 }, sends { 0 }, disconnects { 0 }, idles { 0 };
+
+protected:
+    void OnConnect() override { ++connects; }
+    void OnSend() override { ++sends; }
+    void OnDisconnect() override { ++disconnects; }
+    void OnIdle() override { ++idles; }
+    void OnRecv() override
+    {
+        char b[256];
+        m_socket.Recv(b, sizeof b, 0);
+    }
+};
+
+} // namespace
+
+TEST(KTZEventClient, WritabilityIsReportedOnceAndCloseIsSeen)
+{
+    ScriptedTcpServer server;
+    CountingClient client;
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.Port()));
+    EXPECT_FALSE(client.Connect("127.0.0.1", server.Port())); // one thread per object
+    ASSERT_TRUE(server.WaitFor([&] { return client.connects.load() == 1 && client.idles > 5; }));
+    EXPECT_EQ(client.sends.load(), 1); // not on every pass of the loop
+    server.CloseConnection();
+    ASSERT_TRUE(server.WaitFor([&] { return client.disconnects.load() == 1; }));
+    EXPECT_EQ(client.Wait(kInfinite), kWaitObject0);
+    EXPECT_FALSE(client.IsRunning());
+}
+
+TEST(KTZEventClient, CloseEndsAClientWhosePeerNeverAnswers)
+{
+    ScriptedTcpServer server;
+    server.SetSilent(true);
+    CountingClient client;
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.Port()));
+    ASSERT_TRUE(server.WaitFor([&] { return client.connects.load() == 1; }));
+    EXPECT_TRUE(client.Close(200));
+    EXPECT_FALSE(client.HasThread());
+    EXPECT_TRUE(client.Restart()); // usable again after Close
+    client.Close(200);
+}
+
+TEST(CServerPushClient, CommandResponseStreamAndLoss)
+{
+    ScriptedTcpServer server;
+    server.AddReply("GET /first", { "Content-Length: 2\r\n\r\n", "ok" });
+    server.AddReply(
+        "GET /second", { "X: 1\r\n\r\n<CONN live>\r\n\r\n", "Content-Length: 3\r\n\r\nyes" });
+    RecordingOwner owner;
+    CServerPushClient client;
+    client.SetOwner(&owner);
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), "GET /first\r\n\r\n"));
+    ASSERT_TRUE(client.WaitResponse(10000));
+    EXPECT_EQ(std::string(client.GetResponseBody().data()), "ok");
+
+    EXPECT_GT(client.SendCommand("GET /second\r\n\r\n"), 0);
+    ASSERT_TRUE(client.WaitResponse(10000));
+    EXPECT_EQ(std::string(client.GetResponseBody().data()), "yes");
+    EXPECT_EQ(owner.Texts(), (std::vector<std::string> { "<CONN live>\r\n\r\n" }));
+
+    // A command the server never answers: the loss of the connection wakes the waiter empty.
+    client.SendCommand("GET /third\r\n\r\n");
+    ASSERT_TRUE(server.WaitFor([&] { return server.Received().contains("GET /third"); }));
+    server.CloseConnection();
+    ASSERT_TRUE(client.WaitResponse(10000));
+    EXPECT_TRUE(client.GetResponseBody().empty());
+    ASSERT_TRUE(server.WaitFor([&] { return owner.Texts().size() == 2; }));
+    EXPECT_EQ(owner.Texts().back(), "<null>");
+
+    // Sending while disconnected connects again and sends once the link is up.
+    server.AddReply("GET /again", { "Content-Length: 1\r\n\r\n!" });
+    EXPECT_EQ(client.SendCommand("GET /again\r\n\r\n"), 1);
+    ASSERT_TRUE(client.WaitResponse(10000));
+    EXPECT_EQ(std::string(client.GetResponseBody().data()), "!");
+    EXPECT_EQ(server.ConnectionCount(), 2);
+}
+
+TEST(CServerPushClient, BadStreamDropsTheConnection)
+{
+    ScriptedTcpServer server;
+    server.AddReply("GET", { "Content-Length: -1\r\n\r\nxx" });
+    RecordingOwner owner;
+    CServerPushClient client;
+    client.SetOwner(&owner);
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), "GET /x\r\n\r\n"));
+    ASSERT_TRUE(client.WaitResponse(10000));
+    EXPECT_TRUE(client.GetResponseBody().empty());
+    EXPECT_EQ(client.Wait(kInfinite), kWaitObject0);
+    EXPECT_EQ(owner.Texts(), (std::vector<std::string> { "<null>" }));
+    ASSERT_TRUE(server.WaitFor([&] { return server.ClosedByPeerCount() == 1; }));
+}

@@ -1,0 +1,186 @@
+#include "remoteplayback/PlaybackNvrList.h"
+#include "remoteplayback/PlaybackStrings.h"
+#include "remoteplayback/QXMClientPBDlg.h"
+
+#include "platform/core/Trace.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+// Records every call as "<id>(<args>)"; passwords as "<secret:N>".
+class RecordingControl : public INvrPlaybackDispatch {
+public:
+    QVariant Invoke(int id, const QVariantList& args) override
+    {
+        QStringList parts;
+        for (int i = 0; i < args.size(); ++i) {
+            const QString text = args[i].toString();
+            parts << (id == 1 && i == 3 ? QStringLiteral("<secret:%1>").arg(text.size()) : text);
+        }
+        log << (parts.isEmpty() ? QString::number(id)
+                                : QStringLiteral("%1(%2)").arg(id).arg(parts.join(',')));
+        return id == 28 ? QVariant(qlonglong(busy)) : QVariant(0);
+    }
+    QWidget* Widget() override { return nullptr; }
+
+    QStringList log;
+    long busy = 0;
+};
+
+QString WriteList(const QByteArray& text)
+{
+    const QString path = vyra::test::MakeTempDir(QStringLiteral("pblist")) + "/playback_info.ini";
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return path;
+}
+
+QStringList MenuTexts(const CQXMClientPBDlg& w)
+{
+    QStringList texts;
+    for (QAction* a : w.NvrMenu()->actions())
+        texts << a->text();
+    return texts;
+}
+
+class MessageBoxScope {
+public:
+    MessageBoxScope() { vyra::MessageBox::SetAutoAnswer(vyra::IDOK); }
+    ~MessageBoxScope() { vyra::MessageBox::SetAutoAnswer(0); }
+};
+
+} // namespace
+
+TEST(PlaybackNvrList, ReaderTable)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QStringList names;
+    };
+    const Case cases[] = {
+        { "gaps", "[PlaybackInfo]\r\nCount=3\r\nNVR2=A,1.2.3.4,80,u,p\r\n", { "A" } },
+        { "count 0", "[PlaybackInfo]\r\nCount=0\r\nNVR1=A,h,80,u,p\r\n", {} },
+        { "count -1", "[PlaybackInfo]\r\nCount=-1\r\nNVR1=A,h,80,u,p\r\n", {} },
+        { "no count", "[PlaybackInfo]\r\nNVR1=A,h,80,u,p\r\n", {} },
+        { "huge count uses only present keys",
+            "[playbackinfo]\r\ncount=2147483647\r\nnvr7=B,h,80,u,p\r\nNVR07=C,h,80,u,p\r\n", { "B" } },
+        { "key beyond count", "[PlaybackInfo]\r\nCount=1\r\nNVR2=A,h,80,u,p\r\n", {} },
+        { "other section ignored", "[Other]\r\nCount=1\r\nNVR1=A,h,80,u,p\r\n", {} },
+    };
+    for (const Case& c : cases) {
+        PlaybackNvrMap map;
+        vyra::playback::ParsePlaybackNvrList(c.text, map);
+        QStringList names;
+        for (const auto& [name, info] : map)
+            names << name;
+        EXPECT_EQ(names, c.names) << c.name;
+    }
+}
+
+TEST(PlaybackNvrList, FieldsByPosition)
+{
+    PlaybackNvrMap map;
+    vyra::playback::ParsePlaybackNvrList("[PlaybackInfo]\nCount=5\n"
+                                         "NVR1=One,h1,80,,secret\n"
+                                         "NVR2=Two,h2,8080\n"
+                                         "NVR3=Three,h3,81,acc,pw,x,y\n"
+                                         "NVR4=Four,h4,70000,acc,pw\n"
+                                         "NVR5=Five,h5,abc,acc,pw\n",
+        map);
+    ASSERT_EQ(map.size(), 5u);
+    EXPECT_EQ(map["One"].account, "");
+    EXPECT_EQ(map["One"].password, "secret"); // an empty account keeps the positions
+    EXPECT_EQ(map["Two"].port, 8080);
+    EXPECT_EQ(map["Two"].password, "");
+    EXPECT_EQ(map["Three"].password, "pw");
+    EXPECT_FALSE(map["Four"].enabled); // never wrapped to 4464
+    EXPECT_EQ(map["Five"].port, 0);
+    EXPECT_FALSE(map["Five"].enabled);
+    EXPECT_TRUE(map["Three"].enabled);
+
+    for (const auto& [code, id] : std::vector<std::pair<QString, int>> {
+             { "zh-tw", 1028 }, { "zh-ch", 2052 }, { "ZH-TW", 9 }, { "pt", 2070 }, { "xx", 9 } })
+        EXPECT_EQ(LanguageCodeToId(code), id) << code.toStdString();
+}
+
+TEST(QXMClientPBDlg, MenuOrderLanguageAndPlacement)
+{
+    const QString path = WriteList("[PlaybackInfo]\r\nCount=4\r\nNVR1=b,hb,80,u,p\r\n"
+                                   "NVR2=A,ha,80,u,p\r\nNVR3=a,h1,80,u,p\r\nNVR4=a,h2,81,u,p\r\n");
+    RecordingControl control;
+    CQXMClientPBDlg w(&control, path, QStringLiteral("zh-tw"), QStringLiteral("Vyra"),
+        QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(MenuTexts(w), (QStringList { "A", "a", "b" }));
+    EXPECT_EQ(w.NvrMenu()->title(), QStringLiteral("選擇NVR"));
+    EXPECT_EQ(w.geometry(), QRect(96, 81, 1728, 918));
+    EXPECT_EQ(w.windowTitle(), "Vyra");
+    EXPECT_EQ(control.log, (QStringList { "22(zh-tw)" }));
+
+    w.OnSelectNvr(4250); // "a": the later entry's values
+    EXPECT_EQ(control.log.mid(1), (QStringList { "28", "10", "1(h2,81,u,<secret:1>)", "7" }));
+
+    for (const auto& [code, title] : std::vector<std::pair<QString, QString>> {
+             { "zh-ch", QStringLiteral("选取NVR") }, { "ZH-TW", QStringLiteral("Select NVR") } }) {
+        RecordingControl other;
+        CQXMClientPBDlg w2(&other, path, code, "P", QRect(0, 0, 1366, 768));
+        EXPECT_EQ(w2.NvrMenu()->title(), title);
+        EXPECT_EQ(w2.geometry(), QRect(68, 58, 1229, 652));
+    }
+}
+
+TEST(QXMClientPBDlg, BusyRefusesChoiceAndClose)
+{
+    const QString path = WriteList("[PlaybackInfo]\r\nCount=1\r\nNVR1=A,h,80,u,p\r\n");
+    RecordingControl control;
+    control.busy = 1;
+    MessageBoxScope boxes;
+    QStringList traces;
+    vyra::SetTraceSink([&traces](const QString& line) { traces << line; });
+    {
+        CQXMClientPBDlg w(&control, path, QStringLiteral("en-us"), "P", QRect(0, 0, 800, 600));
+        w.show();
+        control.log.clear();
+        w.OnSelectNvr(4249);
+        EXPECT_EQ(control.log, (QStringList { "28" }));
+        EXPECT_TRUE(traces.join("").contains("RemotePB Detect: 1"));
+        EXPECT_EQ(vyra::MessageBox::ShownTexts().last(), vyra::playback::PlaybackString(103, 9));
+
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QTest::keyClick(&w, Qt::Key_Return);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.close()); // busy: stays open
+        EXPECT_TRUE(w.isVisible());
+        control.busy = 0;
+        control.log.clear();
+        EXPECT_TRUE(w.close());
+        EXPECT_EQ(control.log, (QStringList { "28", "10" }));
+        w.OnSelectNvr(4248); // outside the menu's ids: nothing
+        w.OnSelectNvr(4506);
+    }
+    vyra::SetTraceSink({});
+    EXPECT_EQ(control.log, (QStringList { "28", "10" })); // destruction after close adds nothing
+}
+
+TEST(QXMClientPBDlg, ItemsPastTheLastIdAreDisabled)
+{
+    QByteArray text = "[PlaybackInfo]\r\nCount=300\r\n";
+    for (int k = 1; k <= 300; ++k)
+        text += QStringLiteral("NVR%1=N%2,h,80,u,p\r\n").arg(k).arg(k, 3, 10, QChar('0')).toUtf8();
+    RecordingControl control;
+    CQXMClientPBDlg w(&control, WriteList(text), "en-us", "P", QRect(0, 0, 800, 600));
+    const auto items = w.NvrMenu()->actions();
+    ASSERT_EQ(items.size(), 300);
+    EXPECT_TRUE(items[256]->isEnabled());
+    EXPECT_FALSE(items[257]->isEnabled());
+}
