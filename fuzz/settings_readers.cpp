@@ -1,5 +1,7 @@
-// The settings readers on arbitrary text: the frame of setting.xml with the basic-settings
-// reader registered, the start-up login reader, and the saved-password decoder.
+// The settings readers on arbitrary text: the frame of setting.xml with the basic-settings and
+// both map readers registered, the start-up login reader, and the saved-password decoder.
+#include "emap/EMapManager.h"
+#include "emap/EMapSections.h"
 #include "settings/BasicSettingsSection.h"
 #include "settings/SavedPasswordCipher.h"
 #include "settings/SettingsFiles.h"
@@ -9,6 +11,7 @@
 #include <QString>
 
 #include <cstdlib>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -16,8 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     static vyra::CSettingsFiles files(QStringLiteral("/nonexistent-vyra-fuzz"));
     static vyra::BasicSettingValues values;
+    static std::unique_ptr<vyra::CEMapManager> maps;
+    static vyra::EMapPopupFlags mapFlags;
     static bool registered = false;
     if (!registered) {
+        files.SetSectionReader(
+            QStringLiteral("GoogleMaps"), [](vyra::CXmlDocument&, const vyra::IEnXMLDOMElement& e) {
+                vyra::ReadGoogleMapsSection(e, *maps);
+            });
+        files.SetSectionReader(
+            QStringLiteral("EMaps"), [](vyra::CXmlDocument&, const vyra::IEnXMLDOMElement& e) {
+                vyra::ReadEMapsSection(e, *maps, mapFlags);
+            });
         files.SetSectionReader(vyra::CBasicSettingsSection::kSectionName,
             [](vyra::CXmlDocument&, const vyra::IEnXMLDOMElement& e) {
                 vyra::CBasicSettingsSection::Read(e, values);
@@ -25,7 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         registered = true;
     }
     values = vyra::BasicSettingValues();
+    maps = std::make_unique<vyra::CEMapManager>();
     files.ReadSettingsFromText(text);
+    // What was read is written back without a failure.
+    {
+        vyra::CXmlDocument out;
+        vyra::IEnXMLDOMElement root = out.AppendRootElement(QStringLiteral("R"));
+        vyra::IEnXMLDOMElement g = root.AppendChildElement(out, QStringLiteral("GoogleMaps"));
+        vyra::WriteGoogleMapsSection(out, g, *maps);
+        vyra::IEnXMLDOMElement e = root.AppendChildElement(out, QStringLiteral("EMaps"));
+        vyra::WriteEMapsSection(out, e, *maps, mapFlags);
+    }
     if (values.password.toUtf8().size() > 312)
         std::abort();
 

@@ -252,7 +252,8 @@ void CMainFrame::ReloadString()
 bool CMainFrame::OnCommand(int id, const QVariant& arg)
 {
     Q_UNUSED(arg);
-    Q_UNUSED(id);
+    if (OnEMapCommand(id))
+        return true;
     return false;
 }
 

@@ -25,6 +25,7 @@
 #include <memory>
 
 class CDevice;
+class QByteArray;
 class QStatusBar;
 
 namespace vyra {
@@ -169,6 +170,25 @@ public:
     // The widget in the client area; the live view replaces it with its grids.
     QWidget* ClientArea() const { return centralWidget(); }
 
+    // ---- maps (MainFrameEMap.cpp)
+    // The ribbon's map commands (121 shows the geographic map); false for other ids.
+    bool OnEMapCommand(int id);
+    // Puts the geographic map view (view kind 3) in the client area.
+    void ShowGoogleMapView();
+    // The record of the map page (or of another local program): false when it is not 788
+    // bytes (not ours); a record the decoder refuses is dropped.
+    bool OnCopyData(const QByteArray& record);
+    // A camera dragged from the device tree while the geographic view is shown: the page's
+    // next click places it (or the page moves to it when it is placed already).
+    void OnDeviceTreeDrag(const QString& key);
+    // Shows the geographic view and the camera on it.
+    void ShowSiteOnGoogleMap(const QString& siteKey);
+    // What the map store reports when maps go.
+    void RemoveEmapCamera(const QString& siteID);
+    void SetDeviceOnMapState(const QString& siteKey, bool placed);
+    void DeleteEmapPicture(const QString& picturePath);
+    void RefreshEmapTree();
+
     // Stores the pane arrangement under its name.
     void SaveDockingLayout();
     // The part of the shutdown that undoes what the frame started: timers, the stored pane
@@ -212,6 +232,7 @@ private:
 
     struct Pump; // FFmpeg frames of the image pump
     std::unique_ptr<Pump> m_pump;
+    QString m_pendingGoogleMapSite; // shown once the page has loaded
 };
 
 // The main frame while it exists (UI thread); null otherwise.
