@@ -251,8 +251,7 @@ void CMainFrame::ReloadString()
 
 bool CMainFrame::OnCommand(int id, const QVariant& arg)
 {
-    Q_UNUSED(arg);
-    if (OnEMapCommand(id))
+    if (OnEMapCommand(id, arg))
         return true;
     return false;
 }

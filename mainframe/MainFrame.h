@@ -171,8 +171,9 @@ public:
     QWidget* ClientArea() const { return centralWidget(); }
 
     // ---- maps (MainFrameEMap.cpp)
-    // The ribbon's map commands (121 shows the geographic map); false for other ids.
-    bool OnEMapCommand(int id);
+    // The ribbon's map commands (121 shows the geographic map) and the maps' share of the
+    // device-change commands; false when the command is not (only) the maps'.
+    bool OnEMapCommand(int id, const QVariant& arg);
     // Puts the geographic map view (view kind 3) in the client area.
     void ShowGoogleMapView();
     // The record of the map page (or of another local program): false when it is not 788

@@ -12,6 +12,7 @@
 #include "platform/ui/DockingPaneManager.h"
 
 #include <QLayout>
+#include <QVariant>
 
 namespace vyra {
 
@@ -44,11 +45,23 @@ FrameGoogleMapViewHost& ViewHost()
 
 } // namespace
 
-bool CMainFrame::OnEMapCommand(int id)
+bool CMainFrame::OnEMapCommand(int id, const QVariant& arg)
 {
+    CVyraClientDoc* doc = Document();
     switch (id) {
+    // Device changes sent by the device tab's workers (argument: the device key). The maps
+    // follow them here, on the UI thread; the commands go on to their other handlers.
+    case 32897: // reconnected
+    case 32899: // modified
+        if (doc)
+            doc->ReconnectMapCameras();
+        return false;
+    case 32898: // deleted
+        if (doc && arg.canConvert<QString>() && !arg.toString().isEmpty())
+            doc->GetEMapManager().RemoveSitesOfDevice(arg.toString());
+        return false;
     case 121: // Google Map
-        if (CVyraClientDoc* doc = Document())
+        if (doc)
             doc->ShowMapView();
         else
             OnChooseView(3);
