@@ -178,8 +178,10 @@ void CVyraClientDoc::AddDefaultMaps()
         m_emapManager.AddGoogleMap(QStringLiteral("Map1"), CGoogleMapInfo::kDefaultZoom,
             CGoogleMapInfo::kDefaultLongitude, CGoogleMapInfo::kDefaultLatitude, id);
     }
-    if (m_emapManager.GetMapCount() == 0)
-        m_emapManager.AddMap(QStringLiteral("Default"), GetEMapFilePath(QStringLiteral("Emap0.jpg")), id);
+    if (m_emapManager.GetMapCount() == 0) {
+        m_emapManager.AddMap(
+            QStringLiteral("Default"), GetEMapFilePath(QStringLiteral("Emap0.jpg")), id);
+    }
 }
 
 void CVyraClientDoc::OnCloseDocument()

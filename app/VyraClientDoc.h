@@ -131,7 +131,8 @@ public:
     // ignored.
     void OnMapPageRecord(const EMapRecordAnswer& record);
 
-    void AddEMap(const QString& name, const QString& picture, const QString& parentID, QString& newID);
+    void AddEMap(
+        const QString& name, const QString& picture, const QString& parentID, QString& newID);
     void DeleteEMap(const QString& parentID, const QString& mapID);
     bool AddCameraToEMap(const QString& key, int x, int y, int rotate, int style);
     void RemoveSiteFromEMap(const QString& mapID, const QString& siteID);

@@ -96,6 +96,7 @@ bool CEMapManager::DeleteAllMaps()
         m_maps.erase(m_maps.begin());
     }
     m_keptMaps.clear();
+    m_unresolvedActiveID.clear();
     return true;
 }
 
@@ -167,6 +168,7 @@ bool CEMapManager::SetActiveMap(const QString& id)
 {
     if (id == kRootID) {
         m_activeID = kRootID;
+        m_unresolvedActiveID.clear();
         return true;
     }
     const qsizetype at = id.indexOf(QLatin1Char('@'));
@@ -175,6 +177,7 @@ bool CEMapManager::SetActiveMap(const QString& id)
     CGoogleMapInfo* google = nullptr;
     if (FindMap(key, map) || FindGoogleMap(key, google)) {
         m_activeID = key;
+        m_unresolvedActiveID.clear();
         return true;
     }
     return false;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vyra {
@@ -48,6 +49,20 @@ public:
     // back as they were until "Delete All Maps".
     const std::vector<QString>& KeptMapElements() const { return m_keptMaps; }
     void KeepMapElement(const QString& xml) { m_keptMaps.push_back(xml); }
+    // Attributes of the "EMaps" element that no reader knows, written back after the known ones.
+    std::vector<std::pair<QString, QString>>& KeptSectionAttributes() { return m_keptAttributes; }
+    const std::vector<std::pair<QString, QString>>& KeptSectionAttributes() const
+    {
+        return m_keptAttributes;
+    }
+    // A stored last active map that named no map here (its picture may be missing): saved back
+    // as read until another map is made active.
+    void KeepUnresolvedActiveID(const QString& id) { m_unresolvedActiveID = id; }
+    // The active map ID as the file keeps it.
+    QString GetStoredActiveMapID() const
+    {
+        return m_unresolvedActiveID.isEmpty() ? m_activeID : m_unresolvedActiveID;
+    }
 
     // ---- geographic maps
     int GetGoogleMapCount() const { return int(m_googleMaps.size()); }
@@ -93,7 +108,9 @@ private:
     std::vector<std::unique_ptr<CEMapInfo>> m_maps;
     std::vector<std::unique_ptr<CGoogleMapInfo>> m_googleMaps;
     std::vector<QString> m_keptMaps;
+    std::vector<std::pair<QString, QString>> m_keptAttributes;
     QString m_activeID;
+    QString m_unresolvedActiveID;
     IEMapReports* m_reports = nullptr;
 };
 

@@ -7,8 +7,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <sstream>
 
 namespace vyra {
@@ -193,8 +196,10 @@ void WriteEMapsSection(CXmlDocument& doc, IEnXMLDOMElement& section, const CEMap
     SetInt(doc, section, "AutoPopNVRDIWnd", flags.autoPopNVRDIWnd ? 1 : 0);
     SetInt(doc, section, "AutoPopWndLimit", g_emapPopupLimit);
     SetInt(doc, section, "AutoPopWndDuration", g_emapPopupDuration);
-    SetText(doc, section, "LastActiveMapID", maps.GetActiveMapID());
+    SetText(doc, section, "LastActiveMapID", maps.GetStoredActiveMapID());
     SetInt(doc, section, "AutoRelieveAlarm", flags.autoRelieveAlarm ? 1 : 0);
+    for (const auto& [name, value] : maps.KeptSectionAttributes())
+        section.SetAttribute(doc, name, value);
     for (int i = 0; i < maps.GetMapCount(); ++i) {
         const CEMapInfo* map = maps.MapAt(i);
         IEnXMLDOMElement e = section.AppendChildElement(doc, QStringLiteral("EMap"));
@@ -213,6 +218,15 @@ void ReadEMapsSection(const IEnXMLDOMElement& section, CEMapManager& maps, EMapP
     ReadNumber(section, "AutoPopWndLimit", g_emapPopupLimit);
     ReadNumber(section, "AutoPopWndDuration", g_emapPopupDuration);
     ReadFlag(section, "AutoRelieveAlarm", flags.autoRelieveAlarm);
+    static const char* const known[] = { "AutoPopEventWnd", "AutoPopDIWnd", "AutoPopNVRDIWnd",
+        "AutoPopWndLimit", "AutoPopWndDuration", "LastActiveMapID", "AutoRelieveAlarm" };
+    maps.KeptSectionAttributes().clear();
+    for (const pugi::xml_attribute& a : pugi::xml_node(section.Handle()).attributes()) {
+        if (std::none_of(std::begin(known), std::end(known),
+                [&](const char* k) { return std::strcmp(k, a.name()) == 0; }))
+            maps.KeptSectionAttributes().emplace_back(
+                QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+    }
     for (const IEnXMLDOMElement& e : section.ChildElements()) {
         if (e.TagName() != QLatin1String("EMap"))
             continue;
@@ -226,8 +240,8 @@ void ReadEMapsSection(const IEnXMLDOMElement& section, CEMapManager& maps, EMapP
         map->ReadXml(e);
     }
     const QString active = Attribute(section, "LastActiveMapID");
-    if (!active.isEmpty())
-        maps.SetActiveMap(active);
+    if (!active.isEmpty() && !maps.SetActiveMap(active))
+        maps.KeepUnresolvedActiveID(active);
 }
 
 } // namespace vyra

@@ -208,6 +208,24 @@ TEST_F(EMapSectionsTest, ReadingThePictureTree)
     EXPECT_FALSE(QString::fromUtf8(Write(store, flags)).contains(QStringLiteral("lost")));
 }
 
+TEST_F(EMapSectionsTest, WhatTheStoreCannotUseIsWrittenBackAsRead)
+{
+    CEMapManager store;
+    EMapPopupFlags flags;
+    Read("<R><EMaps LastActiveMapID=\"in-a-lost-map\" AutoRelieveAlarm=\"1\" "
+         "LegacyTheme=\"dark\"/></R>",
+        store, flags);
+    EXPECT_EQ(store.GetActiveMapID(), QStringLiteral("EMAP_ROOT"));
+    QString text = QString::fromUtf8(Write(store, flags));
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "LastActiveMapID=\"in-a-lost-map\" AutoRelieveAlarm=\"1\" LegacyTheme=\"dark\"")))
+        << text.toStdString();
+    // Once the operator chose a map, that one is stored.
+    ASSERT_TRUE(store.SetActiveMap(QStringLiteral("EMAP_ROOT")));
+    text = QString::fromUtf8(Write(store, flags));
+    EXPECT_TRUE(text.contains(QStringLiteral("LastActiveMapID=\"EMAP_ROOT\"")));
+}
+
 TEST_F(EMapSectionsTest, PositionsTruncateInsideInt)
 {
     EXPECT_EQ(TruncatePosition(10.9), 10);

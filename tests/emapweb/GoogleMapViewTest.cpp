@@ -19,6 +19,7 @@
 #include <QWebEngineView>
 
 #include <cmath>
+#include <unistd.h>
 #include <vector>
 
 using namespace vyra;
@@ -279,6 +280,29 @@ TEST_F(GoogleMapViewTest, TilesFromTheFolderAndAScreenshot)
     const QString out = dir.isEmpty() ? test::ShotsDir() : QString::fromUtf8(dir);
     QDir().mkpath(out);
     EXPECT_TRUE(shot.save(out + QStringLiteral("/emap-geo-page.png")));
+}
+
+TEST(FixHtmlViewTest, AsRootTheSandboxIsNeverTurnedOffByTheProgram)
+{
+    const QByteArray disable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QString why;
+    const bool allowed = CFixHtmlView::EngineAllowed(&why);
+    if (geteuid() == 0) {
+        EXPECT_FALSE(allowed);
+        EXPECT_FALSE(why.isEmpty());
+        // The view then shows the notice and makes no engine at all.
+        CFixHtmlView view(CGoogleMapView::PageFolder());
+        EXPECT_EQ(view.WebView(), nullptr);
+        EXPECT_EQ(view.Notice(), why);
+    } else {
+        EXPECT_TRUE(allowed);
+    }
+    if (!disable.isNull())
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", disable);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 } // namespace
