@@ -1,5 +1,7 @@
 // The settings readers on arbitrary text: the frame of setting.xml with the basic-settings and
-// both map readers registered, the start-up login reader, and the saved-password decoder.
+// both map readers registered, the start-up login reader, and the saved-password decoder. What
+// the frame writes back from the text must read again to the same document (nothing it kept is
+// lost or changed by a second save, the map sections read and written twice included).
 #include "emap/EMapManager.h"
 #include "emap/EMapSections.h"
 #include "settings/BasicSettingsSection.h"
@@ -13,24 +15,44 @@
 #include <cstdlib>
 #include <memory>
 
+namespace {
+
+// Map readers and writers over their own store.
+struct MapSections {
+    vyra::CEMapManager maps;
+    vyra::EMapPopupFlags flags;
+
+    void RegisterWith(vyra::CSettingsFiles& files)
+    {
+        files.SetSectionReader(QStringLiteral("GoogleMaps"),
+            [this](vyra::CXmlDocument&, const vyra::IEnXMLDOMElement& e) {
+                vyra::ReadGoogleMapsSection(e, maps);
+            });
+        files.SetSectionWriter(QStringLiteral("GoogleMaps"),
+            [this](vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement& e) {
+                vyra::WriteGoogleMapsSection(doc, e, maps);
+            });
+        files.SetSectionReader(
+            QStringLiteral("EMaps"), [this](vyra::CXmlDocument&, const vyra::IEnXMLDOMElement& e) {
+                vyra::ReadEMapsSection(e, maps, flags);
+            });
+        files.SetSectionWriter(
+            QStringLiteral("EMaps"), [this](vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement& e) {
+                vyra::WriteEMapsSection(doc, e, maps, flags);
+            });
+    }
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 
     static vyra::CSettingsFiles files(QStringLiteral("/nonexistent-vyra-fuzz"));
     static vyra::BasicSettingValues values;
-    static std::unique_ptr<vyra::CEMapManager> maps;
-    static vyra::EMapPopupFlags mapFlags;
     static bool registered = false;
     if (!registered) {
-        files.SetSectionReader(
-            QStringLiteral("GoogleMaps"), [](vyra::CXmlDocument&, const vyra::IEnXMLDOMElement& e) {
-                vyra::ReadGoogleMapsSection(e, *maps);
-            });
-        files.SetSectionReader(
-            QStringLiteral("EMaps"), [](vyra::CXmlDocument&, const vyra::IEnXMLDOMElement& e) {
-                vyra::ReadEMapsSection(e, *maps, mapFlags);
-            });
         files.SetSectionReader(vyra::CBasicSettingsSection::kSectionName,
             [](vyra::CXmlDocument&, const vyra::IEnXMLDOMElement& e) {
                 vyra::CBasicSettingsSection::Read(e, values);
@@ -38,19 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         registered = true;
     }
     values = vyra::BasicSettingValues();
-    maps = std::make_unique<vyra::CEMapManager>();
-    files.ReadSettingsFromText(text);
-    // What was read is written back without a failure.
-    {
-        vyra::CXmlDocument out;
-        vyra::IEnXMLDOMElement root = out.AppendRootElement(QStringLiteral("R"));
-        vyra::IEnXMLDOMElement g = root.AppendChildElement(out, QStringLiteral("GoogleMaps"));
-        vyra::WriteGoogleMapsSection(out, g, *maps);
-        vyra::IEnXMLDOMElement e = root.AppendChildElement(out, QStringLiteral("EMaps"));
-        vyra::WriteEMapsSection(out, e, *maps, mapFlags);
+    auto mapSections = std::make_unique<MapSections>();
+    mapSections->RegisterWith(files);
+    if (files.ReadSettingsFromText(text)) {
+        if (values.password.toUtf8().size() > 312)
+            std::abort();
+        // Saved, read again and saved again: the same text.
+        const QByteArray first = files.SettingsXml();
+        vyra::CSettingsFiles again(QStringLiteral("/nonexistent-vyra-fuzz"));
+        MapSections againMaps;
+        againMaps.RegisterWith(again);
+        if (first.isEmpty() || !again.ReadSettingsFromText(QString::fromUtf8(first))
+            || again.SettingsXml() != first)
+            std::abort();
     }
-    if (values.password.toUtf8().size() > 312)
-        std::abort();
 
     QString account, password;
     vyra::CBasicSettingsSection::ReadSavedLoginFromText(text, account, password);

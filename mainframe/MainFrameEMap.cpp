@@ -7,6 +7,7 @@
 #include "emap/EMapRecord.h"
 #include "emap/GoogleMapViewFactory.h"
 #include "emap/GoogleMapViewHost.h"
+#include "mainframe/CommandIds.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -45,30 +46,23 @@ FrameGoogleMapViewHost& ViewHost()
 
 } // namespace
 
-bool CMainFrame::OnEMapCommand(int id, const QVariant& arg)
+void CMainFrame::RegisterEMapCommands()
 {
-    CVyraClientDoc* doc = Document();
-    switch (id) {
-    // Device changes sent by the device tab's workers (argument: the device key). The maps
-    // follow them here, on the UI thread; the commands go on to their other handlers.
-    case 32897: // reconnected
-    case 32899: // modified
-        if (doc)
-            doc->ReconnectMapCameras();
-        return false;
-    case 32898: // deleted
-        if (doc && arg.canConvert<QString>() && !arg.toString().isEmpty())
-            doc->GetEMapManager().RemoveSitesOfDevice(arg.toString());
-        return false;
-    case 121: // Google Map
-        if (doc)
+    RegisterCommand(cmd::kGoogleMap, [this](int, const QVariant&) {
+        if (CVyraClientDoc* doc = Document())
             doc->ShowMapView();
         else
             OnChooseView(3);
-        return true;
-    default:
-        return false;
-    }
+    });
+    RegisterCommand(cmd::kRemoveMapSitesOfDevice, [this](int, const QVariant& arg) {
+        CVyraClientDoc* doc = Document();
+        if (doc && arg.canConvert<QString>() && !arg.toString().isEmpty())
+            doc->GetEMapManager().RemoveSitesOfDevice(arg.toString());
+    });
+    RegisterCommand(cmd::kReconnectMapCameras, [this](int, const QVariant&) {
+        if (CVyraClientDoc* doc = Document())
+            doc->ReconnectMapCameras();
+    });
 }
 
 void CMainFrame::ShowGoogleMapView()

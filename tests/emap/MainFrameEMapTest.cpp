@@ -6,6 +6,7 @@
 #include "emap/EMapRecord.h"
 #include "emap/GoogleMapViewFactory.h"
 #include "emap/GoogleMapViewHost.h"
+#include "mainframe/CommandIds.h"
 #include "mainframe/MainFrame.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -136,8 +137,8 @@ TEST_F(MainFrameEMapTest, GoogleMapCommandShowsThePageAndAPlacementIsSaved)
     EXPECT_GE(google, 0);
     EXPECT_GT(site, google) << text.toStdString();
 
-    // A device deleted by the device tab: its sites leave every map; the command goes on.
-    EXPECT_FALSE(m_frame->OnCommand(32898, QStringLiteral("cam3")));
+    // A device deleted by the device tab: its sites leave every map.
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kRemoveMapSitesOfDevice, QStringLiteral("cam3")));
     EXPECT_FALSE(map->HasSite(QStringLiteral("cam3")));
     EXPECT_TRUE(map->HasSite(QStringLiteral("cam1")));
 }
