@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace vyra {
 
 namespace {
@@ -141,6 +143,10 @@ void CAboutDlg::SetRow(QLabel* label, QLabel* link, int labelId, int linkId)
     label->setText(caption);
     link->setText(StringTable::Load(linkId));
     link->setToolTip(link->text());
+    // A longer caption (another language) pushes its link to the right rather than being cut.
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+    link->move(std::max(link->x(), label->geometry().right() + 6), link->y());
+    link->resize(std::max(link->width(), link->sizeHint().width()), link->height());
     label->show();
     link->show();
 }

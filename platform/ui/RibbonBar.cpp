@@ -458,11 +458,19 @@ void RibbonBar::FitGroups()
     // Collapse from the right until the rest fits; groups that are not needed open again.
     std::vector<bool> collapse(groups.size(), false);
     for (size_t i = groups.size(); i-- > 0 && total > available;) {
+        const int saved = groups[i]->ExpandedWidth() - groups[i]->CollapsedWidth();
+        if (saved <= 0)
+            continue; // a narrow group stays open: its button would be wider
         collapse[i] = true;
-        total -= groups[i]->ExpandedWidth() - groups[i]->CollapsedWidth();
+        total -= saved;
     }
-    for (size_t i = 0; i < groups.size(); ++i)
+    for (size_t i = 0; i < groups.size(); ++i) {
         groups[i]->SetCollapsed(collapse[i]);
+        // A group never gets less than it needs: when even the collapsed tab is too wide, the
+        // tab scrolls rather than cutting captions.
+        groups[i]->Widget()->setMinimumWidth(
+            collapse[i] ? groups[i]->CollapsedWidth() : groups[i]->ExpandedWidth());
+    }
 }
 
 } // namespace vyra

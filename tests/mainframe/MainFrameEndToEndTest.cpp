@@ -4,6 +4,7 @@
 
 #include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
+#include "mainframe/FrameSelection.h"
 #include "mainframe/PlaybackProgram.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItem>
 
 #include <pugixml.hpp>
 
@@ -144,4 +146,36 @@ TEST_F(MainFrameEndToEndTest, SettingsReachTheFileAndCloseSavesBeforeTakingDevic
         return l.startsWith(
             QStringLiteral("CVyraClientDoc::OnCloseDocument()--Disconnect Device. spend: "));
     }));
+}
+
+TEST_F(MainFrameEndToEndTest, CloseStoresTheLiveviewTilesOnlyFromTheLiveviewTab)
+{
+    QTreeWidgetItem groupItem;
+    struct Case {
+        int tab;
+        bool groupSelected;
+        bool written;
+    } cases[] = {
+        { kRibbonTabLiveview, false, true },
+        { kRibbonTabEmap, false, false },
+        { kRibbonTabVideoWall, false, false },
+        { kRibbonTabLiveview, true, false },
+    };
+    MessageBox::SetAutoAnswer(IDYES);
+    for (const Case& c : cases) {
+        QFile::remove(DataFile(QStringLiteral("LastProfileInfo.xml")));
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_frame->show();
+        ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(c.tab));
+        g_hSelectedGroupItem = c.groupSelected ? &groupItem : nullptr;
+        EXPECT_TRUE(m_frame->close());
+        g_hSelectedGroupItem = nullptr;
+        EXPECT_EQ(QFile::exists(DataFile(QStringLiteral("LastProfileInfo.xml"))), c.written)
+            << c.tab << " " << c.groupSelected;
+        m_frame.reset();
+        m_doc.reset();
+    }
 }

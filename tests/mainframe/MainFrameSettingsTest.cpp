@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace vyra;
@@ -37,6 +38,7 @@ protected:
         qputenv("VYRA_REGISTRY_HKCU",
             (test::MakeTempDir(QStringLiteral("reg")) + QStringLiteral("/user.ini")).toUtf8());
         g_szProduct = QStringLiteral("KEST-Client");
+        g_szBrand = QStringLiteral("Kestrava");
         m_frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(m_frame->Create());
         m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
@@ -78,6 +80,9 @@ TEST_F(MainFrameSettingsTest, RibbonSettingsOpensTheSheetWithTheHotKeyWatchOff)
             TaskPanelGroup* links = sheet->Navigator()->FindGroup(129);
             ASSERT_TRUE(links);
             EXPECT_EQ(links->Caption(), QStringLiteral("Settings"));
+            // The page's link, laid out and shown once the sheet has settled.
+            ASSERT_TRUE(links->FindItem(0));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return links->FindItem(0)->height() > 0; }));
             EXPECT_EQ(sheet->Page(0)->windowTitle(), QStringLiteral("Basic Setting"));
             EXPECT_FALSE(m_frame->IsTimerSet(2));
             EXPECT_FALSE(m_frame->m_bHotKeysRegistered);
@@ -106,7 +111,6 @@ TEST_F(MainFrameSettingsTest, RibbonSettingsOpensTheSheetWithTheHotKeyWatchOff)
 
 TEST_F(MainFrameSettingsTest, RibbonAboutShowsTheAboutBox)
 {
-    g_szBrand = QStringLiteral("Kestrava");
     bool seen = false;
     WhenModal([&](QWidget* modal) {
         seen = qobject_cast<CAboutDlg*>(modal) != nullptr;

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace vyra;
 
@@ -331,7 +332,7 @@ TEST_F(MainFrameTest, OnlyTimersWithWorkRunAndShutdownStopsThemAll)
     frame->RegisterTimerWork(0, [&] { ++passes; });
     EXPECT_TRUE(frame->IsTimerSet(0)); // the earlier request arms it now
     EXPECT_FALSE(frame->IsTimerSet(1));
-    QTRY_VERIFY(passes >= 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes >= 2; }));
 
     // A killed timer forgets its request: later work does not start it.
     frame->KillTimer(7);
@@ -347,4 +348,36 @@ TEST_F(MainFrameTest, OnlyTimersWithWorkRunAndShutdownStopsThemAll)
         EXPECT_FALSE(frame->IsTimerSet(id)) << id;
     frame->SetTimer(0, 5); // nothing starts again once the frame is going down
     EXPECT_FALSE(frame->IsTimerSet(0));
+}
+
+TEST_F(MainFrameTest, TheLiveviewTabFitsA1024PixelWindowWithoutCutLabels)
+{
+    LogIn(QStringLiteral("admin"), kGradeAdministrator);
+    auto frame = MakeFrame();
+    frame->resize(1024, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    vyra::RibbonBar* ribbon = frame->GetRibbonBar();
+    auto* scroller = ribbon->findChild<QScrollArea*>(QStringLiteral("pages"));
+    ASSERT_TRUE(scroller);
+    // Groups collapse from the right until the tab fits: nothing needs scrolling.
+    vyra::RibbonGroup* modes = ribbon->FindGroup(grp::kDisplayMode, kRibbonTabLiveview);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modes->IsCollapsed(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroller->horizontalScrollBar()->maximum() == 0; }));
+    EXPECT_FALSE(ribbon->FindGroup(grp::kDevice, kRibbonTabLiveview)->IsCollapsed());
+    // Every shown text gets the room it asks for.
+    QWidget* page = scroller->widget();
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)))
+            continue;
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
+    }
+    EXPECT_TRUE(frame->grab().save(vyra::test::ShotsDir() + QStringLiteral("/ribbon-1024.png")));
+    // A collapsed group drops its controls down, all of them usable.
+    modes->CollapseButton()->click();
+    ASSERT_TRUE(modes->DropDown()->isVisible());
+    EXPECT_TRUE(ribbon->FindControl(cmd::kLayout4x4)->isVisible());
+    EXPECT_TRUE(modes->DropDown()->grab().save(
+        vyra::test::ShotsDir() + QStringLiteral("/ribbon-1024-display-mode.png")));
+    modes->DropDown()->hide();
 }

@@ -78,6 +78,10 @@ TEST(PropertySheetTest, NavigatorHasOneLinkPerPageAndOnlyOkAndCancel)
     EXPECT_FALSE(s.sheet.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(s.sheet.ActiveIndex(), 0);
     EXPECT_TRUE(s.Link(0)->isChecked());
+    s.sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.sheet));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(s.Link(i)->isVisible()) << i;
 }
 
 TEST(PropertySheetTest, APageThatRefusesToBeLeftKeepsLinkAndFocus)

@@ -272,7 +272,7 @@ TEST(RibbonBarTest, GroupsCollapseFromTheRightWhenTheTabIsTooWide)
     bar.resize(groups[0]->ExpandedWidth() + groups[1]->ExpandedWidth() + groups[2]->CollapsedWidth()
             + groups[3]->CollapsedWidth() + 30,
         140);
-    QTRY_VERIFY(groups[3]->IsCollapsed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return groups[3]->IsCollapsed(); }));
     EXPECT_FALSE(groups[0]->IsCollapsed());
     EXPECT_FALSE(groups[1]->IsCollapsed());
     EXPECT_TRUE(groups[2]->IsCollapsed());
@@ -292,7 +292,7 @@ TEST(RibbonBarTest, GroupsCollapseFromTheRightWhenTheTabIsTooWide)
     EXPECT_FALSE(groups[3]->DropDown()->isVisible());
 
     bar.resize(wide + 40, 140);
-    QTRY_VERIFY(!groups[3]->IsCollapsed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !groups[3]->IsCollapsed(); }));
     EXPECT_FALSE(groups[2]->IsCollapsed());
     EXPECT_TRUE(button->isVisible());
 }
@@ -313,7 +313,7 @@ TEST(RibbonBarTest, EveryTabOpensAtItsStart)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     auto* scroller = bar.findChild<QScrollArea*>(QStringLiteral("pages"));
     ASSERT_TRUE(scroller);
-    QTRY_VERIFY(scroller->horizontalScrollBar()->maximum() > 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroller->horizontalScrollBar()->maximum() > 0; }));
     scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
     ASSERT_TRUE(bar.SelectTab(102));
     EXPECT_EQ(scroller->horizontalScrollBar()->value(), 0);
