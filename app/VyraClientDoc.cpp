@@ -80,6 +80,7 @@ void CVyraClientDoc::RegisterSections()
         QStringLiteral("Devices"), [this](CXmlDocument& doc, IEnXMLDOMElement& section) {
             WriteDevicesSection(doc, section);
         });
+    RegisterEMapSections();
     m_settingsFiles->SetConnectionMapReader(
         [this](CXmlDocument&, const IEnXMLDOMElement& root) { ReadConnectionMap(root); });
     m_settingsFiles->SetConnectionMapWriter(
@@ -146,12 +147,14 @@ bool CVyraClientDoc::OnNewDocument()
     TraceTiming(
         "CVyraClientDoc::OnNewDocument()", QStringLiteral("Connect Device"), spent.elapsed());
     m_deviceManager.SnapshotAllDevices();
+    ReconnectMapCameras();
 
     frame->SetTimer(6, 1000);
     frame->SetTimer(7, 1000);
     frame->SetTimer(8, 1000);
     frame->SetTimer(0, 20);
     frame->EnableDisplayModeGroup(true);
+    AddDefaultMaps();
 
     // Channels switch to their own connections only once their NVRs are connected.
     m_settingsFiles->ReadConnectionInfo();
@@ -167,6 +170,19 @@ bool CVyraClientDoc::OnNewDocument()
 
     m_bSettingsLoaded = 1;
     return true;
+}
+
+void CVyraClientDoc::AddDefaultMaps()
+{
+    QString id;
+    if (m_emapManager.GetGoogleMapCount() == 0) {
+        m_emapManager.AddGoogleMap(QStringLiteral("Map1"), CGoogleMapInfo::kDefaultZoom,
+            CGoogleMapInfo::kDefaultLongitude, CGoogleMapInfo::kDefaultLatitude, id);
+    }
+    if (m_emapManager.GetMapCount() == 0) {
+        m_emapManager.AddMap(
+            QStringLiteral("Default"), GetEMapFilePath(QStringLiteral("Emap0.jpg")), id);
+    }
 }
 
 void CVyraClientDoc::OnCloseDocument()

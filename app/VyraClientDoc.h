@@ -9,6 +9,10 @@
 // UI thread only, except the thread procedures at the end.
 
 #include "xml/EnXMLDOMElement.h"
+#include "emap/EMapManager.h"
+#include "emap/EMapReports.h"
+#include "emap/EMapSections.h"
+#include "emap/WebPage.h"
 #include "settings/SettingsFiles.h"
 #include "devices/DeviceManager.h"
 #include "liveview/ViewPageInfo.h"
@@ -18,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CDevice;
 class CNVSInfo;
@@ -27,6 +32,8 @@ namespace vyra {
 
 class CMainFrame;
 class CXmlDocument;
+class IEMapView;
+struct EMapRecordAnswer;
 
 class CVyraClientDoc {
 public:
@@ -91,12 +98,70 @@ public:
     // ended, running the UI's queued work meanwhile.
     void ConnectAllDevices();
 
+    // ---- maps (VyraClientDocEMap.cpp). The store, the picture-map views, the frame's map
+    // panes and the geographic page are kept in step: each operation changes the store, then
+    // tells the views, the frame or the page.
+    CEMapManager& GetEMapManager() { return m_emapManager; }
+    CWebPage& GetWebPage() { return m_webPage; }
+    // The picture-map views (map canvases) register while they exist.
+    void AddEMapView(IEMapView* view);
+    void RemoveEMapView(IEMapView* view);
+    // The main frame's map flags while there is no main frame (tests, tools).
+    EMapPopupFlags& EMapFlagsWithoutFrame() { return m_emapFlags; }
+
+    bool SelectMap(const QString& mapID);
+    bool ReloadEMapViews();
+    bool SelectSiteOnEMap(const QString& mapID, const QString& siteID);
+    int GetEMapSiteProperty(const QString& mapID, const QString& siteID);
+    int GetCurrentMapKind() const { return m_emapManager.GetActiveMapType(); }
+    // Shows the map view (view 3); with no geographic map active, the first one is made
+    // active so that what the page answers has a map to land on.
+    void ShowMapView();
+    void RefreshMapPanes();
+
+    void OnGoogleMapPageLoaded(const QString& url, std::shared_ptr<IMapPageDocument> page);
+    bool UpdateGoogleMapPosition();
+    void PlaceGoogleMapMarkers();
+    bool ShowCameraOnGoogleMap(const QString& siteID);
+    bool AddCameraToGoogleMap(const QString& siteID, double longitude, double latitude);
+    bool MoveCameraOnGoogleMap(const QString& siteID, double longitude, double latitude);
+    void AddGoogleMap(
+        const QString& name, int zoom, double longitude, double latitude, QString& newID);
+    // What a decoded page record asks for (1 place, 2 move, 3 add "Map 1"); other kinds are
+    // ignored.
+    void OnMapPageRecord(const EMapRecordAnswer& record);
+
+    void AddEMap(
+        const QString& name, const QString& picture, const QString& parentID, QString& newID);
+    void DeleteEMap(const QString& parentID, const QString& mapID);
+    bool AddCameraToEMap(const QString& key, int x, int y, int rotate, int style);
+    void RemoveSiteFromEMap(const QString& mapID, const QString& siteID);
+    void SetEMapSiteRotation(const QString& mapID, const QString& siteID, int rotate);
+    void SetEMapSiteStyle(const QString& mapID, const QString& siteID, int style);
+    void RemoveSiteFromEMapViews(const QString& mapID, const QString& siteID);
+    void SetEMapViewsSiteRotation(const QString& mapID, const QString& siteID, int rotate);
+    void SetEMapViewsSiteStyle(const QString& mapID, const QString& siteID, int style);
+
+    // Re-keys placed NVR channels after device changes (children before their parent).
+    void ReconnectMapCameras();
+    void UpdateMapCameraIdentities(const QString& mapID);
+
+    void WriteGoogleMapsSection(CXmlDocument& doc, IEnXMLDOMElement& section);
+    void ReadGoogleMapsSection(const IEnXMLDOMElement& section);
+    void WriteEMapsSection(CXmlDocument& doc, IEnXMLDOMElement& section);
+    void ReadEMapsSection(const IEnXMLDOMElement& section);
+
     // How long the new-document step lets the splash keep painting before it reloads the
     // event configuration (2000 ms; tests shorten it).
     static void SetStartupSettleMs(int ms);
 
 private:
     void RegisterSections();
+    void RegisterEMapSections();
+    // A first geographic map, and a "Default" picture map when "Emap0.jpg" waits in the map
+    // folder; never a second one.
+    void AddDefaultMaps();
+    bool ActivePictureMapIs(const QString& mapID) const;
     void ReadLastProfile(CMainFrame* frame);
     void SetCellsPerPage(CMainFrame* frame);
 
@@ -105,6 +170,11 @@ private:
     CViewPageInfo m_pageInfo;
     CViewerManager m_viewerManager;
     std::unique_ptr<CSettingsFiles> m_settingsFiles;
+    CEMapManager m_emapManager;
+    CWebPage m_webPage;
+    EMapPopupFlags m_emapFlags;
+    std::vector<IEMapView*> m_emapViews;
+    std::unique_ptr<IEMapReports> m_emapReports;
 };
 
 // Request records of the device worker procedures; their starters keep them alive until the

@@ -1,7 +1,9 @@
-// The settings readers on arbitrary text: the frame of setting.xml with the basic-settings
-// reader registered, the start-up login reader, and the saved-password decoder. What the frame
-// writes back from the text must read again to the same document (nothing it kept is lost or
-// changed by a second save).
+// The settings readers on arbitrary text: the frame of setting.xml with the basic-settings and
+// both map readers registered, the start-up login reader, and the saved-password decoder. What
+// the frame writes back from the text must read again to the same document (nothing it kept is
+// lost or changed by a second save, the map sections read and written twice included).
+#include "emap/EMapManager.h"
+#include "emap/EMapSections.h"
 #include "settings/BasicSettingsSection.h"
 #include "settings/SavedPasswordCipher.h"
 #include "settings/SettingsFiles.h"
@@ -11,6 +13,37 @@
 #include <QString>
 
 #include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Map readers and writers over their own store.
+struct MapSections {
+    vyra::CEMapManager maps;
+    vyra::EMapPopupFlags flags;
+
+    void RegisterWith(vyra::CSettingsFiles& files)
+    {
+        files.SetSectionReader(QStringLiteral("GoogleMaps"),
+            [this](vyra::CXmlDocument&, const vyra::IEnXMLDOMElement& e) {
+                vyra::ReadGoogleMapsSection(e, maps);
+            });
+        files.SetSectionWriter(QStringLiteral("GoogleMaps"),
+            [this](vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement& e) {
+                vyra::WriteGoogleMapsSection(doc, e, maps);
+            });
+        files.SetSectionReader(
+            QStringLiteral("EMaps"), [this](vyra::CXmlDocument&, const vyra::IEnXMLDOMElement& e) {
+                vyra::ReadEMapsSection(e, maps, flags);
+            });
+        files.SetSectionWriter(
+            QStringLiteral("EMaps"), [this](vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement& e) {
+                vyra::WriteEMapsSection(doc, e, maps, flags);
+            });
+    }
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -27,12 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         registered = true;
     }
     values = vyra::BasicSettingValues();
+    auto mapSections = std::make_unique<MapSections>();
+    mapSections->RegisterWith(files);
     if (files.ReadSettingsFromText(text)) {
         if (values.password.toUtf8().size() > 312)
             std::abort();
         // Saved, read again and saved again: the same text.
         const QByteArray first = files.SettingsXml();
         vyra::CSettingsFiles again(QStringLiteral("/nonexistent-vyra-fuzz"));
+        MapSections againMaps;
+        againMaps.RegisterWith(again);
         if (first.isEmpty() || !again.ReadSettingsFromText(QString::fromUtf8(first))
             || again.SettingsXml() != first)
             std::abort();

@@ -127,6 +127,9 @@ inline constexpr int kReapplyStreams = 32816; // sent after a tab or wall layout
 inline constexpr int kOpenInstantPlayback = 32892; // posted with a camera's device key
 inline constexpr int kForgetInstantPlayback = 32895; // posted by a finished pop-up
 inline constexpr int kNvrDiagnosisDone = 62520; // posted by the devices; no handler
+// Sent by the device tab's workers so the maps change on the UI thread:
+inline constexpr int kRemoveMapSitesOfDevice = 32960; // argument: the deleted device's ID
+inline constexpr int kReconnectMapCameras = 32961; // after devices were modified or reconnected
 } // namespace cmd
 
 } // namespace vyra

@@ -29,6 +29,7 @@
 #include <vector>
 
 class CDevice;
+class QByteArray;
 class QStatusBar;
 
 namespace vyra {
@@ -189,6 +190,26 @@ public:
     // The widget in the client area; the live view replaces it with its grids.
     QWidget* ClientArea() const { return centralWidget(); }
 
+    // ---- maps (MainFrameEMap.cpp)
+    // The map commands: 121 shows the geographic map; the device tab's workers send the
+    // device changes the maps follow.
+    void RegisterEMapCommands();
+    // Puts the geographic map view (view kind 3) in the client area.
+    void ShowGoogleMapView();
+    // The record of the map page (or of another local program): false when it is not 788
+    // bytes (not ours); a record the decoder refuses is dropped.
+    bool OnCopyData(const QByteArray& record);
+    // A camera dragged from the device tree while the geographic view is shown: the page's
+    // next click places it (or the page moves to it when it is placed already).
+    void OnDeviceTreeDrag(const QString& key);
+    // Shows the geographic view and the camera on it.
+    void ShowSiteOnGoogleMap(const QString& siteKey);
+    // What the map store reports when maps go.
+    void RemoveEmapCamera(const QString& siteID);
+    void SetDeviceOnMapState(const QString& siteKey, bool placed);
+    void DeleteEmapPicture(const QString& picturePath);
+    void RefreshEmapTree();
+
     // ---- settings sheet, about box, close (MainFrameSettings.cpp)
     // A page of the Settings sheet: pages are shown by order; make builds a fresh page each
     // time the sheet opens (the sheet owns it). Title and icon are string and picture ids.
@@ -295,6 +316,7 @@ private:
 
     struct Pump; // FFmpeg frames of the image pump
     std::unique_ptr<Pump> m_pump;
+    QString m_pendingGoogleMapSite; // shown once the page has loaded
 };
 
 // The main frame while it exists (UI thread); null otherwise.

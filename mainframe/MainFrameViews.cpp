@@ -13,6 +13,10 @@ namespace vyra {
 
 void CMainFrame::OnChooseView(int view)
 {
+    if (view == 3) {
+        ShowGoogleMapView();
+        return;
+    }
     if (view != 1 || !centralWidget())
         return;
     QLayout* layout = centralWidget()->layout();

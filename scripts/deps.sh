@@ -4,6 +4,7 @@ set -euo pipefail
 PKGS=(
     cmake ninja-build g++ ccache pkg-config
     qt6-base-dev
+    qt6-webengine-dev qt6-webchannel-dev libjs-leaflet
     libpugixml-dev
     libmbedtls-dev
     libavcodec-dev libavutil-dev libswscale-dev

@@ -1,0 +1,497 @@
+// The document's map operations: the store, the picture-map views, the frame's map panes and
+// the geographic page kept in step.
+#include "app/VyraClientDoc.h"
+
+#include "devices/Device.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "emap/EMapRecord.h"
+#include "emap/EMapReports.h"
+#include "emap/EMapView.h"
+#include "mainframe/MainFrame.h"
+#include "platform/core/Text.h"
+#include "xml/XmlDocument.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace vyra {
+
+namespace {
+
+// The store reports to the main frame while there is one.
+class FrameEMapReports : public IEMapReports {
+public:
+    bool HasMainWindow() const override { return GetMainFrame() != nullptr; }
+    void RemoveEmapCamera(const QString& siteID) override
+    {
+        if (CMainFrame* frame = GetMainFrame())
+            frame->RemoveEmapCamera(siteID);
+    }
+    void SetDeviceOnMapState(const QString& siteKey, bool placed) override
+    {
+        if (CMainFrame* frame = GetMainFrame())
+            frame->SetDeviceOnMapState(siteKey, placed);
+    }
+    void DeleteEmapPicture(const QString& picturePath) override
+    {
+        if (CMainFrame* frame = GetMainFrame())
+            frame->DeleteEmapPicture(picturePath);
+    }
+};
+
+QString Coordinate(double value)
+{
+    return QString::fromStdString(FormatFixed(value, 6)); // "%f"
+}
+
+QString None()
+{
+    return QStringLiteral("None");
+}
+
+} // namespace
+
+void CVyraClientDoc::RegisterEMapSections()
+{
+    if (!m_emapReports) {
+        m_emapReports = std::make_unique<FrameEMapReports>();
+        m_emapManager.SetReports(m_emapReports.get());
+    }
+    m_settingsFiles->SetSectionReader(QStringLiteral("GoogleMaps"),
+        [this](CXmlDocument&, const IEnXMLDOMElement& section) { ReadGoogleMapsSection(section); });
+    m_settingsFiles->SetSectionWriter(
+        QStringLiteral("GoogleMaps"), [this](CXmlDocument& doc, IEnXMLDOMElement& section) {
+            WriteGoogleMapsSection(doc, section);
+        });
+    m_settingsFiles->SetSectionReader(QStringLiteral("EMaps"),
+        [this](CXmlDocument&, const IEnXMLDOMElement& section) { ReadEMapsSection(section); });
+    m_settingsFiles->SetSectionWriter(QStringLiteral("EMaps"),
+        [this](CXmlDocument& doc, IEnXMLDOMElement& section) { WriteEMapsSection(doc, section); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sections
+
+void CVyraClientDoc::WriteGoogleMapsSection(CXmlDocument& doc, IEnXMLDOMElement& section)
+{
+    vyra::WriteGoogleMapsSection(doc, section, m_emapManager);
+}
+
+void CVyraClientDoc::ReadGoogleMapsSection(const IEnXMLDOMElement& section)
+{
+    vyra::ReadGoogleMapsSection(section, m_emapManager);
+}
+
+void CVyraClientDoc::WriteEMapsSection(CXmlDocument& doc, IEnXMLDOMElement& section)
+{
+    EMapPopupFlags flags = m_emapFlags;
+    if (CMainFrame* frame = GetMainFrame()) {
+        flags.autoPopEventWnd = frame->GetAutoPopEventWnd();
+        flags.autoPopDIWnd = frame->GetAutoPopDIWnd();
+        flags.autoPopNVRDIWnd = frame->GetAutoPopNVRDIWnd();
+        flags.autoRelieveAlarm = frame->GetAutoRelieveAlarm();
+    }
+    vyra::WriteEMapsSection(doc, section, m_emapManager, flags);
+}
+
+void CVyraClientDoc::ReadEMapsSection(const IEnXMLDOMElement& section)
+{
+    CMainFrame* frame = GetMainFrame();
+    EMapPopupFlags flags = m_emapFlags;
+    if (frame) {
+        flags.autoPopEventWnd = frame->GetAutoPopEventWnd();
+        flags.autoPopDIWnd = frame->GetAutoPopDIWnd();
+        flags.autoPopNVRDIWnd = frame->GetAutoPopNVRDIWnd();
+        flags.autoRelieveAlarm = frame->GetAutoRelieveAlarm();
+    }
+    vyra::ReadEMapsSection(section, m_emapManager, flags);
+    m_emapFlags = flags;
+    if (frame) {
+        frame->SetAutoPopEventWnd(flags.autoPopEventWnd);
+        frame->SetAutoPopDIWnd(flags.autoPopDIWnd);
+        frame->SetAutoPopNVRDIWnd(flags.autoPopNVRDIWnd);
+        frame->SetAutoRelieveAlarm(flags.autoRelieveAlarm);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Views
+
+void CVyraClientDoc::AddEMapView(IEMapView* view)
+{
+    if (view && std::find(m_emapViews.begin(), m_emapViews.end(), view) == m_emapViews.end())
+        m_emapViews.push_back(view);
+}
+
+void CVyraClientDoc::RemoveEMapView(IEMapView* view)
+{
+    std::erase(m_emapViews, view);
+}
+
+bool CVyraClientDoc::ActivePictureMapIs(const QString& mapID) const
+{
+    CEMapInfo* active = nullptr;
+    return m_emapManager.GetActiveMap(active) && active->GetID() == mapID;
+}
+
+bool CVyraClientDoc::SelectMap(const QString& mapID)
+{
+    if (!m_emapManager.SetActiveMap(mapID))
+        return false;
+    ReloadEMapViews();
+    // The geographic view follows the map that is now active.
+    UpdateGoogleMapPosition();
+    return true;
+}
+
+bool CVyraClientDoc::ReloadEMapViews()
+{
+    switch (GetCurrentMapKind()) {
+    case 1:
+        return true;
+    case 2:
+        // A copy: a view may unregister while it reloads.
+        for (IEMapView* view : std::vector<IEMapView*>(m_emapViews)) {
+            view->KillTimers();
+            view->ClearAlarmMaps();
+            view->CloseAllPopups();
+            view->LoadActiveMap();
+            view->StartTimers(1000);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CVyraClientDoc::SelectSiteOnEMap(const QString& mapID, const QString& siteID)
+{
+    if (!ActivePictureMapIs(mapID))
+        return false;
+    if (!m_emapViews.empty()) {
+        m_emapViews.front()->SelectItem(siteID);
+        m_emapViews.front()->RedrawNow();
+    }
+    return true;
+}
+
+int CVyraClientDoc::GetEMapSiteProperty(const QString& mapID, const QString& siteID)
+{
+    if (!ActivePictureMapIs(mapID))
+        return 0;
+    return m_emapViews.empty() ? 1 : m_emapViews.front()->GetItemStyle(siteID);
+}
+
+void CVyraClientDoc::ShowMapView()
+{
+    if (GetCurrentMapKind() != 1 && m_emapManager.GetGoogleMapCount() > 0) {
+        QString id;
+        m_emapManager.GetGoogleMapID(0, id);
+        m_emapManager.SetActiveMap(id);
+    }
+    if (CMainFrame* frame = GetMainFrame())
+        frame->OnChooseView(3);
+}
+
+void CVyraClientDoc::RefreshMapPanes()
+{
+    if (CMainFrame* frame = GetMainFrame())
+        frame->RefreshEmapTree();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geographic page
+
+void CVyraClientDoc::OnGoogleMapPageLoaded(
+    const QString& url, std::shared_ptr<IMapPageDocument> page)
+{
+    Q_UNUSED(url);
+    m_webPage.SetDocument(std::move(page));
+    CGoogleMapInfo* map = nullptr;
+    if (!m_emapManager.GetActiveGoogleMap(map))
+        return;
+    m_webPage.InvokeScript(QStringLiteral("SetMapPosition"),
+        { QString::number(map->GetZoom()), Coordinate(map->GetLongitude()),
+            Coordinate(map->GetLatitude()) });
+    PlaceGoogleMapMarkers();
+}
+
+bool CVyraClientDoc::UpdateGoogleMapPosition()
+{
+    CGoogleMapInfo* map = nullptr;
+    if (!m_webPage.HasDocument() || !m_emapManager.GetActiveGoogleMap(map))
+        return false;
+    m_webPage.InvokeScript(QStringLiteral("SetMapPosition"),
+        { QString::number(map->GetZoom()), Coordinate(map->GetLongitude()),
+            Coordinate(map->GetLatitude()) });
+    return true;
+}
+
+void CVyraClientDoc::PlaceGoogleMapMarkers()
+{
+    for (int m = 0; m < m_emapManager.GetGoogleMapCount(); ++m) {
+        QString mapID;
+        CGoogleMapInfo* map = nullptr;
+        if (!m_emapManager.GetGoogleMapID(m, mapID) || !m_emapManager.FindGoogleMap(mapID, map))
+            continue;
+        for (int s = 0; s < map->GetSiteCount(); ++s) {
+            QString siteID, siteIP, mac;
+            double lon = 0, lat = 0;
+            int rotate = 0, index = 0;
+            map->GetSiteID(s, siteID);
+            map->GetSitePosition(siteID, lon, lat, rotate);
+            map->GetSiteCamera(siteID, siteIP, mac, index);
+            CDevice* camera = nullptr;
+            if (!m_deviceManager.FindChannelByIPAndIndex(siteIP, index, camera))
+                continue;
+            m_webPage.InvokeScript(QStringLiteral("placeMarker1"),
+                { siteID, camera->GetName(), Coordinate(lon), Coordinate(lat) });
+        }
+    }
+}
+
+bool CVyraClientDoc::ShowCameraOnGoogleMap(const QString& siteID)
+{
+    if (!m_webPage.HasDocument())
+        return false;
+    CSiteInfo* camera = nullptr;
+    if (!m_deviceManager.FindChannel(siteID, camera))
+        return m_webPage.InvokeScript(QStringLiteral("NewCameraInfo"), { None(), QString() });
+    int flags = 0;
+    if (!m_emapManager.GetCameraPlacement(camera->GetIP(), camera->GetChannelIndex(), flags)) {
+        return m_webPage.InvokeScript(
+            QStringLiteral("NewCameraInfo"), { siteID, camera->GetName() });
+    }
+    // Only a geographic place moves the page; a floor-plan position means nothing to it.
+    double lon = 0, lat = 0;
+    int rotate = 0, style = 0;
+    if ((flags & 1) && m_emapManager.GetSitePosition(siteID, lon, lat, rotate, style))
+        m_webPage.InvokeScript(QStringLiteral("MoveTo"), { Coordinate(lon), Coordinate(lat) });
+    return m_webPage.InvokeScript(QStringLiteral("NewCameraInfo"), { None(), QString() });
+}
+
+bool CVyraClientDoc::AddCameraToGoogleMap(const QString& siteID, double longitude, double latitude)
+{
+    CSiteInfo* camera = nullptr;
+    CGoogleMapInfo* map = nullptr;
+    if (!m_deviceManager.FindChannel(siteID, camera) || !m_emapManager.GetActiveGoogleMap(map))
+        return false;
+    map->AddSite(siteID, longitude, latitude);
+    map->SetSiteCamera(siteID, camera->GetIP(), camera->GetMAC(), camera->GetChannelIndex());
+    m_webPage.InvokeScript(QStringLiteral("NewCameraInfo"), { None(), QString() });
+    return true;
+}
+
+bool CVyraClientDoc::MoveCameraOnGoogleMap(const QString& siteID, double longitude, double latitude)
+{
+    CSiteInfo* camera = nullptr;
+    CGoogleMapInfo* map = nullptr;
+    if (!m_deviceManager.FindChannel(siteID, camera) || !m_emapManager.GetActiveGoogleMap(map))
+        return false;
+    map->SetSitePosition(siteID, longitude, latitude);
+    return true;
+}
+
+void CVyraClientDoc::AddGoogleMap(
+    const QString& name, int zoom, double longitude, double latitude, QString& newID)
+{
+    m_emapManager.AddGoogleMap(name, zoom, longitude, latitude, newID);
+}
+
+void CVyraClientDoc::OnMapPageRecord(const EMapRecordAnswer& record)
+{
+    switch (record.kind) {
+    case 1:
+        AddCameraToGoogleMap(record.key, record.longitude, record.latitude);
+        break;
+    case 2:
+        MoveCameraOnGoogleMap(record.key, record.longitude, record.latitude);
+        break;
+    case 3: {
+        QString id;
+        AddGoogleMap(QStringLiteral("Map 1"), record.zoom, record.longitude, record.latitude, id);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picture maps
+
+void CVyraClientDoc::AddEMap(
+    const QString& name, const QString& picture, const QString& parentID, QString& newID)
+{
+    CEMapInfo* parent = nullptr;
+    QString id;
+    if (m_emapManager.FindMap(parentID, parent))
+        parent->AddChildMap(name, picture, id);
+    else
+        m_emapManager.AddMap(name, picture, id);
+    newID = id;
+    m_emapManager.SetActiveMap(id);
+}
+
+void CVyraClientDoc::DeleteEMap(const QString& parentID, const QString& mapID)
+{
+    CEMapInfo* parent = nullptr;
+    if (m_emapManager.FindMap(parentID, parent))
+        parent->DeleteChildMap(mapID, m_emapManager.Reports());
+    else
+        m_emapManager.DeleteMap(mapID);
+}
+
+bool CVyraClientDoc::AddCameraToEMap(const QString& key, int x, int y, int rotate, int style)
+{
+    const qsizetype at = key.indexOf(QLatin1Char('@'));
+    const QString siteID = at >= 0 ? key.mid(at + 1) : key;
+    CSiteInfo* camera = nullptr;
+    if (!m_deviceManager.FindChannel(siteID, camera))
+        return false;
+    // The test uses the key the site is stored under, so one camera stands on one picture map.
+    if (m_emapManager.IsSiteOnEMap(siteID))
+        return false;
+    CEMapInfo* map = nullptr;
+    if (!m_emapManager.GetActiveMap(map))
+        return false;
+    map->AddSite(siteID, double(x), double(y), rotate, style);
+    map->SetSiteCamera(siteID, camera->GetIP(), camera->GetMAC(), camera->GetChannelIndex());
+    return true;
+}
+
+void CVyraClientDoc::RemoveSiteFromEMap(const QString& mapID, const QString& siteID)
+{
+    CEMapInfo* map = nullptr;
+    if (!m_emapManager.FindMap(mapID, map))
+        return;
+    map->RemoveSite(siteID);
+    RemoveSiteFromEMapViews(mapID, siteID);
+    if (CMainFrame* frame = GetMainFrame())
+        frame->SetDeviceOnMapState(siteID, false);
+}
+
+void CVyraClientDoc::SetEMapSiteRotation(const QString& mapID, const QString& siteID, int rotate)
+{
+    CEMapInfo* map = nullptr;
+    if (!m_emapManager.FindMap(mapID, map))
+        return;
+    map->SetSiteRotate(siteID, rotate);
+    SetEMapViewsSiteRotation(mapID, siteID, rotate);
+}
+
+void CVyraClientDoc::SetEMapSiteStyle(const QString& mapID, const QString& siteID, int style)
+{
+    CEMapInfo* map = nullptr;
+    if (!m_emapManager.FindMap(mapID, map))
+        return;
+    map->SetSiteStyle(siteID, style);
+    SetEMapViewsSiteStyle(mapID, siteID, style);
+}
+
+void CVyraClientDoc::RemoveSiteFromEMapViews(const QString& mapID, const QString& siteID)
+{
+    if (!ActivePictureMapIs(mapID))
+        return;
+    for (IEMapView* view : m_emapViews) {
+        view->RemoveItem(siteID);
+        view->RedrawNow();
+    }
+}
+
+void CVyraClientDoc::SetEMapViewsSiteRotation(
+    const QString& mapID, const QString& siteID, int rotate)
+{
+    if (!ActivePictureMapIs(mapID))
+        return;
+    for (IEMapView* view : m_emapViews) {
+        view->SetItemRotate(siteID, rotate);
+        view->RedrawNow();
+    }
+}
+
+void CVyraClientDoc::SetEMapViewsSiteStyle(const QString& mapID, const QString& siteID, int style)
+{
+    if (!ActivePictureMapIs(mapID))
+        return;
+    for (IEMapView* view : m_emapViews) {
+        view->SetItemStyle(siteID, style);
+        view->RedrawNow();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Re-binding after device changes
+
+void CVyraClientDoc::ReconnectMapCameras()
+{
+    for (int i = 0; i < m_emapManager.GetMapCount(); ++i) {
+        QString id;
+        if (m_emapManager.GetMapID(i, id))
+            UpdateMapCameraIdentities(id);
+    }
+}
+
+void CVyraClientDoc::UpdateMapCameraIdentities(const QString& mapID)
+{
+    CEMapInfo* map = nullptr;
+    if (!m_emapManager.FindMap(mapID, map))
+        return;
+    for (int i = 0; i < map->GetChildMapCount(); ++i) {
+        QString childID;
+        if (map->GetChildMapID(i, childID))
+            UpdateMapCameraIdentities(childID);
+    }
+    // A copy of the keys: re-keying changes the list being walked.
+    std::vector<QString> siteIDs;
+    for (int i = 0; i < map->GetSiteCount(); ++i) {
+        QString id;
+        if (map->GetSiteID(i, id))
+            siteIDs.push_back(id);
+    }
+    for (const QString& siteID : siteIDs) {
+        const qsizetype slash = siteID.indexOf(QLatin1Char('/'));
+        if (slash < 0)
+            continue;
+        QString siteIP, mac;
+        int index = 0;
+        if (!map->GetSiteCamera(siteID, siteIP, mac, index))
+            continue;
+        const QString nvrID = siteID.left(slash);
+        QString channelID = siteID.mid(slash + 1);
+        // A site that never learnt its MAC is matched by its channel ID and learns it; one that
+        // knows it follows the channel with that MAC.
+        const bool byID = mac.isEmpty();
+        bool found = false;
+        for (int d = 0; d < m_deviceManager.GetDeviceCount(true) && !found; ++d) {
+            QString deviceID;
+            CDevice* device = nullptr;
+            if (!m_deviceManager.GetDeviceID(d, deviceID, true)
+                || !m_deviceManager.FindDevice(deviceID, device)
+                || device->GetType() != CDevice::TypeNVR || device->GetID() != nvrID)
+                continue;
+            auto* nvr = dynamic_cast<CNVSInfo*>(device);
+            if (!nvr)
+                continue;
+            const auto channels = nvr->Channels();
+            for (const auto& channel : *channels) {
+                if (byID) {
+                    if (channel->GetID() == channelID) {
+                        siteIP = channel->GetIP();
+                        mac = channel->GetMAC();
+                    }
+                } else if (channel->GetMAC() == mac) {
+                    channelID = channel->GetID();
+                    siteIP = channel->GetIP();
+                    found = true;
+                    break;
+                }
+            }
+        }
+        map->UpdateSiteIdentity(siteID, nvrID + QLatin1Char('/') + channelID, siteIP, mac, index);
+    }
+}
+
+} // namespace vyra

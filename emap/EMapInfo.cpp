@@ -1,0 +1,336 @@
+#include "emap/EMapInfo.h"
+
+#include "emap/EMapReports.h"
+#include "emap/EMapSections.h"
+#include "platform/core/Text.h"
+#include "platform/core/Uuid.h"
+#include "xml/EnXMLDOMElement.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vyra {
+
+bool MapPictureExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+CEMapInfo::CEMapInfo()
+    : m_id(NewUuidText())
+{
+}
+
+CEMapInfo::~CEMapInfo() = default;
+
+CEMapSiteInfo* CEMapInfo::FirstSite(const QString& id)
+{
+    for (CEMapSiteInfo& site : m_sites) {
+        if (site.GetID() == id)
+            return &site;
+    }
+    return nullptr;
+}
+
+const CEMapSiteInfo* CEMapInfo::FirstSite(const QString& id) const
+{
+    return const_cast<CEMapInfo*>(this)->FirstSite(id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sites
+
+void CEMapInfo::AddSite(const QString& id, double x, double y, int rotate, int style)
+{
+    if (HasSite(id)) {
+        for (CEMapSiteInfo& site : m_sites) {
+            if (site.GetID() == id) {
+                site.SetPlacement(id, x, y, rotate);
+                site.SetIPCamStyle(style);
+            }
+        }
+        return;
+    }
+    CEMapSiteInfo site;
+    site.SetPlacement(id, x, y, rotate);
+    site.SetIPCamStyle(style);
+    m_sites.push_back(site);
+}
+
+void CEMapInfo::RemoveSite(const QString& id)
+{
+    const auto it = std::find_if(
+        m_sites.begin(), m_sites.end(), [&](const CEMapSiteInfo& s) { return s.GetID() == id; });
+    if (it != m_sites.end())
+        m_sites.erase(it);
+}
+
+void CEMapInfo::RemoveSitesContaining(const QString& text)
+{
+    std::erase_if(m_sites,
+        [&](const CEMapSiteInfo& s) { return s.GetID().contains(text, Qt::CaseSensitive); });
+}
+
+bool CEMapInfo::GetSiteID(int index, QString& id) const
+{
+    if (index < 0 || index >= GetSiteCount())
+        return false;
+    id = m_sites[size_t(index)].GetID();
+    return true;
+}
+
+bool CEMapInfo::HasSite(const QString& id) const
+{
+    return FirstSite(id) != nullptr;
+}
+
+bool CEMapInfo::HasSiteIP(const QString& siteIP) const
+{
+    return std::any_of(m_sites.begin(), m_sites.end(),
+        [&](const CEMapSiteInfo& s) { return s.GetSiteIP() == siteIP; });
+}
+
+bool CEMapInfo::HasCamera(const QString& siteIP, int cameraIndex) const
+{
+    return std::any_of(m_sites.begin(), m_sites.end(), [&](const CEMapSiteInfo& s) {
+        return s.GetSiteIP() == siteIP && s.GetCameraIndex() == cameraIndex;
+    });
+}
+
+bool CEMapInfo::SetSiteCamera(
+    const QString& id, const QString& siteIP, const QString& mac, int cameraIndex)
+{
+    CEMapSiteInfo* site = FirstSite(id);
+    if (!site)
+        return false;
+    site->SetCamera(siteIP, mac, cameraIndex);
+    return true;
+}
+
+bool CEMapInfo::GetSiteCamera(
+    const QString& id, QString& siteIP, QString& mac, int& cameraIndex) const
+{
+    const CEMapSiteInfo* site = FirstSite(id);
+    if (!site)
+        return false;
+    site->GetCamera(siteIP, mac, cameraIndex);
+    return true;
+}
+
+void CEMapInfo::UpdateSiteIdentity(const QString& oldID, const QString& newID,
+    const QString& siteIP, const QString& mac, int cameraIndex)
+{
+    for (CEMapSiteInfo& site : m_sites) {
+        if (site.GetID() == oldID)
+            site.SetIdentity(newID, siteIP, mac, cameraIndex);
+    }
+}
+
+bool CEMapInfo::SetSitePosition(const QString& id, double x, double y, int rotate, int style)
+{
+    CEMapSiteInfo* site = FirstSite(id);
+    if (!site)
+        return false;
+    site->SetPlacement(id, x, y, rotate);
+    site->SetIPCamStyle(style);
+    return true;
+}
+
+bool CEMapInfo::GetSitePosition(
+    const QString& id, double& x, double& y, int& rotate, int& style) const
+{
+    const CEMapSiteInfo* site = FirstSite(id);
+    if (!site)
+        return false;
+    site->GetPosition(x, y, rotate);
+    style = site->GetIPCamStyle();
+    return true;
+}
+
+bool CEMapInfo::SetSiteRotate(const QString& id, int rotate)
+{
+    CEMapSiteInfo* site = FirstSite(id);
+    if (!site)
+        return false;
+    site->SetRotate(rotate);
+    return true;
+}
+
+bool CEMapInfo::SetSiteStyle(const QString& id, int style)
+{
+    CEMapSiteInfo* site = FirstSite(id);
+    if (!site)
+        return false;
+    site->SetIPCamStyle(style);
+    return true;
+}
+
+bool CEMapInfo::GetSiteMAC(const QString& id, QString& mac) const
+{
+    const CEMapSiteInfo* site = FirstSite(id);
+    if (!site)
+        return false;
+    mac = site->GetMAC();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Child maps
+
+bool CEMapInfo::GetChildMapID(int index, QString& id) const
+{
+    if (index < 0 || index >= GetChildMapCount())
+        return false;
+    id = m_children[size_t(index)]->GetID();
+    return true;
+}
+
+CEMapInfo* CEMapInfo::ChildAt(int index) const
+{
+    if (index < 0 || index >= GetChildMapCount())
+        return nullptr;
+    return m_children[size_t(index)].get();
+}
+
+CEMapInfo* CEMapInfo::AddChildMap(const QString& name, const QString& picturePath, QString& newID)
+{
+    if (!MapPictureExists(picturePath))
+        return nullptr;
+    auto map = std::make_unique<CEMapInfo>();
+    map->SetName(name);
+    map->SetFileName(picturePath);
+    newID = map->GetID();
+    m_children.push_back(std::move(map));
+    return m_children.back().get();
+}
+
+bool CEMapInfo::FindMap(const QString& id, CEMapInfo*& out) const
+{
+    for (const auto& child : m_children) {
+        if (child->GetID() == id) {
+            out = child.get();
+            return true;
+        }
+    }
+    for (const auto& child : m_children) {
+        if (child->FindMap(id, out))
+            return true;
+    }
+    return false;
+}
+
+void CEMapInfo::ReportSites(IEMapReports& reports) const
+{
+    for (const CEMapSiteInfo& site : m_sites) {
+        reports.RemoveEmapCamera(site.GetID());
+        reports.SetDeviceOnMapState(site.GetID(), false);
+    }
+}
+
+void CEMapInfo::TearDown(IEMapReports& reports)
+{
+    while (!m_children.empty()) {
+        m_children.front()->TearDown(reports);
+        m_children.erase(m_children.begin());
+    }
+    m_keptChildren.clear();
+    ReportSites(reports);
+    reports.DeleteEmapPicture(m_fileName);
+}
+
+bool CEMapInfo::DeleteChildMap(const QString& idRef, IEMapReports* reports)
+{
+    if (!reports || !reports->HasMainWindow())
+        return false;
+    const QString id = idRef; // the caller's text may live in a map that goes now
+    for (auto it = m_children.begin(); it != m_children.end();) {
+        if ((*it)->GetID() == id) {
+            (*it)->TearDown(*reports);
+            it = m_children.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& child : m_children)
+        child->DeleteChildMap(id, reports);
+    return true;
+}
+
+void CEMapInfo::ReadXml(const IEnXMLDOMElement& element)
+{
+    for (const IEnXMLDOMElement& child : element.ChildElements()) {
+        const QString name = child.TagName();
+        if (name == QLatin1String("EMap")) {
+            QString id, mapName, fileName;
+            child.GetAttribute(QStringLiteral("ID"), id);
+            child.GetAttribute(QStringLiteral("Name"), mapName);
+            child.GetAttribute(QStringLiteral("Filename"), fileName);
+            QString newID;
+            CEMapInfo* map = AddChildMap(mapName, fileName, newID);
+            if (!map) {
+                KeepChildElement(ElementXmlText(child));
+                continue;
+            }
+            map->SetID(id);
+            map->ReadXml(child);
+        } else if (name == QLatin1String("Site")) {
+            QString id, x, y, rotate, style, siteIP, mac, index;
+            child.GetAttribute(QStringLiteral("ID"), id);
+            child.GetAttribute(QStringLiteral("X"), x);
+            child.GetAttribute(QStringLiteral("Y"), y);
+            child.GetAttribute(QStringLiteral("Rotate"), rotate);
+            child.GetAttribute(QStringLiteral("IPCamStyle"), style);
+            child.GetAttribute(QStringLiteral("SiteIP"), siteIP);
+            child.GetAttribute(QStringLiteral("MAC"), mac);
+            child.GetAttribute(QStringLiteral("CameraIndex"), index);
+            AddSite(id, ReadCoordinate(x), ReadCoordinate(y), AtoI(rotate), AtoI(style));
+            SetSiteCamera(id, siteIP, mac, AtoI(index));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree tests
+
+bool CEMapInfo::TreeHasSite(const QString& id) const
+{
+    return TreeFindSite(id) != nullptr;
+}
+
+const CEMapInfo* CEMapInfo::TreeFindSite(const QString& id) const
+{
+    if (HasSite(id))
+        return this;
+    for (const auto& child : m_children) {
+        if (const CEMapInfo* found = child->TreeFindSite(id))
+            return found;
+    }
+    return nullptr;
+}
+
+bool CEMapInfo::TreeHasSiteIP(const QString& siteIP) const
+{
+    if (HasSiteIP(siteIP))
+        return true;
+    return std::any_of(m_children.begin(), m_children.end(),
+        [&](const auto& child) { return child->TreeHasSiteIP(siteIP); });
+}
+
+bool CEMapInfo::TreeHasCamera(const QString& siteIP, int cameraIndex) const
+{
+    if (HasCamera(siteIP, cameraIndex))
+        return true;
+    return std::any_of(m_children.begin(), m_children.end(),
+        [&](const auto& child) { return child->TreeHasCamera(siteIP, cameraIndex); });
+}
+
+void CEMapInfo::TreeRemoveSitesContaining(const QString& text)
+{
+    RemoveSitesContaining(text);
+    for (const auto& child : m_children)
+        child->TreeRemoveSitesContaining(text);
+}
+
+} // namespace vyra

@@ -1,0 +1,155 @@
+// The frame's part of the maps: the geographic view in the client area, the page's records,
+// and what the map store reports when maps go.
+#include "mainframe/MainFrame.h"
+
+#include "app/VyraClientDoc.h"
+#include "emap/EMapPictureFile.h"
+#include "emap/EMapRecord.h"
+#include "emap/GoogleMapViewFactory.h"
+#include "emap/GoogleMapViewHost.h"
+#include "mainframe/CommandIds.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/DockingPaneManager.h"
+
+#include <QLayout>
+#include <QVariant>
+
+namespace vyra {
+
+namespace {
+
+// Hands the view's loaded pages to the document and its records to the frame.
+class FrameGoogleMapViewHost : public IGoogleMapViewHost {
+public:
+    void OnGoogleMapPageLoaded(const QString& url, std::shared_ptr<IMapPageDocument> page) override
+    {
+        CMainFrame* frame = GetMainFrame();
+        CVyraClientDoc* doc = frame ? frame->Document() : nullptr;
+        if (!doc)
+            return;
+        doc->OnGoogleMapPageLoaded(url, std::move(page));
+        frame->ShowSiteOnGoogleMap(QString()); // a camera asked for before the page was there
+    }
+    void OnMapPageRecord(const QByteArray& record) override
+    {
+        if (CMainFrame* frame = GetMainFrame())
+            frame->OnCopyData(record);
+    }
+};
+
+FrameGoogleMapViewHost& ViewHost()
+{
+    static FrameGoogleMapViewHost host;
+    return host;
+}
+
+} // namespace
+
+void CMainFrame::RegisterEMapCommands()
+{
+    RegisterCommand(cmd::kGoogleMap, [this](int, const QVariant&) {
+        if (CVyraClientDoc* doc = Document())
+            doc->ShowMapView();
+        else
+            OnChooseView(3);
+    });
+    RegisterCommand(cmd::kRemoveMapSitesOfDevice, [this](int, const QVariant& arg) {
+        CVyraClientDoc* doc = Document();
+        if (doc && arg.canConvert<QString>() && !arg.toString().isEmpty())
+            doc->GetEMapManager().RemoveSitesOfDevice(arg.toString());
+    });
+    RegisterCommand(cmd::kReconnectMapCameras, [this](int, const QVariant&) {
+        if (CVyraClientDoc* doc = Document())
+            doc->ReconnectMapCameras();
+    });
+}
+
+void CMainFrame::ShowGoogleMapView()
+{
+    if (!centralWidget())
+        return;
+    QLayout* layout = centralWidget()->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    QWidget* view = CreateGoogleMapView(centralWidget(), &ViewHost());
+    view->setProperty("vyraDocumentView", true);
+    layout->addWidget(view);
+    if (CVyraClientDoc* doc = Document())
+        doc->UpdateGoogleMapPosition();
+}
+
+bool CMainFrame::OnCopyData(const QByteArray& record)
+{
+    if (record.size() != kEMapRecordSize)
+        return false;
+    EMapRecordAnswer answer;
+    if (!DecodeEMapRecord(record, answer)) {
+        Trace(QStringLiteral("Map record refused: a field has no terminator"));
+        return true;
+    }
+    if (CVyraClientDoc* doc = Document())
+        doc->OnMapPageRecord(answer);
+    return true;
+}
+
+void CMainFrame::OnDeviceTreeDrag(const QString& key)
+{
+    QWidget* view = centralWidget()
+        ? centralWidget()->findChild<QWidget*>(QString::fromLatin1(kGoogleMapViewName))
+        : nullptr;
+    CVyraClientDoc* doc = Document();
+    if (view && doc)
+        doc->ShowCameraOnGoogleMap(key);
+}
+
+void CMainFrame::ShowSiteOnGoogleMap(const QString& siteKey)
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    if (siteKey.isEmpty()) {
+        // The page has just loaded: show what was asked for while it loaded.
+        const QString pending = std::exchange(m_pendingGoogleMapSite, QString());
+        if (!pending.isEmpty())
+            doc->ShowCameraOnGoogleMap(pending);
+        return;
+    }
+    doc->ShowMapView();
+    if (!doc->ShowCameraOnGoogleMap(siteKey))
+        m_pendingGoogleMapSite = siteKey;
+}
+
+void CMainFrame::RemoveEmapCamera(const QString& siteID)
+{
+    // The map tree pane keeps camera items once it is built; until then nothing lists them.
+    Q_UNUSED(siteID);
+}
+
+void CMainFrame::SetDeviceOnMapState(const QString& siteKey, bool placed)
+{
+    // The device tab marks placed cameras once it is built; until then nothing shows the mark.
+    Q_UNUSED(siteKey);
+    Q_UNUSED(placed);
+}
+
+void CMainFrame::DeleteEmapPicture(const QString& picturePath)
+{
+    if (!Document())
+        return;
+    DeleteMapPictureInFolder(picturePath, CVyraClientDoc::GetEMapFilePath(QString()));
+}
+
+void CMainFrame::RefreshEmapTree()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc || !GetPaneDialog(kPaneMap))
+        return;
+    PumpMessages(100);
+    doc->GetEMapManager().DeleteAllMaps();
+}
+
+} // namespace vyra

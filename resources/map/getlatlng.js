@@ -1,0 +1,129 @@
+// The geographic map page. The program calls the five functions below through the web channel
+// as data (a name and a list of texts); the page answers with post(kind, lon, lat, key, zoom).
+// Names of cameras reach the page only as text nodes, never as markup.
+'use strict';
+
+var vyraMap = null;
+
+(function () {
+    var host = null;
+    var markers = {};
+    var pending = null; // the camera the next click places: { key, name }
+
+    function num(text) {
+        var v = parseFloat(text);
+        return isFinite(v) ? v : 0;
+    }
+
+    function fixed(v) {
+        return v.toFixed(6);
+    }
+
+    function post(kind, lon, lat, key, zoom) {
+        if (host)
+            host.post(kind, lon, lat, key, zoom);
+    }
+
+    L.Icon.Default.imagePath = 'leaflet/images/';
+    var map = L.map('map', { attributionControl: false, worldCopyJump: true })
+        .setView([24.87212, 121.00925], 16);
+    vyraMap = map;
+
+    // Tiles come from the operator's tile folder through the program; none there, none shown.
+    var tiles = L.tileLayer('vyratile://tiles/{z}/{x}/{y}.png', { maxZoom: 19 });
+    tiles.on('tileerror', function (e) {
+        e.tile.style.visibility = 'hidden';
+    });
+    tiles.addTo(map);
+
+    var banner = document.getElementById('placing');
+
+    function showPending() {
+        if (pending) {
+            banner.textContent = 'Click the map to place: ' + pending.name;
+            banner.style.display = 'block';
+        } else {
+            banner.textContent = '';
+            banner.style.display = 'none';
+        }
+    }
+
+    function nameLabel(name) {
+        var span = document.createElement('span');
+        span.className = 'vyra-name';
+        span.textContent = name;
+        return span;
+    }
+
+    function placeMarker1(siteId, name, lon, lat) {
+        var id = String(siteId);
+        if (markers[id])
+            map.removeLayer(markers[id]);
+        var marker = L.marker([num(lat), num(lon)], { draggable: true, title: String(name) });
+        marker.bindTooltip(nameLabel(String(name)), { permanent: true, direction: 'top', offset: [0, -36] });
+        marker.on('dragend', function () {
+            var p = marker.getLatLng();
+            post(2, fixed(p.lng), fixed(p.lat), id, '');
+        });
+        marker.addTo(map);
+        markers[id] = marker;
+    }
+
+    function SetMapPosition(zoom, lon, lat) {
+        var z = parseInt(zoom, 10);
+        map.setView([num(lat), num(lon)], isFinite(z) ? z : map.getZoom(), { animate: false });
+    }
+
+    function NewCameraInfo(key, name) {
+        pending = (String(key) === 'None') ? null : { key: String(key), name: String(name) };
+        showPending();
+    }
+
+    function MoveTo(lon, lat) {
+        map.setView([num(lat), num(lon)], map.getZoom(), { animate: false });
+    }
+
+    function QueryMapInfo() {
+        var c = map.getCenter();
+        post(3, fixed(c.lng), fixed(c.lat), '', String(map.getZoom()));
+    }
+
+    map.on('click', function (e) {
+        if (!pending)
+            return;
+        var placed = pending;
+        placeMarker1(placed.key, placed.name, fixed(e.latlng.lng), fixed(e.latlng.lat));
+        post(1, fixed(e.latlng.lng), fixed(e.latlng.lat), placed.key, '');
+    });
+
+    var SaveControl = L.Control.extend({
+        options: { position: 'topright' },
+        onAdd: function () {
+            var button = L.DomUtil.create('div', 'vyra-save');
+            button.textContent = 'Save this view as a map';
+            L.DomEvent.disableClickPropagation(button);
+            L.DomEvent.on(button, 'click', function () { QueryMapInfo(); });
+            return button;
+        }
+    });
+    map.addControl(new SaveControl());
+
+    var functions = {
+        SetMapPosition: SetMapPosition,
+        placeMarker1: placeMarker1,
+        NewCameraInfo: NewCameraInfo,
+        MoveTo: MoveTo,
+        QueryMapInfo: QueryMapInfo
+    };
+
+    if (typeof qt !== 'undefined' && typeof QWebChannel !== 'undefined') {
+        new QWebChannel(qt.webChannelTransport, function (channel) {
+            host = channel.objects.host;
+            host.call.connect(function (name, args) {
+                if (Object.prototype.hasOwnProperty.call(functions, name))
+                    functions[name].apply(null, Array.isArray(args) ? args : []);
+            });
+            host.ready(Object.keys(functions));
+        });
+    }
+})();

@@ -1,0 +1,238 @@
+// The document's map operations against the store, a recording page and offline devices.
+#include "app/VyraClientDoc.h"
+
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "emap/EMapRecord.h"
+#include "tests/common/TestEnv.h"
+#include "tests/emap/FakeEMapReports.h"
+#include "tests/emap/FakeMapPage.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace vyra;
+
+namespace {
+
+class DocumentMapOpsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = test::MakeTempDir(QStringLiteral("emap-doc"));
+        m_doc = std::make_unique<CVyraClientDoc>();
+        m_doc->GetEMapManager().SetReports(&m_reports);
+        // nvr: channels ch1 (10.0.0.1, M1, index 0) and ch2 (10.0.0.2, M2, index 1);
+        // a camera of its own: cam (10.0.0.9, M9, index 0).
+        m_nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
+        m_nvr->SetID(QStringLiteral("nvr"));
+        CNVSInfo::ChannelList channels;
+        for (int i = 0; i < 2; ++i) {
+            auto c = std::make_shared<CSiteInfo>(m_nvr.get());
+            c->SetID(QStringLiteral("ch%1").arg(i + 1));
+            c->SetName(QStringLiteral("Channel %1").arg(i + 1));
+            c->SetIP(QStringLiteral("10.0.0.%1").arg(i + 1));
+            c->SetMAC(QStringLiteral("M%1").arg(i + 1));
+            c->SetChannelIndex(i);
+            c->SetNVRMode();
+            channels.push_back(c);
+        }
+        m_nvr->ReplaceChannels(channels);
+        m_doc->GetDeviceManager().AddDevice(m_nvr);
+        auto camera = std::make_shared<CSiteInfo>(nullptr);
+        camera->SetID(QStringLiteral("cam"));
+        camera->SetName(QStringLiteral("Gate"));
+        camera->SetIP(QStringLiteral("10.0.0.9"));
+        camera->SetMAC(QStringLiteral("M9"));
+        m_doc->GetDeviceManager().AddDevice(camera);
+    }
+
+    CEMapManager& Store() { return m_doc->GetEMapManager(); }
+    QString Picture()
+    {
+        const QString path = m_dir + QStringLiteral("/plan.png");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        return path;
+    }
+    CGoogleMapInfo* ActiveGeoMap()
+    {
+        QString id;
+        CGoogleMapInfo* map
+            = Store().AddGoogleMap(QStringLiteral("G"), 16, 121.00925, 24.87212, id);
+        EXPECT_TRUE(Store().SetActiveMap(id));
+        return map;
+    }
+    std::shared_ptr<test::FakeMapPage> LoadPage()
+    {
+        auto page = std::make_shared<test::FakeMapPage>();
+        m_doc->OnGoogleMapPageLoaded(QStringLiteral("file:///getlatlng.html"), page);
+        page->calls.clear();
+        return page;
+    }
+
+    QString m_dir;
+    test::FakeEMapReports m_reports;
+    std::unique_ptr<CVyraClientDoc> m_doc;
+    std::shared_ptr<CNVSInfo> m_nvr;
+};
+
+TEST_F(DocumentMapOpsTest, PageLoadedCentresTheActiveMapAndPlacesKnownCameras)
+{
+    CGoogleMapInfo* map = ActiveGeoMap();
+    map->AddSite(QStringLiteral("nvr/ch2"), 121.5, 25.0);
+    map->SetSiteCamera(
+        QStringLiteral("nvr/ch2"), QStringLiteral("10.0.0.2"), QStringLiteral("M2"), 1);
+    map->AddSite(QStringLiteral("gone"), 1, 2); // no such camera: skipped
+    auto page = std::make_shared<test::FakeMapPage>();
+    m_doc->OnGoogleMapPageLoaded(QStringLiteral("file:///getlatlng.html"), page);
+    EXPECT_EQ(page->calls,
+        QStringList({ QStringLiteral("SetMapPosition(16|121.009250|24.872120)"),
+            QStringLiteral("placeMarker1(nvr/ch2|Channel 2|121.500000|25.000000)") }));
+}
+
+TEST_F(DocumentMapOpsTest, ShowCameraOnGoogleMapSequences)
+{
+    EXPECT_FALSE(m_doc->ShowCameraOnGoogleMap(QStringLiteral("cam"))); // no page yet
+    CGoogleMapInfo* map = ActiveGeoMap();
+    map->AddSite(QStringLiteral("nvr/ch1"), 121.5, 25.0);
+    map->SetSiteCamera(
+        QStringLiteral("nvr/ch1"), QStringLiteral("10.0.0.1"), QStringLiteral("M1"), 0);
+    QString id;
+    CEMapInfo* plan = Store().AddMap(QStringLiteral("P"), Picture(), id);
+    plan->AddSite(QStringLiteral("nvr/ch2"), 5, 6, 0, 1);
+    plan->SetSiteCamera(
+        QStringLiteral("nvr/ch2"), QStringLiteral("10.0.0.2"), QStringLiteral("M2"), 1);
+
+    struct Case {
+        QString key;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        { QStringLiteral("nvr/ch1"),
+            { QStringLiteral("MoveTo(121.500000|25.000000)"),
+                QStringLiteral("NewCameraInfo(None|)") } },
+        { QStringLiteral("cam"), { QStringLiteral("NewCameraInfo(cam|Gate)") } },
+        { QStringLiteral("nvr/ch2"), { QStringLiteral("NewCameraInfo(None|)") } },
+        { QStringLiteral("unknown"), { QStringLiteral("NewCameraInfo(None|)") } },
+    };
+    auto page = LoadPage();
+    for (const Case& c : cases) {
+        page->calls.clear();
+        EXPECT_TRUE(m_doc->ShowCameraOnGoogleMap(c.key));
+        EXPECT_EQ(page->calls, c.calls) << c.key.toStdString();
+    }
+}
+
+TEST_F(DocumentMapOpsTest, PageRecordsPlaceMoveAndAddMaps)
+{
+    CGoogleMapInfo* map = ActiveGeoMap();
+    auto page = LoadPage();
+    EMapRecordAnswer place;
+    place.kind = 1;
+    place.key = QStringLiteral("cam");
+    place.longitude = 121.25;
+    place.latitude = 24.5;
+    m_doc->OnMapPageRecord(place);
+    place.longitude = 121.75; // placed twice: moved, not doubled
+    m_doc->OnMapPageRecord(place);
+    ASSERT_EQ(map->GetSiteCount(), 1);
+    double lon, lat;
+    int rotate;
+    ASSERT_TRUE(map->GetSitePosition(QStringLiteral("cam"), lon, lat, rotate));
+    EXPECT_EQ(lon, 121.75);
+    QString ip, mac;
+    int index = -1;
+    ASSERT_TRUE(map->GetSiteCamera(QStringLiteral("cam"), ip, mac, index));
+    EXPECT_EQ(ip, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(mac, QStringLiteral("M9"));
+    EXPECT_EQ(page->calls.last(), QStringLiteral("NewCameraInfo(None|)"));
+
+    EMapRecordAnswer move = place;
+    move.kind = 2;
+    move.latitude = 23.0;
+    m_doc->OnMapPageRecord(move);
+    map->GetSitePosition(QStringLiteral("cam"), lon, lat, rotate);
+    EXPECT_EQ(lat, 23.0);
+
+    EMapRecordAnswer unknown = place;
+    unknown.key = QStringLiteral("nobody");
+    m_doc->OnMapPageRecord(unknown);
+    EXPECT_EQ(map->GetSiteCount(), 1);
+
+    EMapRecordAnswer add;
+    add.kind = 3;
+    add.zoom = 12;
+    add.longitude = 10;
+    add.latitude = 20;
+    m_doc->OnMapPageRecord(add);
+    ASSERT_EQ(Store().GetGoogleMapCount(), 2);
+    QString newID;
+    Store().GetGoogleMapID(1, newID);
+    CGoogleMapInfo* added = nullptr;
+    ASSERT_TRUE(Store().FindGoogleMap(newID, added));
+    EXPECT_EQ(added->GetName(), QStringLiteral("Map 1"));
+    EXPECT_EQ(added->GetZoom(), 12);
+    EXPECT_EQ(added->GetLongitude(), 10);
+}
+
+TEST_F(DocumentMapOpsTest, OneCameraStandsOnOnePictureMap)
+{
+    QString id;
+    m_doc->AddEMap(QStringLiteral("P"), Picture(), QString(), id);
+    ASSERT_EQ(Store().GetActiveMapID(), id);
+    EXPECT_TRUE(m_doc->AddCameraToEMap(QStringLiteral("tree1@nvr/ch1"), 10, 20, 0, 1));
+    CEMapInfo* map = nullptr;
+    ASSERT_TRUE(Store().FindMap(id, map));
+    EXPECT_TRUE(map->HasSite(QStringLiteral("nvr/ch1")));
+    // The same camera under another item prefix is already placed.
+    EXPECT_FALSE(m_doc->AddCameraToEMap(QStringLiteral("tree2@nvr/ch1"), 30, 40, 0, 1));
+    EXPECT_FALSE(m_doc->AddCameraToEMap(QStringLiteral("nvr/ch1"), 30, 40, 0, 1));
+    EXPECT_FALSE(m_doc->AddCameraToEMap(QStringLiteral("nobody"), 30, 40, 0, 1));
+    EXPECT_EQ(map->GetSiteCount(), 1);
+    // The root active: no picture map to place on.
+    Store().SetActiveMap(QStringLiteral("EMAP_ROOT"));
+    EXPECT_FALSE(m_doc->AddCameraToEMap(QStringLiteral("cam"), 1, 1, 0, 1));
+}
+
+TEST_F(DocumentMapOpsTest, ReKeyingFollowsTheChannelByMac)
+{
+    QString id, childID;
+    CEMapInfo* top = Store().AddMap(QStringLiteral("P"), Picture(), id);
+    CEMapInfo* child = top->AddChildMap(QStringLiteral("C"), Picture(), childID);
+    struct Case {
+        CEMapInfo* map;
+        QString key, ip, mac;
+        QString keyAfter, ipAfter, macAfter;
+    };
+    const Case cases[] = {
+        // no MAC yet: learns it from the channel with the same ID
+        { top, QStringLiteral("nvr/ch1"), QString(), QString(), QStringLiteral("nvr/ch1"),
+            QStringLiteral("10.0.0.1"), QStringLiteral("M1") },
+        // the NVR renumbered: follows the MAC, on a sub-map too
+        { child, QStringLiteral("nvr/old"), QStringLiteral("1.1.1.1"), QStringLiteral("M2"),
+            QStringLiteral("nvr/ch2"), QStringLiteral("10.0.0.2"), QStringLiteral("M2") },
+        // a MAC no channel has: unchanged
+        { top, QStringLiteral("nvr/lost"), QStringLiteral("1.1.1.2"), QStringLiteral("MX"),
+            QStringLiteral("nvr/lost"), QStringLiteral("1.1.1.2"), QStringLiteral("MX") },
+        // a camera of its own is never re-bound
+        { top, QStringLiteral("cam"), QStringLiteral("old-ip"), QString(), QStringLiteral("cam"),
+            QStringLiteral("old-ip"), QString() },
+    };
+    for (const Case& c : cases) {
+        c.map->AddSite(c.key, 1, 2, 0, 1);
+        c.map->SetSiteCamera(c.key, c.ip, c.mac, 4);
+    }
+    m_doc->ReconnectMapCameras();
+    for (const Case& c : cases) {
+        QString ip, mac;
+        int index = -1;
+        ASSERT_TRUE(c.map->GetSiteCamera(c.keyAfter, ip, mac, index)) << c.key.toStdString();
+        EXPECT_EQ(ip, c.ipAfter) << c.key.toStdString();
+        EXPECT_EQ(mac, c.macAfter) << c.key.toStdString();
+        EXPECT_EQ(index, 4);
+    }
+}
+
+} // namespace

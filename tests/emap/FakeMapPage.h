@@ -1,0 +1,28 @@
+#pragma once
+
+#include "emap/MapPageDocument.h"
+
+#include <QStringList>
+
+namespace vyra::test {
+
+// A loaded map page that records each call as "Name(arg1|arg2)".
+class FakeMapPage : public IMapPageDocument {
+public:
+    bool html = true;
+    bool alive = true;
+    QStringList functions { QStringLiteral("SetMapPosition"), QStringLiteral("placeMarker1"),
+        QStringLiteral("NewCameraInfo"), QStringLiteral("MoveTo"), QStringLiteral("QueryMapInfo") };
+    QStringList calls;
+
+    bool IsHtmlDocument() const override { return html; }
+    bool HasScript() const override { return alive; }
+    bool DeclaresFunction(const QString& name) const override { return functions.contains(name); }
+    bool CallFunction(const QString& name, const QStringList& args) override
+    {
+        calls << name + QLatin1Char('(') + args.join(QLatin1Char('|')) + QLatin1Char(')');
+        return true;
+    }
+};
+
+} // namespace vyra::test

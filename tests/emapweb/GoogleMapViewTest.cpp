@@ -1,0 +1,308 @@
+// The geographic page in the web engine: offline, locked down, and answering as the program
+// expects. Needs a display (run under xvfb-run) and the page files beside the test program.
+#include "emap/web/GoogleMapView.h"
+#include "emap/EMapRecord.h"
+#include "emap/GoogleMapViewHost.h"
+#include "emap/WebPage.h"
+#include "emap/web/MapRequestInterceptor.h"
+#include "emap/web/MapTileSchemeHandler.h"
+#include "emap/web/MapWebPage.h"
+#include "platform/core/Waits.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <cmath>
+#include <unistd.h>
+#include <vector>
+
+using namespace vyra;
+
+namespace {
+
+// What the program's registration does before the application object exists.
+const bool g_engineSetUp = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    CMapTileSchemeHandler::RegisterScheme();
+    return true;
+}();
+
+class RecordingHost : public IGoogleMapViewHost {
+public:
+    CWebPage page;
+    int loads = 0;
+    std::vector<EMapRecordAnswer> records;
+    std::shared_ptr<IMapPageDocument> last;
+
+    void OnGoogleMapPageLoaded(const QString&, std::shared_ptr<IMapPageDocument> doc) override
+    {
+        last = doc;
+        page.SetDocument(std::move(doc));
+        ++loads;
+    }
+    void OnMapPageRecord(const QByteArray& record) override
+    {
+        EMapRecordAnswer answer;
+        if (DecodeEMapRecord(record, answer))
+            records.push_back(answer);
+    }
+};
+
+class GoogleMapViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = test::MakeTempDir(QStringLiteral("emapweb"));
+        CMapTileSchemeHandler::SetTileFolder(QString());
+    }
+    void TearDown() override { m_view.reset(); }
+
+    void Open()
+    {
+        m_view = std::make_unique<CGoogleMapView>(&m_host);
+        ASSERT_NE(m_view->WebView(), nullptr) << m_view->Notice().toStdString();
+        m_view->resize(800, 600);
+        m_view->show();
+        bool finished = false, ok = false;
+        QObject::connect(m_view->Page(), &QWebEnginePage::loadFinished, [&](bool b) {
+            finished = true;
+            ok = b;
+        });
+        m_view->OnInitialUpdate();
+        WaitPumping([&] { return finished; }, 30000);
+        ASSERT_TRUE(finished && ok) << "page did not load";
+        const bool ready = WaitPumping([this] { return m_host.loads > 0; }, 30000);
+        if (!ready) {
+            // What the page got to, for the failure message.
+            const QString state = Js(
+                QStringLiteral(
+                    "document.readyState + ' L:' + typeof L + ' qt:' + typeof qt + ' channel:' + "
+                    "typeof QWebChannel + ' map:' + !!vyraMap"))
+                                      .toString();
+            FAIL() << "page not ready: " << m_view->Page()->url().toString().toStdString() << " "
+                   << state.toStdString();
+        }
+    }
+
+    // Runs a script in the page and waits for its value.
+    QVariant Js(const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        m_view->Page()->runJavaScript(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(WaitPumping([&] { return done; }, 20000)) << script.toStdString();
+        return result;
+    }
+    bool WaitJs(const QString& condition, int ms = 20000)
+    {
+        return WaitPumping([&] { return Js(condition).toBool(); }, ms);
+    }
+    void Call(const QString& name, const QStringList& args)
+    {
+        ASSERT_TRUE(m_host.page.InvokeScript(name, args)) << name.toStdString();
+    }
+    void PaintTiles(int zoom)
+    {
+        const QString folder = m_root + QStringLiteral("/tiles");
+        const int n = 1 << zoom;
+        for (int x = 0; x < n; ++x) {
+            for (int y = 0; y < n; ++y) {
+                const QString dir = QStringLiteral("%1/%2/%3").arg(folder).arg(zoom).arg(x);
+                QDir().mkpath(dir);
+                QImage tile(256, 256, QImage::Format_RGB32);
+                tile.fill((x + y) % 2 ? QColor(120, 170, 120) : QColor(150, 200, 150));
+                tile.save(QStringLiteral("%1/%2.png").arg(dir).arg(y));
+            }
+        }
+        CMapTileSchemeHandler::SetTileFolder(folder);
+    }
+
+    QString m_root;
+    RecordingHost m_host;
+    std::unique_ptr<CGoogleMapView> m_view;
+};
+
+TEST_F(GoogleMapViewTest, LoadsOfflineAndDeclaresItsFunctions)
+{
+    Open();
+    ASSERT_TRUE(m_host.last);
+    for (const char* f :
+        { "SetMapPosition", "placeMarker1", "NewCameraInfo", "MoveTo", "QueryMapInfo" })
+        EXPECT_TRUE(m_host.last->DeclaresFunction(QString::fromLatin1(f))) << f;
+    EXPECT_FALSE(m_host.page.InvokeScript(QStringLiteral("alert"), { QStringLiteral("x") }));
+    // Leaflet came from the files beside the program.
+    EXPECT_TRUE(Js(QStringLiteral("typeof L === 'object' && !!vyraMap")).toBool());
+    // No tile folder: no tile loaded, the plain background shows.
+    EXPECT_EQ(
+        Js(QStringLiteral("document.querySelectorAll('.leaflet-tile-loaded').length")).toInt(), 0);
+}
+
+TEST_F(GoogleMapViewTest, NavigationAwayAndFileFetchesFail)
+{
+    Open();
+    const QUrl url = m_view->Page()->url();
+    Js(QStringLiteral("window.__fetch = 'pending';"
+                      "fetch('file:///etc/hostname').then(function(){ window.__fetch = 'read'; },"
+                      " function(){ window.__fetch = 'failed'; }); 1"));
+    EXPECT_TRUE(WaitJs(QStringLiteral("window.__fetch !== 'pending'")));
+    EXPECT_EQ(Js(QStringLiteral("window.__fetch")).toString(), QStringLiteral("failed"));
+    Js(QStringLiteral(
+        "window.open('http://127.0.0.1:9/'); location.href = 'http://127.0.0.1:9/'; 1"));
+    QTest::qWait(0);
+    PumpMessages(300);
+    EXPECT_EQ(m_view->Page()->url(), url);
+    EXPECT_FALSE(CMapRequestInterceptor::Allows(
+        QUrl(QStringLiteral("https://tile.example/1/2/3.png")), CGoogleMapView::PageFolder()));
+    EXPECT_FALSE(CMapRequestInterceptor::Allows(QUrl(QStringLiteral("file:///etc/hostname")),
+        QDir(CGoogleMapView::PageFolder()).canonicalPath()));
+    // A tile request names only numbers inside the folder.
+    EXPECT_TRUE(CMapTileSchemeHandler::TilePath(
+        QUrl(QStringLiteral("vyratile:tiles/../../x.png")), QStringLiteral("/t"))
+                    .isEmpty());
+    EXPECT_EQ(CMapTileSchemeHandler::TilePath(
+                  QUrl(QStringLiteral("vyratile://tiles/3/4/5.png")), QStringLiteral("/t")),
+        QStringLiteral("/t/3/4/5.png"));
+}
+
+TEST_F(GoogleMapViewTest, HostileNamesStayText)
+{
+    Open();
+    const QString quote = QStringLiteral("');alert(1);//");
+    const QString markup = QStringLiteral("<img src=x onerror=alert(2)>");
+    Call(QStringLiteral("placeMarker1"),
+        { QStringLiteral("a"), quote, QStringLiteral("121"), QStringLiteral("24.8") });
+    Call(QStringLiteral("placeMarker1"),
+        { QStringLiteral("b"), markup, QStringLiteral("121.01"), QStringLiteral("24.88") });
+    ASSERT_TRUE(
+        WaitJs(QStringLiteral("document.querySelectorAll('.leaflet-tooltip').length === 2")));
+    const QStringList names = Js(
+        QStringLiteral("Array.prototype.map.call(document.querySelectorAll('.leaflet-tooltip'), "
+                       "function (t) { return t.textContent; })"))
+                                  .toStringList();
+    EXPECT_TRUE(names.contains(quote));
+    EXPECT_TRUE(names.contains(markup));
+    EXPECT_EQ(
+        Js(QStringLiteral("document.querySelectorAll('.leaflet-tooltip img').length")).toInt(), 0);
+    PumpMessages(200);
+    EXPECT_EQ(static_cast<CMapWebPage*>(m_view->Page())->RefusedDialogs(), 0);
+    EXPECT_TRUE(m_host.records.empty());
+    // Replacing by ID: still two markers.
+    Call(QStringLiteral("placeMarker1"),
+        { QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("121"), QStringLiteral("24") });
+    EXPECT_TRUE(
+        WaitJs(QStringLiteral("document.querySelectorAll('.leaflet-marker-icon').length === 2")));
+}
+
+TEST_F(GoogleMapViewTest, ClickPlacesDragMovesAndSaveAddsAMap)
+{
+    Open();
+    Call(QStringLiteral("SetMapPosition"),
+        { QStringLiteral("15"), QStringLiteral("121.000000"), QStringLiteral("24.800000") });
+    Call(QStringLiteral("NewCameraInfo"), { QStringLiteral("nvr/ch1"), QStringLiteral("Lobby") });
+    ASSERT_TRUE(
+        WaitJs(QStringLiteral("document.getElementById('placing').style.display === 'block'")));
+
+    const QPoint at(400, 350);
+    const QVariantList expected
+        = Js(QStringLiteral("(function(){ var p = vyraMap.containerPointToLatLng([%1, %2]); return "
+                            "[p.lng, p.lat]; })()")
+                 .arg(at.x())
+                 .arg(at.y()))
+              .toList();
+    ASSERT_EQ(expected.size(), 2);
+    QWidget* input = m_view->WebView()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    QTest::mouseClick(input, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitPumping([this] { return !m_host.records.empty(); }, 10000));
+    EMapRecordAnswer placed = m_host.records.back();
+    EXPECT_EQ(placed.kind, 1);
+    EXPECT_EQ(placed.key, QStringLiteral("nvr/ch1"));
+    EXPECT_NEAR(placed.longitude, expected[0].toDouble(), 1e-5);
+    EXPECT_NEAR(placed.latitude, expected[1].toDouble(), 1e-5);
+
+    // The marker dragged: a move of the same key.
+    Js(QStringLiteral("vyraMap.eachLayer(function (l) { if (l.getLatLng && l.dragging) {"
+                      " l.setLatLng([24.81, 121.02]); l.fire('dragend'); } }); 1"));
+    ASSERT_TRUE(WaitPumping([this] { return m_host.records.size() >= 2; }, 10000));
+    EXPECT_EQ(m_host.records.back().kind, 2);
+    EXPECT_EQ(m_host.records.back().key, QStringLiteral("nvr/ch1"));
+    EXPECT_NEAR(m_host.records.back().latitude, 24.81, 1e-5);
+
+    Js(QStringLiteral("document.querySelector('.vyra-save').click(); 1"));
+    ASSERT_TRUE(WaitPumping([this] { return m_host.records.size() >= 3; }, 10000));
+    EXPECT_EQ(m_host.records.back().kind, 3);
+    EXPECT_EQ(m_host.records.back().zoom, 15);
+
+    Call(QStringLiteral("MoveTo"), { QStringLiteral("121.500000"), QStringLiteral("25.000000") });
+    EXPECT_TRUE(WaitJs(QStringLiteral("Math.abs(vyraMap.getCenter().lat - 25.0) < 1e-6")));
+}
+
+TEST_F(GoogleMapViewTest, TilesFromTheFolderAndAScreenshot)
+{
+    PaintTiles(2);
+    Open();
+    Call(QStringLiteral("SetMapPosition"),
+        { QStringLiteral("2"), QStringLiteral("121.0"), QStringLiteral("24.8") });
+    EXPECT_TRUE(
+        WaitJs(QStringLiteral("document.querySelectorAll('.leaflet-tile-loaded').length >= 4")));
+    Call(QStringLiteral("placeMarker1"),
+        { QStringLiteral("n1"), QStringLiteral("Lobby"), QStringLiteral("100"),
+            QStringLiteral("40") });
+    Call(QStringLiteral("placeMarker1"),
+        { QStringLiteral("n2"), QStringLiteral("Gate 2"), QStringLiteral("140"),
+            QStringLiteral("10") });
+    Call(QStringLiteral("placeMarker1"),
+        { QStringLiteral("n3"), QStringLiteral("<img src=x onerror=alert(1)>"),
+            QStringLiteral("121"), QStringLiteral("-20") });
+    EXPECT_TRUE(WaitJs(QStringLiteral(
+        "document.querySelectorAll('.leaflet-marker-icon').length === 3"
+        " && Array.prototype.every.call(document.querySelectorAll('.leaflet-marker-icon'),"
+        " function (i) { return i.complete && i.naturalWidth > 0; })")));
+    PumpMessages(500);
+    const QImage shot = m_view->grab().toImage();
+    // Not blank: tile colours and marker colours both present.
+    int tilePixels = 0;
+    for (int y = 40; y < shot.height(); y += 7)
+        for (int x = 0; x < shot.width(); x += 7)
+            tilePixels
+                += QColor(shot.pixel(x, y)).green() > 160 && QColor(shot.pixel(x, y)).red() < 160;
+    EXPECT_GT(tilePixels, 100);
+    const QByteArray dir = qgetenv("VYRA_SCREENSHOT_DIR");
+    const QString out = dir.isEmpty() ? test::ShotsDir() : QString::fromUtf8(dir);
+    QDir().mkpath(out);
+    EXPECT_TRUE(shot.save(out + QStringLiteral("/emap-geo-page.png")));
+}
+
+TEST(FixHtmlViewTest, AsRootTheSandboxIsNeverTurnedOffByTheProgram)
+{
+    const QByteArray disable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QString why;
+    const bool allowed = CFixHtmlView::EngineAllowed(&why);
+    if (geteuid() == 0) {
+        EXPECT_FALSE(allowed);
+        EXPECT_FALSE(why.isEmpty());
+        // The view then shows the notice and makes no engine at all.
+        CFixHtmlView view(CGoogleMapView::PageFolder());
+        EXPECT_EQ(view.WebView(), nullptr);
+        EXPECT_EQ(view.Notice(), why);
+    } else {
+        EXPECT_TRUE(allowed);
+    }
+    if (!disable.isNull())
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", disable);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+} // namespace
