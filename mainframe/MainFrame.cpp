@@ -56,6 +56,7 @@ CMainFrame::CMainFrame()
     setObjectName(QStringLiteral("MainFrame"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     g_mainFrame = this;
+    CreateEventEngine();
 }
 
 CMainFrame::~CMainFrame()
@@ -63,6 +64,7 @@ CMainFrame::~CMainFrame()
     DetachCommands();
     CloseDocumentAndFrame();
     KillAllTimers();
+    DestroyEventEngine();
     // The child widgets outlive this part of the object; they must not call back into it.
     if (m_paneManager) {
         m_paneManager->disconnect(this);
@@ -263,7 +265,8 @@ void CMainFrame::OnRibbonCommand(int id)
 
 void CMainFrame::OnTimer(int id)
 {
-    Q_UNUSED(id);
+    if (OnEventTimer(id))
+        return;
 }
 
 void CMainFrame::StartKeepAliveTimer()

@@ -165,6 +165,19 @@ public:
     // Arms timer 1 at 3000 ms.
     void StartKeepAliveTimer();
 
+    // ---- events engine (MainFrameEvents.cpp)
+    // Builds the frame's event set-up from the device copies, replacing the one it built
+    // before; the caller then reloads the dispatch thread.
+    void SetupCameraEventDispatch();
+    // ReloadConfig of the dispatch thread; a failed start is traced (thread left idle).
+    bool ReloadEventDispatch();
+    // The advanced event pane's device tree and row settings, when that pane exists.
+    void RefreshAdvEventDeviceTree();
+    void ApplyAdvEventSetting(int rowLimit, int eventTypes, bool skip);
+    // Timer 6 produces the camera events, timer 7 empties the trees' alarmed-site list.
+    // True when the id is one of them.
+    bool OnEventTimer(int id);
+
     // ---- client area
     // The widget in the client area; the live view replaces it with its grids.
     QWidget* ClientArea() const { return centralWidget(); }
@@ -212,6 +225,15 @@ private:
 
     struct Pump; // FFmpeg frames of the image pump
     std::unique_ptr<Pump> m_pump;
+
+    // The events engine: store, dispatch thread, the frame's set-up (MainFrameEvents.cpp).
+    void CreateEventEngine();
+    void DestroyEventEngine();
+    struct EventEngine;
+    struct EventEngineDeleter {
+        void operator()(EventEngine* engine) const;
+    };
+    std::unique_ptr<EventEngine, EventEngineDeleter> m_events;
 };
 
 // The main frame while it exists (UI thread); null otherwise.
