@@ -38,11 +38,9 @@ void CMainFrame::EnablePane(int paneId, int on)
 {
     if (!m_paneManager || !m_paneManager->HasPane(paneId))
         return;
-    // Only exactly TRUE enables; callers pass flags that may hold other values.
-    const bool enable = on == 1;
     if (QWidget* dialog = GetPaneDialog(paneId))
-        dialog->setEnabled(enable);
-    m_paneManager->SetPaneEnabled(paneId, enable ? DockingPaneManager::PaneEnabled : 0);
+        dialog->setEnabled(on != 0);
+    m_paneManager->SetPaneEnabled(paneId, on ? DockingPaneManager::PaneEnabled : 0);
 }
 
 void CMainFrame::EnableDevicePane(int on)
