@@ -174,6 +174,9 @@ public:
     // The advanced event pane's device tree and row settings, when that pane exists.
     void RefreshAdvEventDeviceTree();
     void ApplyAdvEventSetting(int rowLimit, int eventTypes, bool skip);
+    // Sounds the alarm file named by the registry value "AlarmSoundFile" (none by default:
+    // silent) until now + seconds, making the master and wave output audible.
+    void SoundAlarm(int seconds);
     // Timer 6 produces the camera events, timer 7 empties the trees' alarmed-site list.
     // True when the id is one of them.
     bool OnEventTimer(int id);

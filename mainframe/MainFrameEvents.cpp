@@ -6,6 +6,11 @@
 #include "app/VyraClientDoc.h"
 #include "events/AdvEventPane.h"
 #include "events/AlarmEventList.h"
+#include "events/AlsaSoundPlayer.h"
+#include "events/DLMixer.h"
+#include "events/SoundAlarmThread.h"
+#include "platform/core/Registry.h"
+#include "runtime/Globals.h"
 #include "events/CameraEventSetup.h"
 #include "events/EventConfig.h"
 #include "events/EventDispatchThread.h"
@@ -17,6 +22,10 @@ struct CMainFrame::EventEngine {
     std::unique_ptr<CEventConfig> store;
     std::unique_ptr<CEventDispatchThread> thread;
     CCameraEventSetup setup;
+    // The sound alarm, made on first use.
+    std::unique_ptr<CDLMixer> mixer;
+    std::unique_ptr<CAlsaSoundPlayer> player;
+    std::unique_ptr<CSoundAlarmThread> sound;
 };
 
 void CMainFrame::EventEngineDeleter::operator()(EventEngine* engine) const
@@ -37,6 +46,8 @@ void CMainFrame::DestroyEventEngine()
 {
     if (!m_events)
         return;
+    if (m_events->sound)
+        m_events->sound->StopAndWait();
     // The thread first (its copies may run stored objects), then the store with the queue.
     if (m_events->thread) {
         m_events->thread->StopAndWait();
@@ -88,6 +99,25 @@ void CMainFrame::ApplyAdvEventSetting(int rowLimit, int eventTypes, bool skip)
         return;
     if (auto* pane = dynamic_cast<IAdvEventPane*>(GetPaneDialog(kPaneAdvEvent)))
         pane->SetRowsLimit(rowLimit, eventTypes);
+}
+
+void CMainFrame::SoundAlarm(int seconds)
+{
+    if (!m_events)
+        return;
+    const QString file
+        = Registry::GetValue(Hive::CurrentUser, UserProductKey(), QStringLiteral("AlarmSoundFile"))
+              .value_or(QString());
+    if (file.isEmpty())
+        return; // no sound chosen: the alarm stays silent
+    if (!m_events->sound) {
+        m_events->mixer = std::make_unique<CDLMixer>();
+        m_events->player = std::make_unique<CAlsaSoundPlayer>();
+        m_events->sound
+            = std::make_unique<CSoundAlarmThread>(this, *m_events->mixer, *m_events->player);
+    }
+    m_events->sound->SetSoundFile(file);
+    m_events->sound->SoundFor(seconds);
 }
 
 } // namespace vyra
