@@ -11,7 +11,9 @@ CAlarm::CAlarm()
 
 CAlarm::~CAlarm() = default;
 
-void CAlarm::Execute(CEventObject*) { }
+void CAlarm::Execute(CEventObject*)
+{
+}
 
 std::shared_ptr<CAlarm> CAlarm::Clone() const
 {

@@ -30,8 +30,9 @@ CAlsaSoundPlayer::CAlsaSoundPlayer(QString device)
 {
     RouteAlsaMessagesToTrace();
     if (m_device.isEmpty()) {
-        m_device = Registry::GetValue(Hive::CurrentUser, UserProductKey(), QStringLiteral("AlarmPcm"))
-                       .value_or(QString());
+        m_device
+            = Registry::GetValue(Hive::CurrentUser, UserProductKey(), QStringLiteral("AlarmPcm"))
+                  .value_or(QString());
         if (m_device.isEmpty())
             m_device = QStringLiteral("default");
     }
@@ -69,7 +70,8 @@ bool CAlsaSoundPlayer::Play(const QString& path, bool noStop)
     }
     m_stop.store(false);
     m_playing.store(true);
-    m_thread = std::thread(&CAlsaSoundPlayer::PlayLoop, this, std::shared_ptr<const WavSound>(sound));
+    m_thread
+        = std::thread(&CAlsaSoundPlayer::PlayLoop, this, std::shared_ptr<const WavSound>(sound));
     return true;
 }
 

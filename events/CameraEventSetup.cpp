@@ -3,6 +3,7 @@
 #include "events/AlarmEventList.h"
 #include "events/EventConfig.h"
 #include "events/EventListDispatch.h"
+#include "events/MotionEventType.h"
 
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"

@@ -14,16 +14,16 @@ namespace vyra {
 
 namespace {
 
-void AlsaErrorToTrace(const char* file, int line, const char* function, int err, const char* fmt,
-    ...)
+void AlsaErrorToTrace(
+    const char* file, int line, const char* function, int err, const char* fmt, ...)
 {
     char text[512];
     va_list args;
     va_start(args, fmt);
     std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
-    Trace(QStringLiteral("ALSA %1: %2").arg(QString::fromLocal8Bit(function),
-        QString::fromLocal8Bit(text)));
+    Trace(QStringLiteral("ALSA %1: %2")
+              .arg(QString::fromLocal8Bit(function), QString::fromLocal8Bit(text)));
 }
 
 } // namespace
@@ -75,8 +75,9 @@ CDLMixer::CDLMixer(QString card)
 {
     RouteAlsaMessagesToTrace();
     if (m_card.isEmpty()) {
-        m_card = Registry::GetValue(Hive::CurrentUser, UserProductKey(), QStringLiteral("AlarmMixer"))
-                     .value_or(QString());
+        m_card
+            = Registry::GetValue(Hive::CurrentUser, UserProductKey(), QStringLiteral("AlarmMixer"))
+                  .value_or(QString());
         if (m_card.isEmpty())
             m_card = QStringLiteral("default");
     }

@@ -11,8 +11,8 @@ namespace vyra {
 
 namespace {
 
-bool WalkFinds(const CDeviceManager::DeviceSnapshot& devices, const QString& nvrPart,
-    const QString& key)
+bool WalkFinds(
+    const CDeviceManager::DeviceSnapshot& devices, const QString& nvrPart, const QString& key)
 {
     for (const auto& device : *devices) {
         if (!device)

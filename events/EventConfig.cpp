@@ -1,9 +1,11 @@
 #include "events/EventConfig.h"
 
 #include "events/AlarmPopWnd.h"
+#include "events/DIEventType.h"
 #include "events/DeviceDispatch.h"
 #include "events/EventQueue.h"
 #include "events/ListDispatch.h"
+#include "events/MotionEventType.h"
 
 namespace vyra {
 

@@ -108,35 +108,6 @@ long CEventType::ReadGuid(const IEnXMLDOMElement& element)
     return ReadConfigGuid(element, m_strGuid);
 }
 
-CMotionEventType::CMotionEventType()
-{
-    AddEventClass(QStringLiteral("CCameraEvent"));
-    m_strTypeId = QString::fromLatin1(kMotionEventTypeGuid);
-}
-
-std::unique_ptr<CEventType> CMotionEventType::NewOfSameClass() const
-{
-    return std::make_unique<CMotionEventType>();
-}
-
-CDIEventType::CDIEventType()
-{
-    AddEventClass(QStringLiteral("CCameraEvent"));
-    m_strTypeId = QString::fromLatin1(kDIEventTypeGuid);
-}
-
-std::unique_ptr<CEventType> CDIEventType::NewOfSameClass() const
-{
-    return std::make_unique<CDIEventType>();
-}
-
-void CDIEventType::CopyFrom(const CEventType& other)
-{
-    CEventType::CopyFrom(other);
-    if (const auto* di = dynamic_cast<const CDIEventType*>(&other))
-        m_strText = di->m_strText;
-}
-
 QString EscapeXmlAttribute(const QString& text)
 {
     QString out;

@@ -65,33 +65,6 @@ protected:
     long ReadGuid(const IEnXMLDOMElement& element);
 };
 
-// The event type of every configuration the program builds; accepts "CCameraEvent".
-class CMotionEventType : public CEventType {
-public:
-    CMotionEventType();
-    QString ToXml() const override { return TypedToXml(); }
-    QString AlarmListToXml() const override { return TypedAlarmListToXml(); }
-    long FromXml(const IEnXMLDOMElement& element) override { return ReadGuid(element); }
-
-protected:
-    std::unique_ptr<CEventType> NewOfSameClass() const override;
-};
-
-// A digital-input event type; accepts "CCameraEvent". Only the configuration reader makes one.
-class CDIEventType : public CEventType {
-public:
-    CDIEventType();
-    QString ToXml() const override { return TypedToXml(); }
-    QString AlarmListToXml() const override { return TypedAlarmListToXml(); }
-    long FromXml(const IEnXMLDOMElement& element) override { return ReadGuid(element); }
-
-    QString m_strText;
-
-protected:
-    std::unique_ptr<CEventType> NewOfSameClass() const override;
-    void CopyFrom(const CEventType& other) override;
-};
-
 // Attribute text with the XML special characters escaped (&, <, >, ", ').
 QString EscapeXmlAttribute(const QString& text);
 // What the configuration reader takes as an instance GUID: 1 to 64 ASCII letters, digits,

@@ -55,8 +55,9 @@ void CListDispatch::CopyListTo(CListDispatch& clone) const
 
 QString CListDispatch::ToXml() const
 {
-    QString xml = QStringLiteral("<Dispatch Type=\"%1\" Guid=\"%2\">\r\n")
-                      .arg(QString::fromLatin1(kListDispatchTypeGuid), EscapeXmlAttribute(m_strGuid));
+    QString xml
+        = QStringLiteral("<Dispatch Type=\"%1\" Guid=\"%2\">\r\n")
+              .arg(QString::fromLatin1(kListDispatchTypeGuid), EscapeXmlAttribute(m_strGuid));
     for (const auto& [guid, type] : m_eventTypes)
         xml += type->AlarmListToXml();
     xml += QStringLiteral("</Dispatch>");

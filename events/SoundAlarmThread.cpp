@@ -71,8 +71,8 @@ void CSoundAlarmThread::Nap(uint64_t ms)
         return;
     }
     std::unique_lock lock(m_napMutex);
-    m_napCv.wait_for(lock, std::chrono::milliseconds(ms),
-        [this] { return m_bEnd.load() || IsKillRequested(); });
+    m_napCv.wait_for(
+        lock, std::chrono::milliseconds(ms), [this] { return m_bEnd.load() || IsKillRequested(); });
 }
 
 uint32_t CSoundAlarmThread::ThreadHandler()

@@ -25,8 +25,8 @@ extern QString g_lastAlarmSound;
 class CSoundAlarmThread : public CThread {
 public:
     // The mixer, player and clock must outlive the object.
-    CSoundAlarmThread(void* owner, IMixer& mixer, ISoundPlayer& player,
-        Clock& clock = SystemClock());
+    CSoundAlarmThread(
+        void* owner, IMixer& mixer, ISoundPlayer& player, Clock& clock = SystemClock());
     ~CSoundAlarmThread() override;
 
     void SetSoundFile(const QString& path);

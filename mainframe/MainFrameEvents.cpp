@@ -7,14 +7,14 @@
 #include "events/AdvEventPane.h"
 #include "events/AlarmEventList.h"
 #include "events/AlsaSoundPlayer.h"
-#include "events/DLMixer.h"
-#include "events/SoundAlarmThread.h"
-#include "platform/core/Registry.h"
-#include "runtime/Globals.h"
 #include "events/CameraEventSetup.h"
+#include "events/DLMixer.h"
 #include "events/EventConfig.h"
 #include "events/EventDispatchThread.h"
 #include "events/EventQueue.h"
+#include "events/SoundAlarmThread.h"
+#include "platform/core/Registry.h"
+#include "runtime/Globals.h"
 
 namespace vyra {
 

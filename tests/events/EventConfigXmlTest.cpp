@@ -104,7 +104,8 @@ TEST_F(EngineFixture, AlarmListBindsOnlyStoredAlarms)
         "</ProfileList></VYRA_SERVER>");
     ASSERT_TRUE(LoadEventConfigXml(text));
     ASSERT_EQ(g_eventProfiles.size(), 1u); // the unknown profile and its child are skipped
-    const auto& alarms = g_eventProfiles.at(QStringLiteral("P"))->m_eventTypes.begin()->second->m_alarms;
+    const auto& alarms
+        = g_eventProfiles.at(QStringLiteral("P"))->m_eventTypes.begin()->second->m_alarms;
     ASSERT_EQ(alarms.size(), 1u);
     EXPECT_EQ(alarms.begin()->second, alarm);
 }
@@ -133,12 +134,12 @@ TEST_F(EngineFixture, HostileOrBrokenTextIsRefusedOrSkipped)
     } cases[] = {
         { QStringLiteral("<VYRA_SERVER"), false },
         { QStringLiteral("<?xml version=\"1.0\"?>"), false }, // no root element
-        { big, false },
-        { many, false },
+        { big, false }, { many, false },
         { QStringLiteral("<VYRA_SERVER/>"), true }, // every list missing: nothing read
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ParseEventConfigXml(c.text) == kEventXmlOk, c.ok) << c.text.left(60).toStdString();
+        EXPECT_EQ(ParseEventConfigXml(c.text) == kEventXmlOk, c.ok)
+            << c.text.left(60).toStdString();
     EXPECT_TRUE(g_eventProfiles.empty());
     EXPECT_TRUE(g_eventDispatches.empty());
 

@@ -43,10 +43,15 @@ struct Recorder {
         }
         runs << source;
     }
+    // A list of its own: sharing the recorder's list would hand its buffer across threads.
     QStringList Runs()
     {
         std::lock_guard guard(lock);
-        return runs;
+        QStringList copy;
+        copy.reserve(runs.size());
+        for (const QString& r : runs)
+            copy << r;
+        return copy;
     }
     bool Holding()
     {

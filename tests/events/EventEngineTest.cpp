@@ -45,8 +45,7 @@ TEST_F(EngineFixture, ProducerQueuesOnePassPerEmptyQueue)
     AddDevice(MakeNVR(QStringLiteral("A"), 3));
     EXPECT_EQ(ProduceCameraEvents(), 5);
     // Key order of the copies; the NVR before its channels, channels in order.
-    EXPECT_EQ(Sources(),
-        (QStringList { "A:2", "A/Ac0:1", "A/Ac1:1", "A/Ac2:1", "B:2" }));
+    EXPECT_EQ(Sources(), (QStringList { "A:2", "A/Ac0:1", "A/Ac1:1", "A/Ac2:1", "B:2" }));
 
     // One event still waiting: the next tick adds nothing.
     while (QueuedEventCount() > 1)
@@ -112,9 +111,9 @@ TEST(EventConfigFactory, MakesOnlyTheKnownTypeGuids)
                                           : "";
         EXPECT_EQ(kind, QString::fromLatin1(c.kind)) << c.guid;
     }
-    EXPECT_NE(dynamic_cast<CDeviceDispatch*>(
-                  CreateEventConfigObject(QString::fromLatin1(kDeviceDispatchTypeGuid))
-                      .dispatch.get()),
+    EXPECT_NE(
+        dynamic_cast<CDeviceDispatch*>(
+            CreateEventConfigObject(QString::fromLatin1(kDeviceDispatchTypeGuid)).dispatch.get()),
         nullptr);
 }
 

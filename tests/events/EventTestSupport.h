@@ -1,8 +1,10 @@
 #pragma once
 
 #include "events/AlarmEventList.h"
+#include "events/DIEventType.h"
 #include "events/EventConfig.h"
 #include "events/EventQueue.h"
+#include "events/MotionEventType.h"
 
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"

@@ -89,8 +89,8 @@ QByteArray Le32(uint32_t v)
     return Le16(int(v & 0xFFFF)) + Le16(int(v >> 16));
 }
 
-QByteArray Wav(int format, int channels, int rate, int bits, const QByteArray& samples,
-    bool dataFirst = false)
+QByteArray Wav(
+    int format, int channels, int rate, int bits, const QByteArray& samples, bool dataFirst = false)
 {
     QByteArray fmt = "fmt " + Le32(16) + Le16(format) + Le16(channels) + Le32(rate)
         + Le32(rate * channels * bits / 8) + Le16(channels * bits / 8) + Le16(bits);
