@@ -97,6 +97,11 @@ QString CVyraClientDoc::GetDataFilePath(const QString& fileName)
     return folder + QLatin1Char('/') + fileName;
 }
 
+QString CVyraClientDoc::DataFolderPath()
+{
+    return DataFolder();
+}
+
 QString CVyraClientDoc::GetEMapFilePath(const QString& fileName)
 {
     const QString folder = DataFolder() + QStringLiteral("/EMap");
