@@ -9,7 +9,7 @@ build="${VYRA_BUILD_DIR:-$root/build-tsan}"
 jobs="${VYRA_JOBS:-$(nproc)}"
 suites=("$@")
 if [ ${#suites[@]} -eq 0 ]; then
-    suites=(test_platform test_devices test_sdk test_imaging test_devicemgmt test_runtime)
+    suites=(test_platform test_devices test_sdk test_imaging test_devicemgmt test_runtime test_events)
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYRA_SANITIZE=thread \
     -DVYRA_BUILD_TESTS=ON
