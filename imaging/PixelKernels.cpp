@@ -40,47 +40,25 @@ std::vector<const uint8_t*> PackedRows(const uint8_t* base, int stride, int heig
 
 void Histogram(const uint8_t* const* rows, Rect r, uint32_t hist[256])
 {
-    // Eight partial histograms, fed from one 8-byte load: runs of equal pixels (flat areas)
-    // then update eight different counters in turn instead of stalling on one.
-    uint32_t part[8][256] = {};
+    // Four partial histograms taken in turn: runs of equal pixels (flat areas) then update
+    // four different counters instead of waiting on one. Bytes are loaded one by one, which
+    // costs fewer instructions per pixel than taking them apart from a wide load.
+    uint32_t part[4][256] = {};
     for (int y = r.y0; y < r.y1; ++y) {
         const uint8_t* row = rows[y];
         int x = r.x0;
-        for (; x + 8 <= r.x1; x += 8) {
-            uint64_t v;
-            std::memcpy(&v, row + x, 8);
-            ++part[0][v & 255];
-            ++part[1][(v >> 8) & 255];
-            ++part[2][(v >> 16) & 255];
-            ++part[3][(v >> 24) & 255];
-            ++part[4][(v >> 32) & 255];
-            ++part[5][(v >> 40) & 255];
-            ++part[6][(v >> 48) & 255];
-            ++part[7][v >> 56];
+        for (; x + 4 <= r.x1; x += 4) {
+            ++part[0][row[x]];
+            ++part[1][row[x + 1]];
+            ++part[2][row[x + 2]];
+            ++part[3][row[x + 3]];
         }
         for (; x < r.x1; ++x)
             ++part[0][row[x]];
     }
     for (int i = 0; i < 256; ++i)
-        hist[i] = part[0][i] + part[1][i] + part[2][i] + part[3][i] + part[4][i] + part[5][i]
-            + part[6][i] + part[7][i];
+        hist[i] = part[0][i] + part[1][i] + part[2][i] + part[3][i];
 }
-
-namespace {
-
-// s[t] += (i - m[t])^2 pi for t in [from, to): the class sums of every threshold for one bin,
-// in a loop that runs across thresholds.
-IMAGING_CLONES
-void AddBinToClassSums(int i, double pi, const double* m, double* s, int from, int to)
-{
-    const double di = i;
-    for (int t = from; t < to; ++t) {
-        const double d = di - m[t];
-        s[t] += d * d * pi;
-    }
-}
-
-} // namespace
 
 int OtsuFromHistogram(const uint32_t hist[256], double pixels, bool classTwoFromReplaced)
 {
@@ -97,7 +75,7 @@ int OtsuFromHistogram(const uint32_t hist[256], double pixels, bool classTwoFrom
     const double mt = M[255];
 
     // Class weights and means of every threshold t = 1..254 (index t).
-    double w0[255], w1[255], m0[255], m1[255], s0[255] = {}, s1[255] = {};
+    double w0[255], w1[255], m0[255], m1[255];
     for (int t = 1; t <= 254; ++t) {
         w0[t] = P[t];
         if (std::fabs(w0[t]) < 1e-9)
@@ -108,22 +86,51 @@ int OtsuFromHistogram(const uint32_t hist[256], double pixels, bool classTwoFrom
         m0[t] = M[t] / w0[t];
         m1[t] = (mt - M[t]) / w1[t];
     }
-    // Bin i belongs to class one of the thresholds t >= i and to class two of those below.
-    // Each threshold's sums still take their bins in increasing order, so they come out bit for
-    // bit as one threshold at a time would give them; empty bins add an exact +0.0 and are
-    // left out.
+    // The score of a threshold is the sum of its two classes' squared deviations, each class
+    // summed bin by bin in increasing order. Summing that way for every threshold costs 256 x
+    // 254 steps; instead every score is first estimated from running sums (the same quantity,
+    // rounded differently: by about 1e-11 on scores below 65025, far less than the margin)
+    // and only the thresholds whose estimate comes near the least are scored exactly. The
+    // answer is the exact rule's: the first threshold with the least exact score.
+    int bins[256];
+    int used = 0;
+    double c0[256], c1[256], c2[256]; // running sums of p, i p and i^2 p up to bin i
+    double s0 = 0, s1 = 0, s2 = 0;
     for (int i = 0; i < 256; ++i) {
-        if (hist[i] == 0)
-            continue;
-        const double pi = p[i];
-        AddBinToClassSums(i, pi, m0, s0, std::max(i, 1), 255);
-        AddBinToClassSums(i, pi, m1, s1, 1, std::min(i, 255));
+        if (hist[i] != 0)
+            bins[used++] = i;
+        s0 += p[i];
+        s1 += i * p[i];
+        s2 += static_cast<double>(i) * i * p[i];
+        c0[i] = s0;
+        c1[i] = s1;
+        c2[i] = s2;
     }
+    double estimate[255];
+    double least = 0;
+    for (int t = 1; t <= 254; ++t) {
+        const double a = m0[t], b = m1[t];
+        const double one = c2[t] - 2 * a * c1[t] + a * a * c0[t];
+        const double two
+            = (c2[255] - c2[t]) - 2 * b * (c1[255] - c1[t]) + b * b * (c0[255] - c0[t]);
+        estimate[t] = one + two;
+        if (t == 1 || estimate[t] < least)
+            least = estimate[t];
+    }
+    const double margin = 1e-7 * (1 + std::fabs(least));
     double best = 1.7e308;
     int result = 0;
     for (int t = 1; t <= 254; ++t) {
-        const double v0 = s0[t] / w0[t];
-        const double v1 = s1[t] / w1[t];
+        if (estimate[t] > least + margin)
+            continue;
+        double sum0 = 0, sum1 = 0;
+        for (int k = 0; k < used; ++k) {
+            const int i = bins[k];
+            const double d = static_cast<double>(i) - (i <= t ? m0[t] : m1[t]);
+            (i <= t ? sum0 : sum1) += d * d * p[i];
+        }
+        const double v0 = sum0 / w0[t];
+        const double v1 = sum1 / w1[t];
         const double score = w0[t] * v0 + w1[t] * v1;
         if (score < best) {
             best = score;

@@ -60,18 +60,12 @@ void CMainFrame::DestroyEventEngine()
     m_events.reset();
 }
 
-bool CMainFrame::OnEventTimer(int id)
+void CMainFrame::RegisterEventTimers()
 {
-    switch (id) {
-    case 6:
-        ProduceCameraEvents();
-        return true;
-    case 7:
-        ClearAlarmedSitesForTrees();
-        return true;
-    default:
-        return false;
-    }
+    // Timer 6 produces the camera events, timer 7 empties the trees' alarmed-site list; the
+    // document arms both once it has loaded.
+    RegisterTimerWork(6, [] { ProduceCameraEvents(); });
+    RegisterTimerWork(7, [] { ClearAlarmedSitesForTrees(); });
 }
 
 void CMainFrame::SetupCameraEventDispatch()

@@ -9,13 +9,16 @@ build="${VYRA_BUILD_DIR:-$root/build-tsan}"
 jobs="${VYRA_JOBS:-$(nproc)}"
 suites=("$@")
 if [ ${#suites[@]} -eq 0 ]; then
-    suites=(test_platform test_devices test_sdk test_imaging test_devicemgmt test_runtime test_events)
+    suites=(test_platform test_devices test_sdk test_imaging test_devicemgmt test_runtime
+        test_accounts test_app test_events)
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYRA_SANITIZE=thread \
     -DVYRA_BUILD_TESTS=ON
 cmake --build "$build" -j "$jobs" --target "${suites[@]}"
 export QT_QPA_PLATFORM=offscreen
-export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=4"
+# die_after_fork=0: the atomic-writer test forks a writer that it kills half-way; the child
+# only writes one file, so the sanitizer's refusal of threads after a fork must not end it.
+export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=4:die_after_fork=0"
 # The sanitizer needs the memory layout it was built for; where the kernel randomises more
 # than it allows, run without address-space randomisation.
 run=()
