@@ -4,6 +4,7 @@
 #include "runtime/SystemHelpers.h"
 #include "devices/Device.h"
 #include "devices/NVSInfo.h"
+#include "events/EventDispatchThread.h"
 #include "liveview/CustomLayout.h"
 #include "liveview/LastProfile.h"
 #include "mainframe/MainFrame.h"
@@ -167,6 +168,12 @@ bool CVyraClientDoc::OnNewDocument()
     // takes over.
     if (g_startupSettleMs > 0)
         PumpMessages(g_startupSettleMs);
+
+    // The frame's event set-up over the connected devices, then the dispatch thread starts.
+    frame->SetupCameraEventDispatch();
+    frame->ReloadEventDispatch();
+    if (g_eventDispatchThread)
+        g_eventDispatchThread->SetPriority(0);
 
     m_bSettingsLoaded = 1;
     return true;

@@ -60,6 +60,7 @@ CMainFrame::CMainFrame()
     m_basicSettings = std::make_unique<CBasicSettingControl>();
     m_basicSettings->SetLanguage(g_nLanguageID);
     AddFrameShutdownSteps();
+    CreateEventEngine();
 }
 
 CMainFrame::~CMainFrame()
@@ -67,6 +68,7 @@ CMainFrame::~CMainFrame()
     DetachCommands();
     CloseDocumentAndFrame();
     KillAllTimers();
+    DestroyEventEngine();
     // The child widgets outlive this part of the object; they must not call back into it.
     if (m_paneManager) {
         m_paneManager->disconnect(this);

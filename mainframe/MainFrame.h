@@ -186,6 +186,19 @@ public:
     void SetTabState(int tab, int value);
     int GetTabState(int tab) const;
 
+    // ---- events engine (MainFrameEvents.cpp)
+    // Builds the frame's event set-up from the device copies, replacing the one it built
+    // before; the caller then reloads the dispatch thread.
+    void SetupCameraEventDispatch();
+    // ReloadConfig of the dispatch thread; a failed start is traced (thread left idle).
+    bool ReloadEventDispatch();
+    // The advanced event pane's device tree and row settings, when that pane exists.
+    void RefreshAdvEventDeviceTree();
+    void ApplyAdvEventSetting(int rowLimit, int eventTypes, bool skip);
+    // Sounds the alarm file named by the registry value "AlarmSoundFile" (none by default:
+    // silent) until now + seconds, making the master and wave output audible.
+    void SoundAlarm(int seconds);
+
     // ---- client area
     // The widget in the client area; the live view replaces it with its grids.
     QWidget* ClientArea() const { return centralWidget(); }
@@ -317,6 +330,17 @@ private:
     struct Pump; // FFmpeg frames of the image pump
     std::unique_ptr<Pump> m_pump;
     QString m_pendingGoogleMapSite; // shown once the page has loaded
+
+    // The events engine: store, dispatch thread, the frame's set-up (MainFrameEvents.cpp).
+    void CreateEventEngine();
+    void DestroyEventEngine();
+    // The work of timers 6 and 7.
+    void RegisterEventTimers();
+    struct EventEngine;
+    struct EventEngineDeleter {
+        void operator()(EventEngine* engine) const;
+    };
+    std::unique_ptr<EventEngine, EventEngineDeleter> m_events;
 };
 
 // The main frame while it exists (UI thread); null otherwise.

@@ -10,6 +10,7 @@ void CMainFrame::RegisterCommandHandlers()
     // One line per concern, sorted by the file that holds it.
     RegisterPlaybackCommands(); // MainFramePlayback.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp
+    RegisterEventTimers(); // MainFrameEvents.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
     RegisterSettingsCommands(); // MainFrameSettings.cpp
 }

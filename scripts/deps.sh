@@ -10,6 +10,7 @@ PKGS=(
     libavcodec-dev libavutil-dev libswscale-dev
     libsqlite3-dev
     libcurl4-openssl-dev
+    libasound2-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
     xvfb xauth

@@ -1,0 +1,45 @@
+#pragma once
+// The alarm that hands an event's source key to the windows that show alarms, through two
+// lists of alarmed sites: one read by the event panel, one by the device tree and the e-map
+// tree (and emptied by the main window's timer 7). The lists carry keys only; the readers
+// decide what to show for a key.
+//
+// Execute runs on the event dispatch thread; the readers run on the user-interface thread and
+// take entries out under the list's lock. The two locks are held one after the other, never
+// both; a reader may take its own window's lock inside a list lock, never the other way round.
+
+#include "events/Alarm.h"
+#include "platform/core/CriticalSection.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace vyra {
+
+inline constexpr const char* kAlarmEventListTypeGuid = "FC75731D_2843_4697_9A5D_82FC245EDFB9";
+
+extern std::vector<QString> g_alarmedSitesForPanel;
+extern CriticalSection g_alarmedSitesForPanelLock;
+extern std::vector<QString> g_alarmedSitesForTrees;
+extern CriticalSection g_alarmedSitesForTreesLock;
+
+class CAlarmEventList : public CAlarm {
+public:
+    CAlarmEventList();
+
+    // Appends the source to the panel list unless it is waiting there already, and then (only
+    // in that case) to the trees list. A null event changes nothing.
+    void Execute(CEventObject* event) override;
+    std::shared_ptr<CAlarm> Clone() const override;
+
+    QString m_strText;
+};
+
+// Takes every entry out of a list (under its lock). UI thread.
+std::vector<QString> TakeAlarmedSitesForPanel();
+std::vector<QString> TakeAlarmedSitesForTrees();
+// The main window's timer 7: empties the trees list.
+void ClearAlarmedSitesForTrees();
+
+} // namespace vyra
