@@ -38,8 +38,7 @@ CVyraClientApp theApp;
 
 int GetDebugLevel()
 {
-    // The original formed a registry key name from Brand.ini here and then ignored it; the
-    // level was always 0.
+    // The trace level is fixed: only level-0 messages are traced.
     return 0;
 }
 
@@ -124,7 +123,7 @@ int LanguageIdForSystemLocale(const QLocale& locale)
 
 namespace {
 
-// "LangID" as the original read it: a text in a 16-byte buffer (7 characters), decimal.
+// "LangID" as stored: a text of at most 7 characters (a 16-byte buffer), decimal.
 std::optional<int> ReadLangId(Hive hive, const QString& key)
 {
     const auto value = Registry::GetValue(hive, key, QStringLiteral("LangID"));

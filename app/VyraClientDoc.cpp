@@ -131,6 +131,7 @@ bool CVyraClientDoc::OnNewDocument()
     // The data folder may have been made just now; the files follow it.
     m_settingsFiles = std::make_unique<CSettingsFiles>(DataFolder());
     RegisterSections();
+    frame->RegisterSettingsSections(*m_settingsFiles);
 
     m_settingsFiles->ReadSettings();
     m_settingsFiles->ReadMatrixSettings();

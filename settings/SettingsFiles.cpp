@@ -5,6 +5,7 @@
 #include "settings/SettingsCipher.h"
 #include "xml/XmlDocument.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <pugixml.hpp>
@@ -109,6 +110,7 @@ const QString CSettingsFiles::kConnectionInfoRoot = QStringLiteral("DeviceConnec
 const QString CSettingsFiles::kMatrixSettingRoot = QStringLiteral("Client_Matrix_Setting");
 const QString CSettingsFiles::kMatrixServersNode = QStringLiteral("MatrixsNode");
 const QString CSettingsFiles::kLegacyServersSection = QStringLiteral("Servers");
+const QString CSettingsFiles::kUnreadableSuffix = QStringLiteral(".unreadable");
 
 const QStringList& CSettingsFiles::SettingSections()
 {
@@ -146,6 +148,37 @@ bool CSettingsFiles::IsSectionRefused(const QString& section) const
 {
     const KeptSections::Entry* entry = m_kept->Find(section);
     return entry && entry->refused;
+}
+
+void CSettingsFiles::NoteUnreadable(const QString& fileName)
+{
+    const QString path = FilePath(fileName);
+    if (!QFileInfo::exists(path))
+        return;
+    Trace(QStringLiteral("%1 cannot be read; it is kept as %1%2 before it is next written")
+              .arg(fileName, kUnreadableSuffix));
+    m_unreadable.insert(fileName);
+}
+
+bool CSettingsFiles::PreserveUnreadable(const QString& fileName, QString* error) const
+{
+    if (!m_unreadable.count(fileName))
+        return true;
+    // The file the start could not read is copied aside once, before anything replaces it: it
+    // may be recovered by hand, and a save must not be what destroys it.
+    const QString path = FilePath(fileName);
+    QFile old(path);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("cannot keep a copy of the unreadable ") + fileName;
+            return false;
+        }
+        if (!WriteFileAtomically(path + kUnreadableSuffix, old.readAll(), error))
+            return false;
+    }
+    m_unreadable.erase(fileName);
+    return true;
 }
 
 int CSettingsFiles::RemoveStaleTemporaryFiles() const
@@ -195,24 +228,31 @@ bool CSettingsFiles::LoadSettingsDocument(const QString& path, CXmlDocument& doc
     return parsed && doc.DocumentElement();
 }
 
-bool CSettingsFiles::SaveSettingsDocument(
-    const QString& path, const QString& rootName, const SectionWriter& fill, QString* error)
+QByteArray CSettingsFiles::BuildSettingsDocument(
+    const QString& rootName, const SectionWriter& fill, QString* error)
 {
     CXmlDocument doc;
     if (!doc.AppendDeclaration()) {
         if (error)
             *error = QStringLiteral("cannot create the XML declaration");
-        return false;
+        return QByteArray();
     }
     IEnXMLDOMElement root = doc.AppendRootElement(rootName);
     if (!root) {
         if (error)
             *error = QStringLiteral("cannot create the root element");
-        return false;
+        return QByteArray();
     }
     if (fill)
         fill(doc, root);
-    return WriteEncipheredSettingsFile(path, doc.SaveToBytes(true), error);
+    return doc.SaveToBytes(true);
+}
+
+bool CSettingsFiles::SaveSettingsDocument(
+    const QString& path, const QString& rootName, const SectionWriter& fill, QString* error)
+{
+    const QByteArray plain = BuildSettingsDocument(rootName, fill, error);
+    return !plain.isEmpty() && WriteEncipheredSettingsFile(path, plain, error);
 }
 
 // ---- setting.xml
@@ -246,8 +286,10 @@ void CSettingsFiles::ReadSettingsRoot(CXmlDocument& doc)
 bool CSettingsFiles::ReadSettings()
 {
     CXmlDocument doc;
-    if (!LoadSettingsDocument(FilePath(kSettingFileName), doc))
+    if (!LoadSettingsDocument(FilePath(kSettingFileName), doc)) {
+        NoteUnreadable(kSettingFileName);
         return false;
+    }
     ReadSettingsRoot(doc);
     return true;
 }
@@ -270,32 +312,41 @@ bool CSettingsFiles::ReadSettingsFromFile(const QString& path)
     return true;
 }
 
+void CSettingsFiles::FillSettingsRoot(CXmlDocument& doc, IEnXMLDOMElement& root) const
+{
+    for (const QString& name : SettingSections()) {
+        const auto writer = m_writers.find(name);
+        const bool hasWriter = writer != m_writers.end();
+        const KeptSections::Entry* kept = m_kept->Find(name);
+        if (kept && (!hasWriter || kept->refused)) {
+            if (hasWriter)
+                TraceKeptRefused(kSettingFileName, name);
+            Native(root).append_copy(kept->node);
+            continue;
+        }
+        IEnXMLDOMElement section = root.AppendChildElement(doc, name);
+        if (section && hasWriter)
+            writer->second(doc, section);
+    }
+}
+
+QByteArray CSettingsFiles::SettingsXml() const
+{
+    return BuildSettingsDocument(kSettingRoot,
+        [this](CXmlDocument& doc, IEnXMLDOMElement& root) { FillSettingsRoot(doc, root); });
+}
+
 bool CSettingsFiles::WriteSettingsFile(const QString& path, QString* error) const
 {
     return SaveSettingsDocument(
         path, kSettingRoot,
-        [this](CXmlDocument& doc, IEnXMLDOMElement& root) {
-            for (const QString& name : SettingSections()) {
-                const auto writer = m_writers.find(name);
-                const bool hasWriter = writer != m_writers.end();
-                const KeptSections::Entry* kept = m_kept->Find(name);
-                if (kept && (!hasWriter || kept->refused)) {
-                    if (hasWriter)
-                        TraceKeptRefused(kSettingFileName, name);
-                    Native(root).append_copy(kept->node);
-                    continue;
-                }
-                IEnXMLDOMElement section = root.AppendChildElement(doc, name);
-                if (section && hasWriter)
-                    writer->second(doc, section);
-            }
-        },
-        error);
+        [this](CXmlDocument& doc, IEnXMLDOMElement& root) { FillSettingsRoot(doc, root); }, error);
 }
 
 bool CSettingsFiles::WriteSettings(QString* error) const
 {
-    return WriteSettingsFile(FilePath(kSettingFileName), error);
+    return PreserveUnreadable(kSettingFileName, error)
+        && WriteSettingsFile(FilePath(kSettingFileName), error);
 }
 
 // ---- ConnectionInfo.xml
@@ -311,8 +362,10 @@ void CSettingsFiles::ReadConnectionRoot(CXmlDocument& doc)
 bool CSettingsFiles::ReadConnectionInfo()
 {
     CXmlDocument doc;
-    if (!LoadSettingsDocument(FilePath(kConnectionInfoFileName), doc))
+    if (!LoadSettingsDocument(FilePath(kConnectionInfoFileName), doc)) {
+        NoteUnreadable(kConnectionInfoFileName);
         return false;
+    }
     ReadConnectionRoot(doc);
     return true;
 }
@@ -354,7 +407,8 @@ bool CSettingsFiles::WriteConnectionInfoFile(const QString& path, QString* error
 
 bool CSettingsFiles::WriteConnectionInfo(QString* error) const
 {
-    return WriteConnectionInfoFile(FilePath(kConnectionInfoFileName), error);
+    return PreserveUnreadable(kConnectionInfoFileName, error)
+        && WriteConnectionInfoFile(FilePath(kConnectionInfoFileName), error);
 }
 
 // ---- MatrixSetting.xml
@@ -372,8 +426,10 @@ void CSettingsFiles::ReadMatrixRoot(CXmlDocument& doc)
 bool CSettingsFiles::ReadMatrixSettings()
 {
     CXmlDocument doc;
-    if (!LoadSettingsDocument(FilePath(kMatrixSettingFileName), doc))
+    if (!LoadSettingsDocument(FilePath(kMatrixSettingFileName), doc)) {
+        NoteUnreadable(kMatrixSettingFileName);
         return false;
+    }
     ReadMatrixRoot(doc);
     return true;
 }
@@ -424,7 +480,8 @@ bool CSettingsFiles::WriteMatrixSettingFile(const QString& path, QString* error)
 
 bool CSettingsFiles::WriteMatrixSettings(QString* error) const
 {
-    return WriteMatrixSettingFile(FilePath(kMatrixSettingFileName), error);
+    return PreserveUnreadable(kMatrixSettingFileName, error)
+        && WriteMatrixSettingFile(FilePath(kMatrixSettingFileName), error);
 }
 
 } // namespace vyra

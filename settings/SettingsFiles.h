@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <type_traits>
 #include <utility>
 
@@ -27,11 +28,11 @@ class CXmlDocument;
 // disk).
 //
 // A save never drops what it did not understand: the frame keeps a copy of every section it
-// read (attributes, children and text, in order). At the next write a section with a writer is
-// written by it; a section with none, or whose reader refused it, is written back exactly as
-// read; only a section the file never had and nobody writes is written as an empty element.
-// The same holds for the root of ConnectionInfo.xml and for "MatrixsNode" of
-// MatrixSetting.xml. The old "Servers" section of setting.xml is never written back; while
+// read (attributes, children, text and CDATA, in order; XML comments are not kept). At the next
+// write a section with a writer is written by it; a section with none, or whose reader refused
+// it, is written back exactly as read; only a section the file never had and nobody writes is
+// written as an empty element. The same holds for the root of ConnectionInfo.xml and for
+// "MatrixsNode" of MatrixSetting.xml. The old "Servers" section of setting.xml is never written back; while
 // nobody writes the servers, the servers read from it go to "MatrixsNode" instead.
 //
 // User-interface thread only.
@@ -52,6 +53,9 @@ public:
     static const QString kMatrixSettingRoot; // "Client_Matrix_Setting"
     static const QString kMatrixServersNode; // "MatrixsNode"
     static const QString kLegacyServersSection; // "Servers": read only, never written
+    // A file that is there but cannot be read is copied to "<name>.unreadable" before its
+    // first replacement (a save never destroys what it could not read).
+    static const QString kUnreadableSuffix;
 
     // The sections of setting.xml in the order they are written: "Devices", "GoogleMaps",
     // "EMaps", "JoystickSettings", "BasicSettings", "HotKeySettings", "SeqManagerSetting",
@@ -156,11 +160,19 @@ public:
     // then enciphers and writes the file atomically.
     static bool SaveSettingsDocument(const QString& path, const QString& rootName,
         const SectionWriter& fill, QString* error = nullptr);
+    // The plain text of such a document; empty when it could not be built.
+    static QByteArray BuildSettingsDocument(
+        const QString& rootName, const SectionWriter& fill, QString* error = nullptr);
+    // The plain text of setting.xml as the next write would write it.
+    QByteArray SettingsXml() const;
 
 private:
     struct KeptSections;
 
     bool SetReader(const QString& section, SectionReader reader);
+    void NoteUnreadable(const QString& fileName);
+    void FillSettingsRoot(CXmlDocument& doc, IEnXMLDOMElement& root) const;
+    bool PreserveUnreadable(const QString& fileName, QString* error) const;
     void ReadSettingsRoot(CXmlDocument& doc);
     void ReadConnectionRoot(CXmlDocument& doc);
     void ReadMatrixRoot(CXmlDocument& doc);
@@ -173,6 +185,7 @@ private:
     SectionReader m_matrixReader;
     SectionWriter m_matrixWriter;
     std::unique_ptr<KeptSections> m_kept;
+    mutable std::set<QString> m_unreadable; // file names read and found unreadable
 };
 
 } // namespace vyra

@@ -418,3 +418,27 @@ TEST(SettingsFilesTest, MatrixAndConnectionFilesKeptWithoutOwners)
         QStringLiteral("<Client_Matrix_Setting><MatrixsNode><Matrix Name=[Wall] ID=[W1]></Matrix>"
                        "</MatrixsNode></Client_Matrix_Setting>"));
 }
+
+// A file the start could not read is copied aside before the first save replaces it, once.
+TEST(SettingsFilesTest, UnreadableFileIsCopiedAsideBeforeItIsReplaced)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("unreadable"));
+    QByteArray damaged = ReadAll(Fixture("setting-enciphered.xml"));
+    damaged[40] = char(damaged[40] ^ 0x01);
+    WriteAll(dir + QStringLiteral("/setting.xml"), damaged);
+    WriteAll(dir + QStringLiteral("/MatrixSetting.xml"), "<Client_Matrix_Setting><Matr");
+
+    CSettingsFiles files(dir);
+    EXPECT_FALSE(files.ReadSettings());
+    EXPECT_FALSE(files.ReadMatrixSettings());
+    EXPECT_FALSE(files.ReadConnectionInfo()); // missing: nothing to keep
+    ASSERT_TRUE(files.WriteSettings());
+    ASSERT_TRUE(files.WriteMatrixSettings());
+    ASSERT_TRUE(files.WriteConnectionInfo());
+    ASSERT_TRUE(files.WriteSettings());
+    EXPECT_EQ(ReadAll(dir + QStringLiteral("/setting.xml.unreadable")), damaged);
+    EXPECT_EQ(ReadAll(dir + QStringLiteral("/MatrixSetting.xml.unreadable")),
+        QByteArray("<Client_Matrix_Setting><Matr"));
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/ConnectionInfo.xml.unreadable")));
+    EXPECT_FALSE(Plain(dir + QStringLiteral("/setting.xml")).isEmpty());
+}
