@@ -330,6 +330,9 @@ void RegisterAll()
             for (auto _ : s)
                 cv::dilate(*cGrey, out, *disk);
         });
+        Note("otsu",
+            "ours finds the level only; OpenCV's time also writes the thresholded image (it has "
+            "no call that only finds the level)");
         Add("otsu", n, "opencv", [=](benchmark::State& s) {
             cv::Mat out;
             for (auto _ : s)
