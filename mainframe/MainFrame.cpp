@@ -6,6 +6,7 @@
 #include "app/VyraClientDoc.h"
 #include "devices/FrameState.h"
 #include "liveview/CustomLayout.h"
+#include "liveview/LivePump.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -252,8 +253,7 @@ void CMainFrame::ReloadString()
 bool CMainFrame::OnCommand(int id, const QVariant& arg)
 {
     Q_UNUSED(arg);
-    Q_UNUSED(id);
-    return false;
+    return OnLiveCommand(id);
 }
 
 void CMainFrame::OnRibbonCommand(int id)
@@ -263,7 +263,7 @@ void CMainFrame::OnRibbonCommand(int id)
 
 void CMainFrame::OnTimer(int id)
 {
-    Q_UNUSED(id);
+    OnLiveTimer(id);
 }
 
 void CMainFrame::StartKeepAliveTimer()

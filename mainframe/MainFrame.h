@@ -18,13 +18,18 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 
 class CDevice;
+class CLivePump;
+class CLiveviewView;
+class QShortcut;
 class QStatusBar;
 
 namespace vyra {
@@ -110,6 +115,62 @@ public:
     // Makes a layout current for a tab (layout numbers, cells, split tree, page state).
     void SelectLayout(int tab, int layout) { m_layouts.SelectLayout(tab, layout); }
     CLayoutSelection& LayoutSelection() { return m_layouts; }
+
+    // ---- live view (MainFrameLive.cpp)
+    int CurrentCellCount() const override { return m_layouts.m_nCellCount; }
+    bool IsFullScreen() const override { return m_bFullScreen; }
+    void SetSelectedDeviceKey(const QString& viewerId) override;
+    CViewerManager* Viewers() override;
+    CDeviceManager* Devices() override;
+    CViewPageInfo* Pages() override;
+    void SetSingleCellIndex(int cell) override { m_nSingleCellIndex = cell; }
+    void DefaultOsdFlags(bool& name, bool& time, bool& record) const override;
+    // The image pump of timer 0; made with the document.
+    CLivePump* LivePump();
+    // Timer work that later parts fill (hot keys, events, alarms, video wall, playback button).
+    struct TimerHooks {
+        std::function<void(bool)> registerHotKeys;
+        std::function<void()> feedCameraEvents; // timer 6
+        std::function<void()> clearAlarmedSites; // timer 7
+        std::function<void()> dropWallLinks; // timer 8 on the video wall tab
+        std::function<void()> updatePlaybackButton; // timer 9
+    };
+    TimerHooks& GetTimerHooks() { return m_timerHooks; }
+    // Views of the kinds other parts own (2 picture map, 3 map page); without one the client
+    // area stays as it is.
+    using ViewFactory = std::function<QWidget*(QWidget* parent)>;
+    void RegisterViewFactory(int kind, ViewFactory factory);
+    // The view in the client area; null before the first OnChooseView.
+    QWidget* CurrentView() const;
+
+    // ---- device connection workers (MainFrameWorkers.cpp); each returns when its threads
+    // have ended, false without a document
+    // Stops the stream of every device a tile shows; with keep, the devices for which
+    // keepShown answers true go on.
+    bool DisableAllLiveview(
+        bool keep = false, const std::function<bool(const QString& key)>& keepShown = {});
+    // Stops the streams of the tiles the next view will not show (m_nSingleCellIndex and the
+    // layout's cell count decide).
+    bool StopHiddenLiveviews();
+    // Pauses or resumes the streams of every device (empty key), or applies the receive list of
+    // the NVR of a channel key.
+    void PauseResumeDevices(const QString& key, bool pause);
+    int GetDeviceCount() const;
+
+    // ---- grid layout commands (MainFrameLive.cpp): 130..135, 160..162 (1x1..9x9), 151
+    // Runs a live-view command of the ribbon; false when id is none of them.
+    bool OnLiveCommand(int id);
+    void OnLayoutGrid(int n);
+    void OnFullScreen();
+    void LeaveFullScreen();
+    // Picks the grid for a number of channels (1..4: 2x2, 5..9: 3x3, 10..16: 4x4).
+    void SelectLayoutForChannels(int count);
+    // The device pane answers whether its selection lies in the device tree (not under the
+    // group root); without it, it does.
+    void SetSelectionInDeviceTreeQuery(std::function<bool()> query)
+    {
+        m_selectionInDeviceTree = std::move(query);
+    }
 
     // ---- state read by other subsystems
     int m_nCurrentTab = -1;
@@ -212,6 +273,20 @@ private:
 
     struct Pump; // FFmpeg frames of the image pump
     std::unique_ptr<Pump> m_pump;
+
+    // ---- live view (MainFrameLive.cpp)
+    void OnLiveTimer(int id);
+    CLiveviewView* MakeCell(QWidget* parent);
+    QWidget* MakeLiveGrid(int tab, bool single);
+    std::map<int, ViewFactory> m_viewFactories;
+    std::function<bool()> m_selectionInDeviceTree;
+    QRect m_savedGeometry;
+    QPointer<QShortcut> m_escShortcut;
+    std::unique_ptr<CLivePump> m_livePump;
+    CVyraClientDoc* m_pumpDocument = nullptr;
+    TimerHooks m_timerHooks;
+    bool m_bInFront = false;
+    bool m_bHotKeysUnregistered = false;
 };
 
 // The main frame while it exists (UI thread); null otherwise.

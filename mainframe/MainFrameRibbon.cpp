@@ -126,7 +126,7 @@ bool CMainFrame::CreateRibbonBar()
 
         AddSequenceGroup(live);
         AddPanelGroup(live, { 313, 314, 315, 316, 317 });
-        AddDisplayModeGroup(live, { 130, 131, 132, 133, 134, 135, 160, 161 }, true, true, false);
+        AddDisplayModeGroup(live, { 130, 131, 132, 133, 134, 135, 160, 161, 162 }, true, true, false);
         AddPlaybackGroup(live);
     }
 
@@ -181,7 +181,7 @@ bool CMainFrame::CreateRibbonBar()
         }
 
         AddSequenceGroup(wall);
-        AddDisplayModeGroup(wall, { 130, 131, 132, 133, 134, 135, 160, 161 }, false, true, true);
+        AddDisplayModeGroup(wall, { 130, 131, 132, 133, 134, 135, 160, 161, 162 }, false, true, true);
         AddPlaybackGroup(wall);
     }
     for (int id : { 354, 732, 352, 440, 441 })
@@ -289,7 +289,7 @@ void CMainFrame::EnableDisplayModeGroup(bool on)
     if (!m_ribbon)
         return;
     const CFrameRights r = CFrameRights::OfCurrentUser();
-    for (int id : { 130, 131, 132, 133, 134, 135, 160, 161 })
+    for (int id : { 130, 131, 132, 133, 134, 135, 160, 161, 162 })
         m_ribbon->SetEnabled(id, on && r.splitterNormal);
     m_ribbon->SetEnabled(151, on && r.splitterFullScreen);
     m_ribbon->SetEnabled(163, on && r.splitterCustomLayout);
