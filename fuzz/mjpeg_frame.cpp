@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             || !f.Image || f.Image->width() != f.Width)
             std::abort();
     }
-    std::vector<uint8_t> out(size_t(capacity));
+    std::vector<uint8_t> out(static_cast<size_t>(capacity));
     int w = 0, h = 0;
     if (fullDecoder.Open(CFrameDecoder::kMinOpenSize + 1, 0) && !input.empty()
         && fullDecoder.DecodeBgr24BottomUp(

@@ -124,6 +124,7 @@ public:
     CDeviceManager* Devices() override;
     CViewPageInfo* Pages() override;
     void SetSingleCellIndex(int cell) override { m_nSingleCellIndex = cell; }
+    bool SequenceBusy() const override { return m_bSequenceRunning; }
     void DefaultOsdFlags(bool& name, bool& time, bool& record) const override;
     // The image pump of timer 0; made with the document.
     CLivePump* LivePump();
@@ -156,6 +157,26 @@ public:
     // the NVR of a channel key.
     void PauseResumeDevices(const QString& key, bool pause);
     int GetDeviceCount() const;
+
+    // ---- live-view placement (MainFramePlacement.cpp)
+    // Places a camera, every channel of an NVR, or every device (null) into the next free
+    // cells of the current grid, or (restore) into the cells their bindings mark.
+    void ShowDeviceInLiveview(CDevice* device, bool restore);
+    int GetFreeCellIndex();
+    QString GetViewerIdAtCell(int cell) const;
+    // Sets the live-allowed flag of every tile whose device key contains key (all for empty).
+    void SetViewerFlagForDevice(const QString& key, bool allowed);
+    // Font height and width of the on-screen texts of a tile of that size.
+    void GetOsdFontSize(int width, int height, int& fontHeight, int& fontWidth) const;
+    // What placement asks of the device pane, the group layouts and the video wall.
+    struct PlacementHooks {
+        std::function<void(int cell, CDevice* camera)> updateGroupLayoutCell;
+        std::function<void(int cell, CDevice* camera)> placeOnWall;
+        std::function<void(CDevice* camera)> updateDeviceTreeState;
+    };
+    PlacementHooks& GetPlacementHooks() { return m_placementHooks; }
+    // The live-view tour runs (set by the tour).
+    bool m_bSequenceRunning = false;
 
     // ---- grid layout commands (MainFrameLive.cpp): 130..135, 160..162 (1x1..9x9), 151
     // Runs a live-view command of the ribbon; false when id is none of them.
@@ -279,6 +300,9 @@ private:
     CLiveviewView* MakeCell(QWidget* parent);
     QWidget* MakeLiveGrid(int tab, bool single);
     std::map<int, ViewFactory> m_viewFactories;
+    bool ShowKeyInView(int cell, const QString& key, bool replace, bool single);
+    void SaveAfterPlacement();
+    PlacementHooks m_placementHooks;
     std::function<bool()> m_selectionInDeviceTree;
     QRect m_savedGeometry;
     QPointer<QShortcut> m_escShortcut;

@@ -4,6 +4,7 @@
 #include "app/VyraClientApp.h"
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceClock.h"
+#include "devices/SiteInfo.h"
 #include "liveview/CustomLayout.h"
 #include "liveview/LayoutCells.h"
 #include "liveview/LivePump.h"
@@ -11,8 +12,10 @@
 #include "liveview/SplitterView.h"
 #include "liveview/ViewerManager.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
+#include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
@@ -22,6 +25,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 using namespace vyra;
 
@@ -167,4 +174,112 @@ TEST_F(MainFrameLiveTest, EachGridButtonRebuildsItsCellsAndKeepsTheTiles)
     Passes(3);
     for (CLiveviewView* cell : Cells())
         EXPECT_TRUE(HasPicture(cell->grab().toImage())) << cell->GetCellIndex();
+}
+
+TEST_F(MainFrameLiveTest, HundredDelayedConnectsAllWaitAtOnce)
+{
+    std::string world = "<VyraSimWorld>";
+    for (int i = 0; i < 100; ++i)
+        world += "<Camera host='127.0.0.1' port='" + std::to_string(20000 + i)
+            + "' plugin='8' name='Cam" + std::to_string(i)
+            + "' user='admin' password='admin'><Stream width='64' height='48' codec='JPEG'/>"
+              "</Camera>";
+    world += "</VyraSimWorld>";
+    ASSERT_TRUE(vyrasim::SimControl::LoadWorldText(world));
+    m_frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(m_frame->Create());
+    m_doc = std::make_unique<CVyraClientDoc>();
+    theApp.m_pDoc = m_doc.get(); // as the start-up's new-document step sets it
+    for (int i = 0; i < 100; ++i) {
+        QString id;
+        CDevice* d = m_doc->GetDeviceManager().CreateDevice(
+            1, QStringLiteral("Mollavex"), QStringLiteral("Cam%1").arg(i), id);
+        ASSERT_TRUE(d);
+        d->SetIP(QStringLiteral("127.0.0.1"));
+        d->SetPort(QString::number(20000 + i), 0);
+        d->SetUsername(QStringLiteral("admin"));
+        d->SetPassword(QStringLiteral("admin"));
+        vyrasim::SimControl::SetConnectDelay("127.0.0.1:" + std::to_string(20000 + i), 5000);
+    }
+    // One worker per device: all hundred wait on the engine at the same time; then the clock
+    // moves once and every connect finishes.
+    int most = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const int waiting = vyrasim::SimControl::WaitingConnects();
+        most = std::max(most, waiting);
+        if (waiting == 100)
+            vyrasim::SimControl::AdvanceClock(5000);
+    });
+    watch.start(5);
+    ASSERT_TRUE(m_frame->ConnectAllDevices());
+    watch.stop();
+    EXPECT_EQ(most, 100);
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 100);
+}
+
+TEST_F(MainFrameLiveTest, PlacementFillsFreeCellsAndRespectsRightsAndRoom)
+{
+    Start();
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    ASSERT_EQ(viewers.GetCount(), 4);
+    // The 2 x 2 grid is full: a fifth camera has no room.
+    CDevice* door = nullptr;
+    QString id;
+    CDeviceManager& devices = m_doc->GetDeviceManager();
+    for (int i = 0; i < devices.GetDeviceCount(true); ++i) {
+        CDevice* d = nullptr;
+        if (devices.GetDeviceID(i, id, true) && devices.FindDevice(id, d)
+            && d->GetName() == QLatin1String("Front Door"))
+            door = d;
+    }
+    ASSERT_TRUE(door);
+    m_frame->ShowDeviceInLiveview(door, false);
+    EXPECT_EQ(viewers.GetCount(), 4);
+    // In 3 x 3 it goes into cell 4, once.
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(132));
+    m_frame->ShowDeviceInLiveview(door, false);
+    m_frame->ShowDeviceInLiveview(door, false);
+    EXPECT_EQ(viewers.GetCount(), 5);
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(4, &tile));
+    EXPECT_EQ(tile->GetDeviceID(), door->GetID());
+    EXPECT_EQ(m_frame->GetViewerIdAtCell(4), tile->GetViewerID());
+    // SetViewerFlagForDevice with an NVR's id reaches its channels' tiles.
+    const QString nvrId = m_shown[0].section(QLatin1Char('/'), 0, 0);
+    m_frame->SetViewerFlagForDevice(nvrId, false);
+    int off = 0;
+    for (int i = 0; i < viewers.GetCount(); ++i)
+        if (viewers.GetAt(i, &tile) && !tile->IsLiveAllowed())
+            ++off;
+    EXPECT_EQ(off, 2);
+    m_frame->SetViewerFlagForDevice(QString(), true);
+}
+
+TEST_F(MainFrameLiveTest, StopWorkersTakeTheDeviceLockWithoutBlockingCallsToTheWindow)
+{
+    Start();
+    // A reconnect thread holds the device lock while it waits for the window to run a call.
+    std::atomic<bool> holding { false };
+    std::atomic<bool> ran { false };
+    std::thread reconnect([&] {
+        CsLock lock(::g_csDevices);
+        holding = true;
+        CallOnUiThread([&] { ran = true; });
+    });
+    while (!holding)
+        std::this_thread::yield();
+    const long long passes = m_frame->LivePump()->Stats().passes;
+    m_frame->SetTimer(0, 1); // passes would run in the waits if nothing held them off
+    EXPECT_TRUE(m_frame->DisableAllLiveview());
+    m_frame->KillTimer(0);
+    reconnect.join();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(m_frame->LivePump()->Stats().passes, passes) << "no pass inside the stop";
+    // Every shown channel was stopped once.
+    for (const QString& key : m_shown) {
+        CDevice* d = nullptr;
+        ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(key, d));
+        EXPECT_FALSE(static_cast<CSiteInfo*>(d)->IsPlaying()) << key.toStdString();
+    }
 }
