@@ -143,6 +143,10 @@ public:
     void RegisterViewFactory(int kind, ViewFactory factory);
     // The view in the client area; null before the first OnChooseView.
     QWidget* CurrentView() const;
+    // Leaves the live view for the picture map: the pump stops, the tiles go, the map view
+    // comes, the active map (or the root) is selected through the hook, the pump runs again.
+    void SwitchToEmapView();
+    void SetSelectActiveMapHook(std::function<void()> hook) { m_selectActiveMap = std::move(hook); }
 
     // ---- device connection workers (MainFrameWorkers.cpp); each returns when its threads
     // have ended, false without a document
@@ -303,6 +307,7 @@ private:
     bool ShowKeyInView(int cell, const QString& key, bool replace, bool single);
     void SaveAfterPlacement();
     PlacementHooks m_placementHooks;
+    std::function<void()> m_selectActiveMap;
     std::function<bool()> m_selectionInDeviceTree;
     QRect m_savedGeometry;
     QPointer<QShortcut> m_escShortcut;

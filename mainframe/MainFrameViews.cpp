@@ -8,6 +8,7 @@
 #include "liveview/LiveviewView.h"
 #include "liveview/SplitterView.h"
 #include "liveview/ViewPageInfo.h"
+#include "liveview/ViewerManager.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/MessageBox.h"
 
@@ -50,6 +51,28 @@ QWidget* CMainFrame::MakeLiveGrid(int tab, bool single)
     grid->SetPageInfo(pages);
     grid->setProperty("vyraDocumentView", true);
     return grid;
+}
+
+void CMainFrame::SwitchToEmapView()
+{
+    CVyraClientDoc* doc = Document();
+    KillTimer(0);
+    if (doc) {
+        CViewerManager& viewers = doc->GetViewerManager();
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            CDevice* device = nullptr;
+            if (viewers.GetAt(i, &tile) && tile
+                && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device
+                && m_placementHooks.updateDeviceTreeState)
+                m_placementHooks.updateDeviceTreeState(device);
+        }
+        viewers.RemoveAll();
+    }
+    OnChooseView(2);
+    if (m_selectActiveMap)
+        m_selectActiveMap();
+    SetTimer(0, 20);
 }
 
 void CMainFrame::OnChooseView(int view)

@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -282,4 +283,28 @@ TEST_F(MainFrameLiveTest, StopWorkersTakeTheDeviceLockWithoutBlockingCallsToTheW
         ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(key, d));
         EXPECT_FALSE(static_cast<CSiteInfo*>(d)->IsPlaying()) << key.toStdString();
     }
+}
+
+TEST_F(MainFrameLiveTest, ViewKindsAndTheFallbackLayout)
+{
+    Start();
+    QWidget* grid = m_frame->CurrentView();
+    ASSERT_TRUE(qobject_cast<CSplitterView*>(grid));
+    // Unknown kinds, and map kinds nobody registered, leave the client area as it is.
+    for (int kind : { 0, 6, 2, 3 }) {
+        m_frame->OnChooseView(kind);
+        EXPECT_EQ(m_frame->CurrentView(), grid) << kind;
+    }
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 4);
+    // A layout number outside 1..9 falls back to 8 x 8.
+    m_frame->LayoutSelection().m_nLiveviewLayout = 10;
+    m_frame->OnChooseView(1);
+    EXPECT_EQ(m_frame->GetTabLayout(kTabLiveview), 8);
+    EXPECT_EQ(Cells().size(), 64u);
+    // A registered picture-map view replaces the grid and the tiles go.
+    QPointer<QWidget> map;
+    m_frame->RegisterViewFactory(2, [&](QWidget* parent) { return map = new QWidget(parent); });
+    m_frame->SwitchToEmapView();
+    EXPECT_EQ(m_frame->CurrentView(), map.data());
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
 }
