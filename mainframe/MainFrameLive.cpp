@@ -5,6 +5,7 @@
 #include "app/VyraClientDoc.h"
 #include "devices/FrameState.h"
 #include "liveview/LivePump.h"
+#include "mainframe/CommandIds.h"
 #include "mainframe/FrameSelection.h"
 #include "platform/core/NetState.h"
 #include "runtime/Globals.h"
@@ -75,22 +76,6 @@ void CMainFrame::SetSelectedDeviceKey(const QString& viewerId)
 // ---------------------------------------------------------------------------------------------
 // Grid layout commands
 
-bool CMainFrame::OnLiveCommand(int id)
-{
-    static const std::pair<int, int> grids[] = { { 130, 1 }, { 131, 2 }, { 132, 3 }, { 133, 4 },
-        { 134, 5 }, { 135, 6 }, { 160, 7 }, { 161, 8 }, { 162, 9 } };
-    for (auto [command, n] : grids)
-        if (command == id) {
-            OnLayoutGrid(n);
-            return true;
-        }
-    if (id == 151) {
-        OnFullScreen();
-        return true;
-    }
-    return false;
-}
-
 void CMainFrame::OnLayoutGrid(int n)
 {
     if (m_nCurrentTab == kRibbonTabPlayback) {
@@ -129,11 +114,11 @@ void CMainFrame::OnLayoutGrid(int n)
 void CMainFrame::SelectLayoutForChannels(int count)
 {
     if (count >= 1 && count <= 4)
-        OnLiveCommand(131);
+        OnLayoutGrid(2);
     else if (count >= 5 && count <= 9)
-        OnLiveCommand(132);
+        OnLayoutGrid(3);
     else if (count >= 10 && count <= 16)
-        OnLiveCommand(133);
+        OnLayoutGrid(4);
 }
 
 void CMainFrame::OnFullScreen()
@@ -176,66 +161,59 @@ void CMainFrame::LeaveFullScreen()
         m_escShortcut->setEnabled(false);
 }
 
-void CMainFrame::OnLiveTimer(int id)
+void CMainFrame::RegisterLiveCommands()
 {
-    switch (id) {
-    case 0:
+    static const std::pair<int, int> grids[]
+        = { { cmd::kLayout1x1, 1 }, { cmd::kLayout2x2, 2 }, { cmd::kLayout3x3, 3 },
+              { cmd::kLayout4x4, 4 }, { cmd::kLayout5x5, 5 }, { cmd::kLayout6x6, 6 },
+              { cmd::kLayout7x7, 7 }, { cmd::kLayout8x8, 8 }, { cmd::kLayout9x9, 9 } };
+    for (auto [id, n] : grids)
+        RegisterCommand(id, [this, n = n](int, const QVariant&) { OnLayoutGrid(n); });
+    RegisterCommand(cmd::kFullScreen, [this](int, const QVariant&) { OnFullScreen(); });
+
+    // Timer 0: the image pump (the tour is stepped inside its pass).
+    RegisterTimerWork(0, [this] {
         if (CLivePump* pump = LivePump())
             pump->Pass();
-        break;
-    case 2: {
-        // Hot keys are registered while the frame is in front, and only then.
-        const bool front = isActiveWindow();
-        if (front) {
-            m_bInFront = true;
+    });
+    // Timer 2 watches whether the frame is in front; 3 and 4 register or unregister the hot
+    // keys once each time it comes to the front or leaves it.
+    RegisterTimerWork(2, [this] {
+        if (isActiveWindow()) {
+            m_bFrameInFront = true;
             SetTimer(3, 100);
             m_bHotKeysUnregistered = false;
         } else {
-            m_bInFront = false;
+            m_bFrameInFront = false;
             SetTimer(4, 100);
             m_bHotKeysRegistered = false;
         }
-        break;
-    }
-    case 3:
+    });
+    RegisterTimerWork(3, [this] {
         KillTimer(3);
-        if (isActiveWindow() && m_bInFront && !m_bHotKeysRegistered) {
+        if (isActiveWindow() && m_bFrameInFront && !m_bHotKeysRegistered) {
             if (m_timerHooks.registerHotKeys)
                 m_timerHooks.registerHotKeys(true);
             m_bHotKeysRegistered = true;
         }
-        break;
-    case 4:
+    });
+    RegisterTimerWork(4, [this] {
         KillTimer(4);
-        if (!isActiveWindow() && !m_bInFront && !m_bHotKeysUnregistered) {
+        if (!isActiveWindow() && !m_bFrameInFront && !m_bHotKeysUnregistered) {
             if (m_timerHooks.registerHotKeys)
                 m_timerHooks.registerHotKeys(false);
             m_bHotKeysUnregistered = true;
         }
-        break;
-    case 6:
-        if (m_timerHooks.feedCameraEvents)
-            m_timerHooks.feedCameraEvents();
-        break;
-    case 7:
-        if (m_timerHooks.clearAlarmedSites)
-            m_timerHooks.clearAlarmedSites();
-        break;
-    case 8:
-        if (!IsInternetConnected()) {
-            if (CDeviceManager* devices = Devices())
-                devices->MarkAllNVRsDisconnected();
-            if (m_nCurrentTab == kRibbonTabVideoWall && m_timerHooks.dropWallLinks)
-                m_timerHooks.dropWallLinks();
-        }
-        break;
-    case 9:
-        if (m_timerHooks.updatePlaybackButton)
-            m_timerHooks.updatePlaybackButton();
-        break;
-    default:
-        break;
-    }
+    });
+    // Timer 8: without a network the NVRs count as lost (and the wall links drop).
+    RegisterTimerWork(8, [this] {
+        if (IsInternetConnected())
+            return;
+        if (CDeviceManager* devices = Devices())
+            devices->MarkAllNVRsDisconnected();
+        if (m_nCurrentTab == kRibbonTabVideoWall && m_timerHooks.dropWallLinks)
+            m_timerHooks.dropWallLinks();
+    });
 }
 
 } // namespace vyra
