@@ -227,6 +227,14 @@ void CVyraClientDoc::ReadLastProfile(CMainFrame* frame)
     LastLayoutInfo layout;
     if (QFile::exists(path)) {
         ReadLastProfileFile(path, m_viewerManager, layout);
+        // The layout the live view showed last comes back with its tiles.
+        if (layout.present && layout.mode >= 1 && layout.mode <= 9) {
+            g_strLayoutKey = QString::number(layout.mode);
+            frame->SelectLayout(kTabLiveview, layout.mode);
+        } else if (layout.present && layout.mode == 0 && !layout.id.isEmpty()) {
+            g_strLiveviewCustomLayout = layout.id;
+            frame->SelectLayout(kTabLiveview, 0);
+        }
         frame->OnChooseView(1);
         frame->RefreshLiveviewLayouts();
     } else {

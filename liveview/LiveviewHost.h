@@ -1,7 +1,15 @@
 #pragma once
 
 // What the live-view model asks of the main frame. The frame implements it and hands itself to
-// the page state and the layout selection; nullptr means there is no main frame.
+// the page state, the layout selection, the pump and the cells; nullptr means there is no main
+// frame.
+
+#include <QString>
+
+class CDevice;
+class CDeviceManager;
+class CViewerManager;
+class CViewPageInfo;
 
 // Ribbon tab ids.
 constexpr int kTabLiveview = 106;
@@ -17,4 +25,33 @@ public:
     virtual int GetTabLayout(int tab) const = 0;
     // Rebuilds the central view (1 live view, 4 playback).
     virtual void OnChooseView(int view) = 0;
+
+    // ---- used by the pump and the cells; the defaults fit a frame without these parts
+    // Cells of the current layout.
+    virtual int CurrentCellCount() const { return 0; }
+    virtual bool IsFullScreen() const { return false; }
+    // The task panel shows a device's information (a camera) or its NVR's.
+    virtual void ShowDeviceInfo(CDevice*) { }
+    virtual void ShowCameraInfo(CDevice*) { }
+    virtual void SelectDeviceTreeItem(const QString&) { }
+    // Marks the tile with this viewer ID as selected and tells the playback driver its device.
+    virtual void SetSelectedDeviceKey(const QString&) { }
+    // The document's model; null while there is no document.
+    virtual CViewerManager* Viewers() { return nullptr; }
+    virtual CDeviceManager* Devices() { return nullptr; }
+    virtual CViewPageInfo* Pages() { return nullptr; }
+    // A sequence layout is selected / a tour runs: the cells do not toggle the single view.
+    virtual bool SequenceBusy() const { return false; }
+    virtual void SetTabState(int, int) { }
+    virtual int GetTabState(int) const { return 0; }
+    virtual void SelectLayout(int, int) { }
+    virtual void SetSingleCellIndex(int) { }
+    virtual bool IsDevicePaneVisible() const { return true; }
+    // The on-screen texts a new tile starts with (name, time, recording state).
+    virtual void DefaultOsdFlags(bool& name, bool& time, bool& record) const
+    {
+        name = true;
+        time = false;
+        record = true;
+    }
 };

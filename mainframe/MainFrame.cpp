@@ -6,6 +6,7 @@
 #include "app/VyraClientDoc.h"
 #include "devices/FrameState.h"
 #include "liveview/CustomLayout.h"
+#include "liveview/LivePump.h"
 #include "mainframe/BasicSettingControl.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"

@@ -20,6 +20,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -30,6 +31,9 @@
 
 class CDevice;
 class QByteArray;
+class CLivePump;
+class CLiveviewView;
+class QShortcut;
 class QStatusBar;
 
 namespace vyra {
@@ -134,6 +138,84 @@ public:
     void SelectLayout(int tab, int layout) { m_layouts.SelectLayout(tab, layout); }
     CLayoutSelection& LayoutSelection() { return m_layouts; }
 
+    // ---- live view (MainFrameLive.cpp)
+    int CurrentCellCount() const override { return m_layouts.m_nCellCount; }
+    bool IsFullScreen() const override { return m_bFullScreen; }
+    void SetSelectedDeviceKey(const QString& viewerId) override;
+    CViewerManager* Viewers() override;
+    CDeviceManager* Devices() override;
+    CViewPageInfo* Pages() override;
+    void SetSingleCellIndex(int cell) override { m_nSingleCellIndex = cell; }
+    bool SequenceBusy() const override { return m_bSequenceRunning; }
+    void DefaultOsdFlags(bool& name, bool& time, bool& record) const override;
+    // The image pump of timer 0; made with the document.
+    CLivePump* LivePump();
+    // What the live view's timers ask of later parts: the hot keys (timers 2 to 4) and the
+    // video-wall links (timer 8). Timers 6, 7 and 9 belong to the events, alarms and playback
+    // concerns, which register their own timer work.
+    struct TimerHooks {
+        std::function<void(bool)> registerHotKeys;
+        std::function<void()> dropWallLinks;
+    };
+    TimerHooks& GetTimerHooks() { return m_timerHooks; }
+    // Views of the kinds other parts own (2 picture map, 3 map page); without one the client
+    // area stays as it is.
+    using ViewFactory = std::function<QWidget*(QWidget* parent)>;
+    void RegisterViewFactory(int kind, ViewFactory factory);
+    // The view in the client area; null before the first OnChooseView.
+    QWidget* CurrentView() const;
+    // Leaves the live view for the picture map: the pump stops, the tiles go, the map view
+    // comes, the active map (or the root) is selected through the hook, the pump runs again.
+    void SwitchToEmapView();
+    void SetSelectActiveMapHook(std::function<void()> hook) { m_selectActiveMap = std::move(hook); }
+
+    // ---- device connection workers (MainFrameWorkers.cpp); each returns when its threads
+    // have ended, false without a document
+    // Stops the stream of every device a tile shows; with keep, the devices for which
+    // keepShown answers true go on.
+    bool DisableAllLiveview(
+        bool keep = false, const std::function<bool(const QString& key)>& keepShown = {});
+    // Stops the streams of the tiles the next view will not show (m_nSingleCellIndex and the
+    // layout's cell count decide).
+    bool StopHiddenLiveviews();
+    // Pauses or resumes the streams of every device (empty key), or applies the receive list of
+    // the NVR of a channel key.
+    void PauseResumeDevices(const QString& key, bool pause);
+    int GetDeviceCount() const;
+
+    // ---- live-view placement (MainFramePlacement.cpp)
+    // Places a camera, every channel of an NVR, or every device (null) into the next free
+    // cells of the current grid, or (restore) into the cells their bindings mark.
+    void ShowDeviceInLiveview(CDevice* device, bool restore);
+    int GetFreeCellIndex();
+    QString GetViewerIdAtCell(int cell) const;
+    // Sets the live-allowed flag of every tile whose device key contains key (all for empty).
+    void SetViewerFlagForDevice(const QString& key, bool allowed);
+    // Font height and width of the on-screen texts of a tile of that size.
+    void GetOsdFontSize(int width, int height, int& fontHeight, int& fontWidth) const;
+    // What placement asks of the device pane, the group layouts and the video wall.
+    struct PlacementHooks {
+        std::function<void(int cell, CDevice* camera)> updateGroupLayoutCell;
+        std::function<void(int cell, CDevice* camera)> placeOnWall;
+        std::function<void(CDevice* camera)> updateDeviceTreeState;
+    };
+    PlacementHooks& GetPlacementHooks() { return m_placementHooks; }
+    // The live-view tour runs (set by the tour).
+    bool m_bSequenceRunning = false;
+
+    // ---- grid layout commands (MainFrameLive.cpp): 130..135, 160..162 (1x1..9x9), 151
+    void OnLayoutGrid(int n);
+    void OnFullScreen();
+    void LeaveFullScreen();
+    // Picks the grid for a number of channels (1..4: 2x2, 5..9: 3x3, 10..16: 4x4).
+    void SelectLayoutForChannels(int count);
+    // The device pane answers whether its selection lies in the device tree (not under the
+    // group root); without it, it does.
+    void SetSelectionInDeviceTreeQuery(std::function<bool()> query)
+    {
+        m_selectionInDeviceTree = std::move(query);
+    }
+
     // ---- state read by other subsystems
     int m_nCurrentTab = -1;
     int m_nSingleCellIndex = -1;
@@ -208,7 +290,8 @@ public:
     // device changes the maps follow.
     void RegisterEMapCommands();
     // Puts the geographic map view (view kind 3) in the client area.
-    void ShowGoogleMapView();
+    // The geographic page as the client-area view of kind 3.
+    QWidget* ShowGoogleMapView(QWidget* parent);
     // The record of the map page (or of another local program): false when it is not 788
     // bytes (not ours); a record the decoder refuses is dropped.
     bool OnCopyData(const QByteArray& record);
@@ -341,6 +424,22 @@ private:
         void operator()(EventEngine* engine) const;
     };
     std::unique_ptr<EventEngine, EventEngineDeleter> m_events;
+
+    // ---- live view (MainFrameLive.cpp)
+    void RegisterLiveCommands();
+    CLiveviewView* MakeCell(QWidget* parent);
+    QWidget* MakeLiveGrid(int tab, bool single);
+    std::map<int, ViewFactory> m_viewFactories;
+    bool ShowKeyInView(int cell, const QString& key, bool replace, bool single);
+    void SaveAfterPlacement();
+    PlacementHooks m_placementHooks;
+    std::function<void()> m_selectActiveMap;
+    std::function<bool()> m_selectionInDeviceTree;
+    QRect m_savedGeometry;
+    QPointer<QShortcut> m_escShortcut;
+    std::unique_ptr<CLivePump> m_livePump;
+    CVyraClientDoc* m_pumpDocument = nullptr;
+    TimerHooks m_timerHooks;
 };
 
 // The main frame while it exists (UI thread); null otherwise.

@@ -11,6 +11,7 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterPlaybackCommands(); // MainFramePlayback.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp
     RegisterEventTimers(); // MainFrameEvents.cpp
+    RegisterLiveCommands(); // MainFrameLive.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
     RegisterSettingsCommands(); // MainFrameSettings.cpp
 }

@@ -15,6 +15,8 @@
 #include <QLayout>
 #include <QVariant>
 
+#include <QTimer>
+
 namespace vyra {
 
 namespace {
@@ -48,6 +50,7 @@ FrameGoogleMapViewHost& ViewHost()
 
 void CMainFrame::RegisterEMapCommands()
 {
+    RegisterViewFactory(3, [this](QWidget* parent) { return ShowGoogleMapView(parent); });
     RegisterCommand(cmd::kGoogleMap, [this](int, const QVariant&) {
         if (CVyraClientDoc* doc = Document())
             doc->ShowMapView();
@@ -65,21 +68,14 @@ void CMainFrame::RegisterEMapCommands()
     });
 }
 
-void CMainFrame::ShowGoogleMapView()
+QWidget* CMainFrame::ShowGoogleMapView(QWidget* parent)
 {
-    if (!centralWidget())
-        return;
-    QLayout* layout = centralWidget()->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    QWidget* view = CreateGoogleMapView(centralWidget(), &ViewHost());
+    QWidget* view = CreateGoogleMapView(parent, &ViewHost());
     view->setProperty("vyraDocumentView", true);
-    layout->addWidget(view);
+    // The page takes the position once it has loaded; the document keeps it until then.
     if (CVyraClientDoc* doc = Document())
-        doc->UpdateGoogleMapPosition();
+        QTimer::singleShot(0, view, [doc] { doc->UpdateGoogleMapPosition(); });
+    return view;
 }
 
 bool CMainFrame::OnCopyData(const QByteArray& record)

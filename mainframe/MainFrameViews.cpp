@@ -1,54 +1,150 @@
-// The views of the client area.
+// The views of the client area: the live-view grids of the Liveview, Playback and Video Wall
+// tabs, and the views other parts register (the picture map, the map page).
 #include "mainframe/MainFrame.h"
 
 #include "app/VyraClientDoc.h"
-#include "liveview/CellPane.h"
 #include "liveview/LayoutCells.h"
+#include "liveview/LivePump.h"
+#include "liveview/LiveviewView.h"
 #include "liveview/SplitterView.h"
 #include "liveview/ViewPageInfo.h"
+#include "liveview/ViewerManager.h"
+#include "platform/core/Trace.h"
+#include "platform/ui/MessageBox.h"
 
+#include <QElapsedTimer>
 #include <QLayout>
 
 namespace vyra {
 
-void CMainFrame::OnChooseView(int view)
+void CMainFrame::RegisterViewFactory(int kind, ViewFactory factory)
 {
-    if (view == 3) {
-        ShowGoogleMapView();
-        return;
-    }
-    if (view != 1 || !centralWidget())
-        return;
-    QLayout* layout = centralWidget()->layout();
-    // The old view goes first; the tiles live in the document and outlive it.
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    if (g_LayoutSplitTree.empty()) {
-        auto* cell = new CCellPane(centralWidget());
-        cell->setProperty("vyraDocumentView", true);
-        cell->SetCellIndex(0);
-        layout->addWidget(cell);
-        return;
-    }
+    m_viewFactories[kind] = std::move(factory);
+}
+
+QWidget* CMainFrame::CurrentView() const
+{
+    QWidget* client = centralWidget();
+    if (!client || !client->layout() || client->layout()->count() == 0)
+        return nullptr;
+    return client->layout()->itemAt(0)->widget();
+}
+
+CLiveviewView* CMainFrame::MakeCell(QWidget* parent)
+{
+    return new CLiveviewView(static_cast<ILiveviewHost*>(this), parent);
+}
+
+QWidget* CMainFrame::MakeLiveGrid(int tab, bool single)
+{
     CVyraClientDoc* doc = Document();
     CViewPageInfo* pages = doc ? &doc->GetPageInfo() : nullptr;
+    if (single) {
+        CLiveviewView* cell = MakeCell(centralWidget());
+        cell->SetCellIndex(0);
+        return cell;
+    }
     auto* grid = new CSplitterView(
-        g_LayoutSplitTree,
-        [](QWidget* parent) {
-            auto* cell = new CCellPane(parent);
-            cell->setProperty("vyraDocumentView", true);
-            return cell;
-        },
-        [pages](int position) {
-            return pages ? pages->CellIndexOf(position, kRibbonTabLiveview) : position;
-        },
+        g_LayoutSplitTree, [this](QWidget* parent) -> CCellPane* { return MakeCell(parent); },
+        [pages, tab](int position) { return pages ? pages->CellIndexOf(position, tab) : position; },
         centralWidget());
     grid->SetPageInfo(pages);
-    layout->addWidget(grid);
-    grid->OnInitialUpdate();
+    grid->setProperty("vyraDocumentView", true);
+    return grid;
+}
+
+void CMainFrame::SwitchToEmapView()
+{
+    CVyraClientDoc* doc = Document();
+    KillTimer(0);
+    if (doc) {
+        CViewerManager& viewers = doc->GetViewerManager();
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            CDevice* device = nullptr;
+            if (viewers.GetAt(i, &tile) && tile
+                && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device
+                && m_placementHooks.updateDeviceTreeState)
+                m_placementHooks.updateDeviceTreeState(device);
+        }
+        viewers.RemoveAll();
+    }
+    OnChooseView(2);
+    if (m_selectActiveMap)
+        m_selectActiveMap();
+    SetTimer(0, 20);
+}
+
+void CMainFrame::OnChooseView(int view)
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc || !centralWidget())
+        return;
+    QWidget* old = CurrentView();
+    // No pass draws into cells while they are replaced, nor while the stop workers run.
+    CPumpGuard guard;
+
+    QWidget* made = nullptr;
+    if (view == 1 || view == 4 || view == 5) {
+        const int tab = view == 1 ? kRibbonTabLiveview
+            : view == 4           ? kRibbonTabPlayback
+                                  : kRibbonTabVideoWall;
+        int n = GetTabLayout(tab);
+        bool single = n == 1;
+        if ((n < 0 || n > 9) || (n == 0 && g_LayoutSplitTree.empty())) {
+            SelectLayout(
+                m_nCurrentTab == kRibbonTabVideoWall ? kRibbonTabVideoWall : kRibbonTabLiveview, 8);
+            single = false;
+        } else if (n == 0) {
+            const CSplitNode& root = g_LayoutSplitTree.front();
+            single = root.ColumnEdges.size() == 1 && root.RowEdges.size() == 1;
+        }
+        if (view == 1 || view == 5) {
+            QElapsedTimer spent;
+            spent.start();
+            StopHiddenLiveviews();
+            Trace(QStringLiteral(
+                "CMainFrm::ChangeView()-- %1 delete cannot display liveview. spend: %2 %3\n")
+                      .arg(view == 1 ? QStringLiteral("Liveview") : QStringLiteral("Matrix"))
+                      .arg(spent.elapsed())
+                      .arg(view == 1 ? QStringLiteral("sec") : QStringLiteral("millisecond")));
+        }
+        if (view == 5 && m_layouts.m_bNotifyWall) {
+            const int maxCell = doc->GetViewerManager().GetMaxCellIndex();
+            if (maxCell + 1 > m_layouts.m_nCellCount)
+                doc->GetViewerManager().RemoveViewersFrom(m_layouts.m_nCellCount);
+        }
+        made = MakeLiveGrid(tab, single);
+    } else if (view == 2 || view == 3) {
+        auto it = m_viewFactories.find(view);
+        if (it == m_viewFactories.end() || !it->second)
+            return; // the client area stays until the map views are registered
+        if (view == 2)
+            doc->GetViewerManager().RemoveAll();
+        made = it->second(centralWidget());
+    } else {
+        return;
+    }
+    if (!made) {
+        MessageBox::Show(
+            this, QStringLiteral("problem creating a view in CMainFrame::OnChooseView()"));
+        return;
+    }
+
+    doc->GetViewerManager().ReleaseBoundDrawing();
+    QLayout* layout = centralWidget()->layout();
+    if (old) {
+        layout->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    layout->addWidget(made);
+    if (auto* grid = qobject_cast<CSplitterView*>(made))
+        grid->OnInitialUpdate();
+    else if (auto* cell = qobject_cast<CLiveviewView*>(made))
+        cell->OnInitialUpdate();
+    made->show();
+    made->update();
 }
 
 } // namespace vyra

@@ -120,6 +120,8 @@ const RibbonRow kRows[] = {
         false, kSmall },
     { kLive, grp::kDisplayMode, cmd::kLayout8x8, K::SmallButton, R::SplitterNormal, S::Enabled,
         false, kSmall },
+    { kLive, grp::kDisplayMode, cmd::kLayout9x9, K::SmallButton, R::SplitterNormal, S::Enabled,
+        false, kSmall },
     { kLive, grp::kDisplayMode, cmd::kFullScreen, K::SmallButton, R::SplitterFullScreen, S::Enabled,
         false, kSmall },
     { kLive, grp::kDisplayMode, cmd::kUserDefinedLayout, K::PopupButton, R::SplitterCustomLayout,
@@ -218,6 +220,8 @@ const RibbonRow kRows[] = {
     { kWall, grp::kDisplayMode, cmd::kLayout7x7, K::SmallButton, R::SplitterNormal, S::Enabled,
         false, kSmall },
     { kWall, grp::kDisplayMode, cmd::kLayout8x8, K::SmallButton, R::SplitterNormal, S::Enabled,
+        false, kSmall },
+    { kWall, grp::kDisplayMode, cmd::kLayout9x9, K::SmallButton, R::SplitterNormal, S::Enabled,
         false, kSmall },
     // A field of width 0 that only carries state.
     { kWall, grp::kDisplayMode, cmd::kWallLayoutField, K::Edit, R::None, S::Disabled, kManual, 0,

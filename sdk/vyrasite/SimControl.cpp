@@ -183,3 +183,17 @@ int64_t SimControl::FrameNumberAt(const std::string& key, int channel, int strea
 }
 
 } // namespace vyrasim
+
+namespace vyrasim {
+
+void SimControl::SetImageFault(const std::string& key, int channelIndex, const ImageFault& fault)
+{
+    Engine::Get().SetImageFault(key, channelIndex, fault);
+}
+
+long long SimControl::FramesReplacedUnread()
+{
+    return Engine::Get().FramesReplacedUnread();
+}
+
+} // namespace vyrasim

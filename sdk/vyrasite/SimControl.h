@@ -51,6 +51,16 @@ struct SimFrame {
     int64_t timeSeconds = 0; // the time burnt into the frame
 };
 
+// A fault of one channel's live images (cleared by Reset or by a default fault).
+struct ImageFault {
+    bool refuseLock = false; // CurImageLock answers false
+    bool corruptJpeg = false; // the JPEG data is not a picture
+    int bitCount = 0; // > 0: the row header says this many bits a pixel
+    int compression = -1; // >= 0: the row header says this compression
+    int width = -1; // >= 0 with height: rows of this size (0: an empty header)
+    int height = -1;
+};
+
 class SimControl {
 public:
     // Disconnects everything (callbacks drained), reloads the world (VYRA_SIM_WORLD or the
@@ -108,6 +118,11 @@ public:
     // --- PTZ ---
     static std::vector<PtzCommand> PtzLog();
     static void ClearPtzLog();
+
+    // --- Image faults and producers ---
+    static void SetImageFault(const std::string& key, int channelIndex, const ImageFault& fault);
+    // Produced live frames that the next one replaced before any reader took them.
+    static long long FramesReplacedUnread();
 
     // --- Image locks ---
     static LockStats GetLockStats();

@@ -8,33 +8,33 @@ namespace vyrasim {
 const char* DemoWorldXml()
 {
     return R"XML(<?xml version="1.0" encoding="UTF-8"?>
-<VyraSimWorld>
+<VyraSimWorld producers="1">
   <Camera host="127.0.0.1" port="18081" plugin="8" name="Front Door" model="MV-2100"
           mac="00:1B:FE:10:00:01" user="admin" password="admin" maxConnections="4"
           ptz="1" ptzCap="12">
-    <Stream width="1280" height="720" codec="JPEG" fps="10" audio="G.711"/>
-    <Stream width="640" height="360" codec="H264" fps="10" audio="G.711"/>
+    <Stream width="1280" height="720" codec="JPEG" fps="25" audio="G.711"/>
+    <Stream width="640" height="360" codec="H264" fps="25" audio="G.711"/>
     <Preset name="Gate"/>
     <Preset name="Parking"/>
   </Camera>
   <Camera host="127.0.0.1" port="18082" plugin="9" name="Loading Bay" model="AX-P1365"
           mac="00:40:8C:10:00:02" user="root" password="pass" maxConnections="2">
-    <Stream width="800" height="450" codec="MPEG4" fps="8"/>
+    <Stream width="800" height="450" codec="MPEG4" fps="25"/>
   </Camera>
   <Camera host="127.0.0.1" port="18083" plugin="12" name="Hall Fisheye" model="FE8174"
           mac="00:02:D1:10:00:03" user="admin" password="admin" panorama="1" panoSdk="3"
           panoLens="0">
-    <Stream width="960" height="960" codec="JPEG" fps="6"/>
+    <Stream width="960" height="960" codec="JPEG" fps="25"/>
   </Camera>
   <Camera host="127.0.0.1" port="18084" plugin="19" name="Back Yard" model="DS-2CD"
           mac="44:19:B6:10:00:04" user="admin" password="admin12345">
-    <Stream width="1920" height="1080" codec="H264" fps="10" audio="AAC"/>
-    <Stream width="704" height="576" codec="H264" fps="10"/>
+    <Stream width="1920" height="1080" codec="H264" fps="25" audio="AAC"/>
+    <Stream width="704" height="576" codec="H264" fps="25"/>
   </Camera>
   <Camera host="127.0.0.1" port="18085" plugin="8" name="Server Room" model="MV-1100"
           mac="00:1B:FE:10:00:05" user="admin" password="admin">
-    <Stream width="640" height="480" codec="JPEG" fps="5" audio="MIMIC"/>
-    <Stream width="320" height="240" codec="JPEG" fps="5" enabled="0"/>
+    <Stream width="640" height="480" codec="JPEG" fps="25" audio="MIMIC"/>
+    <Stream width="320" height="240" codec="JPEG" fps="25" enabled="0"/>
     <Cgi file="channels.cgi" lineEnd="crlf">
       CH1.video.enabled=1
       CH1.video.format.codecType=JPEG
@@ -52,20 +52,20 @@ const char* DemoWorldXml()
   <NVR family="moll" host="127.0.0.1" port="1095" name="VU-RAD Main" model="VU-RAD 16"
        mac="00:1B:FE:20:00:01" user="admin" password="admin" maxConnections="8">
     <Channel name="Lobby PTZ" ip="192.168.1.21" mac="00:1B:FE:21:00:01" ptz="1" ptzCap="12">
-      <Stream width="1280" height="720" codec="H264" fps="10" audio="G.711"/>
-      <Stream width="640" height="360" codec="JPEG" fps="10"/>
+      <Stream width="1280" height="720" codec="H264" fps="25" audio="G.711"/>
+      <Stream width="640" height="360" codec="JPEG" fps="25"/>
       <Preset name="Entrance"/>
       <Preset name="Desk"/>
     </Channel>
     <Channel name="Corridor" ip="192.168.1.22" mac="00:1B:FE:21:00:02">
-      <Stream width="704" height="480" codec="JPEG" fps="8"/>
+      <Stream width="704" height="480" codec="JPEG" fps="25"/>
     </Channel>
     <Channel name="Atrium 360" ip="192.168.1.23" mac="00:1B:FE:21:00:03" panorama="1"
              panoSdk="1" panoLens="2" vendor="VIVOTEK" plugin="VIVOTEK">
-      <Stream width="1024" height="1024" codec="JPEG" fps="6"/>
+      <Stream width="1024" height="1024" codec="JPEG" fps="25"/>
     </Channel>
     <Channel name="Garage" ip="192.168.1.24" mac="00:1B:FE:21:00:04" connected="0">
-      <Stream width="640" height="360" codec="H264" fps="10"/>
+      <Stream width="640" height="360" codec="H264" fps="25"/>
     </Channel>
     <Recording days="10" from="00:00:00" to="24:00:00" eventEvery="3600" eventLength="300"/>
   </NVR>
@@ -74,18 +74,18 @@ const char* DemoWorldXml()
        mac="00:0F:7C:30:00:01" user="admin" password="admin" maxConnections="8">
     <Channel name="Gate" ip="192.168.2.31" port="80" mac="00:0F:7C:31:00:01" ptz="1"
              vendor="AXIS" model="Q6045">
-      <Stream width="1920" height="1080" codec="H264" fps="10"/>
-      <Stream width="640" height="360" codec="H264" fps="10"/>
+      <Stream width="1920" height="1080" codec="H264" fps="25"/>
+      <Stream width="640" height="360" codec="H264" fps="25"/>
     </Channel>
     <Channel name="Warehouse" ip="192.168.2.32" port="80" mac="00:0F:7C:31:00:02">
-      <Stream width="1280" height="720" codec="H264" fps="8"/>
+      <Stream width="1280" height="720" codec="H264" fps="25"/>
     </Channel>
     <Channel name="Dock" ip="192.168.2.33" port="80" mac="00:0F:7C:31:00:03"
              recording="0">
-      <Stream width="800" height="600" codec="JPEG" fps="6"/>
+      <Stream width="800" height="600" codec="JPEG" fps="25"/>
     </Channel>
     <Channel name="Roof" ip="192.168.2.34" port="80" mac="00:0F:7C:31:00:04" connected="0">
-      <Stream width="640" height="480" codec="H264" fps="10"/>
+      <Stream width="640" height="480" codec="H264" fps="25"/>
     </Channel>
     <Recording days="10" from="06:00:00" to="22:00:00" eventEvery="5400" eventLength="600"/>
     <SystemInfo>

@@ -7,6 +7,8 @@
 // waits, so a callback may call the engine again.
 
 #include "sdk/vyrasite/SimControl.h"
+#include "sdk/vyrasite/SimFrames.h"
+#include "sdk/vyrasite/SimProducers.h"
 #include "sdk/vyrasite/SimWorld.h"
 #include "sdk/vyrasite/VyraTypes.h"
 
@@ -34,6 +36,7 @@ struct DeviceState {
     int keepAliveCount = 0;
     std::vector<bool> channelConnected;
     std::vector<std::vector<std::string>> presets;
+    std::map<int, ImageFault> imageFaults; // by channel index
 };
 
 // Image state of one channel of one connection.
@@ -42,7 +45,9 @@ struct ImageSlot {
     bool hasFrame = false;
     int64_t frameNo = -1;
     int64_t handedFrameNo = -1; // last frame handed over by a Get*RowImage call
-    SimFrame frame;
+    std::shared_ptr<const SimFrame> frame;
+    int64_t timeSeconds = 0; // the image's time
+    int jpegSize = -1; // >= 0: the size handed out instead of the data's own
     BITMAPINFO bmi {};
 };
 
@@ -196,6 +201,8 @@ public:
         const std::string& password);
     bool Render(const std::string& key, int channel, int stream, int64_t frameNo, SimFrame& out);
     int64_t FrameNumberAt(const std::string& key, int channel, int stream, int64_t wallMs);
+    long long FramesReplacedUnread() { return producers_.ReplacedUnread(); }
+    void SetImageFault(const std::string& key, int channelIndex, const ImageFault& fault);
 
 private:
     Engine();
@@ -216,6 +223,11 @@ private:
     bool FrameAvailable(const Connection& c, const ChannelState& ch, int64_t& frameNo,
         int64_t& timeSec, const WorldStream*& stream, const WorldChannel*& wc);
     bool RefreshImage(Connection& c, ChannelState& ch);
+    bool UsesProducers(const Connection& c) const;
+    FrameSpec SpecOf(const Connection& c, const ChannelState& ch, const WorldStream& stream,
+        const WorldChannel& wc, int64_t frameNo, int64_t timeSec);
+    void ApplyFrameFault(const Connection& c, ChannelState& ch);
+    const ImageFault* FaultOf(const Connection& c, const ChannelState& ch);
     std::vector<WorldSpan> SpansOf(const WorldDevice& d, int64_t from, int64_t to);
     std::string MollSiteXml(const WorldDevice& d, const DeviceState& s);
     std::string KestSiteText(const WorldDevice& d, const DeviceState& s);
@@ -240,6 +252,8 @@ private:
     std::deque<SimCall> log_;
     std::vector<PtzCommand> ptz_;
     LockStats locks_;
+    // Declared last: its threads stop before the rest goes.
+    Producers producers_;
 };
 
 } // namespace vyrasim

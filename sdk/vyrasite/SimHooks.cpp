@@ -17,6 +17,8 @@ void Engine::Reset()
     }
     for (auto& c : all)
         CloseConnection(c);
+    producers_.StopAll();
+    producers_.ResetCounters();
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::string error;
     World w;
@@ -41,6 +43,7 @@ bool Engine::LoadWorld(const std::string& xml, std::string* error)
             *error = e;
         return false;
     }
+    producers_.StopAll();
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     world_ = std::move(w);
     states_.clear();

@@ -54,6 +54,43 @@ bool Engine::FrameAvailable(const Connection& c, const ChannelState& ch, int64_t
     return true;
 }
 
+namespace {
+
+// The second NVR family hands its live JPEG streams over as decoded rows.
+bool DeliversJpeg(const Connection& c, const WorldStream& stream)
+{
+    return stream.codec == "JPEG" && !(c.kind == DeviceKind::KestNvr && !c.playback);
+}
+
+std::string StreamKey(const Connection& c, const ChannelState& ch, bool jpeg)
+{
+    return c.key + "/" + std::to_string(ch.worldIndex) + "/" + std::to_string(ch.streamIndex)
+        + (jpeg ? "/J" : "/R");
+}
+
+} // namespace
+
+bool Engine::UsesProducers(const Connection& c) const
+{
+    return world_.producers && !manualClock_ && !c.playback;
+}
+
+FrameSpec Engine::SpecOf(const Connection& c, const ChannelState& ch, const WorldStream& stream,
+    const WorldChannel& wc, int64_t frameNo, int64_t timeSec)
+{
+    FrameSpec spec;
+    spec.width = stream.width;
+    spec.height = stream.height;
+    spec.jpeg = DeliversJpeg(c, stream);
+    spec.seed = FrameSeed(c.key, ch.worldIndex, c.playback ? 0 : ch.streamIndex);
+    spec.name = wc.name;
+    spec.timeSeconds = timeSec;
+    spec.frameNo = frameNo;
+    spec.panorama = wc.panorama;
+    spec.playback = c.playback;
+    return spec;
+}
+
 bool Engine::RefreshImage(Connection& c, ChannelState& ch)
 {
     if (c.playback)
@@ -64,24 +101,77 @@ bool Engine::RefreshImage(Connection& c, ChannelState& ch)
     if (!FrameAvailable(c, ch, fn, t, stream, wc))
         return false;
     ImageSlot& img = ch.image;
-    if (!img.cookies.empty() || (img.hasFrame && img.frameNo == fn))
-        return true; // readers hold the image, or it is current
-    FrameSpec spec;
-    spec.width = stream->width;
-    spec.height = stream->height;
-    spec.jpeg = stream->codec == "JPEG";
-    spec.seed = FrameSeed(c.key, ch.worldIndex, c.playback ? 0 : ch.streamIndex);
-    spec.name = wc->name;
-    spec.timeSeconds = t;
-    spec.frameNo = fn;
-    spec.panorama = wc->panorama;
-    spec.playback = c.playback;
-    if (!RenderFrame(spec, img.frame))
-        return false;
-    img.frameNo = fn;
+    if (!img.cookies.empty())
+        return true; // readers hold the image
+    if (UsesProducers(c)) {
+        // The producer has the frame ready; nothing is rendered on this thread.
+        const FrameSpec spec = SpecOf(c, ch, *stream, *wc, 0, 0);
+        const ProducedFrame pf
+            = producers_.Latest(StreamKey(c, ch, spec.jpeg), spec, stream->fps, true);
+        if (!pf.frame)
+            return img.hasFrame;
+        if (img.hasFrame && img.frameNo == pf.seq)
+            return true;
+        img.frame = pf.frame;
+        img.frameNo = pf.seq;
+        img.timeSeconds = NowLocked() / 1000;
+    } else {
+        if (img.hasFrame && img.frameNo == fn)
+            return true;
+        auto frame = std::make_shared<SimFrame>();
+        if (!RenderFrame(SpecOf(c, ch, *stream, *wc, fn, t), *frame))
+            return false;
+        img.frame = std::move(frame);
+        img.frameNo = fn;
+        img.timeSeconds = t;
+    }
     img.hasFrame = true;
-    FillHeader(img.bmi, img.frame);
+    FillHeader(img.bmi, *img.frame);
+    ApplyFrameFault(c, ch);
     return true;
+}
+
+const ImageFault* Engine::FaultOf(const Connection& c, const ChannelState& ch)
+{
+    auto s = states_.find(c.key);
+    if (s == states_.end())
+        return nullptr;
+    auto f = s->second.imageFaults.find(ch.worldIndex);
+    return f == s->second.imageFaults.end() ? nullptr : &f->second;
+}
+
+void Engine::ApplyFrameFault(const Connection& c, ChannelState& ch)
+{
+    ImageSlot& img = ch.image;
+    img.jpegSize = -1;
+    const ImageFault* f = FaultOf(c, ch);
+    if (!f)
+        return;
+    if (f->corruptJpeg && img.frame->jpeg) {
+        auto bad = std::make_shared<SimFrame>(*img.frame);
+        // The markers stay, the entropy-coded data is noise.
+        for (size_t i = 200; i + 2 < bad->bytes.size(); ++i)
+            bad->bytes[i] = uint8_t(i * 131u);
+        img.frame = std::move(bad);
+    }
+    if (f->width >= 0 && f->height >= 0) {
+        auto rows = std::make_shared<SimFrame>();
+        rows->width = f->width;
+        rows->height = f->height;
+        rows->bytes.assign(size_t(f->width) * size_t(f->height) * 3, 0x80);
+        img.frame = std::move(rows);
+        FillHeader(img.bmi, *img.frame);
+    }
+    if (f->bitCount > 0)
+        img.bmi.bmiHeader.biBitCount = uint16_t(f->bitCount);
+    if (f->compression >= 0)
+        img.bmi.bmiHeader.biCompression = uint32_t(f->compression);
+}
+
+void Engine::SetImageFault(const std::string& key, int channelIndex, const ImageFault& fault)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    StateOf(key).imageFaults[channelIndex] = fault;
 }
 
 int Engine::ImageId(int id, const std::string& chText)
@@ -97,7 +187,15 @@ int Engine::ImageId(int id, const std::string& chText)
     int64_t fn = 0, t = 0;
     const WorldStream* stream = nullptr;
     const WorldChannel* wc = nullptr;
-    if (!FrameAvailable(*c, *ch, fn, t, stream, wc) || fn == ch->image.handedFrameNo)
+    if (!FrameAvailable(*c, *ch, fn, t, stream, wc))
+        return 0;
+    if (UsesProducers(*c)) {
+        const FrameSpec spec = SpecOf(*c, *ch, *stream, *wc, 0, 0);
+        fn = producers_.Latest(StreamKey(*c, *ch, spec.jpeg), spec, stream->fps, false).seq;
+        if (fn < 0)
+            return 0;
+    }
+    if (fn == ch->image.handedFrameNo)
         return 0;
     return int(fn % 0x7ffffffe) + 1;
 }
@@ -109,6 +207,8 @@ bool Engine::Lock(int id, const std::string& chText, int& cookie)
     std::shared_ptr<Connection> c = Find(id);
     ChannelState* ch = c ? Channel(*c, chText) : nullptr;
     if (!ch)
+        return false;
+    if (const ImageFault* f = FaultOf(*c, *ch); f && f->refuseLock)
         return false;
     RefreshImage(*c, *ch);
     cookie = nextCookie_++;
@@ -150,9 +250,9 @@ int Engine::ImageGet(
     if (bmi)
         *bmi = img.bmi;
     if (data)
-        *data = img.frame.bytes.data();
+        *data = const_cast<unsigned char*>(img.frame->bytes.data());
     if (rect)
-        *rect = RECT { 0, 0, img.frame.width, img.frame.height };
+        *rect = RECT { 0, 0, img.frame->width, img.frame->height };
     return img.frameNo != img.handedFrameNo ? VYRA_IMAGE_NEW : VYRA_IMAGE_SAME;
 }
 
@@ -176,7 +276,7 @@ int64_t Engine::ImageTime(int id, const std::string& chText)
     ChannelState* ch = c ? Channel(*c, chText) : nullptr;
     if (!ch || !ch->image.hasFrame)
         return 0;
-    return ch->image.frame.timeSeconds;
+    return ch->image.timeSeconds;
 }
 
 int Engine::Codec(const char* name, int id, const std::string& chText)
@@ -209,10 +309,10 @@ bool Engine::RowImage(const char* name, int id, const std::string& chText, unsig
         ++locks_.badCookies;
         return false;
     }
-    if (!img.hasFrame || img.frame.jpeg)
+    if (!img.hasFrame || img.frame->jpeg)
         return false;
     if (pixels)
-        *pixels = img.frame.bytes.data();
+        *pixels = const_cast<unsigned char*>(img.frame->bytes.data());
     if (bmi)
         *bmi = img.bmi;
     img.handedFrameNo = img.frameNo;
@@ -233,12 +333,12 @@ bool Engine::JpegImage(
         ++locks_.badCookies;
         return false;
     }
-    if (!img.hasFrame || !img.frame.jpeg)
+    if (!img.hasFrame || !img.frame->jpeg)
         return false;
     if (data)
-        *data = img.frame.bytes.data();
+        *data = const_cast<unsigned char*>(img.frame->bytes.data());
     if (size)
-        *size = int(img.frame.bytes.size());
+        *size = img.jpegSize >= 0 ? img.jpegSize : int(img.frame->bytes.size());
     img.handedFrameNo = img.frameNo;
     return true;
 }

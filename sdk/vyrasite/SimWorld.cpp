@@ -250,6 +250,7 @@ bool ParseWorld(const std::string& xml, World& out, std::string& error)
         return false;
     }
     World w;
+    w.producers = root.attribute("producers").as_int(0) == 1;
     for (pugi::xml_node n : root.children()) {
         if (n.type() != pugi::node_element)
             continue;

@@ -119,6 +119,8 @@ struct WorldDevice {
 
 struct World {
     std::vector<WorldDevice> devices;
+    // Live frames come from producer threads at the stream's rate (with the system clock).
+    bool producers = false;
     const WorldDevice* Find(const std::string& key) const;
 };
 

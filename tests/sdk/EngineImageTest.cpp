@@ -119,7 +119,7 @@ TEST_F(EngineImageTest, SecondStreamHandsOverBottomUpBgrRows)
     // Bottom-up: the frame's time text is drawn near the top of the picture, which is the
     // end of the buffer; the matching frame rendered directly must agree byte for byte.
     vyrasim::SimFrame f;
-    const int64_t fn = SimControl::NowMs() * 10 / 1000;
+    const int64_t fn = SimControl::NowMs() * 25 / 1000; // the demo streams run at 25 fps
     ASSERT_TRUE(SimControl::RenderFrame(kJpegCam, 0, 1, fn, f));
     EXPECT_EQ(f.bytes, bytes);
     Release(id);

@@ -146,9 +146,9 @@ TEST_F(EnginePlaybackTest, MakersPlaybackPlaysPausesChangesRateAndSeeks)
     ASSERT_TRUE(pb.Pause("0"));
     SimControl::AdvanceClock(5000);
     EXPECT_EQ(pb.GetCurrentTime(0), start + 6) << "paused";
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 25; ++i)
         ASSERT_TRUE(pb.GetImageStep("1"));
-    EXPECT_EQ(pb.GetCurrentTime(0), start + 7) << "ten images of a 10 fps channel";
+    EXPECT_EQ(pb.GetCurrentTime(0), start + 7) << "25 images of a 25 fps channel";
     ASSERT_TRUE(pb.GetImageStep("-1"));
     ASSERT_TRUE(pb.Pause("0")); // toggles back to playing
     ASSERT_TRUE(pb.ChangePlayRate("0", -1));

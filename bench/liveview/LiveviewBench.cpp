@@ -1,0 +1,322 @@
+// The live view's costs beside their limits in one run: FFmpeg's own decode of the same JPEG
+// frames (full and reduced), the row conversion beside a memcpy of the frame, the two picture
+// formats drawn into a tile, cached and per-image colour converters, and whole pump passes of
+// 16 channels of 1280 x 720 JPEG at 25 fps in 4 x 4 cells of a 1600 x 1000 window. Run the
+// pass figures under `taskset -c 0,1` for the two-core goal.
+
+#include "devices/DeviceManager.h"
+#include "devices/FrameState.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/FrameDecoder.h"
+#include "liveview/LivePump.h"
+#include "liveview/LiveviewHost.h"
+#include "liveview/ViewerManager.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "sdk/vyrasite/vyrasite.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
+}
+
+// Allocations are counted to find the steady-state allocations of a displayed frame.
+static std::atomic<long long> g_allocations { 0 };
+void* operator new(size_t n)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+vyrasim::SimFrame Frame(int width, int height, bool jpeg, int64_t n = 7)
+{
+    const std::string world = "<VyraSimWorld><Camera host='127.0.0.1' port='18081' name='Bench'>"
+                              "<Stream width='"
+        + std::to_string(width) + "' height='" + std::to_string(height) + "' codec='"
+        + (jpeg ? "JPEG" : "H264") + "' fps='25'/></Camera></VyraSimWorld>";
+    vyrasim::SimControl::LoadWorldText(world);
+    vyrasim::SimFrame f;
+    vyrasim::SimControl::RenderFrame("127.0.0.1:18081", 0, 0, n, f);
+    return f;
+}
+
+// FFmpeg alone: send and receive, no conversion.
+void BM_FFmpegDecodeOnly(benchmark::State& state)
+{
+    const int lowres = int(state.range(0));
+    const vyrasim::SimFrame f = Frame(1280, 720, true);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    ctx->lowres = lowres;
+    avcodec_open2(ctx, codec, nullptr);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* out = av_frame_alloc();
+    std::vector<uint8_t> in(f.bytes);
+    in.resize(in.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+    for (auto _ : state) {
+        pkt->data = in.data();
+        pkt->size = int(f.bytes.size());
+        avcodec_send_packet(ctx, pkt);
+        avcodec_receive_frame(ctx, out);
+        av_frame_unref(out);
+    }
+    state.counters["fps"]
+        = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    av_frame_free(&out);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+}
+BENCHMARK(BM_FFmpegDecodeOnly)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Ours: the same decode plus the conversion to the drawable picture.
+void BM_FrameDecoder(benchmark::State& state)
+{
+    const int lowres = int(state.range(0));
+    const vyrasim::SimFrame f = Frame(1280, 720, true);
+    CFrameDecoder decoder;
+    decoder.Open(int(f.bytes.size()), lowres);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decoder.Decode(f.bytes.data(), int(f.bytes.size())));
+    state.counters["fps"]
+        = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrameDecoder)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Row channels: the conversion against a plain copy of the same bytes.
+void BM_RowConvert(benchmark::State& state)
+{
+    const vyrasim::SimFrame f = Frame(1280, 720, false);
+    CRowConverter conv;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(conv.Convert(f.bytes.data(), 1280, 720));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+BENCHMARK(BM_RowConvert)->Unit(benchmark::kMicrosecond);
+
+void BM_RowMemcpy(benchmark::State& state)
+{
+    const vyrasim::SimFrame f = Frame(1280, 720, false);
+    std::vector<uint8_t> dst(f.bytes.size());
+    for (auto _ : state) {
+        std::memcpy(dst.data(), f.bytes.data(), f.bytes.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+BENCHMARK(BM_RowMemcpy)->Unit(benchmark::kMicrosecond);
+
+// Drawing a 1280 x 720 picture into a 400 x 250 tile: 24-bit BGR against 32-bit RGB.
+void BM_DrawFormat(benchmark::State& state)
+{
+    const bool rgb32 = state.range(0) == 1;
+    QImage src(1280, 720, rgb32 ? QImage::Format_RGB32 : QImage::Format_BGR888);
+    src.fill(Qt::darkCyan);
+    QImage tile(400, 250, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&tile);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(QRectF(0, 0, 400, 225), src, QRectF(0, 0, 1280, 720));
+    }
+    state.SetLabel(rgb32 ? "RGB32" : "BGR888");
+}
+BENCHMARK(BM_DrawFormat)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The colour converter: made per image (as the old decode did) or cached.
+void BM_Swscale(benchmark::State& state)
+{
+    const bool cached = state.range(0) == 1;
+    AVFrame* in = av_frame_alloc();
+    in->format = AV_PIX_FMT_YUV420P;
+    in->width = 1280;
+    in->height = 720;
+    av_frame_get_buffer(in, 0);
+    std::vector<uint8_t> out(1280 * 720 * 4);
+    uint8_t* dst[4] = { out.data(), nullptr, nullptr, nullptr };
+    int stride[4] = { 1280 * 4, 0, 0, 0 };
+    SwsContext* sws = nullptr;
+    for (auto _ : state) {
+        if (cached) {
+            sws = sws_getCachedContext(sws, 1280, 720, AV_PIX_FMT_YUV420P, 1280, 720,
+                AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        } else {
+            sws = sws_getContext(1280, 720, AV_PIX_FMT_YUV420P, 1280, 720, AV_PIX_FMT_BGRA,
+                SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        }
+        sws_scale(sws, in->data, in->linesize, 0, 720, dst, stride);
+        if (!cached) {
+            sws_freeContext(sws);
+            sws = nullptr;
+        }
+    }
+    sws_freeContext(sws);
+    av_frame_free(&in);
+    state.SetLabel(cached ? "cached" : "per image");
+}
+BENCHMARK(BM_Swscale)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// ---- whole passes
+
+struct Host : ILiveviewHost {
+    int cells = 16;
+    int CurrentTab() const override { return kTabLiveview; }
+    int GetTabLayout(int) const override { return 4; }
+    void OnChooseView(int) override { }
+    int CurrentCellCount() const override { return cells; }
+};
+
+// One NVR with `channels` channels of w x h at 25 fps, each shown in a cell of a window of
+// 1600 x 1000 split n x n; passes run every 20 ms for `seconds`.
+void RunPasses(benchmark::State& state, int channels, int w, int h, const char* codec, bool idle)
+{
+    std::string world = "<VyraSimWorld producers='1'><NVR family='moll' host='127.0.0.1' "
+                        "port='1095' name='Bench' maxConnections='8'>";
+    for (int i = 0; i < channels; ++i)
+        world += "<Channel name='Ch" + std::to_string(i + 1) + "'><Stream width='"
+            + std::to_string(w) + "' height='" + std::to_string(h) + "' codec='" + codec
+            + "' fps='25'/></Channel>";
+    world += "</NVR></VyraSimWorld>";
+    vyrasim::SimControl::Reset();
+    vyrasim::SimControl::LoadWorldText(world);
+    CFrameState::SetMonitorID(CreateSiteConnectionMode("/tmp/", 0));
+    CDeviceManager devices;
+    CViewerManager viewers;
+    viewers.SetLiveAllowedQuery([](const QString&) { return true; });
+    auto nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
+    nvr->SetIP(QStringLiteral("127.0.0.1"));
+    nvr->SetPort(QStringLiteral("1095"), 0);
+    nvr->SetUsername(QStringLiteral("admin"));
+    nvr->SetPassword(QStringLiteral("admin"));
+    nvr->Connect(-1);
+    devices.AddDevice(nvr);
+    int n = 1;
+    while (n * n < channels)
+        ++n;
+    const int cw = 1600 / n, ch = 1000 / n;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    const auto list = nvr->Channels();
+    for (int i = 0; i < channels && !idle; ++i) {
+        auto win = std::make_unique<QWidget>();
+        win->resize(cw, ch);
+        QString id;
+        viewers.AddViewer(
+            i, win.get(), (*list)[size_t(i)]->GetFullID(), cw, ch, &id, true, 0, QString(), true);
+        windows.push_back(std::move(win));
+    }
+    Host host;
+    host.cells = n * n;
+    CLivePump pump(devices, viewers, &host);
+    std::vector<double> ms;
+    long long frames = 0, allocations = 0;
+    const long long replacedBefore = vyrasim::SimControl::FramesReplacedUnread();
+    for (auto _ : state) {
+        // Warm-up: decoders open, buffers grow, producers fill their loops.
+        QElapsedTimer warm;
+        warm.start();
+        while (warm.elapsed() < 2000) {
+            pump.Pass();
+            QThread::msleep(20);
+        }
+        const long long framesBefore = pump.Stats().framesDecoded + pump.Stats().rowFrames;
+        const long long allocBefore = g_allocations.load();
+        QElapsedTimer all;
+        all.start();
+        QElapsedTimer t;
+        while (all.elapsed() < 5000) {
+            t.start();
+            pump.Pass();
+            const double spent = double(t.nsecsElapsed()) / 1e6;
+            ms.push_back(spent);
+            if (spent < 20)
+                QThread::usleep(static_cast<unsigned long>((20 - spent) * 1000));
+        }
+        frames = pump.Stats().framesDecoded + pump.Stats().rowFrames - framesBefore;
+        allocations = g_allocations.load() - allocBefore;
+    }
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms.empty() ? 0.0 : ms[size_t(q * double(ms.size() - 1))]; };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["max_ms"] = ms.empty() ? 0.0 : ms.back();
+    state.counters["frames_per_s"] = double(frames) / 5.0;
+    state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0.0;
+    state.counters["replaced_unread"]
+        = double(vyrasim::SimControl::FramesReplacedUnread() - replacedBefore);
+    state.counters["pool_workers"] = pump.PoolWorkers();
+    viewers.RemoveAll();
+    devices.DisconnectAll();
+}
+
+void BM_Pass16x720p(benchmark::State& s)
+{
+    RunPasses(s, 16, 1280, 720, "JPEG", false);
+}
+void BM_Pass4x720p(benchmark::State& s)
+{
+    RunPasses(s, 4, 1280, 720, "JPEG", false);
+}
+void BM_Pass36x720p(benchmark::State& s)
+{
+    RunPasses(s, 36, 1280, 720, "JPEG", false);
+}
+void BM_Pass64x720p(benchmark::State& s)
+{
+    RunPasses(s, 64, 1280, 720, "JPEG", false);
+}
+void BM_Pass64x1080p(benchmark::State& s)
+{
+    RunPasses(s, 64, 1920, 1080, "JPEG", false);
+}
+void BM_PassIdle64(benchmark::State& s)
+{
+    RunPasses(s, 64, 1280, 720, "JPEG", true);
+}
+void BM_Pass16Rows720p(benchmark::State& s)
+{
+    RunPasses(s, 16, 1280, 720, "H264", false);
+}
+BENCHMARK(BM_Pass16x720p)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass16Rows720p)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass4x720p)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass36x720p)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass64x720p)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass64x1080p)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassIdle64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

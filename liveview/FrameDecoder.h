@@ -1,0 +1,101 @@
+#pragma once
+
+// One JPEG decoder of a shown channel. The decoder stays open while a tile shows the channel
+// and decodes at a reduced size (lowres 0..3) when every tile of the channel is small enough;
+// the picture it keeps is 32-bit RGB, top-down, ready to draw into a tile.
+//
+// Threads: one decoder serves one decode at a time. The live image pump opens and closes
+// decoders on the user-interface thread and lets a worker of its pool decode into one while
+// the user-interface thread waits; opening and closing take the process-wide codec mutex
+// "FFMPEG_CODEC_CLOSE".
+
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vyra {
+class Clock;
+}
+
+// The picture a decoder keeps: rows of Stride bytes, 4 bytes a pixel (blue, green, red, 255).
+struct DecodedFrame {
+    int Width = 0; // decoded size (reduced when Lowres > 0)
+    int Height = 0;
+    int FullWidth = 0; // the JPEG's own size
+    int FullHeight = 0;
+    int Lowres = 0;
+    int Stride = 0;
+    const uint8_t* Pixels = nullptr;
+    // A QImage over Pixels; made again only when the buffer or the size changed.
+    const QImage* Image = nullptr;
+};
+
+class CFrameDecoder {
+public:
+    // JPEG data opens a closed decoder only when longer than 800 and shorter than 600000 bytes.
+    static constexpr int kMinOpenSize = 800;
+    static constexpr int kMaxOpenSize = 600000;
+    static constexpr int kOpenAttempts = 10;
+    static constexpr int kOpenPauseMs = 30;
+
+    CFrameDecoder();
+    ~CFrameDecoder();
+    CFrameDecoder(const CFrameDecoder&) = delete;
+    CFrameDecoder& operator=(const CFrameDecoder&) = delete;
+
+    // Tests replace the codec open (its result as avcodec_open2's) and the clock of the pauses.
+    using OpenHook = std::function<int()>;
+    static void SetOpenHook(OpenHook hook);
+    static void SetClock(vyra::Clock* clock);
+
+    bool IsOpen() const;
+    // Opens the decoder at the reduction k when it is closed (and the size qualifies) or open
+    // at another k. False when it is not open afterwards.
+    bool Open(int dataSize, int lowres);
+    void Close();
+
+    // Decodes one JPEG image: one send, at most three receives. False on any failure; the
+    // picture kept from before stays. Any one thread at a time.
+    bool Decode(const uint8_t* data, int size);
+    const DecodedFrame& Frame() const { return m_frame; }
+    int Lowres() const { return m_lowres; }
+
+    // Decodes at full size into out as bottom-up 24-bit rows (blue, green, red), as snapshots
+    // keep them: 0 with width and height set, -1 on any failure (out too small included).
+    int DecodeBgr24BottomUp(
+        const uint8_t* data, int size, uint8_t* out, int capacity, int* width, int* height);
+
+    // The reduction for a picture of frameWidth x frameHeight drawn at most needWidth x
+    // needHeight: the largest k in 0..3 with frame / 2^k still at least the need.
+    static int ChooseLowres(int frameWidth, int frameHeight, int needWidth, int needHeight);
+
+private:
+    bool ReceivePicture();
+
+    struct Private;
+    std::unique_ptr<Private> d;
+    int m_lowres = 0;
+    DecodedFrame m_frame;
+};
+
+// Turns bottom-up 24-bit rows (as the engine hands decoded video over) into the same 32-bit
+// top-down picture a decoder keeps. One converter per channel; any one thread at a time.
+class CRowConverter {
+public:
+    CRowConverter();
+    ~CRowConverter();
+    CRowConverter(const CRowConverter&) = delete;
+    CRowConverter& operator=(const CRowConverter&) = delete;
+
+    // rows holds width x 3 x height bytes, the bottom row first.
+    bool Convert(const uint8_t* rows, int width, int height);
+    const QImage& Image() const { return m_image; }
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    QImage m_image;
+};

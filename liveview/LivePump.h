@@ -1,0 +1,115 @@
+#pragma once
+
+// The live image pump: one pass every 20 ms (the frame's timer 0) walks every device and every
+// channel that a tile shows, reads the channel's newest image from the engine, decodes JPEG
+// images, and draws every tile of the channel; tiles without a picture yet get the waiting
+// frame. The JPEG decodes and row conversions of one pass run in parallel on the decode pool
+// while the user-interface thread holds the engine's image locks; drawing follows on the
+// user-interface thread.
+//
+// User-interface thread only (Pass and everything else); the pool's workers touch only the
+// bytes, decoder and buffer of their own channel.
+
+#include "liveview/TileDrawer.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CDevice;
+class CDeviceManager;
+class CNVSInfo;
+class CSiteInfo;
+class CViewerInfo;
+class CViewerManager;
+class ILiveviewHost;
+struct BITMAPINFO;
+
+// While one exists, no pump pass runs: a wait that handles events inside a pass, a device
+// launcher or a view switch must not start another pass (it would play again the streams
+// being stopped, or draw into cells being rebuilt).
+class CPumpGuard {
+public:
+    CPumpGuard() { ++s_depth; }
+    ~CPumpGuard() { --s_depth; }
+    CPumpGuard(const CPumpGuard&) = delete;
+    CPumpGuard& operator=(const CPumpGuard&) = delete;
+    static bool Active() { return s_depth > 0; }
+
+private:
+    static inline int s_depth = 0;
+};
+
+struct LivePumpStats {
+    long long passes = 0;
+    long long skippedPasses = 0; // a guard was active
+    long long framesDecoded = 0;
+    long long decodeErrors = 0;
+    long long rowFrames = 0;
+    long long badRowHeaders = 0;
+    long long tilesDrawn = 0;
+    long long connectingDrawn = 0;
+};
+
+class CLivePump {
+public:
+    CLivePump(CDeviceManager& devices, CViewerManager& viewers, ILiveviewHost* host);
+    ~CLivePump();
+    CLivePump(const CLivePump&) = delete;
+    CLivePump& operator=(const CLivePump&) = delete;
+
+    // One pass (timer 0). Does nothing while a CPumpGuard exists or a pass is running.
+    void Pass();
+
+    // Work of other parts that the pass runs: the tour check before the walk, the joystick for
+    // the camera of the selected tile.
+    void SetTourHook(std::function<void()> hook) { m_tourHook = std::move(hook); }
+    void SetJoystickHook(std::function<void(CSiteInfo*)> hook) { m_joystickHook = std::move(hook); }
+    // The local clock of the time texts of frames without a time and of the event timing.
+    void SetNow(std::function<QDateTime()> now);
+    // Workers of the decode pool: < 0 sized by the processor affinity, 0 none.
+    void SetPoolWorkers(int workers);
+    int PoolWorkers() const;
+
+    CTileDrawer& Drawer() { return m_drawer; }
+    const LivePumpStats& Stats() const { return m_stats; }
+    // Channels with a decoder open now.
+    int OpenDecoders() const;
+
+    // A row image's header passes when it is 24-bit BI_RGB, bottom-up, 1..5000 pixels a side,
+    // and its image size (when given) holds width x 3 x height bytes.
+    static bool RowHeaderValid(const BITMAPINFO& bmi);
+    // The time text of a frame: "%Y/%m/%d %H:%M:%S" of t (now when 0), one hour later when bit 0
+    // of the frame state is set, in local time for the second NVR family, else in UTC.
+    static QString FrameTimeText(int64_t t, int frameState, bool localTime, const QDateTime& now);
+
+private:
+    struct Channel;
+    struct Step;
+    struct Private;
+
+    void UpdateNVRChannels(CNVSInfo* nvr);
+    void UpdateLiveImages(CSiteInfo* camera);
+    void NvrChannelStep(CSiteInfo* camera, Step& step);
+    void DirectStep(CSiteInfo* camera, Step& step);
+    bool PrepareJpeg(Step& step, const uint8_t* data, int size);
+    void FinishSteps();
+    void ConnectingSweep();
+    void DrawTiles(Step& step);
+    int Tab() const;
+
+    CDeviceManager& m_devices;
+    CViewerManager& m_viewers;
+    ILiveviewHost* m_host;
+    CTileDrawer m_drawer;
+    std::function<void()> m_tourHook;
+    std::function<void(CSiteInfo*)> m_joystickHook;
+    std::function<QDateTime()> m_now;
+    LivePumpStats m_stats;
+    bool m_inPass = false;
+    std::unique_ptr<Private> d;
+};

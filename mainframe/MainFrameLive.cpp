@@ -1,0 +1,219 @@
+// The frame's timers and the live view's link to the frame: the image pump on timer 0, the
+// housekeeping timers, and what the cells and the pump ask of the frame.
+#include "mainframe/MainFrame.h"
+
+#include "app/VyraClientDoc.h"
+#include "devices/FrameState.h"
+#include "liveview/LivePump.h"
+#include "mainframe/CommandIds.h"
+#include "mainframe/FrameSelection.h"
+#include "platform/core/NetState.h"
+#include "runtime/Globals.h"
+
+#include "liveview/CustomLayout.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QShortcut>
+
+namespace vyra {
+
+CLivePump* CMainFrame::LivePump()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return nullptr;
+    if (!m_livePump || m_pumpDocument != doc) {
+        m_livePump.reset();
+        m_livePump = std::make_unique<CLivePump>(
+            doc->GetDeviceManager(), doc->GetViewerManager(), static_cast<ILiveviewHost*>(this));
+        m_pumpDocument = doc;
+    }
+    return m_livePump.get();
+}
+
+CViewerManager* CMainFrame::Viewers()
+{
+    CVyraClientDoc* doc = Document();
+    return doc ? &doc->GetViewerManager() : nullptr;
+}
+
+CDeviceManager* CMainFrame::Devices()
+{
+    CVyraClientDoc* doc = Document();
+    return doc ? &doc->GetDeviceManager() : nullptr;
+}
+
+CViewPageInfo* CMainFrame::Pages()
+{
+    CVyraClientDoc* doc = Document();
+    return doc ? &doc->GetPageInfo() : nullptr;
+}
+
+void CMainFrame::DefaultOsdFlags(bool& name, bool& time, bool& record) const
+{
+    name = m_bOsdName;
+    time = m_bOsdTime;
+    record = m_bOsdRecord;
+}
+
+void CMainFrame::SetSelectedDeviceKey(const QString& viewerId)
+{
+    // The pump frames the tile with this viewer ID; the playback driver wants its device.
+    g_selectedViewerID = viewerId;
+    QString key;
+    if (CViewerManager* viewers = Viewers()) {
+        CViewerInfo* tile = nullptr;
+        if (viewers->FindByUUID(viewerId, &tile) && tile)
+            key = tile->GetDeviceID();
+    }
+    g_strSelectedDeviceKey = key;
+    CFrameState::SetSelectedDeviceKey(key);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grid layout commands
+
+void CMainFrame::OnLayoutGrid(int n)
+{
+    if (m_nCurrentTab == kRibbonTabPlayback) {
+        if (n <= 4)
+            g_strLayoutKey = QString::number(n);
+        if (n <= 2)
+            SetTabState(kRibbonTabPlayback, n);
+        SelectLayout(kRibbonTabPlayback, n);
+        OnChooseView(4);
+        return;
+    }
+    if (m_nCurrentTab == kRibbonTabVideoWall) {
+        if (n == 1)
+            SetTabState(kRibbonTabVideoWall, 0);
+        SelectLayout(kRibbonTabVideoWall, n);
+        OnChooseView(5);
+        return;
+    }
+    if (n == 1 && m_nCurrentTab != kRibbonTabLiveview)
+        return;
+    // Without a device pane the selection counts as lying in the device tree.
+    const bool inDeviceTree = !m_selectionInDeviceTree || m_selectionInDeviceTree();
+    if (inDeviceTree) {
+        g_strLayoutKey = QString::number(n);
+        SetTabState(kRibbonTabLiveview, n);
+    }
+    m_nSingleCellIndex = -1;
+    SelectLayout(kRibbonTabLiveview, n);
+    OnChooseView(1);
+    if (g_hSelectedGroupItem)
+        SaveSettings();
+    else
+        SaveLastProfile(false);
+}
+
+void CMainFrame::SelectLayoutForChannels(int count)
+{
+    if (count >= 1 && count <= 4)
+        OnLayoutGrid(2);
+    else if (count >= 5 && count <= 9)
+        OnLayoutGrid(3);
+    else if (count >= 10 && count <= 16)
+        OnLayoutGrid(4);
+}
+
+void CMainFrame::OnFullScreen()
+{
+    if (m_ribbon)
+        m_ribbon->hide();
+    m_savedGeometry = geometry();
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1600, 1000);
+    setGeometry(area.adjusted(-1, -1, 1, 1));
+    show();
+    m_bFullScreen = true;
+    if (m_paneManager) {
+        for (int pane : { kPaneDevice,
+                 m_nCurrentTab == kRibbonTabPlayback ? kPaneTimeLine : kPaneTool, kPaneEvent })
+            if (m_paneManager->HasPane(pane) && !m_paneManager->IsPaneClosed(pane))
+                m_paneManager->ClosePane(pane);
+    }
+    // Esc leaves full screen: the mode is never a trap.
+    if (!m_escShortcut) {
+        m_escShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        m_escShortcut->setContext(Qt::ApplicationShortcut);
+        connect(m_escShortcut, &QShortcut::activated, this, [this] { LeaveFullScreen(); });
+    }
+    m_escShortcut->setEnabled(true);
+}
+
+void CMainFrame::LeaveFullScreen()
+{
+    if (!m_bFullScreen)
+        return;
+    m_bFullScreen = false;
+    setWindowFlag(Qt::FramelessWindowHint, false);
+    setGeometry(m_savedGeometry);
+    show();
+    if (m_ribbon)
+        m_ribbon->show();
+    if (m_escShortcut)
+        m_escShortcut->setEnabled(false);
+}
+
+void CMainFrame::RegisterLiveCommands()
+{
+    static const std::pair<int, int> grids[]
+        = { { cmd::kLayout1x1, 1 }, { cmd::kLayout2x2, 2 }, { cmd::kLayout3x3, 3 },
+              { cmd::kLayout4x4, 4 }, { cmd::kLayout5x5, 5 }, { cmd::kLayout6x6, 6 },
+              { cmd::kLayout7x7, 7 }, { cmd::kLayout8x8, 8 }, { cmd::kLayout9x9, 9 } };
+    for (auto [id, n] : grids)
+        RegisterCommand(id, [this, n = n](int, const QVariant&) { OnLayoutGrid(n); });
+    RegisterCommand(cmd::kFullScreen, [this](int, const QVariant&) { OnFullScreen(); });
+
+    // Timer 0: the image pump (the tour is stepped inside its pass).
+    RegisterTimerWork(0, [this] {
+        if (CLivePump* pump = LivePump())
+            pump->Pass();
+    });
+    // Timer 2 watches whether the frame is in front; 3 and 4 register or unregister the hot
+    // keys once each time it comes to the front or leaves it.
+    RegisterTimerWork(2, [this] {
+        if (isActiveWindow()) {
+            m_bFrameInFront = true;
+            SetTimer(3, 100);
+            m_bHotKeysUnregistered = false;
+        } else {
+            m_bFrameInFront = false;
+            SetTimer(4, 100);
+            m_bHotKeysRegistered = false;
+        }
+    });
+    RegisterTimerWork(3, [this] {
+        KillTimer(3);
+        if (isActiveWindow() && m_bFrameInFront && !m_bHotKeysRegistered) {
+            if (m_timerHooks.registerHotKeys)
+                m_timerHooks.registerHotKeys(true);
+            m_bHotKeysRegistered = true;
+        }
+    });
+    RegisterTimerWork(4, [this] {
+        KillTimer(4);
+        if (!isActiveWindow() && !m_bFrameInFront && !m_bHotKeysUnregistered) {
+            if (m_timerHooks.registerHotKeys)
+                m_timerHooks.registerHotKeys(false);
+            m_bHotKeysUnregistered = true;
+        }
+    });
+    // Timer 8: without a network the NVRs count as lost (and the wall links drop).
+    RegisterTimerWork(8, [this] {
+        if (IsInternetConnected())
+            return;
+        if (CDeviceManager* devices = Devices())
+            devices->MarkAllNVRsDisconnected();
+        if (m_nCurrentTab == kRibbonTabVideoWall && m_timerHooks.dropWallLinks)
+            m_timerHooks.dropWallLinks();
+    });
+}
+
+} // namespace vyra

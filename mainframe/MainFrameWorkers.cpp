@@ -1,0 +1,152 @@
+// The frame's device launchers: one worker thread per device, and the frame waits for all of
+// them before it goes on. The waits keep handling the workers' calls into the user-interface
+// thread; no pump pass runs meanwhile.
+#include "mainframe/MainFrame.h"
+
+#include "app/VyraClientDoc.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/LivePump.h"
+#include "liveview/ViewerManager.h"
+#include "platform/core/NetState.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vyra {
+
+namespace {
+
+struct StopItem {
+    QString key;
+};
+
+// The device lock, taken without blocking the user-interface thread: a reconnect thread may
+// hold it while the engine drains a callback that is sending to this thread.
+std::unique_lock<CriticalSection> LockDevicesPumping()
+{
+    std::unique_lock<CriticalSection> lock(g_csDevices, std::try_to_lock);
+    while (!lock.owns_lock()) {
+        PumpMessages(2);
+        lock.try_lock();
+    }
+    return lock;
+}
+
+// Runs one stop thread per item and waits for all of them.
+void RunStops(CDeviceManager& devices, std::vector<StopItem>& items)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(items.size());
+    for (StopItem& item : items)
+        threads.emplace_back([&devices, key = item.key] {
+            if (!devices.StopDevice(key))
+                TraceBanner(QStringLiteral("(Stop)Get Device failed!!"));
+        });
+    WaitForThreads(threads);
+}
+
+} // namespace
+
+bool CMainFrame::DisableAllLiveview(bool keep, const std::function<bool(const QString&)>& keepShown)
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return false;
+    CPumpGuard guard;
+    auto lock = LockDevicesPumping();
+    TraceBanner(QStringLiteral("Start Stop Device"));
+    CViewerManager& viewers = doc->GetViewerManager();
+    std::vector<StopItem> items;
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (!viewers.GetAt(i, &tile) || !tile)
+            continue;
+        const QString& key = tile->GetDeviceID();
+        if (keep && keepShown && keepShown(key))
+            continue;
+        if (tile->GetCellIndex() == -1)
+            continue;
+        CDevice* device = nullptr;
+        if (!doc->GetDeviceManager().FindDevice(key, device) || !device)
+            continue;
+        if (std::any_of(
+                items.begin(), items.end(), [&](const StopItem& s) { return s.key == key; }))
+            continue;
+        items.push_back({ key });
+    }
+    RunStops(doc->GetDeviceManager(), items);
+    lock.unlock();
+    TraceBanner(QStringLiteral("All Device Stop done!!"));
+    return true;
+}
+
+bool CMainFrame::StopHiddenLiveviews()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return false;
+    CPumpGuard guard;
+    auto lock = LockDevicesPumping();
+    CViewerManager& viewers = doc->GetViewerManager();
+    Trace(
+        QStringLiteral("==========Start Stop Device ( %1 )==========\r\n").arg(viewers.GetCount()));
+    std::vector<StopItem> items;
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (!viewers.GetAt(i, &tile) || !tile || tile->GetCellIndex() == -1)
+            continue;
+        const int cell = tile->GetCellIndex();
+        if (m_nSingleCellIndex == -1 ? cell < m_layouts.m_nCellCount : cell == m_nSingleCellIndex)
+            continue;
+        const QString& key = tile->GetDeviceID();
+        CDevice* device = nullptr;
+        if (!doc->GetDeviceManager().FindDevice(key, device) || !device)
+            continue;
+        if (std::any_of(
+                items.begin(), items.end(), [&](const StopItem& s) { return s.key == key; }))
+            continue;
+        items.push_back({ key });
+    }
+    RunStops(doc->GetDeviceManager(), items);
+    lock.unlock();
+    TraceBanner(QStringLiteral("All Device Stop done!!"));
+    return true;
+}
+
+void CMainFrame::PauseResumeDevices(const QString& key, bool pause)
+{
+    Q_UNUSED(pause);
+    CVyraClientDoc* doc = Document();
+    if (!doc || !IsInternetConnected() || key.isEmpty())
+        return;
+    // A channel key: the NVR receives the channels its tiles show.
+    const int slash = key.indexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return;
+    CNVSInfo* nvr = nullptr;
+    if (!FindDocNvr(key.left(slash), nvr) || !nvr)
+        return;
+    CViewerManager& viewers = doc->GetViewerManager();
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        CSiteInfo* channel = nullptr;
+        if (viewers.GetAt(i, &tile) && tile && nvr->FindChannel(tile->GetChannelID(), channel)
+            && channel)
+            nvr->AddReceiveChannel(channel->GetID(), channel->GetChannelIndex());
+    }
+    nvr->SetReceiveChannels();
+    nvr->ClearReceiveChannels();
+}
+
+int CMainFrame::GetDeviceCount() const
+{
+    CVyraClientDoc* doc = Document();
+    return doc ? doc->GetDeviceManager().GetDeviceCount(false) : 0;
+}
+
+} // namespace vyra

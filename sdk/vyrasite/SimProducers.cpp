@@ -1,0 +1,112 @@
+#include "sdk/vyrasite/SimProducers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace vyrasim {
+
+namespace {
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A producer nobody read for this long stops; the next read starts it again.
+constexpr int64_t kIdleStopMs = 3000;
+// The loop holds two seconds of frames, within this many bytes.
+constexpr size_t kLoopBudget = 48u << 20;
+
+} // namespace
+
+ProducedFrame Producers::Latest(
+    const std::string& streamKey, const FrameSpec& spec, int fps, bool markRead)
+{
+    Producer* p;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_ptr<Producer>& slot = producers_[streamKey];
+        if (!slot)
+            slot = std::make_unique<Producer>();
+        p = slot.get();
+        if (!p->running.load()) {
+            if (p->thread.joinable())
+                p->thread.join();
+            p->spec = spec;
+            p->fps = std::max(fps, 1);
+            p->stop = false;
+            p->lastReadMs = SteadyMs();
+            p->running = true;
+            p->thread = std::thread([this, p] { Run(*p); });
+        }
+    }
+    std::lock_guard<std::mutex> lock(p->mutex);
+    p->lastReadMs = SteadyMs();
+    if (markRead)
+        p->readSeq = p->seq;
+    return { p->latest, p->seq };
+}
+
+void Producers::Run(Producer& p)
+{
+    std::vector<std::shared_ptr<const SimFrame>> loop;
+    size_t loopLength = size_t(2 * p.fps);
+    const int64_t start = SteadyMs();
+    const int64_t nowSec = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    int64_t base;
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        base = p.seq + 1; // numbers keep growing across restarts
+    }
+    for (int64_t n = 0;; ++n) {
+        const size_t index = size_t(n) % loopLength;
+        if (index >= loop.size()) {
+            FrameSpec spec = p.spec;
+            spec.frameNo = n;
+            spec.timeSeconds = nowSec + n / p.fps;
+            auto frame = std::make_shared<SimFrame>();
+            if (!RenderFrame(spec, *frame))
+                break;
+            loop.push_back(std::move(frame));
+            if (loop.size() == 1)
+                loopLength = std::clamp<size_t>(
+                    kLoopBudget / std::max<size_t>(loop.front()->bytes.size(), 1), 4, loopLength);
+        }
+        {
+            std::unique_lock<std::mutex> lock(p.mutex);
+            if (p.seq >= 0 && p.readSeq < p.seq)
+                ++replacedUnread_;
+            p.latest = loop[index];
+            p.seq = base + n;
+            if (SteadyMs() - p.lastReadMs.load() > kIdleStopMs)
+                break;
+            const auto due = std::chrono::steady_clock::time_point(
+                std::chrono::milliseconds(start + (n + 1) * 1000 / p.fps));
+            if (p.wake.wait_until(lock, due, [&] { return p.stop; }))
+                break;
+        }
+    }
+    p.running = false;
+}
+
+void Producers::StopAll()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [key, p] : producers_) {
+        {
+            std::lock_guard<std::mutex> plock(p->mutex);
+            p->stop = true;
+        }
+        p->wake.notify_all();
+        if (p->thread.joinable())
+            p->thread.join();
+    }
+    producers_.clear();
+}
+
+} // namespace vyrasim

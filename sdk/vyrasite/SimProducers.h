@@ -1,0 +1,62 @@
+#pragma once
+
+// Live frames made ahead of the readers: one producer thread per playing stream renders a short
+// loop of frames once and then hands them out at the stream's frame rate. Image calls take the
+// newest produced frame and never wait for an encode. Frames that no reader took before the
+// next one replaced them are counted.
+//
+// Threads: every function may be called from any thread; the producers never take the
+// engine's lock.
+
+#include "sdk/vyrasite/SimControl.h"
+#include "sdk/vyrasite/SimFrames.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace vyrasim {
+
+struct ProducedFrame {
+    std::shared_ptr<const SimFrame> frame;
+    int64_t seq = -1; // counts the frames the producer handed out; -1 before the first
+};
+
+class Producers {
+public:
+    ~Producers() { StopAll(); }
+
+    // The newest frame of the stream the spec describes (its frameNo is ignored); starts the
+    // stream's producer when it is not running. markRead: the caller takes the frame.
+    ProducedFrame Latest(
+        const std::string& streamKey, const FrameSpec& spec, int fps, bool markRead);
+    void StopAll();
+    long long ReplacedUnread() const { return replacedUnread_.load(); }
+    void ResetCounters() { replacedUnread_ = 0; }
+
+private:
+    struct Producer {
+        FrameSpec spec;
+        int fps = 25;
+        std::thread thread;
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stop = false;
+        std::atomic<bool> running { false };
+        std::shared_ptr<const SimFrame> latest;
+        int64_t seq = -1;
+        int64_t readSeq = -1;
+        std::atomic<int64_t> lastReadMs { 0 };
+    };
+    void Run(Producer& p);
+
+    std::mutex mutex_;
+    std::map<std::string, std::unique_ptr<Producer>> producers_;
+    std::atomic<long long> replacedUnread_ { 0 };
+};
+
+} // namespace vyrasim

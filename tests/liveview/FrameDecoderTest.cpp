@@ -1,0 +1,138 @@
+#include "liveview/FrameDecoder.h"
+
+#include "platform/core/Clock.h"
+#include "tests/liveview/JpegTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Blue, green, red, white as BGR.
+const uint8_t kColours[4][3] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 255, 255, 255 } };
+
+class FrameDecoderTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        CFrameDecoder::SetOpenHook({});
+        CFrameDecoder::SetClock(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(FrameDecoderTest, TwoByTwoPictureComesOutBottomRowFirstInBlueGreenRedOrder)
+{
+    const auto jpeg = livetest::EncodeJpeg(livetest::Quadrants(2, 2, kColours), 2, 2);
+    ASSERT_FALSE(jpeg.empty());
+    CFrameDecoder decoder;
+    // Small data never opens a closed decoder; an open one decodes pictures of any size.
+    EXPECT_FALSE(decoder.Open(int(jpeg.size()), 0));
+    ASSERT_TRUE(decoder.Open(CFrameDecoder::kMinOpenSize + 1, 0));
+
+    uint8_t out[2 * 2 * 3] = {};
+    int w = 0, h = 0;
+    ASSERT_EQ(
+        decoder.DecodeBgr24BottomUp(jpeg.data(), int(jpeg.size()), out, sizeof out, &w, &h), 0);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+    // Bottom row first: bottom-left, bottom-right, then top-left, top-right.
+    const int order[4] = { 2, 3, 0, 1 };
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(out[i * 3 + c], kColours[order[i]][c], 8) << "pixel " << i << " byte " << c;
+
+    // Too small an output buffer fails.
+    EXPECT_EQ(decoder.DecodeBgr24BottomUp(jpeg.data(), int(jpeg.size()), out, 11, &w, &h), -1);
+
+    // The kept picture is top-down, 32 bits a pixel.
+    ASSERT_TRUE(decoder.Decode(jpeg.data(), int(jpeg.size())));
+    const QImage& img = *decoder.Frame().Image;
+    const QRgb topLeft = img.pixel(0, 0), bottomRight = img.pixel(1, 1);
+    EXPECT_LT(qRed(topLeft), 12); // blue
+    EXPECT_GT(qBlue(topLeft), 240);
+    EXPECT_GT(qRed(bottomRight), 240); // white
+    EXPECT_GT(qGreen(bottomRight), 240);
+}
+
+TEST_F(FrameDecoderTest, OpenGateAndRetries)
+{
+    struct Case {
+        int failures; // opens that fail before one succeeds (10: never)
+        bool opened;
+        int calls;
+        uint64_t pausedMs;
+    } cases[]
+        = { { 0, true, 1, 0 }, { 3, true, 4, 90 }, { 9, true, 10, 270 }, { 10, false, 10, 270 } };
+    for (const Case& c : cases) {
+        vyra::ManualClock clock;
+        CFrameDecoder::SetClock(&clock);
+        int calls = 0;
+        CFrameDecoder::SetOpenHook([&] { return calls++ < c.failures ? -1 : 0; });
+        CFrameDecoder decoder;
+        EXPECT_EQ(decoder.Open(900, 0), c.opened) << c.failures;
+        EXPECT_EQ(decoder.IsOpen(), c.opened);
+        EXPECT_EQ(calls, c.calls) << c.failures;
+        EXPECT_EQ(clock.NowMs(), c.pausedMs) << c.failures;
+    }
+    CFrameDecoder::SetOpenHook({});
+    CFrameDecoder decoder;
+    const int sizes[] = { 700, 800, 600000, 600001 };
+    for (int size : sizes)
+        EXPECT_FALSE(decoder.Open(size, 0)) << size;
+    EXPECT_TRUE(decoder.Open(801, 0));
+    EXPECT_TRUE(decoder.Open(700, 0)) << "open stays open";
+}
+
+TEST_F(FrameDecoderTest, ReducedDecodeKeepsTheFullSize)
+{
+    std::vector<uint8_t> bgr(size_t(640) * 480 * 3);
+    for (size_t i = 0; i < bgr.size(); ++i)
+        bgr[i] = uint8_t((i * 7) ^ (i >> 9));
+    const auto jpeg = livetest::EncodeJpeg(bgr, 640, 480);
+    CFrameDecoder decoder;
+    for (int k = 0; k <= 3; ++k) {
+        ASSERT_TRUE(decoder.Open(int(jpeg.size()), k));
+        EXPECT_EQ(decoder.Lowres(), k);
+        ASSERT_TRUE(decoder.Decode(jpeg.data(), int(jpeg.size()))) << k;
+        const DecodedFrame& f = decoder.Frame();
+        EXPECT_EQ(f.Width, 640 >> k);
+        EXPECT_EQ(f.Height, 480 >> k);
+        EXPECT_EQ(f.FullWidth, 640);
+        EXPECT_EQ(f.FullHeight, 480);
+    }
+    // A snapshot wants the full size: a reduced decoder refuses.
+    std::vector<uint8_t> out(640 * 480 * 3);
+    int w = 0, h = 0;
+    EXPECT_EQ(decoder.DecodeBgr24BottomUp(
+                  jpeg.data(), int(jpeg.size()), out.data(), int(out.size()), &w, &h),
+        -1);
+}
+
+TEST_F(FrameDecoderTest, BadDataFailsAndKeepsThePicture)
+{
+    const auto jpeg = livetest::EncodeJpeg(livetest::Quadrants(16, 16, kColours), 16, 16);
+    CFrameDecoder decoder;
+    ASSERT_TRUE(decoder.Open(900, 0));
+    ASSERT_TRUE(decoder.Decode(jpeg.data(), int(jpeg.size())));
+    std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + 20);
+    std::vector<uint8_t> noise(3000, 0x5a);
+    EXPECT_FALSE(decoder.Decode(cut.data(), int(cut.size())));
+    EXPECT_FALSE(decoder.Decode(noise.data(), int(noise.size())));
+    EXPECT_FALSE(decoder.Decode(nullptr, 10));
+    EXPECT_EQ(decoder.Frame().Width, 16);
+}
+
+TEST_F(FrameDecoderTest, LowresFollowsTheLargestPicture)
+{
+    struct Case {
+        int fw, fh, nw, nh, k;
+    } cases[] = { { 1280, 720, 320, 180, 2 }, { 1280, 720, 321, 180, 1 }, { 1280, 720, 160, 90, 3 },
+        { 1280, 720, 10, 10, 3 }, { 1280, 720, 1600, 1000, 0 }, { 0, 0, 10, 10, 0 },
+        { 1280, 720, 640, 361, 0 } };
+    for (const Case& c : cases)
+        EXPECT_EQ(CFrameDecoder::ChooseLowres(c.fw, c.fh, c.nw, c.nh), c.k)
+            << c.fw << "x" << c.fh << " for " << c.nw << "x" << c.nh;
+}

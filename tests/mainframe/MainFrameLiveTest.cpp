@@ -1,0 +1,310 @@
+#include "mainframe/MainFrame.h"
+
+#include "accounts/UACManager.h"
+#include "app/VyraClientApp.h"
+#include "app/VyraClientDoc.h"
+#include "devices/DeviceClock.h"
+#include "devices/SiteInfo.h"
+#include "liveview/CustomLayout.h"
+#include "liveview/LayoutCells.h"
+#include "liveview/LivePump.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/SplitterView.h"
+#include "liveview/ViewerManager.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/RibbonBar.h"
+#include "runtime/Globals.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "tests/common/TestEnv.h"
+#include "tools/vyra-demo-seed/DemoSeed.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+using namespace vyra;
+
+namespace {
+
+class MainFrameLiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = test::MakeTempDir(QStringLiteral("live"));
+        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
+        g_szBrand = QStringLiteral("Kestrava");
+        g_szProduct = QStringLiteral("KEST-Client");
+        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
+        CVyraClientDoc::SetStartupSettleMs(0);
+        vyrasim::SimControl::Reset();
+        // Frames follow a clock the test moves; they are rendered when asked for.
+        vyrasim::SimControl::UseManualClock(1765700000000);
+        CDeviceClock::Set(&m_clock);
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_doc.reset();
+        CDeviceClock::Set(nullptr);
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        vyrasim::SimControl::Reset();
+        qunsetenv("VYRA_DOCUMENTS_DIR");
+    }
+
+    void Start()
+    {
+        DemoSeedResult seeded;
+        QString error;
+        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
+        m_shown = seeded.shownChannels;
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+        m_frame->KillTimer(0); // the test runs the passes itself
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_frame->KillTimer(0);
+        m_frame->resize(1600, 1000);
+        m_frame->show();
+        QApplication::processEvents();
+    }
+
+    void Passes(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            vyrasim::SimControl::AdvanceClock(40);
+            m_frame->LivePump()->Pass();
+        }
+        QApplication::processEvents();
+    }
+
+    // The cells of the current view in reading order.
+    std::vector<CLiveviewView*> Cells() const
+    {
+        std::vector<CLiveviewView*> out;
+        QWidget* view = m_frame->CurrentView();
+        if (auto* single = qobject_cast<CLiveviewView*>(view))
+            out.push_back(single);
+        else if (auto* grid = qobject_cast<CSplitterView*>(view))
+            for (CCellPane* c : grid->CellsInReadingOrder())
+                out.push_back(qobject_cast<CLiveviewView*>(c));
+        return out;
+    }
+
+    static bool HasPicture(const QImage& img)
+    {
+        int coloured = 0;
+        for (int y = img.height() / 4; y < img.height() * 3 / 4; y += 4)
+            for (int x = 0; x < img.width(); x += 4) {
+                const QColor c = img.pixelColor(x, y);
+                coloured += (c.red() + c.green() + c.blue() > 60 && c != QColor(255, 0, 0)) ? 1 : 0;
+            }
+        return coloured > 100;
+    }
+
+    QString m_root;
+    QStringList m_shown;
+    vyra::ManualClock m_clock;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CVyraClientDoc> m_doc;
+};
+
+} // namespace
+
+TEST_F(MainFrameLiveTest, FirstStartShowsFourChannelsInTwoByTwoWithPicturesAndNames)
+{
+    Start();
+    // The stored layout comes back: 2 x 2, not the 8 x 8 of a start without a profile.
+    EXPECT_EQ(m_frame->GetTabLayout(kTabLiveview), 2);
+    Passes(3);
+    const auto cells = Cells();
+    ASSERT_EQ(cells.size(), 4u);
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cells[size_t(i)]->GetCellIndex(), i);
+        CViewerInfo* tile = nullptr;
+        ASSERT_TRUE(viewers.FindByCellIndex(i, &tile));
+        EXPECT_EQ(tile->GetDeviceID(), m_shown[i]);
+        EXPECT_EQ(tile->Display().Name,
+            QStringLiteral("%1/%2").arg(
+                QLatin1String(kDemoSeedCells[i].nvr), QLatin1String(kDemoSeedCells[i].channel)));
+        EXPECT_FALSE(tile->IsConnecting());
+        const QImage shot = cells[size_t(i)]->grab().toImage();
+        EXPECT_TRUE(HasPicture(shot));
+    }
+    EXPECT_EQ(m_frame->LivePump()->Stats().decodeErrors, 0);
+    EXPECT_GT(m_frame->LivePump()->Stats().framesDecoded, 0);
+    EXPECT_GT(m_frame->LivePump()->Stats().rowFrames, 0);
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/liveview-main-window-2x2.png"));
+}
+
+TEST_F(MainFrameLiveTest, EachGridButtonRebuildsItsCellsAndKeepsTheTiles)
+{
+    Start();
+    Passes(1);
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    const std::pair<int, int> buttons[] = { { 130, 1 }, { 131, 2 }, { 132, 3 }, { 133, 4 },
+        { 134, 5 }, { 135, 6 }, { 160, 7 }, { 161, 8 }, { 162, 9 }, { 131, 2 } };
+    for (auto [id, n] : buttons) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(ribbon->Execute(id));
+        QApplication::processEvents();
+        const auto cells = Cells();
+        ASSERT_EQ(int(cells.size()), n * n);
+        for (int i = 0; i < n * n; ++i)
+            EXPECT_EQ(cells[size_t(i)]->GetCellIndex(), i);
+        EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 4) << "tiles are kept";
+        EXPECT_EQ(g_strLayoutKey, QString::number(n));
+    }
+    // Back in 2 x 2 the four channels play again and show pictures.
+    Passes(3);
+    for (CLiveviewView* cell : Cells())
+        EXPECT_TRUE(HasPicture(cell->grab().toImage())) << cell->GetCellIndex();
+}
+
+TEST_F(MainFrameLiveTest, HundredDelayedConnectsAllWaitAtOnce)
+{
+    std::string world = "<VyraSimWorld>";
+    for (int i = 0; i < 100; ++i)
+        world += "<Camera host='127.0.0.1' port='" + std::to_string(20000 + i)
+            + "' plugin='8' name='Cam" + std::to_string(i)
+            + "' user='admin' password='admin'><Stream width='64' height='48' codec='JPEG'/>"
+              "</Camera>";
+    world += "</VyraSimWorld>";
+    ASSERT_TRUE(vyrasim::SimControl::LoadWorldText(world));
+    m_frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(m_frame->Create());
+    m_doc = std::make_unique<CVyraClientDoc>();
+    theApp.m_pDoc = m_doc.get(); // as the start-up's new-document step sets it
+    for (int i = 0; i < 100; ++i) {
+        QString id;
+        CDevice* d = m_doc->GetDeviceManager().CreateDevice(
+            1, QStringLiteral("Mollavex"), QStringLiteral("Cam%1").arg(i), id);
+        ASSERT_TRUE(d);
+        d->SetIP(QStringLiteral("127.0.0.1"));
+        d->SetPort(QString::number(20000 + i), 0);
+        d->SetUsername(QStringLiteral("admin"));
+        d->SetPassword(QStringLiteral("admin"));
+        vyrasim::SimControl::SetConnectDelay("127.0.0.1:" + std::to_string(20000 + i), 5000);
+    }
+    // One worker per device: all hundred wait on the engine at the same time; then the clock
+    // moves once and every connect finishes.
+    int most = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const int waiting = vyrasim::SimControl::WaitingConnects();
+        most = std::max(most, waiting);
+        if (waiting == 100)
+            vyrasim::SimControl::AdvanceClock(5000);
+    });
+    watch.start(5);
+    ASSERT_TRUE(m_frame->ConnectAllDevices());
+    watch.stop();
+    EXPECT_EQ(most, 100);
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 100);
+}
+
+TEST_F(MainFrameLiveTest, PlacementFillsFreeCellsAndRespectsRightsAndRoom)
+{
+    Start();
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    ASSERT_EQ(viewers.GetCount(), 4);
+    // The 2 x 2 grid is full: a fifth camera has no room.
+    CDevice* door = nullptr;
+    QString id;
+    CDeviceManager& devices = m_doc->GetDeviceManager();
+    for (int i = 0; i < devices.GetDeviceCount(true); ++i) {
+        CDevice* d = nullptr;
+        if (devices.GetDeviceID(i, id, true) && devices.FindDevice(id, d)
+            && d->GetName() == QLatin1String("Front Door"))
+            door = d;
+    }
+    ASSERT_TRUE(door);
+    m_frame->ShowDeviceInLiveview(door, false);
+    EXPECT_EQ(viewers.GetCount(), 4);
+    // In 3 x 3 it goes into cell 4, once.
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(132));
+    m_frame->ShowDeviceInLiveview(door, false);
+    m_frame->ShowDeviceInLiveview(door, false);
+    EXPECT_EQ(viewers.GetCount(), 5);
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(4, &tile));
+    EXPECT_EQ(tile->GetDeviceID(), door->GetID());
+    EXPECT_EQ(m_frame->GetViewerIdAtCell(4), tile->GetViewerID());
+    // SetViewerFlagForDevice with an NVR's id reaches its channels' tiles.
+    const QString nvrId = m_shown[0].section(QLatin1Char('/'), 0, 0);
+    m_frame->SetViewerFlagForDevice(nvrId, false);
+    int off = 0;
+    for (int i = 0; i < viewers.GetCount(); ++i)
+        if (viewers.GetAt(i, &tile) && !tile->IsLiveAllowed())
+            ++off;
+    EXPECT_EQ(off, 2);
+    m_frame->SetViewerFlagForDevice(QString(), true);
+}
+
+TEST_F(MainFrameLiveTest, StopWorkersTakeTheDeviceLockWithoutBlockingCallsToTheWindow)
+{
+    Start();
+    // A reconnect thread holds the device lock while it waits for the window to run a call.
+    std::atomic<bool> holding { false };
+    std::atomic<bool> ran { false };
+    std::thread reconnect([&] {
+        CsLock lock(::g_csDevices);
+        holding = true;
+        CallOnUiThread([&] { ran = true; });
+    });
+    while (!holding)
+        std::this_thread::yield();
+    const long long passes = m_frame->LivePump()->Stats().passes;
+    m_frame->SetTimer(0, 1); // passes would run in the waits if nothing held them off
+    EXPECT_TRUE(m_frame->DisableAllLiveview());
+    m_frame->KillTimer(0);
+    reconnect.join();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(m_frame->LivePump()->Stats().passes, passes) << "no pass inside the stop";
+    // Every shown channel was stopped once.
+    for (const QString& key : m_shown) {
+        CDevice* d = nullptr;
+        ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(key, d));
+        EXPECT_FALSE(static_cast<CSiteInfo*>(d)->IsPlaying()) << key.toStdString();
+    }
+}
+
+TEST_F(MainFrameLiveTest, ViewKindsAndTheFallbackLayout)
+{
+    Start();
+    QWidget* grid = m_frame->CurrentView();
+    ASSERT_TRUE(qobject_cast<CSplitterView*>(grid));
+    // Unknown kinds, and map kinds nobody registered, leave the client area as it is.
+    for (int kind : { 0, 6, 2, 3 }) {
+        m_frame->OnChooseView(kind);
+        EXPECT_EQ(m_frame->CurrentView(), grid) << kind;
+    }
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 4);
+    // A layout number outside 1..9 falls back to 8 x 8.
+    m_frame->LayoutSelection().m_nLiveviewLayout = 10;
+    m_frame->OnChooseView(1);
+    EXPECT_EQ(m_frame->GetTabLayout(kTabLiveview), 8);
+    EXPECT_EQ(Cells().size(), 64u);
+    // A registered picture-map view replaces the grid and the tiles go.
+    QPointer<QWidget> map;
+    m_frame->RegisterViewFactory(2, [&](QWidget* parent) { return map = new QWidget(parent); });
+    m_frame->SwitchToEmapView();
+    EXPECT_EQ(m_frame->CurrentView(), map.data());
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
+}

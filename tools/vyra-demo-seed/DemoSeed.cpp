@@ -1,0 +1,131 @@
+#include "tools/vyra-demo-seed/DemoSeed.h"
+
+#include "app/VyraClientDoc.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/LastProfile.h"
+#include "sdk/vyrasite/SimWorld.h"
+
+namespace vyra {
+
+const DemoSeedCell kDemoSeedCells[4] = {
+    { "VU-RAD Main", "Lobby PTZ" },
+    { "VU-RAD Main", "Corridor" },
+    { "S-NVR East", "Gate" },
+    { "S-NVR East", "Dock" },
+};
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+const char* CameraPlugin(int code)
+{
+    switch (code) {
+    case 9:
+        return "Axis";
+    case 10:
+        return "ACTi";
+    case 12:
+        return "VIVOTEK";
+    case 13:
+        return "ONVIF";
+    case 14:
+        return "Scallop";
+    case 15:
+        return "Fine";
+    case 16:
+        return "TOPICA";
+    case 19:
+        return "HIKVISION";
+    default:
+        return "Mollavex";
+    }
+}
+
+} // namespace
+
+bool SeedDemoData(DemoSeedResult& result, QString* error)
+{
+    vyrasim::World world;
+    std::string parseError;
+    if (!vyrasim::ParseWorld(vyrasim::DemoWorldXml(), world, parseError)) {
+        if (error)
+            *error = Q(parseError);
+        return false;
+    }
+    CVyraClientDoc::CreateDataFolders();
+    CVyraClientDoc doc;
+    CDeviceManager& devices = doc.GetDeviceManager();
+    std::vector<CNVSInfo*> nvrs;
+    for (const vyrasim::WorldDevice& d : world.devices) {
+        QString id;
+        CDevice* device = nullptr;
+        if (d.kind == vyrasim::DeviceKind::Camera) {
+            device = devices.CreateDevice(
+                1, QString::fromLatin1(CameraPlugin(d.plugin)), Q(d.name), id);
+        } else {
+            const bool moll = d.kind == vyrasim::DeviceKind::MollNvr;
+            device = devices.CreateDevice(
+                2, moll ? QStringLiteral("MollNVRLV") : QStringLiteral("KestNVRLV"), Q(d.name), id);
+            if (device)
+                nvrs.push_back(static_cast<CNVSInfo*>(device));
+        }
+        if (!device)
+            continue;
+        device->SetName(Q(d.name));
+        device->SetIP(Q(d.host));
+        device->SetPort(QString::number(d.port), 0);
+        device->SetUsername(Q(d.user));
+        device->SetPassword(Q(d.password));
+        device->SetMAC(Q(d.mac));
+        device->SetModelName(Q(d.model));
+    }
+
+    // The channels' keys come from the NVRs themselves.
+    for (CNVSInfo* nvr : nvrs)
+        nvr->Connect(-1);
+    CViewerManager& viewers = doc.GetViewerManager();
+    viewers.SetLiveAllowedQuery([](const QString&) { return true; });
+    for (int cell = 0; cell < 4; ++cell) {
+        const DemoSeedCell& want = kDemoSeedCells[cell];
+        for (CNVSInfo* nvr : nvrs) {
+            if (nvr->GetName() != QLatin1String(want.nvr))
+                continue;
+            const auto channels = nvr->Channels();
+            for (const auto& c : *channels)
+                if (c->GetName() == QLatin1String(want.channel)) {
+                    const QString key = c->GetFullID();
+                    viewers.AddViewerFromProfile(cell, key, true, 0, true, true, true,
+                        QStringLiteral("%1/%2").arg(nvr->GetName(), c->GetName()), true);
+                    result.shownChannels << key;
+                }
+        }
+    }
+    if (result.shownChannels.size() != 4) {
+        if (error)
+            *error = QStringLiteral("the demo NVRs did not offer the four channels");
+        devices.DisconnectAll();
+        return false;
+    }
+
+    result.dataFolder = CVyraClientDoc::GetDataFilePath(QString());
+    const bool settings = doc.SaveSettings();
+    const bool profile = WriteLastProfileFile(
+        CVyraClientDoc::GetDataFilePath(QStringLiteral("LastProfileInfo.xml")), 2, QString(),
+        viewers);
+    viewers.RemoveAll();
+    devices.DisconnectAll();
+    if (!settings || !profile) {
+        if (error)
+            *error
+                = QStringLiteral("the settings files could not be written in ") + result.dataFolder;
+        return false;
+    }
+    return true;
+}
+
+} // namespace vyra
