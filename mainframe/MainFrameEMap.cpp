@@ -15,8 +15,6 @@
 #include <QLayout>
 #include <QVariant>
 
-#include <QTimer>
-
 namespace vyra {
 
 namespace {
@@ -72,9 +70,8 @@ QWidget* CMainFrame::ShowGoogleMapView(QWidget* parent)
 {
     QWidget* view = CreateGoogleMapView(parent, &ViewHost());
     view->setProperty("vyraDocumentView", true);
-    // The page takes the position once it has loaded; the document keeps it until then.
     if (CVyraClientDoc* doc = Document())
-        QTimer::singleShot(0, view, [doc] { doc->UpdateGoogleMapPosition(); });
+        doc->UpdateGoogleMapPosition();
     return view;
 }
 

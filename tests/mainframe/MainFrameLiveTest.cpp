@@ -290,8 +290,9 @@ TEST_F(MainFrameLiveTest, ViewKindsAndTheFallbackLayout)
     Start();
     QWidget* grid = m_frame->CurrentView();
     ASSERT_TRUE(qobject_cast<CSplitterView*>(grid));
-    // Unknown kinds, and map kinds nobody registered, leave the client area as it is.
-    for (int kind : { 0, 6, 2, 3 }) {
+    // Unknown kinds, and the picture-map kind nobody registered yet, leave the client area as
+    // it is (kind 3, the geographic page, is registered by the map concern).
+    for (int kind : { 0, 6, 2 }) {
         m_frame->OnChooseView(kind);
         EXPECT_EQ(m_frame->CurrentView(), grid) << kind;
     }
