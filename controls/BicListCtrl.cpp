@@ -6,10 +6,43 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 constexpr int kDisplayModeId = 120;
 const int kLayoutIds[] = { 130, 131, 132, 133, 134, 135, 160, 161, 162, 163 };
+
+// A drop-down list that tells when it closed without a choice.
+class ChoiceCombo : public QComboBox {
+public:
+    ChoiceCombo(QWidget* parent, std::function<void()> onCancel)
+        : QComboBox(parent)
+        , m_onCancel(std::move(onCancel))
+    {
+        connect(this, &QComboBox::activated, this, [this] { m_chosen = true; });
+    }
+    void showPopup() override
+    {
+        m_chosen = false;
+        QComboBox::showPopup();
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        // The choice (if any) is reported right after the pop-up hides.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_chosen && m_onCancel)
+                m_onCancel();
+        });
+    }
+
+private:
+    std::function<void()> m_onCancel;
+    bool m_chosen = false;
+};
+
 } // namespace
 
 class CBicListCtrl::BadgeDelegate : public QStyledItemDelegate {
@@ -48,8 +81,8 @@ CBicListCtrl::CBicListCtrl(QWidget* parent)
 
 bool CBicListCtrl::CreateCombos()
 {
-    m_action = new QComboBox(viewport());
-    m_layout = new QComboBox(viewport());
+    m_action = new ChoiceCombo(viewport(), [this] { OnChoiceCancelled(); });
+    m_layout = new ChoiceCombo(viewport(), [this] { OnChoiceCancelled(); });
     for (QComboBox* c : { m_action, m_layout }) {
         c->setObjectName(QString::number(kComboId));
         c->hide();

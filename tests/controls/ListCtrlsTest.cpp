@@ -2,6 +2,7 @@
 #include "controls/ColorListCtrl.h"
 #include "controls/EditList.h"
 #include "controls/JoystickButtonSink.h"
+#include "platform/core/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,17 @@ TEST(BicListCtrlTest, ChoicesWriteThroughTheSinkForKnownButtonsOnly)
     list.OnLayoutChosen(3);
     EXPECT_EQ(sink.writes.size(), 3u) << "nothing written for an unknown button";
     EXPECT_EQ(list.topLevelItem(2)->text(2), QStringLiteral("4X4"));
+
+    // A drop-down closed without a choice hides the lists and changes nothing.
+    list.show();
+    vyra::PumpMessages(0);
+    list.OnCellDoubleClicked(1, 1);
+    EXPECT_TRUE(list.ActionList()->isVisible());
+    list.ActionList()->hidePopup();
+    vyra::PumpMessages(0);
+    EXPECT_FALSE(list.ActionList()->isVisible());
+    EXPECT_EQ(list.topLevelItem(1)->text(1), QString());
+    EXPECT_EQ(sink.writes.size(), 3u);
 }
 
 TEST(EditListTest, TextEditorsOnlyFromColumnThreeAndEscapeCancels)
