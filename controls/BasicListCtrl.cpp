@@ -240,15 +240,16 @@ void CBasicListCtrl::OnHeaderItemClick(int column)
     } else {
         const bool ascending = m_sortToggle == 1;
         m_sortToggle = (m_sortToggle + 1) % 2;
-        std::vector<QTreeWidgetItem*> items;
+        std::vector<QTreeWidgetItem*> taken;
         m_sorting = true;
         while (topLevelItemCount() > 0)
-            items.push_back(takeTopLevelItem(0));
-        std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-            return CBasicListRow::CompareRows(static_cast<RowItem*>(a)->data.get(),
-                       static_cast<RowItem*>(b)->data.get(), column, ascending)
-                < 0;
-        });
+            taken.push_back(takeTopLevelItem(0));
+        std::vector<const CBasicListRow*> rows;
+        for (QTreeWidgetItem* i : taken)
+            rows.push_back(static_cast<RowItem*>(i)->data.get());
+        std::vector<QTreeWidgetItem*> items;
+        for (size_t index : CBasicListRow::SortOrder(rows, column, ascending))
+            items.push_back(taken[index]);
         addTopLevelItems(QList<QTreeWidgetItem*>(items.begin(), items.end()));
         // Taking an item out destroys its cell widgets; put the row's editors back.
         for (QTreeWidgetItem* i : items) {

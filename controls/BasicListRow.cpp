@@ -123,6 +123,56 @@ int CBasicListRow::CompareRows(
     return ascending ? order : -order;
 }
 
+std::vector<size_t> CBasicListRow::SortOrder(
+    const std::vector<const CBasicListRow*>& rows, int column, bool ascending)
+{
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    int kind = -1;
+    for (const CBasicListRow* row : rows)
+        if (row && column >= 0 && column < row->CellCount()) {
+            kind = row->Kind(column);
+            break;
+        }
+    if (kind < 0 || kind == kCellText || kind == kCellRowNumber)
+        return order;
+    struct Key {
+        std::vector<int> parts;
+        QString text;
+    };
+    std::vector<Key> keys(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const CBasicListRow* row = rows[i];
+        if (!row || column < 0 || column >= row->CellCount())
+            continue;
+        if (kind == kCellDotted) {
+            keys[i].parts = Parts(row->TextAt(column));
+        } else if (ascending && (kind == kCellEdit || kind == kCellPassword)) {
+            const QLineEdit* edit = (kind == kCellEdit ? row->m_edit : row->m_password).data();
+            keys[i].text = edit ? edit->text() : QString();
+        } else {
+            keys[i].text = row->TextAt(column);
+        }
+    }
+    const auto compare = [&](size_t a, size_t b) {
+        int c = 0;
+        if (kind == kCellDotted) {
+            const std::vector<int>& pa = keys[a].parts;
+            const std::vector<int>& pb = keys[b].parts;
+            const size_t n = std::min(pa.size(), pb.size());
+            for (size_t i = 0; i < n && c == 0; ++i)
+                if (pa[i] != pb[i])
+                    c = pa[i] < pb[i] ? -1 : 1;
+        } else {
+            c = QString::compare(keys[a].text, keys[b].text, Qt::CaseSensitive);
+        }
+        return ascending ? c < 0 : c > 0;
+    };
+    std::stable_sort(order.begin(), order.end(), compare);
+    return order;
+}
+
 int CBasicListRow::CompareDotted(const QString& a, const QString& b)
 {
     const std::vector<int> pa = Parts(a), pb = Parts(b);

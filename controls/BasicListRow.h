@@ -46,6 +46,10 @@ public:
     // sorts descending. A row that lacks the column compares as an empty text.
     static int CompareRows(
         const CBasicListRow* a, const CBasicListRow* b, int column, bool ascending);
+    // The order of rows sorted by column (stable), as CompareRows orders them; each row's
+    // sort key is read once, so large lists sort fast.
+    static std::vector<size_t> SortOrder(
+        const std::vector<const CBasicListRow*>& rows, int column, bool ascending);
     // Dotted numbers (an IP address) compared part by part over the parts both have; each
     // part read as a decimal integer, saturated instead of overflowing.
     static int CompareDotted(const QString& a, const QString& b);

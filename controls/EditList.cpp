@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+
 CEditList::CEditList(QWidget* parent)
     : QTreeWidget(parent)
 {
@@ -62,6 +64,12 @@ bool CEditList::EditCell(int row, int column)
         edit->selectAll();
         edit->setGeometry(cell);
         m_editor = edit;
+        // The field widens while typing, up to the list's right edge.
+        connect(edit, &QLineEdit::textChanged, this, [this, edit](const QString& text) {
+            const int wanted = QFontMetrics(font()).horizontalAdvance(text) + 5;
+            if (wanted > edit->width())
+                edit->resize(std::min(wanted, viewport()->width() - edit->x()), edit->height());
+        });
     }
     m_editor->installEventFilter(this);
     m_editor->show();

@@ -170,3 +170,34 @@ TEST(BasicListCtrlTest, DottedCompareReadsNumbersSafely)
 }
 
 } // namespace
+
+namespace {
+
+// The keyed sort gives exactly the order of the row comparison, both ways, also with rows
+// that lack the column and addresses with odd parts.
+TEST(BasicListCtrlTest, KeyedSortMatchesTheRowComparison)
+{
+    const char* texts[] = { "10.0.0.1", "9.255.255.255", "192.168.0.20", "", "1..2", "192.168.0.3",
+        "10.0.0.1", "x", "10.0", "300.1.1.1" };
+    std::vector<std::unique_ptr<CBasicListRow>> rows;
+    for (const char* t : texts) {
+        rows.push_back(std::make_unique<CBasicListRow>());
+        rows.back()->Append(kCellRowNumber, QString());
+        if (*t)
+            rows.back()->Append(kCellDotted, QString::fromLatin1(t));
+    }
+    std::vector<const CBasicListRow*> view;
+    for (const auto& r : rows)
+        view.push_back(r.get());
+    for (const bool ascending : { true, false }) {
+        std::vector<size_t> expected(view.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] = i;
+        std::stable_sort(expected.begin(), expected.end(), [&](size_t a, size_t b) {
+            return CBasicListRow::CompareRows(view[a], view[b], 1, ascending) < 0;
+        });
+        EXPECT_EQ(CBasicListRow::SortOrder(view, 1, ascending), expected) << ascending;
+    }
+}
+
+} // namespace
