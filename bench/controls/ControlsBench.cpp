@@ -77,17 +77,12 @@ void BM_SortRowsByAddress(benchmark::State& state)
         rows.back()->Append(kCellRowNumber, QString());
         rows.back()->Append(kCellDotted, Dotted(a));
     }
-    std::vector<CBasicListRow*> order;
+    // What a header click runs: the keyed sort the list uses.
+    std::vector<const CBasicListRow*> view;
+    for (const auto& r : rows)
+        view.push_back(r.get());
     for (auto _ : state) {
-        state.PauseTiming();
-        order.clear();
-        for (const auto& r : rows)
-            order.push_back(r.get());
-        state.ResumeTiming();
-        std::stable_sort(
-            order.begin(), order.end(), [](const CBasicListRow* a, const CBasicListRow* b) {
-                return CBasicListRow::CompareRows(a, b, 1, true) < 0;
-            });
+        std::vector<size_t> order = CBasicListRow::SortOrder(view, 1, true);
         benchmark::DoNotOptimize(order.data());
     }
     state.counters["rows"] = double(rows.size());
