@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 CLoginCheck::CLoginCheck(const QString& accountFilePath)
     : m_path(accountFilePath)
 {
@@ -40,21 +43,23 @@ QString CLoginCheck::AccountFilePath(const QString& folder)
     return folder + QStringLiteral("/AccountData.xml");
 }
 
-void CLoginCheck::ReadAccountFile(const QString& userName, const QString& password)
+bool CLoginCheck::ReadAccountFile(const QString& userName, const QString& password)
 {
     // Read again on every attempt, as the file may have been replaced meanwhile.
     QString text;
     if (vyra::DecryptSettingsFile(m_path, text) || g_UACManager.ReadTextFile(text, m_path)) {
-        if (g_UACManager.LoadAccountsFromXml(text) == kAccountsNoDocument)
-            vyra::Trace(QStringLiteral("Login: the account file does not parse"));
-        return;
+        const long loaded = g_UACManager.LoadAccountsFromXml(text);
+        if (loaded == kAccountsOk || loaded == kAccountsEmpty)
+            return true;
+        vyra::Trace(QStringLiteral("Login: the account file holds no account list"));
+        return false;
     }
-    // A file that is there but cannot be read is not a new installation: making the typed
-    // name an Administrator and overwriting the file would hand anyone the machine.
-    const QFileInfo info(m_path);
-    if (info.exists() && info.size() > 3) {
+    // Anything at the path (a short or damaged file, a folder, a link) is not a new
+    // installation.
+    struct stat st { };
+    if (::lstat(QFile::encodeName(m_path).constData(), &st) == 0 || errno != ENOENT) {
         vyra::Trace(QStringLiteral("Login: the account file cannot be read"));
-        return;
+        return false;
     }
     // New installation: the first login becomes the first Administrator.
     CAccount first(userName, password, kGradeAdministrator);
@@ -64,13 +69,16 @@ void CLoginCheck::ReadAccountFile(const QString& userName, const QString& passwo
     EnsureAccountDataFolder(QFileInfo(m_path).absolutePath());
     if (!g_UACManager.SaveAccounts(m_path, &error))
         vyra::Trace(QStringLiteral("Login: the account file was not written: ") + error);
+    return true;
 }
 
 CLoginCheck::Result CLoginCheck::Login(const QString& userName, const QString& password)
 {
     if (userName.isEmpty() || password.isEmpty())
         return Result::EmptyInput;
-    ReadAccountFile(userName, password);
+    // Accounts of an earlier read never stand in for a damaged file.
+    if (!ReadAccountFile(userName, password))
+        return Result::AccountFileDamaged;
 
     QString digest = password;
     HashPassword(digest);

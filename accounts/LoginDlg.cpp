@@ -125,6 +125,11 @@ void CLoginDlg::OnLogin()
     case CLoginCheck::Result::NoMatch:
         vyra::MessageBox::Show(this, vyra::StringTable::Load(210), vyra::MB_OK);
         break;
+    case CLoginCheck::Result::AccountFileDamaged:
+        vyra::MessageBox::Show(this,
+            vyra::StringTable::Load(CLoginCheck::kDamagedFileMessageId).arg(m_accountFile),
+            vyra::MB_OK | vyra::MB_ICONERROR);
+        break;
     }
     EnableControls();
 }

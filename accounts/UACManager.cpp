@@ -6,6 +6,8 @@ QString g_strCurrentUserID;
 uint8_t g_bLoggedOut = 0;
 CUACManager g_UACManager;
 
+// The helpers below run with g_csAccounts held by their caller.
+
 CAccount* CUACManager::FindByName(const QString& name) const
 {
     // "No current user" has the empty name; it must never borrow an unnamed account's rights.
@@ -42,6 +44,7 @@ bool CUACManager::MayManage(int targetGrade) const
 
 bool CUACManager::AddAccount(const CAccount& source)
 {
+    vyra::CsLock lock(g_csAccounts);
     if (!MayManage(source.GetGrade()))
         return false;
     return AddAccountUnchecked(source);
@@ -49,17 +52,18 @@ bool CUACManager::AddAccount(const CAccount& source)
 
 bool CUACManager::AddAccountUnchecked(const CAccount& source)
 {
+    vyra::CsLock lock(g_csAccounts);
     if (source.GetName().isEmpty() || AccountExists(source.GetName()))
         return false;
     auto account = std::make_unique<CAccount>();
     account->CopyFrom(source);
-    vyra::CsLock lock(g_csAccounts);
     g_AccountList.push_back(std::move(account));
     return true;
 }
 
 bool CUACManager::DeleteAccount(const QString& name)
 {
+    vyra::CsLock lock(g_csAccounts);
     const CAccount* target = FindByName(name);
     if (!target || !MayManage(target->GetGrade()))
         return false;
@@ -68,10 +72,10 @@ bool CUACManager::DeleteAccount(const QString& name)
 
 bool CUACManager::DeleteAccountUnchecked(const QString& name)
 {
+    vyra::CsLock lock(g_csAccounts);
     const CAccount* target = FindByName(name);
     if (!target)
         return false;
-    vyra::CsLock lock(g_csAccounts);
     for (auto it = g_AccountList.begin(); it != g_AccountList.end(); ++it) {
         if (it->get() == target) {
             g_AccountList.erase(it);
@@ -83,6 +87,7 @@ bool CUACManager::DeleteAccountUnchecked(const QString& name)
 
 bool CUACManager::UpdateAccount(const QString& name, const CAccount& source)
 {
+    vyra::CsLock lock(g_csAccounts);
     CAccount* target = FindByName(name);
     if (!target || !MayManage(target->GetGrade()) || !MayManage(source.GetGrade()))
         return false;
@@ -92,16 +97,17 @@ bool CUACManager::UpdateAccount(const QString& name, const CAccount& source)
 
 bool CUACManager::ChangePassword(const QString& name, const QString& newPlainPassword)
 {
+    vyra::CsLock lock(g_csAccounts);
     CAccount* target = FindByName(name);
     if (!target || !MayManage(target->GetGrade()))
         return false;
-    vyra::CsLock lock(g_csAccounts);
     target->SetPassword(newPlainPassword);
     return true;
 }
 
 bool CUACManager::GetAccounts(AccountList& out) const
 {
+    vyra::CsLock lock(g_csAccounts);
     ClearAccounts(out);
     for (const auto& account : g_AccountList) {
         auto copy = std::make_unique<CAccount>();
@@ -118,6 +124,7 @@ void CUACManager::ClearAccounts(AccountList& list) const
 
 bool CUACManager::FindAccount(const QString& name, CAccount& out) const
 {
+    vyra::CsLock lock(g_csAccounts);
     const CAccount* account = FindByName(name);
     if (!account)
         return false;
@@ -127,11 +134,13 @@ bool CUACManager::FindAccount(const QString& name, CAccount& out) const
 
 bool CUACManager::AccountExists(const QString& name) const
 {
+    vyra::CsLock lock(g_csAccounts);
     return FindByName(name) != nullptr;
 }
 
 bool CUACManager::SetCurrentUser(const QString& name)
 {
+    vyra::CsLock lock(g_csAccounts);
     const CAccount* account = FindByName(name);
     if (!account)
         return false;
@@ -141,6 +150,7 @@ bool CUACManager::SetCurrentUser(const QString& name)
 
 bool CUACManager::GetCurrentAccount(CAccount& out) const
 {
+    vyra::CsLock lock(g_csAccounts);
     const CAccount* account = FindCurrent();
     if (!account)
         return false;
@@ -150,18 +160,21 @@ bool CUACManager::GetCurrentAccount(CAccount& out) const
 
 QString CUACManager::GetCurrentUserName() const
 {
+    vyra::CsLock lock(g_csAccounts);
     const CAccount* account = FindCurrent();
     return account ? account->GetName() : QString();
 }
 
 int CUACManager::GetCurrentUserGrade() const
 {
+    vyra::CsLock lock(g_csAccounts);
     const CAccount* account = FindCurrent();
     return account ? account->GetGrade() : kGradeGuest;
 }
 
 bool CUACManager::RenameAccount(const QString& oldName, const QString& newName)
 {
+    vyra::CsLock lock(g_csAccounts);
     CAccount* target = FindByName(oldName);
     if (!target || newName.isEmpty() || !MayManage(target->GetGrade()))
         return false;
@@ -175,6 +188,7 @@ bool CUACManager::RenameAccount(const QString& oldName, const QString& newName)
 
 bool CUACManager::SetAccountGrade(const QString& name, int grade)
 {
+    vyra::CsLock lock(g_csAccounts);
     CAccount* target = FindByName(name);
     if (!target || !MayManage(target->GetGrade()) || !MayManage(grade))
         return false;
@@ -184,12 +198,14 @@ bool CUACManager::SetAccountGrade(const QString& name, int grade)
 
 QString CUACManager::GetIDByName(const QString& name) const
 {
+    vyra::CsLock lock(g_csAccounts);
     const CAccount* account = FindByName(name);
     return account ? account->GetID() : QString();
 }
 
 QString CUACManager::GetNameByID(const QString& id) const
 {
+    vyra::CsLock lock(g_csAccounts);
     if (id.isEmpty())
         return QString();
     for (const auto& account : g_AccountList) {

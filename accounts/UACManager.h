@@ -13,7 +13,10 @@ using AccountList = std::vector<std::unique_ptr<CAccount>>;
 
 // All accounts in file order; new accounts are appended.
 extern AccountList g_AccountList;
-// Guards the writers of g_AccountList (append, delete, password change, reload).
+// Guards g_AccountList, every account in it and g_strCurrentUserID: every operation of
+// g_UACManager holds it from its lookup to its last read or change, readers included, so a
+// rights question never walks a list that a change is rebuilding. Never held while waiting
+// for another thread.
 extern vyra::CriticalSection g_csAccounts;
 // ID of the logged-in account; empty at start. It names no account after the account is
 // deleted or the list is reloaded, which means "no current user".
@@ -22,7 +25,9 @@ extern QString g_strCurrentUserID;
 extern uint8_t g_bLoggedOut;
 
 // The account manager: the one object every subsystem asks about the current user. It has no
-// data of its own; it works on the globals above. UI thread only.
+// data of its own; it works on the globals above. Any thread may ask it (each operation takes
+// g_csAccounts; the answers are copies); the changes come from the UI thread's dialogs. Code
+// that touches the globals directly (tests, the file reader) takes g_csAccounts itself.
 //
 // Checking pattern for callers:
 //     CAccount account;
@@ -73,7 +78,8 @@ public:
     // cannot be opened or holds 3 bytes or less.
     bool ReadTextFile(QString& out, const QString& path) const;
     // Replaces the list by the accounts of the text. 0 when the list now holds an account;
-    // a failure code otherwise (a text that does not parse leaves the list as it was).
+    // a failure code otherwise (a text that does not parse, or has no "AccountList", leaves
+    // the list as it was).
     long LoadAccountsFromXml(const QString& text);
     // The document text that SaveAccounts enciphers.
     QByteArray WriteAccountsXml() const;
@@ -90,3 +96,4 @@ extern CUACManager g_UACManager;
 inline constexpr long kAccountsOk = 0;
 inline constexpr long kAccountsEmpty = static_cast<long>(0x80004005); // E_FAIL
 inline constexpr long kAccountsNoDocument = 1; // the text does not parse
+inline constexpr long kAccountsNoList = 2; // no "AccountList" under the root: list untouched

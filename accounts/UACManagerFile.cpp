@@ -89,6 +89,7 @@ QByteArray CUACManager::WriteAccountsXml() const
     pugi::xml_node root = document.append_child("VYRA_SERVER");
     root.append_attribute("version").set_value("1.0.0.0");
     pugi::xml_node list = root.append_child("AccountList");
+    vyra::CsLock lock(g_csAccounts);
     for (const auto& account : g_AccountList)
         account->WriteXml(list);
     std::ostringstream out;
@@ -140,14 +141,14 @@ long CUACManager::LoadAccountsFromXml(const QString& text)
     if (!root)
         return kAccountsNoDocument;
     const pugi::xml_node list = root.child("AccountList");
-    if (list) {
-        AccountList loaded;
-        for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
-            if (node.type() == pugi::node_element && std::strcmp(node.name(), "Account") == 0)
-                loaded.push_back(ReadAccount(node));
-        }
-        vyra::CsLock lock(g_csAccounts);
-        g_AccountList = std::move(loaded);
+    if (!list)
+        return kAccountsNoList;
+    AccountList loaded;
+    for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_element && std::strcmp(node.name(), "Account") == 0)
+            loaded.push_back(ReadAccount(node));
     }
+    vyra::CsLock lock(g_csAccounts);
+    g_AccountList = std::move(loaded);
     return g_AccountList.empty() ? kAccountsEmpty : kAccountsOk;
 }

@@ -3,6 +3,9 @@
 #include "accounts/LoginCheck.h"
 #include "accounts/LoginDlg.h"
 
+#include "platform/ui/StringTable.h"
+
+#include <QDebug>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -34,9 +37,15 @@ bool RunStartupLogin(const QString& account, const QString& password)
     CLoginDlg dialog;
     dialog.SetUserAndPassword(account, password);
     switch (StartupLoginMode()) {
-    case LoginMode::Submit:
-        return CLoginCheck(dialog.AccountFilePath()).Login(account, password)
-            == CLoginCheck::Result::Ok;
+    case LoginMode::Submit: {
+        const auto result = CLoginCheck(dialog.AccountFilePath()).Login(account, password);
+        if (result == CLoginCheck::Result::AccountFileDamaged) {
+            // Nobody is there to see a message box; say it where the run is watched.
+            qWarning().noquote() << StringTable::Load(CLoginCheck::kDamagedFileMessageId)
+                                        .arg(dialog.AccountFilePath());
+        }
+        return result == CLoginCheck::Result::Ok;
+    }
     case LoginMode::Cancel:
         QTimer::singleShot(0, &dialog, &QDialog::reject);
         break;

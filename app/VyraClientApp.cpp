@@ -1,12 +1,12 @@
 #include "app/VyraClientApp.h"
 
-#include "settings/LoginDefaults.h"
-#include "settings/SavedLogin.h"
+#include "accounts/LoginCheck.h"
+#include "app/QuitAfterHook.h"
 #include "app/StartupLogin.h"
-#include "runtime/SystemHelpers.h"
-#include "runtime/UiLanguage.h"
+#include "app/VyraClientDoc.h"
 #include "app/WelcomeDlg.h"
 #include "mainframe/MainFrame.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Registry.h"
@@ -16,6 +16,11 @@
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
+#include "runtime/SystemHelpers.h"
+#include "runtime/UiLanguage.h"
+#include "settings/LoginDefaults.h"
+#include "settings/SavedLogin.h"
+#include "settings/SettingsFiles.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -33,8 +38,7 @@ CVyraClientApp theApp;
 
 int GetDebugLevel()
 {
-    // The original formed a registry key name from Brand.ini here and then ignored it; the
-    // level was always 0.
+    // The trace level is fixed: only level-0 messages are traced.
     return 0;
 }
 
@@ -119,7 +123,7 @@ int LanguageIdForSystemLocale(const QLocale& locale)
 
 namespace {
 
-// "LangID" as the original read it: a text in a 16-byte buffer (7 characters), decimal.
+// "LangID" as stored: a text of at most 7 characters (a 16-byte buffer), decimal.
 std::optional<int> ReadLangId(Hive hive, const QString& key)
 {
     const auto value = Registry::GetValue(hive, key, QStringLiteral("LangID"));
@@ -195,6 +199,10 @@ bool CVyraClientApp::InitInstance()
         return false;
     }
 
+    // Temporary files of writes that a crash or a kill interrupted.
+    CSettingsFiles(CVyraClientDoc::DataFolderPath()).RemoveStaleTemporaryFiles();
+    RemoveStaleTemporaryFiles(CLoginCheck::AccountFilePath(CLoginCheck::AccountDataFolder()));
+
     QString account;
     QString password;
     ReadSavedLogin(account, password);
@@ -226,6 +234,7 @@ bool CVyraClientApp::InitInstance()
 
     m_pMainFrame->show();
     m_pMainFrame->raise();
+    ArmQuitAfterHook(m_pMainFrame.get());
     return true;
 }
 

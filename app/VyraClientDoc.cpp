@@ -96,6 +96,11 @@ QString CVyraClientDoc::GetDataFilePath(const QString& fileName)
     return folder + QLatin1Char('/') + fileName;
 }
 
+QString CVyraClientDoc::DataFolderPath()
+{
+    return DataFolder();
+}
+
 QString CVyraClientDoc::GetEMapFilePath(const QString& fileName)
 {
     const QString folder = DataFolder() + QStringLiteral("/EMap");
@@ -126,6 +131,7 @@ bool CVyraClientDoc::OnNewDocument()
     // The data folder may have been made just now; the files follow it.
     m_settingsFiles = std::make_unique<CSettingsFiles>(DataFolder());
     RegisterSections();
+    frame->RegisterSettingsSections(*m_settingsFiles);
 
     m_settingsFiles->ReadSettings();
     m_settingsFiles->ReadMatrixSettings();

@@ -60,6 +60,8 @@ public:
     // The file's path in the data folder (created when missing, one level); with an empty name
     // the folder with a trailing separator. Needs no document.
     static QString GetDataFilePath(const QString& fileName);
+    // The data folder itself, without making it.
+    static QString DataFolderPath();
     // The "EMap" folder of the data folder (created when missing); the folder itself, without
     // a trailing separator, for an empty name.
     static QString GetEMapFilePath(const QString& fileName);

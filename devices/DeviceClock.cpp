@@ -28,3 +28,8 @@ uint64_t CDeviceClock::NowMs()
 {
     return Get().NowMs();
 }
+
+bool CDeviceClock::IsSystemClock()
+{
+    return g_clock.load() == nullptr;
+}

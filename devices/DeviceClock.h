@@ -15,5 +15,7 @@ public:
     // nullptr restores the system clock. The clock must outlive every device thread using it.
     static void Set(vyra::Clock* clock);
     static void SleepMs(uint64_t ms);
+    // True while no clock is installed (the sleeps are real and may wait on a condition).
+    static bool IsSystemClock();
     static uint64_t NowMs();
 };

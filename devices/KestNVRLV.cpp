@@ -65,39 +65,16 @@ CKestNVRLV::~CKestNVRLV()
 
 bool CKestNVRLV::Connect(int)
 {
-    engine::ConnectArgs args;
-    args.host = GetIP();
-    args.port = vyra::AtoI(GetPort(0));
-    args.user = GetUsername();
-    args.password = GetPassword();
-    args.siteType = VYRA_SITE_KEST_LIVE;
-    args.stream = 1;
-    int error = 0;
-    const int id = engine::CreateSite(args, error);
-    SetConnectionID(id);
+    const int id
+        = OpenSite(VYRA_SITE_KEST_LIVE, vyra::AtoI(GetPort(0)), static_cast<CSNVRCallback*>(this));
     if (id < 0) {
         SetConnectionLost(true);
         return false;
     }
-    VyraSite_Client client;
-    client.Object(id);
-    SetConnectionID(id);
-    client.RegisterCallback(static_cast<CSNVRCallback*>(this));
-
-    const int n = client.GetSiteInfo(nullptr, 0);
-    if (n > 0) {
-        QString text;
-        char* buffer = SiteInfoBuffer(n);
-        if (client.GetSiteInfo(buffer, n) > 0)
-            text = vyra::FromField(buffer, size_t(n));
-        ParseChannelList(text, id);
-    }
-    const int m = client.GetSiteConnectState(nullptr, 0);
-    if (m > 0) {
-        char* buffer = SiteInfoBuffer(m);
-        if (client.GetSiteConnectState(buffer, m) > 0)
-            ApplyConnectState(vyra::FromField(buffer, size_t(m)));
-    }
+    if (const auto text = ReadSiteText(id, SiteText::Description))
+        ParseChannelList(*text, id);
+    if (const auto states = ReadSiteText(id, SiteText::ConnectState); states && !states->isEmpty())
+        ApplyConnectState(*states);
     StartKeepAlive();
     SetReportDisconnect(true);
     return true;
@@ -180,7 +157,7 @@ void CKestNVRLV::Release(bool wait)
             playing << QString::number(c->GetNVRChannelNumber());
     }
     Step(3);
-    SetKeepAliveStop(true);
+    StopKeepAlive();
     if (wait)
         JoinKeepAlive();
     Step(4);

@@ -28,21 +28,12 @@ CKestNVRPB::~CKestNVRPB()
 
 bool CKestNVRPB::Connect(int)
 {
-    engine::ConnectArgs args;
-    args.host = GetIP();
-    args.port = vyra::AtoI(GetPort(0));
-    args.user = GetUsername();
-    args.password = GetPassword();
-    args.siteType = VYRA_SITE_KEST_PLAYBACK;
-    args.stream = 1;
-    int error = 0;
-    const int id = engine::CreateSite(args, error);
-    SetConnectionID(id);
+    const int id = OpenSite(
+        VYRA_SITE_KEST_PLAYBACK, vyra::AtoI(GetPort(0)), static_cast<CSNVRCallback*>(this));
     if (id < 0)
         return false;
     VyraSite_Client client;
     client.Object(id);
-    client.RegisterCallback(static_cast<CSNVRCallback*>(this));
     const QString guid = vyra::NewGuid32();
     {
         std::lock_guard lock(m_playListLock);

@@ -30,33 +30,16 @@ bool CMollNVRLV::ConnectVia(CDevice*)
 
 bool CMollNVRLV::Connect(int)
 {
-    engine::ConnectArgs args;
-    args.host = GetIP();
-    args.port = 1095;
-    args.user = GetUsername();
-    args.password = GetPassword();
-    args.siteType = VYRA_SITE_MOLL_LIVE;
-    args.stream = 1;
-    int error = 0;
-    const int id = engine::CreateSite(args, error);
-    SetConnectionID(id);
+    const int id = OpenSite(VYRA_SITE_MOLL_LIVE, 1095, static_cast<CPNVRCallback*>(this));
     if (id < 0) {
         SetConnectionLost(true);
         return false;
     }
     VyraSite_Client client;
     client.Object(id);
-    client.RegisterCallback(static_cast<CPNVRCallback*>(this));
     client.EventProcessing(true);
-
-    const int n = client.GetSiteInfo(nullptr, 0);
-    if (n > 0) {
-        QString text;
-        char* buffer = SiteInfoBuffer(n);
-        if (client.GetSiteInfo(buffer, n) > 0)
-            text = vyra::FromField(buffer, size_t(n));
-        ParseChannelList(text, id);
-    }
+    if (const auto text = ReadSiteText(id, SiteText::Description))
+        ParseChannelList(*text, id);
     if (GetChannelCount() > 0) {
         ApplyChannelSettings();
         StartKeepAlive();
@@ -94,7 +77,7 @@ void CMollNVRLV::Release(bool wait)
     const ChannelSnapshot channels = Channels();
     for (const ChannelPtr& c : *channels)
         c->Disconnect(true);
-    SetKeepAliveStop(true);
+    StopKeepAlive();
     if (wait)
         JoinKeepAlive();
     const int id = GetConnectionID();

@@ -32,21 +32,9 @@ CMollNVRPB::~CMollNVRPB()
 
 bool CMollNVRPB::Connect(int)
 {
-    engine::ConnectArgs args;
-    args.host = GetIP();
-    args.port = 1095;
-    args.user = GetUsername();
-    args.password = GetPassword();
-    args.siteType = VYRA_SITE_MOLL_PLAYBACK;
-    args.stream = 1;
-    int error = 0;
-    const int id = engine::CreateSite(args, error);
-    SetConnectionID(id);
+    const int id = OpenSite(VYRA_SITE_MOLL_PLAYBACK, 1095, static_cast<CPNVRCallback*>(this));
     if (id < 0)
         return false;
-    VyraSite_Client client;
-    client.Object(id);
-    client.RegisterCallback(static_cast<CPNVRCallback*>(this));
     StartKeepAlive();
     return true;
 }

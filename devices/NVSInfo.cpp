@@ -11,6 +11,8 @@
 #include "platform/core/Text.h"
 #include "platform/core/Waits.h"
 
+#include "sdk/vyrasite/vyrasite.h"
+
 #include <thread>
 
 CNVSInfo::CNVSInfo(CDevice* parent)
@@ -490,13 +492,42 @@ void CNVSInfo::WaitUntil(const std::function<bool()>& pred)
     }
 }
 
-char* CNVSInfo::SiteInfoBuffer(int n)
+int CNVSInfo::OpenSite(int siteType, int port, CBaseCallback* callback)
 {
-    const size_t needed = size_t(n < 0 ? 0 : n) + 1;
-    if (m_siteInfo.size() < needed)
-        m_siteInfo.resize(needed);
-    std::fill(m_siteInfo.begin(), m_siteInfo.end(), '\0');
-    return m_siteInfo.data();
+    engine::ConnectArgs args;
+    args.host = GetIP();
+    args.port = port;
+    args.user = GetUsername();
+    args.password = GetPassword();
+    args.siteType = siteType;
+    args.stream = 1;
+    int error = 0;
+    const int id = engine::CreateSite(args, error);
+    SetConnectionID(id);
+    if (id >= 0) {
+        VyraSite_Client client;
+        client.Object(id);
+        client.RegisterCallback(callback);
+    }
+    return id;
+}
+
+std::optional<QString> CNVSInfo::ReadSiteText(int id, SiteText which)
+{
+    VyraSite_Client client;
+    client.Object(id);
+    const auto read = [&](char* buffer, int size) {
+        return which == SiteText::Description ? client.GetSiteInfo(buffer, size)
+                                              : client.GetSiteConnectState(buffer, size);
+    };
+    const int n = read(nullptr, 0);
+    if (n <= 0)
+        return std::nullopt;
+    // One more zeroed byte than the engine asked for, so the text always ends.
+    m_siteInfo.assign(size_t(n) + 1, '\0');
+    if (read(m_siteInfo.data(), n) <= 0)
+        return QString();
+    return vyra::FromField(m_siteInfo.data(), size_t(n));
 }
 
 bool CNVSInfo::ResetChannelsWithAudio(int audioOff)

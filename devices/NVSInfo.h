@@ -2,16 +2,19 @@
 
 #include "devices/Device.h"
 #include "devices/SnapshotList.h"
+#include "devices/StopSignal.h"
 
 #include <QStringList>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+class CBaseCallback;
 class CSiteInfo;
 
 #include "xml/EnXMLDOMElement.h"
@@ -82,6 +85,7 @@ public:
     bool FindByID(const QString& id, CDevice*& out) override;
     bool IsType(int kind) const override;
     void StartKeepAlive() override;
+    // Asks the keep-alive thread to end and wakes it from its sleep; does not wait.
     void StopKeepAlive() override;
 
     // --- Operations of the family drivers ------------------------------------------------------
@@ -214,19 +218,23 @@ protected:
     // Waits, polling every 50 ms, until pred holds. On the user-interface thread it keeps
     // handling queued events and sent commands meanwhile.
     static void WaitUntil(const std::function<bool()>& pred);
-    // Sleeps ms on the device clock, in slices, returning early once the NVR is being deleted.
-    void SleepUnlessClosing(uint64_t ms);
-    bool IsClosing() const { return m_bClosing.load(); }
-    // Stops and joins the keep-alive and reconnect threads (unless called from one of them).
-    // Family drivers call it first in their destructors, so no thread runs into a half-
-    // destroyed object.
+    bool IsClosing() const { return m_closing.IsRaised(); }
+    // Stops and joins the keep-alive and reconnect threads (unless called from one of them),
+    // waking them from their sleeps. Family drivers call it first in their destructors, so no
+    // thread runs into a half-destroyed object.
     void StopThreads();
-    // Asks the keep-alive thread to end and waits for it (unless called from it).
+    // Wakes the keep-alive thread, asks it to end and waits for it (unless called from it).
     void JoinKeepAlive();
-    // Grows the site-information buffer to at least n + 1 zeroed bytes and returns it.
-    char* SiteInfoBuffer(int n);
+    // Opens this NVR's own engine connection with its stored host and credentials, the given
+    // site type and port and the first stream, and registers callback on it. Stores and
+    // returns the connection id (negative: the engine's error). Blocks while connecting.
+    int OpenSite(int siteType, int port, CBaseCallback* callback);
+    // A text of the open connection: its site description or its connection states. No value
+    // when the engine has none; empty when reading it failed.
+    enum class SiteText { Description, ConnectState };
+    std::optional<QString> ReadSiteText(int id, SiteText which);
 
-    static void KeepAliveThread(CNVSInfo* nvr);
+    static void KeepAliveThread(CNVSInfo* nvr, std::shared_ptr<CStopSignal> stop);
     static void ReconnectThread(CNVSInfo* nvr);
 
 private:
@@ -251,9 +259,12 @@ private:
     NVR_DIAGNOSE_INFO m_diagnoseInfo;
     std::vector<char> m_siteInfo;
 
-    // Keep-alive and reconnect threads; guarded by m_threadLock.
+    // Keep-alive and reconnect threads; guarded by m_threadLock. Each keep-alive thread has a
+    // stop signal of its own, so a restart never revives a thread that was told to end; the
+    // closing signal ends every sleep for good once the NVR is being deleted.
     std::mutex m_threadLock;
     std::thread m_keepAliveThread;
+    std::shared_ptr<CStopSignal> m_keepAliveStop;
     std::thread m_reconnectThread;
-    std::atomic<bool> m_bClosing { false };
+    CStopSignal m_closing;
 };

@@ -16,9 +16,6 @@ namespace {
 std::mutex g_timingsLock;
 CNVSInfo::Timings g_timings;
 
-// Slice of the interruptible sleeps: how soon a thread notices that its NVR is being deleted.
-constexpr uint64_t kSleepSliceMs = 250;
-
 void JoinOther(std::thread& t)
 {
     if (!t.joinable())
@@ -43,15 +40,6 @@ CNVSInfo::Timings CNVSInfo::GetTimings()
     return g_timings;
 }
 
-void CNVSInfo::SleepUnlessClosing(uint64_t ms)
-{
-    while (ms > 0 && !IsClosing()) {
-        const uint64_t slice = std::min(ms, kSleepSliceMs);
-        CDeviceClock::SleepMs(slice);
-        ms -= slice;
-    }
-}
-
 void CNVSInfo::StartKeepAlive()
 {
     if (!IsLinkUp())
@@ -62,29 +50,37 @@ void CNVSInfo::StartKeepAlive()
         SetKeepAliveStop(false);
     if (IsKeepAliveFinished())
         SetKeepAliveFinished(false);
-    if (IsClosing())
-        return;
     std::thread previous;
     {
         std::lock_guard lock(m_threadLock);
+        if (IsClosing())
+            return;
+        // The previous thread has marked itself finished, or ends on its own signal now.
+        if (m_keepAliveStop)
+            m_keepAliveStop->Raise();
         previous = std::move(m_keepAliveThread);
-        m_keepAliveThread = std::thread(&CNVSInfo::KeepAliveThread, this);
+        m_keepAliveStop = std::make_shared<CStopSignal>();
+        m_keepAliveThread = std::thread(&CNVSInfo::KeepAliveThread, this, m_keepAliveStop);
     }
-    // The previous thread has marked itself finished (or is about to end on its stop flag).
     JoinOther(previous);
 }
 
 void CNVSInfo::StopKeepAlive()
 {
     SetKeepAliveStop(true);
+    std::lock_guard lock(m_threadLock);
+    if (m_keepAliveStop)
+        m_keepAliveStop->Raise();
 }
 
 void CNVSInfo::JoinKeepAlive()
 {
-    SetKeepAliveStop(true);
     std::thread t;
     {
+        SetKeepAliveStop(true);
         std::lock_guard lock(m_threadLock);
+        if (m_keepAliveStop)
+            m_keepAliveStop->Raise();
         t = std::move(m_keepAliveThread);
     }
     JoinOther(t);
@@ -92,31 +88,28 @@ void CNVSInfo::JoinKeepAlive()
 
 void CNVSInfo::StopThreads()
 {
-    m_bClosing = true;
     SetKeepAliveStop(true);
     SetReconnectActive(false);
     std::thread keepAlive, reconnect;
     {
+        // Under the thread lock, so no keep-alive or reconnect thread starts after this.
         std::lock_guard lock(m_threadLock);
+        m_closing.Raise();
+        if (m_keepAliveStop)
+            m_keepAliveStop->Raise();
         keepAlive = std::move(m_keepAliveThread);
         reconnect = std::move(m_reconnectThread);
     }
     JoinOther(reconnect);
     JoinOther(keepAlive);
-    // A reconnect that finished while we waited may have started a keep-alive thread.
-    {
-        std::lock_guard lock(m_threadLock);
-        keepAlive = std::move(m_keepAliveThread);
-    }
-    JoinOther(keepAlive);
 }
 
-void CNVSInfo::KeepAliveThread(CNVSInfo* nvr)
+void CNVSInfo::KeepAliveThread(CNVSInfo* nvr, std::shared_ptr<CStopSignal> stop)
 {
     const QString plugin = nvr->GetPluginName();
     const bool playback = plugin == QLatin1String("KestNVRPB");
     int failures = 0;
-    while (!nvr->IsKeepAliveStop()) {
+    while (!stop->IsRaised() && !nvr->IsKeepAliveStop()) {
         const int id = nvr->GetConnectionID();
         if (id < 0)
             vyra::TraceKeepAlive(QStringLiteral("==== CheckKeppAlive : ConnectID Fail !!====\r\n"));
@@ -134,7 +127,7 @@ void CNVSInfo::KeepAliveThread(CNVSInfo* nvr)
                     return;
                 }
             }
-            nvr->SleepUnlessClosing(timings.keepAliveMs);
+            stop->WaitMs(timings.keepAliveMs);
         } else {
             if (engine::PlaybackKeepAlive(id)) {
                 vyra::TraceKeepAlive(
@@ -149,7 +142,7 @@ void CNVSInfo::KeepAliveThread(CNVSInfo* nvr)
                     return;
                 }
             }
-            nvr->SleepUnlessClosing(timings.playbackKeepAliveMs);
+            stop->WaitMs(timings.playbackKeepAliveMs);
         }
     }
     nvr->SetKeepAliveFinished(true);
@@ -167,10 +160,12 @@ void CNVSInfo::GiveUp(int id)
     SetReconnectActive(true);
     SetLinkUp(false);
     std::thread previous;
-    if (!IsClosing()) {
+    {
         std::lock_guard lock(m_threadLock);
-        previous = std::move(m_reconnectThread);
-        m_reconnectThread = std::thread(&CNVSInfo::ReconnectThread, this);
+        if (!IsClosing()) {
+            previous = std::move(m_reconnectThread);
+            m_reconnectThread = std::thread(&CNVSInfo::ReconnectThread, this);
+        }
     }
     // Only after the reconnect thread exists: its disconnect waits for this flag.
     SetKeepAliveFinished(true);
@@ -209,12 +204,12 @@ void CNVSInfo::ReconnectThread(CNVSInfo* nvr)
                 }
                 nvr->SetReconnectIdle(true);
             }
-            nvr->SleepUnlessClosing(GetTimings().reconnectMs);
+            nvr->m_closing.WaitMs(GetTimings().reconnectMs);
         }
         if (nvr->IsReconnectActive() && !nvr->IsClosing()) {
             // Another worker brought the link up and has not cleared reconnect-active yet.
             nvr->SetReconnectIdle(true);
-            nvr->SleepUnlessClosing(50);
+            nvr->m_closing.WaitMs(50);
         }
     }
 }

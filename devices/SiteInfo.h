@@ -193,6 +193,12 @@ public:
     bool ParseStreamStatus(const QString& text, int cameraNumber);
 
 private:
+    // One row per attribute of the five XML dialects, naming the dialects that carry it.
+    struct XmlAttribute;
+    static const std::vector<XmlAttribute>& XmlTable();
+    void ReadAttributes(vyra::IEnXMLDOMElement element, unsigned dialect);
+    void WriteAttributes(vyra::IEnXMLDOMElement element, unsigned dialect) const;
+
     // The engine stream to open: 2 when the chosen stream index is 1, else 1.
     int EngineStreamForConnect() const;
     void PostStreamChanged();

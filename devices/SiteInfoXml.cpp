@@ -1,5 +1,6 @@
 // CSiteInfo: its entries of setting.xml, ConnectionInfo.xml, the layout and wall device lists
-// and the site description of the maker's live NVR.
+// and the site description of the maker's live NVR. The five dialects read and write through
+// one table of attributes; each reader then applies what is not a single attribute.
 #include "devices/SiteInfo.h"
 
 #include "devices/XmlAttributes.h"
@@ -8,96 +9,212 @@
 
 #include "platform/core/Text.h"
 
-#include <cstring>
+#include <cstdlib>
 
 using namespace devices_xml;
 
 namespace {
 
-const char* Flag(bool on)
+// The dialects, as bits of a table row.
+enum Dialect : unsigned {
+    kSetting = 1u << 0, // a camera entry of setting.xml (read and written)
+    kChannel = 1u << 1, // a channel's "Site" under its NVR's entry in setting.xml (written)
+    kConnection = 1u << 2, // a "Site" of ConnectionInfo.xml (read)
+    kSiteList = 1u << 3, // a "SITE" of the layout and video-wall device lists (read)
+    kEngine = 1u << 4, // a "SITE" of the maker's NVR site description (read)
+};
+
+QString Flag(bool on)
 {
-    return on ? "1" : "0";
+    return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-void SetFlag(pugi::xml_node e, const char* name, bool on)
+bool IsOne(const QString& text)
 {
-    Set(e, name, QString::fromLatin1(Flag(on)));
+    return vyra::AtoI(text) == 1;
+}
+
+// The stream a setting.xml entry describes: the second when it is the chosen one.
+int SettingStream(const CSiteInfo& c)
+{
+    return c.GetLiveStreamIndex() == 1 ? 1 : 0;
 }
 
 } // namespace
 
-void CSiteInfo::SaveSettingXml(vyra::CXmlDocument&, vyra::IEnXMLDOMElement eElement) const
+struct CSiteInfo::XmlAttribute {
+    unsigned dialects;
+    const char* name;
+    // Null: the attribute is never written.
+    QString (*get)(const CSiteInfo&);
+    // Null: never read. Called only when the attribute is present, unless always is set; an
+    // absent one is then read as empty text.
+    void (*set)(CSiteInfo&, const QString&);
+    bool always = false;
+};
+
+// Rows in the order the attributes are written.
+const std::vector<CSiteInfo::XmlAttribute>& CSiteInfo::XmlTable()
 {
-    pugi::xml_node e(eElement.Handle());
-    const int live = m_nStreamIndex.load();
-    const int s = live == 1 ? 1 : 0;
-    int w = 0, h = 0;
-    GetResolution(s, w, h);
-    Set(e, "ID", GetID());
-    Set(e, "Name", GetName());
-    Set(e, "MAC", GetMAC());
-    Set(e, "IP", GetIP());
-    Set(e, "Port", GetPort(0));
-    Set(e, "Username", GetUsername());
-    Set(e, "Password", GetPassword());
-    SetInt(e, "streammode", live);
-    Set(e, "ModelName", GetModelName());
-    Set(e, "PluginName", GetPluginName());
-    SetInt(e, "Type", GetType());
-    Set(e, "AudioCodec", GetAudioCodec(s));
-    Set(e, "VideoCodec", GetVideoCodec(s));
-    SetInt(e, "VideoWidth", w);
-    SetInt(e, "VideoHeight", h);
-    SetFlag(e, "AutoSwitch", m_bAutoSwitch.load());
-    SetFlag(e, "EnableFromRecord", m_bEnableFromRecord.load());
-    SetFlag(e, "AdvEventCheck", m_bAdvEventCheck.load());
+    using C = CSiteInfo;
+    using T = const QString&;
+    static const std::vector<XmlAttribute> table = {
+        { kChannel, "Index", [](const C& c) { return QString::number(c.GetChannelIndex()); },
+            nullptr },
+        { kSetting, "ID", [](const C& c) { return c.GetID(); }, [](C& c, T t) { c.SetID(t); } },
+        { kSetting, "Name", [](const C& c) { return c.GetName(); },
+            [](C& c, T t) { c.SetName(t); } },
+        { kSetting, "MAC", [](const C& c) { return c.GetMAC(); }, [](C& c, T t) { c.SetMAC(t); } },
+        { kSetting, "IP", [](const C& c) { return c.GetIP(); }, [](C& c, T t) { c.SetIP(t); } },
+        { kSetting, "Port", [](const C& c) { return c.GetPort(0); },
+            [](C& c, T t) { c.SetPort(t, 0); } },
+        { kSetting, "Username", [](const C& c) { return c.GetUsername(); },
+            [](C& c, T t) { c.SetUsername(t); } },
+        { kSetting, "Password", [](const C& c) { return c.GetPassword(); },
+            [](C& c, T t) { c.SetPassword(t); } },
+        { kSetting, "streammode", [](const C& c) { return QString::number(c.m_nStreamIndex); },
+            [](C& c, T t) { c.m_nStreamIndex = vyra::AtoI(t); } },
+        { kSetting, "ModelName", [](const C& c) { return c.GetModelName(); },
+            [](C& c, T t) { c.SetModelName(t); } },
+        { kSetting, "PluginName", [](const C& c) { return c.GetPluginName(); },
+            [](C& c, T t) { c.SetPluginName(t); } },
+        { kSetting, "Type", [](const C& c) { return QString::number(c.GetType()); },
+            [](C& c, T t) { c.SetType(vyra::AtoI(t)); } },
+        { kSetting, "AudioCodec", [](const C& c) { return c.GetAudioCodec(SettingStream(c)); },
+            [](C& c, T t) { c.SetAudioCodec(SettingStream(c), t); } },
+        { kSetting, "VideoCodec", [](const C& c) { return c.GetVideoCodec(SettingStream(c)); },
+            [](C& c, T t) { c.SetVideoCodec(SettingStream(c), t); } },
+        { kSetting, "VideoWidth",
+            [](const C& c) {
+                return QString::number(SettingStream(c) ? c.m_nWidth2 : c.m_nWidth1);
+            },
+            [](C& c, T t) { (SettingStream(c) ? c.m_nWidth2 : c.m_nWidth1) = vyra::AtoI(t); } },
+        { kSetting, "VideoHeight",
+            [](const C& c) {
+                return QString::number(SettingStream(c) ? c.m_nHeight2 : c.m_nHeight1);
+            },
+            [](C& c, T t) { (SettingStream(c) ? c.m_nHeight2 : c.m_nHeight1) = vyra::AtoI(t); } },
+        { kSetting | kChannel, "AutoSwitch", [](const C& c) { return Flag(c.m_bAutoSwitch); },
+            [](C& c, T t) { c.m_bAutoSwitch = IsOne(t); } },
+        { kChannel, "StreamType", [](const C& c) { return QString::number(c.m_nStreamIndex); },
+            nullptr },
+        { kSetting | kChannel, "EnableFromRecord",
+            [](const C& c) { return Flag(c.m_bEnableFromRecord); },
+            [](C& c, T t) { c.m_bEnableFromRecord = IsOne(t); } },
+        { kSetting | kChannel, "AdvEventCheck", [](const C& c) { return Flag(c.m_bAdvEventCheck); },
+            [](C& c, T t) { c.m_bAdvEventCheck = IsOne(t); } },
+        { kChannel, "Volume", [](const C& c) { return QString::number(c.m_nVolume); }, nullptr },
+
+        { kConnection, "DFlag", nullptr,
+            [](C& c, T t) {
+                if (t != QLatin1String("0"))
+                    c.SwitchToDirectMode();
+            } },
+
+        { kSiteList | kEngine, "id", nullptr, [](C& c, T t) { c.SetID(t); } },
+        { kSiteList | kEngine, "dis", nullptr, [](C& c, T t) { c.SetName(t); } },
+        { kSiteList | kEngine, "mac", nullptr, [](C& c, T t) { c.SetMAC(t); } },
+        { kSiteList, "domainname", nullptr, [](C& c, T t) { c.SetDomainName(t); } },
+        { kSiteList, "ip", nullptr, [](C& c, T t) { c.SetIP(t); } },
+        // The address is an unsigned 32-bit number, highest byte first; absent reads as 0.
+        { kEngine, "ip", nullptr,
+            [](C& c, T t) {
+                c.SetIP(FormatIPv4(quint32(std::strtoull(vyra::ToUtf8(t).c_str(), nullptr, 10))));
+            },
+            true },
+        { kSiteList | kEngine, "port", nullptr, [](C& c, T t) { c.SetPort(t, 0); } },
+        { kSiteList, "ch", nullptr, [](C& c, T t) { c.m_nChannelIndex = vyra::AtoI(t); } },
+        { kSiteList | kEngine, "model", nullptr, [](C& c, T t) { c.SetModelName(t); } },
+        { kSiteList, "streammode", nullptr,
+            [](C& c, T t) {
+                const int s = vyra::AtoI(t);
+                c.m_nWallStreamIndex = s;
+                c.SetStreamName(0, s == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1"));
+            } },
+        { kSiteList | kEngine, "CameraName", nullptr, [](C& c, T t) { c.SetCameraName(t); } },
+        { kEngine, "streamtype", nullptr, [](C& c, T t) { c.SetStreamName(0, t); } },
+        { kSiteList | kEngine, "VideoCodec", nullptr, [](C& c, T t) { c.SetVideoCodec(0, t); } },
+        { kSiteList | kEngine, "AudioCodec", nullptr, [](C& c, T t) { c.SetAudioCodec(0, t); } },
+        { kEngine, "VideoWidth", nullptr, [](C& c, T t) { c.m_nWidth1 = vyra::AtoI(t); }, true },
+        { kEngine, "VideoHeight", nullptr, [](C& c, T t) { c.m_nHeight1 = vyra::AtoI(t); }, true },
+        { kEngine, "streamtype2", nullptr, [](C& c, T t) { c.SetStreamName(1, t); } },
+        { kEngine, "VideoCodec2", nullptr, [](C& c, T t) { c.SetVideoCodec(1, t); } },
+        { kEngine, "AudioCodec2", nullptr, [](C& c, T t) { c.SetAudioCodec(1, t); } },
+        { kEngine, "VideoWidth2", nullptr, [](C& c, T t) { c.m_nWidth2 = vyra::AtoI(t); }, true },
+        { kEngine, "VideoHeight2", nullptr, [](C& c, T t) { c.m_nHeight2 = vyra::AtoI(t); }, true },
+        { kSiteList | kEngine, "ProductName", nullptr, [](C& c, T t) { c.SetProductName(t); } },
+        { kSiteList | kEngine, "Account", nullptr, [](C& c, T t) { c.SetUsername(t); } },
+        { kSiteList | kEngine, "Password", nullptr, [](C& c, T t) { c.SetPassword(t); } },
+        { kSiteList | kEngine, "PluginName", nullptr, [](C& c, T t) { c.SetPluginName(t); } },
+        { kSiteList, "directly_connect", nullptr,
+            [](C& c, T t) {
+                if (IsOne(t))
+                    c.SetDirectMode();
+                else
+                    c.SetNVRMode();
+            },
+            true },
+        { kEngine, "PTZEnable", nullptr, [](C& c, T t) { c.m_bPTZ = IsOne(t); }, true },
+        { kEngine, "PTZCap", nullptr, [](C& c, T t) { c.m_nPTZCap = vyra::AtoI(t); }, true },
+        { kEngine, "ConnectStatus", nullptr,
+            [](C& c, T t) {
+                if (vyra::AtoI(t) == 0)
+                    c.SetConnectionLost(true);
+            },
+            true },
+        { kEngine, "PanoSDKType", nullptr, [](C& c, T t) { c.m_nPanoSDKType = vyra::AtoI(t); },
+            true },
+        { kEngine, "PanoLensType", nullptr, [](C& c, T t) { c.m_nPanoLensType = vyra::AtoI(t); },
+            true },
+        { kEngine, "PanoCamPos", nullptr,
+            [](C& c, T t) { c.m_nPanoCameraPosition = vyra::AtoI(t); }, true },
+        { kEngine, "PanoDispType", nullptr, [](C& c, T t) { c.m_nPanoDisplayType = vyra::AtoI(t); },
+            true },
+    };
+    return table;
 }
 
-void CSiteInfo::LoadSettingXml(vyra::IEnXMLDOMElement eElement)
+void CSiteInfo::ReadAttributes(vyra::IEnXMLDOMElement element, unsigned dialect)
 {
-    pugi::xml_node e(eElement.Handle());
-    ReadDeviceIdentity(e, *this);
-    if (Has(e, "streammode"))
-        m_nStreamIndex = Int(e, "streammode");
-    QString text;
-    const int s = m_nStreamIndex.load() == 1 ? 1 : 0;
-    if (Read(e, "AudioCodec", text))
-        SetAudioCodec(s, text);
-    if (Read(e, "VideoCodec", text))
-        SetVideoCodec(s, text);
-    int w = 0, h = 0;
-    GetResolution(s, w, h);
-    if (Has(e, "VideoWidth"))
-        w = Int(e, "VideoWidth");
-    if (Has(e, "VideoHeight"))
-        h = Int(e, "VideoHeight");
-    SetResolution(s, w, h);
+    pugi::xml_node e(element.Handle());
+    for (const XmlAttribute& a : XmlTable()) {
+        if (!(a.dialects & dialect) || !a.set)
+            continue;
+        QString text;
+        if (Read(e, a.name, text) || a.always)
+            a.set(*this, text);
+    }
+}
+
+void CSiteInfo::WriteAttributes(vyra::IEnXMLDOMElement element, unsigned dialect) const
+{
+    pugi::xml_node e(element.Handle());
+    for (const XmlAttribute& a : XmlTable()) {
+        if ((a.dialects & dialect) && a.get)
+            Set(e, a.name, a.get(*this));
+    }
+}
+
+void CSiteInfo::SaveSettingXml(vyra::CXmlDocument&, vyra::IEnXMLDOMElement element) const
+{
+    WriteAttributes(element, kSetting);
+}
+
+void CSiteInfo::LoadSettingXml(vyra::IEnXMLDOMElement element)
+{
+    ReadAttributes(element, kSetting);
+    const int s = SettingStream(*this);
     SetStreamName(s, s == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1"));
-    if (Has(e, "AutoSwitch"))
-        m_bAutoSwitch = Int(e, "AutoSwitch") == 1;
-    if (Has(e, "EnableFromRecord"))
-        m_bEnableFromRecord = Int(e, "EnableFromRecord") == 1;
-    if (Has(e, "AdvEventCheck"))
-        m_bAdvEventCheck = Int(e, "AdvEventCheck") == 1;
 }
 
-void CSiteInfo::SaveChannelXml(vyra::CXmlDocument&, vyra::IEnXMLDOMElement eElement) const
+void CSiteInfo::SaveChannelXml(vyra::CXmlDocument&, vyra::IEnXMLDOMElement element) const
 {
-    pugi::xml_node e(eElement.Handle());
-    SetInt(e, "Index", m_nChannelIndex.load());
-    SetFlag(e, "AutoSwitch", m_bAutoSwitch.load());
-    SetInt(e, "StreamType", m_nStreamIndex.load());
-    SetFlag(e, "EnableFromRecord", m_bEnableFromRecord.load());
-    SetFlag(e, "AdvEventCheck", m_bAdvEventCheck.load());
-    SetInt(e, "Volume", m_nVolume.load());
+    WriteAttributes(element, kChannel);
 }
 
-void CSiteInfo::LoadDirectFlag(vyra::IEnXMLDOMElement eElement)
+void CSiteInfo::LoadDirectFlag(vyra::IEnXMLDOMElement element)
 {
-    pugi::xml_node e(eElement.Handle());
-    QString flag;
-    if (Read(e, "DFlag", flag) && flag != QLatin1String("0"))
-        SwitchToDirectMode();
+    ReadAttributes(element, kConnection);
 }
 
 bool CSiteInfo::LoadSitesXml(vyra::IEnXMLDOMElement nodeElement)
@@ -110,52 +227,12 @@ bool CSiteInfo::LoadSitesXml(vyra::IEnXMLDOMElement nodeElement)
     return true;
 }
 
-void CSiteInfo::LoadSiteXml(vyra::IEnXMLDOMElement eElement)
+void CSiteInfo::LoadSiteXml(vyra::IEnXMLDOMElement element)
 {
-    pugi::xml_node e(eElement.Handle());
-    QString text;
-    if (Read(e, "dis", text))
-        SetName(text);
-    if (Read(e, "mac", text))
-        SetMAC(text);
-    if (Read(e, "id", text))
-        SetID(text);
-    if (Read(e, "domainname", text))
-        SetDomainName(text);
-    if (Read(e, "ip", text))
-        SetIP(text);
-    if (Read(e, "port", text))
-        SetPort(text, 0);
-    if (Has(e, "ch"))
-        m_nChannelIndex = Int(e, "ch");
-    if (Read(e, "model", text))
-        SetModelName(text);
-    if (Has(e, "streammode")) {
-        const int s = Int(e, "streammode");
-        m_nWallStreamIndex = s;
-        SetStreamName(0, s == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1"));
-    }
-    if (Read(e, "CameraName", text))
-        SetCameraName(text);
-    if (Read(e, "VideoCodec", text))
-        SetVideoCodec(0, text);
-    if (Read(e, "AudioCodec", text))
-        SetAudioCodec(0, text);
-    if (Read(e, "ProductName", text))
-        SetProductName(text);
-    if (Read(e, "Account", text))
-        SetUsername(text);
-    if (Read(e, "Password", text))
-        SetPassword(text);
-    if (Read(e, "PluginName", text))
-        SetPluginName(text);
-    if (Int(e, "directly_connect") == 1)
-        SetDirectMode();
-    else
-        SetNVRMode();
+    ReadAttributes(element, kSiteList);
     SetNVRFamily(1);
     ClearCellBindings();
-    LoadPositionsXml(eElement);
+    LoadPositionsXml(element);
 }
 
 void CSiteInfo::LoadPositionsXml(vyra::IEnXMLDOMElement eElement)
@@ -182,53 +259,8 @@ QString CSiteInfo::FormatIPv4(quint32 v)
         .arg(v & 0xff);
 }
 
-void CSiteInfo::LoadEngineSiteXml(vyra::IEnXMLDOMElement eElement)
+void CSiteInfo::LoadEngineSiteXml(vyra::IEnXMLDOMElement element)
 {
-    pugi::xml_node e(eElement.Handle());
-    QString text;
-    if (Read(e, "id", text))
-        SetID(text);
-    if (Read(e, "dis", text))
-        SetName(text);
-    if (Read(e, "CameraName", text))
-        SetCameraName(text);
-    // The address is an unsigned 32-bit number, highest byte first; absent reads as 0.
-    SetIP(FormatIPv4(quint32(std::strtoull(e.attribute("ip").value(), nullptr, 10))));
-    if (Read(e, "port", text))
-        SetPort(text, 0);
-    if (Read(e, "mac", text))
-        SetMAC(text);
-    if (Read(e, "Account", text))
-        SetUsername(text);
-    if (Read(e, "Password", text))
-        SetPassword(text);
-    if (Read(e, "PluginName", text))
-        SetPluginName(text);
-    if (Read(e, "model", text))
-        SetModelName(text);
-    if (Read(e, "streamtype", text))
-        SetStreamName(0, text);
-    if (Read(e, "VideoCodec", text))
-        SetVideoCodec(0, text);
-    SetResolution(0, Int(e, "VideoWidth"), Int(e, "VideoHeight"));
-    if (Read(e, "AudioCodec", text))
-        SetAudioCodec(0, text);
-    if (Read(e, "streamtype2", text))
-        SetStreamName(1, text);
-    if (Read(e, "VideoCodec2", text))
-        SetVideoCodec(1, text);
-    SetResolution(1, Int(e, "VideoWidth2"), Int(e, "VideoHeight2"));
-    if (Read(e, "AudioCodec2", text))
-        SetAudioCodec(1, text);
-    if (Read(e, "ProductName", text))
-        SetProductName(text);
-    m_bPTZ = Int(e, "PTZEnable") == 1;
-    m_nPTZCap = Int(e, "PTZCap");
-    if (Int(e, "ConnectStatus") == 0)
-        SetConnectionLost(true);
-    m_nPanoSDKType = Int(e, "PanoSDKType");
-    m_nPanoLensType = Int(e, "PanoLensType");
-    m_nPanoCameraPosition = Int(e, "PanoCamPos");
-    m_nPanoDisplayType = Int(e, "PanoDispType");
+    ReadAttributes(element, kEngine);
     m_nStreamIndex = 1;
 }

@@ -1,5 +1,7 @@
 // The settings readers on arbitrary text: the frame of setting.xml with the basic-settings
-// reader registered, the start-up login reader, and the saved-password decoder.
+// reader registered, the start-up login reader, and the saved-password decoder. What the frame
+// writes back from the text must read again to the same document (nothing it kept is lost or
+// changed by a second save).
 #include "settings/BasicSettingsSection.h"
 #include "settings/SavedPasswordCipher.h"
 #include "settings/SettingsFiles.h"
@@ -25,9 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         registered = true;
     }
     values = vyra::BasicSettingValues();
-    files.ReadSettingsFromText(text);
-    if (values.password.toUtf8().size() > 312)
-        std::abort();
+    if (files.ReadSettingsFromText(text)) {
+        if (values.password.toUtf8().size() > 312)
+            std::abort();
+        // Saved, read again and saved again: the same text.
+        const QByteArray first = files.SettingsXml();
+        vyra::CSettingsFiles again(QStringLiteral("/nonexistent-vyra-fuzz"));
+        if (first.isEmpty() || !again.ReadSettingsFromText(QString::fromUtf8(first))
+            || again.SettingsXml() != first)
+            std::abort();
+    }
 
     QString account, password;
     vyra::CBasicSettingsSection::ReadSavedLoginFromText(text, account, password);

@@ -13,8 +13,12 @@
 #include <span>
 #include <vector>
 
-// Hot row loops are built twice, for AVX2 and for the baseline, and picked at load time.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// Hot row loops are built twice, for AVX2 and for the baseline, and picked at load time. Not
+// under the thread sanitizer: GCC's version selector runs before the sanitizer's runtime has
+// started and crashes the program at load, so that build keeps the baseline loops only.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)                               \
+    && !defined(__SANITIZE_THREAD__)
+#define VYRA_IMAGING_CLONED 1
 #define IMAGING_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define IMAGING_CLONES
@@ -22,7 +26,7 @@
 
 // Integer loops that gain from 64-byte vectors where the processor has them (no floating-point
 // sums: AVX-512 would allow fused multiply-adds, which round differently).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#if defined(VYRA_IMAGING_CLONED)
 #define IMAGING_CLONES_WIDE __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define IMAGING_CLONES_WIDE

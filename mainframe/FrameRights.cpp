@@ -1,6 +1,7 @@
 #include "mainframe/FrameRights.h"
 
 #include "accounts/UACManager.h"
+#include "mainframe/PlaybackProgram.h"
 
 CFrameRights CFrameRights::OfCurrentUser()
 {
@@ -37,4 +38,51 @@ CFrameRights CFrameRights::All()
              &r.splitterCustomLayout, &r.emap, &r.playback, &r.matrix })
         *b = true;
     return r;
+}
+
+bool CFrameRights::Allows(FrameRight right) const
+{
+    switch (right) {
+    case FrameRight::None:
+        return true;
+    case FrameRight::DeviceSetting:
+        return deviceSetting;
+    case FrameRight::DeviceAdd:
+        return deviceAdd;
+    case FrameRight::DeviceDelete:
+        return deviceDelete;
+    case FrameRight::DeviceModify:
+        return deviceModify;
+    case FrameRight::DeviceSearch:
+        return deviceSearch;
+    case FrameRight::Setting:
+        return setting;
+    case FrameRight::DisableLiveview:
+        return disableLiveview;
+    case FrameRight::OsdName:
+        return osdName;
+    case FrameRight::OsdTime:
+        return osdTime;
+    case FrameRight::RecordState:
+        return recordState;
+    case FrameRight::SeqSetting:
+        return seqSetting;
+    case FrameRight::ShowHide:
+        return showHide;
+    case FrameRight::SplitterNormal:
+        return splitterNormal;
+    case FrameRight::SplitterFullScreen:
+        return splitterFullScreen;
+    case FrameRight::SplitterCustomLayout:
+        return splitterCustomLayout;
+    case FrameRight::Emap:
+        return emap;
+    case FrameRight::Playback:
+        return playback;
+    case FrameRight::PlaybackProgram:
+        return playback && IsPlaybackProgramPresent();
+    case FrameRight::Matrix:
+        return matrix;
+    }
+    return false;
 }

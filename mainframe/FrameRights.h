@@ -3,6 +3,32 @@
 // The current user's rights as the ribbon and the panes of the main frame ask them. Filled
 // from a temporary copy of the current account, so one refresh asks the account manager once.
 // UI thread only.
+
+// One right as the ribbon table names it.
+enum class FrameRight {
+    None, // no right needed
+    DeviceSetting,
+    DeviceAdd,
+    DeviceDelete,
+    DeviceModify,
+    DeviceSearch,
+    Setting,
+    DisableLiveview,
+    OsdName,
+    OsdTime,
+    RecordState,
+    SeqSetting,
+    ShowHide,
+    SplitterNormal,
+    SplitterFullScreen,
+    SplitterCustomLayout,
+    Emap,
+    Playback,
+    // The playback right and the playback program installed beside the client.
+    PlaybackProgram,
+    Matrix,
+};
+
 struct CFrameRights {
     bool deviceSetting = false;
     bool deviceAdd = false;
@@ -22,6 +48,10 @@ struct CFrameRights {
     bool emap = false;
     bool playback = false;
     bool matrix = false;
+
+    // True when the right is granted (always for FrameRight::None). PlaybackProgram also looks
+    // for the playback program.
+    bool Allows(FrameRight right) const;
 
     // The rights of the current user; every right false when there is none.
     static CFrameRights OfCurrentUser();

@@ -6,6 +6,7 @@
 #include "app/VyraClientDoc.h"
 #include "devices/FrameState.h"
 #include "liveview/CustomLayout.h"
+#include "mainframe/BasicSettingControl.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -56,6 +57,9 @@ CMainFrame::CMainFrame()
     setObjectName(QStringLiteral("MainFrame"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     g_mainFrame = this;
+    m_basicSettings = std::make_unique<CBasicSettingControl>();
+    m_basicSettings->SetLanguage(g_nLanguageID);
+    AddFrameShutdownSteps();
 }
 
 CMainFrame::~CMainFrame()
@@ -91,6 +95,7 @@ bool CMainFrame::Create()
     setGeometry(30, 30, 1300, 700);
 
     m_statusBar = statusBar();
+    RegisterCommandHandlers();
     if (!CreateRibbonBar())
         return false;
     CreateDockingPanes();
@@ -133,7 +138,7 @@ bool CMainFrame::Create()
     g_strWallSequenceCustomLayout.clear();
 
     SetMainWindow(this, this);
-    // The hot-key watch.
+    // The hot-key watch; it runs once the hot keys register their work.
     SetTimer(2, 500);
 
     // The ribbon shows its first tab; tell everyone which one that is.
@@ -249,57 +254,21 @@ void CMainFrame::ReloadString()
 // ---------------------------------------------------------------------------------------------
 // Commands and timers
 
-bool CMainFrame::OnCommand(int id, const QVariant& arg)
-{
-    Q_UNUSED(arg);
-    Q_UNUSED(id);
-    return false;
-}
-
 void CMainFrame::OnRibbonCommand(int id)
 {
     OnCommand(id, {});
 }
 
-void CMainFrame::OnTimer(int id)
-{
-    Q_UNUSED(id);
-}
-
-void CMainFrame::StartKeepAliveTimer()
-{
-    SetTimer(1, 3000);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Shutdown of what the frame started
-
-void CMainFrame::OnDestroy()
-{
-    if (m_destroyed)
-        return;
-    m_destroyed = true;
-    KillTimer(0);
-    KillTimer(2);
-    KillTimer(8);
-    SaveDockingLayout();
-    if (CVyraClientDoc* doc = Document())
-        doc->GetDeviceManager().DisconnectAll();
-}
-
-void CMainFrame::CloseDocumentAndFrame()
-{
-    // The document saves while its devices still exist; then the frame takes them down.
-    if (!m_documentClosed) {
-        m_documentClosed = true;
-        if (CVyraClientDoc* doc = Document())
-            doc->OnCloseDocument();
-    }
-    OnDestroy();
-}
-
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // Asked once: a No keeps everything as it was; after a Yes the close goes through.
+    if (!m_closeConfirmed) {
+        if (!OnClose()) {
+            event->ignore();
+            return;
+        }
+        m_closeConfirmed = true;
+    }
     CloseDocumentAndFrame();
     event->accept();
 }

@@ -9,11 +9,13 @@
 
 #include "liveview/LayoutSelection.h"
 #include "liveview/LiveviewHost.h"
+#include "mainframe/CommandIds.h"
 #include "mainframe/FrameRights.h"
 #include "mainframe/IDialog.h"
 #include "mainframe/IIDialog.h"
 #include "platform/core/CriticalSection.h"
 #include "platform/ui/Command.h"
+#include "platform/ui/CommandHandlers.h"
 #include "platform/ui/WindowTimers.h"
 
 #include <QMainWindow>
@@ -21,32 +23,22 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CDevice;
 class QStatusBar;
 
 namespace vyra {
 
+class CBasicSettingControl;
+class CSettingsFiles;
 class CVyraClientDoc;
+class PropertyPage;
 class DockingPaneManager;
 class RibbonBar;
-
-// Ids of the ribbon tabs.
-inline constexpr int kRibbonTabLiveview = 106;
-inline constexpr int kRibbonTabEmap = 102;
-inline constexpr int kRibbonTabPlayback = 137;
-inline constexpr int kRibbonTabVideoWall = 294;
-
-// Ids of the docking panes.
-inline constexpr int kPaneDevice = 127;
-inline constexpr int kPaneTool = 159;
-inline constexpr int kPaneEvent = 402;
-inline constexpr int kPaneAdvEvent = 429;
-inline constexpr int kPaneMap = 61449;
-inline constexpr int kPaneVideoWall = 322;
-inline constexpr int kPaneTimeLine = 157;
 
 // Name of the stored docking arrangement.
 inline constexpr const char* kDockingLayoutName = "VyraLayout_201410";
@@ -90,6 +82,9 @@ public:
     // Enables the display-mode commands (group 120) by the current user's rights, or
     // disables them all.
     void EnableDisplayModeGroup(bool on);
+    // Enables every control of a ribbon group that a right governs (its row's right) by the
+    // current user's rights, or disables them all; controls without a right stay as they are.
+    void EnableRibbonRows(int group, bool on);
     // Writes the current user's name into the tab-row label 62521.
     void UpdateCurrentUserLabel();
     // The rights the ribbon was last built or refreshed with.
@@ -99,7 +94,31 @@ public:
     void ReloadString() override;
 
     // ---- commands (ribbon, panes, device workers)
+    // Runs the handler registered for id (ribbon controls, posted and sent commands). False
+    // when the id has none.
     bool OnCommand(int id, const QVariant& arg) override;
+    // What a command does and, for controls the idle update keeps, its state. Each concern
+    // registers its own ids once (usually in its Register...Commands function, called from
+    // RegisterCommandHandlers); an id has one owner, a second registration is refused.
+    bool RegisterCommand(
+        int id, CommandHandlers::Handler handler, CommandHandlers::UpdateHandler update = {});
+    // Ids made at run time (one button per NVR or monitor).
+    bool RegisterCommandRange(int first, int last, CommandHandlers::Handler handler,
+        CommandHandlers::UpdateHandler update = {});
+    const CommandHandlers& Commands() const { return m_commands; }
+
+    // ---- timers
+    // Arms frame timer id every ms milliseconds, but only once work is registered for it: a
+    // request for a timer without work is remembered and armed when the work arrives.
+    void SetTimer(int id, int ms);
+    // Stops the timer and forgets a pending request.
+    void KillTimer(int id);
+    // The work of timer id (replacing earlier work); arms the timer when it was requested.
+    void RegisterTimerWork(int id, std::function<void()> work);
+    // Registers the work and arms the timer at once.
+    void SetTimerWork(int id, int ms, std::function<void()> work);
+    bool HasTimerWork(int id) const { return m_timerWork.count(id) != 0; }
+    using WindowTimers::IsTimerSet;
 
     // ---- live view host
     int CurrentTab() const override { return m_nCurrentTab; }
@@ -162,18 +181,54 @@ public:
     void RefreshLiveviewLayouts();
     void SetTabState(int tab, int value);
     int GetTabState(int tab) const;
-    // Arms timer 1 at 3000 ms.
-    void StartKeepAliveTimer();
 
     // ---- client area
     // The widget in the client area; the live view replaces it with its grids.
     QWidget* ClientArea() const { return centralWidget(); }
 
+    // ---- settings sheet, about box, close (MainFrameSettings.cpp)
+    // A page of the Settings sheet: pages are shown by order; make builds a fresh page each
+    // time the sheet opens (the sheet owns it). Title and icon are string and picture ids.
+    void AddSettingsPage(int order, int titleId, int iconId, std::function<PropertyPage*()> make);
+    // Ribbon 129: the modal Settings sheet; OK saves the settings files.
+    void OnSettings();
+    // Ribbon 57664: the modal about box.
+    void ShowAbout();
+    // The exit question and what a Yes keeps (live-view tiles, pane closes). False: No.
+    bool OnClose();
+    // The basic settings (snapshot formats and folder, saved login, language).
+    CBasicSettingControl& BasicSettings() { return *m_basicSettings; }
+    // Registers the sections of setting.xml whose values the frame holds ("BasicSettings").
+    void RegisterSettingsSections(CSettingsFiles& files);
+    // Hot-key watch state, cleared while the Settings sheet is open.
+    bool m_bFrameInFront = false;
+    bool m_bHotKeysUnregistered = false;
+    // Set once the shutdown has begun.
+    bool IsClosing() const { return m_bClosing; }
+
     // Stores the pane arrangement under its name.
     void SaveDockingLayout();
-    // The part of the shutdown that undoes what the frame started: timers, the stored pane
-    // arrangement, the devices. Runs once; closing the window runs it.
+    // The part of the shutdown that undoes what the frame started, as one ordered list of
+    // steps (each traced as "Shutdown: <name>"). Runs once; closing the window runs it.
     void OnDestroy();
+    // Places of the steps in the shutdown order. Gaps are for steps of concerns that add
+    // their own: hot keys, the time search, video-wall servers, the layout database.
+    enum ShutdownOrder {
+        kShutdownClosingFlag = 10,
+        kShutdownTimers = 20, // every frame timer off
+        kShutdownHotKeys = 25,
+        kShutdownTimeSearch = 30,
+        kShutdownPanes = 40, // time line, wall, event panes closed; device pane retitled
+        kShutdownDockingLayout = 50, // the pane arrangement saved
+        kShutdownDevices = 60, // every device disconnected
+        kShutdownTiles = 70, // every tile removed
+        kShutdownWallServers = 80,
+        kShutdownPaneDialogs = 90, // pane windows destroyed
+        kShutdownLayoutDatabase = 100,
+        kShutdownSplitTree = 110,
+    };
+    // Adds a step; steps of the same order run in the order they were added.
+    void AddShutdownStep(int order, const QString& name, std::function<void()> step);
     // Closing the window: the document saves its settings (when loaded), then OnDestroy.
     // Runs once; closing the window or destroying the frame runs it.
     void CloseDocumentAndFrame();
@@ -184,6 +239,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // One call per concern that owns frame commands (MainFrameCommands.cpp).
+    void RegisterCommandHandlers();
+    void RegisterSettingsCommands();
+    void AddFrameShutdownSteps();
+    void RegisterPaneToggleUpdates();
     void ConnectRibbonSignals();
     bool PaneToggleState(int id, bool& enabled, bool& checked) const;
     // Tells the device code which tab is in front.
@@ -200,6 +260,9 @@ private:
     std::map<int, QPointer<QWidget>> m_paneDialogs;
     CIIDialog m_dialogRegistry;
     CFrameRights m_rights;
+    CommandHandlers m_commands;
+    std::map<int, std::function<void()>> m_timerWork;
+    std::map<int, int> m_timerRequests; // id -> period of timers asked for before their work
     std::map<int, int> m_tabStates;
     CLayoutSelection m_layouts;
     bool m_bAutoPopEventWnd = false;
@@ -207,6 +270,22 @@ private:
     bool m_bAutoPopNVRDIWnd = false;
     bool m_bAutoRelieveAlarm = false;
     bool m_destroyed = false;
+    bool m_bClosing = false;
+    bool m_closeConfirmed = false;
+    std::unique_ptr<CBasicSettingControl> m_basicSettings;
+    struct SettingsPageEntry {
+        int order;
+        int titleId;
+        int iconId;
+        std::function<PropertyPage*()> make;
+    };
+    std::vector<SettingsPageEntry> m_settingsPages;
+    struct ShutdownStep {
+        int order;
+        QString name;
+        std::function<void()> run;
+    };
+    std::vector<ShutdownStep> m_shutdownSteps;
     bool m_documentClosed = false;
     int m_nMonitorID = -1;
 

@@ -1,9 +1,10 @@
-// The ribbon of the main frame: tabs, groups and controls with their ids, captions, initial
-// states and the rights that enable them.
+// The ribbon of the main frame, built from the tables of RibbonLayout.cpp, and the state the
+// frame keeps on it (current user label, pane toggles, rights of the display modes).
 #include "mainframe/MainFrame.h"
 
-#include "mainframe/PlaybackProgram.h"
+#include "mainframe/CommandIds.h"
 #include "mainframe/RibbonIcons.h"
+#include "mainframe/RibbonLayout.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
@@ -16,63 +17,26 @@ namespace vyra {
 
 namespace {
 
-constexpr RibbonControlOptions kManual { .manualUpdate = true };
-
 QString Str(int id)
 {
     return StringTable::Load(id);
 }
 
-RibbonControlOptions Field(int width, int maxLength = 0)
+// The text of a caption or tooltip column: a string id, 0 for the fallback id, or none.
+QString TextOf(int column, int fallback)
+{
+    if (column == kRibbonNoText)
+        return QString();
+    return Str(column ? column : fallback);
+}
+
+RibbonControlOptions OptionsOf(const RibbonRow& row)
 {
     RibbonControlOptions o;
-    o.width = width;
-    o.maxLength = maxLength;
-    o.manualUpdate = true;
+    o.width = row.width;
+    o.maxLength = row.maxLength;
+    o.manualUpdate = row.manual;
     return o;
-}
-
-void Add(RibbonGroup* g, RibbonControlKind kind, int id, bool manual, int captionId = 0)
-{
-    g->Add(kind, id, Str(captionId ? captionId : id), manual ? kManual : RibbonControlOptions {});
-}
-
-// The panel toggles of group 312 (313 "Device Panel" ... 318 "Map Panel").
-void AddPanelGroup(RibbonTab* tab, std::initializer_list<int> ids)
-{
-    RibbonGroup* g = tab->AddGroup(312, Str(312));
-    for (int id : ids)
-        Add(g, RibbonControlKind::CheckBox, id, false);
-}
-
-// Display modes 1X1 to 8X8 (a subset on the Playback tab), full screen and the user-defined
-// layouts' drop-down.
-void AddDisplayModeGroup(RibbonTab* tab, std::initializer_list<int> grids, bool fullScreen,
-    bool userDefined, bool hiddenEdit)
-{
-    RibbonGroup* g = tab->AddGroup(120, Str(120));
-    for (int id : grids)
-        Add(g, RibbonControlKind::SmallButton, id, false);
-    if (fullScreen)
-        Add(g, RibbonControlKind::SmallButton, 151, false);
-    if (hiddenEdit) // a field of width 0 that only carries state
-        g->Add(RibbonControlKind::Edit, 441, QString(), Field(0));
-    if (userDefined)
-        Add(g, RibbonControlKind::PopupButton, 163, false);
-}
-
-void AddSequenceGroup(RibbonTab* tab)
-{
-    RibbonGroup* g = tab->AddGroup(350, Str(350));
-    g->Add(RibbonControlKind::ComboBox, 354, Str(354), Field(180));
-    g->Add(RibbonControlKind::ComboBox, 732, Str(732), Field(180));
-    g->Add(RibbonControlKind::Edit, 352, Str(352), Field(180, 3));
-    g->Add(RibbonControlKind::CheckBox, 440, Str(353), kManual);
-}
-
-void AddPlaybackGroup(RibbonTab* tab)
-{
-    Add(tab->AddGroup(137, Str(137)), RibbonControlKind::LargeButton, 137, true);
 }
 
 } // namespace
@@ -84,147 +48,55 @@ bool CMainFrame::CreateRibbonBar()
     setMenuWidget(ribbon);
     m_ribbon = ribbon;
     m_rights = CFrameRights::OfCurrentUser();
-    const CFrameRights& r = m_rights;
 
-    // ---- Liveview
-    RibbonTab* live = ribbon->AddTab(kRibbonTabLiveview, Str(kRibbonTabLiveview));
-    {
-        RibbonGroup* g = live->AddGroup(127, Str(127));
-        Add(g, RibbonControlKind::LargeButton, 61502, true, 124);
-        Add(g, RibbonControlKind::LargeButton, 117, true);
-        Add(g, RibbonControlKind::LargeButton, 309, true);
-        Add(g, RibbonControlKind::LargeButton, 311, true);
-        ribbon->SetEnabled(61502, false);
-        ribbon->SetEnabled(117, false);
-        ribbon->SetEnabled(309, false);
-        ribbon->SetEnabled(311, r.deviceSearch);
-
-        g = live->AddGroup(129, Str(129));
-        Add(g, RibbonControlKind::LargeButton, 129, true);
-        ribbon->SetEnabled(129, r.setting);
-
-        g = live->AddGroup(561, Str(561));
-        Add(g, RibbonControlKind::LargeButton, 609, true);
-        ribbon->SetEnabled(609, r.disableLiveview);
-        for (int id : { 341, 342, 343 }) {
-            Add(g, RibbonControlKind::CheckBox, id, true);
-            ribbon->SetEnabled(id, false);
+    for (const RibbonTabRow& t : RibbonTabRows())
+        ribbon->AddTab(t.id, Str(t.id));
+    for (const RibbonGroupRow& g : RibbonGroupRows()) {
+        if (RibbonTab* tab = ribbon->FindTab(g.tab))
+            tab->AddGroup(g.id, Str(g.caption ? g.caption : g.id))->SetVisible(g.visible);
+    }
+    for (const RibbonRow& row : RibbonRows()) {
+        const QString caption = TextOf(row.caption, row.id);
+        QWidget* control = nullptr;
+        if (row.tab == kRibbonTabRow) {
+            control = ribbon->AddTabRowControl(row.kind, row.id, caption, OptionsOf(row));
+        } else if (RibbonTab* tab = ribbon->FindTab(row.tab)) {
+            if (RibbonGroup* group = tab->FindGroup(row.group))
+                control = group->Add(row.kind, row.id, caption, OptionsOf(row));
         }
-        RibbonControlOptions volume = kManual;
-        volume.minimum = 0;
-        volume.maximum = 100;
-        g->Add(RibbonControlKind::Slider, 528, Str(530), volume);
-        // Apply one on-screen text to every tile; icons only, the texts are their tooltips.
-        const std::pair<int, int> applyAll[] = { { 541, 539 }, { 542, 540 }, { 543, 563 } };
-        for (auto [id, tip] : applyAll) {
-            g->Add(RibbonControlKind::SmallButton, id, QString(), kManual);
-            ribbon->SetTooltip(id, Str(tip));
-        }
-        ribbon->SetEnabled(541, r.osdName);
-        ribbon->SetEnabled(542, r.osdTime);
-        ribbon->SetEnabled(543, r.recordState);
-
-        AddSequenceGroup(live);
-        AddPanelGroup(live, { 313, 314, 315, 316, 317 });
-        AddDisplayModeGroup(live, { 130, 131, 132, 133, 134, 135, 160, 161 }, true, true, false);
-        AddPlaybackGroup(live);
+        if (!control)
+            continue;
+        if (row.tooltip)
+            ribbon->SetTooltip(row.id, TextOf(row.tooltip, row.id));
+        if (row.icon)
+            ribbon->SetIcon(row.id, RibbonIcon(row.id, row.icon));
+        if (row.start != RibbonStart::Enabled)
+            ribbon->SetEnabled(
+                row.id, row.start == RibbonStart::ByRight && m_rights.Allows(row.right));
+        // Drop-downs get their menu now; their owners fill it.
+        if (row.kind == RibbonControlKind::PopupButton && !control->findChild<QMenu*>())
+            ribbon->SetPopupMenu(row.id, new QMenu(this));
     }
-
-    // ---- E-map
-    RibbonTab* map = ribbon->AddTab(kRibbonTabEmap, Str(kRibbonTabEmap));
-    {
-        RibbonGroup* g = map->AddGroup(148, Str(148));
-        for (int id : { 121, 102, 136, 156 })
-            Add(g, RibbonControlKind::SmallButton, id, false);
-        AddPanelGroup(map, { 313, 314, 315, 316, 317, 318 });
-        g = map->AddGroup(649, Str(649));
-        for (int id : { 401, 647, 648, 643 })
-            Add(g, RibbonControlKind::CheckBox, id, true);
-        g = map->AddGroup(700, Str(700));
-        g->Add(RibbonControlKind::ComboBox, 701, Str(701), Field(250));
-        g->Add(RibbonControlKind::ComboBox, 702, Str(702), Field(250));
-        AddPlaybackGroup(map);
-    }
-
-    // ---- Playback
-    RibbonTab* playback = ribbon->AddTab(kRibbonTabPlayback, Str(kRibbonTabPlayback));
-    {
-        RibbonGroup* g = playback->AddGroup(61468, Str(137));
-        // The time-search list: one entry per NVR, filled when the tab is entered.
-        g->Add(RibbonControlKind::PopupButton, 62503, Str(153), kManual);
-        ribbon->SetPopupMenu(62503, new QMenu(this));
-        ribbon->SetEnabled(62503, false);
-        AddPanelGroup(playback, { 313, 314, 315, 316, 317 });
-        AddDisplayModeGroup(playback, { 130, 131, 132, 133 }, true, false, false);
-    }
-
-    // ---- Video Wall
-    RibbonTab* wall = ribbon->AddTab(kRibbonTabVideoWall, Str(kRibbonTabVideoWall));
-    {
-        RibbonGroup* g = wall->AddGroup(321, Str(321));
-        Add(g, RibbonControlKind::LargeButton, 146, true);
-        Add(g, RibbonControlKind::LargeButton, 304, true);
-        Add(g, RibbonControlKind::LargeButton, 295, true);
-        Add(g, RibbonControlKind::SmallButton, 432, true);
-        g->Add(RibbonControlKind::ComboBox, 293, Str(293), Field(150));
-        Add(g, RibbonControlKind::CheckBox, 324, true);
-        for (int id : { 304, 295, 432, 324 })
-            ribbon->SetEnabled(id, false);
-
-        // One check button per monitor of the selected server, ids 60001 upward, added later.
-        wall->AddGroup(431, Str(431))->SetVisible(false);
-
-        g = wall->AddGroup(336, Str(336));
-        for (int id : { 337, 338, 339 }) {
-            Add(g, RibbonControlKind::SmallButton, id, true);
-            ribbon->SetEnabled(id, false);
-        }
-
-        AddSequenceGroup(wall);
-        AddDisplayModeGroup(wall, { 130, 131, 132, 133, 134, 135, 160, 161 }, false, true, true);
-        AddPlaybackGroup(wall);
-    }
-    for (int id : { 354, 732, 352, 440, 441 })
-        ribbon->SetEnabled(id, false);
-    ribbon->SetTooltip(352, Str(355));
-    ribbon->SetTooltip(163, Str(434));
-
-    // The user-defined layouts' drop-down is filled by the layout menu.
-    ribbon->SetPopupMenu(163, new QMenu(this));
-
-    // ---- tab row: current user, switch user, about
-    ribbon->AddTabRowControl(RibbonControlKind::Label, 62521, QString(), kManual);
-    ribbon->AddTabRowControl(RibbonControlKind::SmallButton, 62510, Str(552), kManual);
-    ribbon->AddTabRowControl(RibbonControlKind::SmallButton, 57664, QString(), kManual);
-    ribbon->SetTooltip(57664, Str(259));
     UpdateCurrentUserLabel();
 
-    // Icons: 32 x 32 for large buttons, 16 x 16 for the rest.
-    for (int id : { 61502, 117, 309, 311, 129, 609, 137, 146, 304, 295 })
-        ribbon->SetIcon(id, RibbonIcon(id, 32));
-    for (int id : { 130, 131, 132, 133, 134, 135, 160, 161, 151, 163, 121, 102, 136, 156, 432, 541,
-             542, 543, 62510, 57664 })
-        ribbon->SetIcon(id, RibbonIcon(id, 16));
-
     // Tabs the user may not use are not shown.
-    ribbon->SetTabVisible(kRibbonTabEmap, r.emap);
-    ribbon->SetTabVisible(kRibbonTabPlayback, r.playback);
-    ribbon->SetTabVisible(kRibbonTabVideoWall, r.matrix);
+    for (const RibbonTabRow& t : RibbonTabRows())
+        ribbon->SetTabVisible(t.id, m_rights.Allows(t.shownBy));
 
-    // Playback needs the right and the installed playback program.
-    ribbon->SetEnabled(137, r.playback && IsPlaybackProgramPresent());
-
-    ribbon->SetUpdateHandler([this](RibbonCommandUpdate& u) {
-        bool enabled = false;
-        bool checked = false;
-        if (!PaneToggleState(u.Id(), enabled, checked))
-            return false;
-        u.Enable(enabled);
-        u.SetCheck(checked);
-        return true;
-    });
+    ribbon->SetUpdateHandler([this](RibbonCommandUpdate& u) { return m_commands.Update(u); });
     ConnectRibbonSignals();
     return true;
+}
+
+void CMainFrame::EnableRibbonRows(int group, bool on)
+{
+    if (!m_ribbon)
+        return;
+    const CFrameRights rights = CFrameRights::OfCurrentUser();
+    for (const RibbonRow& row : RibbonRows()) {
+        if (row.group == group && row.right != FrameRight::None && m_ribbon->HasCommand(row.id))
+            m_ribbon->SetEnabled(row.id, on && rights.Allows(row.right));
+    }
 }
 
 void CMainFrame::UpdateCurrentUserLabel()
@@ -241,8 +113,10 @@ void CMainFrame::UpdateCurrentUserLabel()
 
 bool CMainFrame::PaneToggleState(int id, bool& enabled, bool& checked) const
 {
-    static const std::pair<int, int> toggles[] = { { 313, kPaneDevice }, { 314, kPaneTool },
-        { 315, kPaneTimeLine }, { 316, kPaneEvent }, { 317, kPaneAdvEvent }, { 318, kPaneMap } };
+    static const std::pair<int, int> toggles[]
+        = { { cmd::kDevicePanel, kPaneDevice }, { cmd::kToolPanel, kPaneTool },
+              { cmd::kTimelinePanel, kPaneTimeLine }, { cmd::kEventPanel, kPaneEvent },
+              { cmd::kEventPanelTools, kPaneAdvEvent }, { cmd::kMapPanel, kPaneMap } };
     if (!m_ribbon || !m_paneManager)
         return false;
     for (auto [toggle, pane] : toggles) {
@@ -277,6 +151,12 @@ void CMainFrame::UpdatePaneToggles()
 void CMainFrame::ConnectRibbonSignals()
 {
     connect(m_ribbon, &RibbonBar::CommandExecuted, this, &CMainFrame::OnRibbonCommand);
+    connect(m_ribbon, &RibbonBar::ComboSelectionChanged, this,
+        [this](int id, int index) { OnCommand(id, index); });
+    connect(m_ribbon, &RibbonBar::EditTextChanged, this,
+        [this](int id, const QString& text) { OnCommand(id, text); });
+    connect(m_ribbon, &RibbonBar::SliderMoved, this,
+        [this](int id, int position) { OnCommand(id, position); });
     connect(m_ribbon, &RibbonBar::CurrentTabChanged, this, [this](int tab) {
         m_nCurrentTab = tab;
         PublishCurrentTab();
@@ -284,15 +164,23 @@ void CMainFrame::ConnectRibbonSignals()
     });
 }
 
+void CMainFrame::RegisterPaneToggleUpdates()
+{
+    for (int id = cmd::kDevicePanel; id <= cmd::kMapPanel; ++id) {
+        m_commands.Register(id, {}, [this](RibbonCommandUpdate& u) {
+            bool enabled = false;
+            bool checked = false;
+            if (!PaneToggleState(u.Id(), enabled, checked))
+                return;
+            u.Enable(enabled);
+            u.SetCheck(checked);
+        });
+    }
+}
+
 void CMainFrame::EnableDisplayModeGroup(bool on)
 {
-    if (!m_ribbon)
-        return;
-    const CFrameRights r = CFrameRights::OfCurrentUser();
-    for (int id : { 130, 131, 132, 133, 134, 135, 160, 161 })
-        m_ribbon->SetEnabled(id, on && r.splitterNormal);
-    m_ribbon->SetEnabled(151, on && r.splitterFullScreen);
-    m_ribbon->SetEnabled(163, on && r.splitterCustomLayout);
+    EnableRibbonRows(grp::kDisplayMode, on);
 }
 
 } // namespace vyra

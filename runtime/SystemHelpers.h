@@ -19,8 +19,8 @@ extern QString g_szPlaybackExePath;
 // A new GUID as 32 hexadecimal characters, upper case except characters 13 to 16. Any thread.
 QString NewGuidString();
 
-// The Windows version class of the original program; this system is none of the listed
-// Windows versions, so the answer is always 10 ("any other version").
+// The Windows version class callers branch on; this system is none of the listed Windows
+// versions, so the answer is always 10 ("any other version").
 int GetWindowsVersionClass();
 
 // The text in the "OEM code page", which is UTF-8 here. Any thread.

@@ -1,11 +1,106 @@
 #include "settings/SettingsFiles.h"
 
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Trace.h"
 #include "settings/SettingsCipher.h"
 #include "xml/XmlDocument.h"
 
+#include <QFile>
 #include <QFileInfo>
 
+#include <pugixml.hpp>
+
 namespace vyra {
+
+// Copies of what the last reads found, in a document of their own so that they outlive the
+// documents they were read from.
+struct CSettingsFiles::KeptSections {
+    struct Entry {
+        pugi::xml_node node;
+        bool refused = false;
+    };
+
+    pugi::xml_document doc;
+    std::map<QString, Entry> sections; // setting.xml, by section name ("Servers" included)
+    Entry connectionRoot;
+    Entry matrixNode;
+
+    void Keep(Entry& entry, const IEnXMLDOMElement& source)
+    {
+        Drop(entry);
+        entry.node = doc.append_copy(pugi::xml_node(source.Handle()));
+        DropLayoutWhiteSpace(entry.node);
+    }
+    // White space between child elements is the old file's line layout, not content; the
+    // writer lays the copy out afresh, so it does not grow with every save.
+    static void DropLayoutWhiteSpace(pugi::xml_node node)
+    {
+        bool hasElement = false;
+        for (const pugi::xml_node& child : node.children())
+            hasElement = hasElement || child.type() == pugi::node_element;
+        for (pugi::xml_node child = node.first_child(); child;) {
+            const pugi::xml_node next = child.next_sibling();
+            if (child.type() == pugi::node_element)
+                DropLayoutWhiteSpace(child);
+            else if (hasElement && child.type() == pugi::node_pcdata
+                && QByteArray(child.value()).trimmed().isEmpty())
+                node.remove_child(child);
+            child = next;
+        }
+    }
+    void Drop(Entry& entry)
+    {
+        if (entry.node)
+            doc.remove_child(entry.node);
+        entry = Entry();
+    }
+    const Entry* Find(const QString& name) const
+    {
+        if (name == CSettingsFiles::kMatrixServersNode)
+            return matrixNode.node ? &matrixNode : nullptr;
+        if (name == CSettingsFiles::kConnectionInfoRoot)
+            return connectionRoot.node ? &connectionRoot : nullptr;
+        const auto it = sections.find(name);
+        return it != sections.end() && it->second.node ? &it->second : nullptr;
+    }
+};
+
+namespace {
+
+pugi::xml_node Native(const IEnXMLDOMElement& element)
+{
+    return pugi::xml_node(element.Handle());
+}
+
+// Appends copies of the attributes and child nodes of `from` to `to`.
+void CopyContent(pugi::xml_node to, const pugi::xml_node& from)
+{
+    for (const pugi::xml_attribute& a : from.attributes())
+        to.append_copy(a);
+    for (const pugi::xml_node& child : from.children())
+        to.append_copy(child);
+}
+
+// Runs a reader and remembers a refusal.
+void RunReader(const CSettingsFiles::SectionReader& reader, CXmlDocument& doc,
+    const IEnXMLDOMElement& element, bool& refused, const QString& fileName)
+{
+    if (!reader)
+        return;
+    refused = !reader(doc, element);
+    if (refused) {
+        Trace(QStringLiteral("%1: the \"%2\" section was not understood; it is kept as read")
+                  .arg(fileName, element.TagName()));
+    }
+}
+
+void TraceKeptRefused(const QString& fileName, const QString& section)
+{
+    Trace(QStringLiteral("%1: \"%2\" written back as read, its reader refused it")
+              .arg(fileName, section));
+}
+
+} // namespace
 
 const QString CSettingsFiles::kSettingFileName = QStringLiteral("setting.xml");
 const QString CSettingsFiles::kConnectionInfoFileName = QStringLiteral("ConnectionInfo.xml");
@@ -15,6 +110,7 @@ const QString CSettingsFiles::kConnectionInfoRoot = QStringLiteral("DeviceConnec
 const QString CSettingsFiles::kMatrixSettingRoot = QStringLiteral("Client_Matrix_Setting");
 const QString CSettingsFiles::kMatrixServersNode = QStringLiteral("MatrixsNode");
 const QString CSettingsFiles::kLegacyServersSection = QStringLiteral("Servers");
+const QString CSettingsFiles::kUnreadableSuffix = QStringLiteral(".unreadable");
 
 const QStringList& CSettingsFiles::SettingSections()
 {
@@ -35,9 +131,63 @@ const QStringList& CSettingsFiles::SettingSections()
 
 CSettingsFiles::CSettingsFiles(QString dataFolder)
     : m_dataFolder(std::move(dataFolder))
+    , m_kept(std::make_unique<KeptSections>())
 {
     while (m_dataFolder.size() > 1 && m_dataFolder.endsWith(QLatin1Char('/')))
         m_dataFolder.chop(1);
+}
+
+CSettingsFiles::~CSettingsFiles() = default;
+
+bool CSettingsFiles::HasKeptSection(const QString& section) const
+{
+    return m_kept->Find(section) != nullptr;
+}
+
+bool CSettingsFiles::IsSectionRefused(const QString& section) const
+{
+    const KeptSections::Entry* entry = m_kept->Find(section);
+    return entry && entry->refused;
+}
+
+void CSettingsFiles::NoteUnreadable(const QString& fileName)
+{
+    const QString path = FilePath(fileName);
+    if (!QFileInfo::exists(path))
+        return;
+    Trace(QStringLiteral("%1 cannot be read; it is kept as %1%2 before it is next written")
+              .arg(fileName, kUnreadableSuffix));
+    m_unreadable.insert(fileName);
+}
+
+bool CSettingsFiles::PreserveUnreadable(const QString& fileName, QString* error) const
+{
+    if (!m_unreadable.count(fileName))
+        return true;
+    // The file the start could not read is copied aside once, before anything replaces it: it
+    // may be recovered by hand, and a save must not be what destroys it.
+    const QString path = FilePath(fileName);
+    QFile old(path);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("cannot keep a copy of the unreadable ") + fileName;
+            return false;
+        }
+        if (!WriteFileAtomically(path + kUnreadableSuffix, old.readAll(), error))
+            return false;
+    }
+    m_unreadable.erase(fileName);
+    return true;
+}
+
+int CSettingsFiles::RemoveStaleTemporaryFiles() const
+{
+    int removed = 0;
+    for (const QString& name : { kSettingFileName, kConnectionInfoFileName, kMatrixSettingFileName,
+             QStringLiteral("LastProfileInfo.xml") })
+        removed += vyra::RemoveStaleTemporaryFiles(FilePath(name));
+    return removed;
 }
 
 QString CSettingsFiles::FilePath(const QString& fileName) const
@@ -45,7 +195,7 @@ QString CSettingsFiles::FilePath(const QString& fileName) const
     return m_dataFolder + QLatin1Char('/') + fileName;
 }
 
-bool CSettingsFiles::SetSectionReader(const QString& section, SectionReader reader)
+bool CSettingsFiles::SetReader(const QString& section, SectionReader reader)
 {
     if (!SettingSections().contains(section) && section != kLegacyServersSection)
         return false;
@@ -78,52 +228,68 @@ bool CSettingsFiles::LoadSettingsDocument(const QString& path, CXmlDocument& doc
     return parsed && doc.DocumentElement();
 }
 
-bool CSettingsFiles::SaveSettingsDocument(
-    const QString& path, const QString& rootName, const SectionWriter& fill, QString* error)
+QByteArray CSettingsFiles::BuildSettingsDocument(
+    const QString& rootName, const SectionWriter& fill, QString* error)
 {
     CXmlDocument doc;
     if (!doc.AppendDeclaration()) {
         if (error)
             *error = QStringLiteral("cannot create the XML declaration");
-        return false;
+        return QByteArray();
     }
     IEnXMLDOMElement root = doc.AppendRootElement(rootName);
     if (!root) {
         if (error)
             *error = QStringLiteral("cannot create the root element");
-        return false;
+        return QByteArray();
     }
     if (fill)
         fill(doc, root);
-    return WriteEncipheredSettingsFile(path, doc.SaveToBytes(true), error);
+    return doc.SaveToBytes(true);
+}
+
+bool CSettingsFiles::SaveSettingsDocument(
+    const QString& path, const QString& rootName, const SectionWriter& fill, QString* error)
+{
+    const QByteArray plain = BuildSettingsDocument(rootName, fill, error);
+    return !plain.isEmpty() && WriteEncipheredSettingsFile(path, plain, error);
 }
 
 // ---- setting.xml
 
-void CSettingsFiles::ReadSettingsRoot(CXmlDocument& doc) const
+void CSettingsFiles::ReadSettingsRoot(CXmlDocument& doc)
 {
     // The root's own name does not matter. Sections are read in the order of the table, with
-    // the old server list between the maps and the joystick.
+    // the old server list between the maps and the joystick. Every section found is kept, read
+    // or not, so that a save can write back what nobody took.
+    for (auto& [name, entry] : m_kept->sections)
+        m_kept->Drop(entry);
+    m_kept->sections.clear();
+
     const IEnXMLDOMElement root = doc.DocumentElement();
     QStringList order = SettingSections();
     order.insert(order.indexOf(QStringLiteral("EMaps")) + 1, kLegacyServersSection);
     for (const QString& name : order) {
-        const auto reader = m_readers.find(name);
-        if (reader == m_readers.end())
-            continue;
         if (name == kLegacyServersSection && QFileInfo::exists(FilePath(kMatrixSettingFileName)))
             continue;
         const IEnXMLDOMElement section = root.SelectSingleElement(name);
-        if (section)
-            reader->second(doc, section);
+        if (!section)
+            continue;
+        KeptSections::Entry& entry = m_kept->sections[name];
+        m_kept->Keep(entry, section);
+        const auto reader = m_readers.find(name);
+        if (reader != m_readers.end())
+            RunReader(reader->second, doc, section, entry.refused, kSettingFileName);
     }
 }
 
 bool CSettingsFiles::ReadSettings()
 {
     CXmlDocument doc;
-    if (!LoadSettingsDocument(FilePath(kSettingFileName), doc))
+    if (!LoadSettingsDocument(FilePath(kSettingFileName), doc)) {
+        NoteUnreadable(kSettingFileName);
         return false;
+    }
     ReadSettingsRoot(doc);
     return true;
 }
@@ -146,39 +312,60 @@ bool CSettingsFiles::ReadSettingsFromFile(const QString& path)
     return true;
 }
 
+void CSettingsFiles::FillSettingsRoot(CXmlDocument& doc, IEnXMLDOMElement& root) const
+{
+    for (const QString& name : SettingSections()) {
+        const auto writer = m_writers.find(name);
+        const bool hasWriter = writer != m_writers.end();
+        const KeptSections::Entry* kept = m_kept->Find(name);
+        if (kept && (!hasWriter || kept->refused)) {
+            if (hasWriter)
+                TraceKeptRefused(kSettingFileName, name);
+            Native(root).append_copy(kept->node);
+            continue;
+        }
+        IEnXMLDOMElement section = root.AppendChildElement(doc, name);
+        if (section && hasWriter)
+            writer->second(doc, section);
+    }
+}
+
+QByteArray CSettingsFiles::SettingsXml() const
+{
+    return BuildSettingsDocument(kSettingRoot,
+        [this](CXmlDocument& doc, IEnXMLDOMElement& root) { FillSettingsRoot(doc, root); });
+}
+
 bool CSettingsFiles::WriteSettingsFile(const QString& path, QString* error) const
 {
     return SaveSettingsDocument(
         path, kSettingRoot,
-        [this](CXmlDocument& doc, IEnXMLDOMElement& root) {
-            for (const QString& name : SettingSections()) {
-                IEnXMLDOMElement section = root.AppendChildElement(doc, name);
-                const auto writer = m_writers.find(name);
-                if (section && writer != m_writers.end())
-                    writer->second(doc, section);
-            }
-        },
-        error);
+        [this](CXmlDocument& doc, IEnXMLDOMElement& root) { FillSettingsRoot(doc, root); }, error);
 }
 
 bool CSettingsFiles::WriteSettings(QString* error) const
 {
-    return WriteSettingsFile(FilePath(kSettingFileName), error);
+    return PreserveUnreadable(kSettingFileName, error)
+        && WriteSettingsFile(FilePath(kSettingFileName), error);
 }
 
 // ---- ConnectionInfo.xml
 
-void CSettingsFiles::ReadConnectionRoot(CXmlDocument& doc) const
+void CSettingsFiles::ReadConnectionRoot(CXmlDocument& doc)
 {
-    if (m_connectionReader)
-        m_connectionReader(doc, doc.DocumentElement());
+    const IEnXMLDOMElement root = doc.DocumentElement();
+    m_kept->Keep(m_kept->connectionRoot, root);
+    RunReader(
+        m_connectionReader, doc, root, m_kept->connectionRoot.refused, kConnectionInfoFileName);
 }
 
 bool CSettingsFiles::ReadConnectionInfo()
 {
     CXmlDocument doc;
-    if (!LoadSettingsDocument(FilePath(kConnectionInfoFileName), doc))
+    if (!LoadSettingsDocument(FilePath(kConnectionInfoFileName), doc)) {
+        NoteUnreadable(kConnectionInfoFileName);
         return false;
+    }
     ReadConnectionRoot(doc);
     return true;
 }
@@ -206,31 +393,43 @@ bool CSettingsFiles::WriteConnectionInfoFile(const QString& path, QString* error
     return SaveSettingsDocument(
         path, kConnectionInfoRoot,
         [this](CXmlDocument& doc, IEnXMLDOMElement& root) {
-            if (m_connectionWriter)
+            const KeptSections::Entry* kept = m_kept->Find(kConnectionInfoRoot);
+            if (kept && (!m_connectionWriter || kept->refused)) {
+                if (m_connectionWriter)
+                    TraceKeptRefused(kConnectionInfoFileName, kConnectionInfoRoot);
+                CopyContent(Native(root), kept->node);
+            } else if (m_connectionWriter) {
                 m_connectionWriter(doc, root);
+            }
         },
         error);
 }
 
 bool CSettingsFiles::WriteConnectionInfo(QString* error) const
 {
-    return WriteConnectionInfoFile(FilePath(kConnectionInfoFileName), error);
+    return PreserveUnreadable(kConnectionInfoFileName, error)
+        && WriteConnectionInfoFile(FilePath(kConnectionInfoFileName), error);
 }
 
 // ---- MatrixSetting.xml
 
-void CSettingsFiles::ReadMatrixRoot(CXmlDocument& doc) const
+void CSettingsFiles::ReadMatrixRoot(CXmlDocument& doc)
 {
+    m_kept->Drop(m_kept->matrixNode);
     const IEnXMLDOMElement node = doc.DocumentElement().SelectSingleElement(kMatrixServersNode);
-    if (node && m_matrixReader)
-        m_matrixReader(doc, node);
+    if (!node)
+        return;
+    m_kept->Keep(m_kept->matrixNode, node);
+    RunReader(m_matrixReader, doc, node, m_kept->matrixNode.refused, kMatrixSettingFileName);
 }
 
 bool CSettingsFiles::ReadMatrixSettings()
 {
     CXmlDocument doc;
-    if (!LoadSettingsDocument(FilePath(kMatrixSettingFileName), doc))
+    if (!LoadSettingsDocument(FilePath(kMatrixSettingFileName), doc)) {
+        NoteUnreadable(kMatrixSettingFileName);
         return false;
+    }
     ReadMatrixRoot(doc);
     return true;
 }
@@ -258,16 +457,31 @@ bool CSettingsFiles::WriteMatrixSettingFile(const QString& path, QString* error)
     return SaveSettingsDocument(
         path, kMatrixSettingRoot,
         [this](CXmlDocument& doc, IEnXMLDOMElement& root) {
+            const KeptSections::Entry* kept = m_kept->Find(kMatrixServersNode);
+            if (kept && (!m_matrixWriter || kept->refused)) {
+                if (m_matrixWriter)
+                    TraceKeptRefused(kMatrixSettingFileName, kMatrixServersNode);
+                Native(root).append_copy(kept->node);
+                return;
+            }
             IEnXMLDOMElement node = root.AppendChildElement(doc, kMatrixServersNode);
-            if (node && m_matrixWriter)
+            if (!node)
+                return;
+            if (m_matrixWriter) {
                 m_matrixWriter(doc, node);
+            } else if (const KeptSections::Entry* legacy = m_kept->Find(kLegacyServersSection)) {
+                // Servers of an old setting.xml move here, as their owner would write them.
+                for (const pugi::xml_node& child : legacy->node.children())
+                    Native(node).append_copy(child);
+            }
         },
         error);
 }
 
 bool CSettingsFiles::WriteMatrixSettings(QString* error) const
 {
-    return WriteMatrixSettingFile(FilePath(kMatrixSettingFileName), error);
+    return PreserveUnreadable(kMatrixSettingFileName, error)
+        && WriteMatrixSettingFile(FilePath(kMatrixSettingFileName), error);
 }
 
 } // namespace vyra

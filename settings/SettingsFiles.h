@@ -7,6 +7,10 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
+#include <type_traits>
+#include <utility>
 
 namespace vyra {
 
@@ -21,13 +25,23 @@ class CXmlDocument;
 // The subsystems that own a section register its reader and writer here; this class decides the
 // file names, roots, section order, the reading rule (decipher, else plain XML) and the writing
 // (built in memory, enciphered in memory, written atomically: the plain text never reaches the
-// disk). Sections nobody registered are skipped when reading and written as empty elements.
+// disk).
+//
+// A save never drops what it did not understand: the frame keeps a copy of every section it
+// read (attributes, children, text and CDATA, in order; XML comments are not kept). At the next
+// write a section with a writer is written by it; a section with none, or whose reader refused
+// it, is written back exactly as read; only a section the file never had and nobody writes is
+// written as an empty element. The same holds for the root of ConnectionInfo.xml and for
+// "MatrixsNode" of MatrixSetting.xml. The old "Servers" section of setting.xml is never written back; while
+// nobody writes the servers, the servers read from it go to "MatrixsNode" instead.
 //
 // User-interface thread only.
 class CSettingsFiles {
 public:
-    // The reader gets the section element as found in the file.
-    using SectionReader = std::function<void(CXmlDocument& doc, const IEnXMLDOMElement& section)>;
+    // The reader gets the section element as found in the file and answers whether it took
+    // it; false keeps the section as read at the next write (a trace line says so). Readers
+    // that cannot refuse may return nothing (void): they count as having taken it.
+    using SectionReader = std::function<bool(CXmlDocument& doc, const IEnXMLDOMElement& section)>;
     // The writer fills the section element the frame has appended (attributes and children).
     using SectionWriter = std::function<void(CXmlDocument& doc, IEnXMLDOMElement& section)>;
 
@@ -39,6 +53,9 @@ public:
     static const QString kMatrixSettingRoot; // "Client_Matrix_Setting"
     static const QString kMatrixServersNode; // "MatrixsNode"
     static const QString kLegacyServersSection; // "Servers": read only, never written
+    // A file that is there but cannot be read is copied to "<name>.unreadable" before its
+    // first replacement (a save never destroys what it could not read).
+    static const QString kUnreadableSuffix;
 
     // The sections of setting.xml in the order they are written: "Devices", "GoogleMaps",
     // "EMaps", "JoystickSettings", "BasicSettings", "HotKeySettings", "SeqManagerSetting",
@@ -47,6 +64,9 @@ public:
 
     // `dataFolder`: the folder holding the files (the document's data folder).
     explicit CSettingsFiles(QString dataFolder);
+    ~CSettingsFiles();
+    CSettingsFiles(const CSettingsFiles&) = delete;
+    CSettingsFiles& operator=(const CSettingsFiles&) = delete;
 
     QString DataFolder() const { return m_dataFolder; }
     QString FilePath(const QString& fileName) const;
@@ -55,16 +75,58 @@ public:
     // section of setting.xml. Only the names of SettingSections() are accepted, and for a reader
     // also "Servers" (the old place of the video-wall servers, read only while
     // MatrixSetting.xml does not exist). False for any other name.
-    bool SetSectionReader(const QString& section, SectionReader reader);
+    template <typename F> bool SetSectionReader(const QString& section, F&& reader)
+    {
+        return SetReader(section, MakeReader(std::forward<F>(reader)));
+    }
     bool SetSectionWriter(const QString& section, SectionWriter writer);
 
     // ConnectionInfo.xml: the reader gets the root element, the writer fills the root.
-    void SetConnectionMapReader(SectionReader reader) { m_connectionReader = std::move(reader); }
+    template <typename F> void SetConnectionMapReader(F&& reader)
+    {
+        m_connectionReader = MakeReader(std::forward<F>(reader));
+    }
     void SetConnectionMapWriter(SectionWriter writer) { m_connectionWriter = std::move(writer); }
     // MatrixSetting.xml: the reader gets the root's "MatrixsNode" (not called when there is
     // none), the writer fills the "MatrixsNode" the frame appends to the root.
-    void SetMatrixServersReader(SectionReader reader) { m_matrixReader = std::move(reader); }
+    template <typename F> void SetMatrixServersReader(F&& reader)
+    {
+        m_matrixReader = MakeReader(std::forward<F>(reader));
+    }
     void SetMatrixServersWriter(SectionWriter writer) { m_matrixWriter = std::move(writer); }
+
+    // A reader from a callable returning bool or nothing; empty for an empty function or null.
+    template <typename F> static SectionReader MakeReader(F&& reader)
+    {
+        using Fn = std::decay_t<F>;
+        if constexpr (std::is_same_v<Fn, std::nullptr_t>) {
+            return SectionReader();
+        } else {
+            if constexpr (std::is_constructible_v<bool, const Fn&>) {
+                if (!static_cast<bool>(reader))
+                    return SectionReader();
+            }
+            using Result = std::invoke_result_t<Fn&, CXmlDocument&, const IEnXMLDOMElement&>;
+            if constexpr (std::is_void_v<Result>) {
+                return [f = Fn(std::forward<F>(reader))](
+                           CXmlDocument& doc, const IEnXMLDOMElement& section) mutable {
+                    f(doc, section);
+                    return true;
+                };
+            } else {
+                return SectionReader(std::forward<F>(reader));
+            }
+        }
+    }
+
+    // Whether the last read kept a copy of the section (of setting.xml, or "MatrixsNode" /
+    // "DeviceConnectionMap" for the other two files), and whether its reader refused it.
+    bool HasKeptSection(const QString& section) const;
+    bool IsSectionRefused(const QString& section) const;
+
+    // Removes what interrupted writes of the four files of the data folder (these three and
+    // "LastProfileInfo.xml") left behind; nothing else is touched. Returns how many.
+    int RemoveStaleTemporaryFiles() const;
 
     // Reading, by the rule of all settings files (missing file: nothing read; deciphered text
     // when the file deciphers, else the file as plain XML; neither: nothing read). True when a
@@ -98,11 +160,22 @@ public:
     // then enciphers and writes the file atomically.
     static bool SaveSettingsDocument(const QString& path, const QString& rootName,
         const SectionWriter& fill, QString* error = nullptr);
+    // The plain text of such a document; empty when it could not be built.
+    static QByteArray BuildSettingsDocument(
+        const QString& rootName, const SectionWriter& fill, QString* error = nullptr);
+    // The plain text of setting.xml as the next write would write it.
+    QByteArray SettingsXml() const;
 
 private:
-    void ReadSettingsRoot(CXmlDocument& doc) const;
-    void ReadConnectionRoot(CXmlDocument& doc) const;
-    void ReadMatrixRoot(CXmlDocument& doc) const;
+    struct KeptSections;
+
+    bool SetReader(const QString& section, SectionReader reader);
+    void NoteUnreadable(const QString& fileName);
+    void FillSettingsRoot(CXmlDocument& doc, IEnXMLDOMElement& root) const;
+    bool PreserveUnreadable(const QString& fileName, QString* error) const;
+    void ReadSettingsRoot(CXmlDocument& doc);
+    void ReadConnectionRoot(CXmlDocument& doc);
+    void ReadMatrixRoot(CXmlDocument& doc);
 
     QString m_dataFolder;
     std::map<QString, SectionReader> m_readers;
@@ -111,6 +184,8 @@ private:
     SectionWriter m_connectionWriter;
     SectionReader m_matrixReader;
     SectionWriter m_matrixWriter;
+    std::unique_ptr<KeptSections> m_kept;
+    mutable std::set<QString> m_unreadable; // file names read and found unreadable
 };
 
 } // namespace vyra

@@ -104,16 +104,18 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         // With repetitions the median is kept (the machine may be shared, and the median
-        // shrugs off a disturbed run); a single run is kept as it is.
+        // shrugs off a disturbed run); a single run is kept as it is. Every operation here is
+        // single-threaded, so its CPU time is its time, and on a shared machine CPU time is not
+        // inflated by other programs as the wall-clock time is.
         for (const Run& r : runs) {
             if (r.error_occurred)
                 continue;
             const std::string key = r.run_name.str();
             if (r.run_type == Run::RT_Aggregate) {
                 if (r.aggregate_name == "median")
-                    g_times[key] = r.GetAdjustedRealTime();
+                    g_times[key] = r.GetAdjustedCPUTime();
             } else if (r.iterations > 0 && !g_median.count(key)) {
-                g_times[key] = r.GetAdjustedRealTime();
+                g_times[key] = r.GetAdjustedCPUTime();
             }
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
                 g_median.insert(key);
@@ -123,6 +125,12 @@ public:
 };
 
 std::vector<std::string> g_order;
+std::map<std::string, std::string> g_notes; // what is compared, by operation
+
+void Note(const std::string& op, const std::string& text)
+{
+    g_notes[op] = text;
+}
 
 void Add(const std::string& op, const std::string& size, const std::string& side,
     std::function<void(benchmark::State&)> f)
@@ -136,6 +144,31 @@ void Add(const std::string& op, const std::string& size, const std::string& side
 }
 
 #ifdef VYRA_BENCH_OPENCV
+// The OpenCV resize mode whose output equals our averaging resize byte for byte on this
+// reduction; INTER_AREA (the block mean) when none does, which the table's note then says.
+int SameResizeMode(CImageToolbox& tb, const std::vector<uint8_t>& frame, const cv::Mat& cFrame,
+    int w, int h, int dw, int dh)
+{
+    std::vector<uint8_t> ours(static_cast<size_t>(dw) * dh * 3);
+    tb.ResizeAverage(frame, w, h, 3, ours, dw, dh);
+    const cv::Mat mine(dh, dw, CV_8UC3, ours.data());
+    const std::pair<int, const char*> modes[] = { { cv::INTER_AREA, "INTER_AREA" },
+        { cv::INTER_NEAREST, "INTER_NEAREST" }, { cv::INTER_LINEAR, "INTER_LINEAR" } };
+    for (const auto& [mode, name] : modes) {
+        cv::Mat out;
+        cv::resize(cFrame, out, cv::Size(dw, dh), 0, 0, mode);
+        if (cv::norm(out, mine, cv::NORM_INF) == 0) {
+            Note("resize-average " + Size { w, h }.Name(),
+                std::string("exact ") + std::to_string(w / dw) + "x reduction; OpenCV " + name
+                    + " gives the same pixels (checked)");
+            return mode;
+        }
+    }
+    Note("resize-average " + Size { w, h }.Name(),
+        "no OpenCV mode gives the same pixels; compared with INTER_AREA");
+    return cv::INTER_AREA;
+}
+
 cv::Mat DiskKernel()
 {
     cv::Mat k = cv::Mat::zeros(5, 5, CV_8U);
@@ -161,6 +194,8 @@ void RegisterAll()
         auto outRows = std::make_shared<RowImage>(w, h);
         ToRows(*grey, w, h, *greyRows);
         ToRows(*mask, w, h, *maskRows);
+        // An exact whole-number reduction (2x at 320x240, 4x at 1280x1024): the averaging
+        // resize then takes every source pixel at the step, with no blend.
         const int dw = std::min(320, w / 2), dh = dw * h / w;
 
         Add("grey", n, "ours", [=](benchmark::State& s) {
@@ -250,10 +285,13 @@ void RegisterAll()
             for (auto _ : s)
                 cv::resize(*cFrame, out, cv::Size(dw, dh), 0, 0, cv::INTER_NEAREST);
         });
+        // Compared with the OpenCV mode that gives the very same pixels on this reduction,
+        // checked here rather than assumed.
+        const int sameMode = SameResizeMode(*tb, *frame, *cFrame, w, h, dw, dh);
         Add("resize-average", n, "opencv", [=](benchmark::State& s) {
             cv::Mat out;
             for (auto _ : s)
-                cv::resize(*cFrame, out, cv::Size(dw, dh), 0, 0, cv::INTER_LINEAR);
+                cv::resize(*cFrame, out, cv::Size(dw, dh), 0, 0, sameMode);
         });
         Add("difference", n, "opencv", [=](benchmark::State& s) {
             cv::Mat d, t, out;
@@ -300,6 +338,9 @@ void RegisterAll()
         });
         // Our labels are bytes; 16-bit labels are the narrowest OpenCV writes, so that is the
         // closest like-for-like output (32-bit labels would cost OpenCV twice the writes).
+        Note("label-two-pass", "ours writes 8-bit labels, OpenCV 16-bit (CV_16U, its narrowest)");
+        Note("label-region-growing",
+            "ours writes 8-bit labels, OpenCV 16-bit (CV_16U, its narrowest)");
         Add("label-two-pass", n, "opencv", [=](benchmark::State& s) {
             cv::Mat out;
             for (auto _ : s)
@@ -440,7 +481,9 @@ void PrintTable()
             std::printf("%-24s %-10s %14.1f %14.1f %8.2f\n", op.c_str(), size.c_str(), ours->second,
                 cv->second, ours->second / cv->second);
     }
-    std::printf("ratio = ours / OpenCV (below 1: ours is faster); single-threaded.\n");
+    std::printf("ratio = ours / OpenCV (below 1: ours is faster); single-threaded, CPU time.\n");
+    for (const auto& [op, text] : g_notes)
+        std::printf("%s: %s\n", op.c_str(), text.c_str());
 }
 
 } // namespace

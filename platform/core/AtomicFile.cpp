@@ -3,15 +3,23 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vyra {
 
 namespace {
+
+constexpr char kTempInfix[] = ".tmp-";
+constexpr int kTempRandomChars = 6; // mkstemp's XXXXXX
+
+std::atomic<AtomicWriteTestHook> g_testHook { nullptr };
 
 bool Fail(QString* error, const QString& what, int err)
 {
@@ -20,17 +28,83 @@ bool Fail(QString* error, const QString& what, int err)
     return false;
 }
 
+// "<target name>.tmp-" and exactly six letters or digits.
+bool IsTemporaryOf(const char* entry, const QByteArray& targetName)
+{
+    const size_t prefix = size_t(targetName.size()) + sizeof kTempInfix - 1;
+    if (std::strlen(entry) != prefix + kTempRandomChars)
+        return false;
+    if (std::strncmp(entry, targetName.constData(), size_t(targetName.size())) != 0
+        || std::strncmp(entry + targetName.size(), kTempInfix, sizeof kTempInfix - 1) != 0)
+        return false;
+    for (int i = 0; i < kTempRandomChars; ++i) {
+        const char c = entry[prefix + size_t(i)];
+        const bool alnum
+            = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+int RemoveStaleTemporaryFiles(const QString& targetPath)
+{
+    const QFileInfo info(targetPath);
+    const QByteArray dirPath = QFile::encodeName(info.absolutePath());
+    const QByteArray targetName = QFile::encodeName(info.fileName());
+    if (targetName.isEmpty())
+        return 0;
+    const int dfd = ::open(dirPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(dfd);
+    if (!dir) {
+        ::close(dfd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTemporaryOf(entry->d_name, targetName))
+            continue;
+        // Only a regular file (never a link) whose lock nobody holds: its writer is gone.
+        const int fd = ::openat(dfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st { };
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::unlinkat(dfd, entry->d_name, 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir); // closes dfd
+    return removed;
+}
+
+void SetAtomicWriteTestHook(AtomicWriteTestHook hook)
+{
+    g_testHook = hook;
+}
 
 bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error)
 {
     const QFileInfo info(path);
     const QByteArray dir = QFile::encodeName(info.absolutePath());
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    QByteArray tmpl = target + ".tmp-XXXXXX";
-    const int fd = mkstemp(tmpl.data()); // creates the file with mode 0600
+    RemoveStaleTemporaryFiles(path);
+
+    QByteArray tmpl = target + kTempInfix + QByteArray(kTempRandomChars, 'X');
+    const int fd = mkostemp(tmpl.data(), O_CLOEXEC); // creates the file with mode 0600
     if (fd < 0)
         return Fail(error, QStringLiteral("cannot create a temporary file beside ") + path, errno);
+    // Marks the file as in use until it is renamed; a crash releases the lock with the process.
+    ::flock(fd, LOCK_EX);
+    const auto abandon = [&](const QString& what, int err) {
+        ::unlink(tmpl.constData());
+        ::close(fd);
+        return Fail(error, what, err);
+    };
     const char* p = data.constData();
     qsizetype left = data.size();
     while (left > 0) {
@@ -38,30 +112,20 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmpl.constData());
-            return Fail(error, QStringLiteral("cannot write ") + path, err);
+            return abandon(QStringLiteral("cannot write ") + path, errno);
         }
         p += n;
         left -= n;
     }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tmpl.constData());
-        return Fail(error, QStringLiteral("cannot flush ") + path, err);
-    }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        return Fail(error, QStringLiteral("cannot close ") + path, err);
-    }
-    if (::rename(tmpl.constData(), target.constData()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        return Fail(error, QStringLiteral("cannot replace ") + path, err);
-    }
+    if (::fsync(fd) != 0)
+        return abandon(QStringLiteral("cannot flush ") + path, errno);
+    if (const AtomicWriteTestHook hook = g_testHook.load())
+        hook(tmpl.constData());
+    // Renamed while still locked, so no cleaner can take it for a leftover in between.
+    if (::rename(tmpl.constData(), target.constData()) != 0)
+        return abandon(QStringLiteral("cannot replace ") + path, errno);
+    // The data was flushed before the rename; closing cannot lose it any more.
+    ::close(fd);
     // Make the rename itself durable.
     const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

@@ -1,15 +1,13 @@
 #include "platform/ui/RibbonBar.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QFrame>
+#include "platform/ui/RibbonWidgets.h"
+
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -19,194 +17,7 @@
 
 namespace vyra {
 
-namespace {
-
-// Property holding the widget that shows/hides a control together with its caption label.
-constexpr const char* kBoxProperty = "vyraRibbonBox";
-constexpr int kSmallRows = 3;
-
-QWidget* BoxOf(QWidget* control)
-{
-    auto* box = qobject_cast<QWidget*>(control->property(kBoxProperty).value<QObject*>());
-    return box ? box : control;
-}
-
-// Group captions may carry a mnemonic marker ("&Panel"); a group caption is no shortcut.
-QString PlainCaption(QString text)
-{
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return text;
-}
-
-} // namespace
-
-QString RibbonKindName(RibbonControlKind kind)
-{
-    switch (kind) {
-    case RibbonControlKind::LargeButton:
-        return QStringLiteral("large");
-    case RibbonControlKind::SmallButton:
-        return QStringLiteral("small");
-    case RibbonControlKind::CheckBox:
-        return QStringLiteral("check");
-    case RibbonControlKind::ComboBox:
-        return QStringLiteral("combo");
-    case RibbonControlKind::Edit:
-        return QStringLiteral("edit");
-    case RibbonControlKind::PopupButton:
-        return QStringLiteral("popup");
-    case RibbonControlKind::Label:
-        return QStringLiteral("label");
-    case RibbonControlKind::Slider:
-        return QStringLiteral("slider");
-    }
-    return {};
-}
-
-// ---------------------------------------------------------------------------------------------
-// RibbonGroup
-
-RibbonGroup::RibbonGroup(RibbonBar* bar, int tabId, int id, QWidget* parent)
-    : m_bar(bar)
-    , m_tabId(tabId)
-    , m_id(id)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QString::number(id));
-    frame->setFrameShape(QFrame::StyledPanel);
-    // Groups keep their natural width; a bar narrower than its tab scrolls instead of
-    // squeezing captions.
-    frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    auto* outer = new QVBoxLayout(frame);
-    outer->setContentsMargins(4, 2, 4, 2);
-    outer->setSpacing(1);
-    m_body = new QWidget(frame);
-    m_columns = new QHBoxLayout(m_body);
-    m_columns->setContentsMargins(0, 0, 0, 0);
-    m_columns->setSpacing(2);
-    outer->addWidget(m_body, 1);
-    auto* caption = new QLabel(frame);
-    caption->setObjectName(QStringLiteral("caption"));
-    caption->setAlignment(Qt::AlignHCenter);
-    outer->addWidget(caption);
-    m_frame = frame;
-}
-
-QString RibbonGroup::Caption() const
-{
-    auto* label = m_frame ? m_frame->findChild<QLabel*>(QStringLiteral("caption")) : nullptr;
-    return label ? label->property("vyraCaption").toString() : QString();
-}
-
-void RibbonGroup::SetCaption(const QString& caption)
-{
-    if (auto* label = m_frame ? m_frame->findChild<QLabel*>(QStringLiteral("caption")) : nullptr) {
-        label->setProperty("vyraCaption", caption);
-        label->setText(PlainCaption(caption));
-    }
-}
-
-void RibbonGroup::SetVisible(bool on)
-{
-    m_visible = on;
-    if (m_frame)
-        m_frame->setVisible(on);
-}
-
-QWidget* RibbonGroup::Add(
-    RibbonControlKind kind, int id, const QString& caption, const RibbonControlOptions& options)
-{
-    const bool large = kind == RibbonControlKind::LargeButton;
-    QWidget* control = m_bar->CreateControl(kind, id, caption, options, m_body, large);
-    QWidget* box = BoxOf(control);
-    if (large) {
-        m_columns->addWidget(box, 0, Qt::AlignTop);
-        m_smallColumn = nullptr;
-    } else {
-        if (!m_smallColumn || m_smallInColumn >= kSmallRows) {
-            m_smallColumn = new QWidget(m_body);
-            auto* column = new QVBoxLayout(m_smallColumn);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(1);
-            column->addStretch(1);
-            m_columns->addWidget(m_smallColumn, 0, Qt::AlignTop);
-            m_smallInColumn = 0;
-        }
-        auto* column = static_cast<QVBoxLayout*>(m_smallColumn->layout());
-        column->insertWidget(column->count() - 1, box);
-        ++m_smallInColumn;
-    }
-    m_controls.emplace_back(id, control);
-    return control;
-}
-
-void RibbonGroup::RemoveControl(int id)
-{
-    for (auto it = m_controls.begin(); it != m_controls.end();) {
-        if (it->first == id) {
-            if (QWidget* control = it->second) {
-                m_bar->Unregister(id, control);
-                QWidget* box = BoxOf(control);
-                box->hide();
-                box->deleteLater();
-            }
-            it = m_controls.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-std::vector<int> RibbonGroup::ControlIds() const
-{
-    std::vector<int> ids;
-    for (const auto& c : m_controls)
-        ids.push_back(c.first);
-    return ids;
-}
-
-// ---------------------------------------------------------------------------------------------
-// RibbonTab
-
-RibbonTab::RibbonTab(RibbonBar* bar, int id, const QString& caption, QWidget* page)
-    : m_bar(bar)
-    , m_id(id)
-    , m_caption(caption)
-    , m_page(page)
-{
-    m_layout = new QHBoxLayout(page);
-    m_layout->setContentsMargins(2, 2, 2, 2);
-    m_layout->setSpacing(3);
-    m_layout->addStretch(1);
-}
-
-void RibbonTab::SetCaption(const QString& caption)
-{
-    m_caption = caption;
-    const int index = m_bar->TabIndex(m_id);
-    if (index >= 0)
-        m_bar->m_tabBar->setTabText(index, caption);
-}
-
-RibbonGroup* RibbonTab::AddGroup(int id, const QString& caption)
-{
-    m_groups.push_back(std::unique_ptr<RibbonGroup>(new RibbonGroup(m_bar, m_id, id, m_page)));
-    RibbonGroup* group = m_groups.back().get();
-    group->SetCaption(caption);
-    m_layout->insertWidget(m_layout->count() - 1, group->Widget());
-    return group;
-}
-
-RibbonGroup* RibbonTab::FindGroup(int id) const
-{
-    for (const auto& g : m_groups) {
-        if (g->Id() == id)
-            return g.get();
-    }
-    return nullptr;
-}
+using ribbon::BoxOf;
 
 // ---------------------------------------------------------------------------------------------
 // RibbonBar
@@ -232,6 +43,7 @@ RibbonBar::RibbonBar(const QString& title, QWidget* parent)
     layout->addLayout(row);
     m_pages = new QStackedWidget;
     auto* scroller = new QScrollArea(this);
+    m_scroller = scroller;
     scroller->setObjectName(QStringLiteral("pages"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
@@ -324,6 +136,9 @@ void RibbonBar::OnTabBarChanged(int index)
     if (index < 0 || size_t(index) >= m_tabs.size())
         return;
     m_pages->setCurrentIndex(index);
+    // Every tab opens at its start, with its groups fitted to the width.
+    m_scroller->horizontalScrollBar()->setValue(0);
+    FitGroups();
     const int id = m_tabs[size_t(index)]->Id();
     if (id == m_lastTabId)
         return;
@@ -348,111 +163,6 @@ QWidget* RibbonBar::AddTabRowControl(
     QWidget* control = CreateControl(kind, id, caption, options, this, false);
     m_tabRowRight->addWidget(BoxOf(control));
     m_tabRow.emplace_back(id, control);
-    return control;
-}
-
-QWidget* RibbonBar::CreateControl(RibbonControlKind kind, int id, const QString& caption,
-    const RibbonControlOptions& options, QWidget* parent, bool large)
-{
-    QWidget* control = nullptr;
-    const QString name = QString::number(id);
-    auto captioned = [&](QWidget* inner) {
-        // Combo boxes and edits show their caption in front of the field.
-        if (!options.showCaption) {
-            inner->setParent(parent);
-            return inner;
-        }
-        auto* box = new QWidget(parent);
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(3);
-        auto* label = new QLabel(box);
-        label->setObjectName(QStringLiteral("caption"));
-        row->addWidget(label);
-        inner->setParent(box);
-        row->addWidget(inner, 1);
-        inner->setProperty(kBoxProperty, QVariant::fromValue<QObject*>(box));
-        return inner;
-    };
-    switch (kind) {
-    case RibbonControlKind::LargeButton:
-    case RibbonControlKind::SmallButton:
-    case RibbonControlKind::PopupButton: {
-        auto* button = new QToolButton(parent);
-        button->setAutoRaise(true);
-        if (kind == RibbonControlKind::LargeButton || large) {
-            button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            button->setIconSize(QSize(32, 32));
-            button->setMinimumWidth(48);
-        } else {
-            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            button->setIconSize(QSize(16, 16));
-        }
-        if (kind == RibbonControlKind::PopupButton) {
-            button->setPopupMode(QToolButton::InstantPopup);
-        } else {
-            connect(button, &QToolButton::clicked, this, [this, id] { Execute(id); });
-        }
-        control = button;
-        break;
-    }
-    case RibbonControlKind::CheckBox: {
-        auto* box = new QCheckBox(parent);
-        connect(box, &QCheckBox::clicked, this, [this, id, box] {
-            // The box shows the command's state, not its own toggle; the handler decides.
-            ApplyTo(id, box);
-            Execute(id);
-        });
-        control = box;
-        break;
-    }
-    case RibbonControlKind::ComboBox: {
-        auto* combo = new QComboBox;
-        connect(combo, &QComboBox::activated, this, [this, id](int index) {
-            RibbonCommandState& s = MutableState(id);
-            s.currentIndex = index;
-            ApplyState(id);
-            emit ComboSelectionChanged(id, index);
-        });
-        control = captioned(combo);
-        if (options.width >= 0)
-            BoxOf(control)->setFixedWidth(options.width * 2 / 3);
-        break;
-    }
-    case RibbonControlKind::Edit: {
-        auto* edit = new QLineEdit;
-        if (options.maxLength > 0)
-            edit->setMaxLength(options.maxLength);
-        connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) {
-            MutableState(id).text = text;
-            ApplyState(id);
-            emit EditTextChanged(id, text);
-        });
-        control = captioned(edit);
-        // Width 0 is a real, present but invisible field.
-        if (options.width >= 0)
-            BoxOf(control)->setFixedWidth(options.width * 2 / 3);
-        break;
-    }
-    case RibbonControlKind::Label:
-        control = new QLabel(parent);
-        break;
-    case RibbonControlKind::Slider: {
-        auto* slider = new QSlider(Qt::Horizontal);
-        slider->setRange(options.minimum, options.maximum);
-        slider->setFixedWidth(80);
-        connect(slider, &QSlider::sliderMoved, this, [this, id](int position) {
-            MutableState(id).position = position;
-            ApplyState(id);
-            emit SliderMoved(id, position);
-        });
-        control = captioned(slider);
-        break;
-    }
-    }
-    control->setObjectName(name);
-    control->setProperty("vyraRibbonKind", int(kind));
-    Register(id, kind, control, caption, options.manualUpdate);
     return control;
 }
 
@@ -609,50 +319,6 @@ void RibbonBar::ApplyState(int id)
         ApplyTo(id, w);
 }
 
-void RibbonBar::ApplyTo(int id, QWidget* control)
-{
-    const RibbonCommandState& s = State(id);
-    QSignalBlocker block(control);
-    QWidget* box = BoxOf(control);
-    box->setEnabled(s.enabled);
-    control->setEnabled(s.enabled);
-    const QString tip = s.tooltip.isEmpty() ? s.caption : s.tooltip;
-    control->setToolTip(tip);
-    const auto iconIt = m_icons.find(id);
-    if (auto* button = qobject_cast<QToolButton*>(control)) {
-        button->setText(s.caption);
-        button->setCheckable(s.checked);
-        button->setChecked(s.checked);
-        if (iconIt != m_icons.end())
-            button->setIcon(iconIt->second);
-    } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
-        check->setText(s.caption);
-        check->setChecked(s.checked);
-    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        QStringList current;
-        for (int i = 0; i < combo->count(); ++i)
-            current << combo->itemText(i);
-        if (current != s.items) {
-            combo->clear();
-            combo->addItems(s.items);
-        }
-        combo->setCurrentIndex(s.currentIndex);
-    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        if (edit->text() != s.text)
-            edit->setText(s.text);
-    } else if (auto* slider = qobject_cast<QSlider*>(control)) {
-        slider->setValue(s.position);
-    } else if (auto* label = qobject_cast<QLabel*>(control)) {
-        label->setText(s.caption);
-    }
-    if (box != control) {
-        if (auto* caption = box->findChild<QLabel*>(QStringLiteral("caption")))
-            caption->setText(s.caption);
-    }
-    // Hidden by command, not by an invisible tab page: only the explicit state hides it.
-    box->setVisible(s.visible);
-}
-
 void RibbonBar::RunIdleUpdate()
 {
     if (!m_updateHandler)
@@ -746,6 +412,57 @@ QString RibbonBar::Dump() const
             line(0, 0, id, control);
     }
     return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fitting the groups to the width
+
+void RibbonBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        ScheduleFit();
+}
+
+void RibbonBar::ScheduleFit()
+{
+    if (m_fitScheduled)
+        return;
+    m_fitScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitScheduled = false;
+        FitGroups();
+    });
+}
+
+void RibbonBar::FitGroups()
+{
+    // Before the bar is shown its width says nothing; showing it resizes it.
+    if (!isVisible())
+        return;
+    const int index = m_tabBar->currentIndex();
+    if (index < 0 || size_t(index) >= m_tabs.size())
+        return;
+    RibbonTab* tab = m_tabs[size_t(index)].get();
+    std::vector<RibbonGroup*> groups;
+    for (const auto& g : tab->Groups()) {
+        if (g->IsVisible())
+            groups.push_back(g.get());
+    }
+    const QMargins margins = tab->m_layout->contentsMargins();
+    const int spacing = tab->m_layout->spacing();
+    const int available = m_scroller->viewport()->width() - margins.left() - margins.right();
+    int total = groups.empty() ? 0 : spacing * int(groups.size() - 1);
+    for (RibbonGroup* g : groups)
+        total += g->ExpandedWidth();
+    // Collapse from the right until the rest fits; groups that are not needed open again.
+    std::vector<bool> collapse(groups.size(), false);
+    for (size_t i = groups.size(); i-- > 0 && total > available;) {
+        collapse[i] = true;
+        total -= groups[i]->ExpandedWidth() - groups[i]->CollapsedWidth();
+    }
+    for (size_t i = 0; i < groups.size(); ++i)
+        groups[i]->SetCollapsed(collapse[i]);
 }
 
 } // namespace vyra

@@ -23,8 +23,13 @@
 #include <optional>
 #include <vector>
 
+class QFrame;
+class QLabel;
 class QMenu;
+class QScrollArea;
 class QTabBar;
+class QToolButton;
+class QVBoxLayout;
 class QStackedWidget;
 class QHBoxLayout;
 class QTimer;
@@ -111,6 +116,17 @@ public:
     // Ids of this group's controls in order.
     std::vector<int> ControlIds() const;
 
+    // A collapsed group shows one button with its caption that drops its controls down; the
+    // bar collapses groups from the right when its tab does not fit (RibbonBar::FitGroups).
+    bool IsCollapsed() const { return m_collapsed; }
+    void SetCollapsed(bool on);
+    // Width of the group with its controls shown, and collapsed.
+    int ExpandedWidth() const;
+    int CollapsedWidth() const;
+    // The button of a collapsed group and its drop-down (tests, screenshots).
+    QToolButton* CollapseButton() const { return m_collapseButton; }
+    QWidget* DropDown() const { return m_popup; }
+
 private:
     friend class RibbonBar;
     friend class RibbonTab;
@@ -119,9 +135,14 @@ private:
     int m_tabId;
     int m_id;
     bool m_visible = true;
+    bool m_collapsed = false;
     QPointer<QWidget> m_frame;
     QPointer<QWidget> m_body;
+    QVBoxLayout* m_outer = nullptr;
     QHBoxLayout* m_columns = nullptr;
+    QLabel* m_caption = nullptr;
+    QToolButton* m_collapseButton = nullptr;
+    QWidget* m_popup = nullptr;
     QWidget* m_smallColumn = nullptr;
     int m_smallInColumn = 0;
     std::vector<std::pair<int, QPointer<QWidget>>> m_controls;
@@ -210,6 +231,11 @@ public:
     // CommandExecuted when the command is enabled and visible; false otherwise.
     bool Execute(int id);
 
+    // Collapses groups of the current tab from the right until the tab fits the bar's width,
+    // and expands them again when there is room. Runs by itself when the bar is resized, the
+    // tab changes or a group changes.
+    void FitGroups();
+
     // One line per control of every visible tab and visible group, in order:
     // "tab<TAB>group<TAB>id<TAB>kind<TAB>enabled<TAB>checked", then the tab-row controls with
     // tab and group 0.
@@ -222,9 +248,14 @@ signals:
     void SliderMoved(int id, int position);
     void CurrentTabChanged(int tabId);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     friend class RibbonGroup;
     friend class RibbonTab;
+    // Fits the groups once the current events are done (several changes, one fit).
+    void ScheduleFit();
     QWidget* CreateControl(RibbonControlKind kind, int id, const QString& caption,
         const RibbonControlOptions& options, QWidget* parent, bool large);
     void Register(
@@ -242,6 +273,8 @@ private:
     };
     QTabBar* m_tabBar;
     QStackedWidget* m_pages;
+    QScrollArea* m_scroller = nullptr;
+    bool m_fitScheduled = false;
     QHBoxLayout* m_tabRowRight;
     std::vector<std::unique_ptr<RibbonTab>> m_tabs;
     std::map<int, RibbonCommandState> m_states;

@@ -119,7 +119,7 @@ TEST_F(AccountFileTest, FailuresKeepOrEmptyTheList)
     EXPECT_NE(g_UACManager.LoadAccountsFromXml(QString()), kAccountsOk);
     ASSERT_EQ(g_AccountList.size(), 1u);
     // No AccountList: the list stays as it was.
-    EXPECT_EQ(g_UACManager.LoadAccountsFromXml(QStringLiteral("<VYRA_SERVER/>")), kAccountsOk);
+    EXPECT_EQ(g_UACManager.LoadAccountsFromXml(QStringLiteral("<VYRA_SERVER/>")), kAccountsNoList);
     ASSERT_EQ(g_AccountList.size(), 1u);
     // An AccountList without accounts empties the list.
     EXPECT_EQ(g_UACManager.LoadAccountsFromXml(Doc(QString())), kAccountsEmpty);

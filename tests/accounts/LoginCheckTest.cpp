@@ -7,7 +7,9 @@
 #include "platform/core/Registry.h"
 #include "tests/common/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdlib>
 
@@ -75,28 +77,55 @@ TEST_F(LoginCheckTest, ReadableFileWithoutAccountsNeverLogsIn)
     EXPECT_TRUE(g_AccountList.empty());
 }
 
+// Only an empty path makes the first Administrator. Whatever stands there but gives no account
+// list refuses every login, also with accounts of an earlier read still in memory, and is left
+// exactly as it was.
 TEST_F(LoginCheckTest, DamagedOrUnreadableFileMakesNoAdministrator)
 {
     struct Case {
         const char* name;
         QByteArray bytes;
+        bool directory = false;
     } cases[] = {
+        { "1 byte", QByteArray("\x3c", 1) },
+        { "3 bytes", QByteArray("\xEF\xBB\xBF", 3) },
+        { "3 bytes garbage", QByteArray("\x01\x9c\xff", 3) },
+        { "100 bytes garbage", QByteArray(100, '\xa7') },
         { "not xml", QByteArray("this is no account file") },
         { "damaged cipher", QByteArray(200, '\x5a') },
+        { "xml without an account list", QByteArray("<VYRA_SERVER version=\"1.0.0.0\"/>") },
+        { "empty file", QByteArray() },
+        { "a folder", QByteArray(), true },
     };
     for (const auto& c : cases) {
-        ResetAccounts();
-        QFile file(m_path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(c.bytes);
-        file.close();
-        CLoginCheck check(m_path);
-        EXPECT_EQ(check.Login("intruder", "x"), Result::NoMatch) << c.name;
-        EXPECT_TRUE(g_AccountList.empty()) << c.name;
-        QFile again(m_path);
-        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
-        EXPECT_EQ(again.readAll(), c.bytes) << c.name;
+        for (const bool earlierList : { false, true }) {
+            ResetAccounts();
+            QFile::remove(m_path);
+            QDir(m_path).removeRecursively();
+            if (earlierList)
+                Put("intruder", "x", kGradeAdministrator);
+            if (c.directory) {
+                ASSERT_TRUE(QDir().mkpath(m_path));
+            } else {
+                QFile file(m_path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(c.bytes);
+            }
+            CLoginCheck check(m_path);
+            EXPECT_EQ(check.Login("intruder", "x"), Result::AccountFileDamaged) << c.name;
+            EXPECT_EQ(check.Login("admin", "admin"), Result::AccountFileDamaged) << c.name;
+            EXPECT_TRUE(g_UACManager.GetCurrentUserName().isEmpty()) << c.name;
+            EXPECT_FALSE(g_UACManager.AccountExists("admin")) << c.name;
+            if (c.directory) {
+                EXPECT_TRUE(QFileInfo(m_path).isDir()) << c.name;
+            } else {
+                QFile again(m_path);
+                ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+                EXPECT_EQ(again.readAll(), c.bytes) << c.name;
+            }
+        }
     }
+    QDir(m_path).removeRecursively();
 }
 
 TEST_F(LoginCheckTest, PlainFileIsAccepted)

@@ -6,6 +6,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/common/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -109,6 +110,25 @@ TEST_F(LoginDlgTest, FirstRunLogsInAndLeavesTheFile)
     QString text;
     EXPECT_TRUE(vyra::DecryptSettingsFile(dlg.AccountFilePath(), text));
     EXPECT_EQ(QFile::permissions(folder) & 0x0077, QFileDevice::Permissions()); // owner only
+}
+
+// A damaged account file: the dialog names the file and lets nobody in.
+TEST_F(LoginDlgTest, DamagedAccountFileIsNamedAndRefused)
+{
+    CLoginDlg dlg;
+    QDir().mkpath(QFileInfo(dlg.AccountFilePath()).absolutePath());
+    QFile file(dlg.AccountFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?x");
+    file.close();
+    QSignalSpy accepted(&dlg, &QDialog::accepted);
+    Type(dlg, "anyone", "pw");
+    Control<QPushButton>(dlg, 1090)->click();
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_EQ(vyra::MessageBox::ShownTexts(),
+        QStringList { "The account file " + dlg.AccountFilePath()
+            + " cannot be read, so nobody can log in. Restore it from a backup." });
+    EXPECT_TRUE(g_UACManager.GetCurrentUserName().isEmpty());
 }
 
 TEST_F(LoginDlgTest, WrongPasswordAndEmptyFieldsShowTheMessage)

@@ -1,5 +1,8 @@
 #include "tests/accounts/AccountsTestSupport.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 class UACManagerTest : public AccountsTest {
@@ -177,3 +180,46 @@ TEST_F(UACManagerTest, RenameRefusesTakenNames)
 }
 
 } // namespace
+
+// Rights questions asked on another thread while the UI thread reloads the account file and
+// switches the user: every answer is one of the list's, never a half-rebuilt account.
+TEST(UACManagerThreads, QuestionsWhileTheListIsReloaded)
+{
+    g_AccountList.clear();
+    g_AccountList.push_back(std::make_unique<CAccount>("admin", "a", kGradeAdministrator));
+    g_AccountList.push_back(std::make_unique<CAccount>("op", "o", kGradeOperator));
+    const QString text = QString::fromUtf8(g_UACManager.WriteAccountsXml());
+    g_UACManager.SetCurrentUser("op");
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> answers { 0 };
+    std::atomic<int> wrong { 0 };
+    std::thread asker([&] {
+        while (!stop.load()) {
+            CAccount account;
+            if (g_UACManager.FindAccount("op", account)) {
+                ++answers;
+                if (account.GetGrade() != kGradeOperator || account.GetName() != "op")
+                    ++wrong;
+            }
+            const int grade = g_UACManager.GetCurrentUserGrade();
+            if (grade != kGradeOperator && grade != kGradeGuest)
+                ++wrong;
+            AccountList copies;
+            g_UACManager.GetAccounts(copies);
+            if (!copies.empty() && copies.size() != 2)
+                ++wrong;
+        }
+    });
+    for (int i = 0; i < 300 || (answers.load() < 50 && i < 100000); ++i) {
+        ASSERT_EQ(g_UACManager.LoadAccountsFromXml(text), kAccountsOk);
+        g_UACManager.SetCurrentUser("op");
+    }
+    stop = true;
+    asker.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GE(answers.load(), 50);
+    vyra::CsLock lock(g_csAccounts);
+    g_AccountList.clear();
+    g_strCurrentUserID.clear();
+}

@@ -4,6 +4,7 @@
 #include "devices/FrameState.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/MainWindow.h"
 
@@ -74,8 +75,17 @@ public:
     }
 };
 
+// A manual clock that moves only when the test advances it; a sleep yields a millisecond of
+// real time. Device threads waiting on it (keep-alive and reconnect periods) stay where they
+// are until the test moves time or stops them, so what they do between is known.
+class HeldClock : public vyra::ManualClock {
+public:
+    void SleepMs(uint64_t) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+};
+
 // Every device test starts from the simulator's demo world (or a world of its own), with the
-// engine's monitor id published and a manual device clock (no real sleeps).
+// engine's monitor id published and a held device clock (no real waits; periods never end by
+// themselves).
 class SimFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -108,6 +118,13 @@ protected:
         EXPECT_TRUE(ok) << error;
         return ok;
     }
+    // Waits until the NVR at key ("host:port") has made n keep-alive exchanges in all: its
+    // keep-alive thread then waits on the held clock and calls nothing more.
+    static bool WaitForKeepAlives(const std::string& key, int n = 1)
+    {
+        return vyra::WaitPumping(
+            [&] { return vyrasim::SimControl::KeepAliveCount(key) >= n; }, 20000);
+    }
     static std::vector<std::string> CallNames()
     {
         std::vector<std::string> names;
@@ -116,7 +133,7 @@ protected:
         return names;
     }
 
-    vyra::ManualClock m_clock;
+    HeldClock m_clock;
     std::unique_ptr<RecordingFrame> m_frame;
 };
 

@@ -146,3 +146,73 @@ TEST_F(KeepAliveFixture, PausedReconnectMakesNoAttempt)
     nvr->SetReconnectIdle(true);
     nvr->Disconnect(true);
 }
+
+namespace {
+
+// A world of 32 NVRs, 8 of each driver, for the disconnect timing on the real clock.
+struct NvrFleet {
+    std::string world;
+    std::vector<std::pair<std::string, std::string>> nvrs; // plugin, host
+};
+
+NvrFleet MakeFleet()
+{
+    NvrFleet fleet;
+    fleet.world = "<VyraSimWorld>";
+    for (int i = 1; i <= 16; ++i) {
+        const bool kest = i > 8;
+        const std::string host = "127.0.0." + std::to_string(i);
+        fleet.world += std::string("<NVR family=\"") + (kest ? "kest" : "moll") + "\" host=\""
+            + host + "\" port=\"" + (kest ? "18000" : "1095")
+            + "\" user=\"admin\" password=\"admin\">"
+              "<Channel name=\"c\" ip=\"192.168.9.1\"><Stream width=\"320\" height=\"240\" "
+              "codec=\"JPEG\" fps=\"5\"/></Channel></NVR>";
+        fleet.nvrs.emplace_back(kest ? "KestNVRLV" : "MollNVRLV", host);
+        fleet.nvrs.emplace_back(kest ? "KestNVRPB" : "MollNVRPB", host);
+    }
+    fleet.world += "</VyraSimWorld>";
+    return fleet;
+}
+
+} // namespace
+
+// The keep-alive threads sleep their whole period (10 s, 3 s) between exchanges: disconnecting
+// must wake them rather than wait the period out.
+TEST_F(SimFixture, DisconnectAllOnTheRealClockDoesNotWaitOutTheKeepAlivePeriods)
+{
+    CDeviceClock::Set(nullptr);
+    const NvrFleet fleet = MakeFleet();
+    ASSERT_TRUE(LoadWorld(fleet.world));
+    CDeviceManager manager;
+    for (const auto& [plugin, host] : fleet.nvrs) {
+        QString id;
+        auto* nvr = static_cast<CNVSInfo*>(manager.CreateDevice(
+            2, QString::fromStdString(plugin), QString::fromStdString(host), id));
+        ASSERT_NE(nvr, nullptr) << plugin;
+        nvr->SetIP(QString::fromStdString(host));
+        nvr->SetPort(QString::fromLatin1(plugin.rfind("Kest", 0) == 0 ? "18000" : "1095"), 0);
+        nvr->SetUsername(QStringLiteral("admin"));
+        nvr->SetPassword(QStringLiteral("admin"));
+        ASSERT_TRUE(nvr->Connect(-1)) << plugin << " " << host;
+    }
+    // Every keep-alive thread has made its first exchange and sleeps now.
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] {
+            for (int i = 1; i <= 16; ++i) {
+                const std::string host = "127.0.0." + std::to_string(i);
+                if (vyrasim::SimControl::KeepAliveCount(host + (i > 8 ? ":18000" : ":1095")) < 2)
+                    return false;
+            }
+            return true;
+        },
+        20000));
+    ASSERT_EQ(vyrasim::SimControl::ConnectionCount(), 32);
+
+    const auto start = std::chrono::steady_clock::now();
+    manager.DisconnectAll();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0);
+    EXPECT_EQ(manager.GetDeviceCount(true), 0);
+    // Generous for a loaded machine and the sanitizers, yet well below one keep-alive period.
+    EXPECT_LT(elapsed, std::chrono::seconds(4));
+}

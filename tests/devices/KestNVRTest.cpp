@@ -123,7 +123,10 @@ TEST(KestNVRLV, CameraCountsAreReadClampedAndGapsKept)
         { QStringLiteral("IPCamNumber=6##") + CameraEntry(4, "a") + CameraEntry(6, "b"), { 4, 6 } },
         // An empty name refuses that camera only.
         { QStringLiteral("IPCamNumber=2##IPCamName_01=##") + CameraEntry(2, "b"), { 2 } },
-        // A count from the text never exceeds the cap.
+        // A count from the text never exceeds the cap of 256, however large.
+        { QStringLiteral("IPCamNumber=300##") + CameraEntry(256, "a") + CameraEntry(257, "b")
+                + CameraEntry(300, "c"),
+            { 256 } },
         { QStringLiteral("IPCamNumber=2000000000##") + CameraEntry(256, "a")
                 + CameraEntry(257, "b"),
             { 256 } },
@@ -136,7 +139,8 @@ TEST(KestNVRLV, CameraCountsAreReadClampedAndGapsKept)
             built.push_back(ch->GetChannelIndex() + 1);
             EXPECT_EQ(ch->GetNVRChannelNumber(), ch->GetChannelIndex());
         }
-        EXPECT_EQ(built, c.cameras) << qPrintable(c.text.left(60));
+        // Fatal: without the cap the next case would loop two thousand million times.
+        ASSERT_EQ(built, c.cameras) << qPrintable(c.text.left(60));
     }
 }
 
@@ -161,6 +165,8 @@ TEST_F(SimFixture, SecondFamilyPlaybackNVR)
 {
     auto nvr = KestNVR<CKestNVRPB>();
     ASSERT_TRUE(nvr->Connect(-1));
+    // Its keep-alive thread's first exchange is made before the call log is read below.
+    ASSERT_TRUE(WaitForKeepAlives(kKestKey));
     EXPECT_EQ(nvr->GetGUID().size(), 32);
     EXPECT_TRUE(nvr->SetTimeStamp(QStringLiteral("0"), QStringLiteral("Gate"),
         QStringLiteral("00:0F:7C:31:00:01"), QStringLiteral("ALL"), 1000, 2000,

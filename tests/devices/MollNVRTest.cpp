@@ -85,6 +85,7 @@ TEST_F(SimFixture, FourChannelNVRConnectsItsChannelsWithTheirStoredSettings)
     std::string list;
     nvr->BuildPlayList(list);
     EXPECT_EQ(list, "0&2");
+    ASSERT_TRUE(WaitForKeepAlives(kMollKey)); // its one exchange before the clock moves
     vyrasim::SimControl::ClearCallLog();
     EXPECT_TRUE(nvr->PlayChannel((*channels)[0]->GetID())); // already playing: no engine call
     EXPECT_TRUE(vyrasim::SimControl::CallLog().empty());
@@ -201,6 +202,21 @@ TEST_F(SimFixture, EventTypesTable)
     nvr->OnEvent("");
     EXPECT_EQ(nvr->GetChannelAt(0)->GetEventFlags(), 0);
     nvr->Disconnect(true);
+}
+
+// A site description with more channels than an NVR may have builds the first 256, in order.
+TEST(MollNVRLV, ChannelCountIsCappedAt256)
+{
+    CMollNVRLV nvr(nullptr);
+    QString text = QStringLiteral("<R><NVS>");
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("<SITE dis=\"c%1\"/>").arg(i);
+    text += QStringLiteral("</NVS></R>");
+    ASSERT_TRUE(nvr.ParseChannelList(text, -1));
+    ASSERT_EQ(nvr.GetChannelCount(), CNVSInfo::kMaxChannels);
+    EXPECT_EQ(CNVSInfo::kMaxChannels, 256);
+    EXPECT_EQ(nvr.GetChannelAt(255)->GetName(), QStringLiteral("c255"));
+    EXPECT_EQ(nvr.GetChannelAt(255)->GetChannelIndex(), 255);
 }
 
 TEST(NVSInfo, SystemAndDiskInformation)

@@ -52,6 +52,8 @@ TEST_F(SimFixture, AdapterAnswersForTheFamilyThatCannot)
     moll.SetUsername(QStringLiteral("admin"));
     moll.SetPassword(QStringLiteral("admin"));
     ASSERT_TRUE(moll.Connect(-1));
+    // The keep-alive thread's first exchange lands before the log is cleared, not after.
+    ASSERT_TRUE(WaitForKeepAlives("127.0.0.1:1095"));
     CNVRPlayback maker;
     maker.SetNVR(0, &moll);
     vyrasim::SimControl::ClearCallLog();
@@ -86,6 +88,7 @@ TEST_F(SimFixture, AdapterAnswersForTheFamilyThatCannot)
     kest.SetUsername(QStringLiteral("admin"));
     kest.SetPassword(QStringLiteral("admin"));
     ASSERT_TRUE(kest.Connect(-1));
+    ASSERT_TRUE(WaitForKeepAlives("127.0.0.1:18000"));
     kest.SetTimeStamp(QStringLiteral("0"), QStringLiteral("Gate"), QString(), QString(), 1, 2,
         QStringLiteral("1"));
     CNVRPlayback second;

@@ -391,6 +391,50 @@ TEST(SiteInfo, SettingXmlWritesTheChosenStreamAndReadsItBack)
     EXPECT_TRUE(back.GetAutoSwitch());
 }
 
+// Stored files keep their attribute order: a camera entry of setting.xml and a channel entry
+// under its NVR, written from one object.
+TEST(SiteInfo, SettingAndChannelEntriesKeepTheirAttributeOrder)
+{
+    CSiteInfo c(nullptr);
+    c.SetChannelIndex(3);
+    c.SetVolume(7);
+    c.SetResolution(1, 640, 360);
+    const struct {
+        bool channel;
+        const char* attributes;
+    } cases[] = {
+        { false,
+            "ID Name MAC IP Port Username Password streammode ModelName PluginName Type "
+            "AudioCodec VideoCodec VideoWidth VideoHeight AutoSwitch EnableFromRecord "
+            "AdvEventCheck" },
+        { true, "Index AutoSwitch StreamType EnableFromRecord AdvEventCheck Volume" },
+    };
+    for (const auto& k : cases) {
+        vyra::CXmlDocument doc;
+        vyra::IEnXMLDOMElement e = doc.AppendRootElement(QStringLiteral("E"));
+        if (k.channel)
+            c.SaveChannelXml(doc, e);
+        else
+            c.SaveSettingXml(doc, e);
+        const QString text = QString::fromUtf8(doc.SaveToBytes());
+        QStringList names;
+        for (const QString& part : text.split(QLatin1Char(' '))) {
+            const int eq = part.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                names << part.left(eq);
+        }
+        EXPECT_EQ(names.join(QLatin1Char(' ')), QString::fromLatin1(k.attributes))
+            << text.toStdString();
+    }
+    vyra::CXmlDocument doc;
+    vyra::IEnXMLDOMElement e = doc.AppendRootElement(QStringLiteral("E"));
+    c.SaveChannelXml(doc, e);
+    const QByteArray bytes = doc.SaveToBytes();
+    EXPECT_TRUE(bytes.contains("Index=\"3\" AutoSwitch=\"1\" StreamType=\"1\" "
+                               "EnableFromRecord=\"0\" AdvEventCheck=\"1\" Volume=\"7\""))
+        << bytes.constData();
+}
+
 TEST(SiteInfo, EventFlagsAddOnlyWhenNoneOfTheBitsIsSet)
 {
     CSiteInfo c(nullptr);

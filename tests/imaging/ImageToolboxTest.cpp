@@ -531,11 +531,18 @@ TEST(ImageToolboxTest, OtsuAgreesWithThePlainRule)
     std::mt19937 rng(3);
     CImageToolbox tb;
     NIQ_MEM2::CIPAAdvance ipa;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 60; ++round) {
         std::vector<uint8_t> px(40 * 30);
-        const int spread = 1 + round * 13;
-        for (auto& v : px)
-            v = static_cast<uint8_t>((rng() % spread) + (rng() % 2) * (255 - spread));
+        const int spread = 1 + (round % 20) * 13;
+        for (size_t k = 0; k < px.size(); ++k) {
+            auto& v = px[k];
+            if (round < 20) // two clusters of growing width
+                v = static_cast<uint8_t>((rng() % spread) + (rng() % 2) * (255 - spread));
+            else if (round < 40) // a few levels in equal numbers: many thresholds tie
+                v = static_cast<uint8_t>((k % (2 + round % 3)) * spread / 2);
+            else // one broad hill: the scores of neighbouring thresholds come close
+                v = static_cast<uint8_t>(std::min<int>(255, (rng() % 128) + (rng() % 128)));
+        }
         RowImage rows(40, 30);
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x)

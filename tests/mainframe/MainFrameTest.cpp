@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace vyra;
@@ -24,16 +28,25 @@ QString ReadGolden(const QString& name)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// Set VYRA_UPDATE_GOLDEN=1 to rewrite the golden files from the current output.
+// The golden files are only read here; tools/vyra-ribbon-dump writes them (see its main.cpp)
+// after a deliberate change of the ribbon tables.
 void CompareWithGolden(const QString& actual, const QString& name)
 {
-    if (qEnvironmentVariableIsSet("VYRA_UPDATE_GOLDEN")) {
-        QFile f(vyra::test::DataDir() + QStringLiteral("/mainframe/") + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(actual.toUtf8());
-        return;
+    const QString golden = ReadGolden(name);
+    ASSERT_FALSE(golden.isEmpty()) << name.toStdString();
+    EXPECT_EQ(actual.toStdString(), golden.toStdString()) << name.toStdString();
+}
+
+// Ids of the controls of one tab in the dump ("tab<TAB>group<TAB>id<TAB>...").
+std::vector<int> DumpIds(const QString& dump, int tab, int group = -1)
+{
+    std::vector<int> ids;
+    for (const QString& line : dump.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.value(0).toInt() == tab && (group == -1 || f.value(1).toInt() == group))
+            ids.push_back(f.value(2).toInt());
     }
-    EXPECT_EQ(actual.toStdString(), ReadGolden(name).toStdString()) << name.toStdString();
+    return ids;
 }
 
 class MainFrameTest : public ::testing::Test {
@@ -79,9 +92,36 @@ TEST_F(MainFrameTest, RibbonOfAnAdministrator)
 {
     LogIn(QStringLiteral("admin"), kGradeAdministrator);
     auto frame = MakeFrame();
-    frame->GetRibbonBar()->RunIdleUpdate();
-    CompareWithGolden(frame->GetRibbonBar()->Dump(), QStringLiteral("ribbon_administrator.txt"));
-    EXPECT_EQ(frame->GetRibbonBar()->State(62521).caption, QStringLiteral("Current User: admin"));
+    vyra::RibbonBar* ribbon = frame->GetRibbonBar();
+    ribbon->RunIdleUpdate();
+    const QString dump = ribbon->Dump();
+    CompareWithGolden(dump, QStringLiteral("ribbon_administrator.txt"));
+    // The rules behind the golden file, spelled out.
+    EXPECT_EQ(ribbon->State(cmd::kCurrentUserLabel).caption, QStringLiteral("Current User: admin"));
+    for (int tab : { kRibbonTabLiveview, kRibbonTabEmap, kRibbonTabPlayback, kRibbonTabVideoWall })
+        EXPECT_FALSE(DumpIds(dump, tab).empty()) << tab;
+    // Device buttons wait for a selection; search, settings and delete-all follow the rights.
+    for (int id : { cmd::kAddNvr, cmd::kDeleteDevice, cmd::kModifyDevice })
+        EXPECT_FALSE(ribbon->State(id).enabled) << id;
+    for (int id : { cmd::kSearchDevice, cmd::kSettings, cmd::kDeleteAllLiveviews })
+        EXPECT_TRUE(ribbon->State(id).enabled) << id;
+    // No playback program in the tests: the button stays off even for an administrator.
+    EXPECT_FALSE(ribbon->State(cmd::kPlayback).enabled);
+    // The pane toggles show which panes are open; the time line only on the Playback tab.
+    EXPECT_TRUE(ribbon->State(cmd::kDevicePanel).checked);
+    EXPECT_FALSE(ribbon->State(cmd::kTimelinePanel).enabled);
+    EXPECT_EQ(DumpIds(dump, kRibbonTabEmap, grp::kPopout),
+        (std::vector<int> {
+            cmd::kAutoPopEvent, cmd::kAutoPopDI, cmd::kAutoPopNVRDI, cmd::kAutoRelieveAlarm }));
+    for (int id : { cmd::kAutoPopEvent, cmd::kAutoPopDI, cmd::kAutoPopNVRDI })
+        EXPECT_TRUE(ribbon->State(id).enabled && ribbon->State(id).manualUpdate) << id;
+    // Commands with a handler but no control.
+    EXPECT_FALSE(ribbon->FindControl(cmd::kLayout9x9));
+    EXPECT_FALSE(ribbon->FindControl(cmd::kDirectConnection));
+    // The monitor group is filled per server and hidden until then.
+    EXPECT_FALSE(ribbon->FindGroup(grp::kMonitors)->IsVisible());
+    EXPECT_EQ(DumpIds(dump, kRibbonTabRow),
+        (std::vector<int> { cmd::kCurrentUserLabel, cmd::kSwitchUser, cmd::kAbout }));
 }
 
 TEST_F(MainFrameTest, RibbonOfAnOperator)
@@ -93,8 +133,9 @@ TEST_F(MainFrameTest, RibbonOfAnOperator)
     CompareWithGolden(dump, QStringLiteral("ribbon_operator.txt"));
     // The rules behind the golden file, spelled out.
     for (int tab : { kRibbonTabEmap, kRibbonTabVideoWall, kRibbonTabPlayback })
-        EXPECT_FALSE(dump.contains(QStringLiteral("\n%1\t").arg(tab))) << tab;
+        EXPECT_TRUE(DumpIds(dump, tab).empty()) << tab;
     vyra::RibbonBar* ribbon = frame->GetRibbonBar();
+    EXPECT_FALSE(DumpIds(dump, kRibbonTabLiveview).empty());
     EXPECT_FALSE(ribbon->State(129).enabled);
     EXPECT_FALSE(ribbon->State(311).enabled);
     EXPECT_FALSE(ribbon->State(137).enabled);
@@ -243,4 +284,67 @@ TEST_F(MainFrameTest, CodecMutexAndFirstTab)
     EXPECT_EQ(&frame->CodecMutex(), &vyra::NamedMutex("FFMPEG_CODEC_CLOSE"));
     EXPECT_EQ(frame->m_nCurrentTab, kRibbonTabLiveview);
     EXPECT_EQ(frame->GetTabLayout(kRibbonTabLiveview), 8);
+}
+
+TEST_F(MainFrameTest, CommandsRunTheHandlerTheirOwnerRegistered)
+{
+    LogIn(QStringLiteral("admin"), kGradeAdministrator);
+    auto frame = MakeFrame();
+    vyra::RibbonBar* ribbon = frame->GetRibbonBar();
+    ribbon->FindGroup(grp::kSettings)
+        ->Add(vyra::RibbonControlKind::LargeButton, 4711, QStringLiteral("Test"));
+    std::vector<std::pair<int, QVariant>> calls;
+    auto record = [&](int id, const QVariant& arg) { calls.emplace_back(id, arg); };
+    ASSERT_TRUE(frame->RegisterCommand(4711, record));
+    EXPECT_FALSE(frame->RegisterCommand(4711, record)); // one owner per id
+    ASSERT_TRUE(frame->RegisterCommandRange(4800, 4809, record));
+    EXPECT_FALSE(frame->RegisterCommandRange(4805, 4820, record));
+
+    EXPECT_TRUE(ribbon->Execute(4711)); // a click on the control
+    EXPECT_TRUE(vyra::SendCommand(frame.get(), 4803, QStringLiteral("key")));
+    EXPECT_FALSE(frame->OnCommand(4810, {})); // no owner: not handled
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].first, 4711);
+    EXPECT_EQ(calls[1].first, 4803);
+    EXPECT_EQ(calls[1].second.toString(), QStringLiteral("key"));
+
+    // A combo box reports its new index as the argument.
+    ASSERT_TRUE(frame->RegisterCommand(cmd::kPopoutLimit, record));
+    ribbon->SetItems(cmd::kPopoutLimit, { QStringLiteral("1"), QStringLiteral("2") });
+    auto* combo = qobject_cast<QComboBox*>(ribbon->FindControl(cmd::kPopoutLimit));
+    ASSERT_TRUE(combo);
+    emit combo->activated(1);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2], std::make_pair(int(cmd::kPopoutLimit), QVariant(1)));
+}
+
+TEST_F(MainFrameTest, OnlyTimersWithWorkRunAndShutdownStopsThemAll)
+{
+    auto frame = MakeFrame();
+    // Asked for before anyone does the work: nothing runs.
+    frame->SetTimer(0, 5);
+    frame->SetTimer(1, 3000);
+    for (int id = 0; id <= 9; ++id)
+        EXPECT_FALSE(frame->IsTimerSet(id)) << id;
+
+    int passes = 0;
+    frame->RegisterTimerWork(0, [&] { ++passes; });
+    EXPECT_TRUE(frame->IsTimerSet(0)); // the earlier request arms it now
+    EXPECT_FALSE(frame->IsTimerSet(1));
+    QTRY_VERIFY(passes >= 2);
+
+    // A killed timer forgets its request: later work does not start it.
+    frame->KillTimer(7);
+    frame->SetTimer(7, 5);
+    frame->KillTimer(7);
+    frame->RegisterTimerWork(7, [] {});
+    EXPECT_FALSE(frame->IsTimerSet(7));
+
+    frame->SetTimerWork(5, 1000, [] {});
+    EXPECT_TRUE(frame->IsTimerSet(5));
+    frame->OnDestroy();
+    for (int id = 0; id <= 9; ++id)
+        EXPECT_FALSE(frame->IsTimerSet(id)) << id;
+    frame->SetTimer(0, 5); // nothing starts again once the frame is going down
+    EXPECT_FALSE(frame->IsTimerSet(0));
 }

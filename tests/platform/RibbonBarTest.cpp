@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -242,4 +244,77 @@ TEST(RibbonBarTest, RemovedControlsLeaveTheGroupAndTheLookup)
     EXPECT_EQ(g->ControlIds(), std::vector<int> { 60002 });
     EXPECT_EQ(bar.FindControl(60001), nullptr);
     EXPECT_FALSE(bar.Execute(60001));
+}
+
+TEST(RibbonBarTest, GroupsCollapseFromTheRightWhenTheTabIsTooWide)
+{
+    RibbonBar bar(QStringLiteral("The Ribbon"));
+    bar.SetIdleUpdateInterval(0);
+    RibbonTab* tab = bar.AddTab(106, QStringLiteral("Liveview"));
+    std::vector<RibbonGroup*> groups;
+    for (int g = 0; g < 4; ++g) {
+        groups.push_back(tab->AddGroup(500 + g, QStringLiteral("Group number %1").arg(g)));
+        for (int c = 0; c < 3; ++c)
+            groups.back()->Add(RibbonControlKind::LargeButton, 1000 + 10 * g + c,
+                QStringLiteral("Command %1").arg(c));
+    }
+    int wide = 0;
+    for (RibbonGroup* g : groups)
+        wide += g->ExpandedWidth() + 10;
+    bar.resize(wide + 40, 140);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    bar.FitGroups();
+    for (RibbonGroup* g : groups)
+        EXPECT_FALSE(g->IsCollapsed()) << g->Id();
+
+    // Room for two open groups and two collapsed ones: the last ones collapse.
+    bar.resize(groups[0]->ExpandedWidth() + groups[1]->ExpandedWidth() + groups[2]->CollapsedWidth()
+            + groups[3]->CollapsedWidth() + 30,
+        140);
+    QTRY_VERIFY(groups[3]->IsCollapsed());
+    EXPECT_FALSE(groups[0]->IsCollapsed());
+    EXPECT_FALSE(groups[1]->IsCollapsed());
+    EXPECT_TRUE(groups[2]->IsCollapsed());
+    EXPECT_TRUE(groups[3]->CollapseButton()->isVisible());
+    EXPECT_TRUE(groups[3]->CollapseButton()->text().startsWith(QStringLiteral("Group number 3")));
+
+    // A collapsed group drops its controls down; they still run their commands.
+    QSignalSpy executed(&bar, &RibbonBar::CommandExecuted);
+    groups[3]->CollapseButton()->click();
+    EXPECT_TRUE(groups[3]->DropDown()->isVisible());
+    auto* button = qobject_cast<QToolButton*>(bar.FindControl(1031));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isVisible());
+    button->click();
+    ASSERT_EQ(executed.count(), 1);
+    EXPECT_EQ(executed[0][0].toInt(), 1031);
+    EXPECT_FALSE(groups[3]->DropDown()->isVisible());
+
+    bar.resize(wide + 40, 140);
+    QTRY_VERIFY(!groups[3]->IsCollapsed());
+    EXPECT_FALSE(groups[2]->IsCollapsed());
+    EXPECT_TRUE(button->isVisible());
+}
+
+TEST(RibbonBarTest, EveryTabOpensAtItsStart)
+{
+    RibbonBar bar(QStringLiteral("The Ribbon"));
+    bar.SetIdleUpdateInterval(0);
+    for (int t : { 106, 102 }) {
+        RibbonTab* tab = bar.AddTab(t, QString::number(t));
+        // One group too wide to fit even collapsed alone is not possible; many tiny ones are.
+        for (int g = 0; g < 40; ++g)
+            tab->AddGroup(t * 100 + g, QStringLiteral("G"))
+                ->Add(RibbonControlKind::SmallButton, t * 100 + g, QStringLiteral("x"));
+    }
+    bar.resize(200, 140);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    auto* scroller = bar.findChild<QScrollArea*>(QStringLiteral("pages"));
+    ASSERT_TRUE(scroller);
+    QTRY_VERIFY(scroller->horizontalScrollBar()->maximum() > 0);
+    scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
+    ASSERT_TRUE(bar.SelectTab(102));
+    EXPECT_EQ(scroller->horizontalScrollBar()->value(), 0);
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -36,12 +37,18 @@ public:
     std::atomic<bool> finishWork { false }; // the "work" of command 3 ends when set
     std::atomic<bool> gate { true }; // the handler waits here before taking commands
     std::atomic<int> kills { 0 };
+    // Set when the handler has returned; outlives the worker.
+    std::shared_ptr<std::atomic<bool>> handlerEnded = std::make_shared<std::atomic<bool>>(false);
     uint32_t result = 42;
     uint32_t waitMs = INFINITE;
 
 protected:
     uint32_t ThreadHandler() override
     {
+        struct EndMark {
+            std::shared_ptr<std::atomic<bool>> flag;
+            ~EndMark() { *flag = true; }
+        } endMark { handlerEnded };
         while (!gate.load() && !IsKillRequested())
             std::this_thread::yield();
         for (;;) {
@@ -297,8 +304,10 @@ TEST(CThread, DestroyingARunningWorkerEndsIt)
     auto w = std::make_unique<ProtocolWorker>();
     w->Start();
     ASSERT_TRUE(WaitPumping([&] { return w->GetActivityStatus() == CThread::STATUS_BUSY; }, -1));
-    w.reset(); // must neither hang nor leave a thread behind
-    SUCCEED();
+    const auto ended = w->handlerEnded;
+    EXPECT_FALSE(ended->load());
+    w.reset(); // must neither hang nor leave the thread running
+    EXPECT_TRUE(ended->load());
 }
 
 TEST(CThread, SynchronisationNameIsSharedWhileThreadsRun)

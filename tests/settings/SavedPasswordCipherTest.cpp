@@ -1,6 +1,10 @@
 #include "settings/SavedPasswordCipher.h"
 
+#include "settings/SettingsSecrets.h"
+
 #include <gtest/gtest.h>
+
+#include <mbedtls/des.h>
 
 #include <cstring>
 
@@ -98,6 +102,42 @@ TEST(SavedPasswordCipherTest, MalformedStoredText)
     EXPECT_EQ(DecodeSavedPassword(good + good), QStringLiteral("secret"));
     EXPECT_EQ(DecodeSavedPassword(good.toLower()), QStringLiteral("secret"));
     EXPECT_EQ(DecodeSavedPassword(QString()), QString());
+}
+
+// A field whose count is above 312 would make the decoder copy past the 320-byte field: such a
+// field gives the empty password. The fields are enciphered here with the library directly, as
+// the encoder never writes such a count.
+TEST(SavedPasswordCipherTest, CountsAbove312AreRefused)
+{
+    const QByteArray key = SavedPasswordKeyString();
+    ASSERT_EQ(key.size(), 32);
+    mbedtls_des3_context ctx;
+    mbedtls_des3_init(&ctx);
+    mbedtls_des3_set3key_enc(&ctx, reinterpret_cast<const unsigned char*>(key.constData()) + 8);
+    const auto encipher = [&](const char* count, char fill) {
+        uint8_t plain[320];
+        std::memset(plain, fill, sizeof plain);
+        std::memcpy(plain, count, 8);
+        uint8_t field[320];
+        for (size_t i = 0; i < 320; i += 8)
+            mbedtls_des3_crypt_ecb(&ctx, plain + i, field + i);
+        char hex[641];
+        PasswordBlockToHex(field, hex);
+        return QString::fromLatin1(hex);
+    };
+    const struct {
+        const char* count;
+        QString expected;
+    } cases[] = {
+        { "     312", QString(312, QLatin1Char('A')) }, // the longest that fits
+        { "     313", QString() },
+        { "     320", QString() },
+        { "    4096", QString() },
+        { "99999999", QString() },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeSavedPassword(encipher(c.count, 'A')), c.expected) << c.count;
+    mbedtls_des3_free(&ctx);
 }
 
 TEST(SavedPasswordCipherTest, HexForms)

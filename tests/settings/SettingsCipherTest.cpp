@@ -1,8 +1,11 @@
 #include "settings/SettingsCipher.h"
 
+#include "platform/core/AtomicFile.h"
 #include "settings/SettingsSecrets.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace vyra;
 
@@ -230,6 +233,38 @@ TEST(SettingsCipherFileTest, FailuresLeaveTextEmpty)
     text = QStringLiteral("stale");
     EXPECT_FALSE(DecryptSettingsFile(Fixture("setting-plain.xml"), text));
     EXPECT_TRUE(text.isEmpty());
+}
+
+// A file that can be read but not replaced: the failure is reported and the file stays as it
+// was (plain, which the readers accept).
+TEST(SettingsCipherFileTest, EncryptReportsAFailedWrite)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("encrypt-fail"));
+    const QString path = dir + QStringLiteral("/setting.xml");
+    const QByteArray plain = "<Vyra_Client_Setting><Devices/></Vyra_Client_Setting>";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(plain);
+    }
+    // The replacement disappears before it can be renamed over the file.
+    SetAtomicWriteTestHook([](const char* temporary) { ::unlink(temporary); });
+    const bool encrypted = EncryptSettingsFile(path);
+    SetAtomicWriteTestHook(nullptr);
+    EXPECT_FALSE(encrypted);
+    EXPECT_EQ(ReadAll(path), plain);
+
+    // A folder nobody may write into (only meaningful when not running as root).
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+        EXPECT_FALSE(EncryptSettingsFile(path));
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(ReadAll(path), plain);
+    }
+    EXPECT_TRUE(EncryptSettingsFile(path));
+    QByteArray back;
+    ASSERT_TRUE(DecryptSettingsFileBytes(path, back));
+    EXPECT_EQ(back, plain);
 }
 
 // The fixtures were made by the independent implementation (reference_cipher.py): it reads what

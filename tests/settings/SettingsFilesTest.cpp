@@ -1,8 +1,9 @@
 #include "settings/SettingsFiles.h"
 
 #include "settings/SettingsCipher.h"
-#include "xml/XmlDocument.h"
 #include "tests/common/TestEnv.h"
+#include "tests/settings/CanonicalXml.h"
+#include "xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ struct Recorder {
             QString a;
             e.GetAttribute(QStringLiteral("a"), a);
             seen << (a.isEmpty() ? name : name + QLatin1Char('=') + a);
+            return true;
         };
     }
     void RegisterAll(CSettingsFiles& files)
@@ -291,4 +293,152 @@ TEST(SettingsFilesTest, NumbersIgnoreProcessLocale)
     std::setlocale(LC_ALL, saved.c_str());
     if (!comma)
         std::fprintf(stderr, "note: no comma locale installed; checked under Qt's German only\n");
+}
+
+namespace {
+
+QByteArray Plain(const QString& path)
+{
+    QByteArray plain;
+    return DecryptSettingsFileBytes(path, plain) ? plain : QByteArray();
+}
+
+} // namespace
+
+// What nobody reads or writes survives a save exactly; a registered writer replaces its own
+// section; a section the file never had is written empty; the old "Servers" is not written.
+TEST(SettingsFilesTest, SaveKeepsEverySectionItRead)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("keep"));
+    const QString path = dir + QStringLiteral("/setting.xml");
+    const QByteArray original = ReadAll(Fixture("setting-plain.xml"));
+    WriteAll(path, original);
+
+    CSettingsFiles files(dir);
+    files.SetSectionWriter(
+        QStringLiteral("DockPanelSetting"), [](CXmlDocument& doc, IEnXMLDOMElement& e) {
+            e.SetAttribute(doc, QStringLiteral("DevicePanel"), QStringLiteral("0"));
+        });
+    ASSERT_TRUE(files.ReadSettings());
+    ASSERT_TRUE(files.WriteSettings());
+    const QByteArray saved = Plain(path);
+    ASSERT_FALSE(saved.isEmpty());
+
+    EXPECT_EQ(SectionsOf(saved), CSettingsFiles::SettingSections());
+    for (const char* kept : { "Devices", "BasicSettings" }) {
+        EXPECT_EQ(test::CanonicalSection(saved, QLatin1String(kept)),
+            test::CanonicalSection(original, QLatin1String(kept)))
+            << kept;
+    }
+    EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("DockPanelSetting")),
+        QStringLiteral("<DockPanelSetting DevicePanel=[0]></DockPanelSetting>"));
+    EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("HotKeySettings")),
+        QStringLiteral("<HotKeySettings></HotKeySettings>"));
+    EXPECT_FALSE(saved.contains("<Servers")) << saved.constData();
+    EXPECT_FALSE(saved.contains("<Unknown")) << "only the known sections are kept";
+
+    // Saving what was saved changes nothing, byte for byte.
+    CSettingsFiles again(dir);
+    ASSERT_TRUE(again.ReadSettings());
+    ASSERT_TRUE(again.WriteSettings());
+    EXPECT_EQ(Plain(path), saved);
+}
+
+// A section its reader refused is written back as read, not by the owner's writer.
+TEST(SettingsFilesTest, RefusedSectionIsWrittenBackAsRead)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("refused"));
+    const QString path = dir + QStringLiteral("/setting.xml");
+    WriteAll(path,
+        "<Vyra_Client_Setting><GoogleMaps Future=\"2\"><GoogleMap ID=\"g\" Zoom=\"x\">"
+        "<Site ID=\"s\"/></GoogleMap></GoogleMaps><HotKeySettings><HotKeySet ID=\"7\"/>"
+        "</HotKeySettings></Vyra_Client_Setting>");
+    const QByteArray original = ReadAll(path);
+
+    CSettingsFiles files(dir);
+    int writes = 0;
+    for (const char* name : { "GoogleMaps", "HotKeySettings" }) {
+        const QString section = QLatin1String(name);
+        files.SetSectionReader(section, [section](CXmlDocument&, const IEnXMLDOMElement& e) {
+            QString future;
+            return !e.GetAttribute(QStringLiteral("Future"), future);
+        });
+        files.SetSectionWriter(section, [&writes](CXmlDocument&, IEnXMLDOMElement&) { ++writes; });
+    }
+    ASSERT_TRUE(files.ReadSettings());
+    EXPECT_TRUE(files.IsSectionRefused(QStringLiteral("GoogleMaps")));
+    EXPECT_FALSE(files.IsSectionRefused(QStringLiteral("HotKeySettings")));
+    ASSERT_TRUE(files.WriteSettings());
+    EXPECT_EQ(writes, 1) << "only the accepted section is written by its writer";
+    const QByteArray saved = Plain(path);
+    EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("GoogleMaps")),
+        test::CanonicalSection(original, QStringLiteral("GoogleMaps")));
+    EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("HotKeySettings")),
+        QStringLiteral("<HotKeySettings></HotKeySettings>"));
+}
+
+// MatrixSetting.xml and ConnectionInfo.xml without their owners keep what they held; servers
+// of an old setting.xml move to "MatrixsNode" while nobody writes the servers.
+TEST(SettingsFilesTest, MatrixAndConnectionFilesKeptWithoutOwners)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("matrix-keep"));
+    const QByteArray matrix
+        = "<Client_Matrix_Setting><MatrixsNode>"
+          "<Matrix Name=\"Wall A\" ID=\"1\" IP=\"127.0.0.1\" Port=\"7000\" "
+          "Username=\"admin\" Password=\"a&amp;b\"/>"
+          "<Matrix Name=\"Wall B\" ID=\"2\" IP=\"127.0.0.2\" Port=\"7001\" "
+          "Username=\"op\" Password=\"\"/></MatrixsNode></Client_Matrix_Setting>";
+    const QByteArray connections
+        = "<DeviceConnectionMap Extra=\"1\"><NVS ID=\"n\"><Site Index=\"3\" DFlag=\"1\"/></NVS>"
+          "</DeviceConnectionMap>";
+    WriteAll(dir + QStringLiteral("/MatrixSetting.xml"), matrix);
+    WriteAll(dir + QStringLiteral("/ConnectionInfo.xml"), connections);
+    {
+        CSettingsFiles files(dir);
+        ASSERT_TRUE(files.ReadMatrixSettings());
+        ASSERT_TRUE(files.ReadConnectionInfo());
+        ASSERT_TRUE(files.WriteMatrixSettings());
+        ASSERT_TRUE(files.WriteConnectionInfo());
+    }
+    EXPECT_EQ(test::CanonicalSection(Plain(dir + QStringLiteral("/MatrixSetting.xml")), {}),
+        test::CanonicalSection(matrix, {}));
+    EXPECT_EQ(test::CanonicalSection(Plain(dir + QStringLiteral("/ConnectionInfo.xml")), {}),
+        test::CanonicalSection(connections, {}));
+
+    // The old place of the servers.
+    QFile::remove(dir + QStringLiteral("/MatrixSetting.xml"));
+    WriteAll(dir + QStringLiteral("/setting.xml"), ReadAll(Fixture("setting-plain.xml")));
+    CSettingsFiles files(dir);
+    ASSERT_TRUE(files.ReadSettings());
+    EXPECT_FALSE(files.ReadMatrixSettings());
+    ASSERT_TRUE(files.WriteSettings());
+    ASSERT_TRUE(files.WriteMatrixSettings());
+    EXPECT_FALSE(Plain(dir + QStringLiteral("/setting.xml")).contains("<Servers"));
+    EXPECT_EQ(test::CanonicalSection(Plain(dir + QStringLiteral("/MatrixSetting.xml")), {}),
+        QStringLiteral("<Client_Matrix_Setting><MatrixsNode><Matrix Name=[Wall] ID=[W1]></Matrix>"
+                       "</MatrixsNode></Client_Matrix_Setting>"));
+}
+
+// A file the start could not read is copied aside before the first save replaces it, once.
+TEST(SettingsFilesTest, UnreadableFileIsCopiedAsideBeforeItIsReplaced)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("unreadable"));
+    QByteArray damaged = ReadAll(Fixture("setting-enciphered.xml"));
+    damaged[40] = char(damaged[40] ^ 0x01);
+    WriteAll(dir + QStringLiteral("/setting.xml"), damaged);
+    WriteAll(dir + QStringLiteral("/MatrixSetting.xml"), "<Client_Matrix_Setting><Matr");
+
+    CSettingsFiles files(dir);
+    EXPECT_FALSE(files.ReadSettings());
+    EXPECT_FALSE(files.ReadMatrixSettings());
+    EXPECT_FALSE(files.ReadConnectionInfo()); // missing: nothing to keep
+    ASSERT_TRUE(files.WriteSettings());
+    ASSERT_TRUE(files.WriteMatrixSettings());
+    ASSERT_TRUE(files.WriteConnectionInfo());
+    ASSERT_TRUE(files.WriteSettings());
+    EXPECT_EQ(ReadAll(dir + QStringLiteral("/setting.xml.unreadable")), damaged);
+    EXPECT_EQ(ReadAll(dir + QStringLiteral("/MatrixSetting.xml.unreadable")),
+        QByteArray("<Client_Matrix_Setting><Matr"));
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/ConnectionInfo.xml.unreadable")));
+    EXPECT_FALSE(Plain(dir + QStringLiteral("/setting.xml")).isEmpty());
 }

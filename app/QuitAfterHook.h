@@ -1,0 +1,18 @@
+#pragma once
+// Test hook for unattended start-save-exit runs: with VYRA_QUIT_AFTER_MS=N in the environment
+// the main window is closed through its normal close path N ms after it was shown, any exit
+// question answered Yes, so the program saves and ends as if the operator had closed it.
+// UI thread.
+
+class QWidget;
+
+namespace vyra {
+
+// The delay from the environment: N for VYRA_QUIT_AFTER_MS=N (0 to 24 hours); -1 when unset
+// or not such a number.
+int QuitAfterMsFromEnvironment();
+
+// Arms the hook for `window` when the environment asks for it; true when armed.
+bool ArmQuitAfterHook(QWidget* window);
+
+} // namespace vyra

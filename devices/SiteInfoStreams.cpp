@@ -1,0 +1,189 @@
+// CSiteInfo: the two streams' descriptions, the stream in use, audio and panorama settings.
+#include "devices/SiteInfo.h"
+
+#include "devices/DeviceMessages.h"
+#include "devices/EngineCalls.h"
+#include "devices/FrameState.h"
+
+#include "platform/core/Text.h"
+
+// --- Streams --------------------------------------------------------------------------------
+
+int CSiteInfo::GetStreamIndex() const
+{
+    switch (CFrameState::TabSeenHere()) {
+    case CFrameState::TabVideoWall:
+        return m_nWallStreamIndex.load();
+    case CFrameState::TabEMap:
+        return IsStream1Larger() ? 0 : 1;
+    default:
+        return m_nStreamIndex.load();
+    }
+}
+
+void CSiteInfo::PostStreamChanged()
+{
+    PostDeviceCommand(ID_DEVICE_STREAM_CHANGED, GetFullID());
+}
+
+bool CSiteInfo::SetStreamIndex(int stream, bool apply)
+{
+    const bool wall = CFrameState::TabSeenHere() == CFrameState::TabVideoWall;
+    if (wall)
+        m_nWallStreamIndex = stream;
+    else
+        m_nStreamIndex = stream;
+    if (!apply)
+        return true;
+    if (m_nMode.load() != ModeNVR) {
+        PostStreamChanged();
+        return true;
+    }
+    const int chosen = wall ? m_nWallStreamIndex.load() : m_nStreamIndex.load();
+    return engine::SetStreamChange(
+        m_nConnectionID.load(), vyra::ToUtf8(QString::number(m_nChannelIndex.load())), chosen);
+}
+
+bool CSiteInfo::UseFirstStream()
+{
+    m_nStreamIndex = 0;
+    if (m_nMode.load() != ModeNVR) {
+        PostStreamChanged();
+        return true;
+    }
+    return engine::SetStreamChange(
+        m_nConnectionID.load(), vyra::ToUtf8(QString::number(m_nChannelIndex.load())), 0);
+}
+
+bool CSiteInfo::EnableStreamFromRecord()
+{
+    if (!CFrameState::MainWindowHere())
+        return false;
+    if (IsDirectMode()) {
+        PostStreamChanged();
+        return true;
+    }
+    if (CFrameState::CurrentTab() == CFrameState::TabVideoWall)
+        return true;
+    return engine::EnableStreamFromRecord(
+        m_nConnectionID.load(), vyra::ToUtf8(QString::number(m_nChannelIndex.load())));
+}
+
+bool CSiteInfo::HasSecondStream() const
+{
+    std::lock_guard lock(m_textLock);
+    return !m_strVideoCodec2.isEmpty() || !m_strAudioCodec2.isEmpty() || m_nWidth2.load() != 0
+        || m_nHeight2.load() != 0;
+}
+
+bool CSiteInfo::IsStream1Larger() const
+{
+    if (!HasSecondStream())
+        return true;
+    const qint64 area1 = qint64(m_nWidth1.load()) * m_nHeight1.load();
+    const qint64 area2 = qint64(m_nWidth2.load()) * m_nHeight2.load();
+    return area2 < area1;
+}
+
+QString CSiteInfo::GetVideoCodec(int stream) const
+{
+    std::lock_guard lock(m_textLock);
+    return stream == 1 ? m_strVideoCodec2 : m_strVideoCodec;
+}
+
+void CSiteInfo::SetVideoCodec(int stream, QString codec)
+{
+    std::lock_guard lock(m_textLock);
+    (stream == 1 ? m_strVideoCodec2 : m_strVideoCodec) = std::move(codec);
+}
+
+QString CSiteInfo::GetAudioCodec(int stream) const
+{
+    std::lock_guard lock(m_textLock);
+    return stream == 1 ? m_strAudioCodec2 : m_strAudioCodec;
+}
+
+void CSiteInfo::SetAudioCodec(int stream, QString codec)
+{
+    std::lock_guard lock(m_textLock);
+    (stream == 1 ? m_strAudioCodec2 : m_strAudioCodec) = std::move(codec);
+}
+
+QString CSiteInfo::GetStreamName(int stream) const
+{
+    std::lock_guard lock(m_textLock);
+    return stream == 1 ? m_strStreamName2 : m_strStreamName1;
+}
+
+void CSiteInfo::SetStreamName(int stream, QString name)
+{
+    std::lock_guard lock(m_textLock);
+    (stream == 1 ? m_strStreamName2 : m_strStreamName1) = std::move(name);
+}
+
+void CSiteInfo::GetResolution(int stream, int& width, int& height) const
+{
+    width = stream == 1 ? m_nWidth2.load() : m_nWidth1.load();
+    height = stream == 1 ? m_nHeight2.load() : m_nHeight1.load();
+}
+
+void CSiteInfo::SetResolution(int stream, int width, int height)
+{
+    (stream == 1 ? m_nWidth2 : m_nWidth1) = width;
+    (stream == 1 ? m_nHeight2 : m_nHeight1) = height;
+}
+
+// --- Audio ----------------------------------------------------------------------------------
+
+void CSiteInfo::SetAudioState(int state)
+{
+    if (IsConnected())
+        engine::SetChannelAudioState(
+            m_nConnectionID.load(), vyra::ToUtf8(QString::number(m_nChannelIndex.load())), state);
+}
+
+void CSiteInfo::SetAudioVolume(int volume)
+{
+    if (IsConnected())
+        engine::SetChannelAudioVolume(
+            m_nConnectionID.load(), vyra::ToUtf8(QString::number(m_nChannelIndex.load())), volume);
+}
+
+// --- Panorama -------------------------------------------------------------------------------
+
+bool CSiteInfo::GetPanoramaInfo(
+    bool& present, int& sdkType, int& cameraPosition, int& displayType, int& lensType)
+{
+    const int mode = m_nMode.load();
+    if (mode == ModeNone) {
+        present = false;
+        sdkType = cameraPosition = displayType = lensType = 0;
+        return false;
+    }
+    if (mode == ModeNVR && IsPlaying()) {
+        engine::PanoramaInfo info;
+        engine::GetPanoramaInfo(m_nConnectionID.load(), vyra::AtoI(GetEngineChannel()), info);
+        present = info.present;
+        sdkType = info.sdkType;
+        cameraPosition = info.cameraPosition;
+        displayType = info.displayType;
+        lensType = info.lensType;
+        if (present)
+            m_nPanoramaSeen = 1;
+        return true;
+    }
+    present = false;
+    sdkType = m_nPanoSDKType.load();
+    cameraPosition = m_nPanoCameraPosition.load();
+    displayType = m_nPanoDisplayType.load();
+    lensType = m_nPanoLensType.load();
+    return true;
+}
+
+void CSiteInfo::SetPanoramaSettings(int sdkType, int cameraPosition, int displayType, int lensType)
+{
+    m_nPanoSDKType = sdkType;
+    m_nPanoCameraPosition = cameraPosition;
+    m_nPanoDisplayType = displayType;
+    m_nPanoLensType = lensType;
+}

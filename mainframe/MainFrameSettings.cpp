@@ -1,0 +1,126 @@
+// The frame's Settings sheet (ribbon 129) with its page registry, the about box (ribbon
+// 57664), the exit question of a close, and the frame's sections of setting.xml.
+#include "mainframe/MainFrame.h"
+
+#include "app/VyraClientDoc.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/AboutDlg.h"
+#include "mainframe/BasicSettingControl.h"
+#include "mainframe/BasicSettingDlg.h"
+#include "mainframe/FrameSelection.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/StringTable.h"
+#include "runtime/Globals.h"
+#include "settings/BasicSettingsSection.h"
+#include "settings/SettingsFiles.h"
+
+#include <QApplication>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace vyra {
+
+namespace {
+
+constexpr int kBasicSettingPage = 231; // "Basic Setting"
+constexpr int kBasicSettingIcon = 611;
+constexpr int kSheetCaption = 241; // "Settings"
+
+QIcon PageIcon(int id, int order)
+{
+    const QPixmap picture = Resources::Bitmap(id);
+    if (!picture.isNull())
+        return QIcon(picture);
+    return QApplication::style()->standardIcon(
+        order == 0 ? QStyle::SP_FileDialogDetailedView : QStyle::SP_DialogHelpButton);
+}
+
+} // namespace
+
+void CMainFrame::RegisterSettingsCommands()
+{
+    RegisterCommand(cmd::kSettings, [this](int, const QVariant&) { OnSettings(); });
+    RegisterCommand(cmd::kAbout, [this](int, const QVariant&) { ShowAbout(); });
+    AddSettingsPage(0, kBasicSettingPage, kBasicSettingIcon, [this]() -> PropertyPage* {
+        return new CBasicSettingDlg(*m_basicSettings, &m_dialogRegistry);
+    });
+}
+
+void CMainFrame::AddSettingsPage(
+    int order, int titleId, int iconId, std::function<PropertyPage*()> make)
+{
+    SettingsPageEntry entry { order, titleId, iconId, std::move(make) };
+    const auto at = std::upper_bound(m_settingsPages.begin(), m_settingsPages.end(), entry,
+        [](const SettingsPageEntry& a, const SettingsPageEntry& b) { return a.order < b.order; });
+    m_settingsPages.insert(at, std::move(entry));
+}
+
+void CMainFrame::OnSettings()
+{
+    // A language chosen on a page reaches the frame through the registry (kept once).
+    m_dialogRegistry.Register(this);
+
+    PropertySheet sheet(StringTable::Load(kSheetCaption), cmd::kSettings,
+        StringTable::Load(cmd::kSettings), StringTable::Load(204), StringTable::Load(205), this);
+    sheet.setObjectName(QStringLiteral("SettingsSheet"));
+    for (const SettingsPageEntry& page : m_settingsPages) {
+        if (PropertyPage* made = page.make ? page.make() : nullptr)
+            sheet.AddPage(made, StringTable::Load(page.titleId), PageIcon(page.iconId, page.order));
+    }
+
+    // No hot key is registered or dropped while the sheet is open; afterwards they are
+    // registered afresh.
+    KillTimer(2);
+    m_bFrameInFront = false;
+    m_bHotKeysRegistered = false;
+    m_bHotKeysUnregistered = false;
+
+    if (sheet.exec() == QDialog::Accepted)
+        SaveSettings();
+    SetTimer(2, 500);
+}
+
+void CMainFrame::ShowAbout()
+{
+    CAboutDlg about(&m_dialogRegistry, this);
+    about.exec();
+}
+
+bool CMainFrame::OnClose()
+{
+    const QString question = StringTable::Load(298).arg(g_szProduct);
+    if (MessageBox::Show(this, question, MB_YESNO) != IDYES)
+        return false;
+    // The live view's tiles become the profile, unless a group layout is shown or another
+    // tab is in front; the profile file is written from them at once.
+    if (CVyraClientDoc* doc = Document();
+        doc && m_nCurrentTab == kRibbonTabLiveview && !g_hSelectedGroupItem) {
+        doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
+        doc->SaveLastProfile(true);
+    }
+    for (int pane : { kPaneMap, kPaneVideoWall }) {
+        if (m_paneManager && m_paneManager->HasPane(pane) && !m_paneManager->IsPaneClosed(pane))
+            m_paneManager->ClosePane(pane);
+    }
+    return true;
+}
+
+void CMainFrame::RegisterSettingsSections(CSettingsFiles& files)
+{
+    files.SetSectionReader(
+        CBasicSettingsSection::kSectionName, [this](CXmlDocument&, const IEnXMLDOMElement& e) {
+            BasicSettingValues values = m_basicSettings->Values();
+            CBasicSettingsSection::Read(e, values);
+            m_basicSettings->SetValues(values);
+        });
+    files.SetSectionWriter(
+        CBasicSettingsSection::kSectionName, [this](CXmlDocument& doc, IEnXMLDOMElement& e) {
+            CBasicSettingsSection::Write(doc, e, m_basicSettings->Values());
+        });
+}
+
+} // namespace vyra

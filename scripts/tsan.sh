@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the thread-sanitizer configuration (build-tsan) and runs the suites that start threads.
+# Any report fails the run. Arguments name other suites (e.g. test_liveview) instead of the
+# default list. Qt's own libraries are not instrumented: tests/tsan.supp silences reports that
+# lie wholly inside them, never our code.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${VYRA_BUILD_DIR:-$root/build-tsan}"
+jobs="${VYRA_JOBS:-$(nproc)}"
+suites=("$@")
+if [ ${#suites[@]} -eq 0 ]; then
+    suites=(test_platform test_devices test_sdk test_imaging test_devicemgmt test_runtime
+        test_accounts test_app)
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYRA_SANITIZE=thread \
+    -DVYRA_BUILD_TESTS=ON
+cmake --build "$build" -j "$jobs" --target "${suites[@]}"
+export QT_QPA_PLATFORM=offscreen
+# die_after_fork=0: the atomic-writer test forks a writer that it kills half-way; the child
+# only writes one file, so the sanitizer's refusal of threads after a fork must not end it.
+export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=4:die_after_fork=0"
+# The sanitizer needs the memory layout it was built for; where the kernel randomises more
+# than it allows, run without address-space randomisation.
+run=()
+if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then
+    run=(setarch "$(uname -m)" -R)
+fi
+failed=()
+for s in "${suites[@]}"; do
+    echo "== $s"
+    (cd "$build/tests/${s#test_}" && "${run[@]}" "$build/bin/$s" --gtest_brief=1) || failed+=("$s")
+done
+if [ ${#failed[@]} -ne 0 ]; then
+    echo "tsan: failed or reported: ${failed[*]}" >&2
+    exit 1
+fi
+echo "tsan: ${suites[*]}: no report"

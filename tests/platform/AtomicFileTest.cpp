@@ -1,0 +1,115 @@
+#include "platform/core/AtomicFile.h"
+
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vyra;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteRaw(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QStringList TemporaryFiles(const QString& dir)
+{
+    return QDir(dir).entryList({ QStringLiteral("*.tmp-*") }, QDir::Files | QDir::Hidden);
+}
+
+QString g_hookTarget;
+int g_removedWhileWriting = -1;
+
+// Stands in for a second process cleaning up while this writer is half-way.
+void CleanWhileWriting(const char*)
+{
+    g_removedWhileWriting = RemoveStaleTemporaryFiles(g_hookTarget);
+}
+
+// Runs a writer of `path` in a child process that is killed with SIGKILL after its temporary
+// file is on disk and before the rename. True when the child died that way.
+bool WriterKilledHalfWay(const QString& path)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        SetAtomicWriteTestHook([](const char*) { ::kill(::getpid(), SIGKILL); });
+        WriteFileAtomically(path, "new content that never lands");
+        ::_exit(0);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status)
+        && WTERMSIG(status) == SIGKILL;
+}
+
+} // namespace
+
+// A writer killed between writing its temporary file and the rename leaves the old target and
+// a leftover; the next write of that target, or the start-up cleaning, removes the leftover and
+// nothing else.
+TEST(AtomicFile, KilledWriterLeftoverIsRemovedAndNothingElse)
+{
+    const QString dir = test::MakeTempDir(QStringLiteral("atomic-kill"));
+    const QString path = dir + QStringLiteral("/setting.xml");
+    ASSERT_TRUE(WriteFileAtomically(path, "old content"));
+
+    ASSERT_TRUE(WriterKilledHalfWay(path));
+    ASSERT_EQ(TemporaryFiles(dir).size(), 1) << "the killed writer left its temporary file";
+    EXPECT_EQ(ReadAll(path), QByteArray("old content"));
+
+    // Neighbours that merely look alike stay.
+    const QStringList bystanders = { QStringLiteral("setting.xml.tmp-abc"),
+        QStringLiteral("setting.xml.tmp-abcdefg"), QStringLiteral("setting.xml.tmp-ab.def"),
+        QStringLiteral("other.xml.tmp-Ab12Cd"), QStringLiteral("setting.xml.bak") };
+    for (const QString& name : bystanders)
+        WriteRaw(dir + QLatin1Char('/') + name, "keep");
+
+    ASSERT_TRUE(WriteFileAtomically(path, "newer"));
+    EXPECT_EQ(ReadAll(path), QByteArray("newer"));
+    QStringList left = QDir(dir).entryList(QDir::Files);
+    left.sort();
+    QStringList expected = bystanders;
+    expected << QStringLiteral("setting.xml");
+    expected.sort();
+    EXPECT_EQ(left, expected);
+
+    // The start-up cleaning does the same for a leftover of its own.
+    ASSERT_TRUE(WriterKilledHalfWay(path));
+    ASSERT_EQ(QDir(dir).entryList(QDir::Files).size(), expected.size() + 1);
+    EXPECT_EQ(RemoveStaleTemporaryFiles(path), 1);
+    EXPECT_EQ(RemoveStaleTemporaryFiles(path), 0);
+    EXPECT_EQ(ReadAll(path), QByteArray("newer"));
+    left = QDir(dir).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, expected);
+}
+
+// A temporary file whose writer is alive is never taken for a leftover.
+TEST(AtomicFile, LiveWritersTemporaryFileIsLeftAlone)
+{
+    const QString dir = test::MakeTempDir(QStringLiteral("atomic-live"));
+    g_hookTarget = dir + QStringLiteral("/MatrixSetting.xml");
+    g_removedWhileWriting = -1;
+    SetAtomicWriteTestHook(CleanWhileWriting);
+    const bool written = WriteFileAtomically(g_hookTarget, "servers");
+    SetAtomicWriteTestHook(nullptr);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(g_removedWhileWriting, 0);
+    EXPECT_EQ(ReadAll(g_hookTarget), QByteArray("servers"));
+    EXPECT_TRUE(TemporaryFiles(dir).isEmpty());
+}
