@@ -133,19 +133,6 @@ TEST(ProgressBarDlgTest, DoneBeforeTheFirstShowClosesAtTheFirstTick)
     EXPECT_TRUE(vyra::WaitPumping([&] { return !box.isVisible(); }, 5000));
 }
 
-// The main frame whose timers are counted.
-class CountingFrame : public vyra::CMainFrame {
-public:
-    std::atomic<int> ticks { 0 };
-
-protected:
-    void OnTimer(int id) override
-    {
-        ++ticks;
-        CMainFrame::OnTimer(id);
-    }
-};
-
 // Over the real main frame: the UI thread waits for a worker held in a slow connect; the
 // frame's timer and the box's marquee keep running, and the worker ends the box.
 TEST(ProgressBarDlgTest, KeepsMovingOverTheFrameWhileTheUiThreadWaits)
@@ -153,16 +140,17 @@ TEST(ProgressBarDlgTest, KeepsMovingOverTheFrameWhileTheUiThreadWaits)
     vyra::DockingPaneManager::SetLayoutFolder(vyra::test::MakeTempDir(QStringLiteral("dock")));
     vyrasim::SimControl::Reset();
     vyrasim::SimControl::SetConnectDelay("127.0.0.1:18081", 700);
-    CountingFrame frame;
+    vyra::CMainFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.show();
-    frame.SetTimer(20, 50);
+    std::atomic<int> ticks { 0 };
+    frame.SetTimerWork(20, 50, [&ticks] { ++ticks; });
 
     CProgressBarDlg::Handle handle = CProgressBarDlg::Start(&frame);
     QPointer<CProgressBarDlg> box = frame.findChild<CProgressBarDlg*>();
     ASSERT_TRUE(box);
     vyra::PumpMessages(100);
-    const int ticksBefore = frame.ticks;
+    const int ticksBefore = ticks;
     const int posBefore = box->Bar()->GetPos();
     int steps = 0;
     QTimer probe;
@@ -182,10 +170,10 @@ TEST(ProgressBarDlgTest, KeepsMovingOverTheFrameWhileTheUiThreadWaits)
         handle.SetDone();
     });
     vyra::WaitForThread(worker);
-    EXPECT_GT(frame.ticks - ticksBefore, 3) << "the frame's timer ran during the wait";
+    EXPECT_GT(ticks - ticksBefore, 3) << "the frame's timer ran during the wait";
     EXPECT_GT(steps, 3) << "the marquee advanced during the wait";
     EXPECT_TRUE(vyra::WaitPumping([&] { return box.isNull(); }, 5000));
-    frame.KillAllTimers();
+    frame.KillTimer(20);
     frame.CloseDocumentAndFrame();
     vyrasim::SimControl::Reset();
 }
