@@ -1,10 +1,11 @@
 #include "accounts/LoginDlg.h"
 
 #include "accounts/LoginCheck.h"
-#include "runtime/SystemHelpers.h"
-#include "runtime/Globals.h"
+#include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
+#include "runtime/Globals.h"
+#include "runtime/SystemHelpers.h"
 
 #include <QFont>
 #include <QLabel>
@@ -13,14 +14,7 @@
 
 namespace {
 
-// Dialog units of the 8-point dialog font at 96 dpi: 6 x 13 pixels per 4 x 8
-// units.
-QRect Dlu(int x, int y, int w, int h)
-{
-    const auto px = [](int v) { return (v * 6 + 2) / 4; };
-    const auto py = [](int v) { return (v * 13 + 4) / 8; };
-    return QRect(px(x), py(y), px(w), py(h));
-}
+using vyra::DialogUnits;
 
 template <typename W> W* Place(QWidget* parent, int id, const QRect& rect)
 {
@@ -48,18 +42,18 @@ CLoginDlg::CLoginDlg(QWidget* parent)
     setWindowTitle(QStringLiteral("Login Dialog"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(Dlu(0, 0, 227, 118).size());
+    setFixedSize(DialogUnits::Rect(0, 0, 227, 118).size());
 
-    m_prompt = Place<QLabel>(this, IDC_PROMPT, Dlu(37, 14, 159, 17));
+    m_prompt = Place<QLabel>(this, IDC_PROMPT, DialogUnits::Rect(37, 14, 159, 17));
     m_prompt->setWordWrap(true);
-    m_userLabel = Place<QLabel>(this, IDC_USERNAME_LABEL, Dlu(37, 38, 68, 11));
-    m_user = Place<QLineEdit>(this, IDC_USERNAME, Dlu(105, 36, 80, 13));
-    m_passwordLabel = Place<QLabel>(this, IDC_PASSWORD_LABEL, Dlu(37, 57, 67, 11));
-    m_password = Place<QLineEdit>(this, IDC_PASSWORD, Dlu(105, 56, 80, 13));
+    m_userLabel = Place<QLabel>(this, IDC_USERNAME_LABEL, DialogUnits::Rect(37, 38, 68, 11));
+    m_user = Place<QLineEdit>(this, IDC_USERNAME, DialogUnits::Rect(105, 36, 80, 13));
+    m_passwordLabel = Place<QLabel>(this, IDC_PASSWORD_LABEL, DialogUnits::Rect(37, 57, 67, 11));
+    m_password = Place<QLineEdit>(this, IDC_PASSWORD, DialogUnits::Rect(105, 56, 80, 13));
     m_password->setEchoMode(QLineEdit::Password);
-    m_login = Place<QPushButton>(this, IDC_LOGIN, Dlu(59, 90, 50, 14));
+    m_login = Place<QPushButton>(this, IDC_LOGIN, DialogUnits::Rect(59, 90, 50, 14));
     m_login->setDefault(true);
-    m_cancel = Place<QPushButton>(this, IDC_CANCEL, Dlu(121, 90, 50, 14));
+    m_cancel = Place<QPushButton>(this, IDC_CANCEL, DialogUnits::Rect(121, 90, 50, 14));
     m_cancel->setAutoDefault(false);
 
     connect(m_login, &QPushButton::clicked, this, &CLoginDlg::OnLogin);

@@ -1,0 +1,65 @@
+#include "controls/PTZButton.h"
+
+#include "sdk/vyrasite/VyraSite_Client.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QTimer>
+
+CPTZButton::CPTZButton(QWidget* parent)
+    : QPushButton(parent)
+{
+}
+
+void CPTZButton::SetSite(int channel, int siteId)
+{
+    m_channel = channel;
+    m_siteId = siteId;
+}
+
+std::string CPTZButton::StopWordOf(const std::string& command)
+{
+    if (command == "HOME")
+        return {};
+    if (command == "ZOOM_IN" || command == "ZOOM_OUT")
+        return "ZOOM_STOP";
+    return "STOP";
+}
+
+void CPTZButton::Send(int siteId, const std::string& command, int channel)
+{
+    VyraSite_Client site;
+    site.Object(siteId);
+    site.DOME_CONTROL(command.c_str(), unsigned(channel), 100, 50, 0, 0, 0);
+}
+
+void CPTZButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return event->ignore();
+    Send(m_siteId, m_command, m_channel);
+    // Shown pushed while held; the mouse stays with the button until release.
+    m_pressed = true;
+    setDown(true);
+    event->accept();
+}
+
+void CPTZButton::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void CPTZButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return event->ignore();
+    m_pressed = false;
+    setDown(false);
+    event->accept();
+    const std::string stop = StopWordOf(m_command);
+    if (stop.empty())
+        return;
+    // Everything the stop needs is copied now: the panel may close within the delay.
+    QTimer::singleShot(kStopDelayMs, QCoreApplication::instance(),
+        [siteId = m_siteId, stop, channel = m_channel] { Send(siteId, stop, channel); });
+}

@@ -1,0 +1,39 @@
+#pragma once
+// A push button that steers a PTZ camera while held: pressing sends its command word to the
+// engine for one channel of one site, releasing sends the matching stop word ("ZOOM_STOP"
+// after "ZOOM_IN"/"ZOOM_OUT", nothing after "HOME", "STOP" after anything else) 50 ms later.
+// The stop is sent even when the button or its panel is gone by then. The button reports no
+// clicked(). UI thread only.
+
+#include <QPushButton>
+
+#include <string>
+
+class CPTZButton : public QPushButton {
+    Q_OBJECT
+public:
+    static constexpr int kStopDelayMs = 50;
+
+    explicit CPTZButton(QWidget* parent = nullptr);
+
+    void SetCommand(const std::string& command) { m_command = command; }
+    const std::string& Command() const { return m_command; }
+    // The owner calls this whenever the selected camera changes; site id -1: not connected.
+    void SetSite(int channel, int siteId);
+
+    // The stop word of a command; empty for "HOME".
+    static std::string StopWordOf(const std::string& command);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    static void Send(int siteId, const std::string& command, int channel);
+
+    std::string m_command;
+    int m_siteId = -1;
+    int m_channel = 0;
+    bool m_pressed = false;
+};

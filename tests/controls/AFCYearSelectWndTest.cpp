@@ -1,0 +1,75 @@
+#include "controls/AFCYearSelectWnd.h"
+#include "controls/CalendarEx.h"
+#include "controls/MonthRecordCounts.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+namespace {
+
+TEST(AFCYearSelectWndTest, SetDateAndGetSelDate)
+{
+    MonthRecordCounts counts;
+    AFCYearSelectWnd picker(nullptr, &counts);
+    picker.resize(270, 159);
+    QDate date(1999, 9, 9);
+    EXPECT_TRUE(picker.SetDate(2026, 3, 14));
+    EXPECT_TRUE(picker.GetSelDate(&date));
+    EXPECT_EQ(date, QDate(2026, 3, 14));
+    EXPECT_FALSE(picker.SetDate(2026, 4, 31)) << "31 April";
+    EXPECT_FALSE(picker.GetSelDate(&date)) << "the new month has no selection";
+    EXPECT_EQ(date, QDate(2026, 3, 14)) << "left unchanged";
+    EXPECT_FALSE(picker.SetDate(2026, 13, 1));
+}
+
+TEST(AFCYearSelectWndTest, MonthStepSelectsDayOneNotifiesInOrderAndClearsCounts)
+{
+    MonthRecordCounts counts;
+    AFCYearSelectWnd picker(nullptr, &counts);
+    picker.resize(270, 159);
+    picker.SetDate(2026, 1, 20);
+    counts.Set(5, 3, 1);
+    std::vector<int> order;
+    QObject::connect(&picker, &AFCYearSelectWnd::MonthChanged,
+        [&] { order.push_back(AFCYearSelectWnd::kMonthChangedMessage); });
+    QObject::connect(&picker, &AFCYearSelectWnd::DateChanged,
+        [&] { order.push_back(AFCYearSelectWnd::kDateChangedCode); });
+    picker.show();
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, picker.Model().NextButton().center());
+    EXPECT_EQ(order, (std::vector<int> { 1057, -19 }));
+    QDate date;
+    ASSERT_TRUE(picker.GetSelDate(&date));
+    EXPECT_EQ(date, QDate(2026, 2, 1));
+    EXPECT_EQ(counts.At(5).normal, 0);
+
+    // A click outside every day still notifies; the selection stays.
+    order.clear();
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(130, 5));
+    EXPECT_EQ(order, std::vector<int> { -19 });
+    ASSERT_TRUE(picker.GetSelDate(&date));
+    EXPECT_EQ(date, QDate(2026, 2, 1));
+}
+
+TEST(CalendarExTest, StepsAcrossTheYearAndKeepsTheDay)
+{
+    CCalendarEx cal;
+    cal.SetYearMonth(2026, 1);
+    cal.SelectDay(31);
+    std::vector<QDate> notes;
+    QObject::connect(&cal, &CCalendarEx::DateChanged, [&](const QDate& d) { notes.push_back(d); });
+    cal.show();
+    QTest::mouseClick(&cal, Qt::LeftButton, {}, CCalendarEx::kPrev.center());
+    int year = 0, month = 0;
+    cal.GetYearMonth(&year, &month);
+    EXPECT_EQ(year, 2025);
+    EXPECT_EQ(month, 12);
+    EXPECT_EQ(cal.GetSelectedDate(), QDate(2025, 12, 31));
+    ASSERT_EQ(notes.size(), 1u);
+    QRect popup;
+    cal.SetTitleClickHook([&](const QRect& r) { popup = r; });
+    QTest::mouseClick(&cal, Qt::LeftButton, {}, CCalendarEx::kTitle.center());
+    EXPECT_EQ(popup.size(), CCalendarEx::kPopup.size());
+}
+
+} // namespace
