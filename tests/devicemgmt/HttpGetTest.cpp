@@ -117,7 +117,7 @@ TEST_F(HttpGetTest, RefusedConnectionAndTlsFailureGiveMinusOne)
         HTTP_RESULT_FAILED);
     server.SetFallback(HttpScript::Text("plain"));
     EXPECT_EQ(
-        HttpGet({}, {}, QStringLiteral("https://127.0.0.1:%1/").arg(server.Port()), 2000, response),
+        HttpGet({}, {}, QStringLiteral("https://127.0.0.1:%1/").arg(server.Port()), 20000, response),
         HTTP_RESULT_FAILED);
     EXPECT_EQ(response, kUntouched);
 }
