@@ -1,5 +1,5 @@
 #pragma once
-// Critical sections are re-entrant, as the original's were: the owning thread may take one
+// Critical sections are re-entrant, as Windows critical sections are: the owning thread may take one
 // again. Process-wide named mutexes become process-wide recursive mutexes looked up by name
 // (for example "FFMPEG_CODEC_CLOSE"). Never hold one while waiting for the UI thread.
 

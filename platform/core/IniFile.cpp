@@ -188,7 +188,7 @@ QString IniFile::GetString(
     const Lines content = ReadLines(m_path);
     const auto value = FindValue(content.lines, section, key);
     if (!value) {
-        // Like the original, trailing blanks of the default are dropped.
+        // As with Windows profile files, trailing blanks of the default are dropped.
         QString d = def;
         while (!d.isEmpty() && d.back().isSpace())
             d.chop(1);

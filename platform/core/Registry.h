@@ -1,8 +1,8 @@
 #pragma once
-// The registry of the original program, kept as one INI store per hive; a key such as
+// The Windows registry, kept as one INI store per hive; a key such as
 // "Software\\Brand\\Product" is a section, a value a key of it. Only text values exist.
 // Stores: CurrentUser in <config dir>/vyra-client/registry-user.ini, LocalMachine in
-// /etc/vyra-client/registry-machine.ini (read-only for ordinary users, like the original's
+// /etc/vyra-client/registry-machine.ini (read-only for ordinary users, like
 // HKEY_LOCAL_MACHINE). Overrides: VYRA_REGISTRY_HKCU, VYRA_REGISTRY_HKLM (file paths).
 // Thread-safe.
 

@@ -1,6 +1,6 @@
 #pragma once
 // Text conversions at the boundary between QString (UTF-16) and the byte texts of files, the
-// engine and the wire. The "ANSI" and "OEM" code pages of the original program are UTF-8 here.
+// engine and the wire. The "ANSI" and "OEM" code pages of Windows are UTF-8 here.
 // Numbers are always formatted and parsed in the C locale.
 // All functions are thread-safe.
 

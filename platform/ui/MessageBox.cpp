@@ -106,7 +106,7 @@ int ShowOnUiThread(QWidget* parent, const QString& text, int type, const QString
         if (b.button == clicked)
             return b.answer;
     }
-    // Closed without a button: what Escape gives in the original.
+    // Closed without a button: what Escape gives on Windows.
     for (const auto& b : buttons) {
         if (b.answer == IDCANCEL)
             return IDCANCEL;

@@ -1,7 +1,7 @@
 #pragma once
 // Message boxes, the stand-in of MessageBox/AfxMessageBox. Texts are always shown as plain
-// text (device-supplied names never become markup). Button and answer values are those of
-// the original, so callers compare with the same numbers.
+// text (device-supplied names never become markup). Button and answer values are the Windows
+// ones (IDOK, IDYES …), so callers compare with the same numbers.
 //
 // Tests switch on the auto-answer mode: nothing is shown, the texts are recorded and the
 // given answer is returned. Setting the environment variable VYRA_MESSAGEBOX_AUTOANSWER to an
