@@ -181,20 +181,41 @@ bool CEMapInfo::GetSiteMAC(const QString& id, QString& mac) const
 
 bool CEMapInfo::GetChildMapID(int index, QString& id) const
 {
-    if (index < 0 || index >= GetChildMapCount())
-        return false;
-    id = m_children[size_t(index)]->GetID();
-    return true;
+    return EMapListID(m_children, index, id);
 }
 
 CEMapInfo* CEMapInfo::ChildAt(int index) const
 {
-    if (index < 0 || index >= GetChildMapCount())
-        return nullptr;
-    return m_children[size_t(index)].get();
+    return EMapListAt(m_children, index);
 }
 
 CEMapInfo* CEMapInfo::AddChildMap(const QString& name, const QString& picturePath, QString& newID)
+{
+    return EMapListAdd(m_children, name, picturePath, newID);
+}
+
+bool CEMapInfo::FindMap(const QString& id, CEMapInfo*& out) const
+{
+    return EMapListFind(m_children, id, out);
+}
+
+bool EMapListID(const EMapList& maps, int index, QString& id)
+{
+    if (index < 0 || size_t(index) >= maps.size())
+        return false;
+    id = maps[size_t(index)]->GetID();
+    return true;
+}
+
+CEMapInfo* EMapListAt(const EMapList& maps, int index)
+{
+    if (index < 0 || size_t(index) >= maps.size())
+        return nullptr;
+    return maps[size_t(index)].get();
+}
+
+CEMapInfo* EMapListAdd(
+    EMapList& maps, const QString& name, const QString& picturePath, QString& newID)
 {
     if (!MapPictureExists(picturePath))
         return nullptr;
@@ -202,20 +223,20 @@ CEMapInfo* CEMapInfo::AddChildMap(const QString& name, const QString& picturePat
     map->SetName(name);
     map->SetFileName(picturePath);
     newID = map->GetID();
-    m_children.push_back(std::move(map));
-    return m_children.back().get();
+    maps.push_back(std::move(map));
+    return maps.back().get();
 }
 
-bool CEMapInfo::FindMap(const QString& id, CEMapInfo*& out) const
+bool EMapListFind(const EMapList& maps, const QString& id, CEMapInfo*& out)
 {
-    for (const auto& child : m_children) {
-        if (child->GetID() == id) {
-            out = child.get();
+    for (const auto& map : maps) {
+        if (map->GetID() == id) {
+            out = map.get();
             return true;
         }
     }
-    for (const auto& child : m_children) {
-        if (child->FindMap(id, out))
+    for (const auto& map : maps) {
+        if (map->FindMap(id, out))
             return true;
     }
     return false;

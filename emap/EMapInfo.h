@@ -108,4 +108,14 @@ private:
 // True when a file or folder exists at the path (an empty path names nothing).
 bool MapPictureExists(const QString& path);
 
+// A list of maps owned by the store (the top level) or by a map (its children).
+using EMapList = std::vector<std::unique_ptr<CEMapInfo>>;
+bool EMapListID(const EMapList& maps, int index, QString& id);
+CEMapInfo* EMapListAt(const EMapList& maps, int index);
+// A new map with a fresh ID; nullptr (nothing added) when its picture does not exist.
+CEMapInfo* EMapListAdd(
+    EMapList& maps, const QString& name, const QString& picturePath, QString& newID);
+// The list's own maps first, then each one's descendants.
+bool EMapListFind(const EMapList& maps, const QString& id, CEMapInfo*& out);
+
 } // namespace vyra

@@ -20,44 +20,22 @@ CEMapManager::~CEMapManager() = default;
 
 bool CEMapManager::GetMapID(int index, QString& id) const
 {
-    if (index < 0 || index >= GetMapCount())
-        return false;
-    id = m_maps[size_t(index)]->GetID();
-    return true;
+    return EMapListID(m_maps, index, id);
 }
 
 CEMapInfo* CEMapManager::MapAt(int index) const
 {
-    if (index < 0 || index >= GetMapCount())
-        return nullptr;
-    return m_maps[size_t(index)].get();
+    return EMapListAt(m_maps, index);
 }
 
 CEMapInfo* CEMapManager::AddMap(const QString& name, const QString& picturePath, QString& newID)
 {
-    if (!MapPictureExists(picturePath))
-        return nullptr;
-    auto map = std::make_unique<CEMapInfo>();
-    map->SetName(name);
-    map->SetFileName(picturePath);
-    newID = map->GetID();
-    m_maps.push_back(std::move(map));
-    return m_maps.back().get();
+    return EMapListAdd(m_maps, name, picturePath, newID);
 }
 
 bool CEMapManager::FindMap(const QString& id, CEMapInfo*& out) const
 {
-    for (const auto& map : m_maps) {
-        if (map->GetID() == id) {
-            out = map.get();
-            return true;
-        }
-    }
-    for (const auto& map : m_maps) {
-        if (map->FindMap(id, out))
-            return true;
-    }
-    return false;
+    return EMapListFind(m_maps, id, out);
 }
 
 bool CEMapManager::RenameMap(const QString& id, const QString& name)
