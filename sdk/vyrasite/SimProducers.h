@@ -30,8 +30,9 @@ class Producers {
 public:
     ~Producers() { StopAll(); }
 
-    // The newest frame of the stream the spec describes (its frameNo is ignored); starts the
-    // stream's producer when it is not running. markRead: the caller takes the frame.
+    // The newest frame of the stream described by the frame parameters (their frameNo is
+    // ignored); starts the stream's producer when it is not running. markRead: the caller
+    // takes the frame.
     ProducedFrame Latest(
         const std::string& streamKey, const FrameSpec& spec, int fps, bool markRead);
     void StopAll();
