@@ -11,6 +11,7 @@
 #include "devicemgmt/DeviceTreeBuilder.h"
 #include "devicemgmt/DeviceTreeIcons.h"
 #include "devicemgmt/FindControl.h"
+#include "devicemgmt/ModifyNVRDlg.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/MessageBox.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/VyraTypes.h"
+#include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +373,56 @@ TEST_F(DeviceTabTest, AddRefusedByTheEngineSaysWhyAndKeepsTheValues)
     EXPECT_TRUE(Dump().contains(QStringLiteral(" S-NVR East 4")));
     EXPECT_TRUE(Dump().contains(QStringLiteral("  Gate 6")));
     m_host.devices.DisconnectAll();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DeviceTabTest, ScreenshotsForReview)
+{
+    CNVSInfo* moll = AddNvr(QStringLiteral("MollNVRLV"), QStringLiteral("VU-RAD Main"), 0);
+    for (const char* name : { "Lobby PTZ", "Corridor", "Atrium 360", "Garage" }) {
+        QString site;
+        moll->AddChannel(QString::fromLatin1(name), site);
+    }
+    CNVSInfo* kest = AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), 0);
+    for (const char* name : { "Gate", "Warehouse", "Dock", "Roof" }) {
+        QString site;
+        kest->AddChannel(QString::fromLatin1(name), site);
+    }
+    moll->GetChannelAt(3)->SetConnectionLost(true);
+    kest->GetChannelAt(3)->SetConnectionLost(true);
+    AddCamera(QStringLiteral("Front Door"));
+    AddCamera(QStringLiteral("Loading Bay"))->SetConnectionLost(true);
+    QWidget window;
+    window.resize(100, 100);
+    for (const auto& channel : { moll->GetChannelAt(0), kest->GetChannelAt(0) })
+        ASSERT_TRUE(m_host.viewers.AddViewer(m_host.viewers.GetFreeCellIndex(), &window,
+            channel->GetFullID(), 100, 100, nullptr, false, 0, QString(), false));
+    // The account may not use "Dock": grey, and never shown as in a tile.
+    Admin().SetDeviceList({ kest->GetChannelAt(2)->GetFullID() });
+    CDeviceDlg& page = Page();
+    page.resize(260, 520);
+    page.BuildDeviceTree();
+    page.UpdateDeviceTreeState(kest, false);
+    page.show();
+    const QString dir = test::ShotsDir();
+    EXPECT_TRUE(page.grab().save(dir + QStringLiteral("/devicetab-liveview.png")));
+
+    page.ShowAddNVRDialog();
+    EXPECT_TRUE(page.AddDialog()->grab().save(dir + QStringLiteral("/devicetab-add-nvr.png")));
+    page.AddDialog()->hide();
+
+    page.Tree()->SelectItem(page.FindDeviceItem(kest->GetID()));
+    ASSERT_TRUE(page.ShowModifyDialog());
+    EXPECT_TRUE(page.ModifyDialog()->grab().save(dir + QStringLiteral("/devicetab-modify.png")));
+    page.ModifyDialog()->reject();
+
+    page.ShowFindDialog();
+    page.FindBox()->Edit()->setText(QStringLiteral("gate"));
+    EXPECT_TRUE(page.FindBox()->grab().save(dir + QStringLiteral("/devicetab-find.png")));
+    page.FindBox()->hide();
 }
 
 } // namespace
