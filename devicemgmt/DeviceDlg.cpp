@@ -439,6 +439,9 @@ void CDeviceDlg::showEvent(QShowEvent* event)
         return;
     BuildDeviceTree();
     m_bFirstShow = true;
+    // The ribbon's device buttons start from the root's state.
+    if (!m_tree->currentItem())
+        m_tree->SelectItem(m_tree->topLevelItem(0));
     ShowConnectionLimitMessage();
 }
 

@@ -377,6 +377,7 @@ private:
     void RegisterSettingsCommands();
     void RegisterDeviceTabCommands();
     void CreateDeviceTab();
+    void RegisterDeviceReports();
     void RegisterPlaybackCommands();
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();

@@ -133,10 +133,55 @@ void CMainFrame::CreateDeviceTab()
         }
         m_deviceTab->BuildDeviceTree();
     });
+    RegisterDeviceReports();
     AddShutdownStep(kShutdownPaneDialogs, QStringLiteral("device tab"), [this] {
         delete m_deviceTab;
         m_deviceTab = nullptr;
     });
+}
+
+void CMainFrame::RegisterDeviceReports()
+{
+    // The device tab's workers report to the frame, which passes the report on to the page;
+    // the engine's connection reports refresh the tree. Another concern of the frame that
+    // handles these ids already (and passes them on itself) keeps them.
+    auto forward = [this](int id, const QVariant& arg) {
+        if (m_deviceTab)
+            PostCommand(static_cast<CommandTarget*>(m_deviceTab), id, arg);
+    };
+    for (int id : { CDeviceDlg::kDeviceReconnected, CDeviceDlg::kDeviceDeleted,
+             CDeviceDlg::kDeviceModified }) {
+        if (!m_commands.Has(id))
+            RegisterCommand(id, forward);
+    }
+    auto nvrOf = [this](const QVariant& arg) -> CDevice* {
+        const QString key = arg.toString().section(QLatin1Char('/'), 0, 0);
+        CDeviceManager* devices = Devices();
+        CDevice* device = nullptr;
+        return devices && devices->FindDevice(key, device) ? device : nullptr;
+    };
+    auto icons = [this, nvrOf](int, const QVariant& arg) {
+        if (CDevice* device = nvrOf(arg); device && m_deviceTab)
+            m_deviceTab->UpdateNVRItemIcons(device->GetID());
+    };
+    if (!m_commands.Has(ID_CAMERA_CONNECTION_CHANGED))
+        RegisterCommand(ID_CAMERA_CONNECTION_CHANGED, icons);
+    if (!m_commands.Has(ID_NVR_CONNECTION_LOST))
+        RegisterCommand(ID_NVR_CONNECTION_LOST, icons);
+    if (!m_commands.Has(ID_NVR_RECONNECTED)) {
+        RegisterCommand(ID_NVR_RECONNECTED, [this, nvrOf](int, const QVariant& arg) {
+            CDevice* nvr = nvrOf(arg);
+            if (nvr && m_deviceTab && !nvr->IsReconnectPaused())
+                m_deviceTab->RefreshNVRItem(nvr);
+        });
+    }
+    if (!m_commands.Has(ID_NVR_RECONNECT_STARTING)) {
+        RegisterCommand(ID_NVR_RECONNECT_STARTING, [this, nvrOf](int, const QVariant& arg) {
+            CDevice* nvr = nvrOf(arg);
+            if (nvr && m_deviceTab && !nvr->IsReconnectPaused())
+                m_deviceTab->RemoveDeviceItems(nvr);
+        });
+    }
 }
 
 void CMainFrame::SetDeviceButtons(bool add, bool remove, bool modify)

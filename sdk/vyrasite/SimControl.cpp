@@ -1,11 +1,10 @@
 #include "sdk/vyrasite/SimControl.h"
 
 #include "sdk/vyrasite/SimCgiServer.h"
-
-#include <memory>
 #include "sdk/vyrasite/SimEngine.h"
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace vyrasim {

@@ -426,3 +426,77 @@ TEST_F(DeviceTabTest, ScreenshotsForReview)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DeviceTabTest, DeletingAnNvrWithTwoOfItsChannelsAsksOnceAndDisconnectsOnce)
+{
+    QString id;
+    CDevice* nvr = m_host.devices.CreateDevice(
+        2, QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), id);
+    nvr->SetIP(QStringLiteral("127.0.0.1"));
+    nvr->SetPort(QStringLiteral("18000"), 0);
+    nvr->SetUsername(QStringLiteral("admin"));
+    nvr->SetPassword(QStringLiteral("admin"));
+    ASSERT_TRUE(nvr->Connect(-1));
+    auto* kest = static_cast<CNVSInfo*>(nvr);
+    ASSERT_GE(kest->GetChannelCount(), 2);
+    QWidget window;
+    window.resize(100, 100);
+    const QString channelKey = kest->GetChannelAt(0)->GetFullID();
+    ASSERT_TRUE(m_host.viewers.AddViewer(
+        0, &window, channelKey, 100, 100, nullptr, false, 0, QString(), false));
+    Page().BuildDeviceTree();
+    CDevicePanel* tree = Page().Tree();
+    tree->clearSelection();
+    for (const QString& key : { id, channelKey, kest->GetChannelAt(1)->GetFullID() })
+        Page().FindDeviceItem(key)->setSelected(true);
+    vyrasim::SimControl::ClearCallLog();
+    MessageBox::ClearShownTexts();
+    MessageBox::SetAutoAnswer(IDOK);
+    ASSERT_TRUE(Page().DeleteSelectedDevices());
+    EXPECT_EQ(MessageBox::ShownTexts(),
+        QStringList({ "Are you sure you want to delete these 3 items?" }));
+    int disconnects = 0;
+    for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
+        disconnects += call.name == "De_Si";
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_EQ(m_host.devices.GetDeviceCount(true), 0);
+    EXPECT_FALSE(m_host.viewers.HasDevice(channelKey));
+    EXPECT_EQ(Dump().size(), 2); // "My Vyra" and the group root
+    EXPECT_TRUE(Page().DeviceItems().size() == 1);
+    EXPECT_GE(m_host.saves, 1);
+}
+
+TEST_F(DeviceTabTest, CancelledDeleteLeavesTheLinkUpAndTheReconnectFree)
+{
+    CSiteInfo* camera = AddCamera(QStringLiteral("Door"));
+    camera->SetReconnectPaused(true); // set before the question, cleared all the same
+    Page().BuildDeviceTree();
+    Page().Tree()->SelectItem(Page().FindDeviceItem(camera->GetID()));
+    MessageBox::SetAutoAnswer(IDCANCEL);
+    EXPECT_TRUE(Page().DeleteSelectedDevice());
+    EXPECT_FALSE(camera->IsReconnectPaused());
+    EXPECT_TRUE(camera->IsLinkUp());
+    EXPECT_EQ(m_host.devices.GetDeviceCount(true), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DeviceTabTest, ConnectionLimitAtStartIsSaidOnceOnTheFirstShow)
+{
+    AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("A"), 0)->SetConnectionID(VYRA_CONNECT_MAX);
+    AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("B"), 0)->SetConnectionID(VYRA_CONNECT_MAX);
+    AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("C"), 0)->SetConnectionID(VYRA_INVALIDURL);
+    MessageBox::SetAutoAnswer(IDOK);
+    Page().show();
+    Page().hide();
+    Page().show();
+    Page().BuildDeviceTree();
+    EXPECT_EQ(
+        MessageBox::ShownTexts(), QStringList({ "[A] [B] server connection limit reached!" }));
+}
+
+} // namespace
