@@ -115,6 +115,7 @@ void CDeviceDlg::BuildDeviceTree()
     m_keyMap.clear();
     m_groupItems.clear();
     m_tree->DeleteAllItemsAndData();
+    m_findBox->ForgetGoneItems(m_deviceItems);
     const bool mainOnly = std::exchange(m_bMainListOnly, false);
     CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
     if (!devices) {
@@ -138,6 +139,7 @@ void CDeviceDlg::BuildDeviceTree()
     ApplyUserRights();
     m_tree->expandAll();
     m_tree->setUpdatesEnabled(true);
+    m_findBox->ForgetGoneItems(m_deviceItems);
     emit TreeRebuilt();
 }
 
@@ -312,6 +314,7 @@ void CDeviceDlg::DeleteItemWithChildren(QTreeWidgetItem* item)
         return;
     ForgetItem(item);
     m_groupItems.removeAll(item);
+    m_findBox->ForgetGoneItems(m_deviceItems);
     const bool blocked = m_tree->signalsBlocked();
     m_tree->blockSignals(true);
     delete item;
@@ -336,6 +339,7 @@ bool CDeviceDlg::RefreshNVRItem(CDevice* nvr)
     m_host->ReconnectMapCameras();
     for (int i = 0; i < found->childCount(); ++i)
         ForgetItem(found->child(i));
+    m_findBox->ForgetGoneItems(m_deviceItems);
     m_tree->DeleteChildItems(found);
     m_tree->SetItemIcon(found, devtree::NvrIcon(nvr->IsConnectionLost(), nvr->GetNVRFamily()));
     AddNVRChildren(nvr, found);
@@ -355,6 +359,7 @@ void CDeviceDlg::RefreshDeviceChannels(const QString& id)
             continue;
         for (int c = 0; c < item->childCount(); ++c)
             ForgetItem(item->child(c));
+        m_findBox->ForgetGoneItems(m_deviceItems);
         m_tree->DeleteChildItems(item);
         AddNVRChildren(FindDevice(id), item);
         return;

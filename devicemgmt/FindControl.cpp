@@ -152,6 +152,13 @@ void CFindControl::showEvent(QShowEvent* event)
     (m_nSearchIn == 1 ? m_nvrOnly : m_nSearchIn == 2 ? m_cameraOnly : m_both)->setChecked(true);
 }
 
+void CFindControl::ForgetGoneItems(const QList<QTreeWidgetItem*>& pageItems)
+{
+    m_items.removeIf([&](QTreeWidgetItem* item) { return !pageItems.contains(item); });
+    if (m_hCurrentItem && !pageItems.contains(m_hCurrentItem))
+        m_hCurrentItem = nullptr;
+}
+
 void CFindControl::SetItemList(const QList<QTreeWidgetItem*>& items, QTreeWidgetItem* item)
 {
     m_items = items;
@@ -256,7 +263,7 @@ void CFindControl::OnFindNext()
     if (!m_owner)
         return;
     if (SearchList(text)) {
-        if (old && old != m_hCurrentItem)
+        if (old && old != m_hCurrentItem && m_owner->DeviceItems().contains(old))
             old->setSelected(false);
         m_owner->Tree()->SelectItem(m_hCurrentItem);
         // The selection change rotates the list around the found item; do it here as well for

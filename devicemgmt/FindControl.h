@@ -29,6 +29,9 @@ public:
     void SetItemList(const QList<QTreeWidgetItem*>& items, QTreeWidgetItem* item);
     void LoadTexts();
     void ReloadString();
+    // The page's items changed: entries that left the page's list are dropped (their items
+    // may be gone), and so is a current item that is not on the list.
+    void ForgetGoneItems(const QList<QTreeWidgetItem*>& pageItems);
 
     // Find Next (1169, Enter).
     void OnFindNext();

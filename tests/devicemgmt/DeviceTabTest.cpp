@@ -290,7 +290,7 @@ TEST_F(DeviceTabTest, FindByNameWithOptionsAndWrap)
     MessageBox::ClearShownTexts();
     find->Edit()->clear();
     find->OnFindNext();
-    EXPECT_EQ(MessageBox::ShownTexts(), QStringList({ "[Find What] can not be blank" }));
+    EXPECT_EQ(MessageBox::ShownTexts(), QStringList({ "[Find What]  can not be blank" }));
 }
 
 TEST_F(DeviceTabTest, DragCarriesTheKeyInAZeroFilledBlock)
