@@ -4,9 +4,12 @@
 #include "mainframe/MainFrame.h"
 
 #include "app/VyraClientDoc.h"
+#include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTabHost.h"
+#include "devicemgmt/FindControl.h"
+#include "devicemgmt/ModifyNVRDlg.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceMessages.h"
 #include "liveview/LiveviewView.h"
@@ -17,6 +20,24 @@
 #include <QUrl>
 
 namespace vyra {
+
+// The device tab's windows read their texts again after a language change.
+struct DeviceTabTexts final : IDialog {
+    explicit DeviceTabTexts(CDeviceDlg* page)
+        : m_page(page)
+    {
+    }
+    void ReloadString() override
+    {
+        if (!m_page)
+            return;
+        m_page->ReloadString();
+        m_page->AddDialog()->ReloadString();
+        m_page->ModifyDialog()->ReloadString();
+        m_page->FindBox()->ReloadString();
+    }
+    QPointer<CDeviceDlg> m_page;
+};
 
 struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     explicit DeviceTabHost(CMainFrame* frame)
@@ -88,6 +109,7 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     }
 
     CMainFrame* m_frame;
+    std::unique_ptr<DeviceTabTexts> m_texts;
 };
 
 void CMainFrame::DeviceTabHostDeleter::operator()(DeviceTabHost* host) const
@@ -106,6 +128,8 @@ void CMainFrame::CreateDeviceTab()
     m_deviceTab = new CDeviceDlg(m_deviceTabHost.get(), this);
     m_deviceTab->hide();
     SetPaneDialog(kPaneDevice, m_deviceTab);
+    m_deviceTabHost->m_texts = std::make_unique<DeviceTabTexts>(m_deviceTab);
+    m_dialogRegistry.Register(m_deviceTabHost->m_texts.get());
     SetSelectionInDeviceTreeQuery(
         [this] { return !m_deviceTab || m_deviceTab->IsSelectionInDeviceTree(); });
     GetPlacementHooks().updateDeviceTreeState
@@ -135,6 +159,8 @@ void CMainFrame::CreateDeviceTab()
     });
     RegisterDeviceReports();
     AddShutdownStep(kShutdownPaneDialogs, QStringLiteral("device tab"), [this] {
+        if (m_deviceTabHost && m_deviceTabHost->m_texts)
+            m_dialogRegistry.Unregister(m_deviceTabHost->m_texts.get());
         delete m_deviceTab;
         m_deviceTab = nullptr;
     });
