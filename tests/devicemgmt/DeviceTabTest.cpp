@@ -25,6 +25,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <set>
 
@@ -497,6 +498,44 @@ TEST_F(DeviceTabTest, ConnectionLimitAtStartIsSaidOnceOnTheFirstShow)
     Page().BuildDeviceTree();
     EXPECT_EQ(
         MessageBox::ShownTexts(), QStringList({ "[A] [B] server connection limit reached!" }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DeviceTabTest, ReconnectKeepsTheUiRunningAndARefusalChangesNothing)
+{
+    CSiteInfo* camera = AddCamera(QStringLiteral("Front Door"));
+    camera->SetIP(QStringLiteral("127.0.0.1"));
+    camera->SetPort(QStringLiteral("18081"), 0);
+    camera->SetUsername(QStringLiteral("admin"));
+    camera->SetPassword(QStringLiteral("admin"));
+    ASSERT_TRUE(camera->Connect(-1));
+    Page().BuildDeviceTree();
+    Page().Tree()->SelectItem(Page().FindDeviceItem(camera->GetID()));
+
+    // The engine holds the connect for 500 ms: a UI timer keeps firing meanwhile.
+    vyrasim::SimControl::SetConnectDelay("127.0.0.1:18081", 500);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    EXPECT_TRUE(Page().ReconnectSelectedDevice());
+    timer.stop();
+    EXPECT_GE(ticks, 5);
+    EXPECT_FALSE(Page().IsBusy());
+
+    // Refused: no message, the tree as it was.
+    vyrasim::SimControl::SetConnectDelay("127.0.0.1:18081", 0);
+    vyrasim::SimControl::RefuseConnect("127.0.0.1:18081", VYRA_AUTHENTICATIONERR, 1);
+    const QStringList before = Dump();
+    Page().Tree()->SelectItem(Page().FindDeviceItem(camera->GetID()));
+    MessageBox::ClearShownTexts();
+    EXPECT_FALSE(Page().ReconnectSelectedDevice());
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty());
+    EXPECT_EQ(Dump(), before);
+    camera->Disconnect(true);
 }
 
 } // namespace
