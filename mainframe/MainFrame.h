@@ -291,8 +291,6 @@ public:
     void RebuildDeviceTree();
     // Opens an http or https URL in the browser; anything else is ignored.
     void OpenWebPage(const QString& url);
-    // The ribbon's Add, Delete and Modify device buttons (by the current user's rights).
-    void SetDeviceButtons(bool add, bool remove, bool modify);
 
     // ---- client area
     // The widget in the client area; the live view replaces it with its grids.

@@ -98,14 +98,26 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     {
         m_frame->UpdateDeviceTreeState(device, ignoreTiles);
     }
-    void ShowNoDeviceInfo() override { m_frame->SetDeviceButtons(true, false, false); }
-    void ShowDeviceInfo(CDevice*) override { m_frame->SetDeviceButtons(true, true, true); }
-    void ShowCameraInfo(CDevice*) override { m_frame->SetDeviceButtons(true, true, false); }
+    void ShowNoDeviceInfo() override { SetDeviceButtons(true, false, false); }
+    void ShowDeviceInfo(CDevice*) override { SetDeviceButtons(true, false, false); }
+    void ShowCameraInfo(CDevice*) override { SetDeviceButtons(true, true, true); }
     void EnableModifyNVRButton(bool on) override
     {
         if (RibbonBar* ribbon = m_frame->GetRibbonBar())
             ribbon->SetEnabled(
                 cmd::kModifyDevice, on && m_frame->Rights().Allows(FrameRight::DeviceModify));
+    }
+
+    // The ribbon's Add, Delete and Modify device buttons, each by the current user's right.
+    void SetDeviceButtons(bool add, bool remove, bool modify)
+    {
+        RibbonBar* ribbon = m_frame->GetRibbonBar();
+        if (!ribbon)
+            return;
+        const CFrameRights& rights = m_frame->Rights();
+        ribbon->SetEnabled(cmd::kAddNvr, add && rights.Allows(FrameRight::DeviceAdd));
+        ribbon->SetEnabled(cmd::kDeleteDevice, remove && rights.Allows(FrameRight::DeviceDelete));
+        ribbon->SetEnabled(cmd::kModifyDevice, modify && rights.Allows(FrameRight::DeviceModify));
     }
 
     CMainFrame* m_frame;
@@ -208,15 +220,6 @@ void CMainFrame::RegisterDeviceReports()
                 m_deviceTab->RemoveDeviceItems(nvr);
         });
     }
-}
-
-void CMainFrame::SetDeviceButtons(bool add, bool remove, bool modify)
-{
-    if (!m_ribbon)
-        return;
-    m_ribbon->SetEnabled(cmd::kAddNvr, add && m_rights.Allows(FrameRight::DeviceAdd));
-    m_ribbon->SetEnabled(cmd::kDeleteDevice, remove && m_rights.Allows(FrameRight::DeviceDelete));
-    m_ribbon->SetEnabled(cmd::kModifyDevice, modify && m_rights.Allows(FrameRight::DeviceModify));
 }
 
 void CMainFrame::RegisterDeviceTabCommands()
