@@ -6,6 +6,7 @@
 #include "app/VyraClientDoc.h"
 #include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceItemInfo.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/ModifyNVRDlg.h"
 #include "devices/DeviceManager.h"
@@ -148,4 +149,33 @@ TEST_F(MainFrameDeviceTabTest, AddModifyReconnectAndDeleteFromTheMainWindow)
     EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 0);
     EXPECT_FALSE(Setting().contains("S-NVR East"));
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount("127.0.0.1:18000"), 0);
+}
+
+TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheRibbonDeletesIt)
+{
+    ASSERT_TRUE(Tab());
+    const int serving = vyrasim::SimControl::ServeCameraCgis();
+    // The tree's "Add Camera" (menu 316).
+    Tab()->OnPanelCommand(32782);
+    CAddNVRDlg* add = Tab()->AddDialog();
+    ASSERT_TRUE(add->isVisible());
+    EXPECT_EQ(add->Mode(), 1);
+    Fill(add, { "Front Door", "127.0.0.1", "18081", "admin", "admin" });
+    add->accept();
+    QTreeWidgetItem* item = Item(QStringLiteral("Front Door"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(CDevicePanel::ItemIcon(item), 1);
+    CDevice* camera = nullptr;
+    ASSERT_TRUE(
+        m_doc->GetDeviceManager().FindDevice(CDevicePanel::DeviceData(item)->m_strKey, camera));
+    if (serving > 0)
+        EXPECT_EQ(camera->GetMAC(), QStringLiteral("00:1B:FE:10:00:01"));
+
+    // A camera selected: 117 is on and deletes it.
+    Tab()->Tree()->SelectItem(item);
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kDeleteDevice));
+    QTest::qWait(0);
+    EXPECT_FALSE(Item(QStringLiteral("Front Door")));
+    EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 0);
+    vyrasim::SimControl::StopCameraCgis();
 }
