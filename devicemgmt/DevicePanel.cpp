@@ -7,6 +7,7 @@
 #include "devicemgmt/DeviceTreeItem.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "platform/ui/DragFormats.h"
 #include "platform/ui/StringTable.h"
 
 #include <QContextMenuEvent>
@@ -16,14 +17,6 @@
 #include <QMimeData>
 
 #include <functional>
-
-namespace {
-
-// The app-private format of a dragged device key (1024 bytes: the key in UTF-16LE, zeros).
-const char* const kDeviceKeyMime = "application/x-vyra-device-key";
-constexpr int kKeyBlockBytes = 1024;
-
-} // namespace
 
 CDevicePanel::CDevicePanel(CDeviceDlg* owner, QWidget* parent)
     : QTreeWidget(parent)
@@ -232,15 +225,9 @@ QByteArray CDevicePanel::DragBlockFor(QTreeWidgetItem* item) const
         return {};
     const QString key = camera->GetFullID();
     // The key and its terminating zero must fit the block: a cut key could name another device.
-    if (key.isEmpty() || key.size() * 2 + 2 > kKeyBlockBytes)
+    if (key.isEmpty() || key.size() > vyra::DragFormats::kDeviceKeyMaxUnits)
         return {};
-    QByteArray block(kKeyBlockBytes, '\0');
-    for (int i = 0; i < key.size(); ++i) {
-        const char16_t c = key.at(i).unicode();
-        block[2 * i] = char(c & 0xff);
-        block[2 * i + 1] = char(c >> 8);
-    }
-    return block;
+    return vyra::DragFormats::EncodeDeviceKey(key);
 }
 
 void CDevicePanel::startDrag(Qt::DropActions)
@@ -252,7 +239,7 @@ void CDevicePanel::startDrag(Qt::DropActions)
     if (CDevice* device = m_owner->DeviceOf(item))
         m_owner->Host()->OnDeviceTreeDrag(device->GetID());
     auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(kDeviceKeyMime), block);
+    mime->setData(QString::fromLatin1(vyra::DragFormats::kDeviceKeyMime), block);
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->setPixmap(item->icon(0).pixmap(24, 24));
