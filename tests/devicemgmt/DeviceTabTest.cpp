@@ -315,6 +315,15 @@ TEST_F(DeviceTabTest, DragCarriesTheKeyInAZeroFilledBlock)
         reinterpret_cast<const char*>(key.utf16()), key.size() * 2); // little-endian host
     expected.replace(0, utf16.size(), utf16);
     EXPECT_EQ(block, expected);
+    // A key too long for the block is not dragged (cut, it could name another device).
+    CSiteInfo* longKey = AddCamera(QStringLiteral("Long"));
+    longKey->SetID(QString(512, QLatin1Char('k')));
+    longKey->SetConnectionID(5);
+    Page().BuildDeviceTree();
+    EXPECT_TRUE(tree->DragBlockFor(Page().FindDeviceItem(longKey->GetID())).isEmpty());
+    longKey->SetID(QString(511, QLatin1Char('k')));
+    Page().BuildDeviceTree();
+    EXPECT_EQ(tree->DragBlockFor(Page().FindDeviceItem(longKey->GetID())).size(), 1024);
     // A key the account may not use is not dragged.
     Admin().SetDeviceList({ camera->GetFullID() });
     EXPECT_TRUE(tree->DragBlockFor(Page().FindDeviceItem(camera->GetID())).isEmpty());
