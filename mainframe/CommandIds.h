@@ -50,6 +50,7 @@ inline constexpr int kAddNvr = 61502; // caption string 124 "Add NVR"
 inline constexpr int kDeleteDevice = 117;
 inline constexpr int kModifyDevice = 309;
 inline constexpr int kSearchDevice = 311;
+inline constexpr int kReconnectDevice = 32862; // the device tree's "Reconnect"
 // Settings
 inline constexpr int kSettings = 129;
 // Live-view settings

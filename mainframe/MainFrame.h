@@ -30,6 +30,7 @@
 #include <vector>
 
 class CDevice;
+class CDeviceDlg;
 class QByteArray;
 class CLivePump;
 class CLiveviewView;
@@ -281,6 +282,16 @@ public:
     // silent) until now + seconds, making the master and wave output audible.
     void SoundAlarm(int seconds);
 
+    // ---- device tab (MainFrameDeviceTab.cpp)
+    // Pane 127's page; null before Create and after the shutdown.
+    CDeviceDlg* DeviceTab() const;
+    // Re-sets the tree icons of a device (an NVR: and of its channels) by connection, rights and
+    // tiles; ignoreTiles when the tiles are about to go or just went.
+    void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles);
+    void RebuildDeviceTree();
+    // Opens an http or https URL in the browser; anything else is ignored.
+    void OpenWebPage(const QString& url);
+
     // ---- client area
     // The widget in the client area; the live view replaces it with its grids.
     QWidget* ClientArea() const { return centralWidget(); }
@@ -362,6 +373,9 @@ private:
     // One call per concern that owns frame commands (MainFrameCommands.cpp).
     void RegisterCommandHandlers();
     void RegisterSettingsCommands();
+    void RegisterDeviceTabCommands();
+    void CreateDeviceTab();
+    void RegisterDeviceReports();
     void RegisterPlaybackCommands();
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();
@@ -424,6 +438,14 @@ private:
         void operator()(EventEngine* engine) const;
     };
     std::unique_ptr<EventEngine, EventEngineDeleter> m_events;
+
+    // The device tab and the frame's side of its host (MainFrameDeviceTab.cpp).
+    struct DeviceTabHost;
+    struct DeviceTabHostDeleter {
+        void operator()(DeviceTabHost* host) const;
+    };
+    std::unique_ptr<DeviceTabHost, DeviceTabHostDeleter> m_deviceTabHost;
+    CDeviceDlg* m_deviceTab = nullptr; // child of the frame
 
     // ---- live view (MainFrameLive.cpp)
     void RegisterLiveCommands();

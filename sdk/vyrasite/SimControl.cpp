@@ -1,7 +1,10 @@
 #include "sdk/vyrasite/SimControl.h"
+
+#include "sdk/vyrasite/SimCgiServer.h"
 #include "sdk/vyrasite/SimEngine.h"
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace vyrasim {
@@ -52,6 +55,30 @@ std::vector<std::string> SimControl::DeviceKeys()
 {
     return E().Keys();
 }
+namespace {
+std::vector<std::unique_ptr<SimCgiServer>>& CgiServers()
+{
+    static std::vector<std::unique_ptr<SimCgiServer>> servers;
+    return servers;
+}
+} // namespace
+
+int SimControl::ServeCameraCgis()
+{
+    StopCameraCgis();
+    for (const auto& [key, port] : E().LoopbackCameras()) {
+        auto server = std::make_unique<SimCgiServer>(key, quint16(port));
+        if (server->IsListening())
+            CgiServers().push_back(std::move(server));
+    }
+    return int(CgiServers().size());
+}
+
+void SimControl::StopCameraCgis()
+{
+    CgiServers().clear();
+}
+
 std::vector<SimCall> SimControl::CallLog()
 {
     return E().CallLog();

@@ -70,6 +70,11 @@ public:
     static bool LoadWorldText(const std::string& xml, std::string* error = nullptr);
     static std::string DemoWorldText();
     static std::vector<std::string> DeviceKeys(); // "host:port" in world order
+    // Serves the CGIs of every camera of the world on 127.0.0.1 on the camera's own port, so
+    // the program's camera probe gets answers; a port that is taken is skipped. Returns how
+    // many listen. StopCameraCgis ends them (also at process end).
+    static int ServeCameraCgis();
+    static void StopCameraCgis();
 
     // --- Call log ---
     static std::vector<SimCall> CallLog();

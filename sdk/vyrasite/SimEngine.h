@@ -173,6 +173,8 @@ public:
     void Reset();
     bool LoadWorld(const std::string& xml, std::string* error);
     std::vector<std::string> Keys();
+    // Keys of the cameras on 127.0.0.1, with their ports.
+    std::vector<std::pair<std::string, int>> LoopbackCameras();
     std::vector<SimCall> CallLog();
     void ClearCallLog();
     void EnableCallLog(bool on);

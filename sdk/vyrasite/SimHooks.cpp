@@ -59,6 +59,17 @@ std::vector<std::string> Engine::Keys()
     return keys;
 }
 
+std::vector<std::pair<std::string, int>> Engine::LoopbackCameras()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::vector<std::pair<std::string, int>> out;
+    for (const WorldDevice& d : world_.devices) {
+        if (d.kind == DeviceKind::Camera && d.host == "127.0.0.1" && d.port > 0 && d.port < 65536)
+            out.emplace_back(d.Key(), d.port);
+    }
+    return out;
+}
+
 std::vector<SimCall> Engine::CallLog()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

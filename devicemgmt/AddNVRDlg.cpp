@@ -1,0 +1,219 @@
+#include "devicemgmt/AddNVRDlg.h"
+
+#include "controls/ProgressBarDlg.h"
+#include "devicemgmt/CameraInfoProbe.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceTabHost.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
+#include "sdk/vyrasite/VyraTypes.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+using vyra::StringTable;
+
+namespace {
+
+constexpr int kLabelIds[] = { 1017, 1019, 1025, 1021, 1023, 1115 };
+constexpr int kEditIds[] = { 1018, 1020, 1026, 1022, 1024 };
+// String ids of the labels (name, address, port, user name, password, brand).
+constexpr int kLabelTexts[] = { 107, 108, 109, 208, 209, 111 };
+// The blank-field list names the user name field "Account".
+constexpr int kBlankTexts[] = { 107, 108, 109, 110, 209 };
+constexpr int kMaxLength[] = { 64, 64, 5, 64, 64 };
+
+QString WithColon(const QString& text)
+{
+    return text.contains(QLatin1Char(':')) ? text : text + QLatin1Char(':');
+}
+
+} // namespace
+
+CAddNVRDlg::CAddNVRDlg(CDeviceDlg* owner, QWidget* parent)
+    : QDialog(parent)
+    , m_owner(owner)
+{
+    setObjectName(QString::number(kTemplateId));
+    setModal(false);
+    auto* grid = new QGridLayout(this);
+    for (int i = 0; i <= FieldCount; ++i) {
+        m_labels[i] = new QLabel(this);
+        m_labels[i]->setObjectName(QString::number(kLabelIds[i]));
+        grid->addWidget(m_labels[i], i, 0);
+    }
+    for (int i = 0; i < FieldCount; ++i) {
+        m_edits[i] = new QLineEdit(this);
+        m_edits[i]->setObjectName(QString::number(kEditIds[i]));
+        m_edits[i]->setMinimumWidth(240);
+        grid->addWidget(m_edits[i], i, 1);
+    }
+    m_edits[Password]->setEchoMode(QLineEdit::Password);
+    m_brand = new QComboBox(this);
+    m_brand->setObjectName(QStringLiteral("1050"));
+    grid->addWidget(m_brand, FieldCount, 1);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CAddNVRDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CAddNVRDlg::reject);
+    grid->addWidget(buttons, FieldCount + 1, 0, 1, 2);
+    setWindowTitle(StringTable::Load(124));
+    LoadTexts();
+}
+
+void CAddNVRDlg::LoadTexts()
+{
+    for (int i = 0; i <= FieldCount; ++i)
+        m_labels[i]->setText(WithColon(StringTable::Load(kLabelTexts[i])));
+    for (int i = 0; i < FieldCount; ++i)
+        m_edits[i]->setMaxLength(kMaxLength[i]);
+    m_brand->clear();
+    m_brand->addItems({ QStringLiteral("Mollavex"), QStringLiteral("Kestrava") });
+    m_brand->setCurrentIndex(0);
+    // Nothing reads the brand: the mode decides what is added.
+    m_brand->hide();
+    m_labels[FieldCount]->hide();
+    if (auto* box = findChild<QDialogButtonBox*>()) {
+        box->button(QDialogButtonBox::Ok)->setText(StringTable::Load(204));
+        box->button(QDialogButtonBox::Cancel)->setText(StringTable::Load(205));
+    }
+}
+
+void CAddNVRDlg::ReloadString()
+{
+    LoadTexts();
+    update();
+}
+
+void CAddNVRDlg::SetNameLabel(const QString& text)
+{
+    m_labels[Name]->setText(text);
+}
+
+void CAddNVRDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    for (QLineEdit* edit : m_edits)
+        edit->clear();
+    m_edits[Name]->setFocus();
+}
+
+QString CAddNVRDlg::GetBlankFields() const
+{
+    QString blanks;
+    for (int i = 0; i < FieldCount; ++i) {
+        if (m_edits[i]->text().isEmpty())
+            blanks += QStringLiteral("[%1] ").arg(StringTable::Load(kBlankTexts[i]));
+    }
+    return blanks;
+}
+
+QString CAddNVRDlg::RefusalText(int code, const QString& name)
+{
+    if (code == VYRA_INVALIDURL)
+        return QStringLiteral("Invalid url");
+    if (code == VYRA_AUTHENTICATIONERR)
+        return QStringLiteral("Invalid Username and Password!");
+    if (code == VYRA_CONNECT_MAX) {
+        QString text = StringTable::Load(384);
+        text.replace(QStringLiteral("%1"), QStringLiteral("[%1] ").arg(name));
+        return text;
+    }
+    return {};
+}
+
+void CAddNVRDlg::accept()
+{
+    if (m_nMode != 0 && m_nMode != 1)
+        return;
+    const QString blanks = GetBlankFields();
+    if (!blanks.isEmpty()) {
+        QString text = StringTable::Load(305);
+        text.replace(QStringLiteral("%s"), blanks);
+        vyra::MessageBox::Show(this, text, vyra::MB_OK);
+        return;
+    }
+    IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
+    CDeviceManager* devices = host ? host->Devices() : nullptr;
+    if (!devices || m_owner->IsBusy())
+        return;
+    QString texts[FieldCount];
+    for (int i = 0; i < FieldCount; ++i)
+        texts[i] = m_edits[i]->text();
+
+    QString id;
+    CDevice* created = m_nMode == 0
+        ? devices->CreateDevice(2, QStringLiteral("KestNVRLV"), texts[Name], id)
+        : devices->CreateDevice(1, QStringLiteral("Mollavex"), texts[Name], id);
+    std::shared_ptr<CDevice> device = created ? devices->FindDeviceShared(id) : nullptr;
+    if (!device)
+        return;
+    if (m_nMode == 0) {
+        device->SetModelName(QStringLiteral("S-NVR"));
+    } else {
+        device->SetModelName(QStringLiteral("Mollavex"));
+        device->SetNVRFamily(1);
+    }
+    device->SetIP(texts[Address]);
+    device->SetPort(texts[Port], 0);
+    device->SetUsername(texts[Username]);
+    device->SetPassword(texts[Password]);
+
+    // The connect and the camera probe block: they run on a worker under the busy box.
+    const bool probe = m_nMode == 1 && device->GetPluginName() == QLatin1String("Mollavex");
+    bool connected = false;
+    vyra::CameraProbeInfo info;
+    CProgressBarDlg::RunWithBusyBox(this, [&] {
+        {
+            vyra::CsLock lock(g_csDevices);
+            connected = device->Connect(-1);
+        }
+        if (connected && probe)
+            vyra::ProbeCameraInfo(
+                texts[Address], texts[Port].toInt(), texts[Username], texts[Password], &info);
+    });
+
+    if (!connected) {
+        const int code = device->GetType() == CDevice::TypeNVR
+            ? static_cast<CNVSInfo*>(device.get())->GetConnectionID()
+            : static_cast<CSiteInfo*>(device.get())->GetConnectionID();
+        devices->RemoveDevice(id);
+        const QString text = RefusalText(code, texts[Name]);
+        if (!text.isEmpty())
+            vyra::MessageBox::Show(this, text, vyra::MB_OK);
+        return;
+    }
+    if (probe) {
+        auto* camera = static_cast<CSiteInfo*>(device.get());
+        if (info.hasSystemInfo) {
+            camera->SetMAC(info.mac);
+            camera->SetProductName(info.productName);
+            camera->SetCameraName(camera->GetName());
+        }
+        if (info.hasChannels) {
+            for (int s = 0; s < 2; ++s) {
+                camera->SetStreamName(s, info.streamName[s]);
+                camera->SetVideoCodec(s, info.videoCodec[s]);
+                camera->SetResolution(s, info.width[s], info.height[s]);
+                camera->SetAudioCodec(s, info.audioCodec[s]);
+            }
+        }
+    }
+    m_owner->AddDeviceItem(id);
+    m_owner->BuildDeviceTree();
+    host->UpdateDeviceTreeState(device.get(), false);
+    QDialog::accept();
+}

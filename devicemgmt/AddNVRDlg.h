@@ -1,0 +1,52 @@
+#pragma once
+
+// The form that adds one device by hand: an NVR of the second family ("Add NVR") or one of the
+// maker's cameras ("Add Camera"). OK checks that no field is empty, creates the device, connects
+// it on a worker thread under the busy box (a camera is then asked for its MAC and streams) and,
+// when the device connected, hands it to the device tab; otherwise the device is removed again
+// and the operator is told why. The device tab owns one instance and only shows and hides it.
+//
+// UI thread only.
+
+#include <QDialog>
+
+class CDeviceDlg;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+class CAddNVRDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 312;
+    enum Field { Name, Address, Port, Username, Password, FieldCount };
+
+    CAddNVRDlg(CDeviceDlg* owner, QWidget* parent);
+
+    // 0 NVR, 1 camera.
+    void SetMode(int mode) { m_nMode = mode; }
+    int Mode() const { return m_nMode; }
+    void SetNameLabel(const QString& text);
+    void LoadTexts();
+    void ReloadString();
+    // "[label] " per empty field, in field order; empty when every field holds text.
+    QString GetBlankFields() const;
+    QLineEdit* Edit(int field) const { return m_edits[field]; }
+
+    // The message for a refused connection: "Invalid url", "Invalid Username and Password!",
+    // or "[name] " followed by the connection-limit text; empty for other codes.
+    static QString RefusalText(int code, const QString& name);
+
+    // OK: the add operation.
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    CDeviceDlg* m_owner;
+    int m_nMode = 0;
+    QLabel* m_labels[FieldCount + 1] {};
+    QLineEdit* m_edits[FieldCount] {};
+    QComboBox* m_brand = nullptr;
+};

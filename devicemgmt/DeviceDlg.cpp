@@ -1,0 +1,492 @@
+#include "devicemgmt/DeviceDlg.h"
+
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
+#include "controls/ProgressBarDlg.h"
+#include "devicemgmt/AddNVRDlg.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTabHost.h"
+#include "devicemgmt/DeviceTreeBuilder.h"
+#include "devicemgmt/DeviceTreeIcons.h"
+#include "devicemgmt/DeviceTreeItem.h"
+#include "devicemgmt/FindControl.h"
+#include "devicemgmt/ModifyNVRDlg.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/ViewerManager.h"
+#include "platform/core/Trace.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
+#include "sdk/vyrasite/VyraTypes.h"
+
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+using vyra::StringTable;
+
+namespace {
+
+const QColor kAllowedColour(0, 0, 0);
+const QColor kRefusedColour(204, 204, 204);
+
+} // namespace
+
+CDeviceDlg::CDeviceDlg(IDeviceTabHost* host, QWidget* parent)
+    : QWidget(parent)
+    , m_host(host)
+{
+    setObjectName(QString::number(kTemplateId));
+    m_tree = new CDevicePanel(this, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tree);
+    QWidget* dialogParent = host && host->FrameWindow() ? host->FrameWindow() : this;
+    m_addDlg = new CAddNVRDlg(this, dialogParent);
+    m_addDlg->hide();
+    m_findBox = new CFindControl(this, dialogParent);
+    m_findBox->hide();
+    m_modifyDlg = new CModifyNVRDlg(this, dialogParent);
+    m_modifyDlg->hide();
+    m_busyBox = new CProgressBarDlg(dialogParent);
+    m_busyBox->hide();
+    LoadTexts();
+}
+
+CDeviceDlg::~CDeviceDlg()
+{
+    DetachCommands();
+    m_tree->DeleteAllItemsAndData();
+}
+
+void CDeviceDlg::LoadTexts()
+{
+    setWindowTitle(StringTable::Load(127));
+    if (QTreeWidgetItem* root = FindGroupRootItem())
+        root->setText(0, StringTable::Load(344));
+}
+
+void CDeviceDlg::ReloadString()
+{
+    LoadTexts();
+    update();
+}
+
+void CDeviceDlg::CurrentAccount(CAccount& out)
+{
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), out);
+}
+
+CDevice* CDeviceDlg::FindDevice(const QString& key) const
+{
+    CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
+    CDevice* device = nullptr;
+    if (!devices || key.isEmpty() || !devices->FindDevice(key, device))
+        return nullptr;
+    return device;
+}
+
+CDevice* CDeviceDlg::DeviceOf(QTreeWidgetItem* item) const
+{
+    CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
+    return data ? FindDevice(data->m_strKey) : nullptr;
+}
+
+QTreeWidgetItem* CDeviceDlg::AddNode(const DeviceTreeNode& node, QTreeWidgetItem* parent)
+{
+    CDeviceTreeItem* item = m_tree->InsertItem(node.text, node.icon, parent);
+    if (!node.key.isEmpty()) {
+        item->m_device = std::make_unique<CDeviceItemInfo>();
+        item->m_device->m_strKey = node.key;
+        item->m_device->m_bOnMap = node.onMap;
+    }
+    if (node.listed)
+        m_deviceItems.append(item);
+    if (node.listed && node.keyed)
+        m_keyMap[node.key] = item;
+    for (const DeviceTreeNode& child : node.children)
+        AddNode(child, item);
+    return item;
+}
+
+void CDeviceDlg::BuildDeviceTree()
+{
+    m_deviceItems.clear();
+    m_keyMap.clear();
+    m_groupItems.clear();
+    m_tree->DeleteAllItemsAndData();
+    m_findBox->ForgetGoneItems(m_deviceItems);
+    const bool mainOnly = std::exchange(m_bMainListOnly, false);
+    CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
+    if (!devices) {
+        emit TreeRebuilt();
+        return;
+    }
+    CDeviceTreeBuilder::Inputs in;
+    in.devices = devices;
+    in.mode = m_nTreeMode;
+    in.mainListOnly = mainOnly;
+    CViewerManager* viewers = m_host->Viewers();
+    in.shown = [viewers](const QString& key) {
+        QList<CViewerInfo*> tiles;
+        return viewers && viewers->GetViewersOfDevice(key, tiles);
+    };
+    in.onMap = [this](const QString& key) { return m_host->IsSiteOnEMap(key); };
+    m_tree->setUpdatesEnabled(false);
+    AddNode(CDeviceTreeBuilder::Build(in), nullptr);
+    if (m_host->CurrentTab() == 106)
+        AddGroupItems();
+    ApplyUserRights();
+    m_tree->expandAll();
+    m_tree->setUpdatesEnabled(true);
+    m_findBox->ForgetGoneItems(m_deviceItems);
+    emit TreeRebuilt();
+}
+
+void CDeviceDlg::AddNVRChildren(CDevice* device, QTreeWidgetItem* parent)
+{
+    if (!device || device->GetType() != CDevice::TypeNVR || !parent)
+        return;
+    CDeviceTreeBuilder::Inputs in;
+    in.devices = m_host->Devices();
+    in.mode = m_nTreeMode;
+    CViewerManager* viewers = m_host->Viewers();
+    in.shown = [viewers](const QString& key) {
+        QList<CViewerInfo*> tiles;
+        return viewers && viewers->GetViewersOfDevice(key, tiles);
+    };
+    in.onMap = [this](const QString& key) { return m_host->IsSiteOnEMap(key); };
+    DeviceTreeNode holder;
+    const auto* nvr = static_cast<const CNVSInfo*>(device);
+    CDeviceTreeBuilder::AddNvrChildren(in, *nvr, nvr->GetNVRFamily(), holder);
+    for (const DeviceTreeNode& child : holder.children)
+        AddNode(child, parent);
+    parent->setExpanded(true);
+}
+
+void CDeviceDlg::UpdateDeviceTreeState(CDevice* device, bool ignoreTiles)
+{
+    if (!device || !m_host || !m_host->Devices())
+        return;
+    CAccount account;
+    CurrentAccount(account);
+    CViewerManager* viewers = m_host->Viewers();
+    auto shown = [&](const QString& key) {
+        QList<CViewerInfo*> tiles;
+        return !ignoreTiles && viewers && viewers->GetViewersOfDevice(key, tiles);
+    };
+    if (device->GetType() == CDevice::TypeNVR) {
+        auto* nvr = static_cast<CNVSInfo*>(device);
+        m_tree->SetItemIcon(FindDeviceItem(nvr->GetID()),
+            devtree::NvrIcon(nvr->IsConnectionLost(), nvr->GetNVRFamily()));
+        const auto channels = nvr->Channels();
+        const int family = nvr->GetNVRFamily() == 4 ? 4 : 2;
+        for (const auto& channel : *channels) {
+            const QString key = channel->GetFullID();
+            QTreeWidgetItem* item = FindDeviceItem(key);
+            if (!item)
+                continue;
+            m_tree->SetItemIcon(item,
+                devtree::CameraIcon(
+                    channel->IsConnectionLost(), family, account.IsDeviceAllowed(key), shown(key)));
+        }
+        return;
+    }
+    auto* camera = static_cast<CSiteInfo*>(device);
+    const QString key = camera->GetFullID();
+    int family = 0;
+    if (const auto parent = camera->LockParent(); parent && parent->GetType() == CDevice::TypeNVR)
+        family = parent->GetNVRFamily() == 4 ? 4 : 2;
+    m_tree->SetItemIcon(FindDeviceItem(key),
+        devtree::CameraIcon(
+            camera->IsConnectionLost(), family, account.IsDeviceAllowed(key), shown(key)));
+}
+
+void CDeviceDlg::UpdateNVRItemIcons(const QString& nvrId)
+{
+    if (!m_host || !m_host->Devices()) {
+        vyra::Trace(QStringLiteral("==========pDoc fail!!==========\r\n"));
+        return;
+    }
+    for (QTreeWidgetItem* item : std::as_const(m_deviceItems)) {
+        CDevice* device = DeviceOf(item);
+        if (!device || device->GetType() != CDevice::TypeNVR || !device->HasID(nvrId))
+            continue;
+        m_tree->SetItemIcon(
+            item, devtree::NvrIcon(device->IsConnectionLost(), device->GetNVRFamily()));
+        CAccount account;
+        CurrentAccount(account);
+        CViewerManager* viewers = m_host->Viewers();
+        const int family = device->GetNVRFamily() == 4 ? 4 : 2;
+        for (int i = 0; i < item->childCount(); ++i) {
+            QTreeWidgetItem* child = item->child(i);
+            CDevice* sub = DeviceOf(child);
+            if (!sub)
+                continue;
+            if (sub->GetType() == CDevice::TypeNVR) {
+                m_tree->SetItemIcon(child, devtree::NvrIcon(sub->IsConnectionLost(), family));
+                continue;
+            }
+            const QString key = static_cast<CSiteInfo*>(sub)->GetFullID();
+            int icon;
+            if (sub->IsConnectionLost())
+                icon = devtree::kIconLost;
+            else if (m_nTreeMode == 2 && m_host->IsSiteOnEMap(key))
+                icon = devtree::kIconOnMap;
+            else {
+                QList<CViewerInfo*> tiles;
+                const bool shown = viewers && viewers->GetViewersOfDevice(key, tiles);
+                icon = devtree::CameraIcon(false, family, account.IsDeviceAllowed(key), shown);
+            }
+            m_tree->SetItemIcon(child, icon);
+        }
+        return;
+    }
+}
+
+void CDeviceDlg::SetCameraItemOnMap(const QString& key, bool mark)
+{
+    if (mark) {
+        QTreeWidgetItem* item = m_tree->FirstSelectedItem();
+        if (CDeviceItemInfo* data = CDevicePanel::DeviceData(item)) {
+            m_tree->SetItemIcon(item, devtree::kIconOnMap);
+            data->m_bOnMap = true;
+        }
+        return;
+    }
+    const auto it = m_keyMap.find(key);
+    if (it == m_keyMap.end())
+        return;
+    CDevice* device = DeviceOf(it->second);
+    const auto parent = device ? device->LockParent() : nullptr;
+    const bool kest = parent && parent->GetNVRFamily() == 4;
+    m_tree->SetItemIcon(it->second, kest ? devtree::kIconKestChannel : devtree::kIconCamera);
+    if (CDeviceItemInfo* data = CDevicePanel::DeviceData(it->second))
+        data->m_bOnMap = false;
+}
+
+QTreeWidgetItem* CDeviceDlg::FindDeviceItem(const QString& key) const
+{
+    for (QTreeWidgetItem* item : m_deviceItems) {
+        CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
+        if (data && data->m_strKey == key)
+            return item;
+    }
+    return nullptr;
+}
+
+void CDeviceDlg::SelectDeviceItem(const QString& key)
+{
+    if (QTreeWidgetItem* item = FindDeviceItem(key))
+        m_tree->SelectItem(item);
+}
+
+bool CDeviceDlg::FindDeviceByKey(const QString& key, CDevice*& out) const
+{
+    QTreeWidgetItem* root = m_tree->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        CDeviceItemInfo* data = CDevicePanel::DeviceData(root->child(i));
+        if (data && data->m_strKey == key) {
+            if (CDevice* device = FindDevice(key))
+                out = device;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CDeviceDlg::ForgetItem(QTreeWidgetItem* item)
+{
+    m_deviceItems.removeAll(item);
+    for (auto it = m_keyMap.begin(); it != m_keyMap.end();) {
+        if (it->second == item)
+            it = m_keyMap.erase(it);
+        else
+            ++it;
+    }
+    for (int i = 0; i < item->childCount(); ++i)
+        ForgetItem(item->child(i));
+}
+
+void CDeviceDlg::DeleteItemWithChildren(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    ForgetItem(item);
+    m_groupItems.removeAll(item);
+    m_findBox->ForgetGoneItems(m_deviceItems);
+    const bool blocked = m_tree->signalsBlocked();
+    m_tree->blockSignals(true);
+    delete item;
+    m_tree->blockSignals(blocked);
+}
+
+bool CDeviceDlg::RefreshNVRItem(CDevice* nvr)
+{
+    if (!nvr)
+        return false;
+    QTreeWidgetItem* found = nullptr;
+    for (QTreeWidgetItem* item : std::as_const(m_deviceItems)) {
+        CDevice* device = DeviceOf(item);
+        if (device && device->GetType() == CDevice::TypeNVR && device->HasID(nvr->GetID())) {
+            found = item;
+            break;
+        }
+    }
+    if (!found)
+        return false;
+    m_tree->clearSelection();
+    m_host->ReconnectMapCameras();
+    for (int i = 0; i < found->childCount(); ++i)
+        ForgetItem(found->child(i));
+    m_findBox->ForgetGoneItems(m_deviceItems);
+    m_tree->DeleteChildItems(found);
+    m_tree->SetItemIcon(found, devtree::NvrIcon(nvr->IsConnectionLost(), nvr->GetNVRFamily()));
+    AddNVRChildren(nvr, found);
+    ApplyUserRights();
+    m_tree->SelectItem(m_tree->topLevelItem(0));
+    m_host->ReloadEventDispatch();
+    return true;
+}
+
+void CDeviceDlg::RefreshDeviceChannels(const QString& id)
+{
+    QTreeWidgetItem* root = m_tree->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        QTreeWidgetItem* item = root->child(i);
+        CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
+        if (!data || data->m_strKey != id)
+            continue;
+        for (int c = 0; c < item->childCount(); ++c)
+            ForgetItem(item->child(c));
+        m_findBox->ForgetGoneItems(m_deviceItems);
+        m_tree->DeleteChildItems(item);
+        AddNVRChildren(FindDevice(id), item);
+        return;
+    }
+}
+
+void CDeviceDlg::ForgetDeviceItems(const QString& id, bool includeNvr)
+{
+    // The channel and child items of the device (and with includeNvr its own item) leave the
+    // lists; their tree items go with the device's item.
+    QList<QTreeWidgetItem*> gone;
+    for (QTreeWidgetItem* item : std::as_const(m_deviceItems)) {
+        CDevice* device = DeviceOf(item);
+        if (!device)
+            continue;
+        if (includeNvr && device->HasID(id)) {
+            gone.append(item);
+            continue;
+        }
+        const auto parent = device->LockParent();
+        if (parent && parent->HasID(id))
+            gone.append(item);
+    }
+    for (QTreeWidgetItem* item : gone)
+        ForgetItem(item);
+}
+
+bool CDeviceDlg::RemoveDeviceItems(CDevice* device)
+{
+    if (!m_host || !m_host->Devices())
+        return false;
+    if (device)
+        ForgetDeviceItems(device->GetID(), false);
+    return true;
+}
+
+bool CDeviceDlg::IsSelectionInDeviceTree() const
+{
+    QTreeWidgetItem* selected = m_tree->FirstSelectedItem();
+    return !selected || CDevicePanel::TopLevelOf(selected) == m_tree->topLevelItem(0);
+}
+
+QTreeWidgetItem* CDeviceDlg::FindGroupRootItem() const
+{
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_tree->topLevelItem(i);
+        if (CDevicePanel::ItemIcon(item) != 0
+            && CDevicePanel::ItemSelectedIcon(item) == devtree::kIconGroupRoot)
+            return item;
+    }
+    return nullptr;
+}
+
+void CDeviceDlg::ApplyUserRights()
+{
+    CAccount account;
+    CurrentAccount(account);
+    for (QTreeWidgetItem* item : std::as_const(m_deviceItems)) {
+        CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
+        if (!data || !FindDevice(data->m_strKey))
+            continue;
+        m_tree->SetItemTextColor(
+            item, account.IsDeviceAllowed(data->m_strKey) ? kAllowedColour : kRefusedColour);
+    }
+    for (QTreeWidgetItem* item : std::as_const(m_groupItems)) {
+        CGroupItemInfo* data = CDevicePanel::GroupData(item);
+        if (!data)
+            continue;
+        QString key = data->m_strID;
+        if (data->m_nKind == CGroupItemInfo::KindLayout) {
+            CGroupItemInfo* group = CDevicePanel::GroupData(item->parent());
+            key = (group ? group->m_strID : QString()) + QLatin1Char('/') + data->m_strID;
+        }
+        m_tree->SetItemTextColor(item, account.IsNVRAllowed(key) ? kAllowedColour : kRefusedColour);
+    }
+}
+
+void CDeviceDlg::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_bFirstShow)
+        return;
+    BuildDeviceTree();
+    m_bFirstShow = true;
+    // The ribbon's device buttons start from the root's state.
+    if (!m_tree->currentItem())
+        m_tree->SelectItem(m_tree->topLevelItem(0));
+    ShowConnectionLimitMessage();
+}
+
+void CDeviceDlg::ShowConnectionLimitMessage()
+{
+    CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
+    if (!devices)
+        return;
+    QString names;
+    const auto list = devices->Devices();
+    for (const auto& device : *list) {
+        if (device->GetType() != CDevice::TypeNVR)
+            continue;
+        if (static_cast<CNVSInfo*>(device.get())->GetConnectionID() == VYRA_CONNECT_MAX)
+            names += QStringLiteral("[%1] ").arg(device->GetName());
+    }
+    if (names.isEmpty())
+        return;
+    QString text = StringTable::Load(384);
+    text.replace(QStringLiteral("%1"), names);
+    vyra::MessageBox::Show(this, text, vyra::MB_OK);
+}
+
+void CDeviceDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Escape does not close the pane's page.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CDeviceDlg::SetFindStartKey(const QString& key)
+{
+    m_findBox->SetStartKey(key);
+}
+
+void CDeviceDlg::SetFindStartItem(QTreeWidgetItem* item)
+{
+    m_findBox->SetCurrentItem(item);
+    m_findBox->SetItemList(m_deviceItems, item);
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+// The device tab: the content of the main window's device pane. It holds the device tree,
+// keeps it in step with the document's devices and the ribbon page in front (tree mode), and
+// owns the dialogs that act on devices (add, modify, find). The device operations (reconnect,
+// modify, delete) run one worker thread per device under the busy box; the workers report to
+// the main window with the device key (32897 reconnected, 32898 deleted, 32899 modified),
+// which posts the same command on to this page.
+//
+// UI thread only. The frame reaches it through IDeviceTabHost's counterpart operations below.
+
+#include "platform/ui/Command.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+class CAccount;
+class CAddNVRDlg;
+class CDevice;
+class CDevicePanel;
+class CFindControl;
+class CModifyNVRDlg;
+class CProgressBarDlg;
+class IDeviceTabHost;
+class QTreeWidgetItem;
+struct DeviceTreeNode;
+
+// The values the modify dialog hands over (by the device key: the device may go meanwhile).
+struct MODIFY_DEVICE_PARAM {
+    QString key;
+    QString name;
+    QString address;
+    QString port;
+    QString username;
+    QString password;
+};
+
+class CDeviceDlg : public QWidget, public vyra::CommandTarget {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 320;
+    // Commands the workers report with (argument: the device key).
+    static constexpr int kDeviceReconnected = 32897;
+    static constexpr int kDeviceDeleted = 32898;
+    static constexpr int kDeviceModified = 32899;
+
+    CDeviceDlg(IDeviceTabHost* host, QWidget* parent);
+    ~CDeviceDlg() override;
+
+    IDeviceTabHost* Host() const { return m_host; }
+    CDevicePanel* Tree() const { return m_tree; }
+    CAddNVRDlg* AddDialog() const { return m_addDlg; }
+    CModifyNVRDlg* ModifyDialog() const { return m_modifyDlg; }
+    CFindControl* FindBox() const { return m_findBox; }
+    CProgressBarDlg* BusyBox() const { return m_busyBox; }
+
+    // ---- tree (DeviceDlg.cpp)
+    void SetTreeMode(int mode) { m_nTreeMode = mode; }
+    int GetTreeMode() const { return m_nTreeMode; }
+    // The next rebuild counts only the document's main list.
+    void SetMainListOnly(bool on) { m_bMainListOnly = on; }
+    void BuildDeviceTree();
+    void UpdateNVRItemIcons(const QString& nvrId);
+    // The icons of a device (an NVR: and of its channels) by connection, rights and tiles.
+    void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles);
+    void SetCameraItemOnMap(const QString& key, bool mark);
+    QTreeWidgetItem* FindDeviceItem(const QString& key) const;
+    void SelectDeviceItem(const QString& key);
+    bool FindDeviceByKey(const QString& key, CDevice*& out) const;
+    bool RefreshNVRItem(CDevice* nvr);
+    void RefreshDeviceChannels(const QString& id);
+    bool RemoveDeviceItems(CDevice* device);
+    bool IsSelectionInDeviceTree() const;
+    QTreeWidgetItem* FindGroupRootItem() const;
+    void ApplyUserRights();
+    void ReloadString();
+    // The device item list: the device root, devices, child NVRs and channels.
+    const QList<QTreeWidgetItem*>& DeviceItems() const { return m_deviceItems; }
+    const QList<QTreeWidgetItem*>& GroupItems() const { return m_groupItems; }
+    // The device an item's key names; null when none.
+    CDevice* DeviceOf(QTreeWidgetItem* item) const;
+    CDevice* FindDevice(const QString& key) const;
+    static void CurrentAccount(CAccount& out);
+
+    // ---- device operations (DeviceDlgOperations.cpp)
+    bool ShowAddNVRDialog();
+    bool ShowAddCameraDialog();
+    bool ShowModifyDialog();
+    bool ShowFindDialog();
+    bool ShowAboutDialog();
+    // 0, or -1 when the device is unknown.
+    int AddDeviceItem(const QString& id);
+    bool ReconnectSelectedDevice();
+    void ModifyDevice(const MODIFY_DEVICE_PARAM& param);
+    // The modify dialog was cancelled: the device's reconnect runs again.
+    void CancelModify(const QString& key);
+    bool DeleteSelectedDevice();
+    bool DeleteSelectedDevices();
+    // 32897, 32898, 32899 with the device key.
+    bool OnCommand(int id, const QVariant& arg) override;
+    // True while a device operation runs (a second one is refused).
+    bool IsBusy() const { return m_bBusy; }
+    // The worker's wait for the background reconnect to go idle ends after this long.
+    static int ReconnectIdleTimeoutMs();
+    static void SetReconnectIdleTimeoutMs(int ms);
+
+    // ---- group management (DeviceDlgGroups.cpp)
+    bool AddSequenceGroup();
+    bool AddSequenceLayout();
+    bool DeleteSelectedGroup();
+    bool DeleteSelectedGroupLayouts();
+    bool RenameSelectedGroupItem();
+
+    // ---- tree gestures (from CDevicePanel)
+    void OnTreeSelectionChanged(QTreeWidgetItem* item, bool byMouse);
+    void OnTreeDoubleClick();
+    void OnPanelCommand(int id);
+    // The find box's starting point (selection changes).
+    void SetFindStartKey(const QString& key);
+    void SetFindStartItem(QTreeWidgetItem* item);
+
+signals:
+    // After every rebuild (tests, screenshots).
+    void TreeRebuilt();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void LoadTexts();
+    QTreeWidgetItem* AddNode(const DeviceTreeNode& node, QTreeWidgetItem* parent);
+    void AddNVRChildren(CDevice* device, QTreeWidgetItem* parent);
+    void AddGroupItems();
+    void ForgetItem(QTreeWidgetItem* item);
+    void ForgetDeviceItems(const QString& id, bool includeNvr);
+    void DeleteItemWithChildren(QTreeWidgetItem* item);
+    void ShowConnectionLimitMessage();
+    bool BeginOperation();
+    void EndOperation();
+
+    IDeviceTabHost* m_host;
+    CDevicePanel* m_tree = nullptr;
+    CAddNVRDlg* m_addDlg = nullptr;
+    CModifyNVRDlg* m_modifyDlg = nullptr;
+    CFindControl* m_findBox = nullptr;
+    CProgressBarDlg* m_busyBox = nullptr;
+    int m_nTreeMode = 0;
+    bool m_bMainListOnly = false;
+    bool m_bFirstShow = false;
+    bool m_bBusy = false;
+    QList<QTreeWidgetItem*> m_groupItems;
+    QList<QTreeWidgetItem*> m_deviceItems;
+    std::map<QString, QTreeWidgetItem*> m_keyMap;
+};

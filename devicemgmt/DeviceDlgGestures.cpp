@@ -1,0 +1,89 @@
+// What the device tree's selection changes and double clicks set off in the frame.
+#include "devicemgmt/DeviceDlg.h"
+
+#include "accounts/Account.h"
+#include "devicemgmt/DeviceItemInfo.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTabHost.h"
+#include "devicemgmt/DeviceTreeIcons.h"
+#include "devices/SiteInfo.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
+
+void CDeviceDlg::OnTreeSelectionChanged(QTreeWidgetItem* item, bool)
+{
+    if (!m_host || !item || m_tree->IsClearing())
+        return;
+    const int mode = m_nTreeMode;
+    if (mode == 0) {
+        SetFindStartItem(item);
+        QTreeWidgetItem* top = CDevicePanel::TopLevelOf(item);
+        if (CDevicePanel::ItemSelectedIcon(top) == devtree::kIconGroupRoot) {
+            // The group part: the layouts are edited there, not the devices.
+            m_host->ShowNoDeviceInfo();
+            return;
+        }
+        CDevice* device = DeviceOf(item);
+        if (device) {
+            CAccount account;
+            CurrentAccount(account);
+            if (!account.IsDeviceAllowed(CDevicePanel::DeviceData(item)->m_strKey))
+                return;
+            SetFindStartKey(CDevicePanel::DeviceData(item)->m_strKey);
+            if (device->GetType() == CDevice::TypeNVR) {
+                m_host->ShowDeviceInfo(device);
+                m_host->EnableModifyNVRButton(m_tree->SelectedCount() < 2);
+            } else {
+                m_host->ShowCameraInfo(device);
+            }
+            return;
+        }
+        if (item == m_tree->topLevelItem(0)) {
+            m_host->ShowNoDeviceInfo();
+            SetFindStartKey(QString());
+            m_host->EnableDisplayModeGroup(true);
+            m_host->EnableAllViews(true);
+        }
+        return;
+    }
+    if (mode == 2) {
+        if (CDevice* device = DeviceOf(item)) {
+            if (device->GetType() == CDevice::TypeNVR)
+                m_host->ShowDeviceInfo(device);
+            else
+                m_host->ShowCameraInfo(device);
+        }
+    }
+}
+
+void CDeviceDlg::OnTreeDoubleClick()
+{
+    QTreeWidgetItem* item = m_tree->FirstSelectedItem();
+    if (!m_host || m_nTreeMode == 1 || !item)
+        return;
+    CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
+    CAccount account;
+    CurrentAccount(account);
+    if (m_nTreeMode == 2) {
+        if (data && account.IsDeviceAllowed(data->m_strKey) && data->m_bOnMap)
+            m_host->LocateCameraOnMap(data->m_strKey);
+        return;
+    }
+    if (m_nTreeMode == 3 && !m_host->IsWallDeviceSelected())
+        return;
+    if (!data || !account.IsDeviceAllowed(data->m_strKey))
+        return;
+    CDevice* device = FindDevice(data->m_strKey);
+    CViewerManager* viewers = m_host->Viewers();
+    if (!device || device->GetType() != CDevice::TypeCamera || !viewers)
+        return;
+    const int cell = viewers->GetFreeCellIndex();
+    if (cell < 0 || cell >= m_host->CurrentCellCount())
+        return;
+    m_host->ShowDeviceInLiveview(device, false);
+    CViewerInfo* tile = nullptr;
+    if (!viewers->FindByCellIndex(cell, &tile) || !tile || tile->GetDeviceID().isEmpty())
+        return;
+    m_host->SetLastShownKey(tile->GetDeviceID());
+    m_host->SaveLastProfile(false);
+}

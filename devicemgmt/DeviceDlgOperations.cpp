@@ -1,0 +1,584 @@
+// The device operations of the device tab: show the dialogs, add a new device's item, and the
+// reconnect, modify and delete workers (one std::thread per device, waited for under the busy
+// box, which is application-modal so nothing starts a second operation meanwhile).
+#include "devicemgmt/DeviceDlg.h"
+
+#include "accounts/Account.h"
+#include "controls/ProgressBarDlg.h"
+#include "devicemgmt/AddNVRDlg.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTabHost.h"
+#include "devicemgmt/DeviceTreeIcons.h"
+#include "devicemgmt/DeviceTreeItem.h"
+#include "devicemgmt/FindControl.h"
+#include "devicemgmt/ModifyNVRDlg.h"
+#include "devices/DeviceClock.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/ViewerManager.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/MainWindow.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
+
+#include <QUrl>
+
+#include <atomic>
+#include <thread>
+
+using vyra::StringTable;
+
+namespace {
+
+std::atomic<int> g_reconnectIdleTimeoutMs { 30000 };
+
+// Commands of the frame that run map work on the UI thread for a worker.
+constexpr int kRemoveMapSitesOfDevice = 32960;
+constexpr int kReconnectMapCameras = 32961;
+
+QString WithColon(const QString& text)
+{
+    return text.contains(QLatin1Char(':')) ? text : text + QLatin1Char(':');
+}
+
+// Waits (device clock, 50 ms steps) until the background reconnect of the device is idle; after
+// the time-out the worker goes on all the same, so the frame is never left disabled.
+void WaitReconnectIdle(CDevice& device)
+{
+    const uint64_t start = CDeviceClock::NowMs();
+    while (!device.IsReconnectIdle()) {
+        if (CDeviceClock::NowMs() - start >= uint64_t(g_reconnectIdleTimeoutMs.load())) {
+            vyra::Trace(QStringLiteral("Device tab: the reconnect of %1 stayed busy; going on\r\n")
+                            .arg(device.GetName()));
+            return;
+        }
+        CDeviceClock::SleepMs(50);
+    }
+}
+
+vyra::CommandTarget* ReportTarget(vyra::CommandTarget* page)
+{
+    vyra::CommandTarget* main = vyra::MainCommandTarget();
+    return main ? main : page;
+}
+
+// The tiles of a deleted device go, also from the layouts stored per key.
+void RemoveDeviceTiles(CViewerManager* viewers, const std::shared_ptr<CDevice>& device)
+{
+    if (!viewers || !device)
+        return;
+    if (device->GetType() != CDevice::TypeNVR) {
+        viewers->RemoveDevice(static_cast<CSiteInfo*>(device.get())->GetFullID(), true);
+        return;
+    }
+    const auto channels = static_cast<CNVSInfo*>(device.get())->Channels();
+    if (channels->empty()) {
+        viewers->RemoveDeviceContaining(device->GetID());
+        return;
+    }
+    for (const auto& channel : *channels)
+        viewers->RemoveDevice(channel->GetFullID(), true);
+}
+
+int ConnectionIdOf(CDevice* device)
+{
+    if (!device)
+        return -1;
+    if (device->GetType() == CDevice::TypeNVR)
+        return static_cast<CNVSInfo*>(device)->GetConnectionID();
+    return static_cast<CSiteInfo*>(device)->GetConnectionID();
+}
+
+} // namespace
+
+int CDeviceDlg::ReconnectIdleTimeoutMs()
+{
+    return g_reconnectIdleTimeoutMs.load();
+}
+
+void CDeviceDlg::SetReconnectIdleTimeoutMs(int ms)
+{
+    g_reconnectIdleTimeoutMs = ms;
+}
+
+bool CDeviceDlg::BeginOperation()
+{
+    if (m_bBusy)
+        return false;
+    m_bBusy = true;
+    return true;
+}
+
+void CDeviceDlg::EndOperation()
+{
+    m_bBusy = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs
+
+bool CDeviceDlg::ShowAddNVRDialog()
+{
+    m_addDlg->setWindowTitle(StringTable::Load(124));
+    m_addDlg->SetNameLabel(WithColon(StringTable::Load(107)));
+    m_addDlg->SetMode(0);
+    m_addDlg->show();
+    m_addDlg->raise();
+    m_addDlg->activateWindow();
+    return true;
+}
+
+bool CDeviceDlg::ShowAddCameraDialog()
+{
+    m_addDlg->setWindowTitle(StringTable::Load(308));
+    m_addDlg->SetNameLabel(WithColon(StringTable::Load(203)));
+    m_addDlg->SetMode(1);
+    m_addDlg->show();
+    m_addDlg->raise();
+    return true;
+}
+
+bool CDeviceDlg::ShowFindDialog()
+{
+    m_findBox->show();
+    m_findBox->raise();
+    return true;
+}
+
+bool CDeviceDlg::ShowAboutDialog()
+{
+    if (m_host)
+        m_host->ShowAbout();
+    return true;
+}
+
+bool CDeviceDlg::ShowModifyDialog()
+{
+    QTreeWidgetItem* item = m_tree->FirstSelectedItem();
+    CDevice* device = DeviceOf(item);
+    if (!device || !m_host || m_bBusy)
+        return false;
+    if (!device->IsReconnectPaused())
+        device->SetReconnectPaused(true);
+    const bool nvr = device->GetType() == CDevice::TypeNVR && device->IsType(0);
+    const QString label = WithColon(StringTable::Load(nvr ? 107 : 203));
+    m_host->EnableUserInterface(false);
+    m_modifyDlg->SetValues(device->GetID(), device->GetName(), device->GetIP(), device->GetPort(0),
+        device->GetUsername(), device->GetPassword(), label);
+    m_modifyDlg->show();
+    m_modifyDlg->raise();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding
+
+int CDeviceDlg::AddDeviceItem(const QString& id)
+{
+    CDevice* device = FindDevice(id);
+    QTreeWidgetItem* root = m_tree->topLevelItem(0);
+    if (!device || !root)
+        return -1;
+    int icon = device->GetNVRFamily() == 4 ? devtree::kIconKestNvr : devtree::kIconMollNvr;
+    if (device->GetType() == CDevice::TypeCamera)
+        icon = static_cast<CSiteInfo*>(device)->GetConnectionID() >= 0 ? devtree::kIconCamera
+                                                                       : devtree::kIconLost;
+    CDeviceTreeItem* item = m_tree->InsertItem(device->GetName(), icon, root);
+    item->m_device = std::make_unique<CDeviceItemInfo>();
+    item->m_device->m_strKey = id;
+    m_deviceItems.append(item);
+    m_keyMap[id] = item;
+    m_host->Devices()->UpdateDeviceCopy(id, device, 1);
+    m_host->SetupCameraEventDispatch();
+    AddNVRChildren(device, item);
+    m_host->ReloadEventDispatch();
+    m_host->SaveSettings();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reconnect
+
+bool CDeviceDlg::ReconnectSelectedDevice()
+{
+    QTreeWidgetItem* item = m_tree->FirstSelectedItem();
+    if (!item || item == m_tree->topLevelItem(0) || !m_host || !m_host->Devices())
+        return false;
+    CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
+    if (!data)
+        return false;
+    const QString key = data->m_strKey;
+    std::shared_ptr<CDevice> device = m_host->Devices()->FindDeviceShared(key);
+    if (!device || !BeginOperation())
+        return false;
+    m_busyBox->ShowBox();
+    m_host->EnableUserInterface(false);
+    m_host->SetViewerFlagForDevice(device->GetID(), false);
+    vyra::CommandTarget* target = ReportTarget(this);
+    std::thread worker([device, key, target] {
+        if (!device->IsLinkUp())
+            device->SetLinkUp(true);
+        WaitReconnectIdle(*device);
+        bool ok;
+        {
+            vyra::CsLock lock(g_csDevices);
+            device->Disconnect(true);
+            ok = device->Connect(-1);
+        }
+        if (!ok) {
+            device->SetLinkUp(false);
+            return;
+        }
+        device->SetConnectionLost(false);
+        vyra::SendCommand(target, kReconnectMapCameras);
+        vyra::SendCommand(target, kDeviceReconnected, key);
+        vyra::Trace(QStringLiteral("==== Manual Reconnect Device : Reconnect NVR[%1]!!====\r\n")
+                        .arg(ConnectionIdOf(device.get())));
+    });
+    vyra::WaitForThread(worker);
+    m_host->SetViewerFlagForDevice(device->GetID(), true);
+    m_host->EnableUserInterface(true);
+    m_busyBox->SetDone();
+    EndOperation();
+    return ConnectionIdOf(device.get()) >= 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modify
+
+void CDeviceDlg::CancelModify(const QString& key)
+{
+    // The pause the modify question set must not outlive it: the NVR would never reconnect by
+    // itself again.
+    if (CDevice* device = FindDevice(key))
+        device->SetReconnectPaused(false);
+    if (m_host)
+        m_host->EnableUserInterface(true);
+}
+
+void CDeviceDlg::ModifyDevice(const MODIFY_DEVICE_PARAM& p)
+{
+    if (!m_host || !m_host->Devices())
+        return;
+    std::shared_ptr<CDevice> device = m_host->Devices()->FindDeviceShared(p.key);
+    if (!device || !BeginOperation()) {
+        m_host->EnableUserInterface(true);
+        return;
+    }
+    m_busyBox->ShowBox();
+    device->SetName(p.name);
+    device->SetIP(p.address);
+    device->SetPort(p.port, 0);
+    device->SetUsername(p.username);
+    device->SetPassword(p.password);
+    const QString id = device->GetID();
+    m_host->SetViewerFlagForDevice(id, false);
+    m_host->OnDeviceChanged(device.get());
+    CDeviceManager* devices = m_host->Devices();
+    vyra::CommandTarget* target = ReportTarget(this);
+    std::thread worker([device, id, devices, target] {
+        if (!device->IsLinkUp())
+            device->SetLinkUp(true);
+        WaitReconnectIdle(*device);
+        {
+            vyra::CsLock lock(g_csDevices);
+            device->Disconnect(true);
+        }
+        vyra::CallOnUiThread([&] {
+            devices->UpdateDeviceCopy(id, nullptr, 2);
+            devices->ClearNVRChannels(id);
+        });
+        bool ok;
+        {
+            vyra::CsLock lock(g_csDevices);
+            ok = device->Connect(-1);
+        }
+        if (ok) {
+            device->SetConnectionLost(false);
+        } else {
+            device->SetLinkUp(false);
+            device->SetConnectionLost(true);
+        }
+        vyra::SendCommand(target, kDeviceModified, id);
+        vyra::Trace(QStringLiteral("==== Manual Modify Device : Modify NVR[%1]!!====\r\n")
+                        .arg(ConnectionIdOf(device.get())));
+    });
+    vyra::WaitForThread(worker);
+    m_host->SetViewerFlagForDevice(id, true);
+    if (device->IsReconnectPaused())
+        device->SetReconnectPaused(false);
+    m_host->SetupCameraEventDispatch();
+    m_host->EnableUserInterface(true);
+    m_busyBox->SetDone();
+    EndOperation();
+    // A refused connection is said: the device stays, marked lost, with the new values.
+    const int code = ConnectionIdOf(device.get());
+    const QString text = code < 0 ? CAddNVRDlg::RefusalText(code, device->GetName()) : QString();
+    if (!text.isEmpty())
+        vyra::MessageBox::Show(this, text, vyra::MB_OK);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delete
+
+bool CDeviceDlg::DeleteSelectedDevice()
+{
+    QTreeWidgetItem* item = m_tree->FirstSelectedItem();
+    CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
+    if (!data || !m_host || !m_host->Devices() || m_bBusy)
+        return false;
+    std::shared_ptr<CDevice> device = m_host->Devices()->FindDeviceShared(data->m_strKey);
+    if (!device || !device->IsType(0))
+        return false;
+    if (!device->IsReconnectPaused())
+        device->SetReconnectPaused(true);
+    if (!device->IsLinkUp())
+        device->SetLinkUp(true);
+    const bool nvr = device->GetType() == CDevice::TypeNVR;
+    QString question = StringTable::Load(158);
+    question.replace(QStringLiteral("%1"), nvr ? QStringLiteral("NVR") : StringTable::Load(330));
+    if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK) {
+        if (device->IsReconnectPaused())
+            device->SetReconnectPaused(false);
+        vyra::PumpMessages(200);
+        return true;
+    }
+    BeginOperation();
+    const QString key = data->m_strKey;
+    const QString id = device->GetID();
+    m_host->StopCameraEventTimer();
+    m_busyBox->ShowBox();
+    m_host->EnableUserInterface(false);
+    m_host->SetViewerFlagForDevice(id, false);
+    CViewerManager* viewers = m_host->Viewers();
+    CDeviceManager* devices = m_host->Devices();
+    vyra::CommandTarget* target = ReportTarget(this);
+    std::thread worker([device, id, key, viewers, devices, target] {
+        if (device->IsReconnectActive())
+            device->SetReconnectActive(false);
+        WaitReconnectIdle(*device);
+        {
+            vyra::CsLock lock(g_csDevices);
+            device->Disconnect(true);
+        }
+        vyra::SendCommand(target, kRemoveMapSitesOfDevice, id);
+        vyra::CallOnUiThread([&] {
+            devices->UpdateDeviceCopy(id, nullptr, 2);
+            RemoveDeviceTiles(viewers, device);
+        });
+        vyra::SendCommand(target, kDeviceDeleted, key);
+        vyra::Trace(QStringLiteral("==== Manual Delete Device : Delete NVR!!====\r\n"));
+    });
+    vyra::WaitForThread(worker);
+    m_host->EnableUserInterface(true);
+    // The 32898 handling may have rebuilt nothing yet: find the item again by its key.
+    if (QTreeWidgetItem* gone = FindDeviceItem(key))
+        DeleteItemWithChildren(gone);
+    else if (QTreeWidgetItem* root = m_tree->topLevelItem(0)) {
+        for (int i = 0; i < root->childCount(); ++i) {
+            CDeviceItemInfo* d = CDevicePanel::DeviceData(root->child(i));
+            if (d && d->m_strKey == key) {
+                DeleteItemWithChildren(root->child(i));
+                break;
+            }
+        }
+    }
+    m_busyBox->SetDone();
+    m_host->StartCameraEventTimer();
+    EndOperation();
+    vyra::PumpMessages(200);
+    return true;
+}
+
+bool CDeviceDlg::DeleteSelectedDevices()
+{
+    QList<QTreeWidgetItem*> selected = m_tree->SelectedItemsInOrder();
+    if (selected.isEmpty() || m_bBusy)
+        return false;
+    for (QTreeWidgetItem* item : std::as_const(selected)) {
+        if (CDevicePanel::ItemIcon(CDevicePanel::TopLevelOf(item)) == devtree::kIconGroupRoot)
+            return false;
+    }
+    if (!m_host || !m_host->Devices())
+        return false;
+    QString question = StringTable::Load(227);
+    question.replace(QStringLiteral("%1"), QString::number(selected.size()));
+    if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK)
+        return false;
+    BeginOperation();
+    m_host->StopCameraEventTimer();
+    m_busyBox->ShowBox();
+    CDeviceManager* devices = m_host->Devices();
+    std::map<QString, std::shared_ptr<CDevice>> deletion;
+    QTreeWidgetItem* root = m_tree->topLevelItem(0);
+    for (int i = 0; i < selected.size(); ++i) {
+        QTreeWidgetItem* item = selected[i];
+        if (item == root)
+            continue;
+        // Channels and child NVRs selected with their NVR go with it.
+        for (int j = selected.size() - 1; j > i; --j) {
+            for (QTreeWidgetItem* p = selected[j]->parent(); p; p = p->parent()) {
+                if (p == item) {
+                    selected.removeAt(j);
+                    break;
+                }
+            }
+        }
+        CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
+        std::shared_ptr<CDevice> device
+            = data ? devices->FindDeviceShared(data->m_strKey) : nullptr;
+        if (!device || !device->IsType(0))
+            continue;
+        device->SetReconnectPaused(true);
+        device->SetLinkUp(true);
+        deletion[device->GetID()] = device;
+        ForgetDeviceItems(device->GetID(), true);
+        DeleteItemWithChildren(item);
+    }
+    // Every device is disconnected on its own thread, all at once; none is removed before its
+    // disconnect has returned.
+    vyra::Trace(QStringLiteral("==========Start Disconnect Device==========\r\n"));
+    std::vector<std::thread> workers;
+    workers.reserve(deletion.size());
+    for (const auto& [id, device] : deletion) {
+        workers.emplace_back([device] {
+            vyra::CsLock lock(g_csDevices);
+            device->Disconnect(true);
+        });
+    }
+    vyra::WaitForThreads(workers);
+    vyra::Trace(QStringLiteral("==========All Device Disconnect done!!=========="));
+    CViewerManager* viewers = m_host->Viewers();
+    for (const auto& [id, device] : deletion) {
+        m_host->RemoveMapSitesOfDevice(id);
+        devices->UpdateDeviceCopy(id, nullptr, 2);
+        RemoveDeviceTiles(viewers, device);
+        devices->RemoveDevice(id);
+    }
+    m_host->RedrawLiveViews();
+    m_host->RefreshAdvEventDeviceTree();
+    m_host->SaveSettings();
+    m_host->SaveLastProfileOnLiveview();
+    m_busyBox->SetDone();
+    m_host->StartCameraEventTimer();
+    EndOperation();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Completion messages
+
+bool CDeviceDlg::OnCommand(int id, const QVariant& arg)
+{
+    if (id != kDeviceReconnected && id != kDeviceDeleted && id != kDeviceModified)
+        return false;
+    CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
+    if (!devices)
+        return true;
+    const QString key = arg.toString();
+    if (id == kDeviceDeleted) {
+        CDevice* device = FindDevice(key);
+        if (!device)
+            return true;
+        const QString deviceId = device->GetID();
+        ForgetDeviceItems(deviceId, true);
+        devices->RemoveDevice(deviceId);
+        m_host->RedrawLiveViews();
+        m_host->SaveSettings();
+        return true;
+    }
+    if (id == kDeviceModified) {
+        m_host->ReconnectMapCameras();
+        BuildDeviceTree();
+        if (CDevice* device = FindDevice(key))
+            devices->UpdateDeviceCopy(device->GetID(), device, 1);
+    } else {
+        BuildDeviceTree();
+    }
+    m_tree->SelectItem(m_tree->topLevelItem(0));
+    m_host->ReloadEventDispatch();
+    m_host->SaveSettings();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands of the tree's menus
+
+void CDeviceDlg::OnPanelCommand(int id)
+{
+    switch (id) {
+    case 32776:
+        ShowAddNVRDialog();
+        return;
+    case 32782:
+        ShowAddCameraDialog();
+        return;
+    case 32862:
+        ReconnectSelectedDevice();
+        return;
+    case 61458:
+        ShowModifyDialog();
+        return;
+    case 61459:
+        if (m_tree->SelectedCount() < 2)
+            DeleteSelectedDevice();
+        else
+            DeleteSelectedDevices();
+        return;
+    case 32786: {
+        QTreeWidgetItem* item = m_tree->FirstSelectedItem();
+        if (!item || !m_host)
+            return;
+        m_host->EnableUserInterface(false);
+        m_busyBox->ShowBox();
+        vyra::PumpMessages(100);
+        m_host->ShowDeviceInLiveview(DeviceOf(item), false);
+        m_busyBox->SetDone();
+        vyra::PumpMessages(100);
+        m_host->EnableUserInterface(true);
+        return;
+    }
+    case 32885: {
+        CDevice* device = DeviceOf(m_tree->FirstSelectedItem());
+        if (!device || !m_host)
+            return;
+        // Only a URL made of a valid host and port is opened.
+        bool ok = false;
+        const int port = device->GetPort(0).toInt(&ok);
+        QUrl url;
+        url.setScheme(QStringLiteral("http"));
+        url.setHost(device->GetIP(), QUrl::StrictMode);
+        url.setPort(port);
+        if (ok && port >= 1 && port <= 65535 && url.isValid() && !url.host().isEmpty())
+            m_host->OpenWebPage(url.toString());
+        return;
+    }
+    case 32818:
+        AddSequenceGroup();
+        return;
+    case 32819:
+        AddSequenceLayout();
+        return;
+    case 32826:
+        DeleteSelectedGroup();
+        return;
+    case 32827:
+        DeleteSelectedGroupLayouts();
+        return;
+    case 32829:
+    case 32831:
+        RenameSelectedGroupItem();
+        return;
+    case 32832:
+        ShowFindDialog();
+        return;
+    case 32871:
+        if (m_host)
+            m_host->ShowAccountManager();
+        return;
+    default:
+        return;
+    }
+}

@@ -1,0 +1,320 @@
+#include "devicemgmt/DevicePanel.h"
+
+#include "accounts/Account.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceTabHost.h"
+#include "devicemgmt/DeviceTreeIcons.h"
+#include "devicemgmt/DeviceTreeItem.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "platform/ui/DragFormats.h"
+#include "platform/ui/StringTable.h"
+
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+
+#include <functional>
+
+CDevicePanel::CDevicePanel(CDeviceDlg* owner, QWidget* parent)
+    : QTreeWidget(parent)
+    , m_owner(owner)
+{
+    setObjectName(QString::number(kControlId));
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setIconSize(QSize(24, 24));
+    setUniformRowHeights(true);
+    connect(this, &QTreeWidget::currentItemChanged, this, [this] { OnSelectionChanged(); });
+}
+
+CDevicePanel::~CDevicePanel()
+{
+    m_bClearing = true;
+}
+
+CDeviceTreeItem* CDevicePanel::InsertItem(const QString& text, int icon, QTreeWidgetItem* parent)
+{
+    auto* item = new CDeviceTreeItem;
+    item->setText(0, text);
+    if (parent)
+        parent->addChild(item);
+    else
+        addTopLevelItem(item);
+    SetItemIcon(item, icon);
+    return item;
+}
+
+CDeviceTreeItem* CDevicePanel::Cast(QTreeWidgetItem* item)
+{
+    return item && item->type() == CDeviceTreeItem::kType ? static_cast<CDeviceTreeItem*>(item)
+                                                          : nullptr;
+}
+
+CDeviceItemInfo* CDevicePanel::DeviceData(QTreeWidgetItem* item)
+{
+    CDeviceTreeItem* t = Cast(item);
+    return t ? t->m_device.get() : nullptr;
+}
+
+CGroupItemInfo* CDevicePanel::GroupData(QTreeWidgetItem* item)
+{
+    CDeviceTreeItem* t = Cast(item);
+    return t ? t->m_group.get() : nullptr;
+}
+
+int CDevicePanel::ItemIcon(QTreeWidgetItem* item)
+{
+    CDeviceTreeItem* t = Cast(item);
+    return t ? t->m_icon : -1;
+}
+
+int CDevicePanel::ItemSelectedIcon(QTreeWidgetItem* item)
+{
+    CDeviceTreeItem* t = Cast(item);
+    return t ? t->m_selectedIcon : -1;
+}
+
+void CDevicePanel::SetItemIcon(QTreeWidgetItem* item, int icon)
+{
+    CDeviceTreeItem* t = Cast(item);
+    if (!t || icon < 0)
+        return;
+    if (t->m_icon == icon && t->m_selectedIcon == icon)
+        return;
+    t->m_icon = icon;
+    t->m_selectedIcon = icon;
+    t->setIcon(0, devtree::TreeIcon(icon));
+}
+
+void CDevicePanel::SetItemTextColor(QTreeWidgetItem* item, const QColor& colour)
+{
+    if (item && item->foreground(0).color() != colour)
+        item->setForeground(0, colour);
+}
+
+void CDevicePanel::DeleteAllItemsAndData()
+{
+    m_bClearing = true;
+    clear();
+    m_bClearing = false;
+}
+
+void CDevicePanel::DeleteChildItems(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    const bool was = m_bClearing;
+    m_bClearing = true;
+    qDeleteAll(item->takeChildren());
+    m_bClearing = was;
+}
+
+QList<QTreeWidgetItem*> CDevicePanel::SelectedItemsInOrder() const
+{
+    QList<QTreeWidgetItem*> out;
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty())
+        return out;
+    // Walk the tree once in display order.
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        if (item->isSelected())
+            out.append(item);
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i));
+    };
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        walk(topLevelItem(i));
+    return out;
+}
+
+QTreeWidgetItem* CDevicePanel::FirstSelectedItem() const
+{
+    const QList<QTreeWidgetItem*> items = SelectedItemsInOrder();
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+void CDevicePanel::SelectItem(QTreeWidgetItem* item)
+{
+    clearSelection();
+    if (!item)
+        return;
+    setCurrentItem(item);
+    item->setSelected(true);
+}
+
+QTreeWidgetItem* CDevicePanel::TopLevelOf(QTreeWidgetItem* item)
+{
+    while (item && item->parent())
+        item = item->parent();
+    return item;
+}
+
+DeviceMenu CDevicePanel::ContextMenuFor(QTreeWidgetItem* clicked) const
+{
+    using Q = DeviceMenuQuery;
+    DeviceMenuQuery q;
+    q.mode = m_owner->GetTreeMode();
+    const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
+    q.selectedCount = int(selected.size());
+    if (!clicked || selected.isEmpty())
+        return {};
+    QTreeWidgetItem* subject = selected.first();
+    if (q.selectedCount >= 2) {
+        QTreeWidgetItem* firstTop = TopLevelOf(subject);
+        for (QTreeWidgetItem* item : selected) {
+            QTreeWidgetItem* top = TopLevelOf(item);
+            if (ItemIcon(top) != ItemIcon(firstTop)
+                && ItemSelectedIcon(top) != ItemSelectedIcon(firstTop))
+                q.sameTopLevel = false;
+        }
+        subject = firstTop;
+    }
+    const int image = ItemSelectedIcon(subject);
+    if (ItemIcon(subject) != 0 && image == devtree::kIconGroupRoot)
+        q.subject = Q::GroupRoot;
+    else if (ItemIcon(subject) != 0 && image == devtree::kIconGroup && q.selectedCount < 2)
+        q.subject = Q::Group;
+    else if (ItemIcon(subject) != 0 && image == devtree::kIconLayout && q.selectedCount < 2)
+        q.subject = Q::Layout;
+    else if (q.selectedCount >= 2)
+        q.subject = Q::Device;
+    else if (subject == topLevelItem(0))
+        q.subject = Q::DeviceRoot;
+    else if (CDevice* device = m_owner->DeviceOf(subject)) {
+        q.subject = device->IsType(0) ? Q::Device : Q::Channel;
+        q.isNvr = device->GetType() == CDevice::TypeNVR;
+        if (q.isNvr)
+            q.connected = static_cast<CNVSInfo*>(device)->IsConnected();
+        else
+            q.connected = static_cast<CSiteInfo*>(device)->IsConnected();
+        CAccount account;
+        CDeviceDlg::CurrentAccount(account);
+        q.allowed = account.IsDeviceAllowed(DeviceData(subject)->m_strKey);
+    }
+    CAccount account;
+    CDeviceDlg::CurrentAccount(account);
+    return BuildDeviceMenu(q, account);
+}
+
+QByteArray CDevicePanel::DragBlockFor(QTreeWidgetItem* item) const
+{
+    CDeviceItemInfo* data = DeviceData(item);
+    CDevice* device = data ? m_owner->FindDevice(data->m_strKey) : nullptr;
+    IDeviceTabHost* host = m_owner->Host();
+    if (!device || !host)
+        return {};
+    const int mode = m_owner->GetTreeMode();
+    if (mode == 2 && !host->HasActiveMap())
+        return {};
+    CAccount account;
+    CDeviceDlg::CurrentAccount(account);
+    if (!account.IsDeviceAllowed(data->m_strKey))
+        return {};
+    if (mode == 3 && !host->IsWallDeviceSelected())
+        return {};
+    if (device->GetType() != CDevice::TypeCamera || device->IsConnectionLost())
+        return {};
+    auto* camera = static_cast<CSiteInfo*>(device);
+    if (camera->GetConnectionID() < 0)
+        return {};
+    const QString key = camera->GetFullID();
+    // The key and its terminating zero must fit the block: a cut key could name another device.
+    if (key.isEmpty() || key.size() > vyra::DragFormats::kDeviceKeyMaxUnits)
+        return {};
+    return vyra::DragFormats::EncodeDeviceKey(key);
+}
+
+void CDevicePanel::startDrag(Qt::DropActions)
+{
+    QTreeWidgetItem* item = currentItem();
+    const QByteArray block = DragBlockFor(item);
+    if (block.isEmpty())
+        return;
+    if (CDevice* device = m_owner->DeviceOf(item))
+        m_owner->Host()->OnDeviceTreeDrag(device->GetID());
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(vyra::DragFormats::kDeviceKeyMime), block);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(item->icon(0).pixmap(24, 24));
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::CopyAction);
+}
+
+void CDevicePanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::RightButton) {
+        m_bMouseSelection = true;
+        QTreeWidget::mousePressEvent(event);
+        m_bMouseSelection = false;
+        return;
+    }
+    QTreeWidgetItem* item = itemAt(event->pos());
+    if (!item)
+        return;
+    // One item selected: the click moves the selection; with several it stays.
+    if (SelectedCount() <= 1)
+        SelectItem(item);
+    const DeviceMenu model = ContextMenuFor(item);
+    if (!model.menuId)
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QString::number(model.menuId));
+    for (const DeviceMenuEntry& entry : model.entries) {
+        QAction* action = menu.addAction(vyra::StringTable::Load(entry.textId));
+        action->setObjectName(QString::number(entry.id));
+        action->setEnabled(entry.enabled);
+        action->setData(entry.id);
+    }
+    QAction* chosen = menu.exec(viewport()->mapToGlobal(event->pos()));
+    if (chosen && chosen->isEnabled())
+        RunCommand(chosen->data().toInt());
+}
+
+void CDevicePanel::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The right button press opened the menu already.
+    event->accept();
+}
+
+void CDevicePanel::RunCommand(int id)
+{
+    m_owner->OnPanelCommand(id);
+}
+
+void CDevicePanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        const int count = SelectedCount();
+        if (count == 1)
+            m_owner->DeleteSelectedDevice();
+        else if (count > 1)
+            m_owner->DeleteSelectedDevices();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void CDevicePanel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        OnDoubleClick();
+}
+
+void CDevicePanel::OnDoubleClick()
+{
+    m_owner->OnTreeDoubleClick();
+}
+
+void CDevicePanel::OnSelectionChanged()
+{
+    if (m_bClearing)
+        return;
+    m_owner->OnTreeSelectionChanged(currentItem(), m_bMouseSelection);
+}

@@ -1,0 +1,272 @@
+// The device tab in the main window: pane 127's page, the frame's side of the device tab host,
+// the ribbon's device commands, the tree mode of each ribbon page, and the device-tree icons
+// that many places refresh.
+#include "mainframe/MainFrame.h"
+
+#include "app/VyraClientDoc.h"
+#include "devicemgmt/AddNVRDlg.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTabHost.h"
+#include "devicemgmt/FindControl.h"
+#include "devicemgmt/ModifyNVRDlg.h"
+#include "devices/DeviceManager.h"
+#include "devices/DeviceMessages.h"
+#include "liveview/LiveviewView.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace vyra {
+
+// The device tab's windows read their texts again after a language change.
+struct DeviceTabTexts final : IDialog {
+    explicit DeviceTabTexts(CDeviceDlg* page)
+        : m_page(page)
+    {
+    }
+    void ReloadString() override
+    {
+        if (!m_page)
+            return;
+        m_page->ReloadString();
+        m_page->AddDialog()->ReloadString();
+        m_page->ModifyDialog()->ReloadString();
+        m_page->FindBox()->ReloadString();
+    }
+    QPointer<CDeviceDlg> m_page;
+};
+
+struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
+    explicit DeviceTabHost(CMainFrame* frame)
+        : m_frame(frame)
+    {
+    }
+    CDeviceManager* Devices() override { return m_frame->Devices(); }
+    CViewerManager* Viewers() override { return m_frame->Viewers(); }
+    int CurrentTab() const override { return m_frame->CurrentTab(); }
+    QWidget* FrameWindow() override { return m_frame; }
+    bool IsSiteOnEMap(const QString& key) override
+    {
+        CVyraClientDoc* doc = m_frame->Document();
+        return doc && doc->GetEMapManager().IsSiteOnEMap(key);
+    }
+    bool HasActiveMap() override
+    {
+        CVyraClientDoc* doc = m_frame->Document();
+        CEMapInfo* map = nullptr;
+        return doc && doc->GetEMapManager().GetActiveMap(map);
+    }
+    void RemoveMapSitesOfDevice(const QString& id) override
+    {
+        m_frame->OnCommand(cmd::kRemoveMapSitesOfDevice, id);
+    }
+    void ReconnectMapCameras() override { m_frame->OnCommand(cmd::kReconnectMapCameras, {}); }
+    void OnDeviceTreeDrag(const QString& key) override { m_frame->OnDeviceTreeDrag(key); }
+    void SaveSettings() override { m_frame->SaveSettings(); }
+    void SaveLastProfile(bool fromStore) override { m_frame->SaveLastProfile(fromStore); }
+    void SaveLastProfileOnLiveview() override { m_frame->SaveLastProfileOnLiveview(); }
+    void SetupCameraEventDispatch() override { m_frame->SetupCameraEventDispatch(); }
+    void ReloadEventDispatch() override { m_frame->ReloadEventDispatch(); }
+    void RefreshAdvEventDeviceTree() override { m_frame->RefreshAdvEventDeviceTree(); }
+    void EnableUserInterface(bool on) override { m_frame->EnableUserInterface(on); }
+    void StopCameraEventTimer() override { m_frame->KillTimer(6); }
+    void StartCameraEventTimer() override { m_frame->SetTimer(6, 1000); }
+    void SetViewerFlagForDevice(const QString& key, bool on) override
+    {
+        m_frame->SetViewerFlagForDevice(key, on);
+    }
+    void RedrawLiveViews() override
+    {
+        if (QWidget* client = m_frame->centralWidget())
+            client->update();
+    }
+    void ShowDeviceInLiveview(CDevice* device, bool restore) override
+    {
+        m_frame->ShowDeviceInLiveview(device, restore);
+    }
+    int CurrentCellCount() const override { return m_frame->CurrentCellCount(); }
+    void SetLastShownKey(const QString& key) override { m_frame->m_strCurrentViewerID = key; }
+    void ShowAbout() override { m_frame->ShowAbout(); }
+    void OpenWebPage(const QString& url) override { m_frame->OpenWebPage(url); }
+    void EnableDisplayModeGroup(bool on) override { m_frame->EnableDisplayModeGroup(on); }
+    void EnableAllViews(bool on) override { m_frame->EnableAllViews(on); }
+    void DisableAllLiveview() override { m_frame->DisableAllLiveview(); }
+    void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) override
+    {
+        m_frame->UpdateDeviceTreeState(device, ignoreTiles);
+    }
+    void ShowNoDeviceInfo() override { SetDeviceButtons(true, false, false); }
+    void ShowDeviceInfo(CDevice*) override { SetDeviceButtons(true, false, false); }
+    void ShowCameraInfo(CDevice*) override { SetDeviceButtons(true, true, true); }
+    void EnableModifyNVRButton(bool on) override
+    {
+        if (RibbonBar* ribbon = m_frame->GetRibbonBar())
+            ribbon->SetEnabled(
+                cmd::kModifyDevice, on && m_frame->Rights().Allows(FrameRight::DeviceModify));
+    }
+
+    // The ribbon's Add, Delete and Modify device buttons, each by the current user's right.
+    void SetDeviceButtons(bool add, bool remove, bool modify)
+    {
+        RibbonBar* ribbon = m_frame->GetRibbonBar();
+        if (!ribbon)
+            return;
+        const CFrameRights& rights = m_frame->Rights();
+        ribbon->SetEnabled(cmd::kAddNvr, add && rights.Allows(FrameRight::DeviceAdd));
+        ribbon->SetEnabled(cmd::kDeleteDevice, remove && rights.Allows(FrameRight::DeviceDelete));
+        ribbon->SetEnabled(cmd::kModifyDevice, modify && rights.Allows(FrameRight::DeviceModify));
+    }
+
+    CMainFrame* m_frame;
+    std::unique_ptr<DeviceTabTexts> m_texts;
+};
+
+void CMainFrame::DeviceTabHostDeleter::operator()(DeviceTabHost* host) const
+{
+    delete host;
+}
+
+CDeviceDlg* CMainFrame::DeviceTab() const
+{
+    return m_deviceTab;
+}
+
+void CMainFrame::CreateDeviceTab()
+{
+    m_deviceTabHost.reset(new DeviceTabHost(this));
+    m_deviceTab = new CDeviceDlg(m_deviceTabHost.get(), this);
+    m_deviceTab->hide();
+    SetPaneDialog(kPaneDevice, m_deviceTab);
+    m_deviceTabHost->m_texts = std::make_unique<DeviceTabTexts>(m_deviceTab);
+    m_dialogRegistry.Register(m_deviceTabHost->m_texts.get());
+    SetSelectionInDeviceTreeQuery(
+        [this] { return !m_deviceTab || m_deviceTab->IsSelectionInDeviceTree(); });
+    GetPlacementHooks().updateDeviceTreeState
+        = [this](CDevice* camera) { UpdateDeviceTreeState(camera, false); };
+    // Every ribbon page has its tree (after the frame noted the new tab).
+    connect(m_ribbon, &RibbonBar::CurrentTabChanged, this, [this](int tab) {
+        if (!m_deviceTab)
+            return;
+        switch (tab) {
+        case kRibbonTabLiveview:
+            m_deviceTab->SetTreeMode(0);
+            break;
+        case kRibbonTabPlayback:
+            m_deviceTab->SetTreeMode(1);
+            break;
+        case kRibbonTabEmap:
+            m_deviceTab->SetTreeMode(2);
+            break;
+        case kRibbonTabVideoWall:
+            m_deviceTab->SetTreeMode(3);
+            m_deviceTab->SetMainListOnly(true);
+            break;
+        default:
+            return;
+        }
+        m_deviceTab->BuildDeviceTree();
+    });
+    RegisterDeviceReports();
+    AddShutdownStep(kShutdownPaneDialogs, QStringLiteral("device tab"), [this] {
+        if (m_deviceTabHost && m_deviceTabHost->m_texts)
+            m_dialogRegistry.Unregister(m_deviceTabHost->m_texts.get());
+        delete m_deviceTab;
+        m_deviceTab = nullptr;
+    });
+}
+
+void CMainFrame::RegisterDeviceReports()
+{
+    // The device tab's workers report to the frame, which passes the report on to the page;
+    // the engine's connection reports refresh the tree. Another concern of the frame that
+    // handles these ids already (and passes them on itself) keeps them.
+    auto forward = [this](int id, const QVariant& arg) {
+        if (m_deviceTab)
+            PostCommand(static_cast<CommandTarget*>(m_deviceTab), id, arg);
+    };
+    for (int id : { CDeviceDlg::kDeviceReconnected, CDeviceDlg::kDeviceDeleted,
+             CDeviceDlg::kDeviceModified }) {
+        if (!m_commands.Has(id))
+            RegisterCommand(id, forward);
+    }
+    auto nvrOf = [this](const QVariant& arg) -> CDevice* {
+        const QString key = arg.toString().section(QLatin1Char('/'), 0, 0);
+        CDeviceManager* devices = Devices();
+        CDevice* device = nullptr;
+        return devices && devices->FindDevice(key, device) ? device : nullptr;
+    };
+    auto icons = [this, nvrOf](int, const QVariant& arg) {
+        if (CDevice* device = nvrOf(arg); device && m_deviceTab)
+            m_deviceTab->UpdateNVRItemIcons(device->GetID());
+    };
+    if (!m_commands.Has(ID_CAMERA_CONNECTION_CHANGED))
+        RegisterCommand(ID_CAMERA_CONNECTION_CHANGED, icons);
+    if (!m_commands.Has(ID_NVR_CONNECTION_LOST))
+        RegisterCommand(ID_NVR_CONNECTION_LOST, icons);
+    if (!m_commands.Has(ID_NVR_RECONNECTED)) {
+        RegisterCommand(ID_NVR_RECONNECTED, [this, nvrOf](int, const QVariant& arg) {
+            CDevice* nvr = nvrOf(arg);
+            if (nvr && m_deviceTab && !nvr->IsReconnectPaused())
+                m_deviceTab->RefreshNVRItem(nvr);
+        });
+    }
+    if (!m_commands.Has(ID_NVR_RECONNECT_STARTING)) {
+        RegisterCommand(ID_NVR_RECONNECT_STARTING, [this, nvrOf](int, const QVariant& arg) {
+            CDevice* nvr = nvrOf(arg);
+            if (nvr && m_deviceTab && !nvr->IsReconnectPaused())
+                m_deviceTab->RemoveDeviceItems(nvr);
+        });
+    }
+}
+
+void CMainFrame::RegisterDeviceTabCommands()
+{
+    auto page = [this] { return m_deviceTab; };
+    RegisterCommand(cmd::kAddNvr, [page](int, const QVariant&) {
+        if (CDeviceDlg* tab = page())
+            tab->ShowAddNVRDialog();
+    });
+    RegisterCommand(cmd::kModifyDevice, [page](int, const QVariant&) {
+        if (CDeviceDlg* tab = page())
+            tab->ShowModifyDialog();
+    });
+    RegisterCommand(cmd::kDeleteDevice, [page](int, const QVariant&) {
+        CDeviceDlg* tab = page();
+        if (!tab)
+            return;
+        if (tab->Tree()->SelectedCount() < 2)
+            tab->DeleteSelectedDevice();
+        else
+            tab->DeleteSelectedDevices();
+    });
+    RegisterCommand(cmd::kReconnectDevice, [page](int, const QVariant&) {
+        if (CDeviceDlg* tab = page())
+            tab->ReconnectSelectedDevice();
+    });
+}
+
+void CMainFrame::UpdateDeviceTreeState(CDevice* device, bool ignoreTiles)
+{
+    if (m_deviceTab && Document())
+        m_deviceTab->UpdateDeviceTreeState(device, ignoreTiles);
+}
+
+void CMainFrame::RebuildDeviceTree()
+{
+    if (m_deviceTab)
+        m_deviceTab->BuildDeviceTree();
+}
+
+void CMainFrame::OpenWebPage(const QString& url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty()
+        || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https")))
+        return;
+    QDesktopServices::openUrl(parsed);
+}
+
+} // namespace vyra

@@ -1,0 +1,550 @@
+// The device tab over a device manager of its own: icons, menus, the tree of each ribbon page,
+// find, the drag block and the add dialog's checks.
+#include "devicemgmt/DeviceDlg.h"
+
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
+#include "devicemgmt/AddNVRDlg.h"
+#include "devicemgmt/DeviceMenus.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTabHost.h"
+#include "devicemgmt/DeviceTreeBuilder.h"
+#include "devicemgmt/DeviceTreeIcons.h"
+#include "devicemgmt/FindControl.h"
+#include "devicemgmt/ModifyNVRDlg.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/ViewerManager.h"
+#include "platform/ui/MessageBox.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "sdk/vyrasite/VyraTypes.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <set>
+
+using namespace vyra;
+
+namespace {
+
+class FakeHost : public IDeviceTabHost {
+public:
+    CDeviceManager* Devices() override { return &devices; }
+    CViewerManager* Viewers() override { return &viewers; }
+    int CurrentTab() const override { return tab; }
+    bool IsSiteOnEMap(const QString& key) override { return onMap.count(key) != 0; }
+    bool HasActiveMap() override { return true; }
+    void SaveSettings() override { ++saves; }
+
+    CDeviceManager devices;
+    CViewerManager viewers;
+    int tab = 106;
+    std::set<QString> onMap;
+    int saves = 0;
+};
+
+class DeviceTabTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vyrasim::SimControl::Reset();
+        MessageBox::ClearShownTexts();
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        MessageBox::SetAutoAnswer(0);
+        vyrasim::SimControl::Reset();
+    }
+
+    CAccount& Admin() { return *g_AccountList.front(); }
+
+    CNVSInfo* AddNvr(const QString& plugin, const QString& name, int channels)
+    {
+        QString id;
+        auto* nvr = static_cast<CNVSInfo*>(m_host.devices.CreateDevice(2, plugin, name, id));
+        for (int i = 0; i < channels; ++i) {
+            QString site;
+            nvr->AddChannel(QStringLiteral("%1 ch%2").arg(name).arg(i + 1), site);
+        }
+        return nvr;
+    }
+    CSiteInfo* AddCamera(const QString& name)
+    {
+        QString id;
+        return static_cast<CSiteInfo*>(
+            m_host.devices.CreateDevice(1, QStringLiteral("Mollavex"), name, id));
+    }
+    CDeviceDlg& Page()
+    {
+        if (!m_page)
+            m_page = std::make_unique<CDeviceDlg>(&m_host, nullptr);
+        return *m_page;
+    }
+    // Item text and icon, depth first, one line per item, indented by level.
+    QStringList Dump()
+    {
+        QStringList out;
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+            out << QStringLiteral("%1%2 %3")
+                       .arg(QString(depth, QLatin1Char(' ')), item->text(0))
+                       .arg(CDevicePanel::ItemIcon(item));
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i), depth + 1);
+        };
+        for (int i = 0; i < Page().Tree()->topLevelItemCount(); ++i)
+            walk(Page().Tree()->topLevelItem(i), 0);
+        return out;
+    }
+
+    FakeHost m_host;
+    std::unique_ptr<CDeviceDlg> m_page;
+};
+
+TEST(DeviceTreeIcons, StateTable)
+{
+    struct Case {
+        bool nvr;
+        int family; // the NVR's, or the channel's NVR's; 0 for a direct camera
+        bool lost, allowed, shown;
+        int icon;
+    } cases[] = {
+        { true, 2, false, true, false, 0 },
+        { true, 4, false, true, false, 4 },
+        { true, 4, true, true, false, 3 },
+        { false, 0, false, true, true, 1 }, // a direct camera never shows "shown"
+        { false, 0, true, true, true, 3 },
+        { false, 2, false, true, true, 12 },
+        { false, 2, false, false, true, 1 },
+        { false, 2, true, false, false, 3 }, // lost whatever the rights
+        { false, 4, false, true, true, 5 },
+        { false, 4, false, false, true, 6 }, // shown but not allowed
+        { false, 4, false, true, false, 6 }, // tiles ignored
+        { false, 4, true, false, true, 3 },
+    };
+    for (const Case& c : cases) {
+        const int icon = c.nvr ? devtree::NvrIcon(c.lost, c.family)
+                               : devtree::CameraIcon(c.lost, c.family, c.allowed, c.shown);
+        EXPECT_EQ(icon, c.icon) << c.nvr << c.family << c.lost << c.allowed << c.shown;
+    }
+}
+
+TEST_F(DeviceTabTest, MenusByPageSubjectCountAndRights)
+{
+    using Q = DeviceMenuQuery;
+    CAccount guest; // no rights at all
+    struct Case {
+        int mode;
+        int count;
+        Q::Subject subject;
+        bool connected;
+        bool admin;
+        int menu;
+        std::vector<std::pair<int, bool>> entries; // id, enabled
+    } cases[] = {
+        { 0, 1, Q::Channel, true, true, 0, {} },
+        { 0, 0, Q::None, true, true, 0, {} },
+        { 1, 1, Q::Device, true, true, 0, {} },
+        { 2, 1, Q::DeviceRoot, true, true, 0, {} },
+        { 3, 1, Q::DeviceRoot, true, true, 0, {} },
+        { 0, 1, Q::DeviceRoot, true, true, 316,
+            { { 32776, true }, { 32782, true }, { 32786, true }, { 32871, true },
+                { 32832, true } } },
+        { 0, 1, Q::DeviceRoot, true, false, 316,
+            { { 32776, false }, { 32782, false }, { 32786, true }, { 32871, false },
+                { 32832, false } } },
+        { 0, 2, Q::Device, true, true, 315,
+            { { 32862, false }, { 61458, false }, { 61459, true }, { 32786, false },
+                { 32885, false } } },
+        { 3, 1, Q::Device, false, true, 315, { { 32786, false } } },
+        { 2, 1, Q::Device, true, true, 315, { { 32862, true }, { 61458, true }, { 32885, true } } },
+        { 0, 1, Q::GroupRoot, true, false, 437, { { 32818, false } } },
+        { 0, 1, Q::Layout, true, true, 442, { { 32831, true }, { 32827, true } } },
+        { 0, 3, Q::Group, true, true, 436, { { 32817, true } } },
+    };
+    for (const Case& c : cases) {
+        Q q;
+        q.mode = c.mode;
+        q.selectedCount = c.count;
+        q.subject = c.subject;
+        q.connected = c.connected;
+        q.isNvr = true;
+        const DeviceMenu menu = BuildDeviceMenu(q, c.admin ? Admin() : guest);
+        EXPECT_EQ(menu.menuId, c.menu) << c.mode << " " << c.subject;
+        ASSERT_EQ(menu.entries.size(), c.entries.size()) << c.mode << " " << c.subject;
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            EXPECT_EQ(menu.entries[i].id, c.entries[i].first);
+            EXPECT_EQ(menu.entries[i].enabled, c.entries[i].second) << menu.entries[i].id;
+        }
+    }
+}
+
+TEST_F(DeviceTabTest, TreeOfEachPage)
+{
+    CNVSInfo* moll = AddNvr(QStringLiteral("MollNVRLV"), QStringLiteral("VU-RAD"), 2);
+    CNVSInfo* kest = AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR"), 2);
+    CSiteInfo* camera = AddCamera(QStringLiteral("Door"));
+    CNVSInfo* playback = AddNvr(QStringLiteral("KestNVRPB"), QStringLiteral("Replay"), 2);
+    // The playback page lists only the channels its playback opened (number -1).
+    playback->GetChannelAt(1)->SetNVRChannelNumber(3);
+    playback->GetChannelAt(0)->SetNVRChannelNumber(-1);
+    kest->GetChannelAt(1)->SetConnectionLost(true);
+    QWidget window;
+    window.resize(100, 100);
+    ASSERT_TRUE(m_host.viewers.AddViewer(0, &window, moll->GetChannelAt(0)->GetFullID(), 100, 100,
+        nullptr, false, 0, QString(), false));
+    m_host.onMap.insert(camera->GetFullID());
+
+    Page().BuildDeviceTree();
+    EXPECT_EQ(Dump(),
+        QStringList({ "My Vyra 2", " VU-RAD 0", "  VU-RAD ch1 12", "  VU-RAD ch2 1", " S-NVR 4",
+            "  S-NVR ch1 6", "  S-NVR ch2 3", " Door 1", "Group Management 7" }));
+    // Every device and channel (not the playback driver) is listed once.
+    EXPECT_EQ(Page().DeviceItems().size(), 8);
+
+    m_host.tab = 102;
+    Page().SetTreeMode(2);
+    Page().BuildDeviceTree();
+    EXPECT_EQ(Dump().filter(QStringLiteral("Door")), QStringList({ " Door 10" }));
+    EXPECT_FALSE(Page().FindGroupRootItem());
+
+    m_host.tab = 137;
+    Page().SetTreeMode(1);
+    Page().BuildDeviceTree();
+    EXPECT_EQ(Dump(), QStringList({ "My Vyra 2", " Replay 3", "  Replay ch1 6" }));
+    EXPECT_EQ(playback->GetChannelCount(), 2); // the NVR's own list stays
+
+    // Rights: a channel the account may not use is grey and never "shown".
+    m_host.tab = 106;
+    Page().SetTreeMode(0);
+    Admin().SetDeviceList({ moll->GetChannelAt(0)->GetFullID() });
+    Page().BuildDeviceTree();
+    QTreeWidgetItem* refused = Page().FindDeviceItem(moll->GetChannelAt(0)->GetFullID());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->foreground(0).color(), QColor(204, 204, 204));
+    Page().UpdateDeviceTreeState(moll, false);
+    EXPECT_EQ(CDevicePanel::ItemIcon(refused), 1);
+    Admin().SetDeviceList({});
+    Page().UpdateDeviceTreeState(moll, false);
+    EXPECT_EQ(CDevicePanel::ItemIcon(refused), 12);
+    Page().UpdateDeviceTreeState(moll, true);
+    EXPECT_EQ(CDevicePanel::ItemIcon(refused), 1);
+}
+
+TEST_F(DeviceTabTest, FindByNameWithOptionsAndWrap)
+{
+    AddCamera(QStringLiteral("Camera 1"));
+    AddCamera(QStringLiteral("CAM-02"));
+    AddCamera(QStringLiteral("Webcam"));
+    AddCamera(QStringLiteral("Gate"));
+    CDeviceDlg& page = Page();
+    page.BuildDeviceTree();
+    MessageBox::SetAutoAnswer(IDOK);
+    CFindControl* find = page.FindBox();
+    struct Case {
+        bool matchCase, whole;
+        int found;
+    } cases[] = { { false, false, 3 }, { true, false, 1 }, { false, true, 0 } };
+    for (const Case& c : cases) {
+        find->findChild<QAbstractButton*>(QStringLiteral("1160"))->setChecked(c.matchCase);
+        find->findChild<QAbstractButton*>(QStringLiteral("1161"))->setChecked(c.whole);
+        page.Tree()->SelectItem(page.Tree()->topLevelItem(0));
+        find->show();
+        find->Edit()->setText(QStringLiteral("cam"));
+        std::set<QString> names;
+        MessageBox::ClearShownTexts();
+        for (int i = 0; i < 5; ++i) {
+            find->OnFindNext();
+            if (QTreeWidgetItem* item = page.Tree()->FirstSelectedItem();
+                item && item != page.Tree()->topLevelItem(0))
+                names.insert(item->text(0));
+        }
+        EXPECT_EQ(int(names.size()), c.found) << c.matchCase << c.whole;
+        if (c.found == 0) {
+            EXPECT_TRUE(MessageBox::ShownTexts().contains(
+                QStringLiteral("The specified text was not found until end.")));
+        }
+        find->hide();
+    }
+    // Down from the last device wraps to the first; the root is never found.
+    find->findChild<QAbstractButton*>(QStringLiteral("1160"))->setChecked(false);
+    find->findChild<QAbstractButton*>(QStringLiteral("1161"))->setChecked(false);
+    QTreeWidgetItem* root = page.Tree()->topLevelItem(0);
+    page.Tree()->SelectItem(root->child(3));
+    find->show();
+    find->Edit()->setText(QStringLiteral("a"));
+    find->OnFindNext();
+    EXPECT_EQ(page.Tree()->FirstSelectedItem(), root->child(0));
+    // An empty text names the field.
+    MessageBox::ClearShownTexts();
+    find->Edit()->clear();
+    find->OnFindNext();
+    EXPECT_EQ(MessageBox::ShownTexts(), QStringList({ "[Find What]  can not be blank" }));
+}
+
+TEST_F(DeviceTabTest, DragCarriesTheKeyInAZeroFilledBlock)
+{
+    CNVSInfo* nvr = AddNvr(QStringLiteral("MollNVRLV"), QStringLiteral("N"), 1);
+    CSiteInfo* camera = AddCamera(QStringLiteral("Cam"));
+    CSiteInfo* lost = AddCamera(QStringLiteral("Lost"));
+    camera->SetConnectionID(3);
+    lost->SetConnectionID(4);
+    lost->SetConnectionLost(true);
+    nvr->GetChannelAt(0)->SetConnectionID(2);
+    Page().BuildDeviceTree();
+    CDevicePanel* tree = Page().Tree();
+    EXPECT_TRUE(tree->DragBlockFor(Page().FindDeviceItem(nvr->GetID())).isEmpty());
+    EXPECT_TRUE(tree->DragBlockFor(Page().FindDeviceItem(lost->GetID())).isEmpty());
+    const QString key = nvr->GetChannelAt(0)->GetFullID();
+    const QByteArray block = tree->DragBlockFor(Page().FindDeviceItem(key));
+    ASSERT_EQ(block.size(), 1024);
+    QByteArray expected(1024, '\0');
+    const QByteArray utf16(
+        reinterpret_cast<const char*>(key.utf16()), key.size() * 2); // little-endian host
+    expected.replace(0, utf16.size(), utf16);
+    EXPECT_EQ(block, expected);
+    // A key too long for the block is not dragged (cut, it could name another device).
+    CSiteInfo* longKey = AddCamera(QStringLiteral("Long"));
+    longKey->SetID(QString(512, QLatin1Char('k')));
+    longKey->SetConnectionID(5);
+    Page().BuildDeviceTree();
+    EXPECT_TRUE(tree->DragBlockFor(Page().FindDeviceItem(longKey->GetID())).isEmpty());
+    longKey->SetID(QString(511, QLatin1Char('k')));
+    Page().BuildDeviceTree();
+    EXPECT_EQ(tree->DragBlockFor(Page().FindDeviceItem(longKey->GetID())).size(), 1024);
+    // A key the account may not use is not dragged.
+    Admin().SetDeviceList({ camera->GetFullID() });
+    EXPECT_TRUE(tree->DragBlockFor(Page().FindDeviceItem(camera->GetID())).isEmpty());
+}
+
+TEST_F(DeviceTabTest, AddDialogNamesTheBlankFieldsInBothModes)
+{
+    MessageBox::SetAutoAnswer(IDOK);
+    CAddNVRDlg* add = Page().AddDialog();
+    for (int mode : { 0, 1 }) {
+        mode == 0 ? Page().ShowAddNVRDialog() : Page().ShowAddCameraDialog();
+        MessageBox::ClearShownTexts();
+        add->accept();
+        EXPECT_EQ(MessageBox::ShownTexts(),
+            QStringList({ "[NVR Name] [IP Address] [Port] [Account] [Password]  can not be "
+                          "blank" }));
+        EXPECT_EQ(m_host.devices.GetDeviceCount(true), 0);
+        add->hide();
+    }
+}
+
+TEST_F(DeviceTabTest, AddRefusedByTheEngineSaysWhyAndKeepsTheValues)
+{
+    MessageBox::SetAutoAnswer(IDOK);
+    Page().BuildDeviceTree();
+    struct Case {
+        int error;
+        const char* text;
+    } cases[] = {
+        { VYRA_AUTHENTICATIONERR, "Invalid Username and Password!" },
+        { VYRA_CONNECT_MAX, "[S-NVR East] server connection limit reached!" },
+    };
+    for (const Case& c : cases) {
+        vyrasim::SimControl::RefuseConnect("127.0.0.1:18000", c.error, 1);
+        Page().ShowAddNVRDialog();
+        CAddNVRDlg* add = Page().AddDialog();
+        const char* values[] = { "S-NVR East", "127.0.0.1", "18000", "admin", "admin" };
+        for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+            add->Edit(i)->setText(QString::fromLatin1(values[i]));
+        MessageBox::ClearShownTexts();
+        add->accept();
+        EXPECT_EQ(MessageBox::ShownTexts(), QStringList({ QString::fromLatin1(c.text) }));
+        EXPECT_EQ(m_host.devices.GetDeviceCount(true), 0);
+        EXPECT_EQ(add->Edit(CAddNVRDlg::Name)->text(), QStringLiteral("S-NVR East"));
+        add->hide();
+    }
+    // Accepted: the NVR with its channels is in the tree, the settings are saved.
+    Page().ShowAddNVRDialog();
+    CAddNVRDlg* add = Page().AddDialog();
+    const char* values[] = { "S-NVR East", "127.0.0.1", "18000", "admin", "admin" };
+    for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+        add->Edit(i)->setText(QString::fromLatin1(values[i]));
+    add->accept();
+    ASSERT_EQ(m_host.devices.GetDeviceCount(true), 1);
+    EXPECT_FALSE(add->isVisible());
+    EXPECT_GE(m_host.saves, 1);
+    EXPECT_TRUE(Dump().contains(QStringLiteral(" S-NVR East 4")));
+    EXPECT_TRUE(Dump().contains(QStringLiteral("  Gate 6")));
+    m_host.devices.DisconnectAll();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DeviceTabTest, ScreenshotsForReview)
+{
+    CNVSInfo* moll = AddNvr(QStringLiteral("MollNVRLV"), QStringLiteral("VU-RAD Main"), 0);
+    for (const char* name : { "Lobby PTZ", "Corridor", "Atrium 360", "Garage" }) {
+        QString site;
+        moll->AddChannel(QString::fromLatin1(name), site);
+    }
+    CNVSInfo* kest = AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), 0);
+    for (const char* name : { "Gate", "Warehouse", "Dock", "Roof" }) {
+        QString site;
+        kest->AddChannel(QString::fromLatin1(name), site);
+    }
+    moll->GetChannelAt(3)->SetConnectionLost(true);
+    kest->GetChannelAt(3)->SetConnectionLost(true);
+    AddCamera(QStringLiteral("Front Door"));
+    AddCamera(QStringLiteral("Loading Bay"))->SetConnectionLost(true);
+    QWidget window;
+    window.resize(100, 100);
+    for (const auto& channel : { moll->GetChannelAt(0), kest->GetChannelAt(0) })
+        ASSERT_TRUE(m_host.viewers.AddViewer(m_host.viewers.GetFreeCellIndex(), &window,
+            channel->GetFullID(), 100, 100, nullptr, false, 0, QString(), false));
+    // The account may not use "Dock": grey, and never shown as in a tile.
+    Admin().SetDeviceList({ kest->GetChannelAt(2)->GetFullID() });
+    CDeviceDlg& page = Page();
+    page.resize(260, 520);
+    page.BuildDeviceTree();
+    page.UpdateDeviceTreeState(kest, false);
+    page.show();
+    const QString dir = test::ShotsDir();
+    EXPECT_TRUE(page.grab().save(dir + QStringLiteral("/devicetab-liveview.png")));
+
+    page.ShowAddNVRDialog();
+    EXPECT_TRUE(page.AddDialog()->grab().save(dir + QStringLiteral("/devicetab-add-nvr.png")));
+    page.AddDialog()->hide();
+
+    page.Tree()->SelectItem(page.FindDeviceItem(kest->GetID()));
+    ASSERT_TRUE(page.ShowModifyDialog());
+    EXPECT_TRUE(page.ModifyDialog()->grab().save(dir + QStringLiteral("/devicetab-modify.png")));
+    page.ModifyDialog()->reject();
+
+    page.ShowFindDialog();
+    page.FindBox()->Edit()->setText(QStringLiteral("gate"));
+    EXPECT_TRUE(page.FindBox()->grab().save(dir + QStringLiteral("/devicetab-find.png")));
+    page.FindBox()->hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DeviceTabTest, DeletingAnNvrWithTwoOfItsChannelsAsksOnceAndDisconnectsOnce)
+{
+    QString id;
+    CDevice* nvr = m_host.devices.CreateDevice(
+        2, QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), id);
+    nvr->SetIP(QStringLiteral("127.0.0.1"));
+    nvr->SetPort(QStringLiteral("18000"), 0);
+    nvr->SetUsername(QStringLiteral("admin"));
+    nvr->SetPassword(QStringLiteral("admin"));
+    ASSERT_TRUE(nvr->Connect(-1));
+    auto* kest = static_cast<CNVSInfo*>(nvr);
+    ASSERT_GE(kest->GetChannelCount(), 2);
+    QWidget window;
+    window.resize(100, 100);
+    const QString channelKey = kest->GetChannelAt(0)->GetFullID();
+    ASSERT_TRUE(m_host.viewers.AddViewer(
+        0, &window, channelKey, 100, 100, nullptr, false, 0, QString(), false));
+    Page().BuildDeviceTree();
+    CDevicePanel* tree = Page().Tree();
+    tree->clearSelection();
+    for (const QString& key : { id, channelKey, kest->GetChannelAt(1)->GetFullID() })
+        Page().FindDeviceItem(key)->setSelected(true);
+    vyrasim::SimControl::ClearCallLog();
+    MessageBox::ClearShownTexts();
+    MessageBox::SetAutoAnswer(IDOK);
+    ASSERT_TRUE(Page().DeleteSelectedDevices());
+    EXPECT_EQ(MessageBox::ShownTexts(),
+        QStringList({ "Are you sure you want to delete these 3 items?" }));
+    int disconnects = 0;
+    for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
+        disconnects += call.name == "De_Si";
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_EQ(m_host.devices.GetDeviceCount(true), 0);
+    EXPECT_FALSE(m_host.viewers.HasDevice(channelKey));
+    EXPECT_EQ(Dump().size(), 2); // "My Vyra" and the group root
+    EXPECT_TRUE(Page().DeviceItems().size() == 1);
+    EXPECT_GE(m_host.saves, 1);
+}
+
+TEST_F(DeviceTabTest, CancelledDeleteLeavesTheLinkUpAndTheReconnectFree)
+{
+    CSiteInfo* camera = AddCamera(QStringLiteral("Door"));
+    camera->SetReconnectPaused(true); // set before the question, cleared all the same
+    Page().BuildDeviceTree();
+    Page().Tree()->SelectItem(Page().FindDeviceItem(camera->GetID()));
+    MessageBox::SetAutoAnswer(IDCANCEL);
+    EXPECT_TRUE(Page().DeleteSelectedDevice());
+    EXPECT_FALSE(camera->IsReconnectPaused());
+    EXPECT_TRUE(camera->IsLinkUp());
+    EXPECT_EQ(m_host.devices.GetDeviceCount(true), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DeviceTabTest, ConnectionLimitAtStartIsSaidOnceOnTheFirstShow)
+{
+    AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("A"), 0)->SetConnectionID(VYRA_CONNECT_MAX);
+    AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("B"), 0)->SetConnectionID(VYRA_CONNECT_MAX);
+    AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("C"), 0)->SetConnectionID(VYRA_INVALIDURL);
+    MessageBox::SetAutoAnswer(IDOK);
+    Page().show();
+    Page().hide();
+    Page().show();
+    Page().BuildDeviceTree();
+    EXPECT_EQ(
+        MessageBox::ShownTexts(), QStringList({ "[A] [B] server connection limit reached!" }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DeviceTabTest, ReconnectKeepsTheUiRunningAndARefusalChangesNothing)
+{
+    CSiteInfo* camera = AddCamera(QStringLiteral("Front Door"));
+    camera->SetIP(QStringLiteral("127.0.0.1"));
+    camera->SetPort(QStringLiteral("18081"), 0);
+    camera->SetUsername(QStringLiteral("admin"));
+    camera->SetPassword(QStringLiteral("admin"));
+    ASSERT_TRUE(camera->Connect(-1));
+    Page().BuildDeviceTree();
+    Page().Tree()->SelectItem(Page().FindDeviceItem(camera->GetID()));
+
+    // The engine holds the connect for 500 ms: a UI timer keeps firing meanwhile.
+    vyrasim::SimControl::SetConnectDelay("127.0.0.1:18081", 500);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    EXPECT_TRUE(Page().ReconnectSelectedDevice());
+    timer.stop();
+    EXPECT_GE(ticks, 5);
+    EXPECT_FALSE(Page().IsBusy());
+
+    // Refused: no message, the tree as it was.
+    vyrasim::SimControl::SetConnectDelay("127.0.0.1:18081", 0);
+    vyrasim::SimControl::RefuseConnect("127.0.0.1:18081", VYRA_AUTHENTICATIONERR, 1);
+    const QStringList before = Dump();
+    Page().Tree()->SelectItem(Page().FindDeviceItem(camera->GetID()));
+    MessageBox::ClearShownTexts();
+    EXPECT_FALSE(Page().ReconnectSelectedDevice());
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty());
+    EXPECT_EQ(Dump(), before);
+    camera->Disconnect(true);
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// The device tab in the real main window on the simulator's demo world: the ribbon's Add NVR,
+// Modify and Delete, the tree's Reconnect and the Delete key.
+#include "mainframe/MainFrame.h"
+
+#include "accounts/UACManager.h"
+#include "app/VyraClientDoc.h"
+#include "devicemgmt/AddNVRDlg.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceItemInfo.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/ModifyNVRDlg.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "mainframe/PlaybackProgram.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
+#include "runtime/Globals.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "sdk/vyrasite/VyraTypes.h"
+#include "settings/SettingsCipher.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+using namespace vyra;
+
+namespace {
+
+class MainFrameDeviceTabTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = test::MakeTempDir(QStringLiteral("devtab"));
+        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
+        qputenv("VYRA_REGISTRY_HKCU", (m_root + QStringLiteral("/user.ini")).toUtf8());
+        g_szBrand = QStringLiteral("Kestrava");
+        g_szProduct = QStringLiteral("KEST-Client");
+        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
+        CVyraClientDoc::SetStartupSettleMs(0);
+        SetPlaybackProgramCheck([] { return false; });
+        vyrasim::SimControl::Reset();
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        MessageBox::SetAutoAnswer(IDOK);
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    }
+    void TearDown() override
+    {
+        MessageBox::SetAutoAnswer(IDYES);
+        m_frame.reset();
+        m_doc.reset();
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        vyrasim::SimControl::Reset();
+        MessageBox::SetAutoAnswer(0);
+        SetPlaybackProgramCheck({});
+        qunsetenv("VYRA_DOCUMENTS_DIR");
+        qunsetenv("VYRA_REGISTRY_HKCU");
+    }
+    QByteArray Setting() const
+    {
+        QByteArray plain;
+        DecryptSettingsFileBytes(
+            m_root + QStringLiteral("/Documents/Kestrava/KEST-Client/setting.xml"), plain);
+        return plain;
+    }
+    void Fill(CAddNVRDlg* add, const QStringList& values)
+    {
+        const char* ids[] = { "1018", "1020", "1026", "1022", "1024" };
+        for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+            add->findChild<QLineEdit*>(QString::fromLatin1(ids[i]))->setText(values[i]);
+    }
+    QTreeWidgetItem* Item(const QString& text)
+    {
+        const auto found = Tab()->Tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    CDeviceDlg* Tab() { return m_frame->DeviceTab(); }
+
+    QString m_root;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CVyraClientDoc> m_doc;
+};
+
+} // namespace
+
+TEST_F(MainFrameDeviceTabTest, AddModifyReconnectAndDeleteFromTheMainWindow)
+{
+    ASSERT_TRUE(Tab());
+    EXPECT_EQ(m_frame->GetPaneDialog(kPaneDevice), Tab());
+    // 61502 (enabled by the root's selection), fields by id, OK.
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kAddNvr));
+    CAddNVRDlg* add = Tab()->AddDialog();
+    ASSERT_TRUE(add->isVisible());
+    Fill(add, { "S-NVR East", "127.0.0.1", "18000", "admin", "admin" });
+    add->accept();
+    QTreeWidgetItem* nvrItem = Item(QStringLiteral("S-NVR East"));
+    ASSERT_TRUE(nvrItem);
+    EXPECT_EQ(CDevicePanel::ItemIcon(nvrItem), 4);
+    EXPECT_EQ(nvrItem->childCount(), 4);
+    EXPECT_TRUE(Setting().contains("S-NVR East"));
+
+    // 309 with a wrong password: the message, the NVR stays marked lost (icon 3).
+    Tab()->Tree()->SelectItem(nvrItem);
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kModifyDevice));
+    CModifyNVRDlg* modify = Tab()->ModifyDialog();
+    ASSERT_TRUE(modify->isVisible());
+    modify->Edit(CModifyNVRDlg::Password)->setText(QStringLiteral("wrong"));
+    MessageBox::ClearShownTexts();
+    modify->accept();
+    QTest::qWait(0);
+    EXPECT_EQ(MessageBox::ShownTexts(), QStringList({ "Invalid Username and Password!" }));
+    nvrItem = Item(QStringLiteral("S-NVR East"));
+    ASSERT_TRUE(nvrItem);
+    EXPECT_EQ(CDevicePanel::ItemIcon(nvrItem), 3);
+    EXPECT_TRUE(m_frame->GetRibbonBar()->isEnabled());
+
+    // The password mended by modify, then 32862 reconnects.
+    Tab()->Tree()->SelectItem(nvrItem);
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kModifyDevice));
+    modify->Edit(CModifyNVRDlg::Password)->setText(QStringLiteral("admin"));
+    modify->accept();
+    QTest::qWait(0);
+    nvrItem = Item(QStringLiteral("S-NVR East"));
+    Tab()->Tree()->SelectItem(nvrItem);
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kReconnectDevice, {}));
+    QTest::qWait(0);
+    nvrItem = Item(QStringLiteral("S-NVR East"));
+    ASSERT_TRUE(nvrItem);
+    EXPECT_EQ(CDevicePanel::ItemIcon(nvrItem), 4);
+
+    // The Delete key: gone from the tree, the manager and setting.xml.
+    vyrasim::SimControl::ClearCallLog();
+    Tab()->Tree()->SelectItem(nvrItem);
+    QTest::keyClick(Tab()->Tree(), Qt::Key_Delete);
+    QTest::qWait(0);
+    EXPECT_FALSE(Item(QStringLiteral("S-NVR East")));
+    EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 0);
+    EXPECT_FALSE(Setting().contains("S-NVR East"));
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount("127.0.0.1:18000"), 0);
+}
+
+TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheRibbonDeletesIt)
+{
+    ASSERT_TRUE(Tab());
+    const int serving = vyrasim::SimControl::ServeCameraCgis();
+    // The tree's "Add Camera" (menu 316).
+    Tab()->OnPanelCommand(32782);
+    CAddNVRDlg* add = Tab()->AddDialog();
+    ASSERT_TRUE(add->isVisible());
+    EXPECT_EQ(add->Mode(), 1);
+    Fill(add, { "Front Door", "127.0.0.1", "18081", "admin", "admin" });
+    add->accept();
+    QTreeWidgetItem* item = Item(QStringLiteral("Front Door"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(CDevicePanel::ItemIcon(item), 1);
+    CDevice* camera = nullptr;
+    ASSERT_TRUE(
+        m_doc->GetDeviceManager().FindDevice(CDevicePanel::DeviceData(item)->m_strKey, camera));
+    if (serving > 0)
+        EXPECT_EQ(camera->GetMAC(), QStringLiteral("00:1B:FE:10:00:01"));
+
+    // A camera selected: 117 is on and deletes it.
+    Tab()->Tree()->SelectItem(item);
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kDeleteDevice));
+    QTest::qWait(0);
+    EXPECT_FALSE(Item(QStringLiteral("Front Door")));
+    EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 0);
+    vyrasim::SimControl::StopCameraCgis();
+}
