@@ -10,6 +10,7 @@ class CDevice;
 class CDeviceManager;
 class CViewerManager;
 class CViewPageInfo;
+class QWidget;
 
 // Ribbon tab ids.
 constexpr int kTabLiveview = 106;
@@ -47,6 +48,41 @@ public:
     virtual void SelectLayout(int, int) { }
     virtual void SetSingleCellIndex(int) { }
     virtual bool IsDevicePaneVisible() const { return true; }
+    // ---- cell menu, commands and drops; the defaults fit a frame without these parts
+    // A layout of a sequence group is being edited / a wall sequence is selected.
+    virtual bool SequenceLayoutSelected() const { return false; }
+    virtual bool WallSequenceSelected() const { return false; }
+    // The viewer the frame's cell commands act on.
+    virtual void SetCurrentViewerID(const QString&) { }
+    // Queues a frame command for the current viewer (stream commands, "All Cameras").
+    virtual void PostCellCommand(int) { }
+    virtual void ClearOsdButtons() { }
+    virtual void SaveLiveProfile() { }
+    virtual void SaveSettings() { }
+    virtual void RefreshLiveviewLayouts() { }
+    virtual void UpdateDeviceTreeState(CDevice*) { }
+    // The panorama settings dialog of a cell; one per cell.
+    virtual void OpenPanoramaDialog(QWidget* /*cell*/, int /*cellIndex*/, const QString&) { }
+    // Snapshots: the folder they go to (created) and opening it when a job is done.
+    virtual QString SnapshotFolder() const { return QString(); }
+    virtual void SnapshotFormats(bool& bmp, bool& jpg, bool& png) const
+    {
+        bmp = true;
+        jpg = png = false;
+    }
+    virtual void OpenSnapshotFolder(const QString&) { }
+    // Video-wall and sequence-layout edits that follow a change of the cells; the wall and the
+    // sequence groups fill them.
+    virtual void PushCellToWall(bool) { }
+    virtual void PushLayoutToWall(bool) { }
+    virtual void DropCameraOnViewer(int /*cell*/, int /*mode*/, int) { }
+    virtual void SendCameraToWallCell(int /*cell*/) { }
+    virtual void AssignCameraToWallCell(int /*cell*/) { }
+    virtual void MoveWallCell(const QString& /*key*/, int /*cell*/, int /*fromCell*/) { }
+    virtual void MoveSequenceCell(
+        const QString& /*key*/, const QString& /*oldKey*/, int /*fromCell*/, int /*cell*/)
+    {
+    }
     // The on-screen texts a new tile starts with (name, time, recording state).
     virtual void DefaultOsdFlags(bool& name, bool& time, bool& record) const
     {

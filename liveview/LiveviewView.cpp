@@ -7,9 +7,11 @@
 #include "liveview/ViewPageInfo.h"
 #include "liveview/ViewerManager.h"
 #include "platform/core/Trace.h"
+#include "platform/ui/DragFormats.h"
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/VyraSite.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -24,6 +26,13 @@ CLiveviewView::CLiveviewView(ILiveviewHost* host, QWidget* parent)
 {
     setProperty("vyraDocumentView", true);
     setMouseTracking(true);
+    setAcceptDrops(true);
+}
+
+CLiveviewView::~CLiveviewView()
+{
+    if (m_dragSerial)
+        vyra::DragFormats::UnregisterCell(m_dragSerial);
 }
 
 CViewerInfo* CLiveviewView::Tile() const
@@ -152,6 +161,14 @@ void CLiveviewView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
         return;
+    OnPress(event);
+    // The right button opens the menu after the selection, also over an empty cell.
+    if (event->button() == Qt::RightButton)
+        ShowContextMenu(event->globalPosition().toPoint());
+}
+
+void CLiveviewView::OnPress(QMouseEvent* event)
+{
     CViewerInfo* tile = Tile();
     if (!tile)
         return;
@@ -193,8 +210,7 @@ void CLiveviewView::mousePressEvent(QMouseEvent* event)
     m_lastPoint = event->position().toPoint();
     if (tile->Display().ZoomFactor > 1)
         return; // the press starts a pan
-    // A held button starts a drag of the tile once the cell drag formats exist; until then the
-    // press is a click.
+    // A held button that moves starts a drag of the tile (mouseMoveEvent).
     ++m_pressSerial;
 }
 
@@ -212,6 +228,12 @@ void CLiveviewView::mouseMoveEvent(QMouseEvent* event)
     if (!tile)
         return;
     const CViewerDisplaySettings& d = tile->Display();
+    if (m_bMouseDown && d.ZoomFactor <= 1 && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - m_lastPoint).manhattanLength()
+            >= QApplication::startDragDistance()) {
+        StartDrag();
+        return;
+    }
     if (m_bMouseDown && d.ZoomFactor > 1) {
         const QPoint pt = event->position().toPoint();
         const double drawn = tile->Geometry().Extra > 0 ? tile->Geometry().Extra : width();

@@ -10,11 +10,21 @@
 
 #include "liveview/CellPane.h"
 
+#include <QMenu>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
+#include <cstdint>
+
+class CSiteInfo;
 class CViewerInfo;
 class ILiveviewHost;
+struct CellMenuInput;
+
+// Set while a drop or a removal changes the live view: the device pane does not reload the
+// live-view profile meanwhile.
+extern bool g_bLiveviewEdited;
 
 class CLiveviewView : public CCellPane {
     Q_OBJECT
@@ -23,6 +33,7 @@ public:
     static constexpr int kMaxZoom = 7;
 
     CLiveviewView(ILiveviewHost* host, QWidget* parent = nullptr);
+    ~CLiveviewView() override;
 
     // On the live view tab the page offset is added to index.
     void SetCellIndex(int index) override;
@@ -43,6 +54,19 @@ public:
     // direction, so touchpads that send small deltas zoom once per notch's worth.
     static int TakeWheelSteps(int& accumulated, int delta);
 
+    // ---- context menu and commands (LiveviewCommands.cpp)
+    // What the menu is shaped from: tab, rights, tile and camera.
+    CellMenuInput MenuInput() const;
+    // Opens the menu there (not during a live-view tour).
+    void ShowContextMenu(const QPoint& globalPos);
+    // The menu's commands; false for ids the cell does not own.
+    bool OnCellCommand(int id);
+    // The menu last opened, while it is open.
+    QMenu* LastMenu() const { return m_lastMenu; }
+    // ---- drops: the blocks as the cell takes them (also what dropEvent calls)
+    bool DropCell(const QByteArray& block);
+    bool DropDeviceKey(const QByteArray& block);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -51,6 +75,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     CViewerInfo* Tile() const;
@@ -58,6 +85,11 @@ private:
     void UpdateViewerWindow();
     void PaintEmpty(class QPainter& p);
     void WheelStep(int direction);
+    void OnPress(QMouseEvent* event);
+    void RemoveCamera();
+    void StartDrag();
+    bool AcceptsDrag(const QDropEvent* event) const;
+    void StartPanoramaWait(CSiteInfo* camera);
 
     ILiveviewHost* m_host;
     QString m_strViewerID;
@@ -66,4 +98,6 @@ private:
     QPoint m_lastPoint;
     int m_wheelAccumulated = 0;
     int m_pressSerial = 0;
+    uint32_t m_dragSerial = 0; // in the drag registry, once the cell was dragged
+    QPointer<QMenu> m_lastMenu;
 };

@@ -187,6 +187,17 @@ bool CViewerManager::BindWindow(
     return true;
 }
 
+bool CViewerManager::MoveViewer(
+    const QString& viewerId, int cellIndex, QWidget* window, int width, int height)
+{
+    CViewerInfo* v = nullptr;
+    if (!FindByUUID(viewerId, &v) || !v)
+        return false;
+    v->m_nCellIndex = cellIndex;
+    v->CreateMemoryDC(window, width, height);
+    return true;
+}
+
 bool CViewerManager::SetConnectState(int cellIndex, const QString& deviceId, bool reconnecting)
 {
     auto it = FindIt([&](const CViewerInfo& v) {

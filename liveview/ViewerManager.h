@@ -46,6 +46,8 @@ public:
     bool AddViewerFromProfile(int cellIndex, const QString& deviceId, bool ratio, int rotation,
         bool osdName, bool osdTime, bool recordState, const QString& name, bool connecting);
     bool BindWindow(int cellIndex, QWidget* window, int width, int height, QString* viewerId);
+    // Moves a tile into another cell and window, keeping its viewer ID and what it shows.
+    bool MoveViewer(const QString& viewerId, int cellIndex, QWidget* window, int width, int height);
     bool SetConnectState(int cellIndex, const QString& deviceId, bool reconnecting);
     bool SetOSDFlags(int cellIndex, const QString& deviceId, bool name, bool time, bool record);
     bool SetPanoramaSettings(int cellIndex, bool enabled, int sdkType, int camPos, int displayMode,

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -29,8 +30,10 @@
 #include <memory>
 #include <vector>
 
+class CAccount;
 class CDevice;
 class CDeviceDlg;
+class CSiteInfo;
 class QByteArray;
 class CLivePump;
 class CLiveviewView;
@@ -217,6 +220,89 @@ public:
         m_selectionInDeviceTree = std::move(query);
     }
 
+    // ---- selection feedback (MainFrameSelection.cpp)
+    // The task panel's side of the feedback; the task panel fills these when it is made, and
+    // without them only the ribbon changes.
+    struct TaskPanelHooks {
+        std::function<void()> clearInfo;
+        std::function<void(CDevice* nvr)> showDeviceInfo;
+        std::function<void(CSiteInfo* camera)> showCameraInfo;
+        std::function<void(CSiteInfo* camera)> showCameraSettings;
+        std::function<void(int index, bool enable)> enableItem;
+    };
+    TaskPanelHooks& GetTaskPanelHooks() { return m_taskPanelHooks; }
+    // What the frame asks of the device pane; unset while there is none.
+    struct DevicePaneHooks {
+        std::function<int()> treeMode;
+        std::function<void(const QString& key)> setFindStartKey;
+    };
+    DevicePaneHooks& GetDevicePaneHooks() { return m_devicePaneHooks; }
+    // The sequence groups' layout and group keys granted with every device (logout).
+    void SetSequenceGrants(std::function<void(QStringList& layouts, QStringList& groups)> grants)
+    {
+        m_sequenceGrants = std::move(grants);
+    }
+    // Nothing selected: Add and Search on, Delete and Modify off.
+    void ShowNoDeviceInfo();
+    // An NVR selected: Add and Search on, Delete and Modify off. A camera handed in here gets
+    // ShowCameraInfo.
+    void ShowDeviceInfo(CDevice* nvr) override;
+    // A camera selected: all four device buttons on (each by its right).
+    void ShowCameraInfo(CSiteInfo* camera);
+    void ShowCameraInfo(CDevice* device) override;
+    void ShowCameraSettings(CSiteInfo* camera);
+    void EnableTaskPanelItem(int index, bool enable);
+    // The device buttons 61502, 117, 309, 311: on only when asked and the user has the right.
+    void EnableAddNVRButton(bool on);
+    void EnableDeleteNVRButton(bool on);
+    void EnableModifyNVRButton(bool on);
+    void EnableSearchDeviceButton(bool on);
+    // Every device and sequence of the document into the account (the logged-out guest).
+    void GrantAllToAccount(CAccount* account);
+    int GetDeviceTreeMode() const;
+    void SetFindStartKey(const QString& key);
+    QString GetLayoutDbPath() const;
+
+    // ---- live-view cells (MainFrameCells.cpp)
+    bool SequenceLayoutSelected() const override;
+    bool WallSequenceSelected() const override;
+    void SetCurrentViewerID(const QString& viewerId) override { m_strCurrentViewerID = viewerId; }
+    void PostCellCommand(int id) override;
+    // Unchecks the three on-screen text buttons.
+    void ClearOsdButtons() override;
+    void SaveLiveProfile() override;
+    QString SnapshotFolder() const override;
+    void SnapshotFormats(bool& bmp, bool& jpg, bool& png) const override;
+    void OpenSnapshotFolder(const QString& folder) override;
+    // Tests replace the desktop's folder opening.
+    static void SetSnapshotFolderOpener(std::function<void(const QString&)> opener);
+    // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
+    void OnRibbonTabChanged(int tab);
+    // Stops every shown device and empties every cell (32823, 609).
+    void OnClearAllLiveview();
+    // The cell commands for the viewer m_strCurrentViewerID; stream 0 is stream 1.
+    void SetSelectedCellStream(int stream);
+    void SetAllCellsStream(int stream);
+    void ToggleSelectedCellAutoSwitch();
+    void ToggleSelectedCellStreamFromRecord();
+    // What the cell commands ask of the video wall; unset until the wall exists.
+    struct CellHooks {
+        std::function<void(int stream)> pushStreamToWall;
+        std::function<void()> resetWall; // "Delete All" on the wall tab
+        std::function<void(int seconds)> sequenceInterval; // the sequence tour's dwell
+    };
+    // 541..543: the check state of 341..343 to every tile (live-view tab only).
+    void ApplyOsdToAllTiles(int checkId);
+    // The sequence interval of an edit text: 5..600, anything else 5; rewritten tells whether
+    // the edit must show the result.
+    static int ClampSequenceInterval(const QString& text, bool* rewritten);
+    // Slider 528: the selected tile's camera volume and audio.
+    void OnSpeakerVolume(int position);
+    // The camera settings page's volume for every tile of the key.
+    void SetCameraVolume(int volume, const QString& key);
+    void SetCameraAudio(CSiteInfo* camera, int volume);
+    CellHooks& GetCellHooks() { return m_cellHooks; }
+
     // ---- state read by other subsystems
     int m_nCurrentTab = -1;
     int m_nSingleCellIndex = -1;
@@ -263,9 +349,9 @@ public:
     void EnableEventToolsPane(int on);
     void SaveLastProfile(bool fromStore);
     void SaveLastProfileOnLiveview();
-    void SaveSettings();
+    void SaveSettings() override;
     // Stores the current tiles under the layout key "Liveview".
-    void RefreshLiveviewLayouts();
+    void RefreshLiveviewLayouts() override;
     void SetTabState(int tab, int value);
     int GetTabState(int tab) const;
 
@@ -376,6 +462,7 @@ private:
     void RegisterDeviceTabCommands();
     void CreateDeviceTab();
     void RegisterDeviceReports();
+    void RegisterCellCommands();
     void RegisterPlaybackCommands();
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();
@@ -462,6 +549,11 @@ private:
     std::unique_ptr<CLivePump> m_livePump;
     CVyraClientDoc* m_pumpDocument = nullptr;
     TimerHooks m_timerHooks;
+    void SetDeviceButtons(bool add, bool del, bool modify, bool search);
+    TaskPanelHooks m_taskPanelHooks;
+    CellHooks m_cellHooks;
+    DevicePaneHooks m_devicePaneHooks;
+    std::function<void(QStringList&, QStringList&)> m_sequenceGrants;
 };
 
 // The main frame while it exists (UI thread); null otherwise.

@@ -8,6 +8,7 @@ namespace vyra {
 void CMainFrame::RegisterCommandHandlers()
 {
     // One line per concern, sorted by the file that holds it.
+    RegisterCellCommands(); // MainFrameCells.cpp
     RegisterPlaybackCommands(); // MainFramePlayback.cpp
     RegisterDeviceTabCommands(); // MainFrameDeviceTab.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp

@@ -157,11 +157,7 @@ void CMainFrame::ConnectRibbonSignals()
         [this](int id, const QString& text) { OnCommand(id, text); });
     connect(m_ribbon, &RibbonBar::SliderMoved, this,
         [this](int id, int position) { OnCommand(id, position); });
-    connect(m_ribbon, &RibbonBar::CurrentTabChanged, this, [this](int tab) {
-        m_nCurrentTab = tab;
-        PublishCurrentTab();
-        UpdatePaneToggles();
-    });
+    connect(m_ribbon, &RibbonBar::CurrentTabChanged, this, &CMainFrame::OnRibbonTabChanged);
 }
 
 void CMainFrame::RegisterPaneToggleUpdates()

@@ -1,0 +1,449 @@
+// The cell's context menu and its commands, the cell as a drag source and as a drop target.
+#include "liveview/LiveviewView.h"
+
+#include "accounts/UACManager.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/CellMenu.h"
+#include "liveview/LiveviewHost.h"
+#include "liveview/Snapshot.h"
+#include "liveview/ViewerManager.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/DragFormats.h"
+#include "runtime/Globals.h"
+#include "sdk/vyrasite/VyraSite.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+using namespace cellcmd;
+namespace df = vyra::DragFormats;
+
+bool g_bLiveviewEdited = false;
+
+namespace {
+
+// The camera a key names: a camera, or the channel of an NVR whose ID equals the key.
+CSiteInfo* CameraOfKey(CDeviceManager* devices, const QString& key)
+{
+    CSiteInfo* camera = nullptr;
+    if (devices && devices->FindChannel(key, camera))
+        return camera;
+    return nullptr;
+}
+
+} // namespace
+
+CellMenuInput CLiveviewView::MenuInput() const
+{
+    CellMenuInput in;
+    if (!m_host)
+        return in;
+    in.tab = m_host->CurrentTab();
+    in.sequenceLayoutSelected = m_host->SequenceLayoutSelected();
+    in.wallSequenceSelected = m_host->WallSequenceSelected();
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    in.rightRatio = account.HasAuthority_Liveview_ImageRatio();
+    in.rightDisable = account.HasAuthority_Liveview_DisableLiveview();
+    in.rightEffect = account.HasAuthority_Liveview_ImageEffect();
+    in.rightSnapshot = account.HasAuthority_Liveview_Snapshot();
+    in.rightStream = account.HasAuthority_Liveview_StreamType();
+    CViewerInfo* tile = Tile();
+    if (!tile)
+        return in;
+    in.hasTile = true;
+    in.tileWaiting = tile->WasConnected() || tile->IsConnecting();
+    in.rotation = tile->Display().Rotation;
+    // The wall's own camera list is the wall pane's; until it exists the device list answers.
+    if (CSiteInfo* camera = CameraOfKey(m_host->Devices(), tile->GetDeviceID())) {
+        in.hasCamera = true;
+        in.streamIndex = camera->GetStreamIndex();
+        in.autoSwitch = camera->GetAutoSwitch();
+        in.hasSecondStream = camera->HasSecondStream();
+        in.fromRecord = camera->GetEnableFromRecord();
+        in.connectionLost = camera->IsConnectionLost();
+    }
+    return in;
+}
+
+void CLiveviewView::ShowContextMenu(const QPoint& globalPos)
+{
+    if (!m_host || (m_host->CurrentTab() == kTabLiveview && m_host->SequenceBusy()))
+        return;
+    QMenu* menu = CCellMenu::Build(CCellMenu::Shape(MenuInput()), this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<CLiveviewView> self(this);
+    connect(menu, &QMenu::triggered, this, [self](QAction* action) {
+        if (self)
+            self->OnCellCommand(action->data().toInt());
+    });
+    m_lastMenu = menu;
+    menu->popup(globalPos);
+}
+
+bool CLiveviewView::OnCellCommand(int id)
+{
+    CViewerManager* viewers = m_host ? m_host->Viewers() : nullptr;
+    if (!viewers)
+        return false;
+    CViewerInfo* tile = Tile();
+    auto everyTile = [&](auto&& f) {
+        for (int i = 0; i < viewers->GetCount(); ++i) {
+            CViewerInfo* v = nullptr;
+            if (viewers->GetAt(i, &v) && v)
+                f(*v);
+        }
+    };
+    switch (id) {
+    case kOriginal:
+    case kFit:
+        if (tile)
+            tile->Display().Ratio = id == kOriginal;
+        return true;
+    case kOriginalAll:
+    case kFitAll:
+        everyTile([&](CViewerInfo& v) { v.Display().Ratio = id == kOriginalAll; });
+        return true;
+    case kRotate0:
+    case kRotate90:
+    case kRotate180:
+    case kRotate270:
+        if (tile)
+            tile->Display().Rotation = id == kRotate0 ? 0
+                : id == kRotate90                     ? 90
+                : id == kRotate180                    ? 180
+                                                      : 270;
+        return true;
+    case kRotateAll: {
+        CViewerInfo* source = nullptr;
+        if (!viewers->FindByUUIDText(m_strViewerID, &source) || !source)
+            return true;
+        const int rotation = source->Display().Rotation;
+        everyTile([&](CViewerInfo& v) { v.Display().Rotation = rotation; });
+        return true;
+    }
+    case kDisableThis:
+        RemoveCamera();
+        return true;
+    case kPanomorph:
+        m_host->OpenPanoramaDialog(this, GetCellIndex(), m_strViewerID);
+        return true;
+    case kSnapshotSingle:
+        if (tile)
+            CSnapshot::RunJob(CSnapshot::OneTile, m_host, this, m_strViewerID);
+        return true;
+    case kSnapshotMatrix:
+        vyra::PumpMessages(1000);
+        CSnapshot::RunJob(CSnapshot::View, m_host, this, m_strViewerID);
+        return true;
+    case kSnapshotAll:
+        CSnapshot::RunJob(CSnapshot::AllTiles, m_host, this, m_strViewerID);
+        return true;
+    case kDisableAll:
+    case kStream1:
+    case kStream2:
+    case kOptimization:
+    case kAllStream1:
+    case kAllStream2:
+    case kFromRecord:
+        m_host->SetCurrentViewerID(m_strViewerID);
+        m_host->PostCellCommand(id);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CLiveviewView::RemoveCamera()
+{
+    g_bLiveviewEdited = true;
+    const int tab = m_host->CurrentTab();
+    if (tab == kTabVideoWall) {
+        m_host->SetCurrentViewerID(m_strViewerID);
+        if (m_host->WallSequenceSelected())
+            m_host->PushCellToWall(true);
+        else
+            m_host->PushLayoutToWall(true);
+    } else if (m_host->SequenceLayoutSelected()) {
+        m_host->SetCurrentViewerID(m_strViewerID);
+        m_host->DropCameraOnViewer(GetCellIndex(), 2, 0);
+    }
+    g_bLiveviewEdited = false;
+    m_host->ClearOsdButtons();
+    CViewerInfo* tile = Tile();
+    if (!tile)
+        return;
+    const QString key = tile->GetDeviceID();
+    CDeviceManager* devices = m_host->Devices();
+    const uint64_t start = vyra::SystemClock().NowMs();
+    if (devices)
+        devices->StopDevice(key);
+    vyra::Trace(
+        QStringLiteral("CLiveviewView::OnCommand()--disable this liveview. spend: %1 millisecond\n")
+            .arg(vyra::SystemClock().NowMs() - start));
+    // The tile's dewarping engine belongs to the pump's engine list, which drops it with the
+    // tile.
+    m_host->Viewers()->RemoveViewer(m_strViewerID);
+    if (tab == kTabLiveview) {
+        if (m_host->SequenceLayoutSelected())
+            m_host->SaveSettings();
+        else
+            m_host->SaveLiveProfile();
+    }
+    CDevice* device = nullptr;
+    if (devices && devices->FindDevice(key, device) && device)
+        m_host->UpdateDeviceTreeState(device);
+    m_strViewerID.clear();
+    repaint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drag source
+
+void CLiveviewView::StartDrag()
+{
+    CViewerInfo* tile = Tile();
+    if (!tile)
+        return;
+    if (!m_dragSerial)
+        m_dragSerial = df::RegisterCell(this);
+    df::CellDragData data;
+    data.cellIndex = GetCellIndex();
+    data.sourceSerial = m_dragSerial;
+    data.deviceKey = tile->GetDeviceID();
+    data.viewerId = m_strViewerID;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(df::MakeCellMime(data));
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    m_bMouseDown = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drop target
+
+bool CLiveviewView::AcceptsDrag(const QDropEvent* event) const
+{
+    if (!df::IsFromThisProcess(event))
+        return false;
+    const QMimeData* mime = event->mimeData();
+    return df::HasCell(mime) || df::HasDeviceKey(mime);
+}
+
+void CLiveviewView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (AcceptsDrag(event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CLiveviewView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (AcceptsDrag(event) && GetCellIndex() < kMaxCells) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CLiveviewView::dropEvent(QDropEvent* event)
+{
+    if (!AcceptsDrag(event) || GetCellIndex() >= kMaxCells) {
+        event->ignore();
+        return;
+    }
+    const QMimeData* mime = event->mimeData();
+    bool taken = false;
+    if (df::HasCell(mime))
+        taken = DropCell(mime->data(QString::fromLatin1(df::kCellMime)));
+    else
+        taken = DropDeviceKey(mime->data(QString::fromLatin1(df::kDeviceKeyMime)));
+    if (taken) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+bool CLiveviewView::DropCell(const QByteArray& block)
+{
+    CViewerManager* viewers = m_host ? m_host->Viewers() : nullptr;
+    if (!viewers)
+        return false;
+    const int tab = m_host->CurrentTab();
+    if (!(tab == kTabLiveview && m_host->SequenceBusy())) {
+        const auto data = df::DecodeCell(block);
+        // A block whose source cell is not one of ours (or is gone) is ignored.
+        QWidget* sourceCell = data ? df::FindCell(data->sourceSerial) : nullptr;
+        auto* source = qobject_cast<CLiveviewView*>(sourceCell);
+        if (!data || !source || source->m_strViewerID != data->viewerId)
+            return false;
+        QString rememberedKey;
+        if (!m_strViewerID.isEmpty()) {
+            if (CViewerInfo* mine = Tile())
+                rememberedKey = mine->GetDeviceID();
+            if (data->viewerId != m_strViewerID) {
+                // Each tile keeps its cell and viewer ID; what they show changes places.
+                viewers->SwapViewers(data->viewerId, m_strViewerID);
+                source->update();
+                update();
+            }
+        } else {
+            CViewerInfo* tile = nullptr;
+            if (viewers->FindByUUID(data->viewerId, &tile) && tile) {
+                viewers->MoveViewer(data->viewerId, GetCellIndex(), this, width(), height());
+                m_strViewerID = data->viewerId;
+                source->m_strViewerID.clear();
+                source->repaint();
+                update();
+            }
+        }
+        if (tab == kTabLiveview && !m_host->SequenceLayoutSelected())
+            m_host->RefreshLiveviewLayouts();
+        if (tab == kTabVideoWall) {
+            if (m_strViewerID != data->viewerId)
+                m_host->MoveWallCell(data->deviceKey, GetCellIndex(), data->cellIndex);
+        } else if (tab == kTabLiveview && m_host->SequenceLayoutSelected()) {
+            m_host->MoveSequenceCell(
+                data->deviceKey, rememberedKey, data->cellIndex, GetCellIndex());
+        } else {
+            m_host->SaveLiveProfile();
+        }
+    }
+    m_bMouseDown = false;
+    m_host->SetSelectedDeviceKey(m_strViewerID);
+    return true;
+}
+
+bool CLiveviewView::DropDeviceKey(const QByteArray& block)
+{
+    CViewerManager* viewers = m_host ? m_host->Viewers() : nullptr;
+    if (!viewers)
+        return false;
+    g_bLiveviewEdited = true;
+    const auto key = df::DecodeDeviceKey(block);
+    if (!key || key->isEmpty()) {
+        g_bLiveviewEdited = false;
+        return false;
+    }
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    const bool allowed = account.IsDeviceAllowed(*key);
+    bool name = true, time = false, record = true;
+    m_host->DefaultOsdFlags(name, time, record);
+    const int tab = m_host->CurrentTab();
+    const bool wall = tab == kTabVideoWall;
+    const bool seq = !wall && m_host->SequenceLayoutSelected();
+    CDeviceManager* devices = m_host->Devices();
+
+    if (CViewerInfo* old = TileAtCell()) {
+        const QString oldViewer = old->GetViewerID();
+        const QString oldKey = old->GetDeviceID();
+        m_host->SetCurrentViewerID(oldViewer);
+        if (wall && m_host->WallSequenceSelected())
+            m_host->PushCellToWall(true);
+        else if (wall)
+            m_host->PushLayoutToWall(true);
+        else if (seq)
+            m_host->DropCameraOnViewer(GetCellIndex(), 2, 0);
+        viewers->RemoveViewer(oldViewer);
+        CDevice* oldDevice = nullptr;
+        if (devices && devices->FindDevice(oldKey, oldDevice) && oldDevice)
+            m_host->UpdateDeviceTreeState(oldDevice);
+        if (seq)
+            g_bLiveviewEdited = false;
+    }
+    viewers->AddViewer(
+        GetCellIndex(), this, *key, width(), height(), &m_strViewerID, true, 0, QString(), true);
+    if (CViewerInfo* added = Tile())
+        added->SetLiveAllowed(allowed);
+    viewers->SetConnectState(GetCellIndex(), *key, false);
+    viewers->SetOSDFlags(GetCellIndex(), *key, name, time, record);
+    // A device the user may not see is bound (the cell shows it hidden) but never played.
+    if (allowed && devices)
+        devices->PlayDevice(*key);
+    m_host->SetCurrentViewerID(m_strViewerID);
+    CDevice* device = nullptr;
+    const bool found = devices && devices->FindDevice(*key, device) && device;
+    if (wall) {
+        if (m_host->WallSequenceSelected())
+            m_host->AssignCameraToWallCell(GetCellIndex());
+        else
+            m_host->SendCameraToWallCell(GetCellIndex());
+    } else if (seq) {
+        m_host->DropCameraOnViewer(GetCellIndex(), 1, 0);
+        m_host->SaveSettings();
+    } else {
+        if (CSiteInfo* camera = CameraOfKey(devices, *key))
+            StartPanoramaWait(camera);
+        m_host->SaveLiveProfile();
+    }
+    if (found)
+        m_host->UpdateDeviceTreeState(device);
+    update();
+    return true;
+}
+
+// The panorama settings of a dropped camera are taken once its first image came, or after 36
+// tries 100 ms apart; a timer asks so the window keeps running meanwhile.
+void CLiveviewView::StartPanoramaWait(CSiteInfo* camera)
+{
+    const QString key = camera->GetFullID();
+    const int cell = GetCellIndex();
+    auto tries = std::make_shared<int>(0);
+    auto* timer = new QTimer(this);
+    timer->setInterval(100);
+    QPointer<CLiveviewView> self(this);
+    auto step = [self, timer, tries, key, cell] {
+        if (!self || !self->m_host) {
+            timer->deleteLater();
+            return;
+        }
+        CSiteInfo* cam = CameraOfKey(self->m_host->Devices(), key);
+        if (!cam) {
+            timer->deleteLater();
+            return;
+        }
+        const QByteArray ch = cam->GetEngineChannel().toUtf8();
+        VyraSite engine;
+        engine.Object(cam->GetConnectionID());
+        int cookie = 0;
+        int got = 0;
+        if (engine.CurImageLock(ch.constData(), cookie)) {
+            BITMAPINFO bmi;
+            unsigned char* pixels = nullptr;
+            RECT rect;
+            got = engine.CurImageGet(ch.constData(), &bmi, &pixels, &rect);
+            engine.CurImageUnLock(ch.constData(), cookie);
+        }
+        if (got == 0 && ++*tries < 36)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        bool present = false;
+        int sdk = 0, pos = 0, display = 0, lens = 0;
+        cam->GetPanoramaInfo(present, sdk, pos, display, lens);
+        const QString texts[3] = { cam->GetIP(), cam->GetMAC(), key };
+        if (CViewerManager* viewers = self->m_host->Viewers())
+            viewers->SetPanoramaSettings(cell, present, sdk, pos, display, lens, {}, texts);
+    };
+    connect(timer, &QTimer::timeout, this, step);
+    timer->start();
+    step();
+}

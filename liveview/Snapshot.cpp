@@ -1,0 +1,257 @@
+#include "liveview/Snapshot.h"
+
+#include "controls/ProgressBarDlg.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/FrameDecoder.h"
+#include "liveview/ImageRotate.h"
+#include "liveview/LiveviewHost.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/ViewerManager.h"
+#include "platform/core/Waits.h"
+#include "sdk/vyrasite/VyraSite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QWidget>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+std::function<QDateTime()>& NowHook()
+{
+    static std::function<QDateTime()> hook;
+    return hook;
+}
+
+QString TimeText(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+// Largest picture the decoder writes: 2800 x 2200 at 3 bytes.
+constexpr int kDecodeCapacity = 18480000;
+constexpr int kMaxSide = 5000;
+
+} // namespace
+
+void CSnapshot::SetNowForTest(std::function<QDateTime()> now)
+{
+    NowHook() = std::move(now);
+}
+
+QDateTime CSnapshot::Now()
+{
+    return NowHook() ? NowHook()() : QDateTime::currentDateTime();
+}
+
+QString CSnapshot::ResolveFolder(const QString& configured, const QString& dataFolder)
+{
+    QString path = configured.trimmed();
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        path = dataFolder + QStringLiteral("/Snapshot");
+    path = QDir::cleanPath(path);
+    if (!QDir().mkpath(path))
+        return QString();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return QFileInfo(canonical).isDir() ? canonical : QString();
+}
+
+QString CSnapshot::CameraBaseName(const QString& folder, int cellIndex, const QDateTime& t)
+{
+    return QStringLiteral("%1/Snapshot_Site0_Cam%2_%3").arg(folder).arg(cellIndex).arg(TimeText(t));
+}
+
+QString CSnapshot::MatrixBaseName(const QString& folder, const QDateTime& t)
+{
+    return QStringLiteral("%1/Snapshot_Matrix_%2").arg(folder, TimeText(t));
+}
+
+QImage CSnapshot::FromBottomUpBgr(const uint8_t* pixels, int width, int height)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return QImage();
+    const QImage rows(pixels, width, height, qsizetype(width) * 3, QImage::Format_BGR888);
+    return rows.mirrored(false, true); // a deep copy, top row first
+}
+
+int CSnapshot::SavePicture(const QImage& image, const QString& base, const Formats& formats)
+{
+    if (image.isNull())
+        return 0;
+    int written = 0;
+    const struct {
+        bool on;
+        const char* ext;
+        const char* format;
+    } kinds[] = { { formats.bmp, ".bmp", "BMP" }, { formats.jpg, ".jpg", "JPG" },
+        { formats.png, ".png", "PNG" } };
+    for (const auto& k : kinds) {
+        if (!k.on)
+            continue;
+        const QString path = base + QLatin1String(k.ext);
+        if (QFileInfo(path).isSymLink())
+            QFile::remove(path);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            continue;
+        if (image.save(&file, k.format) && file.commit())
+            ++written;
+    }
+    return written;
+}
+
+int CSnapshot::TakeCameraSnapshot(const Source& s, const QString& base, const Formats& f)
+{
+    VyraSite engine;
+    engine.Object(s.connectionId);
+    const char* ch = s.channel.constData();
+    auto lock = [&](int& cookie) {
+        return s.direct ? engine.CurImageLock(0, cookie) : engine.CurImageLock(ch, cookie);
+    };
+    int cookie = 0;
+    if (!lock(cookie))
+        return -101;
+    BITMAPINFO bmi;
+    unsigned char* image = nullptr;
+    RECT rect;
+    if (s.direct)
+        engine.CurImageGet(0, &bmi, &image, &rect);
+    else
+        engine.CurImageGet(ch, &bmi, &image, &rect);
+    const bool mpeg = s.direct ? engine.IsMPEG(0) : engine.IsMPEG(ch);
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    if (!mpeg) {
+        unsigned char* jpeg = nullptr;
+        int size = 0;
+        const bool got = s.direct ? engine.GetJPEGRowImage(0, &jpeg, &size, cookie)
+                                  : engine.GetJPEGRowImage(ch, &jpeg, &size, cookie);
+        if (got && jpeg && size > CFrameDecoder::kMinOpenSize
+            && size < CFrameDecoder::kMaxOpenSize) {
+            std::vector<uint8_t> data(jpeg, jpeg + size);
+            s.direct ? engine.CurImageUnLock(0, cookie) : engine.CurImageUnLock(ch, cookie);
+            cookie = -1;
+            pixels.resize(kDecodeCapacity);
+            CFrameDecoder decoder;
+            if (!decoder.Open(size, 0)
+                || decoder.DecodeBgr24BottomUp(
+                       data.data(), size, pixels.data(), kDecodeCapacity, &width, &height)
+                    != 0)
+                width = height = 0;
+        }
+    } else {
+        unsigned char* rows = nullptr;
+        BITMAPINFO rowInfo;
+        const bool got = s.direct ? engine.GetRowImage(0, &rows, &rowInfo, cookie)
+                                  : engine.GetRowImage(ch, &rows, &rowInfo, cookie);
+        width = rowInfo.bmiHeader.biWidth;
+        height = rowInfo.bmiHeader.biHeight;
+        if (got && rows && width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide)
+            pixels.assign(rows, rows + size_t(width) * size_t(height) * 3);
+        else
+            width = height = 0;
+    }
+    if (cookie != -1)
+        s.direct ? engine.CurImageUnLock(0, cookie) : engine.CurImageUnLock(ch, cookie);
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+        return -101;
+    if (s.rotation == 90 || s.rotation == 180 || s.rotation == 270) {
+        NIQ_MEM2::CImageRotate rotator;
+        int w = width, h = height;
+        if (rotator.Rotate(pixels.data(), width, height, pixels.data(), &w, &h, 3, s.rotation)) {
+            width = w;
+            height = h;
+        }
+    }
+    SavePicture(FromBottomUpBgr(pixels.data(), width, height), base, f);
+    return 1;
+}
+
+namespace {
+
+bool SourceOfTile(CDeviceManager* devices, const CViewerInfo& tile, CSnapshot::Source& out)
+{
+    CSiteInfo* camera = nullptr;
+    if (!devices || !devices->FindChannel(tile.GetDeviceID(), camera) || !camera)
+        return false;
+    out.deviceKey = tile.GetDeviceID();
+    out.cellIndex = tile.GetCellIndex();
+    out.rotation = tile.Display().Rotation;
+    out.direct = camera->IsDirectMode();
+    out.connectionId = camera->GetConnectionID();
+    out.channel = camera->GetEngineChannel().toUtf8();
+    return true;
+}
+
+// The client area that holds the cell: the widget right below the top-level window.
+QWidget* ViewOfCell(QWidget* cell)
+{
+    QWidget* w = cell;
+    while (w && w->parentWidget() && !w->parentWidget()->isWindow())
+        w = w->parentWidget();
+    return w;
+}
+
+} // namespace
+
+void CSnapshot::RunJob(Job job, ILiveviewHost* host, CLiveviewView* cell, const QString& viewerId)
+{
+    CViewerManager* viewers = host ? host->Viewers() : nullptr;
+    if (!viewers)
+        return;
+    const QString folder = host->SnapshotFolder();
+    if (folder.isEmpty())
+        return;
+    Formats formats;
+    host->SnapshotFormats(formats.bmp, formats.jpg, formats.png);
+    CDeviceManager* devices = host->Devices();
+
+    std::vector<Source> sources;
+    QImage view;
+    if (job == OneTile) {
+        CViewerInfo* tile = nullptr;
+        Source s;
+        if (viewers->FindByUUID(viewerId, &tile) && tile && SourceOfTile(devices, *tile, s))
+            sources.push_back(s);
+    } else if (job == AllTiles) {
+        for (int i = 0; i < viewers->GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            Source s;
+            if (!viewers->GetAt(i, &tile) || !tile || tile->GetDeviceID().isEmpty()
+                || tile->IsConnecting() || tile->WasConnected())
+                continue; // no image yet
+            if (SourceOfTile(devices, *tile, s))
+                sources.push_back(s);
+        }
+    } else if (QWidget* w = ViewOfCell(cell)) {
+        view = w->grab().toImage();
+    }
+
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([sources, view, folder, formats, done] {
+        const QDateTime now = Now();
+        for (const Source& s : sources)
+            TakeCameraSnapshot(s, CameraBaseName(folder, s.cellIndex, now), formats);
+        if (!view.isNull())
+            SavePicture(view, MatrixBaseName(folder, now), formats);
+        done->store(true);
+    });
+    if (job == AllTiles) {
+        const CProgressBarDlg::Handle box = CProgressBarDlg::Start(cell ? cell->window() : nullptr);
+        vyra::WaitPumping([&] { return done->load(); }, -1);
+        box.SetDone();
+    } else {
+        vyra::PumpMessages(100);
+        vyra::WaitPumping([&] { return done->load(); }, -1);
+    }
+    vyra::WaitForThread(worker);
+    host->OpenSnapshotFolder(folder);
+}

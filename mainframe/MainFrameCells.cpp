@@ -1,0 +1,398 @@
+// What the live-view cells ask of the frame (menu state, saves, snapshots) and the cell
+// commands the frame carries out for the selected cell: stream choice, automatic stream
+// choice, stream from record, clearing every cell.
+#include "mainframe/MainFrame.h"
+
+#include "app/VyraClientDoc.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/CellMenu.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/Snapshot.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/BasicSettingControl.h"
+#include "mainframe/FrameSelection.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/RibbonBar.h"
+#include "platform/ui/StringTable.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace vyra {
+
+namespace {
+
+// Clears the cells of the selected group layout (the group layouts own it).
+constexpr int kClearGroupLayoutCells = 32824;
+
+std::function<void(const QString&)>& FolderOpener()
+{
+    static std::function<void(const QString&)> opener;
+    return opener;
+}
+
+// The device lock taken without blocking the user-interface thread (a reconnect thread may
+// hold it while the engine drains a callback that sends to this thread).
+std::unique_lock<CriticalSection> LockDevices()
+{
+    std::unique_lock<CriticalSection> lock(g_csDevices, std::try_to_lock);
+    while (!lock.owns_lock()) {
+        PumpMessages(2);
+        lock.try_lock();
+    }
+    return lock;
+}
+
+// The channel a tile shows and the NVR that owns it (null for a direct camera).
+CSiteInfo* ChannelOfTile(CDeviceManager& devices, const CViewerInfo& tile, CNVSInfo** owner)
+{
+    *owner = nullptr;
+    CSiteInfo* camera = nullptr;
+    if (!devices.FindChannel(tile.GetDeviceID(), camera) || !camera)
+        return nullptr;
+    CDevice* parent = camera->GetParent();
+    if (parent && parent->GetType() == CDevice::TypeNVR)
+        *owner = static_cast<CNVSInfo*>(parent);
+    return camera;
+}
+
+} // namespace
+
+void CMainFrame::SetSnapshotFolderOpener(std::function<void(const QString&)> opener)
+{
+    FolderOpener() = std::move(opener);
+}
+
+bool CMainFrame::SequenceLayoutSelected() const
+{
+    return g_hSelectedGroupItem != nullptr;
+}
+
+bool CMainFrame::WallSequenceSelected() const
+{
+    return g_hSelectedWallLayoutItem != nullptr;
+}
+
+void CMainFrame::PostCellCommand(int id)
+{
+    PostCommand(this, id, {});
+}
+
+void CMainFrame::ClearOsdButtons()
+{
+    if (!m_ribbon)
+        return;
+    for (int id : { cmd::kShowChannelName, cmd::kShowChannelTime, cmd::kShowRecordingStatus })
+        if (m_ribbon->HasCommand(id))
+            m_ribbon->SetChecked(id, false);
+}
+
+void CMainFrame::SaveLiveProfile()
+{
+    SaveLastProfile(false);
+}
+
+QString CMainFrame::SnapshotFolder() const
+{
+    QString configured;
+    m_basicSettings->GetSnapshotPath(configured);
+    return CSnapshot::ResolveFolder(configured, CVyraClientDoc::DataFolderPath());
+}
+
+void CMainFrame::SnapshotFormats(bool& bmp, bool& jpg, bool& png) const
+{
+    int b = 0, j = 0, p = 0;
+    m_basicSettings->GetBmpFormat(b);
+    m_basicSettings->GetJpgFormat(j);
+    m_basicSettings->GetPngFormat(p);
+    bmp = b != 0;
+    jpg = j != 0;
+    png = p != 0;
+}
+
+void CMainFrame::OpenSnapshotFolder(const QString& folder)
+{
+    if (FolderOpener()) {
+        FolderOpener()(folder);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cell commands
+
+void CMainFrame::OnClearAllLiveview()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc) {
+        Trace(QStringLiteral("CMainFrame::OnClearAllLiveview()--Disable all liveview fail.\n"));
+        return;
+    }
+    CViewerManager& viewers = doc->GetViewerManager();
+    if (viewers.GetCount() == 0)
+        return;
+    g_bCellJustAssigned = true;
+    const uint64_t start = SystemClock().NowMs();
+    DisableAllLiveview();
+    Trace(
+        QStringLiteral("CLiveviewView::OnCommand()--disable all liveview. spend: %1 millisecond\n")
+            .arg(SystemClock().NowMs() - start));
+    m_bOsdName = true;
+    m_bOsdTime = false;
+    m_bOsdRecord = true;
+    if (m_nCurrentTab == kRibbonTabVideoWall) {
+        if (m_cellHooks.resetWall)
+            m_cellHooks.resetWall();
+        return;
+    }
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        CDevice* device = nullptr;
+        if (viewers.GetAt(i, &tile) && tile
+            && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device
+            && m_placementHooks.updateDeviceTreeState)
+            m_placementHooks.updateDeviceTreeState(device);
+    }
+    viewers.RemoveBoundViewers();
+    if (centralWidget())
+        for (CLiveviewView* cell : centralWidget()->findChildren<CLiveviewView*>())
+            cell->ReleaseViewer();
+    ClearOsdButtons();
+    if (g_hSelectedGroupItem) {
+        OnCommand(kClearGroupLayoutCells, {});
+        g_bCellJustAssigned = false;
+        SaveSettings();
+    } else {
+        SaveLastProfile(false);
+    }
+}
+
+void CMainFrame::ApplyOsdToAllTiles(int checkId)
+{
+    CViewerManager* viewers = Viewers();
+    if (!viewers || !m_ribbon)
+        return;
+    const bool on = m_ribbon->State(checkId).checked;
+    if (m_nCurrentTab != kRibbonTabLiveview)
+        return;
+    for (int i = 0; i < viewers->GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (!viewers->GetAt(i, &tile) || !tile)
+            continue;
+        if (checkId == cmd::kShowChannelName)
+            tile->SetOSDNameEnabled(on);
+        else if (checkId == cmd::kShowChannelTime)
+            tile->SetOSDTimeEnabled(on);
+        else
+            tile->SetRecordStateEnabled(on);
+    }
+    SaveLastProfile(false);
+}
+
+int CMainFrame::ClampSequenceInterval(const QString& text, bool* rewritten)
+{
+    bool ok = false;
+    int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        value = 0;
+    const int clamped = std::clamp(value, 5, 600);
+    if (rewritten)
+        *rewritten = clamped != value || !ok;
+    return clamped;
+}
+
+void CMainFrame::OnSpeakerVolume(int position)
+{
+    CViewerManager* viewers = Viewers();
+    CDeviceManager* devices = Devices();
+    CViewerInfo* tile = nullptr;
+    CDevice* device = nullptr;
+    if (!viewers || !devices || !viewers->FindByUUID(m_strSelectedViewerID, &tile) || !tile
+        || !devices->FindDevice(tile->GetDeviceID(), device) || !device
+        || device->GetType() != CDevice::TypeCamera || !device->GetParent())
+        return;
+    if (m_ribbon && m_ribbon->HasCommand(cmd::kSpeakerVolume))
+        m_ribbon->SetCaption(cmd::kSpeakerVolume,
+            StringTable::Load(531)
+                .replace(QStringLiteral("%d"), QString::number(position))
+                .replace(QStringLiteral("%%"), QStringLiteral("%")));
+    tile->SetSpeakerVolume(position);
+    SetCameraAudio(static_cast<CSiteInfo*>(device), position);
+    SaveLastProfile(false);
+}
+
+void CMainFrame::SetCameraAudio(CSiteInfo* camera, int volume)
+{
+    camera->SetVolume(volume);
+    const bool family2 = camera->GetParent() && camera->GetParent()->GetNVRFamily() == 2;
+    if (volume <= 3) {
+        camera->SetAudioState(family2 ? 2 : 0);
+        return;
+    }
+    camera->SetAudioVolume(volume);
+    camera->SetAudioState(family2 ? 3 : 1);
+}
+
+void CMainFrame::SetCameraVolume(int volume, const QString& key)
+{
+    CViewerManager* viewers = Viewers();
+    CDeviceManager* devices = Devices();
+    QList<CViewerInfo*> tiles;
+    CDevice* device = nullptr;
+    if (!viewers || !devices || !viewers->GetViewersOfDevice(key, tiles) || tiles.isEmpty()
+        || !devices->FindDevice(key, device) || !device || device->GetType() != CDevice::TypeCamera
+        || !device->GetParent())
+        return;
+    auto* camera = static_cast<CSiteInfo*>(device);
+    camera->SetVolume(volume);
+    for (CViewerInfo* tile : tiles)
+        tile->SetSpeakerVolume(volume);
+    if (!camera->IsConnectionLost())
+        SetCameraAudio(camera, volume);
+}
+
+void CMainFrame::SetSelectedCellStream(int stream)
+{
+    CViewerManager* viewers = Viewers();
+    CDeviceManager* devices = Devices();
+    CViewerInfo* tile = nullptr;
+    if (!viewers || !devices || !viewers->FindByUUID(m_strCurrentViewerID, &tile) || !tile)
+        return;
+    auto lock = LockDevices();
+    if (m_nCurrentTab == kRibbonTabVideoWall) {
+        if (m_cellHooks.pushStreamToWall)
+            m_cellHooks.pushStreamToWall(stream);
+        return;
+    }
+    CNVSInfo* owner = nullptr;
+    CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
+    if (!camera)
+        return;
+    if (owner)
+        owner->SetChannelSetting(camera->GetChannelIndex(), stream, 1);
+    camera->SetStreamIndex(stream, true);
+}
+
+void CMainFrame::SetAllCellsStream(int stream)
+{
+    CViewerManager* viewers = Viewers();
+    CDeviceManager* devices = Devices();
+    if (!viewers || !devices)
+        return;
+    auto lock = LockDevices();
+    for (int i = 0; i < viewers->GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (!viewers->GetAt(i, &tile) || !tile)
+            continue;
+        if (m_nCurrentTab == kRibbonTabVideoWall) {
+            m_strCurrentViewerID = tile->GetViewerID();
+            if (m_cellHooks.pushStreamToWall)
+                m_cellHooks.pushStreamToWall(stream);
+            continue;
+        }
+        CNVSInfo* owner = nullptr;
+        CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
+        if (!camera)
+            continue;
+        if (owner)
+            owner->SetChannelSetting(camera->GetChannelIndex(), stream, 1);
+        // Cameras without a second stream or choosing by themselves stay on theirs.
+        if (camera->HasSecondStream() && !camera->GetAutoSwitch())
+            camera->SetStreamIndex(stream, true);
+    }
+}
+
+void CMainFrame::ToggleSelectedCellAutoSwitch()
+{
+    CViewerManager* viewers = Viewers();
+    CDeviceManager* devices = Devices();
+    CViewerInfo* tile = nullptr;
+    if (!viewers || !devices || !viewers->FindByUUID(m_strCurrentViewerID, &tile) || !tile)
+        return;
+    CNVSInfo* owner = nullptr;
+    CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
+    if (!camera)
+        return;
+    camera->SetAutoSwitch(!camera->GetAutoSwitch());
+    if (owner)
+        owner->SetChannelSetting(camera->GetChannelIndex(), camera->GetAutoSwitch() ? 1 : 0, 0);
+    if (CVyraClientDoc* doc = Document())
+        doc->SaveSettings();
+}
+
+void CMainFrame::ToggleSelectedCellStreamFromRecord()
+{
+    CViewerManager* viewers = Viewers();
+    CDeviceManager* devices = Devices();
+    CViewerInfo* tile = nullptr;
+    if (!viewers || !devices || !viewers->FindByUUID(m_strCurrentViewerID, &tile) || !tile)
+        return;
+    auto lock = LockDevices();
+    if (m_nCurrentTab == kRibbonTabVideoWall)
+        return;
+    CNVSInfo* owner = nullptr;
+    CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
+    if (!camera)
+        return;
+    const bool on = !camera->GetEnableFromRecord();
+    camera->SetEnableFromRecord(on);
+    tile->SetStreamFromRecord(on);
+    camera->EnableStreamFromRecord();
+    if (owner)
+        owner->SetChannelSetting(camera->GetChannelIndex(), on ? 1 : 0, 2);
+    if (CVyraClientDoc* doc = Document())
+        doc->SaveSettings();
+}
+
+void CMainFrame::RegisterCellCommands()
+{
+    using namespace cellcmd;
+    RegisterCommand(kDisableAll, [this](int, const QVariant&) { OnClearAllLiveview(); });
+    RegisterCommand(
+        cmd::kDeleteAllLiveviews, [this](int, const QVariant&) { OnClearAllLiveview(); });
+    // The stream of one cell switches with the interface off and a busy box up.
+    for (int id : { kStream1, kStream2 })
+        RegisterCommand(id, [this, id](int, const QVariant&) {
+            EnableUserInterface(false);
+            PumpMessages(100);
+            SetSelectedCellStream(id == kStream1 ? 0 : 1);
+            EnableUserInterface(true);
+        });
+    for (int id : { kAllStream1, kAllStream2 })
+        RegisterCommand(id, [this, id](int, const QVariant&) {
+            PumpMessages(100);
+            SetAllCellsStream(id == kAllStream1 ? 0 : 1);
+        });
+    RegisterCommand(
+        kOptimization, [this](int, const QVariant&) { ToggleSelectedCellAutoSwitch(); });
+    RegisterCommand(kFromRecord, [this](int, const QVariant&) {
+        PumpMessages(100);
+        ToggleSelectedCellStreamFromRecord();
+    });
+    RegisterCommand(cmd::kApplyAllOsdName,
+        [this](int, const QVariant&) { ApplyOsdToAllTiles(cmd::kShowChannelName); });
+    RegisterCommand(cmd::kApplyAllOsdTime,
+        [this](int, const QVariant&) { ApplyOsdToAllTiles(cmd::kShowChannelTime); });
+    RegisterCommand(cmd::kApplyAllRecordState,
+        [this](int, const QVariant&) { ApplyOsdToAllTiles(cmd::kShowRecordingStatus); });
+    RegisterCommand(
+        cmd::kSpeakerVolume, [this](int, const QVariant& arg) { OnSpeakerVolume(arg.toInt()); });
+    // The interval is kept within 5..600 s; a value outside is written back into the edit.
+    RegisterCommand(cmd::kSequenceInterval, [this](int, const QVariant& arg) {
+        bool rewritten = false;
+        const int interval = ClampSequenceInterval(arg.toString(), &rewritten);
+        if (rewritten && m_ribbon)
+            m_ribbon->SetText(cmd::kSequenceInterval, QString::number(interval));
+        if (m_cellHooks.sequenceInterval)
+            m_cellHooks.sequenceInterval(interval);
+    });
+}
+
+} // namespace vyra

@@ -1,0 +1,159 @@
+// What the frame shows when the operator selects a device in a tree or a cell: the task
+// panel's device texts and the ribbon's device buttons. Also the grant of every device to the
+// logged-out guest and a few accessors the panes use.
+#include "mainframe/MainFrame.h"
+
+#include "accounts/Account.h"
+#include "app/VyraClientDoc.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "platform/ui/RibbonBar.h"
+
+namespace vyra {
+
+namespace {
+
+void SetButton(RibbonBar* ribbon, int id, bool on)
+{
+    if (ribbon && ribbon->HasCommand(id))
+        ribbon->SetEnabled(id, on);
+}
+
+} // namespace
+
+// A button is on only when asked and the current user holds its right.
+void CMainFrame::EnableAddNVRButton(bool on)
+{
+    SetButton(m_ribbon, cmd::kAddNvr, on && CFrameRights::OfCurrentUser().deviceAdd);
+}
+
+void CMainFrame::EnableDeleteNVRButton(bool on)
+{
+    SetButton(m_ribbon, cmd::kDeleteDevice, on && CFrameRights::OfCurrentUser().deviceDelete);
+}
+
+void CMainFrame::EnableModifyNVRButton(bool on)
+{
+    SetButton(m_ribbon, cmd::kModifyDevice, on && CFrameRights::OfCurrentUser().deviceModify);
+}
+
+void CMainFrame::EnableSearchDeviceButton(bool on)
+{
+    SetButton(m_ribbon, cmd::kSearchDevice, on && CFrameRights::OfCurrentUser().deviceSearch);
+}
+
+void CMainFrame::SetDeviceButtons(bool add, bool del, bool modify, bool search)
+{
+    EnableAddNVRButton(add);
+    EnableDeleteNVRButton(del);
+    EnableModifyNVRButton(modify);
+    EnableSearchDeviceButton(search);
+}
+
+void CMainFrame::ShowNoDeviceInfo()
+{
+    if (m_taskPanelHooks.clearInfo)
+        m_taskPanelHooks.clearInfo();
+    SetDeviceButtons(true, false, false, true);
+    EnableAllViews(true);
+}
+
+void CMainFrame::ShowDeviceInfo(CDevice* device)
+{
+    // The cells and the pump may hand in a camera; it gets the camera's feedback.
+    if (device && device->GetType() == CDevice::TypeCamera) {
+        ShowCameraInfo(static_cast<CSiteInfo*>(device));
+        return;
+    }
+    if (device && m_taskPanelHooks.showDeviceInfo)
+        m_taskPanelHooks.showDeviceInfo(device);
+    SetDeviceButtons(true, false, false, true);
+    EnableAllViews(true);
+}
+
+void CMainFrame::ShowCameraInfo(CDevice* device)
+{
+    if (device && device->GetType() == CDevice::TypeNVR) {
+        ShowDeviceInfo(device);
+        return;
+    }
+    const bool camera = device && device->GetType() == CDevice::TypeCamera;
+    ShowCameraInfo(camera ? static_cast<CSiteInfo*>(device) : nullptr);
+}
+
+void CMainFrame::ShowCameraInfo(CSiteInfo* camera)
+{
+    if (camera && m_taskPanelHooks.showCameraInfo)
+        m_taskPanelHooks.showCameraInfo(camera);
+    SetDeviceButtons(true, true, true, true);
+    EnableAllViews(true);
+}
+
+void CMainFrame::ShowCameraSettings(CSiteInfo* camera)
+{
+    EnableTaskPanelItem(1, true);
+    if (camera && m_taskPanelHooks.showCameraSettings)
+        m_taskPanelHooks.showCameraSettings(camera);
+}
+
+void CMainFrame::EnableTaskPanelItem(int index, bool enable)
+{
+    if (m_taskPanelHooks.enableItem)
+        m_taskPanelHooks.enableItem(index, enable);
+}
+
+void CMainFrame::GrantAllToAccount(CAccount* account)
+{
+    if (!account || !m_document)
+        return;
+    CDeviceManager* devices = Devices();
+    if (!devices)
+        return;
+    QStringList deviceList, nvrList;
+    const int count = devices->GetDeviceCount(false);
+    for (int i = 0; i < count; ++i) {
+        QString id;
+        CDevice* device = nullptr;
+        if (!devices->GetDeviceID(i, id, false) || !devices->FindDevice(id, device) || !device)
+            return; // the list changed under us: the account stays as it was
+        if (device->GetType() == CDevice::TypeNVR) {
+            auto* nvr = static_cast<CNVSInfo*>(device);
+            for (int c = 0; c < nvr->GetChannelCount(); ++c) {
+                QString channelId;
+                CSiteInfo* channel = nullptr;
+                if (nvr->GetChannelID(c, channelId) && nvr->FindChannel(channelId, channel))
+                    deviceList.append(id + QLatin1Char('/') + channelId);
+            }
+            deviceList.append(id);
+            nvrList.append(id);
+        } else {
+            deviceList.append(id);
+        }
+    }
+    account->SetDeviceList(deviceList);
+    account->SetNVRList(nvrList);
+    QStringList layoutList, groupList;
+    if (m_sequenceGrants)
+        m_sequenceGrants(layoutList, groupList);
+    account->SetLayoutList(layoutList);
+    account->SetGroupList(groupList);
+}
+
+int CMainFrame::GetDeviceTreeMode() const
+{
+    return m_devicePaneHooks.treeMode ? m_devicePaneHooks.treeMode() : 0;
+}
+
+void CMainFrame::SetFindStartKey(const QString& key)
+{
+    if (m_devicePaneHooks.setFindStartKey)
+        m_devicePaneHooks.setFindStartKey(key);
+}
+
+QString CMainFrame::GetLayoutDbPath() const
+{
+    return CVyraClientDoc::GetDataFilePath(QStringLiteral("Layout.db"));
+}
+
+} // namespace vyra

@@ -1,0 +1,97 @@
+// The ribbon's tab change: the mode that is left stores or drops its tiles and stops their
+// streams, the mode that comes shows its view, panes and timers.
+#include "mainframe/MainFrame.h"
+
+#include "app/VyraClientDoc.h"
+#include "devices/DeviceManager.h"
+#include "liveview/ViewPageInfo.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/FrameSelection.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Trace.h"
+#include "platform/ui/DockingPaneManager.h"
+
+namespace vyra {
+
+void CMainFrame::OnRibbonTabChanged(int tab)
+{
+    if (tab == 0)
+        tab = kRibbonTabLiveview;
+    const int old = m_nCurrentTab;
+    if (old == tab)
+        return;
+    CVyraClientDoc* doc = Document();
+    // Changes before the document exists come with the window's creation: the start-up makes
+    // the view.
+    const bool first = doc == nullptr;
+    for (int pane : { kPaneMap, kPaneVideoWall })
+        if (m_paneManager && m_paneManager->HasPane(pane) && !m_paneManager->IsPaneClosed(pane))
+            m_paneManager->ClosePane(pane);
+
+    // Leave the old tab.
+    if (old == kRibbonTabLiveview && doc) {
+        const bool inTree = !m_selectionInDeviceTree || m_selectionInDeviceTree();
+        if (!m_bSequenceRunning && !g_hSelectedGroupItem && inTree)
+            doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
+        const uint64_t start = SystemClock().NowMs();
+        DisableAllLiveview();
+        Trace(QStringLiteral("CMainFrm::OnRibbonTabChanged()--disable all liveview(IDS_NVR_MGT). "
+                             "spend: %1 millisecond\n")
+                  .arg(SystemClock().NowMs() - start));
+        doc->GetViewerManager().RemoveAll();
+    } else if (old == kRibbonTabEmap && doc) {
+        doc->GetViewerManager().RemoveAll();
+    } else if (old == kRibbonTabPlayback) {
+        if (GetTabLayout(kRibbonTabPlayback) == 1)
+            m_nSingleCellIndex = -1;
+    }
+
+    // Enter the new one.
+    m_nCurrentTab = tab;
+    PublishCurrentTab();
+    if (tab == kRibbonTabEmap) {
+        KillTimer(7);
+        EnableDevicePane(1);
+        if (!first)
+            SwitchToEmapView();
+    } else if (tab == kRibbonTabVideoWall) {
+        SetTimer(6, 1000);
+        if (doc && doc->GetViewerManager().GetCount() > 0) {
+            DisableAllLiveview();
+            doc->GetViewerManager().RemoveAll();
+        }
+        if (!first) {
+            if (CViewPageInfo* pages = Pages())
+                pages->ResetCurrentPage(kRibbonTabVideoWall, false);
+            OnChooseView(5);
+        }
+        SetTimer(7, 1000);
+    } else if (tab == kRibbonTabLiveview) {
+        ClearOsdButtons();
+        SelectLayout(kRibbonTabLiveview, GetTabLayout(kRibbonTabLiveview));
+        if (doc) {
+            doc->GetViewerManager().RestoreLayout(QStringLiteral("Liveview"));
+            const bool inTree = !m_selectionInDeviceTree || m_selectionInDeviceTree();
+            if (CViewPageInfo* pages = Pages())
+                pages->ResetCurrentPage(kRibbonTabLiveview, !inTree);
+        }
+        if (!first)
+            OnChooseView(1);
+        EnableDevicePane(1);
+        EnableDisplayModeGroup(true);
+        SetTimer(7, 1000);
+        // The restored tiles play again with the stream each camera had.
+        if (doc) {
+            CViewerManager& viewers = doc->GetViewerManager();
+            for (int i = 0; i < viewers.GetCount(); ++i) {
+                CViewerInfo* tile = nullptr;
+                if (viewers.GetAt(i, &tile) && tile && !tile->GetDeviceID().isEmpty())
+                    doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
+            }
+        }
+        PostCommand(this, cmd::kReapplyStreams, {});
+    }
+    UpdatePaneToggles();
+}
+
+} // namespace vyra

@@ -1,0 +1,103 @@
+#include "liveview/LiveviewView.h"
+
+#include "accounts/UACManager.h"
+#include "liveview/LiveviewHost.h"
+#include "liveview/ViewerManager.h"
+#include "platform/ui/DragFormats.h"
+
+#include <gtest/gtest.h>
+
+namespace df = vyra::DragFormats;
+
+namespace {
+
+struct Host : ILiveviewHost {
+    CViewerManager viewers;
+    int saves = 0;
+    int CurrentTab() const override { return kTabLiveview; }
+    int GetTabLayout(int) const override { return 2; }
+    void OnChooseView(int) override { }
+    CViewerManager* Viewers() override { return &viewers; }
+    void SaveLiveProfile() override { ++saves; }
+};
+
+class CellDropTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 2; ++i) {
+            cells[i] = std::make_unique<CLiveviewView>(&host);
+            cells[i]->resize(160, 90);
+            cells[i]->SetCellIndex(i);
+            cells[i]->OnInitialUpdate();
+        }
+    }
+    // The block cell i offers when dragged.
+    QByteArray BlockOf(int i)
+    {
+        CViewerInfo* tile = nullptr;
+        host.viewers.FindByUUID(cells[i]->GetViewerID(), &tile);
+        df::CellDragData d;
+        d.cellIndex = i;
+        d.sourceSerial = df::RegisterCell(cells[i].get());
+        d.deviceKey = tile ? tile->GetDeviceID() : QString();
+        d.viewerId = cells[i]->GetViewerID();
+        return df::EncodeCell(d);
+    }
+    QString KeyAt(int cell)
+    {
+        CViewerInfo* tile = nullptr;
+        return host.viewers.FindByCellIndex(cell, &tile) ? tile->GetDeviceID() : QString();
+    }
+    Host host;
+    std::unique_ptr<CLiveviewView> cells[2];
+};
+
+TEST_F(CellDropTest, CellMovesIntoAnEmptyCellAndSwapsWithAShownOne)
+{
+    cells[0]->RegisterViewer(QStringLiteral("nvr/a"));
+    const QString viewer = cells[0]->GetViewerID();
+    ASSERT_TRUE(cells[1]->DropCell(BlockOf(0)));
+    EXPECT_EQ(KeyAt(1), QStringLiteral("nvr/a"));
+    EXPECT_EQ(KeyAt(0), QString());
+    EXPECT_EQ(cells[1]->GetViewerID(), viewer) << "the tile keeps its identity";
+    EXPECT_TRUE(cells[0]->GetViewerID().isEmpty());
+    EXPECT_EQ(host.saves, 1);
+
+    cells[0]->RegisterViewer(QStringLiteral("nvr/b"));
+    ASSERT_TRUE(cells[0]->DropCell(BlockOf(1)));
+    EXPECT_EQ(KeyAt(0), QStringLiteral("nvr/a"));
+    EXPECT_EQ(KeyAt(1), QStringLiteral("nvr/b"));
+}
+
+TEST_F(CellDropTest, BlocksNotOfALiveCellAreRefused)
+{
+    cells[0]->RegisterViewer(QStringLiteral("nvr/a"));
+    QByteArray block = BlockOf(0);
+    // An unknown serial.
+    df::CellDragData d = *df::DecodeCell(block);
+    d.sourceSerial += 100000;
+    EXPECT_FALSE(cells[1]->DropCell(df::EncodeCell(d)));
+    EXPECT_FALSE(cells[1]->DropCell(block.left(4107)));
+    EXPECT_EQ(KeyAt(0), QStringLiteral("nvr/a"));
+    EXPECT_EQ(KeyAt(1), QString());
+}
+
+TEST_F(CellDropTest, DeviceKeyBindsAndHiddenDeviceIsNotLive)
+{
+    // No current user: no device is allowed, the tile is bound but marked hidden.
+    g_AccountList.clear();
+    ASSERT_TRUE(cells[1]->DropDeviceKey(df::EncodeDeviceKey(QStringLiteral("nvr/c"))));
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(host.viewers.FindByCellIndex(1, &tile));
+    EXPECT_EQ(tile->GetDeviceID(), QStringLiteral("nvr/c"));
+    EXPECT_FALSE(tile->IsLiveAllowed());
+
+    // A new key replaces the old tile of the cell.
+    ASSERT_TRUE(cells[1]->DropDeviceKey(df::EncodeDeviceKey(QStringLiteral("nvr/d"))));
+    EXPECT_EQ(KeyAt(1), QStringLiteral("nvr/d"));
+    EXPECT_EQ(host.viewers.GetCount(), 1);
+    EXPECT_FALSE(cells[1]->DropDeviceKey(QByteArray(1024, '\0')));
+}
+
+} // namespace

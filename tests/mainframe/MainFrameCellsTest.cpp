@@ -1,0 +1,236 @@
+// The cells in the real main window: the context menu, a snapshot through it, the Jpg format
+// chosen in the Settings sheet, and clearing every cell.
+#include "mainframe/MainFrame.h"
+
+#include "accounts/UACManager.h"
+#include "app/VyraClientApp.h"
+#include "app/VyraClientDoc.h"
+#include "devices/DeviceClock.h"
+#include "liveview/CellMenu.h"
+#include "liveview/LivePump.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/Snapshot.h"
+#include "liveview/SplitterView.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/BasicSettingControl.h"
+#include "mainframe/FrameSelection.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/DragFormats.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/RibbonBar.h"
+#include "runtime/Globals.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "settings/SettingsCipher.h"
+#include "tests/common/TestEnv.h"
+#include "tools/vyra-demo-seed/DemoSeed.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace vyra;
+
+namespace {
+
+class MainFrameCellsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = test::MakeTempDir(QStringLiteral("cells"));
+        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
+        g_szBrand = QStringLiteral("Kestrava");
+        g_szProduct = QStringLiteral("KEST-Client");
+        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
+        CVyraClientDoc::SetStartupSettleMs(0);
+        vyrasim::SimControl::Reset();
+        vyrasim::SimControl::UseManualClock(1765700000000);
+        CDeviceClock::Set(&m_clock);
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        CMainFrame::SetSnapshotFolderOpener([this](const QString& f) { m_opened.append(f); });
+        CSnapshot::SetNowForTest([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); });
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_doc.reset();
+        CDeviceClock::Set(nullptr);
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        vyrasim::SimControl::Reset();
+        CMainFrame::SetSnapshotFolderOpener({});
+        CSnapshot::SetNowForTest({});
+        qunsetenv("VYRA_DOCUMENTS_DIR");
+    }
+
+    void Start()
+    {
+        DemoSeedResult seeded;
+        QString error;
+        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+        m_frame->KillTimer(0);
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_frame->KillTimer(0);
+        m_frame->resize(1280, 800);
+        m_frame->show();
+        QApplication::processEvents();
+        Passes(3);
+    }
+    void Passes(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            vyrasim::SimControl::AdvanceClock(40);
+            m_frame->LivePump()->Pass();
+        }
+        QApplication::processEvents();
+    }
+    std::vector<CLiveviewView*> Cells() const
+    {
+        std::vector<CLiveviewView*> out;
+        if (auto* grid = qobject_cast<CSplitterView*>(m_frame->CurrentView()))
+            for (CCellPane* c : grid->CellsInReadingOrder())
+                out.push_back(qobject_cast<CLiveviewView*>(c));
+        return out;
+    }
+    QStringList SnapshotFiles() const
+    {
+        return QDir(m_frame->SnapshotFolder()).entryList(QDir::Files, QDir::Name);
+    }
+
+    QString m_root;
+    QStringList m_opened;
+    vyra::ManualClock m_clock;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CVyraClientDoc> m_doc;
+};
+
+} // namespace
+
+TEST_F(MainFrameCellsTest, RightClickMenuSnapshotsAndJpgFromTheSettingsSheet)
+{
+    Start();
+    auto cells = Cells();
+    ASSERT_GE(cells.size(), 4u);
+    CLiveviewView* cell = cells[0];
+    ASSERT_FALSE(cell->GetViewerID().isEmpty());
+
+    // A right click selects the cell and opens the menu there.
+    QTest::mouseClick(cell, Qt::RightButton, {}, QPoint(40, 40));
+    QMenu* menu = cell->LastMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    EXPECT_FALSE(g_strSelectedDeviceKey.isEmpty()) << "the click selected the cell";
+    {
+        QImage shot = m_frame->grab().toImage();
+        QPainter p(&shot);
+        p.drawImage(m_frame->mapFromGlobal(menu->pos()), menu->grab().toImage());
+        p.end();
+        shot.save(test::ShotsDir() + QStringLiteral("/liveview-cell-menu.png"));
+    }
+    menu->close();
+
+    // "Single Snapshot" writes the cell's picture (BMP by default) and opens the folder.
+    ASSERT_TRUE(cell->OnCellCommand(cellcmd::kSnapshotSingle));
+    EXPECT_EQ(
+        SnapshotFiles(), QStringList { QStringLiteral("Snapshot_Site0_Cam0_20240102030405.bmp") });
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_EQ(m_opened[0], m_frame->SnapshotFolder());
+    EXPECT_FALSE(QImage(
+        m_frame->SnapshotFolder() + QStringLiteral("/Snapshot_Site0_Cam0_20240102030405.bmp"))
+                     .isNull());
+
+    // Jpg checked on the Basic Setting page and OK: stored in setting.xml, and the next
+    // snapshot also writes a .jpg.
+    QTimer::singleShot(0, [] {
+        auto* sheet = qobject_cast<PropertySheet*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(sheet);
+        sheet->findChild<QCheckBox*>(QStringLiteral("1105"))->setChecked(true);
+        sheet->OkButton()->click();
+    });
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kSettings));
+    QByteArray plain;
+    ASSERT_TRUE(DecryptSettingsFileBytes(
+        CVyraClientDoc::GetDataFilePath(QStringLiteral("setting.xml")), plain));
+    const int basic = plain.indexOf("<BasicSettings");
+    ASSERT_GE(basic, 0);
+    const QByteArray section = plain.mid(basic, plain.indexOf("</BasicSettings>") - basic);
+    EXPECT_TRUE(section.contains("Jpg=\"1\"")) << section.toStdString();
+
+    CSnapshot::SetNowForTest([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 6)); });
+    ASSERT_TRUE(cell->OnCellCommand(cellcmd::kSnapshotSingle));
+    EXPECT_TRUE(SnapshotFiles().contains(QStringLiteral("Snapshot_Site0_Cam0_20240102030406.jpg")));
+
+    // "Snapshot All" photographs every shown tile.
+    CSnapshot::SetNowForTest([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 7)); });
+    ASSERT_TRUE(cell->OnCellCommand(cellcmd::kSnapshotAll));
+    int all = 0;
+    for (const QString& f : SnapshotFiles())
+        all += f.contains(QStringLiteral("030407.bmp")) ? 1 : 0;
+    EXPECT_EQ(all, 4);
+}
+
+TEST_F(MainFrameCellsTest, CellDroppedOnAnotherSwapsAndDeleteAllEmptiesTheCells)
+{
+    Start();
+    auto cells = Cells();
+    ASSERT_GE(cells.size(), 2u);
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    CViewerInfo* a = nullptr;
+    CViewerInfo* b = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(0, &a));
+    ASSERT_TRUE(viewers.FindByCellIndex(1, &b));
+    const QString keyA = a->GetDeviceID(), keyB = b->GetDeviceID();
+    {
+        vyra::DragFormats::CellDragData d;
+        d.cellIndex = 0;
+        d.sourceSerial = vyra::DragFormats::RegisterCell(cells[0]);
+        d.deviceKey = keyA;
+        d.viewerId = cells[0]->GetViewerID();
+        ASSERT_TRUE(cells[1]->DropCell(vyra::DragFormats::EncodeCell(d)));
+    }
+    ASSERT_TRUE(viewers.FindByCellIndex(0, &a));
+    ASSERT_TRUE(viewers.FindByCellIndex(1, &b));
+    EXPECT_EQ(a->GetDeviceID(), keyB);
+    EXPECT_EQ(b->GetDeviceID(), keyA);
+
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kDeleteAllLiveviews));
+    EXPECT_EQ(viewers.GetCount(), 0);
+    for (CLiveviewView* c : Cells())
+        EXPECT_TRUE(c->GetViewerID().isEmpty());
+}
+
+TEST_F(MainFrameCellsTest, EmapTabAndBackRestoresTheTilesAndTheirVideo)
+{
+    Start();
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    ASSERT_EQ(viewers.GetCount(), 4);
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
+    EXPECT_EQ(m_frame->m_nCurrentTab, kRibbonTabEmap);
+    EXPECT_EQ(viewers.GetCount(), 0);
+    EXPECT_FALSE(m_frame->IsTimerSet(7));
+
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabLiveview));
+    EXPECT_EQ(viewers.GetCount(), 4);
+    EXPECT_TRUE(m_frame->IsTimerSet(7));
+    Passes(3);
+    const auto cells = Cells();
+    ASSERT_GE(cells.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        CViewerInfo* tile = nullptr;
+        ASSERT_TRUE(viewers.FindByCellIndex(i, &tile));
+        EXPECT_FALSE(tile->IsConnecting()) << i;
+    }
+}

@@ -1,0 +1,93 @@
+#include "mainframe/MainFrame.h"
+
+#include "accounts/UACManager.h"
+#include "mainframe/PlaybackProgram.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/RibbonBar.h"
+#include "runtime/Globals.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+using namespace vyra;
+
+namespace {
+
+class MainFrameSelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_AccountList.clear();
+        DockingPaneManager::SetLayoutFolder(test::MakeTempDir(QStringLiteral("dock")));
+        SetPlaybackProgramCheck([] { return false; });
+        auto admin = std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0);
+        g_AccountList.push_back(std::move(admin));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        SetPlaybackProgramCheck({});
+    }
+    // Add, Delete, Modify, Search enabled as a four-letter mask ("1001").
+    std::string Buttons() const
+    {
+        std::string s;
+        for (int id : { cmd::kAddNvr, cmd::kDeleteDevice, cmd::kModifyDevice, cmd::kSearchDevice })
+            s += m_frame->GetRibbonBar()->State(id).enabled ? '1' : '0';
+        return s;
+    }
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+TEST_F(MainFrameSelectionTest, DeviceButtonsFollowSelectionAndRights)
+{
+    m_frame->ShowCameraInfo(static_cast<CSiteInfo*>(nullptr));
+    EXPECT_EQ(Buttons(), "1111");
+    m_frame->ShowNoDeviceInfo();
+    EXPECT_EQ(Buttons(), "1001");
+    m_frame->ShowCameraInfo(static_cast<CSiteInfo*>(nullptr));
+    m_frame->ShowDeviceInfo(nullptr);
+    EXPECT_EQ(Buttons(), "1001");
+
+    // Without the modify right the camera's Modify stays off.
+    g_AccountList.front()->SetAuthorityByIndex(3, 0);
+    m_frame->ShowCameraInfo(static_cast<CSiteInfo*>(nullptr));
+    EXPECT_EQ(Buttons(), "1101");
+
+    // The task panel hears of each selection once.
+    int cleared = 0, cameras = 0;
+    m_frame->GetTaskPanelHooks().clearInfo = [&] { ++cleared; };
+    m_frame->GetTaskPanelHooks().showCameraInfo = [&](CSiteInfo*) { ++cameras; };
+    m_frame->ShowNoDeviceInfo();
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(cameras, 0); // no camera, nothing shown
+
+    EXPECT_EQ(m_frame->GetTabState(102), 0);
+    m_frame->SetFindStartKey(QStringLiteral("1")); // no device pane: nothing happens
+    EXPECT_EQ(m_frame->GetDeviceTreeMode(), 0);
+}
+
+TEST(MainFrameIntervalTest, SequenceIntervalIsClampedAndWrittenBack)
+{
+    struct Case {
+        const char* text;
+        int value;
+        bool rewritten;
+    } cases[] = { { "999", 600, true }, { "", 5, true }, { "0", 5, true }, { "x", 5, true },
+        { "4", 5, true }, { "5", 5, false }, { "30", 30, false }, { "600", 600, false } };
+    for (const Case& c : cases) {
+        bool rewritten = !c.rewritten;
+        EXPECT_EQ(
+            CMainFrame::ClampSequenceInterval(QString::fromLatin1(c.text), &rewritten), c.value)
+            << c.text;
+        EXPECT_EQ(rewritten, c.rewritten) << c.text;
+    }
+}
+
+} // namespace
