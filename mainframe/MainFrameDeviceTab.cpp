@@ -98,27 +98,10 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     {
         m_frame->UpdateDeviceTreeState(device, ignoreTiles);
     }
-    void ShowNoDeviceInfo() override { SetDeviceButtons(true, false, false); }
-    void ShowDeviceInfo(CDevice*) override { SetDeviceButtons(true, false, false); }
-    void ShowCameraInfo(CDevice*) override { SetDeviceButtons(true, true, true); }
-    void EnableModifyNVRButton(bool on) override
-    {
-        if (RibbonBar* ribbon = m_frame->GetRibbonBar())
-            ribbon->SetEnabled(
-                cmd::kModifyDevice, on && m_frame->Rights().Allows(FrameRight::DeviceModify));
-    }
-
-    // The ribbon's Add, Delete and Modify device buttons, each by the current user's right.
-    void SetDeviceButtons(bool add, bool remove, bool modify)
-    {
-        RibbonBar* ribbon = m_frame->GetRibbonBar();
-        if (!ribbon)
-            return;
-        const CFrameRights& rights = m_frame->Rights();
-        ribbon->SetEnabled(cmd::kAddNvr, add && rights.Allows(FrameRight::DeviceAdd));
-        ribbon->SetEnabled(cmd::kDeleteDevice, remove && rights.Allows(FrameRight::DeviceDelete));
-        ribbon->SetEnabled(cmd::kModifyDevice, modify && rights.Allows(FrameRight::DeviceModify));
-    }
+    void ShowNoDeviceInfo() override { m_frame->ShowNoDeviceInfo(); }
+    void ShowDeviceInfo(CDevice* nvr) override { m_frame->ShowDeviceInfo(nvr); }
+    void ShowCameraInfo(CDevice* device) override { m_frame->ShowCameraInfo(device); }
+    void EnableModifyNVRButton(bool on) override { m_frame->EnableModifyNVRButton(on); }
 
     CMainFrame* m_frame;
     std::unique_ptr<DeviceTabTexts> m_texts;
