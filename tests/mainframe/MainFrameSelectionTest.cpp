@@ -90,4 +90,22 @@ TEST(MainFrameIntervalTest, SequenceIntervalIsClampedAndWrittenBack)
     }
 }
 
+TEST(MainFrameDeviceChangeTest, OnlyHidInterfacesArriveOrLeave)
+{
+    struct Case {
+        int event, type;
+        const char* name;
+        int change;
+    } cases[] = {
+        { 0x8000, 5, "\\\\?\\hid#vid_046d&pid_c215", 1 }, { 0x8004, 5, "\\\\?\\HID#VID_046D", -1 },
+        { 0x8000, 5, "\\\\?\\usb#vid_046d", 0 },
+        { 0x8000, 2, "\\\\?\\hid#x", 0 }, // not a device interface
+        { 0x8001, 5, "\\\\?\\hid#x", 0 }, // neither arrival nor removal
+        { 0x8000, 5, "HID", 0 }, // only inside the skipped prefix
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainFrame::HidChangeOf(c.event, c.type, QString::fromLatin1(c.name)), c.change)
+            << c.name;
+}
+
 } // namespace
