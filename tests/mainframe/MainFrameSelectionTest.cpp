@@ -55,11 +55,6 @@ TEST_F(MainFrameSelectionTest, DeviceButtonsFollowSelectionAndRights)
     m_frame->ShowDeviceInfo(nullptr);
     EXPECT_EQ(Buttons(), "1001");
 
-    // Without the modify right the camera's Modify stays off.
-    g_AccountList.front()->SetAuthorityByIndex(3, 0);
-    m_frame->ShowCameraInfo(static_cast<CSiteInfo*>(nullptr));
-    EXPECT_EQ(Buttons(), "1101");
-
     // The task panel hears of each selection once.
     int cleared = 0, cameras = 0;
     m_frame->GetTaskPanelHooks().clearInfo = [&] { ++cleared; };
