@@ -127,9 +127,10 @@ int CSnapshot::TakeCameraSnapshot(const Source& s, const QString& base, const Fo
     else
         engine.CurImageGet(ch, &bmi, &image, &rect);
     const bool mpeg = s.direct ? engine.IsMPEG(0) : engine.IsMPEG(ch);
+    const bool h264 = mpeg && (s.direct ? engine.IsH264(0) : engine.IsH264(ch));
     std::vector<uint8_t> pixels;
     int width = 0, height = 0;
-    if (!mpeg) {
+    if (!mpeg && !s.decodedRows) {
         unsigned char* jpeg = nullptr;
         int size = 0;
         const bool got = s.direct ? engine.GetJPEGRowImage(0, &jpeg, &size, cookie)
@@ -150,10 +151,17 @@ int CSnapshot::TakeCameraSnapshot(const Source& s, const QString& base, const Fo
     } else {
         unsigned char* rows = nullptr;
         BITMAPINFO rowInfo;
-        const bool got = s.direct ? engine.GetRowImage(0, &rows, &rowInfo, cookie)
-                                  : engine.GetRowImage(ch, &rows, &rowInfo, cookie);
-        width = rowInfo.bmiHeader.biWidth;
-        height = rowInfo.bmiHeader.biHeight;
+        bool got = false;
+        if (h264)
+            got = s.direct ? engine.GetH264RowImage(0, &rows, &rowInfo, cookie)
+                           : engine.GetH264RowImage(ch, &rows, &rowInfo, cookie);
+        else
+            got = s.direct ? engine.GetRowImage(0, &rows, &rowInfo, cookie)
+                           : engine.GetRowImage(ch, &rows, &rowInfo, cookie);
+        // The row call may leave its header empty; the image's own header has the size.
+        width = rowInfo.bmiHeader.biWidth > 0 ? rowInfo.bmiHeader.biWidth : bmi.bmiHeader.biWidth;
+        height
+            = rowInfo.bmiHeader.biHeight > 0 ? rowInfo.bmiHeader.biHeight : bmi.bmiHeader.biHeight;
         if (got && rows && width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide)
             pixels.assign(rows, rows + size_t(width) * size_t(height) * 3);
         else
@@ -188,6 +196,9 @@ bool SourceOfTile(CDeviceManager* devices, const CViewerInfo& tile, CSnapshot::S
     out.direct = camera->IsDirectMode();
     out.connectionId = camera->GetConnectionID();
     out.channel = camera->GetEngineChannel().toUtf8();
+    CDevice* parent = camera->GetParent();
+    out.decodedRows = parent && parent->GetNVRFamily() == 4
+        && parent->GetPluginName() == QLatin1String("KestNVRLV");
     return true;
 }
 

@@ -30,6 +30,7 @@ public:
         int connectionId = -1;
         bool direct = false; // own engine connection: channel 0
         QByteArray channel; // engine channel text through an NVR
+        bool decodedRows = false; // the second family's live driver hands over rows
     };
     struct Formats {
         bool bmp = false;

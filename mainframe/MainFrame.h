@@ -276,6 +276,32 @@ public:
     void OpenSnapshotFolder(const QString& folder) override;
     // Tests replace the desktop's folder opening.
     static void SetSnapshotFolderOpener(std::function<void(const QString&)> opener);
+    // ---- device messages (MainFrameDeviceMessages.cpp): the panes that show devices fill
+    // these; each is skipped while unset. Arguments are device keys.
+    struct DeviceMessageHooks {
+        std::function<void(const QString& nvr)> updateNvrItemIcons; // 32866, 32867
+        std::function<void(const QString& nvr)> updateMapCameraIcons; // on the E-map tab
+        std::function<void(const QString& nvr)> updateAdvEventIcons;
+        std::function<void(const QString& nvr)> refreshNvrItem; // 32870
+        std::function<void(const QString& nvr)> removeDeviceItems; // 32906
+        // 32897 reconnected, 32898 deleted, 32899 modified: passed on after the sender went on
+        std::function<void(int id, const QString& key)> devicePane;
+        std::function<void(int id, const QString& key)> advEventPane;
+        std::function<void(int id, const QString& key)> mapPane;
+    };
+    DeviceMessageHooks& GetDeviceMessageHooks() { return m_deviceMessageHooks; }
+    void OnDeviceMessage(int id, const QVariant& arg);
+    // A device arrival (1) or removal (-1) of a HID interface, else 0: the joystick's hot-plug
+    // watcher reports with the event code, the device type and the interface name.
+    static int HidChangeOf(int event, int deviceType, const QString& interfaceName);
+    void OnDeviceChange(int event, int deviceType, const QString& interfaceName);
+    struct JoystickHooks {
+        std::function<void()> release;
+        std::function<void()> reopen;
+    };
+    JoystickHooks& GetJoystickHooks() { return m_joystickHooks; }
+    // 32814: a direct camera whose stream changed connects again.
+    void ApplyCameraStreamChange(const QString& key);
     // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
     void OnRibbonTabChanged(int tab);
     // Stops every shown device and empties every cell (32823, 609).
@@ -463,6 +489,8 @@ private:
     void CreateDeviceTab();
     void RegisterDeviceReports();
     void RegisterCellCommands();
+    void RegisterDeviceMessages();
+    CDevice* DeviceOfMessage(const QVariant& arg);
     void RegisterPlaybackCommands();
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();
@@ -552,6 +580,8 @@ private:
     void SetDeviceButtons(bool add, bool del, bool modify, bool search);
     TaskPanelHooks m_taskPanelHooks;
     CellHooks m_cellHooks;
+    DeviceMessageHooks m_deviceMessageHooks;
+    JoystickHooks m_joystickHooks;
     DevicePaneHooks m_devicePaneHooks;
     std::function<void(QStringList&, QStringList&)> m_sequenceGrants;
 };

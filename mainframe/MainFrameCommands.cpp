@@ -9,6 +9,7 @@ void CMainFrame::RegisterCommandHandlers()
 {
     // One line per concern, sorted by the file that holds it.
     RegisterCellCommands(); // MainFrameCells.cpp
+    RegisterDeviceMessages(); // MainFrameDeviceMessages.cpp
     RegisterPlaybackCommands(); // MainFramePlayback.cpp
     RegisterDeviceTabCommands(); // MainFrameDeviceTab.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp

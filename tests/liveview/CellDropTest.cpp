@@ -85,8 +85,12 @@ TEST_F(CellDropTest, BlocksNotOfALiveCellAreRefused)
 
 TEST_F(CellDropTest, DeviceKeyBindsAndHiddenDeviceIsNotLive)
 {
-    // No current user: no device is allowed, the tile is bound but marked hidden.
+    // The user's hidden list holds nvr/c: the tile is bound but marked hidden (not played).
     g_AccountList.clear();
+    auto user = std::make_unique<CAccount>(QStringLiteral("u"), QStringLiteral("pw"), 1);
+    user->SetDeviceList({ QStringLiteral("nvr/c") });
+    g_AccountList.push_back(std::move(user));
+    g_UACManager.SetCurrentUser(QStringLiteral("u"));
     ASSERT_TRUE(cells[1]->DropDeviceKey(df::EncodeDeviceKey(QStringLiteral("nvr/c"))));
     CViewerInfo* tile = nullptr;
     ASSERT_TRUE(host.viewers.FindByCellIndex(1, &tile));
@@ -96,8 +100,12 @@ TEST_F(CellDropTest, DeviceKeyBindsAndHiddenDeviceIsNotLive)
     // A new key replaces the old tile of the cell.
     ASSERT_TRUE(cells[1]->DropDeviceKey(df::EncodeDeviceKey(QStringLiteral("nvr/d"))));
     EXPECT_EQ(KeyAt(1), QStringLiteral("nvr/d"));
+    ASSERT_TRUE(host.viewers.FindByCellIndex(1, &tile));
+    EXPECT_TRUE(tile->IsLiveAllowed());
     EXPECT_EQ(host.viewers.GetCount(), 1);
     EXPECT_FALSE(cells[1]->DropDeviceKey(QByteArray(1024, '\0')));
+    g_AccountList.clear();
+    g_strCurrentUserID.clear();
 }
 
 } // namespace

@@ -21,10 +21,12 @@ TEST(SnapshotTest, NamesFolderAndFiles)
         { QStringLiteral("relative/dir"), snapshots },
         { root + QStringLiteral("/a/../b"), root + QStringLiteral("/b") },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(
-            CSnapshot::ResolveFolder(c.configured, data), QFileInfo(c.expected).canonicalFilePath())
+    for (const Case& c : cases) {
+        const QString resolved = CSnapshot::ResolveFolder(c.configured, data);
+        EXPECT_FALSE(resolved.isEmpty());
+        EXPECT_EQ(resolved, QFileInfo(c.expected).canonicalFilePath())
             << c.configured.toStdString();
+    }
 
     const QString base = CSnapshot::CameraBaseName(snapshots, 3, CSnapshot::Now());
     EXPECT_EQ(base, snapshots + QStringLiteral("/Snapshot_Site0_Cam3_20240102030405"));

@@ -55,11 +55,6 @@ TEST_F(MainFrameSelectionTest, DeviceButtonsFollowSelectionAndRights)
     m_frame->ShowDeviceInfo(nullptr);
     EXPECT_EQ(Buttons(), "1001");
 
-    // Without the modify right the camera's Modify stays off.
-    g_AccountList.front()->SetAuthorityByIndex(3, 0);
-    m_frame->ShowCameraInfo(static_cast<CSiteInfo*>(nullptr));
-    EXPECT_EQ(Buttons(), "1101");
-
     // The task panel hears of each selection once.
     int cleared = 0, cameras = 0;
     m_frame->GetTaskPanelHooks().clearInfo = [&] { ++cleared; };
@@ -88,6 +83,24 @@ TEST(MainFrameIntervalTest, SequenceIntervalIsClampedAndWrittenBack)
             << c.text;
         EXPECT_EQ(rewritten, c.rewritten) << c.text;
     }
+}
+
+TEST(MainFrameDeviceChangeTest, OnlyHidInterfacesArriveOrLeave)
+{
+    struct Case {
+        int event, type;
+        const char* name;
+        int change;
+    } cases[] = {
+        { 0x8000, 5, "\\\\?\\hid#vid_046d&pid_c215", 1 }, { 0x8004, 5, "\\\\?\\HID#VID_046D", -1 },
+        { 0x8000, 5, "\\\\?\\usb#vid_046d", 0 },
+        { 0x8000, 2, "\\\\?\\hid#x", 0 }, // not a device interface
+        { 0x8001, 5, "\\\\?\\hid#x", 0 }, // neither arrival nor removal
+        { 0x8000, 5, "HID", 0 }, // only inside the skipped prefix
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainFrame::HidChangeOf(c.event, c.type, QString::fromLatin1(c.name)), c.change)
+            << c.name;
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+// The device messages the devices and the device pane's workers send to the frame: connection
+// changes refresh the device pane's items, reconnected or changed devices are passed on to
+// the panes that show them, and a direct camera's stream change reconnects it. The argument is
+// the device key; an empty key or an unknown device does nothing.
+#include "mainframe/MainFrame.h"
+
+#include "devices/DeviceManager.h"
+#include "devices/DeviceMessages.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+
+namespace vyra {
+
+namespace {
+
+constexpr int kDeviceReconnected = 32897;
+constexpr int kDeviceDeleted = 32898;
+constexpr int kDeviceModified = 32899;
+
+} // namespace
+
+CDevice* CMainFrame::DeviceOfMessage(const QVariant& arg)
+{
+    const QString key = arg.toString();
+    CDeviceManager* devices = Devices();
+    CDevice* device = nullptr;
+    if (key.isEmpty() || !devices || !devices->FindDevice(key, device))
+        return nullptr;
+    return device;
+}
+
+void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
+{
+    const QString key = arg.toString();
+    if (key.isEmpty())
+        return;
+    DeviceMessageHooks& h = m_deviceMessageHooks;
+    switch (id) {
+    case ID_CAMERA_CONNECTION_CHANGED:
+    case ID_NVR_CONNECTION_LOST:
+        if (h.updateNvrItemIcons)
+            h.updateNvrItemIcons(key);
+        if (m_nCurrentTab == kRibbonTabEmap && h.updateMapCameraIcons)
+            h.updateMapCameraIcons(key);
+        if (h.updateAdvEventIcons)
+            h.updateAdvEventIcons(key);
+        return;
+    case ID_NVR_RECONNECTED: {
+        CDevice* device = DeviceOfMessage(arg);
+        if (!device)
+            return;
+        if (device->GetType() == CDevice::TypeNVR)
+            static_cast<CNVSInfo*>(device)->ApplyChannelSettings();
+        if (!device->IsReconnectPaused() && h.refreshNvrItem)
+            h.refreshNvrItem(key);
+        device->SetReconnectIdle(true);
+        return;
+    }
+    case ID_NVR_RECONNECT_STARTING: {
+        CDevice* device = DeviceOfMessage(arg);
+        if (device && !device->IsReconnectPaused() && h.removeDeviceItems)
+            h.removeDeviceItems(key);
+        return;
+    }
+    case kDeviceReconnected:
+        if (CDevice* device = DeviceOfMessage(arg); device && device->GetType() == CDevice::TypeNVR)
+            static_cast<CNVSInfo*>(device)->ApplyChannelSettings();
+        [[fallthrough]];
+    case kDeviceDeleted:
+    case kDeviceModified:
+        // The panes hear of it after the sending worker has gone on.
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, key] {
+                DeviceMessageHooks& hooks = m_deviceMessageHooks;
+                if (id != kDeviceDeleted && m_nCurrentTab == kRibbonTabEmap && hooks.mapPane)
+                    hooks.mapPane(kDeviceModified, key);
+                if (hooks.advEventPane)
+                    hooks.advEventPane(id, key);
+                if (hooks.devicePane)
+                    hooks.devicePane(id, key);
+            },
+            Qt::QueuedConnection);
+        return;
+    case ID_DEVICE_STREAM_CHANGED:
+        ApplyCameraStreamChange(key);
+        return;
+    default:
+        return;
+    }
+}
+
+void CMainFrame::ApplyCameraStreamChange(const QString& key)
+{
+    CDeviceManager* devices = Devices();
+    CDevice* device = DeviceOfMessage(key);
+    if (!devices || !device || device->GetParent())
+        return;
+    // A direct camera picks up its new stream by connecting again.
+    devices->StopDevice(key);
+    devices->PlayDevice(key);
+}
+
+void CMainFrame::RegisterDeviceMessages()
+{
+    for (int id : { int(ID_CAMERA_CONNECTION_CHANGED), int(ID_NVR_CONNECTION_LOST),
+             int(ID_NVR_RECONNECTED), int(ID_NVR_RECONNECT_STARTING), kDeviceReconnected,
+             kDeviceDeleted, kDeviceModified, int(ID_DEVICE_STREAM_CHANGED) })
+        RegisterCommand(id, [this](int id, const QVariant& arg) { OnDeviceMessage(id, arg); });
+}
+
+} // namespace vyra
+
+namespace vyra {
+
+int CMainFrame::HidChangeOf(int event, int deviceType, const QString& interfaceName)
+{
+    constexpr int kArrival = 0x8000;
+    constexpr int kRemoveComplete = 0x8004;
+    constexpr int kDeviceInterface = 5;
+    if ((event != kArrival && event != kRemoveComplete) || deviceType != kDeviceInterface)
+        return 0;
+    // The system's four-character path prefix is skipped.
+    if (!interfaceName.mid(4).toUpper().contains(QLatin1String("HID")))
+        return 0;
+    return event == kArrival ? 1 : -1;
+}
+
+void CMainFrame::OnDeviceChange(int event, int deviceType, const QString& interfaceName)
+{
+    const int change = HidChangeOf(event, deviceType, interfaceName);
+    if (change < 0 && m_joystickHooks.release)
+        m_joystickHooks.release();
+    else if (change > 0 && m_joystickHooks.reopen)
+        m_joystickHooks.reopen();
+}
+
+} // namespace vyra
