@@ -11,8 +11,10 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterPlaybackCommands(); // MainFramePlayback.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp
     RegisterEventTimers(); // MainFrameEvents.cpp
+    RegisterLayoutCommands(); // MainFrameLayouts.cpp
     RegisterLiveCommands(); // MainFrameLive.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
+    RegisterSequenceCommands(); // MainFrameSequence.cpp
     RegisterSettingsCommands(); // MainFrameSettings.cpp
 }
 
