@@ -82,6 +82,12 @@ void CVyraClientDoc::RegisterSections()
             WriteDevicesSection(doc, section);
         });
     RegisterEMapSections();
+    m_settingsFiles->SetSectionReader(QStringLiteral("SeqManagerSetting"),
+        [this](CXmlDocument&, const IEnXMLDOMElement& section) { m_seqManager.ReadXml(section); });
+    m_settingsFiles->SetSectionWriter(
+        QStringLiteral("SeqManagerSetting"), [this](CXmlDocument& doc, IEnXMLDOMElement& section) {
+            m_seqManager.WriteXml(doc, section);
+        });
     m_settingsFiles->SetConnectionMapReader(
         [this](CXmlDocument&, const IEnXMLDOMElement& root) { ReadConnectionMap(root); });
     m_settingsFiles->SetConnectionMapWriter(
@@ -161,6 +167,7 @@ bool CVyraClientDoc::OnNewDocument()
     m_settingsFiles->ReadConnectionInfo();
     ReadLastProfile(frame);
     SetCellsPerPage(frame);
+    frame->FillSequenceCombos();
 
     frame->SetTimer(9, 3000);
 

@@ -15,6 +15,7 @@
 #include "emap/WebPage.h"
 #include "settings/SettingsFiles.h"
 #include "devices/DeviceManager.h"
+#include "liveview/SeqManager.h"
 #include "liveview/ViewPageInfo.h"
 #include "liveview/ViewerManager.h"
 
@@ -79,6 +80,8 @@ public:
     CDeviceManager& GetDeviceManager() { return m_deviceManager; }
     CViewerManager& GetViewerManager() { return m_viewerManager; }
     CViewPageInfo& GetPageInfo() { return m_pageInfo; }
+    // The sequence groups of the live view ("SeqManagerSetting" of setting.xml).
+    CSeqManager& GetSeqManager() { return m_seqManager; }
     CSettingsFiles& SettingsFiles() { return *m_settingsFiles; }
 
     // ---- device section of setting.xml and ConnectionInfo.xml
@@ -169,6 +172,7 @@ private:
     CDeviceManager m_deviceManager;
     CViewPageInfo m_pageInfo;
     CViewerManager m_viewerManager;
+    CSeqManager m_seqManager;
     std::unique_ptr<CSettingsFiles> m_settingsFiles;
     CEMapManager m_emapManager;
     CWebPage m_webPage;

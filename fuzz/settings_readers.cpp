@@ -1,9 +1,11 @@
-// The settings readers on arbitrary text: the frame of setting.xml with the basic-settings and
-// both map readers registered, the start-up login reader, and the saved-password decoder. What
-// the frame writes back from the text must read again to the same document (nothing it kept is
-// lost or changed by a second save, the map sections read and written twice included).
+// The settings readers on arbitrary text: the frame of setting.xml with the basic-settings,
+// both map readers and the sequence groups registered, the start-up login reader, and the
+// saved-password decoder. What the frame writes back from the text must read again to the same
+// document (nothing it kept is lost or changed by a second save, the map sections read and written
+// twice included).
 #include "emap/EMapManager.h"
 #include "emap/EMapSections.h"
+#include "liveview/SeqManager.h"
 #include "settings/BasicSettingsSection.h"
 #include "settings/SavedPasswordCipher.h"
 #include "settings/SettingsFiles.h"
@@ -17,13 +19,20 @@
 
 namespace {
 
-// Map readers and writers over their own store.
+// Map and sequence readers and writers over their own stores.
 struct MapSections {
     vyra::CEMapManager maps;
     vyra::EMapPopupFlags flags;
+    CSeqManager sequences;
 
     void RegisterWith(vyra::CSettingsFiles& files)
     {
+        files.SetSectionReader(QStringLiteral("SeqManagerSetting"),
+            [this](vyra::CXmlDocument&, const vyra::IEnXMLDOMElement& e) { sequences.ReadXml(e); });
+        files.SetSectionWriter(QStringLiteral("SeqManagerSetting"),
+            [this](vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement& e) {
+                sequences.WriteXml(doc, e);
+            });
         files.SetSectionReader(QStringLiteral("GoogleMaps"),
             [this](vyra::CXmlDocument&, const vyra::IEnXMLDOMElement& e) {
                 vyra::ReadGoogleMapsSection(e, maps);

@@ -6,6 +6,8 @@
 
 #include <QRect>
 
+class QPainter;
+
 #include <vector>
 
 // A rectangle in grid units or pixels: left/top inclusive, right/bottom exclusive.
@@ -99,6 +101,10 @@ public:
     // The unit size used to draw the cells into an area of the given pixel size; {0, 0} when the
     // list is empty or its square is not positive.
     QSize UnitSize(const QSize& area) const;
+
+    // Draws the cells into an area of that pixel size at the painter's origin: black cells with
+    // 1-pixel borders in the button-face colour, red borders on selected cells (LayoutCellsDraw).
+    void Draw(QPainter& painter, const QSize& area) const;
 };
 
 bool CellRectsIntersect(const GridRect& a, const GridRect& b);

@@ -158,7 +158,8 @@ int CLayoutSelection::GetTabLayout(int tab) const
     if (tab == kTabVideoWall)
         return Call(m_hooks.wallLayoutItemSelected) ? m_nWallSequenceLayout : m_nWallLayout;
     if (tab == kTabLiveview)
-        return (LiveGroupMode() || Call(m_hooks.groupItemSelected)) ? m_nGroupLayout
-                                                                    : m_nLiveviewLayout;
+        return (LiveGroupMode() || Call(m_hooks.groupItemSelected) || m_bSequenceShown)
+            ? m_nGroupLayout
+            : m_nLiveviewLayout;
     return 0;
 }

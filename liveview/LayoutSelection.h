@@ -37,6 +37,8 @@ public:
     int m_nWallSequenceLayout = 0;
     int m_nCellCount = 0;
     bool m_bNotifyWall = true;
+    // A stored sequence layout is shown on the Liveview tab: its grid is the group layout's.
+    bool m_bSequenceShown = false;
 
     void SetHooks(LayoutSelectionHooks hooks) { m_hooks = std::move(hooks); }
     // The document's page state; nullptr while there is no document.

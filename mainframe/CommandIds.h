@@ -67,6 +67,10 @@ inline constexpr int kSequenceCombo = 354;
 inline constexpr int kSequenceLayoutCombo = 732;
 inline constexpr int kSequenceInterval = 352; // edit, 3 characters, tooltip string 355
 inline constexpr int kEnableSequence = 440; // caption string 353
+// Commands of the sequence trees (also offered by the ribbon's sequence group menu)
+inline constexpr int kAddSequenceGroup = 32818;
+inline constexpr int kAddSequenceLayout = 32819;
+inline constexpr int kDelSequenceLayout = 32827;
 // Pane toggles
 inline constexpr int kDevicePanel = 313;
 inline constexpr int kToolPanel = 314;

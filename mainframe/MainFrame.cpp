@@ -4,9 +4,12 @@
 
 #include "app/VyraClientApp.h"
 #include "app/VyraClientDoc.h"
+#include "cameractl/HotKeySettingControl.h"
+#include "cameractl/JoystickControl.h"
 #include "devices/FrameState.h"
 #include "liveview/CustomLayout.h"
 #include "liveview/LivePump.h"
+#include "liveview/SequenceTour.h"
 #include "mainframe/BasicSettingControl.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
@@ -140,6 +143,7 @@ bool CMainFrame::Create()
     g_strGroupCustomLayout.clear();
     g_strWallCustomLayout.clear();
     g_strWallSequenceCustomLayout.clear();
+    LoadLayoutDatabase();
 
     SetMainWindow(this, this);
     // The hot-key watch; it runs once the hot keys register their work.

@@ -34,7 +34,17 @@ class CAccount;
 class CDevice;
 class CDeviceDlg;
 class CSiteInfo;
+class CCellGrid;
+class CDevice;
+class CHotKeySettingControl;
+class CJoystickControl;
+class CLayoutMenu;
+class CSeqLayoutInfo;
+class CSequenceTour;
+class CSiteInfo;
+class CViewLayoutDlg;
 class QByteArray;
+class QTreeWidgetItem;
 class CLivePump;
 class CLiveviewView;
 class QShortcut;
@@ -44,6 +54,7 @@ namespace vyra {
 
 class CBasicSettingControl;
 class CSettingsFiles;
+class IEnXMLDOMElement;
 class CVyraClientDoc;
 class PropertyPage;
 class DockingPaneManager;
@@ -328,6 +339,71 @@ public:
     void SetCameraVolume(int volume, const QString& key);
     void SetCameraAudio(CSiteInfo* camera, int volume);
     CellHooks& GetCellHooks() { return m_cellHooks; }
+    // ---- user-defined layouts (MainFrameLayouts.cpp)
+    // "Layout.db" of the data folder.
+    static QString LayoutDatabasePath();
+    // Start-up: g_CustomLayouts from the file (made when missing); the ribbon's layout
+    // drop-down is attached.
+    void LoadLayoutDatabase();
+    // 163: the layout editor, modal; OK writes the file and refreshes the live view.
+    void OnUserDefinedLayout();
+    // 1224: shows the user-defined layout with that key on the Liveview or Video Wall tab.
+    void OnCustomLayoutChosen(const QString& key);
+    // The editor, made on first use; the frame owns it.
+    CViewLayoutDlg* LayoutEditor();
+
+    // ---- sequence groups and the tour (MainFrameSequence.cpp)
+    // What the sequence commands ask of the device pane and the video-wall pane. Without the
+    // device pane the commands work on the groups chosen in the ribbon combos.
+    struct SequenceHooks {
+        std::function<bool()> addSequenceGroup;
+        std::function<bool()> deleteSelectedGroup;
+        std::function<void()> renameSelectedGroupItem;
+        std::function<void()> addSequenceLayout;
+        std::function<void()> deleteSelectedGroupLayouts;
+        // Tour start/stop: the device tree's selection moves to the group root.
+        std::function<void()> selectGroupRoot;
+        // GUIDs of the group layout selected in the device pane (g_hSelectedGroupItem).
+        std::function<bool(QString& groupGuid, QString& layoutGuid)> selectedGroupLayout;
+        // The device key selected in the device tree.
+        std::function<QString()> selectedDeviceKey;
+        // Video Wall tab.
+        std::function<void(bool)> setWallSequenceMode;
+        std::function<void()> wallRenameSelected;
+        std::function<void()> wallAddLayout;
+        std::function<void()> wallDeleteSelectedLayouts;
+        std::function<void(QTreeWidgetItem*, const QString&)> renameGroupItem;
+        std::function<void(QTreeWidgetItem*, const QString&)> renameWallLayoutItem;
+    };
+    SequenceHooks& GetSequenceHooks() { return m_sequenceHooks; }
+    CSequenceTour& Tour();
+    bool IsSequenceChecked() const;
+    bool IsSequenceEnabled() const { return IsSequenceChecked(); }
+    void OnEnableSequence();
+    // Timer 0's check: steps the running tour when the current layout's dwell has passed.
+    void CheckSequenceTour();
+    void StepSequence();
+    void DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* layout);
+    void ShowCellGrid(const CCellGrid& grid);
+    void ShowLayoutDevices(
+        const QString& layoutGuid, const std::vector<std::shared_ptr<CDevice>>& devices);
+    void ShowLiveviewProfile();
+    void ShowSelectedGroupLayout();
+    bool IsKeyOutsideSequenceLayout(const QString& key, CSeqLayoutInfo* layout) const;
+    // action 1 records the camera in the cell of the selected group layout, 2 removes the
+    // cell's binding, 3 clears the layout's devices.
+    void UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera);
+    void FillSequenceCombos();
+    void FillLayoutCombo();
+    void FillSequenceLayoutCombo(int groupIndex);
+    void UpdateSequenceLayoutCombo();
+    void ShowSequenceInterval(int groupIndex, int layoutIndex, int seconds);
+    void OnAddSequenceGroup();
+    void OnAddLayout();
+    void OnDelLayout();
+    void DeleteSelectedGroup();
+    void RenameSelectedItem();
+    void DeleteSelectedLayouts();
 
     // ---- state read by other subsystems
     int m_nCurrentTab = -1;
@@ -339,7 +415,8 @@ public:
     bool m_bHotKeysRegistered = false;
     QString m_strSelectedViewerID;
     QString m_strCurrentViewerID;
-    // Pane shown flags of the pane toggles 313 to 318 and 319, in that order.
+    // Pane shown flags: 1 device, 2 tool, 3 event, 4 time line, 5 event tools, 6 alarm
+    // management, 7 map ("DockPanelSetting" stores all but the time line).
     std::array<bool, 7> m_paneVisible { true, true, true, false, false, false, true };
     bool GetAutoPopEventWnd() const { return m_bAutoPopEventWnd; }
     void SetAutoPopEventWnd(bool on) { m_bAutoPopEventWnd = on; }
@@ -441,8 +518,19 @@ public:
     bool OnClose();
     // The basic settings (snapshot formats and folder, saved login, language).
     CBasicSettingControl& BasicSettings() { return *m_basicSettings; }
-    // Registers the sections of setting.xml whose values the frame holds ("BasicSettings").
+    // Registers the sections of setting.xml whose values the frame holds ("BasicSettings",
+    // and through RegisterPaneAndEventSections the pane flags and the event lists).
     void RegisterSettingsSections(CSettingsFiles& files);
+    void RegisterPaneAndEventSections(CSettingsFiles& files);
+    // The advanced event lists' settings (current list, history list) until the client
+    // control keeps them: row limit (1000) and event types (1 all, else bits 2, 4, 8).
+    // The hot-key table ("HotKeySettings", the built-in rows until the file says otherwise)
+    // and the joystick's stored settings ("JoystickSettings").
+    CHotKeySettingControl& HotKeys();
+    CJoystickControl& Joystick();
+    int AdvEventRowLimit(bool history) const;
+    int AdvEventTypes(bool history) const;
+    void ReadAdvEventSetting(const IEnXMLDOMElement& element, bool history);
     // Hot-key watch state, cleared while the Settings sheet is open.
     bool m_bFrameInFront = false;
     bool m_bHotKeysUnregistered = false;
@@ -536,6 +624,13 @@ private:
         std::function<void()> run;
     };
     std::vector<ShutdownStep> m_shutdownSteps;
+    struct AdvEventList {
+        int rowLimit = 1000;
+        int eventTypes = 1;
+    };
+    std::array<AdvEventList, 2> m_advEventLists;
+    std::unique_ptr<CHotKeySettingControl> m_hotKeys;
+    std::unique_ptr<CJoystickControl> m_joystick;
     bool m_documentClosed = false;
     int m_nMonitorID = -1;
 
@@ -561,6 +656,13 @@ private:
     };
     std::unique_ptr<DeviceTabHost, DeviceTabHostDeleter> m_deviceTabHost;
     CDeviceDlg* m_deviceTab = nullptr; // child of the frame
+    // ---- layouts and sequences (MainFrameLayouts.cpp, MainFrameSequence.cpp)
+    void RegisterLayoutCommands();
+    void RegisterSequenceCommands();
+    QPointer<CViewLayoutDlg> m_layoutEditor;
+    CLayoutMenu* m_layoutMenu = nullptr;
+    std::unique_ptr<CSequenceTour> m_tour;
+    SequenceHooks m_sequenceHooks;
 
     // ---- live view (MainFrameLive.cpp)
     void RegisterLiveCommands();

@@ -14,8 +14,10 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterDeviceTabCommands(); // MainFrameDeviceTab.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp
     RegisterEventTimers(); // MainFrameEvents.cpp
+    RegisterLayoutCommands(); // MainFrameLayouts.cpp
     RegisterLiveCommands(); // MainFrameLive.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
+    RegisterSequenceCommands(); // MainFrameSequence.cpp
     RegisterSettingsCommands(); // MainFrameSettings.cpp
 }
 

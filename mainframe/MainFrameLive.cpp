@@ -175,6 +175,7 @@ void CMainFrame::RegisterLiveCommands()
     RegisterTimerWork(0, [this] {
         if (CLivePump* pump = LivePump())
             pump->Pass();
+        CheckSequenceTour();
     });
     // Timer 2 watches whether the frame is in front; 3 and 4 register or unregister the hot
     // keys once each time it comes to the front or leaves it.

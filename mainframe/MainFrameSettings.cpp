@@ -121,6 +121,7 @@ void CMainFrame::RegisterSettingsSections(CSettingsFiles& files)
         CBasicSettingsSection::kSectionName, [this](CXmlDocument& doc, IEnXMLDOMElement& e) {
             CBasicSettingsSection::Write(doc, e, m_basicSettings->Values());
         });
+    RegisterPaneAndEventSections(files); // MainFrameSections.cpp
 }
 
 } // namespace vyra

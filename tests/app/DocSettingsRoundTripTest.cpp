@@ -133,13 +133,25 @@ TEST_F(DocSettingsRoundTripTest, StartAndSaveKeepsEverySection)
     const QByteArray saved = Decipher(Path("setting.xml"));
     ASSERT_FALSE(saved.isEmpty());
     for (const QString& section : CSettingsFiles::SettingSections()) {
-        if (section == QLatin1String("Devices"))
+        // These have their owners' writers: checked below.
+        if (section == QLatin1String("Devices") || section == QLatin1String("HotKeySettings")
+            || section == QLatin1String("SeqManagerSetting"))
             continue;
         EXPECT_EQ(test::CanonicalSection(saved, section), test::CanonicalSection(original, section))
             << section.toStdString();
     }
     EXPECT_TRUE(
         test::CanonicalSection(saved, QStringLiteral("EMaps")).contains("LegacyTheme=[dark]"));
+    // The hot-key table keeps the rows read beside its built-in ones; the sequence groups keep
+    // their groups, layouts, dwell times and cells.
+    for (const char* row : { "ID=\"1201\" Modifies=\"2\" VK=\"49\"",
+             "ID=\"1202\" Modifies=\"6\" VK=\"112\" NewModifies=\"6\" NewVK=\"112\" "
+             "Enable=\"0\" Result=\"-1\"",
+             "Name=\"Night tour\" ID=\"c3f1a7e2-4b6d-4c8a-9e0f-2a1b00000001\"",
+             "Name=\"Gates\" ID=\"c3f1a7e2-4b6d-4c8a-9e0f-2a1b00000002\" Time=\"20\"",
+             "<Cell Square=\"1\" LocationX=\"2\" LocationY=\"0\" WidthUnit=\"1\" "
+             "LengthUnit=\"1\" Select=\"0\"" })
+        EXPECT_TRUE(saved.contains(row)) << row;
 
     CXmlDocument own;
     IEnXMLDOMElement devices = own.AppendRootElement(QStringLiteral("Devices"));

@@ -108,11 +108,12 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     for (const char* name : { "setting.xml", "ConnectionInfo.xml", "MatrixSetting.xml" })
         EXPECT_FALSE(Decipher(data + QLatin1Char('/') + QLatin1String(name)).isEmpty()) << name;
     const QByteArray saved = Decipher(data + QStringLiteral("/setting.xml"));
-    for (const char* section : { "BasicSettings", "HotKeySettings" }) {
-        EXPECT_EQ(test::CanonicalSection(saved, QLatin1String(section)),
-            test::CanonicalSection(setting, QLatin1String(section)))
-            << section;
-    }
+    EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("BasicSettings")),
+        test::CanonicalSection(setting, QStringLiteral("BasicSettings")));
+    // The hot-key table keeps the row read from the file beside its built-in rows.
+    EXPECT_TRUE(saved.contains("ID=\"1201\" Modifies=\"2\" VK=\"49\" NewModifies=\"2\" "
+                               "NewVK=\"49\" Enable=\"1\" Result=\"0\""))
+        << saved.toStdString();
     EXPECT_FALSE(QFile::exists(leftover));
     EXPECT_TRUE(QFile::exists(bystander));
     EXPECT_TRUE(QFile::exists(folders.root + QStringLiteral("/common/Kestrava/AccountData.xml")));

@@ -1,0 +1,562 @@
+#include "liveview/LayoutContent.h"
+
+#include "devices/KestNVRLV.h"
+#include "devices/MollNVRLV.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "platform/core/Text.h"
+#include "xml/EnXMLDOMElement.h"
+
+#include <algorithm>
+
+namespace {
+
+std::function<bool()> g_compareSequence;
+
+bool IsChannel(const CDevice* device)
+{
+    const CDevice* parent = device ? device->GetParent() : nullptr;
+    return parent && parent->GetType() == CDevice::TypeNVR;
+}
+
+bool IsNvrEntry(const CDevice* entry)
+{
+    return entry && entry->GetType() == CDevice::TypeNVR;
+}
+
+std::vector<CSiteInfo*> ChannelsOf(const CDevice* entry)
+{
+    std::vector<CSiteInfo*> out;
+    if (!IsNvrEntry(entry))
+        return out;
+    const auto channels = static_cast<const CNVSInfo*>(entry)->Channels();
+    for (const auto& c : *channels)
+        out.push_back(c.get());
+    return out;
+}
+
+void SetBindings(CSiteInfo* site, const std::vector<CMonitorCellInfo>& bindings)
+{
+    site->ClearCellBindings();
+    site->AppendCellBindings(bindings);
+}
+
+bool SameBinding(const CMonitorCellInfo& a, const CMonitorCellInfo& b)
+{
+    if (a.MonitorGUID != b.MonitorGUID || a.CellID != b.CellID)
+        return false;
+    return !(g_compareSequence && g_compareSequence()) || a.SeqGUID == b.SeqGUID;
+}
+
+void AppendUnlessPresent(CSiteInfo* site, const CMonitorCellInfo& binding)
+{
+    auto bindings = site->GetCellBindings();
+    for (const CMonitorCellInfo& b : bindings)
+        if (SameBinding(b, binding))
+            return;
+    bindings.push_back(binding);
+    SetBindings(site, bindings);
+}
+
+// The bindings a new copy starts with: those of the live device under the sequence (with the
+// cell, when cellMatters), or else one binding for the cell.
+std::vector<CMonitorCellInfo> FirstBindings(const CSiteInfo* live, const QString& monitorGUID,
+    const QString& seqGUID, int cellID, bool cellMatters)
+{
+    std::vector<CMonitorCellInfo> out;
+    for (const CMonitorCellInfo& b : live->GetCellBindings()) {
+        if (b.SeqGUID == seqGUID && (!cellMatters || b.CellID == cellID))
+            out.push_back({ monitorGUID, b.CellID, false, true, b.SeqGUID });
+    }
+    if (out.empty())
+        out.push_back({ monitorGUID, cellID, false, true, seqGUID });
+    return out;
+}
+
+// A copy that never connects: the live connection id is not carried over (dropping the copy
+// would otherwise close the live device's connection).
+std::shared_ptr<CSiteInfo> CopySite(CDevice* parent, const CSiteInfo* live)
+{
+    auto copy = std::make_shared<CSiteInfo>(parent);
+    copy->CopyFrom(-1, live);
+    copy->SetChannelIndex(live->GetChannelIndex());
+    copy->SetDomainName(live->GetDomainName());
+    if (live->IsDirectMode())
+        copy->SetDirectMode();
+    else
+        copy->SetNVRMode();
+    return copy;
+}
+
+QString Attr(const vyra::IEnXMLDOMElement& e, const char* name)
+{
+    QString v;
+    e.GetAttribute(QString::fromLatin1(name), v);
+    return v;
+}
+
+void RemoveChannelCopy(CNVSInfo* nvr, const CSiteInfo* channel)
+{
+    auto list = *nvr->Channels();
+    std::erase_if(list, [&](const auto& c) { return c.get() == channel; });
+    nvr->ReplaceChannels(std::move(list));
+}
+
+} // namespace
+
+CLayoutContent::~CLayoutContent()
+{
+    Reset();
+}
+
+void CLayoutContent::SetCompareSequenceQuery(std::function<bool()> query)
+{
+    g_compareSequence = std::move(query);
+}
+
+std::shared_ptr<CDevice> CLayoutContent::CreateDeviceCopy(
+    int kind, const QString& pluginName, const QString& id)
+{
+    std::shared_ptr<CDevice> copy;
+    if (kind == 1) {
+        copy = std::make_shared<CSiteInfo>(nullptr);
+        copy->SetPluginName(pluginName);
+    } else if (kind == 2) {
+        if (pluginName == QLatin1String("MollNVRLV")) {
+            copy = std::make_shared<CMollNVRLV>(nullptr);
+            copy->SetNVRFamily(2);
+        } else if (pluginName == QLatin1String("KestNVRLV")) {
+            copy = std::make_shared<CKestNVRLV>(nullptr);
+            copy->SetNVRFamily(4);
+        }
+    }
+    if (copy)
+        copy->SetID(id);
+    return copy;
+}
+
+CSiteInfo* CLayoutContent::BindingHolder(CDevice* entry)
+{
+    if (!entry)
+        return nullptr;
+    if (IsNvrEntry(entry)) {
+        const auto channels = ChannelsOf(entry);
+        return channels.empty() ? nullptr : channels.front();
+    }
+    return entry->GetType() == CDevice::TypeCamera ? static_cast<CSiteInfo*>(entry) : nullptr;
+}
+
+std::vector<CMonitorCellInfo> CLayoutContent::Bindings(const CDevice* entry)
+{
+    const CSiteInfo* holder = BindingHolder(const_cast<CDevice*>(entry));
+    return holder ? holder->GetCellBindings() : std::vector<CMonitorCellInfo>();
+}
+
+bool CLayoutContent::HasDevice(const CDevice* device) const
+{
+    if (!device)
+        return false;
+    if (IsChannel(device)) {
+        for (const auto& entry : Devices) {
+            if (IsNvrEntry(entry.get()) && entry->IsSameDevice(device->GetParent())
+                && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(device))
+                return true;
+        }
+        return false;
+    }
+    for (const auto& entry : Devices) {
+        if (entry->GetType() == CDevice::TypeCamera
+            && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(device))
+            return true;
+    }
+    return false;
+}
+
+void CLayoutContent::AddCellDevice(
+    const QString& monitorGUID, const QString& seqGUID, CDevice* device, int cellID)
+{
+    if (!device || device->GetType() != CDevice::TypeCamera)
+        return; // an NVR itself is not shown in a cell
+    if (HasDevice(device)) {
+        AddBinding(monitorGUID, seqGUID, device, cellID);
+        return;
+    }
+    const auto* live = static_cast<const CSiteInfo*>(device);
+    if (IsChannel(device)) {
+        const CDevice* parent = device->GetParent();
+        auto nvr = CreateDeviceCopy(2, QStringLiteral("KestNVRLV"), parent->GetID());
+        nvr->SetNVRFamily(parent->GetNVRFamily());
+        nvr->SetName(parent->GetName());
+        nvr->SetIP(parent->GetIP());
+        nvr->SetPort(parent->GetPort(0), 0);
+        nvr->SetMAC(parent->GetMAC());
+        nvr->SetUsername(parent->GetUsername());
+        nvr->SetPassword(parent->GetPassword());
+        auto channel = CopySite(nvr.get(), live);
+        channel->ClearCellBindings();
+        channel->AppendCellBindings(FirstBindings(live, monitorGUID, seqGUID, cellID, true));
+        static_cast<CNVSInfo*>(nvr.get())->ReplaceChannels({ channel });
+        Devices.push_back(std::move(nvr));
+        return;
+    }
+    auto camera = CopySite(nullptr, live);
+    camera->ClearCellBindings();
+    camera->AppendCellBindings(FirstBindings(live, monitorGUID, seqGUID, cellID, false));
+    Devices.push_back(std::move(camera));
+}
+
+void CLayoutContent::AddBinding(
+    const QString& monitorGUID, const QString& seqGUID, CDevice* device, int cellID)
+{
+    if (!device)
+        return;
+    const CMonitorCellInfo binding { monitorGUID, cellID, false, true, seqGUID };
+    if (IsChannel(device)) {
+        for (const auto& entry : Devices) {
+            if (!IsNvrEntry(entry.get()) || !entry->IsSameDevice(device->GetParent()))
+                continue;
+            for (CSiteInfo* channel : ChannelsOf(entry.get())) {
+                if (channel->IsSameCamera(device)) {
+                    AppendUnlessPresent(channel, binding);
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    for (const auto& entry : Devices) {
+        if (entry->GetType() == CDevice::TypeCamera
+            && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(device))
+            AppendUnlessPresent(static_cast<CSiteInfo*>(entry.get()), binding);
+    }
+}
+
+// The channel copy or camera entry of a device key that has a binding at the cell (any cell
+// for -1); null when none.
+CSiteInfo* CLayoutContent::FindEntryByKey(const QString& key, int cell) const
+{
+    const int slash = key.indexOf(QLatin1Char('/'));
+    const QString nvrId = slash < 0 ? QString() : key.left(slash);
+    const QString siteId = slash < 0 ? key : key.mid(slash + 1);
+    auto hasCell = [cell](const CSiteInfo* s) {
+        if (cell < 0)
+            return true;
+        for (const CMonitorCellInfo& b : s->GetCellBindings())
+            if (b.CellID == cell)
+                return true;
+        return false;
+    };
+    for (const auto& entry : Devices) {
+        if (slash >= 0) {
+            if (!IsNvrEntry(entry.get()) || entry->GetID() != nvrId)
+                continue;
+            for (CSiteInfo* channel : ChannelsOf(entry.get()))
+                if (channel->GetID() == siteId && hasCell(channel))
+                    return channel;
+        } else if (entry->GetType() == CDevice::TypeCamera && entry->GetID() == key) {
+            auto* camera = static_cast<CSiteInfo*>(entry.get());
+            if (hasCell(camera))
+                return camera;
+        }
+    }
+    return nullptr;
+}
+
+void CLayoutContent::MoveCell(const QString& deviceKey, int newCell, int oldCell)
+{
+    CSiteInfo* site = FindEntryByKey(deviceKey, oldCell);
+    if (!site)
+        return;
+    auto bindings = site->GetCellBindings();
+    for (CMonitorCellInfo& b : bindings) {
+        if (b.CellID == oldCell) {
+            b.CellID = newCell;
+            break;
+        }
+    }
+    SetBindings(site, bindings);
+}
+
+void CLayoutContent::SwapCells(const QString& keyA, const QString& keyB, int cellA, int cellB)
+{
+    CSiteInfo* first = FindEntryByKey(keyA, cellA);
+    CSiteInfo* second = keyB == keyA ? first : FindEntryByKey(keyB, cellB);
+    if (first && first == second) {
+        // One device in both cells: its two cells change places in one pass.
+        auto bindings = first->GetCellBindings();
+        for (CMonitorCellInfo& b : bindings) {
+            if (b.CellID == cellA)
+                b.CellID = cellB;
+            else if (b.CellID == cellB)
+                b.CellID = cellA;
+        }
+        SetBindings(first, bindings);
+        return;
+    }
+    auto move = [](CSiteInfo* site, int from, int to) {
+        if (!site)
+            return;
+        auto bindings = site->GetCellBindings();
+        for (CMonitorCellInfo& b : bindings)
+            if (b.CellID == from)
+                b.CellID = to;
+        SetBindings(site, bindings);
+    };
+    // Both are looked up before either changes.
+    move(first, cellA, cellB);
+    move(second, cellB, cellA);
+}
+
+void CLayoutContent::RemoveCellsFrom(int cellCount)
+{
+    auto trim = [cellCount](CSiteInfo* site) {
+        auto bindings = site->GetCellBindings();
+        std::erase_if(
+            bindings, [cellCount](const CMonitorCellInfo& b) { return b.CellID >= cellCount; });
+        SetBindings(site, bindings);
+        return !bindings.empty();
+    };
+    std::erase_if(Devices, [&](const std::shared_ptr<CDevice>& entry) {
+        if (IsNvrEntry(entry.get())) {
+            auto* nvr = static_cast<CNVSInfo*>(entry.get());
+            for (CSiteInfo* channel : ChannelsOf(nvr))
+                if (!trim(channel))
+                    RemoveChannelCopy(nvr, channel);
+            return nvr->GetChannelCount() == 0;
+        }
+        return entry->GetType() != CDevice::TypeCamera
+            || !trim(static_cast<CSiteInfo*>(entry.get()));
+    });
+}
+
+void CLayoutContent::RemoveBinding(const QString& monitorGUID, const QString& seqGUID, int cellID)
+{
+    auto removeFrom = [&](CSiteInfo* site) {
+        auto bindings = site->GetCellBindings();
+        const auto it = std::find_if(bindings.begin(), bindings.end(), [&](const auto& b) {
+            return b.MonitorGUID == monitorGUID && b.SeqGUID == seqGUID && b.CellID == cellID;
+        });
+        const bool found = it != bindings.end();
+        if (found) {
+            bindings.erase(it);
+            SetBindings(site, bindings);
+        }
+        return found;
+    };
+    bool done = false;
+    for (size_t i = 0; i < Devices.size() && !done;) {
+        CDevice* entry = Devices[i].get();
+        bool drop = false;
+        if (IsNvrEntry(entry)) {
+            auto* nvr = static_cast<CNVSInfo*>(entry);
+            for (CSiteInfo* channel : ChannelsOf(nvr)) {
+                done = removeFrom(channel);
+                if (channel->GetCellBindingCount() == 0)
+                    RemoveChannelCopy(nvr, channel);
+                if (done)
+                    break;
+            }
+            drop = nvr->GetChannelCount() == 0;
+        } else if (entry->GetType() == CDevice::TypeCamera) {
+            auto* camera = static_cast<CSiteInfo*>(entry);
+            done = removeFrom(camera);
+            drop = camera->GetCellBindingCount() == 0;
+        }
+        if (drop)
+            Devices.erase(Devices.begin() + i);
+        else
+            ++i;
+    }
+}
+
+void CLayoutContent::RemoveCellDevice(const QString& monitorGUID, int cellID, const CDevice* device)
+{
+    if (!device)
+        return;
+    auto at = [&](const CMonitorCellInfo& b) {
+        return b.MonitorGUID == monitorGUID && b.CellID == cellID;
+    };
+    // Drops the site's bindings at the cell; true when the whole entry should go instead.
+    auto strip = [&](CSiteInfo* site) {
+        auto bindings = site->GetCellBindings();
+        if (bindings.size() < 2)
+            return std::any_of(bindings.begin(), bindings.end(), at);
+        std::erase_if(bindings, at);
+        SetBindings(site, bindings);
+        return false;
+    };
+    const bool channel = IsChannel(device);
+    std::erase_if(Devices, [&](const std::shared_ptr<CDevice>& entry) {
+        if (channel) {
+            if (!IsNvrEntry(entry.get()) || !entry->HasSameSettings(device->GetParent())
+                || !static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(device))
+                return false;
+            bool drop = false;
+            for (CSiteInfo* c : ChannelsOf(entry.get()))
+                drop = strip(c) || drop;
+            return drop;
+        }
+        return entry->GetType() == CDevice::TypeCamera
+            && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(device)
+            && strip(static_cast<CSiteInfo*>(entry.get()));
+    });
+}
+
+void CLayoutContent::Reset()
+{
+    Name.clear();
+    Auxiliary.clear();
+    Devices.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// XML
+
+bool CLayoutContent::LoadXml(const vyra::IEnXMLDOMElement& layout)
+{
+    if (!LoadCellsXml(layout))
+        return false;
+    return LoadDevicesXml(layout);
+}
+
+bool CLayoutContent::LoadCellsXml(const vyra::IEnXMLDOMElement& layout)
+{
+    if (!layout.Handle())
+        return false;
+    for (const auto& cells : layout.ChildElements()) {
+        if (cells.TagName() != QLatin1String("Cells"))
+            continue;
+        for (const auto& c : cells.ChildElements()) {
+            if (c.TagName() != QLatin1String("Cell"))
+                continue;
+            CELL_INFO cell;
+            cell.Square = vyra::AtoI(Attr(c, "Square"));
+            cell.LocationX = vyra::AtoI(Attr(c, "LocationX"));
+            cell.LocationY = vyra::AtoI(Attr(c, "LocationY"));
+            cell.WidthUnit = vyra::AtoI(Attr(c, "WidthUnit"));
+            cell.LengthUnit = vyra::AtoI(Attr(c, "LengthUnit"));
+            cell.Select = vyra::AtoI(Attr(c, "Select")) == 1;
+            Grid.Cells.push_back(cell);
+        }
+    }
+    return true;
+}
+
+bool CLayoutContent::LoadDevicesXml(const vyra::IEnXMLDOMElement& layout)
+{
+    if (!layout.Handle())
+        return false;
+    for (const auto& devices : layout.ChildElements()) {
+        if (devices.TagName() != QLatin1String("Devices"))
+            continue;
+        for (const auto& nvs : devices.ChildElements()) {
+            if (nvs.TagName() != QLatin1String("NVS"))
+                continue;
+            const QString id = Attr(nvs, "id");
+            const QString ip = Attr(nvs, "ip");
+            std::shared_ptr<CDevice> entry;
+            if (!id.isEmpty() && !ip.isEmpty()) {
+                entry = CreateDeviceCopy(2, QStringLiteral("KestNVRLV"), id);
+                auto* nvr = static_cast<CNVSInfo*>(entry.get());
+                nvr->LoadSiteXml(nvs);
+                nvr->LoadSitesXml(nvs, true);
+            } else {
+                entry = CreateDeviceCopy(1, QStringLiteral("Mollavex"), id);
+                static_cast<CSiteInfo*>(entry.get())->LoadSitesXml(nvs);
+            }
+            // Bindings read from the file belong to no sequence.
+            for (CSiteInfo* site : IsNvrEntry(entry.get())
+                    ? ChannelsOf(entry.get())
+                    : std::vector<CSiteInfo*> { BindingHolder(entry.get()) }) {
+                auto bindings = site->GetCellBindings();
+                for (CMonitorCellInfo& b : bindings) {
+                    b.Marked = false;
+                    b.SeqGUID.clear();
+                }
+                SetBindings(site, bindings);
+            }
+            Devices.push_back(std::move(entry));
+        }
+    }
+    return true;
+}
+
+void CLayoutContent::WriteCellsXml(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement& layout) const
+{
+    vyra::IEnXMLDOMElement cells = layout.AppendChildElement(doc, QStringLiteral("Cells"));
+    for (const CELL_INFO& c : Grid.Cells) {
+        vyra::IEnXMLDOMElement e = cells.AppendChildElement(doc, QStringLiteral("Cell"));
+        e.SetAttributeInt(doc, QStringLiteral("Square"), c.Square);
+        e.SetAttributeInt(doc, QStringLiteral("LocationX"), c.LocationX);
+        e.SetAttributeInt(doc, QStringLiteral("LocationY"), c.LocationY);
+        e.SetAttributeInt(doc, QStringLiteral("WidthUnit"), c.WidthUnit);
+        e.SetAttributeInt(doc, QStringLiteral("LengthUnit"), c.LengthUnit);
+        e.SetAttributeInt(doc, QStringLiteral("Select"), c.Select ? 1 : 0);
+    }
+}
+
+namespace {
+
+void WriteSite(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement& site, const CSiteInfo& s)
+{
+    const int stream = s.GetStreamIndex();
+    const std::pair<const char*, QString> attrs[] = {
+        { "dis", s.GetName() },
+        { "mac", s.GetMAC() },
+        { "id", s.GetID() },
+        { "domainname", s.GetDomainName() },
+        { "ip", s.GetIP() },
+        { "port", s.GetPort(0) },
+        { "ch", QString::number(s.GetChannelIndex()) },
+        { "model", s.GetModelName() },
+        { "streammode", QString::number(stream) },
+        { "streamtype", stream == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1") },
+        { "CameraName", s.GetCameraName() },
+        { "VideoCodec", s.GetVideoCodec(stream) },
+        { "AudioCodec", s.GetAudioCodec(stream) },
+        { "ProductName", s.GetProductName() },
+        { "Account", s.GetUsername() },
+        { "Password", s.GetPassword() },
+        { "PluginName", s.GetPluginName() },
+        { "directly_connect", s.IsDirectMode() ? QStringLiteral("1") : QStringLiteral("0") },
+    };
+    for (const auto& [name, value] : attrs)
+        site.SetAttribute(doc, QString::fromLatin1(name), value);
+    for (const CMonitorCellInfo& b : s.GetCellBindings()) {
+        vyra::IEnXMLDOMElement p = site.AppendChildElement(doc, QStringLiteral("Position"));
+        p.SetAttribute(doc, QStringLiteral("MonitorGUID"), b.MonitorGUID);
+        p.SetAttributeInt(doc, QStringLiteral("CellID"), b.CellID);
+        p.SetAttributeInt(doc, QStringLiteral("IsSeq"), b.IsSeq ? 1 : 0);
+    }
+}
+
+} // namespace
+
+void CLayoutContent::WriteDevicesXml(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement& layout) const
+{
+    vyra::IEnXMLDOMElement devices = layout.AppendChildElement(doc, QStringLiteral("Devices"));
+    for (const auto& entry : Devices) {
+        vyra::IEnXMLDOMElement nvs = devices.AppendChildElement(doc, QStringLiteral("NVS"));
+        const bool isNvr = IsNvrEntry(entry.get());
+        const std::pair<const char*, QString> attrs[] = {
+            { "type", isNvr ? QString::number(entry->GetType()) : QString() },
+            { "dis", isNvr ? entry->GetName() : QString() },
+            { "ip", isNvr ? entry->GetIP() : QString() },
+            { "port", isNvr ? entry->GetPort(0) : QString() },
+            { "Account", isNvr ? entry->GetUsername() : QString() },
+            { "Password", isNvr ? entry->GetPassword() : QString() },
+            { "mac", isNvr ? entry->GetMAC() : QString() },
+            { "id", isNvr ? entry->GetID() : QString() },
+        };
+        for (const auto& [name, value] : attrs)
+            nvs.SetAttribute(doc, QString::fromLatin1(name), value);
+        vyra::IEnXMLDOMElement site = nvs.AppendChildElement(doc, QStringLiteral("SITE"));
+        if (isNvr) {
+            // Every channel writes onto the one element; an entry holds one.
+            for (CSiteInfo* channel : ChannelsOf(entry.get()))
+                WriteSite(doc, site, *channel);
+        } else if (entry->GetType() == CDevice::TypeCamera) {
+            WriteSite(doc, site, *static_cast<const CSiteInfo*>(entry.get()));
+        }
+    }
+}

@@ -1,0 +1,450 @@
+#include "liveview/LayoutDB.h"
+
+#include "platform/core/Trace.h"
+#include "settings/LoginDefaults.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+const QString CLayoutDB::kVersion = QStringLiteral("v1.0.0.1");
+
+namespace {
+
+constexpr int kMaxCellRows = 82;
+
+std::function<void()> g_statementHook;
+bool g_inSaveAll = false;
+
+const char* const kCreateTables[] = {
+    "CREATE TABLE Version_Table ([VersionID] INTEGER PRIMARY KEY AUTOINCREMENT, [Version] TEXT)",
+    "CREATE TABLE Current_Layout_Table ([Current_Layout] TEXT PRIMARY KEY)",
+    "CREATE TABLE Layout_Table ([Name_GUID] TEXT PRIMARY KEY,[Name] TEXT,[AccountName] TEXT)",
+    "CREATE TABLE Layout_Cell_Table ([GUID] TEXT PRIMARY KEY,[Name_GUID] TEXT,[Location_X] "
+    "INTEGER,[Location_Y] INTEGER,[Width] INTEGER,[Height] INTEGER,[Square] INTEGER)",
+};
+
+const char* const kTables[]
+    = { "Version_Table", "Current_Layout_Table", "Layout_Table", "Layout_Cell_Table" };
+
+// One prepared statement, finalised when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (db)
+            m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Ok() const { return m_stmt && m_rc == SQLITE_OK; }
+    void Bind(int index, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        if (m_rc == SQLITE_OK)
+            m_rc = sqlite3_bind_text(
+                m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void Bind(int index, int value)
+    {
+        if (m_rc == SQLITE_OK)
+            m_rc = sqlite3_bind_int(m_stmt, index, value);
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int Step() { return Ok() ? sqlite3_step(m_stmt) : m_rc; }
+    bool Run()
+    {
+        const int rc = Step();
+        sqlite3_reset(m_stmt);
+        if (g_inSaveAll && g_statementHook)
+            g_statementHook();
+        return rc == SQLITE_DONE;
+    }
+    QString Text(int column) const
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
+    }
+    int Int(int column) const { return sqlite3_column_int(m_stmt, column); }
+    bool IsNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_rc = SQLITE_ERROR;
+};
+
+QString AdminAccount()
+{
+    return vyra::DefaultAccountName();
+}
+
+bool NonEmptyFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile() && info.size() > 0;
+}
+
+} // namespace
+
+struct CLayoutDB::Private {
+    sqlite3* db = nullptr;
+    QString path;
+};
+
+CLayoutDB::CLayoutDB()
+    : d(std::make_unique<Private>())
+    , m_version(kVersion)
+{
+}
+
+CLayoutDB::~CLayoutDB()
+{
+    Close();
+}
+
+bool CLayoutDB::IsOpen() const
+{
+    return d->db != nullptr;
+}
+
+bool CLayoutDB::Fail(const char* what)
+{
+    m_lastError = d->db ? QString::fromUtf8(sqlite3_errmsg(d->db)) : QStringLiteral("no database");
+    vyra::Trace(QStringLiteral("CLayoutDB Error\n\tCode = %1\n\tSource = %2\n\tDescription = %3\n")
+                    .arg(d->db ? sqlite3_extended_errcode(d->db) : 0, 8, 16, QLatin1Char('0'))
+                    .arg(QString::fromLatin1(what), m_lastError));
+    return false;
+}
+
+bool CLayoutDB::Exec(const char* sql)
+{
+    if (sqlite3_exec(d->db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Fail(sql);
+    return true;
+}
+
+bool CLayoutDB::FileExists(const QString& path)
+{
+    return QFileInfo::exists(path);
+}
+
+QString CLayoutDB::NewGuid()
+{
+    const QUuid u = QUuid::createUuid();
+    if (u.isNull())
+        return QString();
+    return QString::asprintf("%08X%04X%04x%02X%02X%02X%02X%02X%02X%02X%02X", u.data1, u.data2,
+        u.data3, u.data4[0], u.data4[1], u.data4[2], u.data4[3], u.data4[4], u.data4[5], u.data4[6],
+        u.data4[7]);
+}
+
+bool CLayoutDB::Create(const QString& path)
+{
+    m_version = kVersion;
+    if (NonEmptyFile(path))
+        return false;
+    Close();
+    const QString temp = path + QStringLiteral(".tmp-") + NewGuid();
+    QFile::remove(temp);
+    sqlite3* db = nullptr;
+    const QByteArray native = QFile::encodeName(temp);
+    bool ok = sqlite3_open_v2(native.constData(), &db,
+                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        == SQLITE_OK;
+    d->db = db;
+    if (ok)
+        ok = Exec("BEGIN IMMEDIATE");
+    for (const char* sql : kCreateTables)
+        ok = ok && Exec(sql);
+    ok = ok && WriteVersion(QString()) && Exec("COMMIT");
+    if (!ok && db)
+        Fail("create");
+    sqlite3_close(db);
+    d->db = nullptr;
+    if (ok) {
+        QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(path); // an empty file counts as missing
+        ok = QFile::rename(temp, path);
+        if (!ok)
+            vyra::Trace(QStringLiteral("CLayoutDB Error\n\tDescription = cannot move %1 to %2\n")
+                            .arg(temp, path));
+    }
+    if (!ok)
+        QFile::remove(temp);
+    return ok;
+}
+
+bool CLayoutDB::Open(const QString& path)
+{
+    Close();
+    if (!NonEmptyFile(path))
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    if (sqlite3_open_v2(
+            native.constData(), &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        Fail("open");
+        Close();
+        return false;
+    }
+    d->path = path;
+    sqlite3_busy_timeout(d->db, 2000);
+    // SQLite reads the header only now: a foreign file shows itself here.
+    QString why;
+    {
+        Statement tables(d->db,
+            "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
+            "('Version_Table','Current_Layout_Table','Layout_Table',"
+            "'Layout_Cell_Table')");
+        if (tables.Step() != SQLITE_ROW)
+            why = QString::fromUtf8(sqlite3_errmsg(d->db));
+        else if (tables.Int(0) != int(std::size(kTables)))
+            why = QStringLiteral("the layout tables are missing");
+    }
+    if (why.isEmpty()) {
+        Statement version(d->db, "SELECT Version FROM Version_Table ORDER BY VersionID LIMIT 1");
+        const int rc = version.Step();
+        if (rc == SQLITE_ROW && !version.IsNull(0))
+            m_version = version.Text(0);
+        else if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            why = QString::fromUtf8(sqlite3_errmsg(d->db));
+        if (why.isEmpty() && m_version != kVersion)
+            why = QStringLiteral("version %1, not %2").arg(m_version, kVersion);
+    }
+    if (!why.isEmpty()) {
+        vyra::Trace(QStringLiteral("CLayoutDB: %1 is not a layout database (%2); it is left as it "
+                                   "is and no user-defined layout is loaded")
+                        .arg(path, why));
+        m_lastError = why;
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool CLayoutDB::Close()
+{
+    if (!d->db)
+        return true;
+    const bool ok = sqlite3_close(d->db) == SQLITE_OK;
+    d->db = nullptr;
+    return ok;
+}
+
+bool CLayoutDB::WriteVersion(const QString& version)
+{
+    if (!d->db)
+        return true;
+    Statement insert(d->db, "INSERT INTO Version_Table (Version) VALUES (?)");
+    insert.Bind(1, version.isEmpty() ? kVersion : version);
+    return insert.Run() || Fail("WriteVersion");
+}
+
+bool CLayoutDB::LoadLayouts(CustomLayoutList& list)
+{
+    if (!d->db)
+        return true;
+    Statement rows(d->db, "SELECT Name, Name_GUID FROM Layout_Table ORDER BY rowid");
+    int rc = SQLITE_ERROR;
+    while ((rc = rows.Step()) == SQLITE_ROW) {
+        auto layout = std::make_unique<CCustomLayout>(rows.Text(0), rows.Text(1), AdminAccount());
+        if (!LoadLayoutCells(layout->Name_GUID, *layout))
+            return false;
+        QString why;
+        if (!layout->Cells.IsEmpty() && !IsValidLayout(layout->Cells.cells, &why)) {
+            vyra::Trace(QStringLiteral("CLayoutDB: layout %1 dropped: %2").arg(layout->Name, why));
+            continue;
+        }
+        list.push_back(std::move(layout));
+    }
+    return rc == SQLITE_DONE || Fail("LoadLayouts");
+}
+
+bool CLayoutDB::LoadLayoutCells(const QString& key, CCustomLayout& layout)
+{
+    if (!d->db)
+        return true;
+    Statement rows(d->db,
+        "SELECT Location_X, Location_Y, Width, Height, Square FROM "
+        "Layout_Cell_Table WHERE Name_GUID = ? ORDER BY rowid LIMIT ?");
+    rows.Bind(1, key);
+    rows.Bind(2, kMaxCellRows);
+    int rc = SQLITE_ERROR;
+    while ((rc = rows.Step()) == SQLITE_ROW) {
+        LAYOUT_CELL cell(rows.Int(0), rows.Int(1), rows.Int(4));
+        cell.Width = rows.Int(2);
+        cell.Height = rows.Int(3);
+        layout.Cells.cells.push_back(cell);
+    }
+    return rc == SQLITE_DONE || Fail("LoadLayoutCells");
+}
+
+bool CLayoutDB::DeleteRows(const QString& key)
+{
+    Statement layout(d->db, "DELETE FROM Layout_Table WHERE Name_GUID = ?");
+    layout.Bind(1, key);
+    if (!layout.Run())
+        return Fail("DeleteLayout");
+    Statement cells(d->db, "DELETE FROM Layout_Cell_Table WHERE Name_GUID = ?");
+    cells.Bind(1, key);
+    return cells.Run() || Fail("DeleteLayout");
+}
+
+bool CLayoutDB::InsertRows(const CCustomLayout& layout)
+{
+    Statement row(d->db, "INSERT INTO Layout_Table (Name_GUID, Name, AccountName) VALUES (?,?,?)");
+    row.Bind(1, layout.Name_GUID);
+    row.Bind(2, layout.Name);
+    row.Bind(3, layout.AccountName);
+    if (!row.Run())
+        return Fail("SaveLayout");
+    Statement cell(d->db,
+        "INSERT INTO Layout_Cell_Table (GUID, Name_GUID, Location_X, "
+        "Location_Y, Width, Height, Square) VALUES (?,?,?,?,?,?,?)");
+    for (const LAYOUT_CELL& c : layout.Cells.cells) {
+        cell.Bind(1, NewGuid());
+        cell.Bind(2, layout.Name_GUID);
+        cell.Bind(3, c.LocationX);
+        cell.Bind(4, c.LocationY);
+        cell.Bind(5, c.Width);
+        cell.Bind(6, c.Height);
+        cell.Bind(7, c.Square);
+        if (!cell.Run())
+            return Fail("SaveLayout");
+    }
+    return true;
+}
+
+bool CLayoutDB::DeleteLayout(const QString& key)
+{
+    return !d->db || DeleteRows(key);
+}
+
+bool CLayoutDB::SaveLayout(const CCustomLayout& layout)
+{
+    if (!d->db)
+        return false;
+    if (!Exec("SAVEPOINT save_layout"))
+        return false;
+    if (DeleteRows(layout.Name_GUID) && InsertRows(layout))
+        return Exec("RELEASE save_layout");
+    Exec("ROLLBACK TO save_layout");
+    Exec("RELEASE save_layout");
+    return false;
+}
+
+bool CLayoutDB::ReplaceLayout(const CCustomLayout& layout)
+{
+    const bool deleted = DeleteLayout(layout.Name_GUID);
+    const bool saved = SaveLayout(layout);
+    return deleted && saved;
+}
+
+bool CLayoutDB::SaveCurrentLayout(const QString& key)
+{
+    if (!d->db)
+        return true;
+    Statement clear(d->db, "DELETE FROM Current_Layout_Table");
+    if (!clear.Run())
+        return Fail("SaveCurrentLayout");
+    Statement insert(d->db, "INSERT INTO Current_Layout_Table (Current_Layout) VALUES (?)");
+    insert.Bind(1, key);
+    return insert.Run() || Fail("SaveCurrentLayout");
+}
+
+bool CLayoutDB::LoadCurrentLayout(QString& key)
+{
+    key.clear();
+    if (!d->db)
+        return true;
+    Statement row(d->db, "SELECT Current_Layout FROM Current_Layout_Table ORDER BY rowid LIMIT 1");
+    const int rc = row.Step();
+    if (rc == SQLITE_ROW)
+        key = row.Text(0);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE || Fail("LoadCurrentLayout");
+}
+
+void CLayoutDB::SetStatementHook(std::function<void()> hook)
+{
+    g_statementHook = std::move(hook);
+}
+
+bool CLayoutDB::SaveAll(const std::vector<QString>& removedKeys, const CustomLayoutList& layouts,
+    const QString* currentKey, QString* error)
+{
+    auto report = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!d->db)
+        return report(m_lastError.isEmpty() ? QStringLiteral("the file is not open") : m_lastError);
+    if (!Exec("BEGIN IMMEDIATE"))
+        return report(m_lastError);
+    g_inSaveAll = true;
+    bool ok = true;
+    for (const QString& key : removedKeys)
+        ok = ok && DeleteRows(key);
+    for (const auto& layout : layouts)
+        ok = ok && DeleteRows(layout->Name_GUID) && InsertRows(*layout);
+    if (ok && currentKey)
+        ok = SaveCurrentLayout(*currentKey);
+    g_inSaveAll = false;
+    if (ok && Exec("COMMIT"))
+        return true;
+    const QString text = m_lastError;
+    Exec("ROLLBACK");
+    return report(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void LoadCustomLayoutsAtStartup(const QString& path)
+{
+    CLayoutDB db;
+    if (!CLayoutDB::FileExists(path) || QFileInfo(path).size() == 0) {
+        db.Create(path);
+        return;
+    }
+    CustomLayoutList loaded;
+    if (db.Open(path))
+        db.LoadLayouts(loaded);
+    db.Close();
+    SortCustomLayouts(loaded);
+    vyra::CsLock lock(g_csCustomLayouts);
+    g_CustomLayouts = std::move(loaded);
+}
+
+bool SaveCustomLayouts(const QString& path, const std::vector<QString>& removedKeys,
+    const QString* currentKey, QString* error)
+{
+    CLayoutDB db;
+    if (!CLayoutDB::FileExists(path) || QFileInfo(path).size() == 0)
+        db.Create(path);
+    QString why;
+    bool ok = db.Open(path);
+    if (!ok)
+        why = db.LastError().isEmpty() ? QStringLiteral("cannot open the file") : db.LastError();
+    else {
+        vyra::CsLock lock(g_csCustomLayouts);
+        ok = db.SaveAll(removedKeys, g_CustomLayouts, currentKey, &why);
+    }
+    if (!ok) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+        return false;
+    }
+    CustomLayoutList reloaded;
+    db.LoadLayouts(reloaded);
+    db.Close();
+    SortCustomLayouts(reloaded);
+    vyra::CsLock lock(g_csCustomLayouts);
+    g_CustomLayouts = std::move(reloaded);
+    return true;
+}

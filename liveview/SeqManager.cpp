@@ -1,0 +1,132 @@
+#include "liveview/SeqManager.h"
+
+#include "platform/core/Text.h"
+#include "platform/core/Uuid.h"
+#include "platform/ui/StringTable.h"
+#include "xml/EnXMLDOMElement.h"
+
+namespace {
+
+constexpr int kSequenceGroupName = 653; // "Sequence Group"
+constexpr int kDefaultGroupName = 346; // "Favorite Group"
+
+QString Attr(const vyra::IEnXMLDOMElement& e, const char* name)
+{
+    QString v;
+    e.GetAttribute(QString::fromLatin1(name), v);
+    return v;
+}
+
+} // namespace
+
+void CSeqManager::ResetToDefault()
+{
+    auto group = std::make_unique<CSeqGroupInfo>();
+    group->SetName(vyra::StringTable::Load(kSequenceGroupName));
+    m_groups.push_back(std::move(group));
+}
+
+CSeqGroupInfo* CSeqManager::AddGroup(QString& guid)
+{
+    CSeqGroupInfo* group = InsertGroup(QString(), vyra::NewUuidText());
+    guid = group->GetGUID();
+    return group;
+}
+
+CSeqGroupInfo* CSeqManager::InsertGroup(const QString& name, const QString& guid)
+{
+    QString given = name;
+    if (given.isEmpty()) {
+        QStringList names;
+        for (const auto& g : m_groups)
+            names << g->GetName();
+        given = NextFreeDefaultName(vyra::StringTable::Load(kDefaultGroupName), names);
+    }
+    auto group = std::make_unique<CSeqGroupInfo>();
+    group->SetGUID(guid);
+    group->SetName(given);
+    m_groups.push_back(std::move(group));
+    return m_groups.back().get();
+}
+
+bool CSeqManager::RemoveGroup(const QString& guid)
+{
+    for (auto it = m_groups.begin(); it != m_groups.end(); ++it) {
+        if ((*it)->GetGUID() == guid) {
+            m_groups.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CSeqManager::RemoveLayout(const QString& groupGuid, const QString& layoutGuid)
+{
+    CSeqGroupInfo* group = nullptr;
+    return FindGroup(groupGuid, &group) && group->RemoveLayout(layoutGuid);
+}
+
+bool CSeqManager::FindGroup(const QString& guid, CSeqGroupInfo** out) const
+{
+    for (const auto& g : m_groups) {
+        if (g->GetGUID() == guid) {
+            if (out)
+                *out = g.get();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CSeqManager::GetGroupGUID(unsigned index, QString& guid) const
+{
+    if (index >= m_groups.size())
+        return false;
+    guid = m_groups[index]->GetGUID();
+    return true;
+}
+
+int CSeqManager::GetSingleGroupLayoutCount() const
+{
+    return m_groups.size() == 1 ? m_groups.front()->GetLayoutCount() : -1;
+}
+
+void CSeqManager::ReadXml(const vyra::IEnXMLDOMElement& section)
+{
+    for (const auto& g : section.ChildElements()) {
+        if (g.TagName() != QLatin1String("SeqGroup"))
+            continue;
+        CSeqGroupInfo* group = InsertGroup(Attr(g, "Name"), Attr(g, "ID"));
+        for (const auto& l : g.ChildElements()) {
+            if (l.TagName() != QLatin1String("SeqLayout"))
+                continue;
+            CSeqLayoutInfo* layout
+                = group->InsertLayout(Attr(l, "Name"), Attr(l, "ID"), vyra::AtoI(Attr(l, "Time")));
+            layout->GetContent()->LoadXml(l);
+        }
+    }
+}
+
+void CSeqManager::WriteXml(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement& section) const
+{
+    for (unsigned i = 0; i < m_groups.size(); ++i) {
+        vyra::IEnXMLDOMElement g = section.AppendChildElement(doc, QStringLiteral("SeqGroup"));
+        QString guid;
+        CSeqGroupInfo* group = nullptr;
+        if (!GetGroupGUID(i, guid) || !FindGroup(guid, &group))
+            continue;
+        g.SetAttribute(doc, QStringLiteral("Name"), group->GetName());
+        g.SetAttribute(doc, QStringLiteral("ID"), group->GetGUID());
+        for (int j = 0; j < group->GetLayoutCount(); ++j) {
+            vyra::IEnXMLDOMElement l = g.AppendChildElement(doc, QStringLiteral("SeqLayout"));
+            CSeqLayoutInfo* layout = nullptr;
+            if (!group->GetLayoutGUID(unsigned(j), guid) || !group->FindLayout(guid, &layout))
+                continue;
+            l.SetAttribute(doc, QStringLiteral("Name"), layout->GetName());
+            l.SetAttribute(doc, QStringLiteral("ID"), layout->GetGUID());
+            l.SetAttributeInt(doc, QStringLiteral("Time"), layout->GetTime());
+            layout->GetContent()->WriteCellsXml(doc, l);
+            layout->GetContent()->WriteDevicesXml(doc, l);
+        }
+    }
+}

@@ -1,0 +1,582 @@
+// Sequence groups in the frame: the ribbon's "Sequence", "Layout" and "Sequential Interval"
+// controls, the "Enable Sequence" tour stepped inside timer 0's pass, the display of a stored
+// layout (its grid and its cameras), and the commands of the sequence trees.
+#include "mainframe/MainFrame.h"
+
+#include "app/VyraClientDoc.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/CellGrid.h"
+#include "liveview/CustomLayout.h"
+#include "liveview/LayoutContent.h"
+#include "liveview/SeqManager.h"
+#include "liveview/SequenceTour.h"
+#include "liveview/ViewPageInfo.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/FrameSelection.h"
+#include "platform/core/Text.h"
+#include "platform/core/Trace.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace vyra {
+
+namespace {
+
+bool g_bStepping = false; // a step is showing its layout (its waits run timer passes)
+
+} // namespace
+
+CSequenceTour& CMainFrame::Tour()
+{
+    if (!m_tour)
+        m_tour = std::make_unique<CSequenceTour>();
+    return *m_tour;
+}
+
+void CMainFrame::RegisterSequenceCommands()
+{
+    RegisterCommand(cmd::kEnableSequence, [this](int, const QVariant&) { OnEnableSequence(); });
+    RegisterCommand(cmd::kSequenceCombo, [this](int, const QVariant& index) {
+        if (m_nCurrentTab != kRibbonTabVideoWall)
+            FillSequenceLayoutCombo(index.toInt());
+    });
+    RegisterCommand(cmd::kSequenceLayoutCombo, [this](int, const QVariant& index) {
+        if (m_nCurrentTab != kRibbonTabVideoWall && m_ribbon)
+            ShowSequenceInterval(
+                m_ribbon->State(cmd::kSequenceCombo).currentIndex, index.toInt(), 0);
+    });
+    RegisterCommand(cmd::kSequenceInterval, [this](int, const QVariant& text) {
+        if (m_nCurrentTab == kRibbonTabVideoWall || !m_ribbon || text.toString().isEmpty())
+            return;
+        // The edit reports every key: a value above 600 is cut at once, one below 5 is stored
+        // as 5 while the operator may still be typing.
+        int seconds = AtoI(text.toString());
+        if (seconds > 600) {
+            seconds = 600;
+            m_ribbon->SetText(cmd::kSequenceInterval, QStringLiteral("600"));
+        }
+        seconds = std::max(seconds, 5);
+        const RibbonCommandState& group = m_ribbon->State(cmd::kSequenceCombo);
+        const RibbonCommandState& layout = m_ribbon->State(cmd::kSequenceLayoutCombo);
+        CVyraClientDoc* doc = Document();
+        QString guid;
+        CSeqGroupInfo* g = nullptr;
+        CSeqLayoutInfo* l = nullptr;
+        if (doc && doc->GetSeqManager().GetGroupGUID(unsigned(group.currentIndex), guid)
+            && doc->GetSeqManager().FindGroup(guid, &g)
+            && g->GetLayoutGUID(unsigned(layout.currentIndex), guid) && g->FindLayout(guid, &l)) {
+            l->SetTime(seconds);
+            SaveSettings();
+        }
+    });
+    RegisterCommand(cmd::kAddSequenceGroup, [this](int, const QVariant&) { OnAddSequenceGroup(); });
+    RegisterCommand(cmd::kAddSequenceLayout, [this](int, const QVariant&) { OnAddLayout(); });
+    RegisterCommand(cmd::kDelSequenceLayout, [this](int, const QVariant&) { OnDelLayout(); });
+    CLayoutContent::SetCompareSequenceQuery([] { return g_hSelectedWallLayoutItem != nullptr; });
+    // A camera placed while a group layout is selected is recorded in that layout.
+    if (!m_placementHooks.updateGroupLayoutCell) {
+        m_placementHooks.updateGroupLayoutCell = [this](int cell, CDevice* camera) {
+            UpdateGroupLayoutCell(cell, 1,
+                camera && camera->GetType() == CDevice::TypeCamera ? static_cast<CSiteInfo*>(camera)
+                                                                   : nullptr);
+        };
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The ribbon's combos
+
+void CMainFrame::FillSequenceCombos()
+{
+    CVyraClientDoc* doc = Document();
+    if (!m_ribbon || !doc || !m_ribbon->HasCommand(cmd::kSequenceCombo))
+        return;
+    const CSeqManager& groups = doc->GetSeqManager();
+    QStringList names;
+    for (const auto& g : groups.Groups())
+        names << g->GetName();
+    int index = m_ribbon->State(cmd::kSequenceCombo).currentIndex;
+    if (index < 0 || index >= names.size())
+        index = 0;
+    m_ribbon->SetItems(cmd::kSequenceCombo, names);
+    if (names.isEmpty()) {
+        for (int id : { cmd::kSequenceCombo, cmd::kEnableSequence, cmd::kSequenceLayoutCombo,
+                 cmd::kSequenceInterval })
+            m_ribbon->SetEnabled(id, false);
+        m_ribbon->SetItems(cmd::kSequenceLayoutCombo, {});
+        m_ribbon->SetText(cmd::kSequenceInterval, QString());
+        return;
+    }
+    m_ribbon->SetCurrentIndex(cmd::kSequenceCombo, index);
+    m_ribbon->SetEnabled(
+        cmd::kSequenceCombo, m_rights.Allows(FrameRight::SeqSetting) && !m_bSequenceRunning);
+    m_ribbon->SetEnabled(cmd::kEnableSequence, m_rights.Allows(FrameRight::SeqSetting));
+    FillLayoutCombo();
+}
+
+void CMainFrame::FillLayoutCombo()
+{
+    if (m_ribbon)
+        FillSequenceLayoutCombo(m_ribbon->State(cmd::kSequenceCombo).currentIndex);
+}
+
+void CMainFrame::UpdateSequenceLayoutCombo()
+{
+    if (m_ribbon && !m_ribbon->State(cmd::kSequenceCombo).items.isEmpty())
+        FillLayoutCombo();
+}
+
+void CMainFrame::FillSequenceLayoutCombo(int groupIndex)
+{
+    CVyraClientDoc* doc = Document();
+    if (!m_ribbon || !doc || !m_ribbon->HasCommand(cmd::kSequenceLayoutCombo))
+        return;
+    QString guid;
+    CSeqGroupInfo* group = nullptr;
+    if (groupIndex < 0 || !doc->GetSeqManager().GetGroupGUID(unsigned(groupIndex), guid)
+        || !doc->GetSeqManager().FindGroup(guid, &group)) {
+        m_ribbon->SetItems(cmd::kSequenceLayoutCombo, {});
+        return;
+    }
+    QStringList names;
+    for (const auto& l : group->Layouts())
+        names << l->GetName();
+    int index = m_ribbon->State(cmd::kSequenceLayoutCombo).currentIndex;
+    if (index < 0 || index >= names.size())
+        index = 0;
+    m_ribbon->SetItems(cmd::kSequenceLayoutCombo, names);
+    const bool any = !names.isEmpty();
+    const bool allowed = m_rights.Allows(FrameRight::SeqSetting);
+    m_ribbon->SetEnabled(cmd::kEnableSequence, any && allowed);
+    m_ribbon->SetEnabled(cmd::kSequenceLayoutCombo, any && allowed && !m_bSequenceRunning);
+    m_ribbon->SetEnabled(cmd::kSequenceInterval, any && allowed && !m_bSequenceRunning);
+    if (!any) {
+        m_ribbon->SetText(cmd::kSequenceInterval, QString());
+        return;
+    }
+    m_ribbon->SetCurrentIndex(cmd::kSequenceLayoutCombo, index);
+    ShowSequenceInterval(groupIndex, index, 0);
+}
+
+void CMainFrame::ShowSequenceInterval(int groupIndex, int layoutIndex, int seconds)
+{
+    CVyraClientDoc* doc = Document();
+    if (!m_ribbon || !doc)
+        return;
+    m_ribbon->SetText(cmd::kSequenceInterval, QString());
+    QString guid;
+    CSeqGroupInfo* group = nullptr;
+    CSeqLayoutInfo* layout = nullptr;
+    if (groupIndex < 0 || layoutIndex < 0
+        || !doc->GetSeqManager().GetGroupGUID(unsigned(groupIndex), guid)
+        || !doc->GetSeqManager().FindGroup(guid, &group)
+        || !group->GetLayoutGUID(unsigned(layoutIndex), guid) || !group->FindLayout(guid, &layout))
+        return;
+    if (seconds != 0)
+        layout->SetTime(seconds);
+    m_ribbon->SetText(cmd::kSequenceInterval, QString::number(layout->GetTime()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tour
+
+bool CMainFrame::IsSequenceChecked() const
+{
+    return m_ribbon && m_ribbon->HasCommand(cmd::kEnableSequence)
+        && m_ribbon->State(cmd::kEnableSequence).checked;
+}
+
+void CMainFrame::OnEnableSequence()
+{
+    if (!m_ribbon)
+        return;
+    const bool on = !IsSequenceChecked();
+    m_ribbon->SetChecked(cmd::kEnableSequence, on);
+    if (m_nCurrentTab == kRibbonTabVideoWall) {
+        if (m_sequenceHooks.setWallSequenceMode)
+            m_sequenceHooks.setWallSequenceMode(on);
+        return;
+    }
+    m_bSequenceRunning = on;
+    CVyraClientDoc* doc = Document();
+    if (on) {
+        // The operator's tiles come back when the tour stops.
+        if (doc && !m_layouts.m_bSequenceShown)
+            RefreshLiveviewLayouts();
+        EnableDevicePane(0);
+        EnableDisplayModeGroup(false);
+        EnableAllViews(true);
+        for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval })
+            m_ribbon->SetEnabled(id, false);
+        if (m_sequenceHooks.selectGroupRoot)
+            m_sequenceHooks.selectGroupRoot();
+        QString guid;
+        if (doc)
+            doc->GetSeqManager().GetGroupGUID(
+                unsigned(m_ribbon->State(cmd::kSequenceCombo).currentIndex), guid);
+        if (doc)
+            Tour().Start(
+                doc->GetSeqManager(), guid, [this](const QString& key, CSeqLayoutInfo* layout) {
+                    DisplayEachLayout(key, layout);
+                });
+        return;
+    }
+    Tour().Stop();
+    EnableDevicePane(1);
+    const bool allowed = m_rights.Allows(FrameRight::SeqSetting);
+    for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval })
+        m_ribbon->SetEnabled(id, allowed);
+    EnableDisplayModeGroup(true);
+    if (m_sequenceHooks.selectGroupRoot)
+        m_sequenceHooks.selectGroupRoot();
+    ShowLiveviewProfile();
+    FillSequenceCombos();
+}
+
+void CMainFrame::CheckSequenceTour()
+{
+    if (!m_bSequenceRunning || g_bStepping || !m_tour || m_nCurrentTab == kRibbonTabVideoWall)
+        return;
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    g_bStepping = true;
+    const auto result = m_tour->Check(doc->GetSeqManager(),
+        [this](const QString& key, CSeqLayoutInfo* layout) { DisplayEachLayout(key, layout); });
+    g_bStepping = false;
+    if (result == CSequenceTour::StepResult::GroupGone) {
+        Trace(QStringLiteral("CMainFrame: the toured group is gone; the tour stops"));
+        OnEnableSequence(); // the check box clears and the live view comes back
+    }
+}
+
+void CMainFrame::StepSequence()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc || g_bStepping)
+        return;
+    g_bStepping = true;
+    Tour().Step(doc->GetSeqManager(),
+        [this](const QString& key, CSeqLayoutInfo* layout) { DisplayEachLayout(key, layout); });
+    g_bStepping = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing a stored layout
+
+void CMainFrame::ShowCellGrid(const CCellGrid& grid)
+{
+    CLayoutCells cells = grid.ToLayoutCells();
+    QString why;
+    if (!IsValidLayout(cells.cells, &why)) {
+        // A damaged stored grid must never reach the views.
+        Trace(QStringLiteral("CMainFrame::ShowCellGrid()--stored grid refused: ") + why);
+        cells.MakeGrid(8);
+    }
+    cells.BuildLayoutSplitTree(g_LayoutSplitTree);
+    const int count = cells.Count();
+    m_layouts.m_nCellCount = count;
+    if (CVyraClientDoc* doc = Document()) {
+        doc->GetPageInfo().SetCellsPerPage(count);
+        doc->GetPageInfo().SetLivePage(0);
+    }
+    if (m_nCurrentTab == kRibbonTabVideoWall) {
+        m_layouts.m_nWallSequenceLayout = count == 1 ? 1 : 0;
+    } else {
+        m_layouts.m_nGroupLayout = count == 1 ? 1 : 0;
+        m_layouts.m_bSequenceShown = true;
+    }
+}
+
+void CMainFrame::DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* layout)
+{
+    if (!layout)
+        return;
+    // The layout may go while the waits below run events: work on what it holds now.
+    const CCellGrid grid = layout->GetContent()->Grid;
+    const std::vector<std::shared_ptr<CDevice>> devices = layout->GetContent()->Devices;
+    ShowCellGrid(grid);
+    OnChooseView(m_nCurrentTab == kRibbonTabVideoWall ? 5 : 1);
+    CVyraClientDoc* doc = Document();
+    QElapsedTimer spent;
+    spent.start();
+    if (doc)
+        DisableAllLiveview();
+    Trace(QStringLiteral("CMainFrm::DisplayEachLayout()--disable all liveview. spend: %1 "
+                         "millisecond\n")
+              .arg(spent.elapsed()));
+    if (doc) {
+        CViewerManager& viewers = doc->GetViewerManager();
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            CDevice* device = nullptr;
+            if (viewers.GetAt(i, &tile) && tile
+                && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device
+                && m_placementHooks.updateDeviceTreeState)
+                m_placementHooks.updateDeviceTreeState(device);
+        }
+        viewers.RemoveAll();
+    }
+    if (QWidget* view = CurrentView())
+        view->update();
+    ShowLayoutDevices(bindingKey, devices);
+}
+
+void CMainFrame::ShowLayoutDevices(
+    const QString& layoutGuid, const std::vector<std::shared_ptr<CDevice>>& devices)
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    for (const auto& entry : devices) {
+        if (!entry)
+            continue;
+        if (CSiteInfo* holder = CLayoutContent::BindingHolder(entry.get())) {
+            holder->ClearCellBindingFlags();
+            holder->MarkCellBinding(layoutGuid, true);
+        }
+        // Only devices the program knows are shown; their streams are the live devices'.
+        CDevice* live = nullptr;
+        if (doc->GetDeviceManager().FindDevice(entry->GetID(), live) && live)
+            ShowDeviceInLiveview(entry.get(), true);
+        if (m_placementHooks.updateDeviceTreeState)
+            m_placementHooks.updateDeviceTreeState(entry.get());
+    }
+}
+
+void CMainFrame::ShowLiveviewProfile()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    m_layouts.m_bSequenceShown = false;
+    CViewerManager& viewers = doc->GetViewerManager();
+    viewers.RestoreLayout(QStringLiteral("Liveview"));
+    SelectLayout(kRibbonTabLiveview, m_layouts.m_nLiveviewLayout);
+    if (m_nSingleCellIndex != -1)
+        doc->GetPageInfo().SetPage(m_nSingleCellIndex);
+    OnChooseView(1);
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        CDevice* device = nullptr;
+        if (!viewers.GetAt(i, &tile) || !tile
+            || !doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) || !device)
+            continue;
+        // The tour stopped every stream; the operator's cameras play again.
+        doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
+        if (m_placementHooks.updateDeviceTreeState)
+            m_placementHooks.updateDeviceTreeState(device);
+    }
+}
+
+void CMainFrame::ShowSelectedGroupLayout()
+{
+    CVyraClientDoc* doc = Document();
+    QString groupGuid, layoutGuid;
+    if (!doc || !m_sequenceHooks.selectedGroupLayout
+        || !m_sequenceHooks.selectedGroupLayout(groupGuid, layoutGuid))
+        return;
+    CSeqGroupInfo* group = nullptr;
+    CSeqLayoutInfo* layout = nullptr;
+    if (doc->GetSeqManager().FindGroup(groupGuid, &group) && group->FindLayout(layoutGuid, &layout))
+        DisplayEachLayout(layoutGuid, layout);
+}
+
+bool CMainFrame::IsKeyOutsideSequenceLayout(const QString& key, CSeqLayoutInfo* layout) const
+{
+    if (!layout)
+        return true;
+    const bool channelKey = key.contains(QLatin1Char('/'));
+    for (const auto& entry : layout->GetContent()->Devices) {
+        if (entry->GetType() == CDevice::TypeCamera) {
+            if (static_cast<CSiteInfo*>(entry.get())->GetFullID() == key)
+                return false;
+        } else if (channelKey && entry->GetType() == CDevice::TypeNVR) {
+            const auto channels = static_cast<CNVSInfo*>(entry.get())->Channels();
+            for (const auto& c : *channels)
+                if (c->GetFullID() == key)
+                    return false;
+        }
+    }
+    return true;
+}
+
+void CMainFrame::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera)
+{
+    CVyraClientDoc* doc = Document();
+    QString groupGuid, layoutGuid;
+    if (!doc || !m_sequenceHooks.selectedGroupLayout
+        || !m_sequenceHooks.selectedGroupLayout(groupGuid, layoutGuid))
+        return;
+    CSeqGroupInfo* group = nullptr;
+    CSeqLayoutInfo* layout = nullptr;
+    if (!doc->GetSeqManager().FindGroup(groupGuid, &group)
+        || !group->FindLayout(layoutGuid, &layout))
+        return;
+    CLayoutContent* content = layout->GetContent();
+    if (action == 1) {
+        const QString key
+            = m_sequenceHooks.selectedDeviceKey ? m_sequenceHooks.selectedDeviceKey() : QString();
+        CDevice* device = nullptr;
+        if (!doc->GetDeviceManager().FindDevice(key, device) || !device)
+            return;
+        if (camera)
+            device = camera;
+        if (device->GetType() != CDevice::TypeCamera)
+            return;
+        auto* site = static_cast<CSiteInfo*>(device);
+        site->SetViewContext(cell);
+        content->AddCellDevice(layoutGuid, site->GetFullID(), site, cell);
+    } else if (action == 2) {
+        CViewerInfo* tile = nullptr;
+        CDevice* device = nullptr;
+        if (doc->GetViewerManager().FindByUUID(m_strSelectedViewerID, &tile) && tile
+            && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
+            content->RemoveCellDevice(layoutGuid, cell, device);
+    } else if (action == 3) {
+        content->ClearDevices();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands of the sequence trees
+
+namespace {
+
+// The group and layout chosen in the ribbon's combos.
+CSeqGroupInfo* ChosenGroup(CVyraClientDoc* doc, RibbonBar* ribbon)
+{
+    QString guid;
+    CSeqGroupInfo* group = nullptr;
+    const int index = ribbon ? ribbon->State(cmd::kSequenceCombo).currentIndex : -1;
+    if (!doc || index < 0 || !doc->GetSeqManager().GetGroupGUID(unsigned(index), guid)
+        || !doc->GetSeqManager().FindGroup(guid, &group))
+        return nullptr;
+    return group;
+}
+
+} // namespace
+
+void CMainFrame::OnAddSequenceGroup()
+{
+    if (m_sequenceHooks.addSequenceGroup) {
+        if (m_sequenceHooks.addSequenceGroup())
+            FillSequenceCombos();
+        return;
+    }
+    CVyraClientDoc* doc = Document();
+    if (!doc || !m_ribbon)
+        return;
+    QString guid;
+    doc->GetSeqManager().AddGroup(guid);
+    m_ribbon->SetCurrentIndex(cmd::kSequenceCombo, doc->GetSeqManager().GetGroupCount() - 1);
+    FillSequenceCombos();
+    SaveSettings();
+}
+
+void CMainFrame::OnAddLayout()
+{
+    if (m_nCurrentTab == kRibbonTabVideoWall) {
+        if (m_sequenceHooks.wallAddLayout)
+            m_sequenceHooks.wallAddLayout();
+        return;
+    }
+    if (m_sequenceHooks.addSequenceLayout) {
+        m_sequenceHooks.addSequenceLayout();
+        UpdateSequenceLayoutCombo();
+        return;
+    }
+    // Without the device pane: the live view as it is now (grid and cameras) becomes a new
+    // layout of the group chosen in the ribbon.
+    CVyraClientDoc* doc = Document();
+    CSeqGroupInfo* group = ChosenGroup(doc, m_ribbon);
+    if (!group || m_bSequenceRunning)
+        return;
+    QString guid;
+    CSeqLayoutInfo* layout = group->AddLayout(guid);
+    CLayoutContent* content = layout->GetContent();
+    CLayoutCells cells;
+    const int n = GetTabLayout(kRibbonTabLiveview);
+    if (n >= 1 && n <= 9) {
+        cells.MakeGrid(n);
+    } else {
+        CsLock lock(g_csCustomLayouts);
+        if (const CCustomLayout* custom = FindCustomLayout(g_CustomLayouts, g_strLayoutKey))
+            cells.Assign(custom->Cells);
+    }
+    content->Grid.SetCells(CCellGrid::FromLayoutCells(cells));
+    content->Grid.UpdateTime();
+    CViewerManager& viewers = doc->GetViewerManager();
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        CDevice* device = nullptr;
+        if (viewers.GetAt(i, &tile) && tile && tile->GetCellIndex() >= 0
+            && tile->GetCellIndex() < cells.Count()
+            && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
+            content->AddCellDevice(guid, tile->GetDeviceID(), device, tile->GetCellIndex());
+    }
+    m_ribbon->SetCurrentIndex(cmd::kSequenceLayoutCombo, group->GetLayoutCount() - 1);
+    FillLayoutCombo();
+    SaveSettings();
+}
+
+void CMainFrame::OnDelLayout()
+{
+    DeleteSelectedLayouts();
+}
+
+void CMainFrame::DeleteSelectedLayouts()
+{
+    if (m_nCurrentTab == kRibbonTabVideoWall) {
+        if (m_sequenceHooks.wallDeleteSelectedLayouts)
+            m_sequenceHooks.wallDeleteSelectedLayouts();
+        return;
+    }
+    if (m_sequenceHooks.deleteSelectedGroupLayouts) {
+        m_sequenceHooks.deleteSelectedGroupLayouts();
+        UpdateSequenceLayoutCombo();
+        return;
+    }
+    CVyraClientDoc* doc = Document();
+    CSeqGroupInfo* group = ChosenGroup(doc, m_ribbon);
+    QString guid;
+    if (!group || m_bSequenceRunning
+        || !group->GetLayoutGUID(
+            unsigned(m_ribbon->State(cmd::kSequenceLayoutCombo).currentIndex), guid))
+        return;
+    group->RemoveLayout(guid);
+    FillLayoutCombo();
+    SaveSettings();
+}
+
+void CMainFrame::DeleteSelectedGroup()
+{
+    if (m_sequenceHooks.deleteSelectedGroup) {
+        if (m_sequenceHooks.deleteSelectedGroup())
+            FillSequenceCombos();
+        return;
+    }
+    CVyraClientDoc* doc = Document();
+    CSeqGroupInfo* group = ChosenGroup(doc, m_ribbon);
+    if (!group || m_bSequenceRunning)
+        return;
+    doc->GetSeqManager().RemoveGroup(group->GetGUID());
+    FillSequenceCombos();
+    SaveSettings();
+}
+
+void CMainFrame::RenameSelectedItem()
+{
+    if (m_nCurrentTab == kRibbonTabVideoWall) {
+        if (m_sequenceHooks.wallRenameSelected)
+            m_sequenceHooks.wallRenameSelected();
+    } else if (m_sequenceHooks.renameSelectedGroupItem) {
+        m_sequenceHooks.renameSelectedGroupItem();
+    }
+}
+
+} // namespace vyra

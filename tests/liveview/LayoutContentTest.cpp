@@ -1,0 +1,179 @@
+#include "liveview/LayoutContent.h"
+
+#include "devices/KestNVRLV.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "xml/XmlDocument.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A live NVR with channels and a live camera, as the device manager holds them.
+struct LiveDevices {
+    std::shared_ptr<CKestNVRLV> nvr = std::make_shared<CKestNVRLV>(nullptr);
+    std::shared_ptr<CSiteInfo> camera = std::make_shared<CSiteInfo>(nullptr);
+    CSiteInfo* ch1 = nullptr;
+    CSiteInfo* ch2 = nullptr;
+
+    LiveDevices()
+    {
+        nvr->SetID(QStringLiteral("NVR-1"));
+        nvr->SetName(QStringLiteral("Lobby NVR"));
+        nvr->SetIP(QStringLiteral("127.0.0.1"));
+        nvr->SetPort(QStringLiteral("8000"), 0);
+        nvr->SetNVRFamily(2);
+        QString id;
+        ch1 = nvr->AddChannel(QStringLiteral("Door"), id);
+        ch1->SetIP(QStringLiteral("10.0.0.1"));
+        ch2 = nvr->AddChannel(QStringLiteral("Hall"), id);
+        ch2->SetIP(QStringLiteral("10.0.0.2"));
+        camera->SetID(QStringLiteral("CAM-1"));
+        camera->SetName(QStringLiteral("Gate"));
+        camera->SetIP(QStringLiteral("127.0.0.2"));
+    }
+};
+
+std::vector<int> Cells(const CDevice* entry)
+{
+    std::vector<int> out;
+    for (const CMonitorCellInfo& b : CLayoutContent::Bindings(entry))
+        out.push_back(b.CellID);
+    return out;
+}
+
+} // namespace
+
+TEST(LayoutContent, ChannelsAndCamerasGetCopiesWithBindings)
+{
+    LiveDevices live;
+    CLayoutContent content;
+    content.AddCellDevice("L", live.ch1->GetFullID(), live.ch1, 0);
+    content.AddCellDevice("L", live.ch1->GetFullID(), live.ch1, 0); // same cell: no second
+    content.AddCellDevice("L", live.ch1->GetFullID(), live.ch1, 3); // second cell, same copy
+    content.AddCellDevice("L", live.ch2->GetFullID(), live.ch2, 1); // second NVR entry
+    content.AddCellDevice("L", live.camera->GetFullID(), live.camera.get(), 2);
+    content.AddCellDevice("L", "x", live.nvr.get(), 5); // an NVR itself: ignored
+
+    ASSERT_EQ(content.Devices.size(), 3u);
+    EXPECT_EQ(Cells(content.Devices[0].get()), (std::vector<int> { 0, 3 }));
+    EXPECT_EQ(Cells(content.Devices[1].get()), (std::vector<int> { 1 }));
+    EXPECT_EQ(Cells(content.Devices[2].get()), (std::vector<int> { 2 }));
+    EXPECT_EQ(content.Devices[0]->GetType(), CDevice::TypeNVR);
+    EXPECT_EQ(content.Devices[0]->GetNVRFamily(), 2);
+    EXPECT_EQ(content.Devices[0]->GetName(), QStringLiteral("Lobby NVR"));
+    // The copy's key is the live device's key, and the copy is not connected.
+    CSiteInfo* copy = CLayoutContent::BindingHolder(content.Devices[0].get());
+    EXPECT_EQ(copy->GetFullID(), live.ch1->GetFullID());
+    EXPECT_FALSE(copy->IsConnected());
+    EXPECT_TRUE(CLayoutContent::Bindings(content.Devices[0].get())[0].IsSeq);
+    // The live devices carry no binding of the layout.
+    EXPECT_EQ(live.ch1->GetCellBindingCount(), 0);
+}
+
+TEST(LayoutContent, CameraBindingsOfTheSequenceAreCarriedOver)
+{
+    LiveDevices live;
+    live.camera->AppendCellBindings({ { "M", 4, false, false, "S" }, { "M", 6, false, false, "S" },
+        { "M", 7, false, false, "S" }, { "M", 9, false, false, "other" } });
+    CLayoutContent wall;
+    wall.AddCellDevice("M", "S", live.camera.get(), 1);
+    EXPECT_EQ(Cells(wall.Devices[0].get()), (std::vector<int> { 4, 6, 7 }));
+    CLayoutContent other;
+    other.AddCellDevice("M", "none", live.camera.get(), 1);
+    EXPECT_EQ(Cells(other.Devices[0].get()), (std::vector<int> { 1 }));
+}
+
+TEST(LayoutContent, MoveSwapAndRemoveTable)
+{
+    LiveDevices live;
+    const QString a = live.ch1->GetFullID();
+    const QString b = live.camera->GetFullID();
+    auto fill = [&](CLayoutContent& c) {
+        c.AddCellDevice("L", a, live.ch1, 0);
+        c.AddCellDevice("L", a, live.ch1, 5);
+        c.AddCellDevice("L", b, live.camera.get(), 1);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CLayoutContent&)> op;
+        std::vector<std::vector<int>> cells; // per entry
+    };
+    const Case cases[] = {
+        { "move", [&](CLayoutContent& c) { c.MoveCell(a, 7, 5); }, { { 0, 7 }, { 1 } } },
+        { "move unknown key", [&](CLayoutContent& c) { c.MoveCell("nobody", 7, 5); },
+            { { 0, 5 }, { 1 } } },
+        { "swap two devices", [&](CLayoutContent& c) { c.SwapCells(a, b, 0, 1); },
+            { { 1, 5 }, { 0 } } },
+        { "swap one device's cells", [&](CLayoutContent& c) { c.SwapCells(a, a, 0, 5); },
+            { { 5, 0 }, { 1 } } },
+        { "cells from 4", [&](CLayoutContent& c) { c.RemoveCellsFrom(4); }, { { 0 }, { 1 } } },
+        { "cells from 1", [&](CLayoutContent& c) { c.RemoveCellsFrom(1); }, { { 0 } } },
+        { "remove binding", [&](CLayoutContent& c) { c.RemoveBinding("L", b, 1); }, { { 0, 5 } } },
+        { "remove binding of other sequence",
+            [&](CLayoutContent& c) { c.RemoveBinding("L", "zz", 1); }, { { 0, 5 }, { 1 } } },
+        { "remove cell device (two cells)",
+            [&](CLayoutContent& c) { c.RemoveCellDevice("L", 5, live.ch1); }, { { 0 }, { 1 } } },
+        { "remove cell device (one cell)",
+            [&](CLayoutContent& c) { c.RemoveCellDevice("L", 1, live.camera.get()); },
+            { { 0, 5 } } },
+    };
+    for (const Case& c : cases) {
+        CLayoutContent content;
+        fill(content);
+        c.op(content);
+        std::vector<std::vector<int>> got;
+        for (const auto& e : content.Devices)
+            got.push_back(Cells(e.get()));
+        EXPECT_EQ(got, c.cells) << c.name;
+    }
+}
+
+TEST(LayoutContent, XmlRoundTrip)
+{
+    LiveDevices live;
+    CLayoutContent content;
+    content.Grid.Cells = { { 2, 0, 0, 1, 1, false }, { 2, 1, 0, 1, 2, true } };
+    content.AddCellDevice("L", "s", live.camera.get(), 0);
+    content.AddCellDevice("L", "s", live.camera.get(), 1);
+    content.AddCellDevice("L", "s", live.ch1, 2);
+
+    vyra::CXmlDocument doc;
+    auto root = doc.AppendRootElement(QStringLiteral("SeqLayout"));
+    content.WriteCellsXml(doc, root);
+    content.WriteDevicesXml(doc, root);
+    const QByteArray xml = doc.SaveToBytes();
+    // A camera entry's NVS carries the eight attributes, all empty.
+    EXPECT_TRUE(xml.contains("<NVS type=\"\" dis=\"\" ip=\"\" port=\"\" Account=\"\" Password=\"\" "
+                             "mac=\"\" id=\"\">"))
+        << xml.toStdString();
+
+    vyra::CXmlDocument back;
+    ASSERT_TRUE(back.LoadXmlBytes(xml));
+    CLayoutContent read;
+    ASSERT_TRUE(read.LoadXml(back.DocumentElement()));
+    EXPECT_EQ(read.Grid.Cells, content.Grid.Cells);
+    ASSERT_EQ(read.Devices.size(), 2u);
+    EXPECT_EQ(read.Devices[0]->GetType(), CDevice::TypeCamera);
+    EXPECT_EQ(read.Devices[0]->GetID(), QStringLiteral("CAM-1"));
+    const auto bindings = CLayoutContent::Bindings(read.Devices[0].get());
+    ASSERT_EQ(bindings.size(), 2u);
+    for (const auto& b : bindings) {
+        EXPECT_TRUE(b.IsSeq);
+        EXPECT_TRUE(b.SeqGUID.isEmpty());
+    }
+    EXPECT_EQ(read.Devices[1]->GetType(), CDevice::TypeNVR);
+    EXPECT_EQ(read.Devices[1]->GetNVRFamily(), 4);
+    EXPECT_EQ(read.Devices[1]->GetModelName(), QStringLiteral("Kestrava"));
+    EXPECT_EQ(
+        CLayoutContent::BindingHolder(read.Devices[1].get())->GetFullID(), live.ch1->GetFullID());
+}
+
+TEST(LayoutContent, CreateDeviceCopyRefusesUnknownKinds)
+{
+    EXPECT_EQ(CLayoutContent::CreateDeviceCopy(2, "MollNVRLV", "a")->GetNVRFamily(), 2);
+    EXPECT_EQ(CLayoutContent::CreateDeviceCopy(2, "KestNVRLV", "a")->GetNVRFamily(), 4);
+    EXPECT_EQ(CLayoutContent::CreateDeviceCopy(2, "MollNVRPB", "a"), nullptr);
+    EXPECT_EQ(CLayoutContent::CreateDeviceCopy(3, "Mollavex", "a"), nullptr);
+    EXPECT_EQ(CLayoutContent::CreateDeviceCopy(1, "Mollavex", "a")->GetID(), QStringLiteral("a"));
+}

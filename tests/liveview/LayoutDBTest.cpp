@@ -1,0 +1,276 @@
+#include "liveview/LayoutDB.h"
+
+#include "tests/common/TestEnv.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::unique_ptr<CCustomLayout> Grid(const QString& name, const QString& key, int n)
+{
+    CLayoutCells cells;
+    cells.MakeGrid(n);
+    return std::make_unique<CCustomLayout>(name, key, cells, QStringLiteral("someone"));
+}
+
+QByteArray Digest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Runs SQL on the file directly (fixtures of foreign or damaged files).
+void Sql(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+int Count(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+QStringList Keys(const CustomLayoutList& list)
+{
+    QStringList out;
+    for (const auto& l : list)
+        out << l->Name_GUID;
+    return out;
+}
+
+} // namespace
+
+TEST(LayoutDB, CreateOpenSaveLoad)
+{
+    const QString path = vyra::test::MakeTempDir("layoutdb-basic") + "/Layout.db";
+    CLayoutDB db;
+    ASSERT_TRUE(db.Create(path));
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM Version_Table WHERE Version='v1.0.0.1'"), 1);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM Current_Layout_Table"), 0);
+    const QByteArray before = Digest(path);
+    EXPECT_FALSE(db.Create(path)); // exists: unchanged
+    EXPECT_EQ(Digest(path), before);
+
+    ASSERT_TRUE(db.Open(path));
+    auto empty = std::make_unique<CCustomLayout>("Empty", "K0", "x");
+    auto four = Grid("Four", "K4", 2);
+    ASSERT_TRUE(db.SaveLayout(*empty));
+    ASSERT_TRUE(db.SaveLayout(*four));
+    ASSERT_TRUE(db.SaveLayout(*four)); // twice: one set of rows
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM Layout_Table"), 2);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM Layout_Cell_Table"), 4);
+    EXPECT_EQ(Count(path, "SELECT count(DISTINCT GUID) FROM Layout_Cell_Table"), 4);
+    ASSERT_TRUE(db.SaveCurrentLayout("K4"));
+    ASSERT_TRUE(db.SaveCurrentLayout("8"));
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM Current_Layout_Table"), 1);
+    QString current;
+    db.LoadCurrentLayout(current);
+    EXPECT_EQ(current, QStringLiteral("8"));
+
+    CustomLayoutList loaded;
+    ASSERT_TRUE(db.LoadLayouts(loaded));
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_TRUE(loaded[0]->Cells.IsEmpty());
+    EXPECT_EQ(loaded[1]->Cells.cells, four->Cells.cells);
+    EXPECT_EQ(loaded[1]->AccountName, QStringLiteral("quorp")); // whatever the row says
+
+    // Cell rows without a layout row load nothing and stay until that key is deleted.
+    Sql(path, "INSERT INTO Layout_Cell_Table VALUES ('g','orphan',0,0,1,1,1)");
+    CustomLayoutList again;
+    db.LoadLayouts(again);
+    EXPECT_EQ(again.size(), 2u);
+    ASSERT_TRUE(db.DeleteLayout("orphan"));
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM Layout_Cell_Table WHERE Name_GUID='orphan'"), 0);
+}
+
+TEST(LayoutDB, KeysAndNamesAreDataNotSql)
+{
+    const QString path = vyra::test::MakeTempDir("layoutdb-keys") + "/Layout.db";
+    CLayoutDB db;
+    ASSERT_TRUE(db.Create(path));
+    ASSERT_TRUE(db.Open(path));
+    const QString keys[] = { "it's", "say \"hi\"", "'); DROP TABLE Layout_Table;--",
+        QString::fromUtf8("Kamera Süd ✓"), "%_*" };
+    for (const QString& k : keys)
+        ASSERT_TRUE(db.SaveLayout(*Grid(k, k, 3)));
+    ASSERT_TRUE(db.DeleteLayout("%_*") && db.DeleteLayout("it"));
+    CustomLayoutList loaded;
+    ASSERT_TRUE(db.LoadLayouts(loaded));
+    EXPECT_EQ(Keys(loaded), QStringList({ keys[0], keys[1], keys[2], keys[3] }));
+    for (const auto& l : loaded) {
+        EXPECT_EQ(l->Name, l->Name_GUID);
+        EXPECT_EQ(l->Cells.Count(), 9);
+    }
+}
+
+TEST(LayoutDB, ForeignFilesAreNeitherLoadedNorWritten)
+{
+    const QString dir = vyra::test::MakeTempDir("layoutdb-foreign");
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+    };
+    const Case cases[] = {
+        { "random bytes",
+            [](const QString& p) {
+                QFile f(p);
+                f.open(QIODevice::WriteOnly);
+                QByteArray junk(4096, '\0');
+                for (int i = 0; i < junk.size(); ++i)
+                    junk[i] = char((i * 7919) & 0xff);
+                f.write(junk);
+            } },
+        { "text",
+            [](const QString& p) {
+                QFile f(p);
+                f.open(QIODevice::WriteOnly);
+                f.write("Name_GUID,Name\nA,B\n");
+            } },
+        { "sqlite without the tables", [](const QString& p) { Sql(p, "CREATE TABLE t (x)"); } },
+        { "another version",
+            [](const QString& p) {
+                CLayoutDB db;
+                db.Create(p);
+                Sql(p, "UPDATE Version_Table SET Version='v2.0.0.0'");
+                Sql(p, "INSERT INTO Layout_Table VALUES ('K','N','A')");
+            } },
+    };
+    for (const Case& c : cases) {
+        const QString path = dir + "/" + c.name + ".db";
+        c.make(path);
+        const QByteArray before = Digest(path);
+        {
+            vyra::CsLock lock(g_csCustomLayouts);
+            g_CustomLayouts.clear();
+        }
+        LoadCustomLayoutsAtStartup(path);
+        EXPECT_TRUE(g_CustomLayouts.empty()) << c.name;
+        QString error;
+        {
+            vyra::CsLock lock(g_csCustomLayouts);
+            g_CustomLayouts.push_back(Grid("Mine", "M", 2));
+        }
+        EXPECT_FALSE(SaveCustomLayouts(path, {}, nullptr, &error)) << c.name;
+        EXPECT_TRUE(error.contains(path)) << c.name << error.toStdString();
+        EXPECT_EQ(g_CustomLayouts.size(), 1u) << c.name; // the edits stay
+        EXPECT_EQ(Digest(path), before) << c.name;
+    }
+    // An empty file counts as missing: it is replaced by a new database.
+    const QString empty = dir + "/empty.db";
+    QFile(empty).open(QIODevice::WriteOnly);
+    LoadCustomLayoutsAtStartup(empty);
+    EXPECT_EQ(Count(empty, "SELECT count(*) FROM Version_Table"), 1);
+    vyra::CsLock lock(g_csCustomLayouts);
+    g_CustomLayouts.clear();
+}
+
+TEST(LayoutDB, InvalidOrOversizedLayoutsAreDroppedAtLoad)
+{
+    const QString path = vyra::test::MakeTempDir("layoutdb-invalid") + "/Layout.db";
+    CLayoutDB db;
+    ASSERT_TRUE(db.Create(path));
+    Sql(path,
+        "INSERT INTO Layout_Table VALUES ('bad','Overlap','x');"
+        "INSERT INTO Layout_Cell_Table VALUES ('1','bad',0,0,2,2,2),('2','bad',1,1,1,1,2);"
+        "INSERT INTO Layout_Table VALUES ('big','Big','x');");
+    // 100 one-unit cells on a 9 x 9 grid: only 82 rows are read, which cannot tile it.
+    for (int i = 0; i < 100; ++i)
+        Sql(path,
+            QStringLiteral("INSERT INTO Layout_Cell_Table VALUES ('c%1','big',%2,%3,1,1,9)")
+                .arg(i)
+                .arg(i % 9)
+                .arg((i / 9) % 9)
+                .toUtf8()
+                .constData());
+    ASSERT_TRUE(db.Open(path));
+    CustomLayoutList loaded;
+    ASSERT_TRUE(db.LoadLayouts(loaded));
+    EXPECT_TRUE(loaded.empty());
+}
+
+// A save killed after its first, a middle or its last statement leaves the old list or the new
+// one, whole.
+TEST(LayoutDB, InterruptedSaveKeepsOneWholeList)
+{
+    const QString dir = vyra::test::MakeTempDir("layoutdb-crash");
+    CustomLayoutList oldList;
+    oldList.push_back(Grid("A", "A", 2));
+    oldList.push_back(Grid("B", "B", 3));
+    CustomLayoutList newList;
+    newList.push_back(Grid("A", "A", 4));
+    newList.push_back(Grid("C", "C", 2));
+    // Statements of the new save: 1 delete of B, then per layout 2 deletes, 1 insert, cells.
+    for (int stopAfter : { 1, 12, 1000 }) {
+        const QString path = dir + QStringLiteral("/Layout%1.db").arg(stopAfter);
+        {
+            CLayoutDB db;
+            ASSERT_TRUE(db.Create(path));
+            ASSERT_TRUE(db.Open(path));
+            ASSERT_TRUE(db.SaveAll({}, oldList, nullptr, nullptr));
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int count = 0;
+            CLayoutDB::SetStatementHook([&] {
+                if (++count == stopAfter)
+                    _exit(7);
+            });
+            CLayoutDB db;
+            if (!db.Open(path))
+                _exit(3);
+            db.SaveAll({ "B" }, newList, nullptr, nullptr);
+            _exit(0); // the last statement ran: the commit went through
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        CLayoutDB db;
+        ASSERT_TRUE(db.Open(path));
+        CustomLayoutList got;
+        ASSERT_TRUE(db.LoadLayouts(got));
+        const QStringList keys = Keys(got);
+        if (WEXITSTATUS(status) == 7) {
+            EXPECT_EQ(keys, QStringList({ "A", "B" })) << stopAfter;
+            EXPECT_EQ(got[0]->Cells.Count(), 4) << stopAfter;
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(keys, QStringList({ "A", "C" })) << stopAfter;
+            EXPECT_EQ(got[0]->Cells.Count(), 16) << stopAfter;
+        }
+    }
+}
+
+TEST(LayoutDB, WithoutConnection)
+{
+    CLayoutDB db;
+    CustomLayoutList list;
+    EXPECT_TRUE(db.LoadLayouts(list));
+    EXPECT_TRUE(db.DeleteLayout("x"));
+    EXPECT_TRUE(db.SaveCurrentLayout("x"));
+    EXPECT_FALSE(db.SaveLayout(*Grid("a", "a", 2)));
+    EXPECT_FALSE(db.Open(vyra::test::MakeTempDir("layoutdb-none") + "/missing.db"));
+    const QString guid = CLayoutDB::NewGuid();
+    EXPECT_EQ(guid.size(), 32);
+    EXPECT_EQ(guid.mid(0, 12), guid.mid(0, 12).toUpper());
+    EXPECT_EQ(guid.mid(12, 4), guid.mid(12, 4).toLower());
+}

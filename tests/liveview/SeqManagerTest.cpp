@@ -1,0 +1,186 @@
+#include "liveview/SeqManager.h"
+
+#include "devices/SiteInfo.h"
+
+#include "liveview/SeqRenameDlg.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/common/TestEnv.h"
+#include "xml/XmlDocument.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList LayoutNames(const CSeqGroupInfo& g)
+{
+    QStringList out;
+    for (const auto& l : g.Layouts())
+        out << l->GetName();
+    return out;
+}
+
+} // namespace
+
+TEST(SeqGroups, DefaultNamesTakeTheFirstFreeNumber)
+{
+    CSeqGroupInfo group;
+    QString g1, g2, g3;
+    group.AddLayout(g1);
+    group.AddLayout(g2);
+    group.AddLayout(g3);
+    ASSERT_TRUE(group.RemoveLayout(g2));
+    group.AddLayout(g2);
+    EXPECT_EQ(LayoutNames(group), QStringList({ "Layout1", "Layout3", "Layout2" }));
+    EXPECT_NE(g1, g3);
+
+    CSeqGroupInfo lower;
+    lower.InsertLayout("layout1", "a", 5); // case matters: does not block Layout1
+    CSeqLayoutInfo* made = lower.InsertLayout("", "b", 0);
+    EXPECT_EQ(made->GetName(), QStringLiteral("Layout1"));
+    EXPECT_EQ(made->GetTime(), 0);
+
+    CSeqManager list;
+    QString id;
+    list.AddGroup(id);
+    list.InsertGroup("", "x");
+    EXPECT_EQ(list.Groups()[0]->GetName(), QStringLiteral("Favorite Group1"));
+    EXPECT_EQ(list.Groups()[1]->GetName(), QStringLiteral("Favorite Group2"));
+    CSeqManager fresh;
+    fresh.ResetToDefault();
+    EXPECT_EQ(fresh.Groups()[0]->GetName(), QStringLiteral("Sequence Group"));
+}
+
+TEST(SeqGroups, LookupsAndCounts)
+{
+    CSeqManager list;
+    EXPECT_EQ(list.GetSingleGroupLayoutCount(), -1);
+    QString a;
+    CSeqGroupInfo* group = list.AddGroup(a);
+    QString l;
+    group->AddLayout(l);
+    EXPECT_EQ(list.GetSingleGroupLayoutCount(), 1);
+    QString b;
+    list.AddGroup(b);
+    EXPECT_EQ(list.GetSingleGroupLayoutCount(), -1);
+    QString out = "keep";
+    EXPECT_FALSE(list.GetGroupGUID(2, out));
+    EXPECT_EQ(out, QStringLiteral("keep"));
+    CSeqGroupInfo* found = nullptr;
+    EXPECT_FALSE(list.FindGroup(a.toUpper(), &found)); // GUIDs compare exactly
+    EXPECT_EQ(found, nullptr);
+    EXPECT_TRUE(list.RemoveLayout(a, l));
+    EXPECT_FALSE(list.RemoveLayout(a, l));
+    EXPECT_TRUE(list.RemoveGroup(a));
+    EXPECT_FALSE(list.RemoveGroup(a));
+}
+
+TEST(SeqGroups, SettingSectionGoldenAndRoundTrip)
+{
+    CSeqManager list;
+    CSeqGroupInfo* group = list.InsertGroup("Lobby", "G1");
+    CSeqLayoutInfo* layout = group->InsertLayout("Doors", "L1", 8);
+    layout->GetContent()->Grid.Cells = { { 1, 0, 0, 1, 1, false } };
+    group->InsertLayout("Empty", "L2", 5);
+
+    vyra::CXmlDocument doc;
+    auto root = doc.AppendRootElement(QStringLiteral("SeqManagerSetting"));
+    list.WriteXml(doc, root);
+    const QByteArray golden = "<SeqManagerSetting><SeqGroup Name=\"Lobby\" ID=\"G1\">"
+                              "<SeqLayout Name=\"Doors\" ID=\"L1\" Time=\"8\"><Cells><Cell "
+                              "Square=\"1\" LocationX=\"0\" LocationY=\"0\" WidthUnit=\"1\" "
+                              "LengthUnit=\"1\" Select=\"0\"/></Cells><Devices/></SeqLayout>"
+                              "<SeqLayout Name=\"Empty\" ID=\"L2\" Time=\"5\"><Cells/><Devices"
+                              "/></SeqLayout></SeqGroup></SeqManagerSetting>";
+    QByteArray xml = doc.SaveToBytes();
+    xml.replace("\n", "");
+    EXPECT_TRUE(xml.endsWith(golden)) << xml.toStdString();
+
+    // Reading appends, missing Time reads 0, missing Name gets a default.
+    vyra::CXmlDocument in;
+    ASSERT_TRUE(in.LoadXml("<SeqManagerSetting><SeqGroup Name=\"A\" ID=\"G9\"><SeqLayout ID=\"x\"/>"
+                           "<Other/><SeqLayout Name=\"B\" Time=\"8\"/></SeqGroup><Junk/>"
+                           "</SeqManagerSetting>"));
+    list.ReadXml(in.DocumentElement());
+    ASSERT_EQ(list.GetGroupCount(), 2);
+    const CSeqGroupInfo& read = *list.Groups()[1];
+    EXPECT_EQ(LayoutNames(read), QStringList({ "Layout1", "B" }));
+    EXPECT_EQ(read.Layouts()[0]->GetTime(), 0);
+    EXPECT_EQ(read.Layouts()[1]->GetTime(), 8);
+    EXPECT_TRUE(read.Layouts()[1]->GetGUID().isEmpty());
+}
+
+TEST(SeqRenameDlg, TextsAndBlankName)
+{
+    vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+    vyra::MessageBox::ClearShownTexts();
+    bool wall = false;
+    QString renamed;
+    SeqRenameHooks hooks;
+    hooks.isWallTab = [&] { return wall; };
+    hooks.renameGroupItem = [&](QTreeWidgetItem*, const QString& n) { renamed = "group:" + n; };
+    hooks.renameWallLayoutItem = [&](QTreeWidgetItem*, const QString& n) { renamed = "wall:" + n; };
+    CSeqRenameDlg dlg(hooks);
+    dlg.SetKind(1);
+    dlg.show();
+    auto* label = dlg.findChild<QLabel*>("1153");
+    auto* edit = dlg.findChild<QLineEdit*>("1154");
+    auto* ok = dlg.findChild<QPushButton*>("1155");
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Rename Group"));
+    EXPECT_EQ(label->text(), QStringLiteral("New Group Name:"));
+    ok->click();
+    EXPECT_EQ(vyra::MessageBox::ShownTexts(),
+        QStringList { QStringLiteral("[New Group Name]  can not be blank") });
+    EXPECT_TRUE(dlg.isVisible());
+    edit->setText("Lobby");
+    ok->click();
+    EXPECT_EQ(renamed, QStringLiteral("group:Lobby"));
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+
+    wall = true;
+    CSeqRenameDlg wallDlg(hooks);
+    wallDlg.SetKind(4);
+    wallDlg.show();
+    EXPECT_EQ(wallDlg.windowTitle(), QStringLiteral("Rename Layout"));
+    EXPECT_EQ(wallDlg.findChild<QLabel*>("1153")->text(), QStringLiteral("New Layout Name:"));
+    wallDlg.findChild<QLineEdit*>("1154")->setText("Wall A");
+    wallDlg.findChild<QPushButton*>("1155")->click();
+    EXPECT_EQ(renamed, QStringLiteral("wall:Wall A"));
+
+    CSeqRenameDlg shot(hooks);
+    shot.SetKind(2);
+    wall = false;
+    shot.show();
+    shot.findChild<QLineEdit*>("1154")->setText("Night tour");
+    shot.grab().save(vyra::test::ShotsDir() + "/seq-rename-dialog.png");
+    vyra::MessageBox::SetAutoAnswer(0);
+}
+
+// What the writer writes reads back to the same text (the settings frame relies on it).
+TEST(SeqGroups, StoredGroupsReadAndWriteToTheSameText)
+{
+    vyra::CXmlDocument file;
+    ASSERT_TRUE(file.Load(vyra::test::DataDir() + "/layouts/setting_sequences.xml"));
+    auto write = [](const CSeqManager& list) {
+        vyra::CXmlDocument doc;
+        auto root = doc.AppendRootElement(QStringLiteral("SeqManagerSetting"));
+        list.WriteXml(doc, root);
+        return doc.SaveToBytes();
+    };
+    CSeqManager first;
+    first.ReadXml(file.DocumentElement().SelectSingleElement("SeqManagerSetting"));
+    ASSERT_EQ(first.GetGroupCount(), 1);
+    const CSeqLayoutInfo& doors = *first.Groups()[0]->Layouts()[0];
+    ASSERT_EQ(doors.GetContent()->Devices.size(), 2u);
+    EXPECT_EQ(CLayoutContent::BindingHolder(doors.GetContent()->Devices[0].get())->GetFullID(),
+        QStringLiteral("N1/S1"));
+    const QByteArray once = write(first);
+    vyra::CXmlDocument again;
+    ASSERT_TRUE(again.LoadXmlBytes(once));
+    CSeqManager second;
+    second.ReadXml(again.DocumentElement());
+    EXPECT_EQ(write(second).toStdString(), once.toStdString());
+}

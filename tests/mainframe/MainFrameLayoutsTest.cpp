@@ -1,0 +1,246 @@
+// User-defined layouts and the sequence tour in the real main window with its document,
+// devices on the simulator: the ribbon's layout drop-down, the sequence group's commands, the
+// "Enable Sequence" tour stepped by timer 0, and the layout database at shutdown.
+#include "mainframe/MainFrame.h"
+
+#include "accounts/UACManager.h"
+#include "app/VyraClientDoc.h"
+#include "liveview/CustomLayout.h"
+#include "liveview/LayoutDB.h"
+#include "liveview/SeqManager.h"
+#include "liveview/SequenceTour.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/PlaybackProgram.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
+#include "runtime/Globals.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "settings/SettingsCipher.h"
+#include "settings/SettingsFiles.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vyra;
+
+namespace {
+
+class MainFrameLayoutsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = test::MakeTempDir(QStringLiteral("layouts-e2e"));
+        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
+        qputenv("VYRA_REGISTRY_HKCU", (m_root + QStringLiteral("/user.ini")).toUtf8());
+        g_szBrand = QStringLiteral("Kestrava");
+        g_szProduct = QStringLiteral("KEST-Client");
+        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/panes"));
+        CVyraClientDoc::SetStartupSettleMs(0);
+        SetPlaybackProgramCheck([] { return false; });
+        vyrasim::SimControl::Reset();
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        MessageBox::SetAutoAnswer(IDOK);
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_doc.reset();
+        g_AccountList.clear();
+        vyrasim::SimControl::Reset();
+        MessageBox::SetAutoAnswer(0);
+        SetPlaybackProgramCheck({});
+        CsLock lock(g_csCustomLayouts);
+        g_CustomLayouts.clear();
+        qunsetenv("VYRA_DOCUMENTS_DIR");
+        qunsetenv("VYRA_REGISTRY_HKCU");
+    }
+
+    QString DataFile(const QString& name) const
+    {
+        return m_root + QStringLiteral("/Documents/Kestrava/KEST-Client/") + name;
+    }
+
+    void Start()
+    {
+        ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
+            (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
+        QDir().mkpath(DataFile(QString()));
+        for (auto [fixture, name] : { std::pair { "setting_devices.xml", "setting.xml" },
+                 std::pair { "ConnectionInfo_devices.xml", "ConnectionInfo.xml" } })
+            ASSERT_TRUE(QFile::copy(test::DataDir() + QStringLiteral("/app/") + fixture,
+                DataFile(QString::fromLatin1(name))));
+        // One user-defined layout waits in the database: a 2 x 2 grid.
+        {
+            CLayoutDB db;
+            ASSERT_TRUE(db.Create(DataFile("Layout.db")));
+            ASSERT_TRUE(db.Open(DataFile("Layout.db")));
+            CLayoutCells cells;
+            cells.MakeGrid(2);
+            ASSERT_TRUE(db.SaveLayout(CCustomLayout("Quad & more", "QUAD", cells, "quorp")));
+        }
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    }
+
+    QAction* SequenceAction(int id)
+    {
+        RibbonGroup* group = m_frame->GetRibbonBar()->FindGroup(grp::kSequence, kRibbonTabLiveview);
+        for (QAction* a : group->Widget()->actions())
+            if (a->objectName() == QString::number(id))
+                return a;
+        return nullptr;
+    }
+
+    QString m_root;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CVyraClientDoc> m_doc;
+};
+
+} // namespace
+
+TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
+{
+    Start();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_EQ(g_CustomLayouts.size(), 1u);
+
+    // The drop-down lists the stored layout and the editor; the entry shows the layout.
+    auto* button = qobject_cast<QToolButton*>(ribbon->FindControl(cmd::kUserDefinedLayout));
+    ASSERT_TRUE(button && button->menu());
+    QMenu* menu = button->menu();
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Quad && more"));
+    menu->grab().save(test::ShotsDir() + QStringLiteral("/layout-menu-frame.png"));
+    menu->actions()[0]->trigger();
+    menu->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_strLayoutKey == QStringLiteral("QUAD"); }, 5000));
+    EXPECT_EQ(m_frame->CurrentCellCount(), 4);
+
+    // The cameras go into the four cells; a group with two layouts is made from the ribbon.
+    m_frame->ShowDeviceInLiveview(nullptr, false);
+    ASSERT_EQ(m_doc->GetViewerManager().GetCount(), 4);
+    ASSERT_TRUE(SequenceAction(cmd::kAddSequenceGroup));
+    SequenceAction(cmd::kAddSequenceGroup)->trigger();
+    EXPECT_EQ(ribbon->State(cmd::kSequenceCombo).items, QStringList { "Favorite Group1" });
+    SequenceAction(cmd::kAddSequenceLayout)->trigger(); // A: the four cells
+    ASSERT_TRUE(ribbon->Execute(cmd::kLayout1x1));
+    SequenceAction(cmd::kAddSequenceLayout)->trigger(); // B: one cell
+    EXPECT_EQ(
+        ribbon->State(cmd::kSequenceLayoutCombo).items, QStringList({ "Layout1", "Layout2" }));
+    EXPECT_EQ(ribbon->State(cmd::kSequenceInterval).text, QStringLiteral("5"));
+    const CSeqGroupInfo& group = *m_doc->GetSeqManager().Groups().front();
+    ASSERT_EQ(group.GetLayoutCount(), 2);
+    EXPECT_EQ(group.Layouts()[0]->GetContent()->Devices.size(), 4u);
+    EXPECT_EQ(group.Layouts()[1]->GetContent()->Devices.size(), 1u);
+    QByteArray setting;
+    ASSERT_TRUE(DecryptSettingsFileBytes(DataFile("setting.xml"), setting));
+    EXPECT_EQ(setting.count("<SeqLayout "), 2);
+    EXPECT_EQ(setting.count("<NVS "), 5);
+
+    // 440 starts the tour on a clock the test drives: A shows now, B after more than 5 s.
+    ManualClock clock(1000000);
+    m_frame->Tour().SetClock(clock);
+    ASSERT_TRUE(ribbon->State(cmd::kEnableSequence).enabled);
+    ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
+    EXPECT_TRUE(m_frame->IsSequenceChecked());
+    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), group.Layouts()[0]->GetGUID());
+    EXPECT_EQ(m_frame->CurrentCellCount(), 4);
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 4);
+    EXPECT_FALSE(ribbon->State(cmd::kLayout2x2).enabled);
+
+    vyrasim::SimControl::ClearCallLog();
+    clock.Advance(5000);
+    QTest::qWait(100);
+    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), group.Layouts()[0]->GetGUID());
+    clock.Advance(1000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_frame->Tour().ShownLayoutGUID() == group.Layouts()[1]->GetGUID(); }, 5000));
+    EXPECT_EQ(m_frame->CurrentCellCount(), 1);
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 1);
+    const auto calls = vyrasim::SimControl::CallLogText();
+    const bool stopped = std::any_of(calls.begin(), calls.end(),
+        [](const std::string& c) { return c.find("Stop") != std::string::npos; });
+    EXPECT_TRUE(stopped) << "A's streams stop when B shows";
+    QTest::qWait(100);
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-running.png"));
+
+    // 440 again: the tour stops and the operator's four cameras come back.
+    ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
+    EXPECT_FALSE(m_frame->IsSequenceChecked());
+    EXPECT_TRUE(m_frame->Tour().ShownLayoutGUID().isEmpty());
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 4);
+    EXPECT_TRUE(ribbon->State(cmd::kLayout2x2).enabled);
+
+    // The shutdown writes every layout and the layout key now shown.
+    MessageBox::SetAutoAnswer(IDYES);
+    const QString key = g_strLayoutKey;
+    EXPECT_TRUE(m_frame->close());
+    CLayoutDB db;
+    ASSERT_TRUE(db.Open(DataFile("Layout.db")));
+    QString current;
+    db.LoadCurrentLayout(current);
+    EXPECT_EQ(current, key);
+    CustomLayoutList stored;
+    db.LoadLayouts(stored);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->Name, QStringLiteral("Quad & more"));
+}
+
+TEST(MainFrameSections, DockPanesAndEventListsReadAndWrite)
+{
+    struct Case {
+        const char* section;
+        std::array<bool, 7> panes;
+    };
+    const Case cases[] = {
+        { "", { true, true, true, false, false, false, true } }, // absent: as made
+        { "<DockPanelSetting DevicePanel=\"1\" ToolPanel=\"0\" EventPanel=\"1\" "
+          "AdvEventPanel=\"0\" "
+          "AlarmManagementPanel=\"1\"/>",
+            { true, false, true, false, false, true, true } }, // no MapPanel: shown
+        { "<DockPanelSetting MapPanel=\"0\" DevicePanel=\"2\" ToolPanel=\"\"/>",
+            { false, true, true, false, true, true, false } },
+    };
+    for (const Case& c : cases) {
+        CMainFrame frame;
+        CSettingsFiles files(test::MakeTempDir(QStringLiteral("frame-sections")));
+        frame.RegisterPaneAndEventSections(files);
+        const QString text
+            = QStringLiteral("<?xml version=\"1.0\"?><Vyra_Client_Setting>%1"
+                             "<AdvEvent_Current RowLimit=\"50\" SupportEventType=\"15\"/>"
+                             "<AdvEvent_History SupportEventType=\"16\"/>"
+                             "</Vyra_Client_Setting>")
+                  .arg(QString::fromLatin1(c.section));
+        ASSERT_TRUE(files.ReadSettingsFromText(text));
+        // The time line's flag (4th) is not stored; it keeps the frame's value.
+        std::array<bool, 7> expected = c.panes;
+        expected[3] = frame.m_paneVisible[3];
+        EXPECT_EQ(frame.m_paneVisible, expected) << c.section;
+        EXPECT_EQ(frame.AdvEventRowLimit(false), 50);
+        EXPECT_EQ(frame.AdvEventTypes(false), 14);
+        EXPECT_EQ(frame.AdvEventRowLimit(true), 0);
+        EXPECT_EQ(frame.AdvEventTypes(true), 0);
+        const QByteArray xml = files.SettingsXml();
+        EXPECT_TRUE(xml.contains("<AdvEvent_Current RowLimit=\"50\" SupportEventType=\"14\""))
+            << xml.toStdString();
+        if (*c.section) {
+            EXPECT_TRUE(xml.contains("<DockPanelSetting DevicePanel=")) << xml.toStdString();
+        }
+    }
+}
