@@ -86,64 +86,111 @@ bool Project(const Lens& lens, const Vec3& dir, double& x, double& y)
     return true;
 }
 
+namespace {
+
+// What a pane's pixels share, worked out once per pane: the view's axes and focal length, the
+// strips' spans. Map() then costs one square root, one arc cosine and a few products a pixel.
+class PaneMapper {
+public:
+    PaneMapper(const Lens& lens, Mount mount, const Pane& pane)
+        : m_lens(lens)
+        , m_mount(mount)
+        , m_pane(pane)
+    {
+        m_w = pane.width;
+        m_h = pane.height;
+        m_maxTheta = Rad(lens.fovDeg) / 2;
+        m_scale = m_maxTheta > 0 ? lens.radius / m_maxTheta : 0;
+        if (pane.kind == PaneKind::Perspective) {
+            m_f = ViewDirection(mount, pane.pan, pane.tilt);
+            ViewAxes(mount, pane.pan, m_f, m_right, m_down);
+            m_fov = std::clamp(pane.fovDeg, 1.0, 359.0);
+            m_rectilinear = m_fov <= kRectilinearLimitDeg;
+            m_focal = m_rectilinear ? (m_w / 2) / std::tan(Rad(m_fov) / 2)
+                                    : (m_w / 2) / (2 * std::tan(Rad(m_fov) / 4));
+        }
+    }
+
+    bool Map(int px, int py, double& sx, double& sy) const
+    {
+        const double u = px + 0.5, v = py + 0.5;
+        Vec3 dir;
+        switch (m_pane.kind) {
+        case PaneKind::Perspective: {
+            const double x = u - m_w / 2, y = v - m_h / 2;
+            if (m_rectilinear) {
+                dir = { m_f.x * m_focal + m_right.x * x + m_down.x * y,
+                    m_f.y * m_focal + m_right.y * x + m_down.y * y,
+                    m_f.z * m_focal + m_right.z * x + m_down.z * y };
+            } else {
+                // Stereographic: the angle from the centre grows as 2 atan(rho / 2f).
+                const double rho = std::hypot(x, y);
+                const double a = 2 * std::atan(rho / (2 * m_focal));
+                const double c = std::cos(a), s = rho > 1e-12 ? std::sin(a) / rho : 0;
+                dir = { c * m_f.x + s * (x * m_right.x + y * m_down.x),
+                    c * m_f.y + s * (x * m_right.y + y * m_down.y),
+                    c * m_f.z + s * (x * m_right.z + y * m_down.z) };
+            }
+            break;
+        }
+        case PaneKind::Strip360: {
+            if (m_mount == Mount::Wall)
+                return false;
+            const double hi = std::min(m_lens.fovDeg / 2, 90.0), lo = hi * 0.15;
+            // Ceiling: the horizon on top; ground: the sky on top.
+            const double t = v / m_h;
+            const double theta
+                = m_mount == Mount::Ceiling ? hi - (hi - lo) * t : lo + (hi - lo) * t;
+            const double pan = m_pane.pan + 360.0 * u / m_w;
+            const double tilt = m_mount == Mount::Ceiling ? 90.0 - theta : theta - 90.0;
+            dir = ViewDirection(m_mount, pan, tilt);
+            break;
+        }
+        case PaneKind::Strip180: {
+            // Cylindrical: columns are yaw from -90 to 90 around the pan, rows the same scale.
+            const double yaw = m_pane.pan - 90.0 + 180.0 * u / m_w;
+            const double focal = m_w / kPi;
+            const double tilt = std::atan((m_h / 2 - v) / focal) * 180.0 / kPi + m_pane.tilt;
+            dir = ViewDirection(Mount::Wall, yaw, tilt);
+            break;
+        }
+        case PaneKind::Overview: {
+            // The lens circle, scaled to fit the pane and centred.
+            const double scale = 2 * m_lens.radius / std::min(m_w, m_h);
+            sx = m_lens.cx + (u - m_w / 2) * scale;
+            sy = m_lens.cy + (v - m_h / 2) * scale;
+            return std::hypot(sx - m_lens.cx, sy - m_lens.cy) <= m_lens.radius;
+        }
+        }
+        const double n = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+        if (!(n > 0))
+            return false;
+        const double theta = std::acos(std::clamp(dir.z / n, -1.0, 1.0));
+        if (!(m_maxTheta > 0) || theta > m_maxTheta)
+            return false;
+        const double s = std::sqrt(dir.x * dir.x + dir.y * dir.y);
+        const double k = s > 1e-12 * n ? m_scale * theta / s : 0;
+        sx = m_lens.cx + k * dir.x;
+        sy = m_lens.cy + k * dir.y;
+        return true;
+    }
+
+private:
+    const Lens& m_lens;
+    Mount m_mount;
+    const Pane& m_pane;
+    double m_w = 0, m_h = 0, m_maxTheta = 0, m_scale = 0;
+    Vec3 m_f, m_right, m_down;
+    double m_fov = 90, m_focal = 1;
+    bool m_rectilinear = true;
+};
+
+} // namespace
+
 bool SourcePoint(
     const Lens& lens, Mount mount, const Pane& pane, int px, int py, double& sx, double& sy)
 {
-    const double w = pane.width, h = pane.height;
-    const double u = px + 0.5, v = py + 0.5;
-    Vec3 dir;
-    switch (pane.kind) {
-    case PaneKind::Perspective: {
-        const Vec3 f = ViewDirection(mount, pane.pan, pane.tilt);
-        Vec3 right, down;
-        ViewAxes(mount, pane.pan, f, right, down);
-        const double x = u - w / 2, y = v - h / 2;
-        const double fov = std::clamp(pane.fovDeg, 1.0, 359.0);
-        if (fov <= kRectilinearLimitDeg) {
-            const double focal = (w / 2) / std::tan(Rad(fov) / 2);
-            dir = { f.x * focal + right.x * x + down.x * y, f.y * focal + right.y * x + down.y * y,
-                f.z * focal + right.z * x + down.z * y };
-        } else {
-            // Stereographic: the angle from the centre grows as 2 atan(rho / 2f).
-            const double focal = (w / 2) / (2 * std::tan(Rad(fov) / 4));
-            const double rho = std::hypot(x, y);
-            const double a = 2 * std::atan(rho / (2 * focal));
-            const double c = std::cos(a), s = rho > 1e-12 ? std::sin(a) / rho : 0;
-            dir = { c * f.x + s * (x * right.x + y * down.x),
-                c * f.y + s * (x * right.y + y * down.y),
-                c * f.z + s * (x * right.z + y * down.z) };
-        }
-        break;
-    }
-    case PaneKind::Strip360: {
-        if (mount == Mount::Wall)
-            return false;
-        const double hi = std::min(lens.fovDeg / 2, 90.0), lo = hi * 0.15;
-        // Ceiling: the horizon on top; ground: the sky on top.
-        const double t = v / h;
-        const double theta = mount == Mount::Ceiling ? hi - (hi - lo) * t : lo + (hi - lo) * t;
-        const double pan = pane.pan + 360.0 * u / w;
-        const double tilt = mount == Mount::Ceiling ? 90.0 - theta : theta - 90.0;
-        dir = ViewDirection(mount, pan, tilt);
-        break;
-    }
-    case PaneKind::Strip180: {
-        // Cylindrical: columns are yaw from -90 to 90 around the pan, rows keep the same scale.
-        const double yaw = pane.pan - 90.0 + 180.0 * u / w;
-        const double focal = w / kPi;
-        const double tilt = std::atan((h / 2 - v) / focal) * 180.0 / kPi + pane.tilt;
-        dir = ViewDirection(Mount::Wall, yaw, tilt);
-        break;
-    }
-    case PaneKind::Overview: {
-        // The lens circle, scaled to fit the pane and centred.
-        const double scale = 2 * lens.radius / std::min(w, h);
-        sx = lens.cx + (u - w / 2) * scale;
-        sy = lens.cy + (v - h / 2) * scale;
-        return std::hypot(sx - lens.cx, sy - lens.cy) <= lens.radius;
-    }
-    }
-    return Project(lens, dir, sx, sy);
+    return PaneMapper(lens, mount, pane).Map(px, py, sx, sy);
 }
 
 bool ResetTable(RemapTable& table, int inWidth, int inHeight, int outWidth, int outHeight)
@@ -169,13 +216,14 @@ void BuildPane(RemapTable& table, const Lens& lens, Mount mount, const Pane& pan
     const int x1 = std::min(pane.x + pane.width, table.outWidth);
     const int y1 = std::min(pane.y + pane.height, table.outHeight);
     const int stride = table.inWidth * 3;
+    const PaneMapper mapper(lens, mount, pane);
     for (int y = y0; y < y1; ++y) {
         Tap* row = &table.taps[size_t(y) * size_t(table.outWidth)];
         for (int x = x0; x < x1; ++x) {
             Tap& tap = row[x];
             tap = Tap {};
             double sx = 0, sy = 0;
-            if (!SourcePoint(lens, mount, pane, x - pane.x, y - pane.y, sx, sy))
+            if (!mapper.Map(x - pane.x, y - pane.y, sx, sy))
                 continue;
             // Sample centres sit at integer + 0.5.
             sx -= 0.5;
