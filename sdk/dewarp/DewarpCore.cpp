@@ -162,14 +162,12 @@ public:
             return std::hypot(sx - m_lens.cx, sy - m_lens.cy) <= m_lens.radius;
         }
         }
-        const double n = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
-        if (!(n > 0))
-            return false;
-        const double theta = std::acos(std::clamp(dir.z / n, -1.0, 1.0));
-        if (!(m_maxTheta > 0) || theta > m_maxTheta)
-            return false;
+        // The angle from the axis straight from the ray, no normalising: atan2(side, ahead).
         const double s = std::sqrt(dir.x * dir.x + dir.y * dir.y);
-        const double k = s > 1e-12 * n ? m_scale * theta / s : 0;
+        const double theta = std::atan2(s, dir.z);
+        if (!(m_maxTheta > 0) || !(theta <= m_maxTheta))
+            return false;
+        const double k = s > 0 ? m_scale * theta / s : 0;
         sx = m_lens.cx + k * dir.x;
         sy = m_lens.cy + k * dir.y;
         return true;
