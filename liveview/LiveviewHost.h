@@ -34,6 +34,8 @@ public:
     virtual void ShowDeviceInfo(CDevice*) { }
     virtual void ShowCameraInfo(CDevice*) { }
     virtual void SelectDeviceTreeItem(const QString&) { }
+    // The cell menu's panorama command: the panorama settings of the tile of this cell.
+    virtual void OpenPanoramaSettings(int) { }
     // Marks the tile with this viewer ID as selected and tells the playback driver its device.
     virtual void SetSelectedDeviceKey(const QString&) { }
     // The document's model; null while there is no document.

@@ -102,6 +102,7 @@ bool CMainFrame::Create()
     if (!CreateRibbonBar())
         return false;
     CreateDockingPanes();
+    CreateCameraControl();
 
     // The client area; the views of the live view, maps and video wall are put in it.
     auto* client = new QWidget(this);

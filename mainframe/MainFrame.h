@@ -30,6 +30,9 @@
 #include <vector>
 
 class CDevice;
+class CPanoramaManager;
+class QDialog;
+class CTasklPanelDlg;
 class QByteArray;
 class CLivePump;
 class CLiveviewView;
@@ -281,6 +284,25 @@ public:
     // silent) until now + seconds, making the master and wave output audible.
     void SoundAlarm(int seconds);
 
+    // ---- camera control (MainFrameCameraCtl.cpp)
+    // The task pane (pane 159) with the PTZ panel and the device information; made with the
+    // window.
+    void CreateCameraControl();
+    CTasklPanelDlg* TaskPane() const;
+    // A picked device: a camera's or an NVR's information (the PTZ panel follows a camera);
+    // nothing picked clears it.
+    void ShowDeviceInfo(CDevice* device) override;
+    void ShowCameraInfo(CDevice* device) override;
+    void ShowNoDeviceInfo();
+    // The dewarping engines of all live-view tiles (emptied when the frame goes) and the
+    // pump's dewarping step over them.
+    CPanoramaManager* PanoramaManager() const;
+    void InstallDewarpHook(CLivePump& pump);
+    // Opens the panorama settings of the cell's tile (application-modal, no nested loop); the
+    // open dialog, or null.
+    void OpenPanoramaSettings(int cellIndex) override;
+    QDialog* PanoramaSettingsDialog() const;
+
     // ---- client area
     // The widget in the client area; the live view replaces it with its grids.
     QWidget* ClientArea() const { return centralWidget(); }
@@ -379,6 +401,8 @@ private:
     vyra::DockingPaneManager* m_paneManager = nullptr;
     QStatusBar* m_statusBar = nullptr;
     std::map<int, QPointer<QWidget>> m_paneDialogs;
+    struct CameraControlState;
+    std::shared_ptr<CameraControlState> m_cameraControl; // MainFrameCameraCtl.cpp
     CIIDialog m_dialogRegistry;
     CFrameRights m_rights;
     CommandHandlers m_commands;

@@ -1,0 +1,171 @@
+// The main window's part in camera control: it makes the task pane with the PTZ panel and
+// the device information, and fills it with the device the operator picked.
+#include "mainframe/MainFrame.h"
+
+#include "app/VyraClientDoc.h"
+#include "cameractl/PanoSettingDlg.h"
+#include "cameractl/Panorama.h"
+#include "cameractl/PanoramaManager.h"
+#include "cameractl/TasklPanelDlg.h"
+#include "cameractl/TileDewarper.h"
+#include "liveview/LivePump.h"
+#include "liveview/ViewerManager.h"
+
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <QObject>
+
+namespace vyra {
+
+struct CMainFrame::CameraControlState {
+    CPanoramaManager engines;
+    CTileDewarper dewarper { engines };
+    QPointer<CPanoSettingDlg> panoramaDialog;
+};
+
+namespace {
+
+// Registers the task pane's texts with the dialog registry for as long as the pane lives.
+class TaskPaneStrings : public QObject, public IDialog {
+public:
+    TaskPaneStrings(CTasklPanelDlg* pane, CIIDialog& registry)
+        : QObject(pane)
+        , m_pane(pane)
+        , m_registry(registry)
+    {
+        m_registry.Register(this);
+    }
+    ~TaskPaneStrings() override { m_registry.Unregister(this); }
+    void ReloadString() override { m_pane->ReloadString(); }
+
+private:
+    CTasklPanelDlg* m_pane;
+    CIIDialog& m_registry;
+};
+
+} // namespace
+
+void CMainFrame::CreateCameraControl()
+{
+    m_cameraControl = std::make_shared<CameraControlState>();
+    // An open panorama dialog goes before the tiles it works on.
+    AddShutdownStep(kShutdownPanes, QStringLiteral("panorama settings"), [this] {
+        if (m_cameraControl && m_cameraControl->panoramaDialog)
+            m_cameraControl->panoramaDialog->reject();
+    });
+    auto* pane = new CTasklPanelDlg(this);
+    pane->hide();
+    CTasklPanelDlg::Context context;
+    context.devices = [this]() -> CDeviceManager* {
+        CVyraClientDoc* doc = Document();
+        return doc ? &doc->GetDeviceManager() : nullptr;
+    };
+    context.saveSettings = [this] { SaveSettings(); };
+    pane->SetContext(std::move(context));
+    new TaskPaneStrings(pane, m_dialogRegistry);
+    SetPaneDialog(kPaneTool, pane);
+}
+
+CTasklPanelDlg* CMainFrame::TaskPane() const
+{
+    return qobject_cast<CTasklPanelDlg*>(GetPaneDialog(kPaneTool));
+}
+
+void CMainFrame::ShowCameraInfo(CDevice* device)
+{
+    CTasklPanelDlg* pane = TaskPane();
+    if (!pane || !device || device->GetType() != CDevice::TypeCamera)
+        return;
+    auto* camera = static_cast<CSiteInfo*>(device);
+    pane->ShowCameraInfo(camera);
+    if (camera->IsConnectionLost()) {
+        pane->EnableGroup(CTasklPanelDlg::GroupSettings, false, true);
+    } else {
+        pane->EnableGroup(CTasklPanelDlg::GroupSettings, true, true);
+        pane->ShowCameraSettings(camera);
+    }
+}
+
+void CMainFrame::ShowDeviceInfo(CDevice* device)
+{
+    CTasklPanelDlg* pane = TaskPane();
+    if (!pane || !device)
+        return;
+    if (device->GetType() == CDevice::TypeNVR)
+        pane->ShowNVRInfo(static_cast<CNVSInfo*>(device));
+    else
+        ShowCameraInfo(device);
+}
+
+void CMainFrame::ShowNoDeviceInfo()
+{
+    if (CTasklPanelDlg* pane = TaskPane())
+        pane->ClearInfo();
+}
+
+CPanoramaManager* CMainFrame::PanoramaManager() const
+{
+    return m_cameraControl ? &m_cameraControl->engines : nullptr;
+}
+
+void CMainFrame::InstallDewarpHook(CLivePump& pump)
+{
+    if (!m_cameraControl)
+        return;
+    std::weak_ptr<CameraControlState> state = m_cameraControl;
+    pump.SetDewarpHook([state](CViewerInfo& tile, const QImage& frame) -> const QImage* {
+        auto s = state.lock();
+        return s ? s->dewarper.Process(tile, frame) : nullptr;
+    });
+}
+
+void CMainFrame::OpenPanoramaSettings(int cellIndex)
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc || !m_cameraControl || m_cameraControl->panoramaDialog)
+        return;
+    CViewerInfo* tile = nullptr;
+    if (!doc->GetViewerManager().FindByCellIndex(cellIndex, &tile) || !tile)
+        return;
+    auto* dialog = new CPanoSettingDlg(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    std::weak_ptr<CameraControlState> state = m_cameraControl;
+    CPanoSettingDlg::Host host;
+    host.viewers = &doc->GetViewerManager();
+    host.engineOf = [state](CViewerInfo& t) -> CPanorama* {
+        auto s = state.lock();
+        CPanorama* e = t.Display().Panorama;
+        return s && e && s->engines.Holds(e) ? e : nullptr;
+    };
+    // The preview's engine goes by its number once the dialog's work is done.
+    host.releaseEngine = [state](CPanorama* engine) {
+        auto s = state.lock();
+        const int id = s && engine ? s->engines.IdOf(engine) : 0;
+        if (!id)
+            return;
+        QTimer::singleShot(0, QCoreApplication::instance(), [state, id] {
+            if (auto s2 = state.lock())
+                s2->engines.RemoveById(id);
+        });
+    };
+    dialog->SetViewer(std::move(host), 1, cellIndex, tile->GetViewerID());
+    dialog->resize(760, 400);
+    dialog->show();
+    if (!dialog->Open()) {
+        dialog->close();
+        return;
+    }
+    m_cameraControl->panoramaDialog = dialog;
+}
+
+QDialog* CMainFrame::PanoramaSettingsDialog() const
+{
+    return m_cameraControl ? m_cameraControl->panoramaDialog.data() : nullptr;
+}
+
+} // namespace vyra
