@@ -28,7 +28,10 @@ while read -r n h d p w ht angle; do
                     printf "%d,%d ", cx + x * c - y * s, cy + x * s + y * c
                 } }')"
         fi
-        convert -size "${w}x${ht}" "xc:$key" -fill "$bg" -stroke '#20242a' \
+        # The key-coloured pictures are drawn without smoothing: a blended edge would show.
+        aa=-antialias
+        [ "$angle" = 180 ] && aa=+antialias
+        convert -size "${w}x${ht}" "xc:$key" $aa -fill "$bg" -stroke '#20242a' \
             -draw "roundrectangle 1,1 $((w - 2)),$((ht - 2)) 7,7" \
             -fill "$fg" -stroke none -draw "$shape" "PNG24:$out/$id.png"
     done
@@ -44,12 +47,12 @@ done <<'TABLE'
 575 629 628 627 48 48 315
 TABLE
 # Zoom in, zoom out, the hidden third button (24 x 24 icons).
-convert -size 24x24 xc:none -stroke '#d8dde3' -strokewidth 2 -fill none \
+convert -size 24x24 xc:none -stroke '#3a4048' -strokewidth 2 -fill none \
     -draw 'circle 10,10 10,3' -draw 'line 15,15 21,21' -draw 'line 7,10 13,10' \
     -draw 'line 10,7 10,13' PNG32:$out/350.png
-convert -size 24x24 xc:none -stroke '#d8dde3' -strokewidth 2 -fill none \
+convert -size 24x24 xc:none -stroke '#3a4048' -strokewidth 2 -fill none \
     -draw 'circle 10,10 10,3' -draw 'line 15,15 21,21' -draw 'line 7,10 13,10' PNG32:$out/351.png
-convert -size 24x24 xc:none -stroke '#d8dde3' -strokewidth 2 -fill none \
+convert -size 24x24 xc:none -stroke '#3a4048' -strokewidth 2 -fill none \
     -draw 'circle 12,12 12,4' PNG32:$out/352.png
 # Cursor: a pointing hand reduced to a filled arrow with a white edge.
 convert -size 32x32 xc:none -fill black -stroke white -draw 'polygon 2,2 2,24 8,18 13,28 17,26 12,16 20,16' \
