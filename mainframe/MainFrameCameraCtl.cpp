@@ -21,33 +21,24 @@
 
 namespace vyra {
 
+// The task pane's texts in the dialog registry. It lives with the frame's other members, so the
+// registry never holds it longer than it exists; the pane may go first.
+class TaskPaneStrings : public IDialog {
+public:
+    void ReloadString() override
+    {
+        if (pane)
+            pane->ReloadString();
+    }
+    QPointer<CTasklPanelDlg> pane;
+};
+
 struct CMainFrame::CameraControlState {
+    TaskPaneStrings strings;
     CPanoramaManager engines;
     CTileDewarper dewarper { engines };
     QPointer<CPanoSettingDlg> panoramaDialog;
 };
-
-namespace {
-
-// Registers the task pane's texts with the dialog registry for as long as the pane lives.
-class TaskPaneStrings : public QObject, public IDialog {
-public:
-    TaskPaneStrings(CTasklPanelDlg* pane, CIIDialog& registry)
-        : QObject(pane)
-        , m_pane(pane)
-        , m_registry(registry)
-    {
-        m_registry.Register(this);
-    }
-    ~TaskPaneStrings() override { m_registry.Unregister(this); }
-    void ReloadString() override { m_pane->ReloadString(); }
-
-private:
-    CTasklPanelDlg* m_pane;
-    CIIDialog& m_registry;
-};
-
-} // namespace
 
 void CMainFrame::CreateCameraControl()
 {
@@ -66,7 +57,8 @@ void CMainFrame::CreateCameraControl()
     };
     context.saveSettings = [this] { SaveSettings(); };
     pane->SetContext(std::move(context));
-    new TaskPaneStrings(pane, m_dialogRegistry);
+    m_cameraControl->strings.pane = pane;
+    m_dialogRegistry.Register(&m_cameraControl->strings);
     SetPaneDialog(kPaneTool, pane);
 }
 
