@@ -527,7 +527,16 @@ void CLivePump::DrawTiles(Step& s)
         }
         // The first picture ends the waiting frame.
         t->SetConnecting(false);
-        m_drawer.DrawViewer(*t, c.picture, c.fullWidth, c.fullHeight);
+        const QImage* picture = c.picture;
+        int fullWidth = c.fullWidth, fullHeight = c.fullHeight;
+        if (m_dewarpHook && picture && t->Display().PanoEnabled) {
+            if (const QImage* dewarped = m_dewarpHook(*t, *picture)) {
+                picture = dewarped;
+                fullWidth = dewarped->width();
+                fullHeight = dewarped->height();
+            }
+        }
+        m_drawer.DrawViewer(*t, picture, fullWidth, fullHeight);
         ++m_stats.tilesDrawn;
     }
 }

@@ -69,6 +69,9 @@ public:
     // the camera of the selected tile.
     void SetTourHook(std::function<void()> hook) { m_tourHook = std::move(hook); }
     void SetJoystickHook(std::function<void(CSiteInfo*)> hook) { m_joystickHook = std::move(hook); }
+    // Dewarping of a tile that shows it: the picture to draw instead of the frame, or null.
+    using DewarpHook = std::function<const QImage*(CViewerInfo& tile, const QImage& frame)>;
+    void SetDewarpHook(DewarpHook hook) { m_dewarpHook = std::move(hook); }
     // The local clock of the time texts of frames without a time and of the event timing.
     void SetNow(std::function<QDateTime()> now);
     // Workers of the decode pool: < 0 sized by the processor affinity, 0 none.
@@ -108,6 +111,7 @@ private:
     CTileDrawer m_drawer;
     std::function<void()> m_tourHook;
     std::function<void(CSiteInfo*)> m_joystickHook;
+    DewarpHook m_dewarpHook;
     std::function<QDateTime()> m_now;
     LivePumpStats m_stats;
     bool m_inPass = false;

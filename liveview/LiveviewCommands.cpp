@@ -138,7 +138,7 @@ bool CLiveviewView::OnCellCommand(int id)
         RemoveCamera();
         return true;
     case kPanomorph:
-        m_host->OpenPanoramaDialog(this, GetCellIndex(), m_strViewerID);
+        m_host->OpenPanoramaSettings(GetCellIndex());
         return true;
     case kSnapshotSingle:
         if (tile)

@@ -35,6 +35,8 @@ public:
     virtual void ShowDeviceInfo(CDevice*) { }
     virtual void ShowCameraInfo(CDevice*) { }
     virtual void SelectDeviceTreeItem(const QString&) { }
+    // The cell menu's panorama command: the panorama settings of the tile of this cell.
+    virtual void OpenPanoramaSettings(int) { }
     // Marks the tile with this viewer ID as selected and tells the playback driver its device.
     virtual void SetSelectedDeviceKey(const QString&) { }
     // The document's model; null while there is no document.
@@ -61,8 +63,6 @@ public:
     virtual void SaveSettings() { }
     virtual void RefreshLiveviewLayouts() { }
     virtual void UpdateDeviceTreeState(CDevice*) { }
-    // The panorama settings dialog of a cell; one per cell.
-    virtual void OpenPanoramaDialog(QWidget* /*cell*/, int /*cellIndex*/, const QString&) { }
     // Snapshots: the folder they go to (created) and opening it when a job is done.
     virtual QString SnapshotFolder() const { return QString(); }
     virtual void SnapshotFormats(bool& bmp, bool& jpg, bool& png) const

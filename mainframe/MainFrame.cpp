@@ -106,6 +106,7 @@ bool CMainFrame::Create()
         return false;
     CreateDockingPanes();
     CreateDeviceTab();
+    CreateCameraControl();
 
     // The client area; the views of the live view, maps and video wall are put in it.
     auto* client = new QWidget(this);

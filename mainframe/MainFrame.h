@@ -43,6 +43,9 @@ class CSeqLayoutInfo;
 class CSequenceTour;
 class CSiteInfo;
 class CViewLayoutDlg;
+class CPanoramaManager;
+class QDialog;
+class CTasklPanelDlg;
 class QByteArray;
 class QTreeWidgetItem;
 class CLivePump;
@@ -480,6 +483,21 @@ public:
     void RebuildDeviceTree();
     // Opens an http or https URL in the browser; anything else is ignored.
     void OpenWebPage(const QString& url);
+    // ---- camera control (MainFrameCameraCtl.cpp)
+    // The task pane (pane 159) with the PTZ panel and the device information; made with the
+    // window.
+    void CreateCameraControl();
+    CTasklPanelDlg* TaskPane() const;
+    // Fills the selection feedback's task-panel hooks from the pane.
+    void FillTaskPanelHooks();
+    // The dewarping engines of all live-view tiles (emptied when the frame goes) and the
+    // pump's dewarping step over them.
+    CPanoramaManager* PanoramaManager() const;
+    void InstallDewarpHook(CLivePump& pump);
+    // Opens the panorama settings of the cell's tile (application-modal, no nested loop); the
+    // open dialog, or null.
+    void OpenPanoramaSettings(int cellIndex) override;
+    QDialog* PanoramaSettingsDialog() const;
 
     // ---- client area
     // The widget in the client area; the live view replaces it with its grids.
@@ -596,6 +614,8 @@ private:
     vyra::DockingPaneManager* m_paneManager = nullptr;
     QStatusBar* m_statusBar = nullptr;
     std::map<int, QPointer<QWidget>> m_paneDialogs;
+    struct CameraControlState;
+    std::shared_ptr<CameraControlState> m_cameraControl; // MainFrameCameraCtl.cpp
     CIIDialog m_dialogRegistry;
     CFrameRights m_rights;
     CommandHandlers m_commands;

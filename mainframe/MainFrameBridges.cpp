@@ -4,6 +4,7 @@
 #include "mainframe/MainFrame.h"
 
 #include "app/VyraClientDoc.h"
+#include "cameractl/TasklPanelDlg.h"
 #include "mainframe/FrameSelection.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
@@ -66,9 +67,11 @@ void CMainFrame::EnableEventToolsPane(int on)
 
 void CMainFrame::EnableTaskPanel(int on)
 {
-    // The tool panel's items follow its window.
+    // The tool panel's items follow its window; its groups keep their rights.
     if (QWidget* dialog = GetPaneDialog(kPaneTool))
         dialog->setEnabled(on != 0);
+    if (CTasklPanelDlg* pane = TaskPane())
+        pane->EnableAllGroups(on != 0);
 }
 
 void CMainFrame::EnableAdvEventPanel(int on)

@@ -29,6 +29,7 @@ CLivePump* CMainFrame::LivePump()
         m_livePump.reset();
         m_livePump = std::make_unique<CLivePump>(
             doc->GetDeviceManager(), doc->GetViewerManager(), static_cast<ILiveviewHost*>(this));
+        InstallDewarpHook(*m_livePump);
         m_pumpDocument = doc;
     }
     return m_livePump.get();

@@ -1,0 +1,168 @@
+#include "cameractl/PTZCtrlDlg.h"
+
+#include "cameractl/PtzCalls.h"
+#include "cameractl/fkPicture.h"
+#include "controls/PTZButton.h"
+#include "devices/SiteInfo.h"
+#include "platform/core/Text.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/StringTable.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+
+namespace {
+
+constexpr int kCursor = 432;
+constexpr int kPresetLabel = 1049;
+constexpr int kPresetList = 1050;
+constexpr int kZoomGroup = 1238;
+constexpr int kStrPreset = 145;
+constexpr int kPtzPanTilt = 8;
+constexpr int kPtzZoom = 4;
+
+} // namespace
+
+// In the order the panel sets them up.
+const std::array<CPTZCtrlDlg::PadButton, 9> CPTZCtrlDlg::kPad { {
+    { 1041, "HOME", 571, 617, 616, 615, 41, 41, 55, 68 },
+    { 1044, "RIGHT", 576, 632, 631, 630, 48, 41, 96, 68 },
+    { 1043, "LEFT", 573, 623, 622, 621, 47, 41, 8, 68 },
+    { 1042, "UP", 578, 638, 637, 636, 41, 48, 55, 20 },
+    { 1045, "DOWN", 570, 614, 613, 612, 41, 47, 55, 109 },
+    { 1053, "DOWN&LEFT", 572, 620, 619, 618, 48, 48, 7, 109 },
+    { 1054, "DOWN&RIGHT", 575, 629, 628, 627, 48, 48, 96, 109 },
+    { 1051, "UP&LEFT", 574, 626, 625, 624, 48, 48, 8, 20 },
+    { 1052, "UP&RIGHT", 577, 635, 634, 633, 48, 48, 96, 20 },
+} };
+
+CPTZCtrlDlg::CPTZCtrlDlg(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("317"));
+    setMinimumSize(152, 200);
+    for (size_t i = 0; i < kPad.size(); ++i) {
+        const PadButton& b = kPad[i];
+        auto* pic = new CfkPicture(this);
+        pic->setObjectName(QString::number(b.id));
+        PICTURE_PARAM param;
+        param.parent = this;
+        param.normalId = b.normal;
+        param.hoverId = b.hover;
+        param.disabledId = b.disabled;
+        param.pressedId = b.pressed;
+        param.transparent = std::string_view(b.command) == "LEFT" ? 1 : 0;
+        param.style = 1 << 20;
+        param.width = b.width;
+        param.height = b.height;
+        param.cursorId = kCursor;
+        pic->Setup(param);
+        pic->SetState(CfkPicture::Normal);
+        pic->SetCommand(b.command);
+        pic->move(b.x, b.y);
+        pic->show();
+        m_pad[i] = pic;
+    }
+
+    m_zoomGroup = new QGroupBox(this);
+    m_zoomGroup->setObjectName(QString::number(kZoomGroup));
+    m_zoomGroup->setGeometry(8, 160, 136, 36);
+    auto makeZoom = [this](int id, int icon, const char* command) {
+        auto* b = new CPTZButton(m_zoomGroup);
+        b->setObjectName(QString::number(id));
+        b->setIcon(QIcon(vyra::Resources::Bitmap(icon)));
+        b->setIconSize(QSize(24, 24));
+        b->setFlat(true);
+        b->SetCommand(command);
+        return b;
+    };
+    m_zoomIn = makeZoom(1046, 350, "ZOOM_IN");
+    m_zoomOut = makeZoom(1047, 351, "ZOOM_OUT");
+    m_hiddenButton = makeZoom(1048, 352, "");
+    m_zoomIn->setGeometry(28, 4, 32, 28);
+    m_zoomOut->setGeometry(76, 4, 32, 28);
+    m_hiddenButton->hide();
+
+    m_presetLabel = new QLabel(this);
+    m_presetLabel->setObjectName(QString::number(kPresetLabel));
+    m_presets = new QComboBox(this);
+    m_presets->setObjectName(QString::number(kPresetList));
+    m_presetLabel->setGeometry(8, 200, 50, 20);
+    m_presets->setGeometry(60, 200, 84, 20);
+    connect(m_presets, &QComboBox::activated, this, &CPTZCtrlDlg::OnPresetChosen);
+    ReloadString();
+    // The preset controls exist but are not offered.
+    m_presetLabel->hide();
+    m_presets->hide();
+}
+
+CfkPicture* CPTZCtrlDlg::Picture(int id) const
+{
+    for (CfkPicture* p : m_pad)
+        if (p->objectName() == QString::number(id))
+            return p;
+    return nullptr;
+}
+
+CPTZButton* CPTZCtrlDlg::ZoomButton(int id) const
+{
+    return id == 1046 ? m_zoomIn : id == 1047 ? m_zoomOut : id == 1048 ? m_hiddenButton : nullptr;
+}
+
+void CPTZCtrlDlg::ReloadString()
+{
+    m_presetLabel->setText(vyra::StringTable::Load(kStrPreset));
+    update();
+}
+
+void CPTZCtrlDlg::SetCamera(CSiteInfo* camera)
+{
+    if (!camera)
+        return;
+    m_nChannel = camera->IsDirectMode() ? 0 : camera->GetChannelIndex();
+    m_nConnectionID = camera->GetConnectionID();
+    m_strDeviceKey = camera->GetFullID();
+    for (CfkPicture* p : m_pad)
+        p->SetSite(m_nChannel, m_nConnectionID);
+    m_zoomIn->SetSite(m_nChannel, m_nConnectionID);
+    m_zoomOut->SetSite(m_nChannel, m_nConnectionID);
+    const int bits = camera->GetPTZCap();
+    for (CfkPicture* p : m_pad)
+        p->EnableButton((bits & kPtzPanTilt) != 0);
+    m_zoomIn->setEnabled((bits & kPtzZoom) != 0);
+    m_zoomOut->setEnabled((bits & kPtzZoom) != 0);
+}
+
+void CPTZCtrlDlg::EnableControls(bool enable)
+{
+    for (CfkPicture* p : m_pad)
+        p->EnableButton(enable);
+    m_zoomIn->setEnabled(enable);
+    m_zoomOut->setEnabled(enable);
+}
+
+void CPTZCtrlDlg::RefreshPresets(CSiteInfo* camera)
+{
+    m_presets->clear();
+    if (!camera)
+        return;
+    const unsigned channel = camera->IsDirectMode() ? 0 : unsigned(camera->GetChannelIndex());
+    const int id = camera->GetConnectionID();
+    ptz::RefreshPresets(id, channel);
+    const int count = ptz::PresetCount(id, channel);
+    if (count <= 0) {
+        m_presets->setEnabled(false);
+        return;
+    }
+    m_presets->setEnabled(true);
+    for (int i = 0; i < count; ++i)
+        m_presets->addItem(ptz::PresetNameFromUtf8(ptz::PresetName(id, channel, unsigned(i))));
+}
+
+void CPTZCtrlDlg::OnPresetChosen(int index)
+{
+    if (index < 0)
+        return;
+    ptz::GoPreset(m_nConnectionID, unsigned(m_nChannel), vyra::ToUtf8(m_presets->itemText(index)));
+}

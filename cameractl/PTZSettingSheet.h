@@ -1,0 +1,29 @@
+#pragma once
+// The "PTZ Sequence" page: four sequence tabs over one patrol list, a preset list, a period
+// slider of 1 to 5 seconds and a camera tree. Nothing in the program opens it yet, and its
+// "Set" button and preset list are not connected to anything. UI thread only.
+
+#include <QWidget>
+
+class CDeviceManager;
+class QComboBox;
+class QSlider;
+class QTabWidget;
+class QTreeWidget;
+
+class CPTZSettingSheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit CPTZSettingSheet(CDeviceManager* devices, QWidget* parent = nullptr);
+    // Selects the preset entry matching one of the stored names and sets the period.
+    void ShowSequence(const QString& preset, const QString& period);
+    QTabWidget* Tabs() const { return m_tabs; }
+    QSlider* Period() const { return m_period; }
+
+private:
+    QTabWidget* m_tabs;
+    QComboBox* m_presets;
+    QSlider* m_period;
+    QTreeWidget* m_tree;
+    QString m_names[3];
+};

@@ -1,0 +1,120 @@
+#include "cameractl/TileDewarper.h"
+
+#include "cameractl/Panorama.h"
+#include "cameractl/PanoramaManager.h"
+#include "liveview/ViewerInfo.h"
+
+int CTileDewarper::EngineLensType(int kitType, int lensType)
+{
+    if (kitType == 1)
+        return lensType == 2 ? 2 : 1;
+    return lensType;
+}
+
+void CTileDewarper::ToBottomUpBgr(const QImage& image, std::vector<uint8_t>& out)
+{
+    const QImage src
+        = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+        ? image
+        : image.convertToFormat(QImage::Format_RGB32);
+    const int w = src.width(), h = src.height();
+    out.resize(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y) {
+        const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        uint8_t* d = &out[size_t(h - 1 - y) * size_t(w) * 3];
+        for (int x = 0; x < w; ++x, d += 3) {
+            d[0] = uint8_t(qBlue(s[x]));
+            d[1] = uint8_t(qGreen(s[x]));
+            d[2] = uint8_t(qRed(s[x]));
+        }
+    }
+}
+
+QImage CTileDewarper::FromBottomUpBgr(const uint8_t* data, int width, int height)
+{
+    QImage out(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = data + size_t(height - 1 - y) * size_t(width) * 3;
+        auto* d = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < width; ++x, s += 3)
+            d[x] = qRgb(s[2], s[1], s[0]);
+    }
+    return out;
+}
+
+void CTileDewarper::Forget(CViewerInfo& tile)
+{
+    CViewerDisplaySettings& d = tile.Display();
+    if (d.Panorama)
+        m_engines.Remove(&d.Panorama);
+    m_buffers.erase(tile.GetViewerID());
+}
+
+const QImage* CTileDewarper::Process(CViewerInfo& tile, const QImage& frame)
+{
+    CViewerDisplaySettings& d = tile.Display();
+    if (!d.PanoEnabled || frame.isNull()) {
+        if (d.Panorama)
+            Forget(tile);
+        return nullptr;
+    }
+    if (d.Panorama && !m_engines.Holds(d.Panorama))
+        d.Panorama = nullptr; // removed through its number meanwhile
+    if (d.Panorama
+        && (d.Panorama->GetSDKType() != d.PanoSdkType
+            || d.Panorama->GetLensType() != EngineLensType(d.PanoSdkType, d.PanoLensType)))
+        m_engines.Remove(&d.Panorama);
+    if (!d.Panorama)
+        m_engines.Create(&d.Panorama, d.PanoSdkType, nullptr);
+    CPanorama* engine = d.Panorama;
+    if (!engine)
+        return nullptr;
+
+    Buffers& b = m_buffers[tile.GetViewerID()];
+    ToBottomUpBgr(frame, b.input);
+    const int tileW = tile.Surface().width(), tileH = tile.Surface().height();
+    if (!engine->IsReady()) {
+        PANORAMA_SETUP s;
+        s.viewType = d.PanoDisplayMode;
+        s.cameraPosition = d.PanoCamPos;
+        s.model = d.PanoLensType == 2 ? "A8TRT" : "A0**V";
+        s.displayTypes = d.DisplayTypes;
+        s.imv.inWidth = (unsigned long)frame.width();
+        s.imv.inHeight = (unsigned long)frame.height();
+        s.imv.inData = b.input.data();
+        s.imv.outWidth = tileW;
+        s.imv.outHeight = tileH;
+        if (!engine->Init(s))
+            return nullptr;
+    }
+    if (engine->InputDiffers(frame.width(), frame.height(), b.input.data()))
+        engine->SetInput(frame.width(), frame.height(), b.input.data());
+    if (engine->OutputSizeDiffers(tileW, tileH))
+        engine->SetOutputSize(tileW, tileH);
+    int value = 0;
+    engine->GetViewType(&value);
+    if (d.PanoDisplayMode >= 1 && d.PanoDisplayMode <= 3 && value != d.PanoDisplayMode)
+        engine->SetViewType(d.PanoDisplayMode);
+    engine->GetMountPosition(&value);
+    if (d.PanoCamPos >= 1 && d.PanoCamPos <= 3 && value != d.PanoCamPos)
+        engine->SetMountPosition(d.PanoCamPos);
+    if (d.ZoomPending) {
+        engine->Move(0, 0, d.PendingZoom, 1, tileW, tileH);
+        d.ZoomPending = false;
+        d.PendingZoom = 0;
+    }
+    if (d.DisplayTypesChanged) {
+        engine->SetViewPositions(d.DisplayTypes);
+        d.DisplayTypesChanged = false;
+    }
+    if (d.MoveActive && (d.PanStep != 0 || d.TiltStep != 0))
+        engine->Move(d.PanStep, d.TiltStep, 0, 1, tileW, tileH);
+    if (!engine->Render())
+        return nullptr;
+    void* data = nullptr;
+    int w = 0, h = 0;
+    if (!engine->GetOutput(&data, &w, &h) || !data || w <= 0 || h <= 0)
+        return nullptr;
+    b.output = FromBottomUpBgr(static_cast<const uint8_t*>(data), w, h);
+    return &b.output;
+}

@@ -1,0 +1,165 @@
+#include "cameractl/fkPicture.h"
+
+#include "cameractl/PtzCalls.h"
+#include "platform/core/Trace.h"
+#include "platform/ui/Resources.h"
+
+#include <QBitmap>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+CfkPicture::CfkPicture(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void CfkPicture::Setup(const PICTURE_PARAM& param)
+{
+    setText(QString());
+    m_param = param;
+    const int ids[4] = { param.normalId, param.hoverId, param.disabledId, param.pressedId };
+    for (int i = 0; i < 4; ++i) {
+        QPixmap pic = ids[i] ? vyra::Resources::Bitmap(ids[i]) : QPixmap();
+        if (!pic.isNull() && param.transparent) {
+            const QImage img = pic.toImage();
+            pic.setMask(
+                QBitmap::fromImage(img.createMaskFromColor(img.pixel(0, 0), Qt::MaskInColor)));
+        }
+        m_pictures[size_t(i)] = pic;
+    }
+    QRect r(param.x, param.y, param.width, param.height);
+    if (!param.x && !param.y && !param.width && !param.height)
+        r = QRect(pos(), m_pictures[Normal].size());
+    if (param.cursorId) {
+        const QPixmap cursor = vyra::Resources::Bitmap(param.cursorId);
+        if (!cursor.isNull())
+            setCursor(QCursor(cursor, 2, 2));
+    }
+    if ((param.style & (1 << 20)) && !param.tooltip.isEmpty())
+        setToolTip(param.tooltip);
+    SetState(Normal);
+    setGeometry(r);
+}
+
+QSize CfkPicture::sizeHint() const
+{
+    return m_pictures[Normal].isNull() ? QSize(24, 24) : m_pictures[Normal].size();
+}
+
+void CfkPicture::SetState(int state)
+{
+    if (state < Normal || state > Pressed)
+        return;
+    m_nState = state;
+    repaint();
+}
+
+void CfkPicture::EnableButton(bool enable)
+{
+    setEnabled(enable);
+    SetState(enable ? Normal : Disabled);
+}
+
+void CfkPicture::SetSite(int channel, int connectionId)
+{
+    m_nChannel = channel;
+    m_nConnectionID = connectionId;
+}
+
+void CfkPicture::SendCommand(const std::string& command)
+{
+    if (m_nConnectionID < 0)
+        return;
+    ptz::DomeControl(m_nConnectionID, command, unsigned(m_nChannel));
+}
+
+void CfkPicture::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QPixmap& pic
+        = m_pictures[size_t(m_nState)].isNull() ? m_pictures[Normal] : m_pictures[size_t(m_nState)];
+    if (!pic.isNull())
+        p.drawPixmap(rect(), pic);
+}
+
+void CfkPicture::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractButton::mousePressEvent(event);
+    m_bLButtonDown = true;
+    m_bInside = true;
+    if (m_param.pressedId || !m_pictures[Pressed].isNull())
+        SetState(Pressed);
+    QAbstractButton::mousePressEvent(event);
+    if (!m_MouseInside)
+        SetTimer(1, kRepeatMs);
+    m_MouseInside = true;
+    vyra::Trace(QStringLiteral("OnLButtonDown(). m_MouseInside: %1 .\n").arg(m_MouseInside));
+}
+
+void CfkPicture::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractButton::mouseReleaseEvent(event);
+    m_bLButtonDown = false;
+    m_bInside = false;
+    KillTimer(1);
+    m_MouseInside = false;
+    SetTimer(2, kStopMs);
+    vyra::Trace(QStringLiteral("OnLButtonUp(). Time: %1 .\n").arg(0));
+    QAbstractButton::mouseReleaseEvent(event);
+}
+
+void CfkPicture::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool inside = rect().contains(event->position().toPoint());
+    if (inside && !m_bInside) {
+        m_bInside = true;
+        SetState(m_bLButtonDown && m_param.pressedId ? Pressed : Hover);
+    } else if (!inside && m_bInside) {
+        m_bInside = false;
+        SetState(Normal);
+    }
+    QAbstractButton::mouseMoveEvent(event);
+}
+
+void CfkPicture::enterEvent(QEnterEvent* event)
+{
+    if (!m_bInside) {
+        m_bInside = true;
+        SetState(m_bLButtonDown && m_param.pressedId ? Pressed : Hover);
+    }
+    QAbstractButton::enterEvent(event);
+}
+
+void CfkPicture::leaveEvent(QEvent* event)
+{
+    OnMouseLeave();
+    QAbstractButton::leaveEvent(event);
+}
+
+void CfkPicture::OnMouseLeave()
+{
+    SetState(isEnabled() ? Normal : Disabled);
+    KillTimer(1);
+    m_MouseInside = false;
+    m_bInside = false;
+    SetTimer(2, kStopMs);
+    vyra::Trace(QStringLiteral("OnMouseLeave(). Time: %1 .\n").arg(0));
+}
+
+void CfkPicture::OnTimer(int id)
+{
+    if (id == 1) {
+        KillTimer(1);
+        SendCommand(m_command);
+        if (m_command != "HOME")
+            SetTimer(1, kRepeatMs);
+    } else if (id == 2) {
+        KillTimer(2);
+        SendCommand("STOP");
+    }
+}

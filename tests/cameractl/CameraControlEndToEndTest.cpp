@@ -1,0 +1,226 @@
+// Camera control in the real main window on the simulator's demo world: a click on the PTZ
+// channel's cell fills the task pane, and the pane's pad steers that channel on its NVR.
+#include "mainframe/MainFrame.h"
+
+#include "accounts/UACManager.h"
+#include "app/VyraClientDoc.h"
+#include "cameractl/CamInfoDlg.h"
+#include "cameractl/PTZCtrlDlg.h"
+#include "cameractl/PanoSettingDlg.h"
+#include "cameractl/Panorama.h"
+#include "cameractl/PanoramaManager.h"
+#include "cameractl/TasklPanelDlg.h"
+#include "cameractl/fkPicture.h"
+#include "devices/DeviceClock.h"
+#include "devices/SiteInfo.h"
+#include "liveview/LivePump.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/SplitterView.h"
+#include "liveview/ViewerManager.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/RibbonBar.h"
+#include "runtime/Globals.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "tests/cameractl/PtzTestWorld.h"
+#include "tests/common/TestEnv.h"
+#include "tools/vyra-demo-seed/DemoSeed.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+using namespace vyra;
+
+namespace {
+
+class CameraControlEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = test::MakeTempDir(QStringLiteral("camctl-e2e"));
+        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
+        g_szBrand = QStringLiteral("Kestrava");
+        g_szProduct = QStringLiteral("KEST-Client");
+        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
+        CVyraClientDoc::SetStartupSettleMs(0);
+        vyrasim::SimControl::Reset();
+        vyrasim::SimControl::UseManualClock(1765700000000);
+        CDeviceClock::Set(&m_clock);
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_doc.reset();
+        CDeviceClock::Set(nullptr);
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        vyrasim::SimControl::Reset();
+        qunsetenv("VYRA_DOCUMENTS_DIR");
+    }
+
+    void Start()
+    {
+        DemoSeedResult seeded;
+        QString error;
+        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+        m_frame->KillTimer(0);
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_frame->KillTimer(0);
+        m_frame->resize(1400, 900);
+        m_frame->show();
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            vyrasim::SimControl::AdvanceClock(40);
+            m_frame->LivePump()->Pass();
+        }
+        QApplication::processEvents();
+    }
+
+    // The cell that shows the channel with this name.
+    CLiveviewView* CellOf(const QString& name) const
+    {
+        auto* grid = qobject_cast<CSplitterView*>(m_frame->CurrentView());
+        if (!grid)
+            return nullptr;
+        for (CCellPane* c : grid->CellsInReadingOrder()) {
+            auto* cell = qobject_cast<CLiveviewView*>(c);
+            CViewerInfo* tile = nullptr;
+            CDevice* device = nullptr;
+            if (cell && m_doc->GetViewerManager().FindByCellIndex(cell->GetCellIndex(), &tile)
+                && m_doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device)
+                && device->GetName() == name)
+                return cell;
+        }
+        return nullptr;
+    }
+
+    void Passes(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            vyrasim::SimControl::AdvanceClock(40);
+            m_frame->LivePump()->Pass();
+        }
+        QApplication::processEvents();
+    }
+
+    static void Mouse(QWidget* w, QEvent::Type type)
+    {
+        const QPointF at(10, 10);
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+
+    static int Count(const std::string& word)
+    {
+        const auto words = ptztest::Words();
+        return int(std::count(words.begin(), words.end(), word));
+    }
+
+    QString m_root;
+    vyra::ManualClock m_clock;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CVyraClientDoc> m_doc;
+};
+
+} // namespace
+
+TEST_F(CameraControlEndToEndTest, PickingThePtzChannelFillsThePaneAndItsPadSteersTheChannel)
+{
+    Start();
+    CTasklPanelDlg* pane = m_frame->TaskPane();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(pane->isVisible()) << "pane 159 shows the task pane";
+    CLiveviewView* cell = CellOf(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(cell);
+    Mouse(cell, QEvent::MouseButtonPress);
+    Mouse(cell, QEvent::MouseButtonRelease);
+    QApplication::processEvents();
+    EXPECT_EQ(pane->InfoPage()->Label(1003)->text(), QStringLiteral("Lobby PTZ"));
+    CPTZCtrlDlg* ptz = pane->PTZPanel();
+    ASSERT_GE(ptz->ConnectionID(), 0);
+    CfkPicture* right = ptz->Picture(1044);
+    ASSERT_TRUE(right->isEnabled());
+
+    vyrasim::SimControl::ClearPtzLog();
+    Mouse(right, QEvent::MouseButtonPress);
+    ASSERT_TRUE(WaitPumping([] { return Count("RIGHT") >= 3; }, 5000));
+    Mouse(right, QEvent::MouseButtonRelease);
+    const int rights = Count("RIGHT");
+    ASSERT_TRUE(WaitPumping([] { return Count("STOP") >= 1; }, 5000));
+    const auto log = vyrasim::SimControl::PtzLog();
+    EXPECT_EQ(Count("RIGHT"), rights) << "no word after the release";
+    EXPECT_EQ(Count("STOP"), 1);
+    EXPECT_EQ(log.back().command, "STOP");
+    EXPECT_EQ(log.back().device, "127.0.0.1:1095") << "through the NVR's connection";
+    CDevice* channel = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(ptz->DeviceKey(), channel));
+    EXPECT_EQ(int(log.back().channel), static_cast<CSiteInfo*>(channel)->GetChannelIndex());
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/main-window-task-pane.png"));
+}
+
+TEST_F(CameraControlEndToEndTest, PanoramaSettingsOfACellDewarpItsTileAfterOk)
+{
+    Start();
+    CLiveviewView* cell = CellOf(QStringLiteral("Corridor"));
+    ASSERT_TRUE(cell);
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByCellIndex(cell->GetCellIndex(), &tile));
+    m_frame->OpenPanoramaSettings(cell->GetCellIndex());
+    auto* dialog = qobject_cast<CPanoSettingDlg*>(m_frame->PanoramaSettingsDialog());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    CViewerInfo* preview = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByCellIndex(CPanoSettingDlg::kPreviewCell, &preview));
+
+    // Dewarping on in the preview: the pump draws it through an engine of its own.
+    dialog->findChild<QCheckBox*>(QStringLiteral("1202"))->click();
+    auto* mode = dialog->findChild<QComboBox*>(QStringLiteral("1210"));
+    mode->setCurrentIndex(0);
+    emit mode->activated(0);
+    mode->setCurrentIndex(1);
+    emit mode->activated(1);
+    Passes(3);
+    ASSERT_TRUE(preview->Display().Panorama);
+    EXPECT_TRUE(m_frame->PanoramaManager()->Holds(preview->Display().Panorama));
+    EXPECT_TRUE(preview->Display().Panorama->IsReady());
+    dialog->grab().save(test::ShotsDir() + QStringLiteral("/panorama-dialog.png"));
+
+    dialog->findChild<QPushButton*>(QStringLiteral("1"))->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(
+        m_doc->GetViewerManager().FindByCellIndex(CPanoSettingDlg::kPreviewCell, &preview));
+    EXPECT_TRUE(tile->Display().PanoEnabled);
+    EXPECT_EQ(tile->Display().PanoDisplayMode, 2);
+    EXPECT_EQ(tile->Display().PanoCamPos, 1);
+    Passes(2);
+    CPanorama* engine = tile->Display().Panorama;
+    ASSERT_TRUE(engine);
+    EXPECT_TRUE(engine->IsReady());
+    EXPECT_EQ(m_frame->PanoramaManager()->Count(), 1) << "the preview's engine went with it";
+    int view = 0;
+    engine->GetViewType(&view);
+    EXPECT_EQ(view, 2);
+    void* data = nullptr;
+    int w = 0, h = 0;
+    ASSERT_TRUE(engine->GetOutput(&data, &w, &h));
+    EXPECT_EQ(w, tile->Surface().width() & ~3);
+    EXPECT_EQ(h, tile->Surface().height() & ~3);
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/main-window-dewarped-cell.png"));
+}

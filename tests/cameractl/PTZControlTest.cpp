@@ -1,0 +1,67 @@
+#include "cameractl/PTZControl.h"
+
+#include "cameractl/PtzCalls.h"
+#include "tests/cameractl/PtzTestWorld.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PTZControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vyrasim::SimControl::Reset();
+        ASSERT_TRUE(vyrasim::SimControl::LoadWorldText(ptztest::World()));
+    }
+    void TearDown() override { vyrasim::SimControl::Reset(); }
+};
+
+TEST_F(PTZControlTest, PresetNamesAreBoundedAndAnIndexPastTheEndChangesNothing)
+{
+    auto camera = ptztest::Dome(2);
+    CPTZControl control(camera->GetConnectionID(), 0);
+    ASSERT_TRUE(control.LoadPresetNames());
+    ASSERT_EQ(control.GetPresetCount(), 2);
+    QString name = QStringLiteral("unchanged");
+    EXPECT_FALSE(control.GetPresetName(control.GetPresetCount(), name));
+    EXPECT_FALSE(control.GetPresetName(-1, name));
+    EXPECT_EQ(name, QStringLiteral("unchanged"));
+    ASSERT_TRUE(control.GetPresetName(1, name));
+    EXPECT_EQ(name, QString(511, QLatin1Char('p')));
+
+    // Set, go, remove reach the engine with the name in UTF-8 and report its answer.
+    vyrasim::SimControl::ClearPtzLog();
+    EXPECT_TRUE(control.SetPreset(QStringLiteral("Tür")));
+    EXPECT_TRUE(control.GoPreset(QStringLiteral("Tür")));
+    EXPECT_TRUE(control.RemovePreset(QStringLiteral("Tür")));
+    EXPECT_FALSE(control.GoPreset(QStringLiteral("Tür")));
+    EXPECT_TRUE(control.Right());
+    EXPECT_TRUE(control.Stop());
+    EXPECT_EQ(ptztest::Words(),
+        (std::vector<std::string> { "SET_PRESET:T\xc3\xbcr", "GO_PRESET:T\xc3\xbcr",
+            "REMOVE_PRESET:T\xc3\xbcr", "GO_PRESET:T\xc3\xbcr", "RIGHT", "STOP" }));
+    CPTZControl nowhere; // id -1
+    EXPECT_FALSE(nowhere.Home());
+}
+
+TEST(PresetNameText, CutsAtCharacterBoundaries)
+{
+    // A name cut by the engine's buffer in the middle of a character loses that character.
+    EXPECT_EQ(ptz::PresetNameFromUtf8("ab\xc3"), QStringLiteral("ab"));
+    EXPECT_EQ(ptz::PresetNameFromUtf8("ab\xe2\x82"), QStringLiteral("ab"));
+    EXPECT_EQ(ptz::PresetNameFromUtf8("ab\xe2\x82\xac"), QStringLiteral("ab\u20ac"));
+    EXPECT_EQ(ptz::PresetNameFromUtf8(""), QString());
+    // 600 characters of two bytes each: 511 characters.
+    std::string two;
+    for (int i = 0; i < 600; ++i)
+        two += "\xc3\xa9";
+    EXPECT_EQ(ptz::PresetNameFromUtf8(two).size(), 511);
+    // A character outside the basic plane is never split at the limit.
+    std::string astral(510, 'a');
+    astral += "\xf0\x9f\x98\x80";
+    const QString cut = ptz::PresetNameFromUtf8(astral);
+    EXPECT_EQ(cut.size(), 510);
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// The task pane over a device list: camera and NVR rows, the NVR load refresh, and the rights
+// on its groups.
+#include "cameractl/TasklPanelDlg.h"
+
+#include "accounts/UACManager.h"
+#include "cameractl/CamInfoDlg.h"
+#include "cameractl/CamSettingDlg.h"
+#include "cameractl/PTZCtrlDlg.h"
+#include "cameractl/fkPicture.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "platform/ui/TaskPanel.h"
+#include "runtime/Globals.h"
+#include "tests/cameractl/PtzTestWorld.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+
+class TasklPanelDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vyrasim::SimControl::Reset();
+        ASSERT_TRUE(vyrasim::SimControl::LoadWorldText(ptztest::World()));
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        QString id;
+        m_nvr = static_cast<CNVSInfo*>(m_devices.CreateDevice(
+            2, QStringLiteral("MollNVRLV"), QStringLiteral("VU-RAD Hall"), id));
+        ASSERT_TRUE(m_nvr);
+        m_nvr->SetIP(QStringLiteral("10.0.0.9"));
+        m_nvr->SetPort(QStringLiteral("1095"), 0);
+        m_nvr->SetMAC(QStringLiteral("00:1B:FE:20:00:09"));
+        m_nvr->ParseSystemInfo(QStringLiteral("nvr.system.product.model=VU-RAD 16\n"
+                                              "nvr.system.product.firmware.version=2.1.7\n"
+                                              "nvr.system.product.cpu.loading=12.25\n"));
+        m_nvr->ParseDiskInfo(QStringLiteral("nvr.disk.file.system.used.ratio=75.5\n"));
+        m_nvr->SetConnectionID(7);
+        m_pane = std::make_unique<CTasklPanelDlg>();
+        m_pane->SetContext({ [this] { return &m_devices; }, {}, {} });
+        m_pane->resize(220, 520);
+    }
+    void TearDown() override
+    {
+        m_pane.reset();
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        vyrasim::SimControl::Reset();
+    }
+
+    QString Text(int id) const { return m_pane->InfoPage()->Label(id)->text(); }
+    QProgressBar* Bar(int id) const { return m_pane->InfoPage()->Bar(id); }
+
+    CDeviceManager m_devices;
+    CNVSInfo* m_nvr = nullptr;
+    std::unique_ptr<CTasklPanelDlg> m_pane;
+};
+
+TEST_F(TasklPanelDlgTest, NvrLoadShowsAtOnceAndTheTickRefinesIt)
+{
+    m_pane->ShowNVRInfo(m_nvr);
+    CCamInfoDlg* info = m_pane->InfoPage();
+    EXPECT_EQ(Text(1002), QStringLiteral("NVR Name:"));
+    EXPECT_EQ(Text(1003), QStringLiteral("VU-RAD Hall"));
+    EXPECT_EQ(Text(1009), QStringLiteral("Port:")) << "a label with its colon gets none more";
+    EXPECT_EQ(Text(1015), QStringLiteral("00:1B:FE:20:00:09"));
+    EXPECT_EQ(Text(1012), QStringLiteral("VU-RAD 16"));
+    EXPECT_EQ(Text(1014), QStringLiteral("2.1.7"));
+    EXPECT_EQ(Bar(1144)->value(), 75);
+    EXPECT_EQ(Bar(1276)->value(), 12);
+    EXPECT_FALSE(Bar(1144)->isHidden());
+    EXPECT_TRUE(info->IsTimerSet(0));
+
+    info->OnTimer(0);
+    EXPECT_EQ(Bar(1144)->value(), 76);
+    EXPECT_EQ(Text(1274), QStringLiteral("75.50%"));
+    EXPECT_TRUE(info->Label(1274)->styleSheet().contains(QStringLiteral("255, 0, 0")));
+    EXPECT_EQ(Text(1277), QStringLiteral("12.25%"));
+    EXPECT_FALSE(info->Label(1277)->styleSheet().contains(QStringLiteral("255, 0, 0")));
+    EXPECT_TRUE(info->IsTimerSet(0)) << "the refresh goes on";
+    m_pane->grab().save(vyra::test::ShotsDir() + QStringLiteral("/task-pane-nvr.png"));
+
+    // The link goes: both rows read 0% at the next tick.
+    m_nvr->SetConnectionLost(true);
+    info->OnTimer(0);
+    EXPECT_EQ(Text(1274), QStringLiteral("0%"));
+    EXPECT_EQ(Text(1277), QStringLiteral("0%"));
+    EXPECT_EQ(Bar(1144)->value(), 0);
+    EXPECT_EQ(Bar(1144)->toolTip(), QStringLiteral("0%"));
+}
+
+TEST_F(TasklPanelDlgTest, CameraAfterNvrHidesTheLoadRowsAndStopsTheRefresh)
+{
+    auto camera = ptztest::Dome(2);
+    camera->SetName(QStringLiteral("<b>x</b>"));
+    camera->SetChannelIndex(3);
+    m_pane->ShowNVRInfo(m_nvr);
+    EXPECT_FALSE(m_pane->PTZPanel()->Picture(1044)->isEnabled());
+    m_pane->ShowCameraInfo(camera.get());
+    CCamInfoDlg* info = m_pane->InfoPage();
+    EXPECT_FALSE(info->IsTimerSet(0));
+    EXPECT_TRUE(info->NvrKey().isEmpty());
+    for (int id : { 1273, 1274, 1275, 1277 })
+        EXPECT_TRUE(info->Label(id)->isHidden()) << id;
+    EXPECT_TRUE(Bar(1144)->isHidden());
+    EXPECT_TRUE(Bar(1276)->isHidden());
+    EXPECT_EQ(Text(1002), QStringLiteral("Site Name:"));
+    EXPECT_EQ(Text(1003), QStringLiteral("<b>x</b>"));
+    EXPECT_EQ(info->Label(1003)->textFormat(), Qt::PlainText);
+    EXPECT_EQ(Text(1012), QStringLiteral("N/A")) << "the engine gave no size";
+    EXPECT_EQ(Text(1014), QStringLiteral("4"));
+    EXPECT_EQ(Text(1006), QStringLiteral("Video Format:"));
+    // The PTZ panel now steers this camera.
+    EXPECT_EQ(m_pane->PTZPanel()->ConnectionID(), camera->GetConnectionID());
+    EXPECT_TRUE(m_pane->PTZPanel()->Picture(1044)->isEnabled());
+    // A camera without a second stream: the optimisation box is off and disabled.
+    m_pane->ShowCameraSettings(camera.get());
+    EXPECT_FALSE(m_pane->SettingsPage()->OptimizeBox()->isChecked());
+    EXPECT_FALSE(m_pane->SettingsPage()->OptimizeBox()->isEnabled());
+    m_pane->grab().save(vyra::test::ShotsDir() + QStringLiteral("/task-pane-camera.png"));
+
+    m_pane->ClearInfo();
+    EXPECT_TRUE(Text(1003).isEmpty());
+    EXPECT_EQ(Text(1002), QStringLiteral("Site Name:")) << "labels keep their texts";
+    EXPECT_FALSE(m_pane->PTZPanel()->Picture(1044)->isEnabled());
+}
+
+TEST_F(TasklPanelDlgTest, GroupsFollowTheUsersRights)
+{
+    vyra::TaskPanel* panel = m_pane->Panel();
+    ASSERT_EQ(panel->GroupCount(), 3);
+    EXPECT_TRUE(panel->GroupAt(0)->IsEnabled());
+    EXPECT_FALSE(panel->GroupAt(1)->IsVisible()) << "camera settings never show";
+    EXPECT_TRUE(panel->GroupAt(2)->IsEnabled());
+    EXPECT_TRUE(panel->GroupAt(2)->IsExpanded());
+
+    // A user without the PTZ right (index 34) but with device information (35).
+    auto user = std::make_unique<CAccount>(QStringLiteral("op"), QStringLiteral("pw"), 3);
+    user->SetAuthorityByIndex(34, 0);
+    user->SetAuthorityByIndex(35, 1);
+    g_AccountList.push_back(std::move(user));
+    ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("op")));
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        bool ptz, settings, info;
+    } steps[] = {
+        { "rights applied", [&] { m_pane->ApplyUserRights(); }, false, false, true },
+        { "all groups on", [&] { m_pane->EnableAllGroups(true); }, false, true, true },
+        { "PTZ group on", [&] { m_pane->EnableGroup(0, true, false); }, false, true, true },
+        { "all groups off", [&] { m_pane->EnableAllGroups(false); }, false, false, false },
+        { "group past the end", [&] { m_pane->EnableGroup(3, true, false); }, false, false, false },
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.run();
+        EXPECT_EQ(panel->GroupAt(0)->IsEnabled(), s.ptz);
+        EXPECT_EQ(panel->GroupAt(1)->IsEnabled(), s.settings);
+        EXPECT_EQ(panel->GroupAt(2)->IsEnabled(), s.info);
+    }
+    // Disabled and asked to collapse: collapsed.
+    m_pane->EnableGroup(2, false, true);
+    EXPECT_FALSE(panel->GroupAt(2)->IsExpanded());
+    // No current user: a guest without either right.
+    g_AccountList.clear();
+    g_strCurrentUserID.clear();
+    CTasklPanelDlg guest;
+    EXPECT_FALSE(guest.Panel()->GroupAt(0)->IsEnabled());
+    EXPECT_FALSE(guest.Panel()->GroupAt(2)->IsEnabled());
+    EXPECT_FALSE(guest.Panel()->GroupAt(2)->IsExpanded());
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// The per-frame steps of a dewarped tile against a recording engine, and a real kit-1 engine
+// whose picture must equal the core's own view of the same frame.
+#include "cameractl/TileDewarper.h"
+
+#include "cameractl/Panorama.h"
+#include "cameractl/PanoramaManager.h"
+#include "liveview/ViewerManager.h"
+#include "sdk/dewarp/DewarpView.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+namespace {
+
+// Records every call; answers "differs" to the first size and input checks.
+class RecordingEngine : public CPanorama {
+public:
+    RecordingEngine(int kit, std::vector<std::string>& log)
+        : m_log(log)
+    {
+        m_nSDKType = kit;
+        m_nLensType = kit == 1 ? 1 : 0;
+    }
+    ~RecordingEngine() override { m_log.push_back("deleted " + std::to_string(m_nSDKType)); }
+    bool Init(const PANORAMA_SETUP&) override { return Log("Init"), m_bReady = true; }
+    bool GetOutput(void** data, int* w, int* h) override
+    {
+        Log("GetOutput");
+        *data = m_out.data();
+        *w = 4;
+        *h = 4;
+        return true;
+    }
+    bool OutputSizeDiffers(int w, int h) override
+    {
+        Log("OutputSizeDiffers");
+        return w != m_w || h != m_h;
+    }
+    void SetOutputSize(int w, int h) override { Log("SetOutputSize"), m_w = w, m_h = h; }
+    bool Render() override { return Log("Render"), true; }
+    bool Move(float dx, float dy, float dz, int mode, int, int) override
+    {
+        Log("Move " + std::to_string(int(dx)) + "," + std::to_string(int(dy)) + ","
+            + std::to_string(int(dz)) + "," + std::to_string(mode));
+        return true;
+    }
+    bool GetPosition(float*, float*, float*) override { return false; }
+    int HitTest(int, int, int, int) override { return 1; }
+    void SetViewType(int v) override { Log("SetViewType"), m_view = v; }
+    void GetViewType(int* v) override { Log("GetViewType"), *v = m_view; }
+    void SetMountPosition(int p) override { Log("SetMountPosition"), m_pos = p; }
+    void GetMountPosition(int* p) override { Log("GetMountPosition"), *p = m_pos; }
+    bool InputDiffers(int, int, const void* data) override
+    {
+        Log("InputDiffers");
+        return data != m_in;
+    }
+    void SetInput(int, int, const void* data) override { Log("SetInput"), m_in = data; }
+    void SetViewPositions(const PanoramaDisplayTypes&) override { Log("SetViewPositions"); }
+    void GetViewPositions(PanoramaDisplayTypes*) override { }
+
+protected:
+    void PtzStep(const std::string&) override { }
+
+private:
+    void Log(const std::string& s) { m_log.push_back(s); }
+    std::vector<std::string>& m_log;
+    std::vector<uint8_t> m_out = std::vector<uint8_t>(4 * 4 * 3, 9);
+    const void* m_in = nullptr;
+    int m_w = 0, m_h = 0, m_view = 1, m_pos = 1;
+};
+
+class TileDewarperTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_viewers.AddViewer(
+            0, &m_window, QStringLiteral("cam"), 160, 120, &m_id, false, 0, QString(), false));
+        ASSERT_TRUE(m_viewers.FindByUUID(m_id, &m_tile));
+        CViewerDisplaySettings& d = m_tile->Display();
+        d.PanoEnabled = true;
+        d.PanoSdkType = 1;
+        d.PanoCamPos = 1;
+        d.PanoDisplayMode = 2;
+        m_frame = QImage(64, 64, QImage::Format_RGB32);
+        m_frame.fill(Qt::gray);
+    }
+
+    CViewerManager m_viewers;
+    QWidget m_window;
+    QString m_id;
+    CViewerInfo* m_tile = nullptr;
+    QImage m_frame;
+    CPanoramaManager m_engines;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(TileDewarperTest, EachFrameRunsTheStepsInOrderAndAKitChangeRemakesTheEngine)
+{
+    Log log;
+    m_engines.SetFactory([&](int kit) -> std::unique_ptr<CPanorama> {
+        log.push_back("made " + std::to_string(kit));
+        return kit == 1 || kit == 2 ? std::make_unique<RecordingEngine>(kit, log) : nullptr;
+    });
+    CTileDewarper dewarper(m_engines);
+    CViewerDisplaySettings& d = m_tile->Display();
+    d.ZoomPending = true;
+    d.PendingZoom = 120;
+    d.DisplayTypesChanged = true;
+    d.MoveActive = true;
+    d.PanStep = 5;
+    d.TiltStep = -3;
+    ASSERT_TRUE(dewarper.Process(*m_tile, m_frame));
+    EXPECT_EQ(log,
+        (Log { "made 1", "Init", "InputDiffers", "SetInput", "OutputSizeDiffers", "SetOutputSize",
+            "GetViewType", "SetViewType", "GetMountPosition", "Move 0,0,120,1", "SetViewPositions",
+            "Move 5,-3,0,1", "Render", "GetOutput" }));
+    EXPECT_FALSE(d.ZoomPending);
+    EXPECT_FALSE(d.DisplayTypesChanged);
+
+    // The next frame: only the checks, the held drag and the render.
+    log.clear();
+    ASSERT_TRUE(dewarper.Process(*m_tile, m_frame));
+    EXPECT_EQ(log,
+        (Log { "InputDiffers", "OutputSizeDiffers", "GetViewType", "GetMountPosition",
+            "Move 5,-3,0,1", "Render", "GetOutput" }));
+
+    // Kit 2 now: the old engine goes, a new one is made and initialised on the same frame.
+    log.clear();
+    d.PanoSdkType = 2;
+    d.MoveActive = false;
+    ASSERT_TRUE(dewarper.Process(*m_tile, m_frame));
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ((Log { log[0], log[1], log[2] }), (Log { "deleted 1", "made 2", "Init" }));
+    EXPECT_EQ(m_engines.Count(), 1);
+
+    // Dewarping off: the engine goes and the frame is drawn as it is.
+    log.clear();
+    d.PanoEnabled = false;
+    EXPECT_FALSE(dewarper.Process(*m_tile, m_frame));
+    EXPECT_EQ(log, Log { "deleted 2" });
+    EXPECT_EQ(d.Panorama, nullptr);
+}
+
+TEST_F(TileDewarperTest, KitOneQuadEqualsTheCoresQuadOfTheSameFrame)
+{
+    // A frame with structure: every pixel its own colour.
+    for (int y = 0; y < m_frame.height(); ++y)
+        for (int x = 0; x < m_frame.width(); ++x)
+            m_frame.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 0xFF));
+    CTileDewarper dewarper(m_engines);
+    const QImage* out = dewarper.Process(*m_tile, m_frame);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->size(), QSize(160, 120));
+
+    dewarp::DewarpView view;
+    view.SetLens(180);
+    view.SetMount(dewarp::Mount::Ceiling);
+    view.SetLayout(dewarp::Layout::Quad);
+    view.SetInputSize(64, 64);
+    view.SetOutputSize(160, 120);
+    const float pans[4] = { 0, 90, 179, 270 };
+    for (int i = 0; i < 4; ++i)
+        view.SetPosition(i, pans[i], 45, 90);
+    std::vector<uint8_t> in, core(160 * 120 * 3);
+    CTileDewarper::ToBottomUpBgr(m_frame, in);
+    ASSERT_TRUE(view.Render(in.data(), core.data()));
+    EXPECT_EQ(*out, CTileDewarper::FromBottomUpBgr(core.data(), 160, 120));
+}
+
+} // namespace
