@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cstdlib>
+
 namespace {
 
 const QColor kTitleBlue(0, 89, 231);
@@ -60,7 +62,9 @@ void AFCYearSelectWnd::resizeEvent(QResizeEvent*)
 
 void AFCYearSelectWnd::Step(int delta)
 {
-    m_model->StepMonth(delta);
+    // The model steps one month at a time; the month list may jump several.
+    for (int i = 0; i < std::abs(delta); ++i)
+        m_model->StepMonth(delta < 0 ? -1 : 1);
     SetDate(m_model->Year(), m_model->Month(), 1);
     emit MonthChanged();
     repaint();

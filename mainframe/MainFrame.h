@@ -30,6 +30,7 @@
 #include <vector>
 
 class CDevice;
+class CTimeSearchDlg;
 class QByteArray;
 class CLivePump;
 class CLiveviewView;
@@ -306,6 +307,15 @@ public:
     void DeleteEmapPicture(const QString& picturePath);
     void RefreshEmapTree();
 
+    // ---- time search (MainFrameTimeSearch.cpp)
+    // The Playback tab's drop-down 62503: one entry (61503…) per top-level NVR.
+    void FillTimeSearchMenu();
+    // Prepares the one time-search dialog for the NVR and shows it (message 357 on failure).
+    void PopupTimeSearchDialog(int id, const QString& nvrId);
+    CTimeSearchDlg* TimeSearchDialog() const;
+    // Opens "http://<address>:<port>" in the browser; nothing for an invalid address or port.
+    bool OpenNvrWebPage(const QString& address, const QString& port);
+
     // ---- settings sheet, about box, close (MainFrameSettings.cpp)
     // A page of the Settings sheet: pages are shown by order; make builds a fresh page each
     // time the sheet opens (the sheet owns it). Title and icon are string and picture ids.
@@ -363,6 +373,7 @@ private:
     void RegisterCommandHandlers();
     void RegisterSettingsCommands();
     void RegisterPlaybackCommands();
+    void RegisterTimeSearchCommands();
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();
     void ConnectRibbonSignals();
@@ -413,6 +424,9 @@ private:
     struct Pump; // FFmpeg frames of the image pump
     std::unique_ptr<Pump> m_pump;
     QString m_pendingGoogleMapSite; // shown once the page has loaded
+    class TimeSearchHost;
+    std::shared_ptr<TimeSearchHost> m_timeSearchHost;
+    QPointer<CTimeSearchDlg> m_timeSearch;
 
     // The events engine: store, dispatch thread, the frame's set-up (MainFrameEvents.cpp).
     void CreateEventEngine();

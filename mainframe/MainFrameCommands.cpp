@@ -9,6 +9,7 @@ void CMainFrame::RegisterCommandHandlers()
 {
     // One line per concern, sorted by the file that holds it.
     RegisterPlaybackCommands(); // MainFramePlayback.cpp
+    RegisterTimeSearchCommands(); // MainFrameTimeSearch.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp
     RegisterEventTimers(); // MainFrameEvents.cpp
     RegisterLiveCommands(); // MainFrameLive.cpp

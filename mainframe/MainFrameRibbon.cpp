@@ -161,6 +161,8 @@ void CMainFrame::ConnectRibbonSignals()
         m_nCurrentTab = tab;
         PublishCurrentTab();
         UpdatePaneToggles();
+        if (tab == kRibbonTabPlayback)
+            FillTimeSearchMenu();
     });
 }
 

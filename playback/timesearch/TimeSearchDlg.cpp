@@ -81,7 +81,6 @@ void CTimeSearchDlg::BuildControls()
     m_end = new QDateTimeEdit(this);
     for (auto [edit, id] : { std::pair { m_start, 1043 }, std::pair { m_end, 1044 } }) {
         edit->setObjectName(QString::number(id));
-        edit->setTimeSpec(Qt::UTC);
         edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     }
     m_type = new QComboBox(this);
@@ -164,10 +163,16 @@ void CTimeSearchDlg::BuildControls()
         if (!m_zoom->isSliderDown())
             ApplyZoom(z);
     });
-    connect(m_start, &QDateTimeEdit::dateTimeChanged, this,
-        [this] { m_barView->SetSelectionStart(PickerWallClock(false)); });
-    connect(m_end, &QDateTimeEdit::dateTimeChanged, this,
-        [this] { m_barView->SetSelectionEnd(PickerWallClock(true)); });
+    // The edits show the time of day; the day and the value itself are kept here, so the
+    // PC's time zone never enters (the edits count in local time).
+    connect(m_start, &QDateTimeEdit::timeChanged, this, [this](const QTime& t) {
+        m_startWall = m_startWall - m_startWall % 86400 + t.msecsSinceStartOfDay() / 1000;
+        m_barView->SetSelectionStart(m_startWall);
+    });
+    connect(m_end, &QDateTimeEdit::timeChanged, this, [this](const QTime& t) {
+        m_endWall = m_endWall - m_endWall % 86400 + t.msecsSinceStartOfDay() / 1000;
+        m_barView->SetSelectionEnd(m_endWall);
+    });
     connect(m_type, &QComboBox::currentIndexChanged, this, [this] {
         m_barView->SetSelectionStart(PickerWallClock(false));
         m_barView->SetSelectionEnd(PickerWallClock(true));
@@ -185,9 +190,7 @@ QString CTimeSearchDlg::TypeCode(int index)
 
 int64_t CTimeSearchDlg::PickerWallClock(bool end) const
 {
-    const QDateTimeEdit* edit = end ? m_end : m_start;
-    const QDateTime dt = edit->dateTime();
-    return QDateTime(dt.date(), dt.time(), Qt::UTC).toSecsSinceEpoch();
+    return end ? m_endWall : m_startWall;
 }
 
 std::pair<int64_t, int64_t> CTimeSearchDlg::RequestTimes() const
@@ -198,8 +201,15 @@ std::pair<int64_t, int64_t> CTimeSearchDlg::RequestTimes() const
 
 void CTimeSearchDlg::SetPickers(int64_t startWallClock, int64_t endWallClock)
 {
-    m_start->setDateTime(QDateTime::fromSecsSinceEpoch(startWallClock, Qt::UTC));
-    m_end->setDateTime(QDateTime::fromSecsSinceEpoch(endWallClock, Qt::UTC));
+    m_startWall = std::max<int64_t>(0, startWallClock);
+    m_endWall = std::max<int64_t>(0, endWallClock);
+    for (auto [edit, value] :
+        { std::pair { m_start, m_startWall }, std::pair { m_end, m_endWall } }) {
+        const QSignalBlocker block(edit);
+        edit->setTime(QTime(0, 0).addSecs(int(value % 86400)));
+    }
+    m_barView->SetSelectionStart(m_startWall);
+    m_barView->SetSelectionEnd(m_endWall);
 }
 
 void CTimeSearchDlg::Message(const QString& text)

@@ -98,6 +98,8 @@ private:
     ITimeSearchHost* m_host;
     QString m_strPlaybackDeviceID;
     QDate m_storedDay;
+    int64_t m_startWall = 0; // the pickers' values: wall-clock seconds counted as UTC
+    int64_t m_endWall = 0;
     std::vector<std::pair<int, int>> m_monthList;
 
     AFCYearSelectWnd* m_picker = nullptr;

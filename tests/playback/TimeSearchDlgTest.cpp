@@ -195,6 +195,10 @@ TEST_F(TimeSearchTest, PreviewOnAHoveredSpanOnlyWhileNothingPlays)
     const QString expected = QDateTime::fromSecsSinceEpoch(bars->GetHoverTime() + 28800, Qt::UTC)
                                  .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     EXPECT_EQ(dlg->Preview()->TimeText(), expected);
+    // For the record: two cameras ticked and a selected period.
+    dlg->NameView()->SetRowChecked(0, true);
+    dlg->NameView()->SetRowChecked(1, true);
+    dlg->SetPickers(Today() + 8 * 3600, Today() + 11 * 3600 + 1800);
     dlg->grab().save(vyra::test::ShotsDir() + QStringLiteral("/time-search.png"));
     dlg->Preview()->grab().save(
         vyra::test::ShotsDir() + QStringLiteral("/time-search-preview.png"));
