@@ -149,8 +149,8 @@ TEST_F(MainFrameTimeSearchTest, RibbonEntryToRecordedPicturesInTwoCellsForBothFa
         ASSERT_GE(dlg->NameView()->Rows().size(), 2u);
         dlg->NameView()->SetRowChecked(0, true);
         dlg->NameView()->SetRowChecked(1, true);
-        // One minute of the NVR's wall clock, today at 01:00.
-        const int64_t wall = QDateTime(QDateTime::currentDateTimeUtc().date(), QTime(1, 0), Qt::UTC)
+        // One minute of the NVR's wall clock, today at 10:30.
+        const int64_t wall = QDateTime(QDateTime::currentDateTimeUtc().date(), QTime(10, 30), Qt::UTC)
                                  .toSecsSinceEpoch();
         dlg->SetPickers(wall, wall + 60);
         if (std::string(nvr) == "S-NVR East") {
