@@ -1,10 +1,13 @@
 #include "controls/AFCYearSelectWnd.h"
 
 #include "controls/MonthRecordCounts.h"
+#include "controls/SelYearMonthCtrl.h"
 #include "platform/ui/StringTable.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <cstdlib>
 
 namespace {
 
@@ -59,7 +62,9 @@ void AFCYearSelectWnd::resizeEvent(QResizeEvent*)
 
 void AFCYearSelectWnd::Step(int delta)
 {
-    m_model->StepMonth(delta);
+    // The model steps one month at a time; the month list may jump several.
+    for (int i = 0; i < std::abs(delta); ++i)
+        m_model->StepMonth(delta < 0 ? -1 : 1);
     SetDate(m_model->Year(), m_model->Month(), 1);
     emit MonthChanged();
     repaint();
@@ -74,10 +79,30 @@ void AFCYearSelectWnd::mousePressEvent(QMouseEvent* event)
         Step(-1);
     } else if (m_model->NextButton().contains(pos)) {
         Step(1);
+    } else if (m_model->TitleBar().contains(pos)) {
+        // The month list over the title; a picked month steps the calendar as "<" and ">" do.
+        OpenMonthList();
+        return;
     } else if (m_model->HitTest(pos)) {
         repaint();
     }
     emit DateChanged();
+}
+
+CSelYearMonthCtrl* AFCYearSelectWnd::OpenMonthList()
+{
+    delete m_monthList.data();
+    const int year = m_model->Year(), month = m_model->Month();
+    auto* list = new CSelYearMonthCtrl(year, month, [this, year, month](int y, int m) {
+        Step((y - year) * 12 + (m - month));
+        emit DateChanged();
+    }, this);
+    const QRect title = m_model->TitleBar();
+    list->move(mapToGlobal(QPoint(title.center().x() - CSelYearMonthCtrl::kCellWidth / 2,
+        title.top())));
+    list->show();
+    m_monthList = list;
+    return list;
 }
 
 void AFCYearSelectWnd::DrawDayBar(QPainter& p, const QRect& cell, const MonthDayCount& counts)

@@ -8,10 +8,12 @@
 #include "controls/AFCYearObj.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
+class CSelYearMonthCtrl;
 class MonthRecordCounts;
 struct MonthDayCount;
 
@@ -34,6 +36,8 @@ public:
 
     // Paints one record bar of a day cell (nothing for a day without records).
     static void DrawDayBar(QPainter& p, const QRect& cell, const MonthDayCount& counts);
+    // The month list a press on the title opens (replacing an open one); it closes itself.
+    CSelYearMonthCtrl* OpenMonthList();
 
 signals:
     void MonthChanged();
@@ -49,4 +53,5 @@ private:
 
     MonthRecordCounts* m_counts;
     std::unique_ptr<AFCYearObj> m_model;
+    QPointer<CSelYearMonthCtrl> m_monthList;
 };

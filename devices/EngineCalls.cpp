@@ -150,3 +150,101 @@ bool PlaybackKeepAlive(int id)
 }
 
 } // namespace engine
+
+namespace engine {
+
+namespace {
+
+bool CopyAnswer(bool ok, const char* text, int length, QByteArray& out)
+{
+    out.clear();
+    if (!ok || !text || length <= 0)
+        return false;
+    out = QByteArray(text, length);
+    return true;
+}
+
+} // namespace
+
+bool GetMonthRecordInfo(int id, int year, int month, QByteArray& out)
+{
+    VyraSite_RMS rms;
+    rms.Object(id);
+    char* text = nullptr;
+    int length = 0;
+    const bool ok = rms.GetMonthRecordInfo(year, month, &text, &length);
+    return CopyAnswer(ok, text, length, out);
+}
+
+bool GetRecordInfo(int id, int year, int month, int day, QByteArray& out)
+{
+    VyraSite_RMS rms;
+    rms.Object(id);
+    char* text = nullptr;
+    int length = 0;
+    const std::string dayText = std::to_string(year) + '/' + std::to_string(month) + '/'
+        + std::to_string(day);
+    const bool ok = rms.GetRecordInfo(dayText.c_str(), &text, &length);
+    return CopyAnswer(ok, text, length, out);
+}
+
+bool GetRecordFile(int id, QByteArray& out)
+{
+    VyraSite_RMS rms;
+    rms.Object(id);
+    char* text = nullptr;
+    int length = 0;
+    const bool ok = rms.GetRecordFile(&text, &length);
+    return CopyAnswer(ok, text, length, out);
+}
+
+bool GetExportRecordFile(int id, QByteArray& out)
+{
+    VyraSite_RMS rms;
+    rms.Object(id);
+    char* text = nullptr;
+    int length = 0;
+    const bool ok = rms.GetExportRecordFile(&text, &length, 0);
+    return CopyAnswer(ok, text, length, out);
+}
+
+QImage RowImage(
+    const unsigned char* pixels, int width, int height, int bitCount, uint32_t sizeImage)
+{
+    constexpr int kMaxSide = 5000;
+    if (!pixels || bitCount != 24 || width < 1 || width > kMaxSide || height < 1
+        || height > kMaxSide || uint64_t(sizeImage) != uint64_t(width) * uint64_t(height) * 3)
+        return {};
+    const size_t stride = size_t(width) * 3;
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* src = pixels + size_t(height - 1 - y) * stride;
+        unsigned char* dst = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            dst[3 * x] = src[3 * x + 2];
+            dst[3 * x + 1] = src[3 * x + 1];
+            dst[3 * x + 2] = src[3 * x];
+        }
+    }
+    return image;
+}
+
+QImage GetPreRowImage(int id, const QString& siteName, const QString& mac, const char* typeText,
+    int64_t time, const QString& siteText)
+{
+    VyraSite_RMS rms;
+    rms.Object(id);
+    unsigned char* pixels = nullptr;
+    BITMAPINFO bmi {};
+    bmi.bmiHeader.biBitCount = 0; // only what the engine writes counts
+    const std::string name = vyra::ToUtf8(siteName);
+    const std::string macText = vyra::ToUtf8(mac);
+    const std::string site = vyra::ToUtf8(siteText);
+    if (!rms.GetPreRowImage(1, name.c_str(), macText.c_str(), typeText, time, &pixels, &bmi,
+            site.c_str()))
+        return {};
+    return RowImage(pixels, bmi.bmiHeader.biWidth, bmi.bmiHeader.biHeight,
+        bmi.bmiHeader.biBitCount, bmi.bmiHeader.biSizeImage);
+}
+
+} // namespace engine

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
 #include <QString>
+
+#include <cstdint>
 
 #include <string>
 
@@ -51,5 +55,20 @@ bool SetEnableDiagnose(int id, bool enable, unsigned long value);
 bool SendAliveMessage(int id);
 // S_ON_DDCH_ONE (0, 1) and KeepAlive of a second-family playback connection.
 bool PlaybackKeepAlive(int id);
+
+// Record questions of a playback connection (VyraSite_RMS). The engine's answer is copied at
+// once, exactly the length it gives, so nothing keeps its buffer; false (out empty) when it
+// says no or hands back no text.
+bool GetMonthRecordInfo(int id, int year, int month, QByteArray& out);
+bool GetRecordInfo(int id, int year, int month, int day, QByteArray& out); // day "%d/%d/%d"
+bool GetRecordFile(int id, QByteArray& out);
+bool GetExportRecordFile(int id, QByteArray& out);
+// One recorded picture as a checked copy: 24-bit bottom-up rows of w x 3 bytes, 1..5000 a
+// side; a null image for any other answer.
+QImage GetPreRowImage(int id, const QString& siteName, const QString& mac, const char* typeText,
+    int64_t time, const QString& siteText);
+// The picture of an engine's bitmap information and rows, checked as above (null otherwise).
+QImage RowImage(const unsigned char* pixels, int width, int height, int bitCount,
+    uint32_t sizeImage);
 
 } // namespace engine

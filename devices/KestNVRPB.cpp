@@ -101,24 +101,13 @@ bool CKestNVRPB::Play()
 
 bool CKestNVRPB::Open()
 {
+    // Like the maker's family: one channel per played slot (index j, channel number -1), so
+    // every requested camera reaches a cell, not only the first.
     int fail = 0;
-    if (!CMollNVRPB::OpenPlayList(this, GetPlayList(), false, &fail)) {
+    if (!CMollNVRPB::OpenPlayList(this, GetPlayList(), true, &fail)) {
         TraceOpenFailure(fail);
         return false;
     }
-    char name[512] = {};
-    char second[64] = {};
-    int value = 0;
-    VyraSite_RMS rms;
-    rms.Object(GetConnectionID());
-    if (!rms.GetPlayChInfo("0", name, second, &value))
-        return false;
-    ChannelPtr first = GetChannelAt(0);
-    if (!first)
-        return false;
-    first->SwitchToNVRMode(GetConnectionID());
-    first->SetChannelIndex(0);
-    first->SetPlaying(true);
     return true;
 }
 

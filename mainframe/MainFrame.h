@@ -46,6 +46,7 @@ class CViewLayoutDlg;
 class CPanoramaManager;
 class QDialog;
 class CTasklPanelDlg;
+class CTimeSearchDlg;
 class QByteArray;
 class QTreeWidgetItem;
 class CLivePump;
@@ -524,6 +525,15 @@ public:
     void DeleteEmapPicture(const QString& picturePath);
     void RefreshEmapTree();
 
+    // ---- time search (MainFrameTimeSearch.cpp)
+    // The Playback tab's drop-down 62503: one entry (61503…) per top-level NVR.
+    void FillTimeSearchMenu();
+    // Prepares the one time-search dialog for the NVR and shows it (message 357 on failure).
+    void PopupTimeSearchDialog(int id, const QString& nvrId);
+    CTimeSearchDlg* TimeSearchDialog() const;
+    // Opens "http://<address>:<port>" in the browser; nothing for an invalid address or port.
+    bool OpenNvrWebPage(const QString& address, const QString& port);
+
     // ---- settings sheet, about box, close (MainFrameSettings.cpp)
     // A page of the Settings sheet: pages are shown by order; make builds a fresh page each
     // time the sheet opens (the sheet owns it). Title and icon are string and picture ids.
@@ -598,6 +608,7 @@ private:
     void RegisterDeviceMessages();
     CDevice* DeviceOfMessage(const QVariant& arg);
     void RegisterPlaybackCommands();
+    void RegisterTimeSearchCommands();
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();
     void ConnectRibbonSignals();
@@ -657,6 +668,9 @@ private:
     struct Pump; // FFmpeg frames of the image pump
     std::unique_ptr<Pump> m_pump;
     QString m_pendingGoogleMapSite; // shown once the page has loaded
+    class TimeSearchHost;
+    std::shared_ptr<TimeSearchHost> m_timeSearchHost;
+    QPointer<CTimeSearchDlg> m_timeSearch;
 
     // The events engine: store, dispatch thread, the frame's set-up (MainFrameEvents.cpp).
     void CreateEventEngine();

@@ -12,6 +12,7 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterDeviceMessages(); // MainFrameDeviceMessages.cpp
     RegisterPlaybackCommands(); // MainFramePlayback.cpp
     RegisterDeviceTabCommands(); // MainFrameDeviceTab.cpp
+    RegisterTimeSearchCommands(); // MainFrameTimeSearch.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp
     RegisterEventTimers(); // MainFrameEvents.cpp
     RegisterLayoutCommands(); // MainFrameLayouts.cpp

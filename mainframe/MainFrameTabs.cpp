@@ -90,6 +90,8 @@ void CMainFrame::OnRibbonTabChanged(int tab)
             }
         }
         PostCommand(this, cmd::kReapplyStreams, {});
+    } else if (tab == kRibbonTabPlayback) {
+        FillTimeSearchMenu();
     }
     UpdatePaneToggles();
 }

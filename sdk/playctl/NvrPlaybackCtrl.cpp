@@ -1,5 +1,6 @@
 #include "sdk/playctl/NvrPlaybackCtrl.h"
 
+#include "playback/timesearch/RecordXml.h"
 #include "sdk/playctl/PlaybackDayBar.h"
 #include "sdk/vyrasite/vyrasite.h"
 
@@ -12,8 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <pugixml.hpp>
-
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -49,43 +49,27 @@ QImage RowsToImage(const unsigned char* pixels, const BITMAPINFO& bmi)
 std::vector<PlaybackCamera> ParseDayCameras(const char* text, int length)
 {
     std::vector<PlaybackCamera> cameras;
-    if (!text || length <= 0)
+    RecordAnswer answer;
+    if (!text || length <= 0 || !ParseRecordXml(QByteArray(text, length), &answer))
         return cameras;
-    pugi::xml_document doc;
-    if (!doc.load_buffer(text, size_t(length), pugi::parse_default, pugi::encoding_utf8))
-        return cameras;
-    const pugi::xml_node rec = doc.document_element().child("REC");
     int spans = 0;
-    auto cameraNamed = [&cameras](const char* name, const char* mac) -> PlaybackCamera* {
-        for (PlaybackCamera& c : cameras) {
-            if (c.name == QString::fromUtf8(name))
-                return &c;
+    for (const TIME_RECORD& r : answer.spans) {
+        if (r.siteName.isEmpty() || r.start <= 0 || r.end <= r.start)
+            continue;
+        auto c = std::find_if(cameras.begin(), cameras.end(),
+            [&r](const PlaybackCamera& k) { return k.name == r.siteName; });
+        if (c == cameras.end()) {
+            if (int(cameras.size()) >= kMaxCameras)
+                continue;
+            cameras.push_back({ r.siteName, r.mac, 0, 0, {}, {} });
+            c = cameras.end() - 1;
         }
-        if (int(cameras.size()) >= kMaxCameras || !*name)
-            return nullptr;
-        cameras.push_back({ QString::fromUtf8(name), QString::fromUtf8(mac), 0, 0, {}, {} });
-        return &cameras.back();
-    };
-    auto addSpan = [&spans](PlaybackCamera* c, long long s, long long e, int type) {
-        if (!c || s <= 0 || e <= s || ++spans > kMaxSpans)
-            return;
-        c->spans.emplace_back(s, e);
-        c->types.push_back(type);
-        c->firstStart = c->firstStart ? std::min<int64_t>(c->firstStart, s) : s;
-        c->lastEnd = std::max<int64_t>(c->lastEnd, e);
-    };
-    for (pugi::xml_node site : rec.children("SITE")) {
-        PlaybackCamera* c
-            = cameraNamed(site.attribute("SiteName").value(), site.attribute("MAC").value());
-        for (pugi::xml_node inf : site.children("INF"))
-            addSpan(c, inf.attribute("S").as_llong(), inf.attribute("E").as_llong(),
-                inf.attribute("T").as_int());
-    }
-    for (pugi::xml_node e : rec.children("PBTIMEINFO")) {
-        PlaybackCamera* c
-            = cameraNamed(e.attribute("SiteName").value(), e.attribute("MAC").value());
-        addSpan(c, e.attribute("StartTime").as_llong(), e.attribute("EndTime").as_llong(),
-            e.attribute("type").as_int());
+        if (++spans > kMaxSpans)
+            break;
+        c->spans.emplace_back(r.start, r.end);
+        c->types.push_back(r.type);
+        c->firstStart = c->firstStart ? std::min<int64_t>(c->firstStart, r.start) : r.start;
+        c->lastEnd = std::max<int64_t>(c->lastEnd, r.end);
     }
     return cameras;
 }

@@ -71,7 +71,8 @@ const char* DemoWorldXml()
   </NVR>
 
   <NVR family="kest" host="127.0.0.1" port="18000" name="S-NVR East" model="SN-800"
-       mac="00:0F:7C:30:00:01" user="admin" password="admin" maxConnections="8">
+       mac="00:0F:7C:30:00:01" user="admin" password="admin" maxConnections="8"
+       exportTools="KEST">
     <Channel name="Gate" ip="192.168.2.31" port="80" mac="00:0F:7C:31:00:01" ptz="1"
              vendor="AXIS" model="Q6045">
       <Stream width="1920" height="1080" codec="H264" fps="25"/>

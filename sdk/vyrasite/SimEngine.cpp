@@ -1,4 +1,5 @@
 #include "sdk/vyrasite/SimEngine.h"
+#include "sdk/vyrasite/SimExportServer.h"
 #include "sdk/vyrasite/VyraCallback.h"
 
 #include <chrono>
@@ -287,6 +288,8 @@ bool Engine::Disconnect(int monitorId, int id)
         c->queue.clear();
     }
     CloseConnection(c);
+    if (c->playback)
+        StopExportFiles(c->key);
     return true;
 }
 

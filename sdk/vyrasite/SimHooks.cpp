@@ -1,4 +1,5 @@
 #include "sdk/vyrasite/SimEngine.h"
+#include "sdk/vyrasite/SimExportServer.h"
 
 #include <cstring>
 
@@ -8,6 +9,7 @@ namespace vyrasim {
 
 void Engine::Reset()
 {
+    ResetExports();
     std::vector<std::shared_ptr<Connection>> all;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -1,4 +1,5 @@
 #include "sdk/vyrasite/SimEngine.h"
+#include "sdk/vyrasite/SimExportServer.h"
 #include "sdk/vyrasite/SimFrames.h"
 #include "sdk/vyrasite/SimTime.h"
 
@@ -281,6 +282,34 @@ bool Engine::RecordFiles(int id, bool exportList, int kind, char** text, int* le
             }
             ++entries;
         }
+    }
+    if (exportList) {
+        // The tools of the NVR's family come with every export list.
+        if (!d->exportTools.empty()) {
+            for (const char* tool : { "Player.exe", "Check.exe" }) {
+                pugi::xml_node e = rec.append_child("RECINFO");
+                e.append_attribute("RecPath")
+                    = ("/export/tools/" + d->exportTools + tool).c_str();
+            }
+        }
+        std::vector<std::pair<std::string, int64_t>> files;
+        for (pugi::xml_node e : rec.children("RECINFO")) {
+            const std::string path = e.attribute("RecPath").value();
+            files.emplace_back(path, path.find("/tools/") != std::string::npos ? 65536 : 262144);
+        }
+        const std::string replaced = ExportAnswer(c->key);
+        if (!replaced.empty()) {
+            // Whatever the hook says is served as far as it names paths.
+            pugi::xml_document other;
+            if (other.load_string(replaced.c_str())) {
+                for (pugi::xml_node r : other.document_element().children())
+                    for (pugi::xml_node e : r.children("RECINFO"))
+                        files.emplace_back(e.attribute("RecPath").value(), 1000);
+            }
+        }
+        ServeExportFiles(c->key, d->port, files);
+        if (!replaced.empty())
+            return HandOut(replaced, c->exportText, text, length);
     }
     if (entries == 0)
         return false;

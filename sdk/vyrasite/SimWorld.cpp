@@ -141,6 +141,9 @@ bool ReadDevice(const pugi::xml_node& n, DeviceKind kind, WorldDevice& d, std::s
     d.tzId = IntAttr(n, "tzid", 0);
     d.tzStandardBias = IntAttr(n, "standardBias", 0);
     d.tzDaylightBias = IntAttr(n, "daylightBias", 0);
+    d.exportTools = StrAttr(n, "exportTools", "");
+    if (d.exportTools.size() > 16)
+        d.exportTools.clear();
 
     if (kind == DeviceKind::Camera) {
         WorldChannel c;

@@ -110,6 +110,7 @@ struct WorldDevice {
     int dailyFromSec = 0, dailyToSec = 0; // normal recording each day
     int eventEverySec = 0, eventLengthSec = 0; // event spans inside the daily span
     int tzBias = 0, tzId = 0, tzStandardBias = 0, tzDaylightBias = 0;
+    std::string exportTools; // tool family key of the export list ("KEST": KESTPlayer.exe, ...)
     std::string systemInfo, diskInfo, diagnose;
     std::vector<WorldEvent> events;
     std::map<std::string, WorldCgi> cgi; // by file name, "system.cgi", "channels.cgi"

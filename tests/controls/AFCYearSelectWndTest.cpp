@@ -43,9 +43,10 @@ TEST(AFCYearSelectWndTest, MonthStepSelectsDayOneNotifiesInOrderAndClearsCounts)
     EXPECT_EQ(date, QDate(2026, 2, 1));
     EXPECT_EQ(counts.At(5).normal, 0);
 
-    // A click outside every day still notifies; the selection stays.
+    // A click outside every day still notifies; the selection stays. (A press on the title
+    // opens the month list instead.)
     order.clear();
-    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(130, 5));
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(130, AFCYearObj::kTitleHeight + 3));
     EXPECT_EQ(order, std::vector<int> { -19 });
     ASSERT_TRUE(picker.GetSelDate(&date));
     EXPECT_EQ(date, QDate(2026, 2, 1));

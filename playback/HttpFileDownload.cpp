@@ -1,0 +1,93 @@
+#include "playback/HttpFileDownload.h"
+
+#include "platform/core/HttpClient.h"
+#include "platform/core/Trace.h"
+
+#include <QSaveFile>
+
+QString CHttpFileDownload::ErrorText(int result, const QString& code)
+{
+    switch (result) {
+    case kSetupError:
+        return QStringLiteral("An error occurred while attempting to export the file, Error: ")
+            + code;
+    case kConnectError:
+        return QStringLiteral("An error occurred while connecting to the server, Error: ") + code;
+    case kFileError:
+        return QStringLiteral("An error occurred while exporting the file, Error: ") + code;
+    case kBadResponse:
+        return QStringLiteral("Failed to receive a valid HTTP response from the server");
+    default:
+        return {};
+    }
+}
+
+int CHttpFileDownload::Download(const vyra::HttpUrl& url, const QString& localFile,
+    const std::atomic<bool>* abort, QString* errorText, qint64* bytesDone)
+{
+    auto fail = [errorText](int result, const QString& code) {
+        if (errorText)
+            *errorText = ErrorText(result, code);
+        vyra::Trace(QStringLiteral("Download failed: %1 %2").arg(result).arg(code));
+        return result;
+    };
+    QSaveFile file(localFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(kFileError, file.errorString());
+    qint64 done = 0;
+    bool writeFailed = false;
+    vyra::HttpRequest request;
+    request.url = url;
+    request.abort = abort;
+    request.receiveTimeoutMs = 30000;
+    request.onBody = [&](const char* data, size_t size) {
+        if (file.write(data, qint64(size)) != qint64(size)) {
+            writeFailed = true;
+            return false;
+        }
+        done += qint64(size);
+        return true;
+    };
+    const vyra::HttpResponse response = vyra::HttpClient::Perform(request);
+    if (bytesDone)
+        *bytesDone = done;
+    // Nothing is committed on any failure: QSaveFile drops its temporary file.
+    if (abort && abort->load()) {
+        file.cancelWriting();
+        return kCancelled;
+    }
+    if (writeFailed) {
+        file.cancelWriting();
+        return fail(kFileError, file.errorString());
+    }
+    switch (response.error) {
+    case vyra::HttpError::None:
+        break;
+    case vyra::HttpError::InvalidRequest:
+        file.cancelWriting();
+        return fail(kSetupError, response.errorText);
+    case vyra::HttpError::Connect:
+    case vyra::HttpError::Tls:
+        file.cancelWriting();
+        return fail(kConnectError, response.errorText);
+    case vyra::HttpError::Aborted:
+        file.cancelWriting();
+        return kCancelled;
+    default:
+        file.cancelWriting();
+        // A response that broke off counts as a short file when a status 200 had arrived.
+        return fail(response.status == 200 ? kFileError : kConnectError, response.errorText);
+    }
+    if (response.status != 200) {
+        file.cancelWriting();
+        return fail(kBadResponse, QString::number(response.status));
+    }
+    const qint64 announced = response.ContentLength();
+    if (announced >= 0 && done != announced) {
+        file.cancelWriting();
+        return fail(kFileError, QStringLiteral("%1 of %2 bytes").arg(done).arg(announced));
+    }
+    if (!file.commit())
+        return fail(kFileError, file.errorString());
+    return kOk;
+}

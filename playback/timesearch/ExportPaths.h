@@ -1,0 +1,30 @@
+#pragma once
+// Where an exported recording goes and where it comes from. The NVR names each file by a
+// record path; that path is outside input, so it never chooses the folder or the host:
+// the local file is <root>/<YYYYMMDD>/<last segment of the path> and the URL is the playback
+// device's own host and port with the path percent-encoded as its target. Any thread.
+
+#include "platform/core/HttpUrl.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+struct ExportTarget {
+    QString folder; // <root>/<YYYYMMDD>
+    QString localFile; // folder + "/" + segment
+    vyra::HttpUrl url;
+};
+
+// nullopt (reason in why) for a path that does not start with "/", whose last segment is
+// empty, ".", "..", longer than 255 bytes or holds "\", NUL or control characters, or for a
+// host or port the URL cannot take.
+std::optional<ExportTarget> MakeExportTarget(const QString& root, const QDate& today,
+    const QString& recPath, const QString& host, int port, QString* why = nullptr);
+
+// The player/check tool pair the record paths name: "KEST", "ZR", "NVR" or empty.
+QString FindExportToolKey(const std::vector<QString>& paths);
+// The question for a tool key; empty for an empty key.
+QString ExportToolQuestion(const QString& key);

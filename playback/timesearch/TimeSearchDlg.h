@@ -1,0 +1,117 @@
+#pragma once
+// The "Playback Search" dialog: the operator picks a day on one NVR, sees which cameras
+// recorded when, chooses a period and up to four cameras, and plays them back in the main
+// window's cells; hovering over a span previews a recorded frame. The frame makes it once and
+// re-targets it at another NVR for every time search. UI thread only.
+
+#include "platform/ui/WindowTimers.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class AFCYearSelectWnd;
+class CBarList;
+class CColorListCtrl;
+class CPreviewDlg;
+class ITimeSearchHost;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QPushButton;
+class QSlider;
+
+class CTimeSearchDlg : public QDialog, public vyra::WindowTimers {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 207;
+    static constexpr int kPreviewTimer = 1;
+    static constexpr int kMaxCameras = 4;
+
+    explicit CTimeSearchDlg(ITimeSearchHost* host, QWidget* parent = nullptr);
+    ~CTimeSearchDlg() override;
+
+    // Replaces any earlier playback device by a new one of the NVR's family with the NVR's
+    // address and login, and copies the NVR's channels into it. False (nothing kept) when the
+    // key names no NVR or the device does not connect. The connect runs on a worker while the
+    // busy box paints.
+    bool OpenNVRPlayback(const QString& nvrKey);
+    QString GetPlaybackDeviceID() const { return m_strPlaybackDeviceID; }
+    // The main frame clears it before each show so that the next refresh asks again.
+    void ClearStoredDay() { m_storedDay = QDate(); }
+
+    void RefreshCalendarOnShow();
+    void OnCalendarSelChange();
+    void OnBnClickedOk();
+    void OnBnClickedCancel();
+    // Copies the chosen period's recordings of the ticked cameras into the export folder.
+    void OnExport();
+    // Export needs the right to export and a second-family playback device.
+    bool ExportAllowed() const;
+    void UpdateExportButton();
+    // Tests answer the export folder question: (preset) -> chosen folder, empty to give up.
+    static void SetExportFolderChooser(std::function<QString(const QString& preset)> chooser);
+
+    // The request code of the type drop-down's choice: "0", "1", "2", "16", "3".
+    static QString TypeCode(int index);
+    // The pickers' wall-clock fields counted as UTC, plus the NVR's offset.
+    std::pair<int64_t, int64_t> RequestTimes() const;
+    int64_t PickerWallClock(bool end) const;
+    void SetPickers(int64_t startWallClock, int64_t endWallClock);
+
+    AFCYearSelectWnd* Picker() const { return m_picker; }
+    CBarList* BarView() const { return m_barView; }
+    CBarList* NameView() const { return m_nameView; }
+    CColorListCtrl* Legend() const { return m_legend; }
+    QComboBox* TypeBox() const { return m_type; }
+    CPreviewDlg* Preview() const { return m_preview; }
+    QLabel* StatusLine() const { return m_status; }
+    // The preview step of timer 1, for tests that place the cursor themselves.
+    void UpdatePreview(const QPoint& barViewPos);
+
+protected:
+    void OnTimer(int id) override;
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+private:
+    void BuildControls();
+    void ApplyZoom(int zoom);
+    void LoadDay(bool busyBox, bool selectionFromPickers);
+    void Message(const QString& text);
+    bool ReadAnswer(const QByteArray& answer, std::vector<std::pair<int, int>>* month);
+    void OnTypeListCheck(int row, bool ticked);
+    void OnRangeSelected();
+    void DropPlaybackDevice();
+    struct Ticked {
+        QString siteName;
+        QString mac;
+        int site = 0;
+    };
+    std::vector<Ticked> TickedRows() const;
+
+    ITimeSearchHost* m_host;
+    QString m_strPlaybackDeviceID;
+    QDate m_storedDay;
+    int64_t m_startWall = 0; // the pickers' values: wall-clock seconds counted as UTC
+    int64_t m_endWall = 0;
+    std::vector<std::pair<int, int>> m_monthList;
+
+    AFCYearSelectWnd* m_picker = nullptr;
+    CBarList* m_barView = nullptr;
+    CBarList* m_nameView = nullptr;
+    CColorListCtrl* m_legend = nullptr;
+    QDateTimeEdit* m_start = nullptr;
+    QDateTimeEdit* m_end = nullptr;
+    QComboBox* m_type = nullptr;
+    QSlider* m_zoom = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_export = nullptr;
+    QLabel* m_status = nullptr;
+    CPreviewDlg* m_preview = nullptr;
+};

@@ -1,0 +1,162 @@
+// The time search's export: the chosen period's recordings of the ticked cameras, and on
+// request the NVR family's player and check tools, copied into <root>/<YYYYMMDD>/.
+#include "playback/timesearch/TimeSearchDlg.h"
+
+#include "accounts/UACManager.h"
+#include "controls/ProgressBarDlg.h"
+#include "devices/DeviceManager.h"
+#include "devices/EngineCalls.h"
+#include "devices/NVRPlayback.h"
+#include "devices/NVSInfo.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Trace.h"
+#include "platform/ui/MessageBox.h"
+#include "playback/HttpFileDownload.h"
+#include "playback/timesearch/ExportPaths.h"
+#include "playback/timesearch/PreviewDlg.h"
+#include "playback/timesearch/RecordStore.h"
+#include "playback/timesearch/TimeSearchHost.h"
+#include "runtime/Globals.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
+
+namespace {
+
+std::function<QString(const QString&)>& FolderChooser()
+{
+    static std::function<QString(const QString&)> chooser;
+    return chooser;
+}
+
+} // namespace
+
+void CTimeSearchDlg::SetExportFolderChooser(std::function<QString(const QString& preset)> chooser)
+{
+    FolderChooser() = std::move(chooser);
+}
+
+bool CTimeSearchDlg::ExportAllowed() const
+{
+    CDevice* device = nullptr;
+    if (m_strPlaybackDeviceID.isEmpty() || !m_host || !m_host->Devices()
+        || !m_host->Devices()->FindDevice(m_strPlaybackDeviceID, device) || !device
+        || device->GetNVRFamily() != 4)
+        return false;
+    CAccount account;
+    return g_UACManager.GetCurrentAccount(account) && account.HasAuthority_Export();
+}
+
+void CTimeSearchDlg::UpdateExportButton()
+{
+    m_export->setEnabled(ExportAllowed());
+}
+
+void CTimeSearchDlg::OnExport()
+{
+    if (m_preview)
+        m_preview->hide();
+    const auto [start, end] = RequestTimes();
+    if (PickerWallClock(false) >= PickerWallClock(true)) {
+        vyra::MessageBox::ShowId(this, 185);
+        return;
+    }
+    if (end - start < 3) {
+        vyra::MessageBox::ShowId(this, 186);
+        return;
+    }
+    const std::vector<Ticked> ticked = TickedRows();
+    if (ticked.empty()) {
+        vyra::MessageBox::Show(this, QStringLiteral("No cameras selected!"));
+        return;
+    }
+    KillTimer(kPreviewTimer); // no more hover previews for the life of the dialog
+    const QString type = TypeCode(m_type->currentIndex());
+    CDevice* device = nullptr;
+    if (!m_host || !m_host->Devices()
+        || !m_host->Devices()->FindDevice(m_strPlaybackDeviceID, device))
+        return;
+    auto* pb = dynamic_cast<CNVSInfo*>(device);
+    if (!pb)
+        return;
+    const bool second = pb->GetNVRFamily() == 4;
+    CNVRPlayback adapter;
+    adapter.SetNVR(second ? 1 : 0, pb);
+    CRecordStore& store = CRecordStore::Shared();
+    for (size_t p = 0; p < ticked.size(); ++p) {
+        const QString site = store.SiteTextOf(ticked[p].siteName);
+        if (site.isEmpty())
+            vyra::Trace(QStringLiteral("====Can't Find Site ID frome m_SiteNameIDmap !! ===="));
+        adapter.SetTimeStamp(
+            QString::number(p), ticked[p].siteName, ticked[p].mac, type, start, end, site);
+    }
+    if (second) {
+        // Only this export's folders count, never another NVR's leftovers.
+        store.RecordPaths.clear();
+        QByteArray answer;
+        if (engine::GetExportRecordFile(pb->GetConnectionID(), answer))
+            ReadAnswer(answer, nullptr);
+    }
+    const std::vector<QString> paths = store.RecordPaths;
+    if (paths.empty())
+        return;
+    const QString host = pb->GetIP();
+    const int port = pb->GetPort(0).toInt();
+    vyra::Trace(QStringLiteral("====OnCheck Export Tool===="));
+    const QString key = FindExportToolKey(paths);
+    vyra::Trace(QStringLiteral("====Export Tool : %1====").arg(key));
+    bool tools = true;
+    if (!key.isEmpty()) {
+        tools = vyra::MessageBox::Show(
+                    this, ExportToolQuestion(key), vyra::MB_YESNO | vyra::MB_ICONINFORMATION)
+            == vyra::IDYES;
+        vyra::Trace(tools ? QStringLiteral("====Download Tool====")
+                          : QStringLiteral("====Do not Download Tool===="));
+    }
+
+    // The export root: the folder the operator chooses, preset from the last one.
+    const QString preset = vyra::Registry::GetValue(
+        vyra::Hive::CurrentUser, vyra::UserProductKey(), QStringLiteral("ExportFolder"))
+                               .value_or(m_host->DataFolder() + QStringLiteral("/Export"));
+    const QString root = FolderChooser()
+        ? FolderChooser()(preset)
+        : QFileDialog::getExistingDirectory(this, QString(), preset);
+    if (root.isEmpty())
+        return;
+    vyra::Registry::SetValue(
+        vyra::Hive::CurrentUser, vyra::UserProductKey(), QStringLiteral("ExportFolder"), root);
+
+    const QDate today = QDate::currentDate();
+    for (const QString& path : paths) {
+        if (!tools && !key.isEmpty() && path.contains(key))
+            continue;
+        QString why;
+        const std::optional<ExportTarget> target
+            = MakeExportTarget(root, today, path, host, port, &why);
+        if (!target) {
+            vyra::Trace(QStringLiteral("Export: record path skipped: ") + why);
+            continue;
+        }
+        vyra::Trace(QStringLiteral("====export folder : %1====").arg(target->localFile));
+        if (!QDir().mkpath(target->folder) || !QFileInfo(target->folder).isDir()) {
+            vyra::MessageBox::Show(
+                this, CHttpFileDownload::ErrorText(CHttpFileDownload::kFileError, target->folder));
+            return;
+        }
+        int result = CHttpFileDownload::kSetupError;
+        QString error;
+        CProgressBarDlg::RunWithBusyBox(this, [&] {
+            result = CHttpFileDownload::Download(target->url, target->localFile, nullptr, &error);
+        });
+        if (result != CHttpFileDownload::kOk) {
+            if (!error.isEmpty())
+                vyra::MessageBox::Show(this, error);
+            return; // the export has failed
+        }
+    }
+    vyra::MessageBox::Show(this, QStringLiteral("File has been exported"));
+    hide();
+    setResult(QDialog::Accepted);
+}

@@ -1,0 +1,226 @@
+// The time search's playback device, its OK (play), Cancel and the hover preview.
+#include "playback/timesearch/TimeSearchDlg.h"
+
+#include "controls/ProgressBarDlg.h"
+#include "devices/DeviceManager.h"
+#include "devices/EngineCalls.h"
+#include "devices/NVRPlayback.h"
+#include "devices/NVSInfo.h"
+#include "devices/PlaybackState.h"
+#include "devices/SiteInfo.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
+#include "playback/timesearch/BarList.h"
+#include "playback/timesearch/PreviewDlg.h"
+#include "playback/timesearch/RecordStore.h"
+#include "playback/timesearch/TimeSearchHost.h"
+
+#include <QComboBox>
+#include <QCursor>
+
+namespace {
+
+CNVSInfo* FindNvr(ITimeSearchHost* host, const QString& id)
+{
+    CDevice* device = nullptr;
+    if (id.isEmpty() || !host || !host->Devices() || !host->Devices()->FindDevice(id, device))
+        return nullptr;
+    return dynamic_cast<CNVSInfo*>(device);
+}
+
+} // namespace
+
+void CTimeSearchDlg::DropPlaybackDevice()
+{
+    if (CNVSInfo* old = FindNvr(m_host, m_strPlaybackDeviceID)) {
+        vyra::Trace(QStringLiteral("====Device : %1 Stop & Disconnect !====").arg(old->GetName()));
+        old->Stop();
+        old->Disconnect(true);
+        m_host->Devices()->RemoveDevice(m_strPlaybackDeviceID);
+        m_host->RepaintLiveViews();
+    }
+    m_strPlaybackDeviceID.clear();
+}
+
+bool CTimeSearchDlg::OpenNVRPlayback(const QString& nvrKey)
+{
+    DropPlaybackDevice();
+    CDevice* device = nullptr;
+    if (!m_host || !m_host->Devices() || !m_host->Devices()->FindDevice(nvrKey, device) || !device
+        || device->GetType() != 2)
+        return false;
+    auto* source = dynamic_cast<CNVSInfo*>(device);
+    if (!source)
+        return false;
+    // Another NVR's site texts, files and folders must not leak into this one's requests.
+    CRecordStore::Shared().ClearDeviceLists();
+    QString newId;
+    const QString plugin
+        = source->GetNVRFamily() == 4 ? QStringLiteral("KestNVRPB") : QStringLiteral("MollNVRPB");
+    auto* pb = dynamic_cast<CNVSInfo*>(
+        m_host->Devices()->CreateDevice(2, plugin, source->GetName(), newId));
+    if (!pb)
+        return false;
+    pb->SetIP(source->GetIP());
+    pb->SetPort(source->GetPort(0), 0);
+    pb->SetUsername(source->GetUsername());
+    pb->SetPassword(source->GetPassword());
+    // The connect blocks on the network: a worker runs it while the busy box paints.
+    bool connected = false;
+    CProgressBarDlg::RunWithBusyBox(this, [pb, &connected] { connected = pb->Connect(-1); });
+    if (!connected) {
+        m_host->Devices()->RemoveDevice(newId);
+        return false;
+    }
+    m_strPlaybackDeviceID = newId;
+    UpdateExportButton();
+    for (const auto& channel : *source->Channels()) {
+        pb->AddChannelCopy(channel.get());
+    }
+    for (const auto& copy : *pb->Channels())
+        copy->SetNVRChannelNumber(0); // not shown in cells; playback adds its own
+    return true;
+}
+
+void CTimeSearchDlg::OnBnClickedOk()
+{
+    if (m_preview)
+        m_preview->hide();
+    const auto [start, end] = RequestTimes();
+    if (PickerWallClock(false) >= PickerWallClock(true)) {
+        vyra::MessageBox::ShowId(this, 185);
+        return;
+    }
+    if (end - start < 3) {
+        vyra::MessageBox::ShowId(this, 186);
+        return;
+    }
+    const std::vector<Ticked> ticked = TickedRows();
+    if (ticked.empty()) {
+        vyra::MessageBox::ShowId(this, 188);
+        return;
+    }
+    if (int(ticked.size()) > kMaxCameras) {
+        vyra::MessageBox::ShowId(this, 189);
+        return;
+    }
+    const QString type = TypeCode(m_type->currentIndex());
+    CNVSInfo* pb = FindNvr(m_host, m_strPlaybackDeviceID);
+    if (!pb)
+        return;
+    CProgressBarDlg::Handle box = CProgressBarDlg::Start(this);
+    vyra::PumpMessages(100);
+    const bool second = pb->GetNVRFamily() == 4;
+    CNVRPlayback adapter;
+    adapter.SetNVR(second ? 1 : 0, pb);
+    CRecordStore& store = CRecordStore::Shared();
+    auto sendStamps = [&] {
+        for (size_t p = 0; p < ticked.size(); ++p) {
+            const QString site = store.SiteTextOf(ticked[p].siteName);
+            if (site.isEmpty())
+                vyra::Trace(QStringLiteral("====Can't Find Site ID frome m_SiteNameIDmap !! ===="));
+            adapter.SetTimeStamp(
+                QString::number(p), ticked[p].siteName, ticked[p].mac, type, start, end, site);
+        }
+    };
+    sendStamps();
+    if (second) {
+        QByteArray files;
+        if (engine::GetRecordFile(pb->GetConnectionID(), files))
+            ReadAnswer(files, nullptr);
+        sendStamps();
+        adapter.SetTimeZone(store.NvrBias);
+    }
+    if (!adapter.Open()) {
+        box.SetDone();
+        vyra::PumpMessages(100);
+        vyra::MessageBox::ShowId(this, 196);
+        adapter.ClearPlayList();
+        return;
+    }
+    g_nPlayState = 1;
+    g_nPlayRate = 1;
+    g_nShownPlayState = 1;
+    g_nShownSpeed = 1;
+    m_host->RemoveAllTiles();
+    m_host->SelectLayoutForChannels(int(ticked.size()));
+    for (int i = 0; i < adapter.GetChannelCount(); ++i) {
+        QString id;
+        CSiteInfo* channel = nullptr;
+        if (!adapter.GetChannelID(i, id) || !adapter.FindChannel(id, channel) || !channel
+            || channel->GetNVRChannelNumber() != -1)
+            continue;
+        if (!m_host->ShowChannelInFreeCell(channel->GetFullID())) {
+            box.SetDone();
+            vyra::PumpMessages(100);
+            vyra::MessageBox::Show(
+                this, QStringLiteral("Problem: CMainFrame::OnChooseView can not find any views!"));
+            return;
+        }
+    }
+    m_host->RebuildDeviceTree();
+    m_host->SetPlaybackPanelPlaying();
+    hide();
+    box.SetDone();
+    vyra::PumpMessages(100);
+    setResult(QDialog::Accepted);
+}
+
+void CTimeSearchDlg::OnBnClickedCancel()
+{
+    if (CNVSInfo* pb = FindNvr(m_host, m_strPlaybackDeviceID)) {
+        pb->Disconnect(true);
+        m_host->Devices()->RemoveDevice(m_strPlaybackDeviceID);
+    }
+    m_strPlaybackDeviceID.clear();
+    if (m_preview)
+        m_preview->hide();
+    hide();
+    setResult(QDialog::Rejected);
+}
+
+void CTimeSearchDlg::OnTimer(int id)
+{
+    if (id != kPreviewTimer || !isVisible())
+        return;
+    UpdatePreview(m_barView->viewport()->mapFromGlobal(QCursor::pos()));
+}
+
+void CTimeSearchDlg::UpdatePreview(const QPoint& pos)
+{
+    if (g_nPlayState != 0)
+        return; // recorded video plays
+    if (!m_barView->viewport()->rect().contains(pos) || !m_barView->IsHoverOnSpan()) {
+        if (m_preview)
+            m_preview->hide();
+        return;
+    }
+    CNVSInfo* pb = FindNvr(m_host, m_strPlaybackDeviceID);
+    if (!pb)
+        return;
+    const int lane = m_barView->GetHoverLane();
+    const char* typeText = lane == 1 ? "motion" : lane == 15 ? "edge" : "normal";
+    // The site text is the hovered row's site number.
+    const QString site = QString::number(std::max(0, m_barView->GetHoverSite()));
+    const QString name = m_barView->GetHoverSiteName();
+    vyra::Trace(QStringLiteral("====GetPreview : SiteName = %1, SiteID = %2 ====").arg(name, site));
+    const int64_t time = m_barView->GetHoverTime();
+    const QImage picture = engine::GetPreRowImage(
+        pb->GetConnectionID(), name, m_barView->GetHoverMAC(), typeText, time, site);
+    if (picture.isNull()) {
+        vyra::Trace(QStringLiteral("====Preview video_RowBuf is empty !===="));
+        return;
+    }
+    const CRecordStore& store = CRecordStore::Shared();
+    const int64_t shown = store.NvrTimeZoneMode == 2 ? time - int64_t(store.NvrBias) * 60 + 3600
+                                                     : time - store.RequestOffset();
+    if (!m_preview)
+        m_preview = new CPreviewDlg(360, 280, this);
+    m_preview->ShowFrame(name, shown, picture);
+    const QPoint cursor = m_barView->viewport()->mapToGlobal(pos);
+    const QPoint barTop = m_barView->mapToGlobal(QPoint(0, 0));
+    m_preview->move(cursor.x() - 180, barTop.y() - 280);
+    m_preview->show();
+}

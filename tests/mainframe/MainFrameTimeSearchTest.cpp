@@ -1,0 +1,227 @@
+// The time search from the real main window's Playback tab to recorded pictures in the cells,
+// against the simulator, for both NVR families.
+#include "mainframe/MainFrame.h"
+#include "mainframe/TimeSearchLaunch.h"
+
+#include "accounts/UACManager.h"
+#include "app/VyraClientDoc.h"
+#include "devices/DeviceClock.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/PlaybackState.h"
+#include "devices/SiteInfo.h"
+#include "liveview/CellPane.h"
+#include "liveview/LivePump.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/SplitterView.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
+#include "playback/timesearch/BarList.h"
+#include "playback/timesearch/TimeSearchDlg.h"
+#include "runtime/Globals.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "sdk/vyrasite/vyrasite.h"
+#include "tests/common/TestEnv.h"
+#include "tools/vyra-demo-seed/DemoSeed.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <ctime>
+#include <set>
+
+using namespace vyra;
+
+namespace {
+
+bool HasPicture(const QImage& img)
+{
+    int coloured = 0;
+    for (int y = img.height() / 4; y < img.height() * 3 / 4; y += 4)
+        for (int x = 0; x < img.width(); x += 4) {
+            const QColor c = img.pixelColor(x, y);
+            coloured += (c.red() + c.green() + c.blue() > 60 && c != QColor(255, 0, 0)) ? 1 : 0;
+        }
+    return coloured > 100;
+}
+
+class MainFrameTimeSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldTz = qgetenv("TZ");
+        qputenv("TZ", "America/New_York");
+        tzset();
+        m_root = test::MakeTempDir(QStringLiteral("timesearch-e2e"));
+        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
+        g_szBrand = QStringLiteral("Kestrava");
+        g_szProduct = QStringLiteral("KEST-Client");
+        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
+        CVyraClientDoc::SetStartupSettleMs(0);
+        vyrasim::SimControl::Reset();
+        // Both NVRs keep UTC+8 (bias -480, no daylight saving).
+        std::string world = vyrasim::SimControl::DemoWorldText();
+        for (const std::string anchor : { "name=\"VU-RAD Main\"", "name=\"S-NVR East\"" })
+            world.replace(world.find(anchor), anchor.size(), anchor + " timezoneBias=\"-480\"");
+        std::string error;
+        ASSERT_TRUE(vyrasim::SimControl::LoadWorldText(world, &error)) << error;
+        CDeviceClock::Set(&m_clock);
+        MessageBox::SetAutoAnswer(IDOK);
+        MessageBox::ClearShownTexts();
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        DemoSeedResult seeded;
+        QString seedError;
+        ASSERT_TRUE(SeedDemoData(seeded, &seedError)) << seedError.toStdString();
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_frame->resize(1600, 1000);
+        m_frame->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_doc.reset();
+        CDeviceClock::Set(nullptr);
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        MessageBox::SetAutoAnswer(0);
+        g_nPlayState = 0;
+        vyrasim::SimControl::Reset();
+        qunsetenv("VYRA_DOCUMENTS_DIR");
+        if (m_oldTz.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", m_oldTz);
+        tzset();
+    }
+
+    std::vector<CLiveviewView*> Cells() const
+    {
+        std::vector<CLiveviewView*> out;
+        if (auto* grid = qobject_cast<CSplitterView*>(m_frame->CurrentView()))
+            for (CCellPane* c : grid->CellsInReadingOrder())
+                out.push_back(qobject_cast<CLiveviewView*>(c));
+        return out;
+    }
+
+    QByteArray m_oldTz;
+    QString m_root;
+    ManualClock m_clock;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CVyraClientDoc> m_doc;
+};
+
+} // namespace
+
+TEST_F(MainFrameTimeSearchTest, RibbonEntryToRecordedPicturesInTwoCellsForBothFamilies)
+{
+    for (const char* nvr : { "S-NVR East", "VU-RAD Main" }) {
+        SCOPED_TRACE(nvr);
+        RibbonBar* ribbon = m_frame->GetRibbonBar();
+        ASSERT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
+        auto* button = qobject_cast<QToolButton*>(ribbon->FindControl(cmd::kTimeSearch));
+        ASSERT_TRUE(button && button->menu());
+        EXPECT_TRUE(ribbon->State(cmd::kTimeSearch).enabled);
+        QAction* entry = nullptr;
+        for (QAction* a : button->menu()->actions())
+            if (a->text() == QLatin1String(nvr))
+                entry = a;
+        ASSERT_TRUE(entry);
+        entry->trigger();
+        CTimeSearchDlg* dlg = m_frame->TimeSearchDialog();
+        ASSERT_TRUE(dlg);
+        ASSERT_TRUE(dlg->isVisible());
+        ASSERT_GE(dlg->NameView()->Rows().size(), 2u);
+        dlg->NameView()->SetRowChecked(0, true);
+        dlg->NameView()->SetRowChecked(1, true);
+        // One minute of the NVR's wall clock, today at 10:30.
+        const int64_t wall = QDateTime(QDateTime::currentDateTimeUtc().date(), QTime(10, 30), Qt::UTC)
+                                 .toSecsSinceEpoch();
+        dlg->SetPickers(wall, wall + 60);
+        if (std::string(nvr) == "S-NVR East") {
+            // A drag over the bar view for the record: the pickers follow it.
+            dlg->grab().save(test::ShotsDir() + QStringLiteral("/time-search-e2e.png"));
+        }
+        vyrasim::SimControl::ClearCallLog();
+        dlg->findChild<QPushButton*>(QStringLiteral("1"))->click();
+        EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
+            << MessageBox::ShownTexts().join('|').toStdString();
+        ASSERT_FALSE(dlg->isVisible());
+
+        std::set<std::string> slotSet;
+        int opens = 0;
+        for (const auto& c : vyrasim::SimControl::CallLog()) {
+            if (c.name == "SetTimeStamp") {
+                slotSet.insert(c.args[0]);
+                EXPECT_EQ(c.args[4], std::to_string(wall - 28800));
+            }
+            opens += c.name == "Play";
+        }
+        EXPECT_EQ(slotSet.size(), 2u);
+        EXPECT_EQ(opens, 1);
+
+        // Two cells draw recorded pictures; each channel's time lies in the chosen UTC minute.
+        CDevice* pbDevice = nullptr;
+        ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(dlg->GetPlaybackDeviceID(), pbDevice));
+        auto* pb = dynamic_cast<CNVSInfo*>(pbDevice);
+        ASSERT_TRUE(pb);
+        const bool pictures = WaitPumping(
+            [&] {
+                m_frame->LivePump()->Pass();
+                int shown = 0;
+                for (CLiveviewView* cell : Cells())
+                    shown += HasPicture(cell->grab().toImage()) ? 1 : 0;
+                return shown >= 2;
+            },
+            20000);
+        EXPECT_TRUE(pictures);
+        int played = 0;
+        for (const auto& ch : *pb->Channels()) {
+            if (ch->GetNVRChannelNumber() != -1)
+                continue;
+            ++played;
+            VyraSite_Client client;
+            client.Object(pb->GetConnectionID());
+            const int64_t t = client.CurTimeGet(ch->GetEngineChannel().toUtf8().constData());
+            EXPECT_GE(t, wall - 28800);
+            EXPECT_LE(t, wall - 28800 + 60);
+        }
+        EXPECT_EQ(played, 2);
+        m_frame->grab().save(test::ShotsDir()
+            + QStringLiteral("/time-search-playing-%1.png")
+                  .arg(QString::fromLatin1(nvr).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        g_nPlayState = 0;
+    }
+}
+
+TEST(TimeSearchLaunch, SearchBrandsAndTheWebPageAddress)
+{
+    const QString dir = test::MakeTempDir(QStringLiteral("brands")) + QLatin1Char('/');
+    EXPECT_EQ(LoadSearchBrands(dir, QStringLiteral("NVR")), QStringList { "Kestrava" });
+    EXPECT_EQ(LoadSearchBrands(dir, QStringLiteral("Acme")), QStringList { "Acme" });
+    QFile ini(dir + QStringLiteral("Brand.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[SearchBrand]\nBrand1=Brand1\nBrand3=Brand3\n");
+    ini.close();
+    EXPECT_EQ(LoadSearchBrands(dir, QStringLiteral("Acme")), QStringList { "Brand1" });
+
+    EXPECT_EQ(NvrWebPageUrl(QStringLiteral("10.0.0.5"), QStringLiteral("8080")).toString(),
+        QStringLiteral("http://10.0.0.5:8080/"));
+    EXPECT_TRUE(NvrWebPageUrl(QStringLiteral("1.2.3.4 --x"), QStringLiteral("80")).isEmpty());
+    EXPECT_TRUE(NvrWebPageUrl(QStringLiteral("10.0.0.5"), QStringLiteral("80@evil")).isEmpty());
+}

@@ -1,0 +1,58 @@
+#include "playback/timesearch/ExportPaths.h"
+
+#include <gtest/gtest.h>
+
+TEST(ExportPaths, HostileRecordPathsNeverLeaveTheFolderOrTheHost)
+{
+    const QString root = QStringLiteral("/tmp/exp");
+    const QDate day(2024, 2, 3);
+    const struct {
+        const char* path;
+        const char* local; // nullptr: refused
+        const char* target;
+    } cases[] = {
+        { "/export/20240203/Gate_1.avi", "/tmp/exp/20240203/Gate_1.avi",
+            "/export/20240203/Gate_1.avi" },
+        { "//evil.example/x", "/tmp/exp/20240203/x", "//evil.example/x" },
+        { "/a b/c d.avi", "/tmp/exp/20240203/c d.avi", "/a%20b/c%20d.avi" },
+        { "/x/..", nullptr, nullptr },
+        { "/x/.", nullptr, nullptr },
+        { "/x/", nullptr, nullptr },
+        { "x", nullptr, nullptr },
+        { "@evil.example/x", nullptr, nullptr },
+        { "/x/a\\b", nullptr, nullptr },
+        { "/x/\x01y", nullptr, nullptr },
+    };
+    for (const auto& c : cases) {
+        QString why;
+        const auto t = MakeExportTarget(
+            root, day, QString::fromLatin1(c.path), QStringLiteral("127.0.0.1"), 18000, &why);
+        if (!c.local) {
+            EXPECT_FALSE(t) << c.path;
+            EXPECT_FALSE(why.isEmpty()) << c.path;
+            continue;
+        }
+        ASSERT_TRUE(t) << c.path << " " << why.toStdString();
+        EXPECT_EQ(t->localFile, QString::fromLatin1(c.local));
+        EXPECT_EQ(t->url.host, QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(t->url.port, 18000);
+        EXPECT_EQ(t->url.target, QByteArray(c.target));
+        EXPECT_TRUE(t->url.ToString().startsWith(QStringLiteral("http://127.0.0.1:18000/")));
+    }
+    EXPECT_FALSE(MakeExportTarget(root, day, QStringLiteral("/x/") + QString(300, QLatin1Char('a')),
+        QStringLiteral("127.0.0.1"), 18000));
+    EXPECT_FALSE(
+        MakeExportTarget(root, day, QStringLiteral("/x/a"), QStringLiteral("1.2.3.4 --x"), 18000));
+}
+
+TEST(ExportPaths, ToolKeyAndQuestion)
+{
+    EXPECT_EQ(FindExportToolKey({ QStringLiteral("/export/a.avi"),
+                  QStringLiteral("/export/tools/KESTCheck.exe") }),
+        QStringLiteral("KEST"));
+    EXPECT_EQ(FindExportToolKey({ QStringLiteral("/export/ZRViewer.exe") }), QStringLiteral("ZR"));
+    EXPECT_EQ(FindExportToolKey({ QStringLiteral("/export/kestcheck.exe") }), QString());
+    EXPECT_EQ(ExportToolQuestion(QStringLiteral("KEST")),
+        QStringLiteral("Do you need download KESTPlayer.exe and KESTCheck.exe?"));
+    EXPECT_TRUE(ExportToolQuestion(QString()).isEmpty());
+}

@@ -1,0 +1,269 @@
+#include "playback/timesearch/TimeSearchDlg.h"
+
+#include "controls/AFCYearSelectWnd.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/PlaybackState.h"
+#include "platform/ui/MessageBox.h"
+#include "playback/timesearch/BarList.h"
+#include "playback/timesearch/PreviewDlg.h"
+#include "playback/timesearch/RecordStore.h"
+#include "playback/timesearch/TimeSearchHost.h"
+#include "sdk/vyrasite/SimExportServer.h"
+#include "tests/common/TestEnv.h"
+#include "tests/devices/DeviceTestSupport.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+constexpr char kKey[] = "127.0.0.1:18000";
+
+struct FakeHost : ITimeSearchHost {
+    CDeviceManager devices;
+    int tilesRemoved = 0;
+    int layoutFor = 0;
+    QStringList shown;
+    QString data;
+    CDeviceManager* Devices() override { return &devices; }
+    void RemoveAllTiles() override { ++tilesRemoved; }
+    void SelectLayoutForChannels(int count) override { layoutFor = count; }
+    bool ShowChannelInFreeCell(const QString& key) override
+    {
+        shown << key;
+        return true;
+    }
+    void RebuildDeviceTree() override { }
+    void SetPlaybackPanelPlaying() override { }
+    void RepaintLiveViews() override { }
+    QString DataFolder() override { return data; }
+};
+
+struct TimeSearchTest : devtest::SimFixture {
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        std::string world = vyrasim::SimControl::DemoWorldText();
+        // The second-family NVR keeps UTC+8 without daylight saving (mode 1).
+        const std::string anchor = "name=\"S-NVR East\"";
+        world.replace(
+            world.find(anchor), anchor.size(), anchor + " timezoneBias=\"-480\" tzid=\"1\"");
+        ASSERT_TRUE(LoadWorld(world));
+        CRecordStore::Shared().Reset();
+        vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+        vyra::MessageBox::ClearShownTexts();
+        g_nPlayState = 0;
+        QString id;
+        CDevice* nvr = host.devices.CreateDevice(
+            2, QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), id);
+        nvr->SetIP(QStringLiteral("127.0.0.1"));
+        nvr->SetPort(QStringLiteral("18000"), 0);
+        nvr->SetUsername(QStringLiteral("admin"));
+        nvr->SetPassword(QStringLiteral("admin"));
+        nvrId = id;
+        host.data = vyra::test::MakeTempDir(QStringLiteral("timesearch"));
+        dlg = std::make_unique<CTimeSearchDlg>(&host);
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        vyra::MessageBox::SetAutoAnswer(0);
+        g_nPlayState = 0;
+        SimFixture::TearDown();
+    }
+    void OpenAndShow()
+    {
+        ASSERT_TRUE(dlg->OpenNVRPlayback(nvrId));
+        dlg->ClearStoredDay();
+        dlg->show();
+        ASSERT_GT(dlg->NameView()->Rows().size(), 1u);
+    }
+    int64_t Today() const
+    {
+        return QDateTime(QDateTime::currentDateTimeUtc().date(), QTime(0, 0), Qt::UTC)
+            .toSecsSinceEpoch();
+    }
+    static int Count(const char* name)
+    {
+        int n = 0;
+        for (const auto& c : vyrasim::SimControl::CallLog())
+            n += c.name == name;
+        return n;
+    }
+    FakeHost host;
+    QString nvrId;
+    std::unique_ptr<CTimeSearchDlg> dlg;
+};
+
+} // namespace
+
+TEST_F(TimeSearchTest, OkChecksThenPlaysInUtc)
+{
+    OpenAndShow();
+    EXPECT_EQ(CRecordStore::Shared().NvrTimeZoneMode.load(), 1);
+    const int64_t ten = Today() + 10 * 3600;
+    const struct {
+        int seconds;
+        int ticks;
+        const char* message;
+    } refusals[] = {
+        { 0, 1, "Invalid start and end time." },
+        { 2, 1, "The selected time period interval is too small." },
+        { 60, 0, "No cameras selected!" },
+    };
+    for (const auto& r : refusals) {
+        vyra::MessageBox::ClearShownTexts();
+        for (int row = 0; row < int(dlg->NameView()->Rows().size()); ++row)
+            dlg->NameView()->SetRowChecked(row, row < r.ticks);
+        dlg->SetPickers(ten, ten + r.seconds);
+        vyrasim::SimControl::ClearCallLog();
+        dlg->OnBnClickedOk();
+        EXPECT_EQ(vyra::MessageBox::ShownTexts(), QStringList { QString::fromLatin1(r.message) });
+        EXPECT_EQ(Count("SetTimeStamp"), 0);
+    }
+
+    dlg->NameView()->SetRowChecked(0, true);
+    dlg->NameView()->SetRowChecked(1, true);
+    dlg->SetPickers(ten, ten + 3);
+    vyra::MessageBox::ClearShownTexts();
+    vyrasim::SimControl::ClearCallLog();
+    dlg->OnBnClickedOk();
+    EXPECT_TRUE(vyra::MessageBox::ShownTexts().isEmpty())
+        << vyra::MessageBox::ShownTexts().join('|').toStdString();
+    // 10:00:00 on the NVR's clock is 10:00:00 UTC - 8 hours; the second family asks twice.
+    int stamps = 0;
+    for (const auto& c : vyrasim::SimControl::CallLog()) {
+        if (c.name != "SetTimeStamp")
+            continue;
+        ++stamps;
+        ASSERT_GE(c.args.size(), 6u);
+        EXPECT_EQ(c.args[4], std::to_string(ten - 28800));
+        EXPECT_EQ(c.args[5], std::to_string(ten - 28800 + 3));
+    }
+    EXPECT_EQ(stamps, 4);
+    EXPECT_EQ(Count("Play"), 1);
+    EXPECT_EQ(host.layoutFor, 2);
+    EXPECT_EQ(host.shown.size(), 2);
+    EXPECT_EQ(g_nPlayState.load(), 1);
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+TEST_F(TimeSearchTest, AnotherDayOfTheMonthAsksOnlyForTheDay)
+{
+    OpenAndShow();
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const QDate other = today.addDays(today.day() == 1 ? 1 : -1);
+    vyrasim::SimControl::ClearCallLog();
+    dlg->Picker()->SetDate(other.year(), other.month(), other.day());
+    dlg->OnCalendarSelChange();
+    EXPECT_EQ(Count("GetMonthRecordInfo"), 0);
+    EXPECT_EQ(Count("GetRecordInfo"), 1);
+    dlg->OnCalendarSelChange(); // the same day again: nothing
+    EXPECT_EQ(Count("GetRecordInfo"), 1);
+}
+
+TEST_F(TimeSearchTest, PreviewOnAHoveredSpanOnlyWhileNothingPlays)
+{
+    OpenAndShow();
+    CBarList* bars = dlg->BarView();
+    const BAR_SEGMENT& row = bars->Rows()[0];
+    const BAR_SEGMENT* span = nullptr;
+    for (const BAR_SEGMENT& s : bars->Spans())
+        if (s.siteName == row.siteName && s.type == 0 && s.endHour - s.startHour > 0.1f)
+            span = &s;
+    ASSERT_TRUE(span);
+    const float hour = (span->startHour + span->endHour) / 2;
+    const QPoint pos(
+        int((hour - 1) * float(bars->GetHourWidth())) - bars->horizontalScrollBar()->value(),
+        CBarList::kHeaderHeight + 4 * (bars->GetRowHeight() / 5));
+    QTest::mouseMove(bars->viewport(), pos);
+    ASSERT_TRUE(bars->IsHoverOnSpan());
+    g_nPlayState = 1;
+    dlg->UpdatePreview(pos);
+    EXPECT_FALSE(dlg->Preview());
+    g_nPlayState = 0;
+    dlg->UpdatePreview(pos);
+    ASSERT_TRUE(dlg->Preview());
+    EXPECT_TRUE(dlg->Preview()->isVisible());
+    EXPECT_EQ(dlg->Preview()->SiteText(), row.siteName);
+    // The label shows the NVR's wall clock: the hovered time less the offset.
+    const QString expected = QDateTime::fromSecsSinceEpoch(bars->GetHoverTime() + 28800, Qt::UTC)
+                                 .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    EXPECT_EQ(dlg->Preview()->TimeText(), expected);
+    // For the record: two cameras ticked and a selected period.
+    dlg->NameView()->SetRowChecked(0, true);
+    dlg->NameView()->SetRowChecked(1, true);
+    dlg->SetPickers(Today() + 8 * 3600, Today() + 11 * 3600 + 1800);
+    dlg->grab().save(vyra::test::ShotsDir() + QStringLiteral("/time-search.png"));
+    dlg->Preview()->grab().save(
+        vyra::test::ShotsDir() + QStringLiteral("/time-search-preview.png"));
+    dlg->Preview()->HideIfCursorInside(QPoint(5, 5));
+    EXPECT_FALSE(dlg->Preview()->isVisible());
+}
+
+TEST_F(TimeSearchTest, ExportWritesOnlyIntoTheDatedFolder)
+{
+    OpenAndShow();
+    const QString root = vyra::test::MakeTempDir(QStringLiteral("export"));
+    CTimeSearchDlg::SetExportFolderChooser([&root](const QString&) { return root; });
+    const QString dated
+        = root + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const int64_t ten = Today() + 10 * 3600;
+    dlg->NameView()->SetRowChecked(0, true);
+    dlg->SetPickers(ten + 1800, ten + 1860); // one normal span, no event
+
+    // No: the recording only, byte for byte.
+    vyra::MessageBox::SetAutoAnswer(vyra::IDNO);
+    dlg->OnExport();
+    QStringList files = QDir(dated).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(',').toStdString();
+    QFile f(dated + QLatin1Char('/') + files[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const std::string expected
+        = vyrasim::ExportFileBytes(CRecordStore::Shared().RecordPaths[0].toStdString(), 262144);
+    EXPECT_EQ(bytes, QByteArray(expected.data(), qsizetype(expected.size())));
+    EXPECT_TRUE(vyra::MessageBox::ShownTexts().contains(QStringLiteral("File has been exported")));
+
+    // Yes: the tools come too.
+    QDir(dated).removeRecursively();
+    vyra::MessageBox::SetAutoAnswer(vyra::IDYES);
+    dlg->OnExport();
+    files = QDir(dated).entryList(QDir::Files);
+    EXPECT_TRUE(files.contains(QStringLiteral("KESTPlayer.exe")));
+    EXPECT_TRUE(files.contains(QStringLiteral("KESTCheck.exe")));
+
+    // Hostile paths from the NVR write nothing outside the dated folder and reach no other host.
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    std::string hostile = "<A><REC>";
+    for (const char* p : { "/x/..", "/x/.", "/x/", "x", "@evil.example/x", "/x/a\\b", "/x/&#1;y" })
+        hostile += std::string("<RECINFO RecPath='") + p + "'/>";
+    hostile += "<RECINFO RecPath='//evil.example/x'/><RECINFO RecPath='/x/" + std::string(300, 'a')
+        + "'/></REC></A>";
+    vyrasim::SetExportAnswer(kKey, hostile);
+    vyra::MessageBox::SetAutoAnswer(vyra::IDNO);
+    dlg->OnExport();
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList { dated.section(QLatin1Char('/'), -1) });
+    EXPECT_EQ(QDir(dated).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "x" });
+    for (const std::string& r : vyrasim::ExportRequests(kKey))
+        EXPECT_TRUE(r == "GET //evil.example/x" || r.rfind("GET /export/", 0) == 0) << r;
+    vyrasim::SetExportAnswer(kKey, "");
+
+    // Refusals and a short body leave no file.
+    for (auto fault : { vyrasim::ExportFault::NotFound, vyrasim::ExportFault::Unauthorized,
+             vyrasim::ExportFault::HalfBody }) {
+        QDir(dated).removeRecursively();
+        vyrasim::SetExportFault(kKey, fault);
+        dlg->OnExport();
+        EXPECT_TRUE(QDir(dated).entryList(QDir::Files | QDir::Hidden).isEmpty()) << int(fault);
+    }
+    vyrasim::SetExportFault(kKey, vyrasim::ExportFault::None);
+    CTimeSearchDlg::SetExportFolderChooser({});
+}
