@@ -8,6 +8,7 @@ namespace vyra {
 void CMainFrame::RegisterCommandHandlers()
 {
     // One line per concern, sorted by the file that holds it.
+    RegisterAccountCommands(); // MainFrameAccounts.cpp
     RegisterPlaybackCommands(); // MainFramePlayback.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp
     RegisterEventTimers(); // MainFrameEvents.cpp
