@@ -40,11 +40,12 @@ void CUACPanelTree::Render()
         auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(this);
         item->setText(0, it.caption);
         item->setData(0, kIndexRole, int(i));
-        Qt::ItemFlags flags = Qt::ItemIsSelectable;
-        if (it.enabled)
-            flags |= Qt::ItemIsEnabled;
+        // A greyed item keeps Qt's enabled flag (Qt would grey its children too) and loses only
+        // the user's box; the colours show it greyed.
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
         if (it.hasBox) {
-            flags |= Qt::ItemIsUserCheckable;
+            if (it.enabled)
+                flags |= Qt::ItemIsUserCheckable;
             item->setCheckState(0, it.box ? Qt::Checked : Qt::Unchecked);
         }
         item->setFlags(flags);

@@ -64,8 +64,9 @@ TEST(UACPanelModel, GradeRuleOfThePermissionPanel)
     const std::set<int> expected = { 7, 24, 26, 35, 17, 18, 19, 20, 21, 22 };
     EXPECT_EQ(EnabledKinds(model), expected);
     for (const Item& item : model.items) {
-        if (!item.enabled)
+        if (!item.enabled) {
             EXPECT_TRUE(item.expanded || item.children.empty());
+        }
     }
 
     // An Administrator: every box checked and greyed; a click changes nothing.

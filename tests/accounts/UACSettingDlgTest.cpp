@@ -141,6 +141,7 @@ TEST_F(UACSettingDlgTest, WhatEachGradeIsOffered)
         EXPECT_EQ(Control<QLineEdit>(dlg, CUACSettingDlg::IDC_ACCOUNT)->isEnabled(), !guest);
         if (guest) {
             // Add only reports the missing name.
+            EXPECT_TRUE(Control<QPushButton>(dlg, CUACSettingDlg::IDC_ADD)->isEnabled());
             Control<QPushButton>(dlg, CUACSettingDlg::IDC_ADD)->click();
             EXPECT_EQ(
                 vyra::MessageBox::ShownTexts(), QStringList { "Please input the account name." });
@@ -312,7 +313,9 @@ TEST_F(UACSettingDlgTest, PanelsFollowTheSelectedAccount)
             QTreeWidgetItem* shown
                 = dlg.Panel(0)->ItemOf(int(&item - &dlg.PermissionModel().items[0]));
             EXPECT_EQ(shown->background(0).color(), QColor(204, 204, 204));
-            EXPECT_FALSE(shown->flags() & Qt::ItemIsEnabled);
+            EXPECT_FALSE(shown->flags() & Qt::ItemIsUserCheckable);
+            // Its children keep their own state: Qt must not grey them with it.
+            EXPECT_TRUE(shown->flags() & Qt::ItemIsEnabled);
         }
     }
     EXPECT_EQ(greyed, kAuthorityCount - 10);

@@ -251,7 +251,8 @@ TEST_F(MainFrameAccountsTest, LanguageChangeReloadsCaptionsAndPaneStates)
     EXPECT_EQ(ribbon->FindGroup(grp::kDisplayMode)->Caption(), QStringLiteral("Ansicht"));
     EXPECT_EQ(ribbon->State(cmd::kCurrentUserLabel).caption,
         QStringLiteral("Benutzer: ") + DefaultAccountName());
-    EXPECT_EQ(m_frame->SwitchUserDialog()->windowTitle(), QStringLiteral("KEST-Client Benutzerwechsel"));
+    EXPECT_EQ(
+        m_frame->SwitchUserDialog()->windowTitle(), QStringLiteral("KEST-Client Benutzerwechsel"));
     if (has429)
         EXPECT_TRUE(panes->IsPaneClosed(kPaneAdvEvent));
     StringTable::SetLanguagePack(QString());
