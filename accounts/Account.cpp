@@ -1,8 +1,8 @@
 #include "accounts/Account.h"
 
 #include "accounts/AuthorityRegistry.h"
-#include "settings/Md5.h"
 #include "platform/core/Uuid.h"
+#include "settings/Md5.h"
 
 #include <pugixml.hpp>
 
@@ -99,11 +99,15 @@ void CAccount::SetGradeString(const QString& identifier)
 
 bool CAccount::IsDeviceAllowed(const QString& deviceKey) const
 {
+    if (m_name.isEmpty() || m_refuseEveryKey)
+        return false;
     return !m_deviceList.contains(deviceKey, Qt::CaseSensitive);
 }
 
 bool CAccount::IsNVRAllowed(const QString& layoutKey) const
 {
+    if (m_name.isEmpty() || m_refuseEveryKey)
+        return false;
     return !m_layoutList.contains(layoutKey, Qt::CaseSensitive);
 }
 
@@ -180,6 +184,7 @@ void CAccount::CopyFrom(const CAccount& source)
     m_nvrList = source.m_nvrList;
     m_layoutList = source.m_layoutList;
     m_groupList = source.m_groupList;
+    m_refuseEveryKey = source.m_refuseEveryKey;
     DeleteAuthorities();
     for (const auto& authority : source.m_authorities)
         m_authorities.push_back(authority->Clone());

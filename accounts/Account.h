@@ -75,11 +75,16 @@ public:
     void GetLayoutList(QStringList& out) const { out = m_layoutList; }
     void GetGroupList(QStringList& out) const { out = m_groupList; }
 
-    // True unless the device key is in the Device list. No grade test.
+    // True unless the device key is in the Device list. No grade test. An account without a
+    // name (the checking pattern's temporary account when nobody is logged in) and one marked
+    // to refuse every key answer false.
     bool IsDeviceAllowed(const QString& deviceKey) const;
     // True unless the layout key is in the Layout list (the NVR list is not consulted). No
-    // grade test.
+    // grade test; refused as IsDeviceAllowed.
     bool IsNVRAllowed(const QString& layoutKey) const;
+    // Refuses every key, listed or not, keys that appear later included (the logged-out guest).
+    void SetRefuseEveryKey(bool on) { m_refuseEveryKey = on; }
+    bool RefusesEveryKey() const { return m_refuseEveryKey; }
 
     // The grade rule for kind `index` (0 to 41); false when the account holds no such object.
     bool HasAuthority(int index) const;
@@ -160,4 +165,5 @@ private:
     QStringList m_nvrList;
     QStringList m_layoutList;
     QStringList m_groupList;
+    bool m_refuseEveryKey = false;
 };

@@ -1,10 +1,17 @@
 #include "accounts/UACManager.h"
 
+#include "accounts/AccountDefaults.h"
+
 AccountList g_AccountList;
 vyra::CriticalSection g_csAccounts;
 QString g_strCurrentUserID;
 uint8_t g_bLoggedOut = 0;
 CUACManager g_UACManager;
+
+namespace {
+// The current account while g_bLoggedOut is set (guarded by g_csAccounts).
+std::unique_ptr<CAccount> g_loggedOutGuest;
+} // namespace
 
 // The helpers below run with g_csAccounts held by their caller.
 
@@ -22,6 +29,8 @@ CAccount* CUACManager::FindByName(const QString& name) const
 
 CAccount* CUACManager::FindCurrent() const
 {
+    if (g_bLoggedOut)
+        return g_loggedOutGuest.get();
     if (g_strCurrentUserID.isEmpty())
         return nullptr;
     for (const auto& account : g_AccountList) {
@@ -145,7 +154,21 @@ bool CUACManager::SetCurrentUser(const QString& name)
     if (!account)
         return false;
     g_strCurrentUserID = account->GetID();
+    g_loggedOutGuest.reset();
     return true;
+}
+
+void CUACManager::Logout()
+{
+    vyra::CsLock lock(g_csAccounts);
+    auto guest = std::make_unique<CAccount>(
+        CAccountDefaults::GuestUserName(), CAccountDefaults::GuestPassword(), kGradeGuest);
+    for (const auto& authority : guest->Authorities())
+        authority->SetAllowed(0);
+    guest->SetRefuseEveryKey(true);
+    g_loggedOutGuest = std::move(guest);
+    g_strCurrentUserID.clear();
+    g_bLoggedOut = 1;
 }
 
 bool CUACManager::GetCurrentAccount(CAccount& out) const
@@ -161,6 +184,8 @@ bool CUACManager::GetCurrentAccount(CAccount& out) const
 QString CUACManager::GetCurrentUserName() const
 {
     vyra::CsLock lock(g_csAccounts);
+    if (g_bLoggedOut)
+        return QString();
     const CAccount* account = FindCurrent();
     return account ? account->GetName() : QString();
 }

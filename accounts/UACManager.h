@@ -21,7 +21,8 @@ extern vyra::CriticalSection g_csAccounts;
 // ID of the logged-in account; empty at start. It names no account after the account is
 // deleted or the list is reloaded, which means "no current user".
 extern QString g_strCurrentUserID;
-// 1 after a logout, 0 after a login or a user switch.
+// 1 after a logout, 0 after a login or a user switch. While it is 1 the current account is
+// the detached guest of CUACManager::Logout, whatever g_strCurrentUserID says.
 extern uint8_t g_bLoggedOut;
 
 // The account manager: the one object every subsystem asks about the current user. It has no
@@ -59,11 +60,17 @@ public:
     bool FindAccount(const QString& name, CAccount& out) const;
     bool AccountExists(const QString& name) const;
 
+    // Makes the first account of that name current and drops the logged-out guest. The
+    // caller clears g_bLoggedOut.
     bool SetCurrentUser(const QString& name);
+    // Logs out: a guest built from the guest settings (grade 4, every flag 0, refusing every
+    // key) becomes the current account and g_bLoggedOut becomes 1. The guest is never in
+    // g_AccountList, so it is never saved and no stored account lends it anything.
+    void Logout();
     bool GetCurrentAccount(CAccount& out) const;
-    // Empty when there is no current user.
+    // Empty when there is no current user and while logged out.
     QString GetCurrentUserName() const;
-    // 4 (Guest) when there is no current user.
+    // 4 (Guest) when there is no current user and while logged out.
     int GetCurrentUserGrade() const;
 
     bool RenameAccount(const QString& oldName, const QString& newName);

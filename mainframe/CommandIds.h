@@ -126,6 +126,8 @@ inline constexpr int kMonitorEventMode = 339;
 inline constexpr int kCurrentUserLabel = 62521; // caption "Current User: <name>" (string 711)
 inline constexpr int kSwitchUser = 62510; // caption string 552
 inline constexpr int kAbout = 57664; // tooltip string 259
+// "Account Manage" (string 326): the device tree's menu item, also on the tab row
+inline constexpr int kAccountManage = 32871;
 // Command messages of the frame
 inline constexpr int kLaunchPlayback = 62514; // posted by the Playback button
 inline constexpr int kReapplyStreams = 32816; // sent after a tab or wall layout change

@@ -26,6 +26,7 @@ CFrameRights CFrameRights::OfCurrentUser()
     r.emap = account.HasAuthority_EMap();
     r.playback = account.HasAuthority_Playback();
     r.matrix = account.HasAuthority_Matrix();
+    r.accountManager = account.HasAuthority_AccountManager();
     return r;
 }
 
@@ -35,7 +36,7 @@ CFrameRights CFrameRights::All()
     for (bool* b : { &r.deviceSetting, &r.deviceAdd, &r.deviceDelete, &r.deviceModify,
              &r.deviceSearch, &r.setting, &r.disableLiveview, &r.osdName, &r.osdTime,
              &r.recordState, &r.seqSetting, &r.showHide, &r.splitterNormal, &r.splitterFullScreen,
-             &r.splitterCustomLayout, &r.emap, &r.playback, &r.matrix })
+             &r.splitterCustomLayout, &r.emap, &r.playback, &r.matrix, &r.accountManager })
         *b = true;
     return r;
 }
@@ -83,6 +84,8 @@ bool CFrameRights::Allows(FrameRight right) const
         return playback && IsPlaybackProgramPresent();
     case FrameRight::Matrix:
         return matrix;
+    case FrameRight::AccountManager:
+        return accountManager;
     }
     return false;
 }

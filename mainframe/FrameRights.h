@@ -27,6 +27,7 @@ enum class FrameRight {
     // The playback right and the playback program installed beside the client.
     PlaybackProgram,
     Matrix,
+    AccountManager,
 };
 
 struct CFrameRights {
@@ -48,6 +49,7 @@ struct CFrameRights {
     bool emap = false;
     bool playback = false;
     bool matrix = false;
+    bool accountManager = false;
 
     // True when the right is granted (always for FrameRight::None). PlaybackProgram also looks
     // for the playback program.

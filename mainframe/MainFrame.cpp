@@ -232,7 +232,7 @@ void CMainFrame::RestoreDockingLayout()
         return;
     // Without a stored arrangement the default one of CreateDockingPanes stays.
     m_paneManager->LoadLayout(QString::fromLatin1(kDockingLayoutName));
-    ReloadString();
+    ReloadCaptions(false);
 }
 
 void CMainFrame::SaveDockingLayout()
@@ -246,18 +246,8 @@ void CMainFrame::SaveDockingLayout()
 
 void CMainFrame::ReloadString()
 {
-    if (m_paneManager) {
-        for (int id : m_paneManager->PaneIds())
-            m_paneManager->SetCaption(id, StringTable::Load(id));
-    }
-    if (!m_ribbon)
-        return;
-    for (const auto& tab : m_ribbon->Tabs())
-        tab->SetCaption(StringTable::Load(tab->Id()));
-    UpdateCurrentUserLabel();
-    m_ribbon->SetCaption(62510, StringTable::Load(552));
-    m_ribbon->SetTooltip(62510, StringTable::Load(552));
-    m_ribbon->SetTooltip(57664, StringTable::Load(259));
+    ReloadCaptions();
+    update();
 }
 
 // ---------------------------------------------------------------------------------------------

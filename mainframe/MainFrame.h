@@ -47,6 +47,8 @@ class CPanoramaManager;
 class QDialog;
 class CTasklPanelDlg;
 class CTimeSearchDlg;
+class CSwitchUserDlg;
+class CUACSettingDlg;
 class QByteArray;
 class QTreeWidgetItem;
 class CLivePump;
@@ -115,7 +117,27 @@ public:
     const CFrameRights& Rights() const { return m_rights; }
 
     // ---- IDialog
+    // The language change: every caption of the ribbon and the panes (ReloadCaptions).
     void ReloadString() override;
+
+    // ---- users (MainFrameAccounts.cpp)
+    // Re-dresses the frame for the current user after a switch, a logout or an account edit:
+    // tabs and ribbon controls by the rights, the user label, the tiles' live-allowed flags, a
+    // running tour stopped, and the steps the panes added. Nothing without a document.
+    void ApplyUserRights();
+    // Reloads the captions and tooltips of the ribbon and the panes from the string table and
+    // re-applies the remembered visibility of panes 159, 402 and 429 (unless reapplyPanes is
+    // false: the restore of the stored arrangement). False without a ribbon (the pane captions
+    // are still reloaded).
+    bool ReloadCaptions(bool reapplyPanes = true);
+    // Command 62510: shows the switch-user dialog.
+    void OnSwitchUser();
+    // Command 32871: shows the account dialog.
+    void ShowAccountManager();
+    CSwitchUserDlg* SwitchUserDialog() const;
+    CUACSettingDlg* AccountDialog() const;
+    // A pane's own rights refresh, run at the end of ApplyUserRights.
+    void AddUserRightsStep(std::function<void()> step);
 
     // ---- commands (ribbon, panes, device workers)
     // Runs the handler registered for id (ribbon controls, posted and sent commands). False
@@ -609,6 +631,7 @@ private:
     CDevice* DeviceOfMessage(const QVariant& arg);
     void RegisterPlaybackCommands();
     void RegisterTimeSearchCommands();
+    void RegisterAccountCommands();
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();
     void ConnectRibbonSignals();
@@ -697,6 +720,13 @@ private:
     CLayoutMenu* m_layoutMenu = nullptr;
     std::unique_ptr<CSequenceTour> m_tour;
     SequenceHooks m_sequenceHooks;
+    // The switch-user and account dialogs with their language hooks (MainFrameAccounts.cpp).
+    struct AccountDialogs;
+    struct AccountDialogsDeleter {
+        void operator()(AccountDialogs* dialogs) const;
+    };
+    std::unique_ptr<AccountDialogs, AccountDialogsDeleter> m_accountDialogs;
+    std::vector<std::function<void()>> m_userRightsSteps;
 
     // ---- live view (MainFrameLive.cpp)
     void RegisterLiveCommands();

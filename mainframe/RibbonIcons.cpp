@@ -195,13 +195,16 @@ QIcon RibbonIcon(int id, int size)
             Badge(p, r, kBad, QStringLiteral("x"));
         break;
     }
-    case 62510: { // switch user: a person
+    case 62510: // switch user: a person
+    case 32871: { // account manage: the person with a key badge
         p.setBrush(kAccent);
         p.drawEllipse(
             QPointF(r.center().x(), r.top() + r.height() * 0.3), r.width() * 0.2, r.width() * 0.2);
         p.drawChord(QRectF(r.left() + r.width() * 0.15, r.top() + r.height() * 0.55,
                         r.width() * 0.7, r.height() * 0.8),
             0, 180 * 16);
+        if (id == 32871)
+            Badge(p, r, kGood, QStringLiteral("*"));
         break;
     }
     case 57664: { // about: an "i" in a circle

@@ -235,6 +235,8 @@ const RibbonRow kRows[] = {
     // ---- tab row: current user (caption set with the user's name), switch user, about
     { kRow, 0, cmd::kCurrentUserLabel, K::Label, R::None, S::Enabled, kManual, 0, kNoText },
     { kRow, 0, cmd::kSwitchUser, K::SmallButton, R::None, S::Enabled, kManual, kSmall, 552, 552 },
+    { kRow, 0, cmd::kAccountManage, K::SmallButton, R::AccountManager, S::ByRight, kManual, kSmall,
+        326, 326 },
     { kRow, 0, cmd::kAbout, K::SmallButton, R::None, S::Enabled, kManual, kSmall, kNoText, 259 },
 };
 

@@ -26,8 +26,17 @@ TEST(Account, DefaultIsGuestWithNothing)
     }
     EXPECT_FALSE(account.HasAuthority(42));
     EXPECT_FALSE(account.HasAuthority(-1));
+    // An account without a name has no permission at all, keys included.
+    EXPECT_FALSE(account.IsDeviceAllowed(QStringLiteral("anything")));
+    EXPECT_FALSE(account.IsNVRAllowed(QStringLiteral("anything")));
+    account.SetName(QStringLiteral("named"));
     EXPECT_TRUE(account.IsDeviceAllowed(QStringLiteral("anything")));
     EXPECT_TRUE(account.IsNVRAllowed(QStringLiteral("anything")));
+    account.SetRefuseEveryKey(true);
+    CAccount copy;
+    copy.CopyFrom(account);
+    EXPECT_FALSE(copy.IsDeviceAllowed(QStringLiteral("anything")));
+    EXPECT_FALSE(copy.IsNVRAllowed(QStringLiteral("anything")));
 }
 
 TEST(Account, GradeIndexAndIdentifier)

@@ -2,9 +2,9 @@
 
 #include "accounts/AccountDefaults.h"
 #include "accounts/LoginCheck.h"
+#include "platform/core/Registry.h"
 #include "settings/LoginDefaults.h"
 #include "settings/SettingsCipher.h"
-#include "platform/core/Registry.h"
 #include "tests/common/TestEnv.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "tests/accounts/AccountsTestSupport.h"
 
 #include "accounts/LoginDlg.h"
-#include "settings/SettingsCipher.h"
 #include "app/VyraClientApp.h"
 #include "platform/ui/MessageBox.h"
+#include "settings/SettingsCipher.h"
 #include "tests/common/TestEnv.h"
 
 #include <QDir>

@@ -137,8 +137,9 @@ TEST_F(UACManagerTest, EmptyNameFindsNothing)
     EXPECT_FALSE(g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), probe));
     for (int i = 0; i < 42; ++i)
         EXPECT_FALSE(probe.HasAuthority(i));
-    EXPECT_TRUE(probe.IsNVRAllowed("G/L"));
-    EXPECT_TRUE(probe.IsDeviceAllowed("any"));
+    // Nobody logged in: the unnamed temporary account refuses every key as well.
+    EXPECT_FALSE(probe.IsNVRAllowed("G/L"));
+    EXPECT_FALSE(probe.IsDeviceAllowed("any"));
 }
 
 TEST_F(UACManagerTest, NamesAreCaseSensitiveAndFirstNamesakeWins)

@@ -122,7 +122,8 @@ TEST_F(MainFrameTest, RibbonOfAnAdministrator)
     // The monitor group is filled per server and hidden until then.
     EXPECT_FALSE(ribbon->FindGroup(grp::kMonitors)->IsVisible());
     EXPECT_EQ(DumpIds(dump, kRibbonTabRow),
-        (std::vector<int> { cmd::kCurrentUserLabel, cmd::kSwitchUser, cmd::kAbout }));
+        (std::vector<int> {
+            cmd::kCurrentUserLabel, cmd::kSwitchUser, cmd::kAccountManage, cmd::kAbout }));
 }
 
 TEST_F(MainFrameTest, RibbonOfAnOperator)

@@ -1,0 +1,426 @@
+#include "accounts/UACPanelModel.h"
+
+#include "accounts/Account.h"
+#include "accounts/AuthorityRegistry.h"
+#include "platform/ui/StringTable.h"
+
+#include <QSet>
+
+namespace {
+
+using Item = CUACPanelItem;
+
+// Permissions disabled with their direct children, and those disabled alone, by grade.
+const char* const kUserBranches[]
+    = { "CSetting_Authority", "CLiveviewSetting_Authority", "CSeqManager_Authority" };
+const char* const kOperatorBranches[] = { "CDeviceSetting_Authority", "CSetting_Authority",
+    "CLiveviewSetting_Authority", "CSeqManager_Authority", "CLiveview_Authority",
+    "CImport_Authority", "CExport_Authority", "CEMap_Authority" };
+const char* const kGuestBranches[] = { "CDeviceSetting_Authority", "CAccountManager_Authority",
+    "CSetting_Authority", "CLiveviewSetting_Authority", "CShowHide_Authority",
+    "CSeqManager_Authority", "CLiveview_Authority", "CTaskPanel_PTZ_Authority",
+    "CEventTaskPanel_Adv_Authority", "CImport_Authority", "CExport_Authority", "CEMap_Authority",
+    "CPlayback_Authority", "CMatrix_Authority" };
+const char* const kSingles[]
+    = { "CLiveview_ImageRatio_Authority", "CLiveview_DisableLiveview_Authority",
+          "CLiveview_ImageEffect_Authority", "CLiveview_StreamType_Authority",
+          "CSplitterSetting_Normal_Authority", "CSplitterSetting_CustomLayout_Authority" };
+
+QString IdOfClass(const char* className)
+{
+    for (int i = 0; i < kAuthorityCount; ++i) {
+        if (g_AuthorityRegistry.GetClassName(i) == QLatin1String(className))
+            return QString::fromLatin1(g_AuthorityIDs[i]);
+    }
+    return QString();
+}
+
+template <size_t N> bool CoversBranch(const char* const (&names)[N], const Item& item)
+{
+    for (const char* name : names) {
+        const QString id = IdOfClass(name);
+        if (item.key == id || item.parentId == id)
+            return true;
+    }
+    return false;
+}
+
+template <size_t N> bool CoversItem(const char* const (&names)[N], const Item& item)
+{
+    for (const char* name : names) {
+        if (item.key == IdOfClass(name))
+            return true;
+    }
+    return false;
+}
+
+bool IsPlaybackPlugin(const QString& plugin)
+{
+    return plugin == QLatin1String("MollNVRPB") || plugin == QLatin1String("KestNVRPB");
+}
+
+} // namespace
+
+int CUACPanelModel::Add(CUACPanelItem item, int parent)
+{
+    item.parent = parent;
+    items.push_back(std::move(item));
+    const int index = int(items.size()) - 1;
+    if (parent >= 0)
+        items[parent].children.push_back(index);
+    return index;
+}
+
+int CUACPanelModel::Find(CUACPanelItem::Kind kind, const QString& key) const
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind == kind && items[i].key == key)
+            return int(i);
+    }
+    return -1;
+}
+
+// ---- permission panel
+
+void CUACPanelModel::SetItemEnabled(int index, bool enable, bool expand)
+{
+    Item& item = items[index];
+    if (item.enabled == enable)
+        return;
+    item.enabled = enable;
+    if (enable) {
+        item.expanded = item.wasExpanded;
+    } else {
+        item.wasExpanded = item.expanded;
+        item.expanded = expand;
+    }
+}
+
+void CUACPanelModel::ApplyGradeRule(int grade, int index)
+{
+    Item& item = items[index];
+    bool disable = false;
+    switch (grade) {
+    case kGradeAdministrator:
+        item.box = true;
+        disable = true;
+        break;
+    case kGradePowerUser:
+        item.box = false;
+        SetItemEnabled(index, true, false);
+        return;
+    case kGradeUser:
+        disable = CoversBranch(kUserBranches, item);
+        break;
+    case kGradeOperator:
+        disable = CoversBranch(kOperatorBranches, item) || CoversItem(kSingles, item);
+        break;
+    case kGradeGuest:
+        disable = CoversBranch(kGuestBranches, item) || CoversItem(kSingles, item);
+        break;
+    default:
+        return;
+    }
+    if (!disable)
+        return;
+    if (grade != kGradeAdministrator)
+        item.box = false;
+    SetItemEnabled(index, false, true);
+}
+
+void CUACPanelModel::FillPermissions(const CAccount& account, int ruleGrade)
+{
+    Clear();
+    // Parents come before their children in the registry, so one pass places every kind.
+    std::vector<int> itemOfKind(kAuthorityCount, -1);
+    std::vector<int> order;
+    for (int i = 0; i < kAuthorityCount; ++i) {
+        auto kind = g_AuthorityRegistry.CreateByName(g_AuthorityRegistry.GetClassName(i));
+        if (!kind)
+            continue;
+        Item item;
+        item.kind = Item::Permission;
+        item.key = kind->GetID();
+        item.parentId = kind->GetParentID();
+        item.captionId = kind->GetCaptionId();
+        item.caption = vyra::StringTable::Load(item.captionId);
+        int parent = -1;
+        if (!item.parentId.isEmpty()) {
+            const int parentKind = g_AuthorityRegistry.IndexOfID(item.parentId);
+            parent = parentKind >= 0 ? itemOfKind[parentKind] : -1;
+        }
+        item.level = parent < 0 ? 1 : 2;
+        itemOfKind[i] = Add(std::move(item), parent);
+    }
+    // Children first, then their top item: the rule, then the account's flag in the box.
+    auto dress = [&](auto&& self, int index) -> void {
+        for (int child : items[index].children)
+            self(self, child);
+        if (ruleGrade >= 0)
+            ApplyGradeRule(ruleGrade, index);
+        items[index].box = account.GetAuthorityFlag(items[index].key) != 0;
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].parent < 0)
+            dress(dress, int(i));
+    }
+    for (Item& item : items) {
+        if (!item.children.empty() && item.enabled)
+            item.expanded = true;
+    }
+}
+
+void CUACPanelModel::CollectPermissions(CAccount& account) const
+{
+    for (const Item& item : items) {
+        if (item.kind != Item::Permission)
+            break;
+        account.SetAuthority(item.key, item.box ? 1 : 0);
+    }
+}
+
+void CUACPanelModel::SetSubtree(int index, bool on)
+{
+    items[index].box = on;
+    for (int child : items[index].children)
+        SetSubtree(child, on);
+}
+
+void CUACPanelModel::UpdateAncestors(int index)
+{
+    for (int up = items[index].parent; up >= 0; up = items[up].parent) {
+        bool all = true;
+        for (int child : items[up].children) {
+            if (items[child].enabled && !items[child].box)
+                all = false;
+        }
+        items[up].box = all;
+    }
+}
+
+// ---- device and group panels
+
+bool CUACPanelModel::AllChildrenChecked(int index) const
+{
+    for (int child : items[index].children) {
+        if (!items[child].box)
+            return false;
+    }
+    return true;
+}
+
+int CUACPanelModel::AddDevice(const CUACPanelSource::Device& device, const QString& key, int parent,
+    const CAccount& account, bool child)
+{
+    QStringList deviceList;
+    QStringList nvrList;
+    account.GetDeviceList(deviceList);
+    account.GetNVRList(nvrList);
+    Item item;
+    item.key = key;
+    item.caption = device.name;
+    if (device.nvr) {
+        item.kind = Item::Nvr;
+        item.image = device.lost ? 3 : (device.family == 2 ? 4 : 0);
+        item.checked = !deviceList.contains(key) && (child || !nvrList.contains(key));
+    } else {
+        item.kind = Item::Camera;
+        item.image = device.lost ? 3 : 1;
+        item.checked = !deviceList.contains(key);
+    }
+    item.box = item.checked;
+    const int index = Add(std::move(item), parent);
+    if (!device.nvr)
+        return index;
+    for (const auto& sub : device.children)
+        AddDevice(sub, device.id + QLatin1Char('/') + sub.id, index, account, true);
+    for (const auto& channel : device.channels) {
+        Item c;
+        c.kind = Item::Channel;
+        c.key = device.id + QLatin1Char('/') + channel.siteId;
+        c.caption = channel.name;
+        c.image = channel.lost ? 3 : (device.family == 2 ? 6 : 1);
+        c.checked = c.box = !deviceList.contains(c.key);
+        Add(std::move(c), index);
+    }
+    bool any = false;
+    for (int c : items[index].children)
+        any = any || items[c].box;
+    items[index].noChildChecked = !any;
+    items[index].expanded = !items[index].children.empty();
+    return index;
+}
+
+void CUACPanelModel::FillDevices(const CAccount& account, const CUACPanelSource& source)
+{
+    Clear();
+    if (!source.hasDocument)
+        return;
+    Item root;
+    root.kind = Item::Root;
+    root.caption = QStringLiteral("My Vyra");
+    root.image = 2;
+    root.hasBox = false;
+    const int rootIndex = Add(std::move(root), -1);
+    for (const auto& device : source.devices) {
+        if (device.nvr && IsPlaybackPlugin(device.plugin))
+            continue;
+        AddDevice(device, device.id, rootIndex, account, false);
+    }
+    items[rootIndex].expanded = !items[rootIndex].children.empty();
+}
+
+void CUACPanelModel::CollectDevices(CAccount& account, const CUACPanelSource& source) const
+{
+    QSet<QString> known;
+    auto learn = [&](auto&& self, const CUACPanelSource::Device& d, const QString& key) -> void {
+        known.insert(key);
+        for (const auto& sub : d.children)
+            self(self, sub, d.id + QLatin1Char('/') + sub.id);
+        for (const auto& c : d.channels)
+            known.insert(d.id + QLatin1Char('/') + c.siteId);
+    };
+    for (const auto& d : source.devices)
+        learn(learn, d, d.id);
+
+    QStringList deviceList;
+    QStringList nvrList;
+    for (const Item& item : items) {
+        if (item.kind == Item::Root || !known.contains(item.key))
+            continue;
+        const bool topLevel = item.parent >= 0 && items[item.parent].kind == Item::Root;
+        if (item.kind == Item::Nvr && topLevel) {
+            if (!item.box)
+                nvrList.append(item.key);
+            if (item.noChildChecked)
+                deviceList.append(item.key);
+        } else if (item.kind == Item::Nvr) {
+            // A child NVR is denied under its "parent/child" key, which the fill reads back.
+            if (!item.box || item.noChildChecked)
+                deviceList.append(item.key);
+        } else if (!item.box) {
+            deviceList.append(item.key);
+        }
+    }
+    account.SetDeviceList(deviceList);
+    account.SetNVRList(nvrList);
+}
+
+void CUACPanelModel::FillGroups(const CAccount& account, const CUACPanelSource& source)
+{
+    Clear();
+    if (!source.hasDocument)
+        return;
+    QStringList layoutList;
+    QStringList groupList;
+    account.GetLayoutList(layoutList);
+    account.GetGroupList(groupList);
+    Item root;
+    root.kind = Item::Root;
+    root.caption = vyra::StringTable::Load(344);
+    root.image = 7;
+    root.hasBox = false;
+    const int rootIndex = Add(std::move(root), -1);
+    for (const auto& group : source.groups) {
+        Item g;
+        g.kind = Item::Group;
+        g.key = group.id;
+        g.caption = group.name;
+        g.image = 8;
+        g.checked = g.box = !layoutList.contains(group.id) && !groupList.contains(group.id);
+        const int gi = Add(std::move(g), rootIndex);
+        bool any = false;
+        for (const auto& layout : group.layouts) {
+            Item l;
+            l.kind = Item::Layout;
+            l.key = group.id + QLatin1Char('/') + layout.id;
+            l.caption = layout.name;
+            l.image = 9;
+            l.checked = l.box = !layoutList.contains(l.key);
+            any = any || l.box;
+            Add(std::move(l), gi);
+        }
+        items[gi].noChildChecked = !any;
+        items[gi].expanded = !items[gi].children.empty();
+    }
+    items[rootIndex].expanded = !items[rootIndex].children.empty();
+}
+
+void CUACPanelModel::CollectGroups(CAccount& account) const
+{
+    QStringList layoutList;
+    QStringList groupList;
+    for (const Item& item : items) {
+        if (item.kind == Item::Group) {
+            if (item.noChildChecked)
+                layoutList.append(item.key);
+            if (!item.box)
+                groupList.append(item.key);
+        } else if (item.kind == Item::Layout && !item.box) {
+            layoutList.append(item.key);
+        }
+    }
+    account.SetLayoutList(layoutList);
+    account.SetGroupList(groupList);
+}
+
+// ---- clicks
+
+void CUACPanelModel::SpreadDeviceClick(int index)
+{
+    Item& item = items[index];
+    const bool c = item.box;
+    item.checked = c;
+    if (item.kind == Item::Nvr || item.kind == Item::Group) {
+        item.noChildChecked = !c;
+        auto spread = [&](auto&& self, int at) -> void {
+            for (int child : items[at].children) {
+                items[child].box = items[child].checked = c;
+                if (items[child].kind == Item::Nvr)
+                    items[child].noChildChecked = !c;
+                self(self, child);
+            }
+        };
+        spread(spread, index);
+    }
+    // The parent follows its children (the root has no box and is left alone).
+    const int up = item.parent;
+    if (up < 0 || !items[up].hasBox)
+        return;
+    Item& parent = items[up];
+    bool any = false;
+    for (int child : parent.children)
+        any = any || items[child].box;
+    if (!c) {
+        if (parent.box)
+            parent.box = parent.checked = false;
+    } else {
+        parent.box = parent.checked = AllChildrenChecked(up);
+    }
+    parent.noChildChecked = !any;
+}
+
+bool CUACPanelModel::ClickBox(int index)
+{
+    if (index < 0 || index >= int(items.size()))
+        return false;
+    Item& item = items[index];
+    if (!item.hasBox || !item.enabled)
+        return false;
+    item.box = !item.box;
+    const bool c = item.box;
+    if (item.kind == Item::Permission) {
+        if (item.level == 1) {
+            for (int child : item.children) {
+                if (items[child].enabled && items[child].box != c)
+                    items[child].box = c;
+            }
+        } else {
+            SetSubtree(index, c);
+            UpdateAncestors(index);
+        }
+        return true;
+    }
+    SpreadDeviceClick(index);
+    return true;
+}

@@ -1,0 +1,264 @@
+// Users of the main frame: the switch-user and account dialogs, the rights refresh after a
+// switch or a logout, and the captions reload after a language change.
+#include "mainframe/MainFrame.h"
+
+#include "accounts/SwitchUserDlg.h"
+#include "accounts/UACManager.h"
+#include "accounts/UACSettingDlg.h"
+#include "app/VyraClientDoc.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/CommandIds.h"
+#include "mainframe/RibbonLayout.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/RibbonBar.h"
+#include "platform/ui/StringTable.h"
+
+#include <QPointer>
+
+namespace vyra {
+
+namespace {
+
+// Reloads a dialog's texts when the language changes.
+class TextsHook final : public IDialog {
+public:
+    explicit TextsHook(std::function<void()> reload)
+        : m_reload(std::move(reload))
+    {
+    }
+    void ReloadString() override { m_reload(); }
+
+private:
+    std::function<void()> m_reload;
+};
+
+CUACPanelSource::Device PanelDevice(const CDevice& device)
+{
+    CUACPanelSource::Device d;
+    d.id = device.GetID();
+    d.name = device.GetName();
+    d.plugin = device.GetPluginName();
+    d.lost = device.IsConnectionLost();
+    d.family = device.GetNVRFamily() == 4 ? 2 : 0;
+    if (const auto* nvr = dynamic_cast<const CNVSInfo*>(&device)) {
+        d.nvr = true;
+        if (const auto children = nvr->Children()) {
+            for (const auto& child : *children) {
+                if (child)
+                    d.children.push_back(PanelDevice(*child));
+            }
+        }
+        if (const auto channels = nvr->Channels()) {
+            for (const auto& channel : *channels) {
+                if (channel)
+                    d.channels.push_back(
+                        { channel->GetID(), channel->GetName(), channel->IsConnectionLost() });
+            }
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+struct CMainFrame::AccountDialogs {
+    CIIDialog* registry = nullptr;
+    QPointer<CSwitchUserDlg> switchUser;
+    QPointer<CUACSettingDlg> accounts;
+    std::unique_ptr<TextsHook> switchUserTexts;
+    std::unique_ptr<TextsHook> accountTexts;
+};
+
+void CMainFrame::AccountDialogsDeleter::operator()(AccountDialogs* dialogs) const
+{
+    if (dialogs->registry) {
+        dialogs->registry->Unregister(dialogs->switchUserTexts.get());
+        dialogs->registry->Unregister(dialogs->accountTexts.get());
+    }
+    delete dialogs->switchUser.data();
+    delete dialogs->accounts.data();
+    delete dialogs;
+}
+
+void CMainFrame::RegisterAccountCommands()
+{
+    if (!m_accountDialogs) {
+        m_accountDialogs.reset(new AccountDialogs);
+        AccountDialogs& d = *m_accountDialogs;
+        d.registry = &m_dialogRegistry;
+        d.switchUser = new CSwitchUserDlg(this);
+        d.switchUser->SetApplyUserRights([this] { ApplyUserRights(); });
+        d.switchUser->hide();
+        d.accounts = new CUACSettingDlg(this);
+        d.accounts->SetAccountsChanged([this] { ApplyUserRights(); });
+        d.accounts->SetPanelSource([this] {
+            CUACPanelSource source;
+            CVyraClientDoc* doc = Document();
+            if (!doc)
+                return source;
+            source.hasDocument = true;
+            if (const auto devices = doc->GetDeviceManager().Devices()) {
+                for (const auto& device : *devices) {
+                    if (device)
+                        source.devices.push_back(PanelDevice(*device));
+                }
+            }
+            return source;
+        });
+        d.accounts->hide();
+        QPointer<CSwitchUserDlg> switchUser = d.switchUser;
+        QPointer<CUACSettingDlg> accounts = d.accounts;
+        d.switchUserTexts = std::make_unique<TextsHook>([switchUser] {
+            if (switchUser)
+                switchUser->OnLanguageChanged();
+        });
+        d.accountTexts = std::make_unique<TextsHook>([accounts] {
+            if (accounts)
+                accounts->OnLanguageChanged();
+        });
+        m_dialogRegistry.Register(d.switchUserTexts.get());
+        m_dialogRegistry.Register(d.accountTexts.get());
+    }
+    RegisterCommand(cmd::kSwitchUser, [this](int, const QVariant&) { OnSwitchUser(); });
+    RegisterCommand(cmd::kAccountManage, [this](int, const QVariant&) { ShowAccountManager(); });
+}
+
+CSwitchUserDlg* CMainFrame::SwitchUserDialog() const
+{
+    return m_accountDialogs ? m_accountDialogs->switchUser.data() : nullptr;
+}
+
+CUACSettingDlg* CMainFrame::AccountDialog() const
+{
+    return m_accountDialogs ? m_accountDialogs->accounts.data() : nullptr;
+}
+
+void CMainFrame::OnSwitchUser()
+{
+    if (CSwitchUserDlg* dlg = SwitchUserDialog())
+        dlg->ShowDialog();
+}
+
+void CMainFrame::ShowAccountManager()
+{
+    if (CUACSettingDlg* dlg = AccountDialog())
+        dlg->ShowDialog();
+}
+
+void CMainFrame::AddUserRightsStep(std::function<void()> step)
+{
+    if (step)
+        m_userRightsSteps.push_back(std::move(step));
+}
+
+void CMainFrame::ApplyUserRights()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    m_rights = CFrameRights::OfCurrentUser();
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+
+    if (m_ribbon) {
+        // Tabs; a hidden current tab gives way to the first tab.
+        const int current = m_ribbon->CurrentTabId();
+        bool currentHidden = false;
+        for (const RibbonTabRow& t : RibbonTabRows()) {
+            if (!m_ribbon->FindTab(t.id))
+                continue;
+            const bool shown = m_rights.Allows(t.shownBy);
+            m_ribbon->SetTabVisible(t.id, shown);
+            if (!shown && t.id == current)
+                currentHidden = true;
+        }
+        if (currentHidden && !m_ribbon->Tabs().empty())
+            m_ribbon->SelectTab(m_ribbon->Tabs().front()->Id());
+
+        UpdateCurrentUserLabel();
+
+        // Controls a right governs. The wall's sequence controls also wait for a wall link, so
+        // only their rights refusal is applied here.
+        for (const RibbonRow& row : RibbonRows()) {
+            if (row.right == FrameRight::None || !m_ribbon->HasCommand(row.id))
+                continue;
+            const bool allowed = m_rights.Allows(row.right);
+            if (row.start == RibbonStart::Disabled && allowed)
+                continue;
+            m_ribbon->SetEnabled(row.id, allowed);
+        }
+        UpdatePaneToggles();
+    }
+
+    // Nothing of the previous user stays on screen: each tile asks the new account again, and
+    // a tile that lost its device is blanked by the next paint and fetches nothing.
+    CViewerManager& viewers = doc->GetViewerManager();
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (viewers.GetAt(i, &tile) && tile)
+            tile->SetLiveAllowed(account.IsDeviceAllowed(tile->GetDeviceID()));
+    }
+    if (m_bSequenceRunning) {
+        m_bSequenceRunning = false;
+        if (m_ribbon && m_ribbon->HasCommand(cmd::kEnableSequence))
+            m_ribbon->SetChecked(cmd::kEnableSequence, false);
+    }
+    if (QWidget* view = CurrentView())
+        view->update();
+
+    for (const auto& step : m_userRightsSteps)
+        step();
+}
+
+bool CMainFrame::ReloadCaptions(bool reapplyPanes)
+{
+    if (m_paneManager) {
+        for (int id : m_paneManager->PaneIds())
+            m_paneManager->SetCaption(id, StringTable::Load(id));
+        if (reapplyPanes) {
+            const bool playback = m_ribbon && m_ribbon->CurrentTabId() == kRibbonTabPlayback;
+            if (!playback && m_paneManager->HasPane(kPaneTool))
+                m_paneVisible[1] = !m_paneManager->IsPaneClosed(kPaneTool);
+            // The event panes follow their remembered flags, each on its own.
+            const std::pair<int, int> remembered[] = { { kPaneEvent, 3 }, { kPaneAdvEvent, 4 } };
+            for (auto [pane, flag] : remembered) {
+                if (!m_paneManager->HasPane(pane))
+                    continue;
+                const bool closed = m_paneManager->IsPaneClosed(pane);
+                if (m_paneVisible[flag] && closed)
+                    m_paneManager->ShowPane(pane);
+                else if (!m_paneVisible[flag] && !closed)
+                    m_paneManager->ClosePane(pane);
+            }
+        }
+    }
+    if (!m_ribbon)
+        return false;
+    for (const auto& tab : m_ribbon->Tabs())
+        tab->SetCaption(StringTable::Load(tab->Id()));
+    for (const RibbonGroupRow& g : RibbonGroupRows()) {
+        if (RibbonTab* tab = m_ribbon->FindTab(g.tab)) {
+            if (RibbonGroup* group = tab->FindGroup(g.id))
+                group->SetCaption(StringTable::Load(g.caption ? g.caption : g.id));
+        }
+    }
+    // The controls' captions and tooltips as the ribbon was built with them.
+    for (const RibbonRow& row : RibbonRows()) {
+        if (!m_ribbon->HasCommand(row.id) || row.id == cmd::kCurrentUserLabel)
+            continue;
+        if (row.caption != kRibbonNoText)
+            m_ribbon->SetCaption(row.id, StringTable::Load(row.caption ? row.caption : row.id));
+        if (row.tooltip > 0)
+            m_ribbon->SetTooltip(row.id, StringTable::Load(row.tooltip));
+    }
+    UpdateCurrentUserLabel();
+    m_ribbon->SetCaption(cmd::kSwitchUser, StringTable::Load(552));
+    m_ribbon->SetTooltip(cmd::kSwitchUser, StringTable::Load(552));
+    m_ribbon->SetTooltip(cmd::kAbout, StringTable::Load(259));
+    return true;
+}
+
+} // namespace vyra

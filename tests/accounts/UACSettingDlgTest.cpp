@@ -1,0 +1,350 @@
+// The account dialog: what the current user is offered, Add, Apply, Delete and their
+// refusals, the password edits, and the account file they write.
+#include "tests/accounts/AccountsTestSupport.h"
+
+#include "accounts/UACPanelTree.h"
+#include "accounts/UACSettingDlg.h"
+#include "platform/ui/MessageBox.h"
+#include "settings/LoginDefaults.h"
+#include "settings/SettingsCipher.h"
+#include "tests/common/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTreeWidget>
+
+namespace {
+
+class UACSettingDlgTest : public AccountsTest {
+protected:
+    void SetUp() override
+    {
+        AccountsTest::SetUp();
+        m_dir = vyra::test::MakeTempDir("uac");
+        Put(vyra::DefaultAccountName(), "root", kGradeAdministrator)
+            ->ApplyGradeDefaults(kGradeAdministrator);
+        Put("admin2", "a", kGradeAdministrator);
+        Put("power", "p", kGradePowerUser);
+        Put("user", "u", kGradeUser);
+        Put("op", "o", kGradeOperator);
+        Put("guest", "g", kGradeGuest);
+        vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+        vyra::MessageBox::ClearShownTexts();
+    }
+    void TearDown() override
+    {
+        vyra::MessageBox::SetAutoAnswer(0);
+        AccountsTest::TearDown();
+    }
+
+    void Open(CUACSettingDlg& dlg, const QString& current)
+    {
+        ASSERT_TRUE(g_UACManager.SetCurrentUser(current));
+        dlg.SetAccountFilePath(File());
+        CUACPanelSource source;
+        source.hasDocument = true;
+        source.devices.push_back({ "CAM1", "Lobby", "Cam", false, false, 0, {}, {} });
+        CUACPanelSource::Device nvr { "NVR1", "East NVR", "MollNVRLV", true, false, 0, {}, {} };
+        nvr.channels = { { "CH1", "Gate", false }, { "CH2", "Yard", true } };
+        source.devices.push_back(nvr);
+        source.groups = { { "G1", "Floors", { { "L1", "First" }, { "L2", "Second" } } } };
+        dlg.SetPanelSource([source] { return source; });
+        dlg.hide();
+        dlg.ShowDialog();
+    }
+    QString File() const { return m_dir + "/AccountData.xml"; }
+    QByteArray FileBytes() const
+    {
+        QFile f(File());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString Plain() const
+    {
+        QString text;
+        vyra::DecryptSettingsFile(File(), text);
+        return text;
+    }
+    template <typename W> static W* Control(QWidget& dlg, int id)
+    {
+        auto* w = dlg.findChild<W*>(QString::number(id));
+        EXPECT_TRUE(w) << id;
+        return w;
+    }
+    static QStringList Listed(CUACSettingDlg& dlg)
+    {
+        QStringList names;
+        for (int g = 0; g < kGradeCount; ++g) {
+            QTreeWidgetItem* group = dlg.FindItem(QString(), g);
+            for (int i = 0; group && i < group->childCount(); ++i)
+                names << group->child(i)->text(0);
+        }
+        return names;
+    }
+    static CAccount* Stored(const QString& name)
+    {
+        for (const auto& a : g_AccountList) {
+            if (a->GetName() == name)
+                return a.get();
+        }
+        return nullptr;
+    }
+    static void Select(CUACSettingDlg& dlg, const QString& name, int grade = -1)
+    {
+        QTreeWidgetItem* item = dlg.FindItem(name, grade);
+        ASSERT_TRUE(item);
+        dlg.AccountTree()->setCurrentItem(item);
+    }
+
+    QString m_dir;
+};
+
+TEST_F(UACSettingDlgTest, WhatEachGradeIsOffered)
+{
+    struct Case {
+        QString current;
+        std::vector<int> groups;
+        QStringList listed;
+        std::vector<int> radios;
+    };
+    const Case cases[] = {
+        { vyra::DefaultAccountName(), { 0, 1, 2, 3, 4 },
+            { vyra::DefaultAccountName(), "admin2", "power", "user", "op", "guest" },
+            { 0, 1, 2, 3, 4 } },
+        { "admin2", { 1, 2, 3, 4 }, { "power", "user", "op", "guest" }, { 1, 2, 3, 4 } },
+        { "power", { 2, 3, 4 }, { "user", "op", "guest" }, { 2, 3, 4 } },
+        { "user", { 3, 4 }, { "op", "guest" }, { 3, 4 } },
+        { "op", { 4 }, { "guest" }, { 4 } },
+        { "guest", {}, {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current.toStdString());
+        CUACSettingDlg dlg;
+        Open(dlg, c.current);
+        std::vector<int> groups;
+        for (int g = 0; g < kGradeCount; ++g) {
+            if (dlg.FindItem(QString(), g))
+                groups.push_back(g);
+        }
+        EXPECT_EQ(groups, c.groups);
+        EXPECT_EQ(Listed(dlg), c.listed);
+        std::vector<int> radios;
+        for (int g = 0; g < kGradeCount; ++g) {
+            if (Control<QRadioButton>(dlg, CUACSettingDlg::IDC_GRADE0 + g)->isEnabled())
+                radios.push_back(g);
+        }
+        EXPECT_EQ(radios, c.radios);
+        const bool guest = c.current == "guest";
+        EXPECT_EQ(Control<QLineEdit>(dlg, CUACSettingDlg::IDC_ACCOUNT)->isEnabled(), !guest);
+        if (guest) {
+            // Add only reports the missing name.
+            EXPECT_TRUE(Control<QPushButton>(dlg, CUACSettingDlg::IDC_ADD)->isEnabled());
+            Control<QPushButton>(dlg, CUACSettingDlg::IDC_ADD)->click();
+            EXPECT_EQ(
+                vyra::MessageBox::ShownTexts(), QStringList { "Please input the account name." });
+        }
+        dlg.hide();
+    }
+}
+
+TEST_F(UACSettingDlgTest, ApplyRenamesAndKeepsOrChangesThePassword)
+{
+    CUACSettingDlg dlg;
+    Open(dlg, vyra::DefaultAccountName());
+    auto* name = Control<QLineEdit>(dlg, CUACSettingDlg::IDC_ACCOUNT);
+    auto* password = Control<QLineEdit>(dlg, CUACSettingDlg::IDC_PASSWORD);
+    auto* confirm = Control<QLineEdit>(dlg, CUACSettingDlg::IDC_CONFIRM);
+    auto* apply = Control<QPushButton>(dlg, CUACSettingDlg::IDC_APPLY);
+
+    // The default Administrator cannot be renamed or deleted; its password can change.
+    Select(dlg, vyra::DefaultAccountName());
+    EXPECT_FALSE(name->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(dlg, CUACSettingDlg::IDC_DELETE)->isEnabled());
+    EXPECT_TRUE(password->isEnabled());
+
+    Select(dlg, "power");
+    const QString digest = Stored("power")->GetPassword();
+    // The edits never hold the digest.
+    EXPECT_TRUE(password->text().isEmpty());
+    EXPECT_TRUE(confirm->text().isEmpty());
+    EXPECT_FALSE(apply->isEnabled());
+
+    // Rename with the password untouched: tree, list and file follow; the digest stays.
+    name->setText("power-renamed");
+    emit name->textEdited(name->text());
+    EXPECT_TRUE(apply->isEnabled());
+    apply->click();
+    EXPECT_TRUE(dlg.FindItem("power-renamed"));
+    ASSERT_TRUE(Stored("power-renamed"));
+    EXPECT_FALSE(Stored("power"));
+    EXPECT_EQ(Stored("power-renamed")->GetPassword(), digest);
+    EXPECT_TRUE(Plain().contains("power-renamed"));
+    EXPECT_FALSE(Plain().contains("\"power\""));
+
+    // Typing the digest text itself twice stores the digest of that text, never the text.
+    password->setText(digest);
+    confirm->setText(digest);
+    emit password->textEdited(digest);
+    EXPECT_TRUE(apply->isEnabled());
+    apply->click();
+    QString expected = digest;
+    HashPassword(expected);
+    EXPECT_EQ(Stored("power-renamed")->GetPassword(), expected);
+    EXPECT_TRUE(password->text().isEmpty());
+}
+
+TEST_F(UACSettingDlgTest, RefusalsLeaveTheFileAsItWas)
+{
+    CUACSettingDlg dlg;
+    Open(dlg, vyra::DefaultAccountName());
+    ASSERT_TRUE(g_UACManager.SaveAccounts(File()));
+    const QByteArray before = FileBytes();
+    auto* name = Control<QLineEdit>(dlg, CUACSettingDlg::IDC_ACCOUNT);
+    auto* password = Control<QLineEdit>(dlg, CUACSettingDlg::IDC_PASSWORD);
+    auto* confirm = Control<QLineEdit>(dlg, CUACSettingDlg::IDC_CONFIRM);
+    auto* add = Control<QPushButton>(dlg, CUACSettingDlg::IDC_ADD);
+
+    Select(dlg, QString(), kGradeOperator);
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* confirm;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "", "a", "a", "Please input the account name." },
+        { "op", "a", "a", "This account name already exists. Please rename." },
+        { "new", "a", "b", "The new password and the confirmation password do not match." },
+    };
+    for (const Case& c : cases) {
+        vyra::MessageBox::ClearShownTexts();
+        name->setText(c.name);
+        password->setText(c.password);
+        confirm->setText(c.confirm);
+        add->click();
+        EXPECT_EQ(vyra::MessageBox::ShownTexts(), QStringList { c.message });
+        EXPECT_EQ(FileBytes(), before) << c.message;
+        EXPECT_FALSE(Stored("new"));
+    }
+
+    // A User may not add an Administrator: the manager refuses and nothing is saved.
+    dlg.hide();
+    CUACSettingDlg userDlg;
+    Open(userDlg, "user");
+    Select(userDlg, QString(), -1);
+    vyra::MessageBox::ClearShownTexts();
+    // The radios do not offer grade 0; force it to show that the manager's rule holds.
+    Control<QRadioButton>(userDlg, CUACSettingDlg::IDC_GRADE0)->setEnabled(true);
+    Control<QRadioButton>(userDlg, CUACSettingDlg::IDC_GRADE0)->click();
+    Control<QLineEdit>(userDlg, CUACSettingDlg::IDC_ACCOUNT)->setText("sneaky");
+    Control<QPushButton>(userDlg, CUACSettingDlg::IDC_ADD)->click();
+    EXPECT_EQ(
+        vyra::MessageBox::ShownTexts(), QStringList { "Your account may not make this change." });
+    EXPECT_FALSE(Stored("sneaky"));
+    EXPECT_EQ(FileBytes(), before);
+    userDlg.hide();
+}
+
+TEST_F(UACSettingDlgTest, AddDeleteAndAFailedWrite)
+{
+    CUACSettingDlg dlg;
+    Open(dlg, vyra::DefaultAccountName());
+    Select(dlg, QString(), kGradeOperator);
+    // Deny the camera on the device tab before adding.
+    CUACPanelTree* devices = dlg.Panel(1);
+    const int cam = dlg.DeviceModel().Find(CUACPanelItem::Camera, "CAM1");
+    ASSERT_GT(cam, 0);
+    devices->ClickItem(cam);
+    Control<QLineEdit>(dlg, CUACSettingDlg::IDC_ACCOUNT)->setText("night");
+    Control<QLineEdit>(dlg, CUACSettingDlg::IDC_PASSWORD)->setText("pw");
+    Control<QLineEdit>(dlg, CUACSettingDlg::IDC_CONFIRM)->setText("pw");
+    Control<QPushButton>(dlg, CUACSettingDlg::IDC_ADD)->click();
+    ASSERT_TRUE(Stored("night"));
+    EXPECT_EQ(Stored("night")->GetGrade(), kGradeOperator);
+    EXPECT_TRUE(Stored("night")->CheckPassword("pw"));
+    EXPECT_FALSE(Stored("night")->IsDeviceAllowed("CAM1"));
+    EXPECT_EQ(dlg.AccountTree()->currentItem()->text(0), "night");
+    EXPECT_TRUE(Plain().contains("night"));
+    // Selecting it again shows the camera unchecked.
+    EXPECT_FALSE(
+        dlg.DeviceModel().items[dlg.DeviceModel().Find(CUACPanelItem::Camera, "CAM1")].box);
+
+    // Deleting the last account of a group selects the group and empties the edits.
+    Select(dlg, "op");
+    Control<QPushButton>(dlg, CUACSettingDlg::IDC_DELETE)->click();
+    EXPECT_FALSE(Stored("op"));
+    Select(dlg, "night");
+    Control<QPushButton>(dlg, CUACSettingDlg::IDC_DELETE)->click();
+    EXPECT_EQ(dlg.AccountTree()->currentItem(), dlg.FindItem(QString(), kGradeOperator));
+    EXPECT_TRUE(Control<QLineEdit>(dlg, CUACSettingDlg::IDC_ACCOUNT)->text().isEmpty());
+    EXPECT_FALSE(Plain().contains("night"));
+
+    // The file cannot be written (a folder stands at its path): shown with path and reason;
+    // the change stays in memory.
+    QFile::remove(File());
+    ASSERT_TRUE(QDir().mkpath(File()));
+    vyra::MessageBox::ClearShownTexts();
+    Select(dlg, "guest");
+    Control<QPushButton>(dlg, CUACSettingDlg::IDC_DELETE)->click();
+    EXPECT_FALSE(Stored("guest"));
+    ASSERT_EQ(vyra::MessageBox::ShownTexts().size(), 1);
+    EXPECT_TRUE(vyra::MessageBox::ShownTexts()[0].startsWith(
+        "The account file " + File() + " was not written: "));
+    dlg.hide();
+}
+
+TEST_F(UACSettingDlgTest, PanelsFollowTheSelectedAccount)
+{
+    CUACSettingDlg dlg;
+    Open(dlg, vyra::DefaultAccountName());
+    Stored("guest")->SetLayoutList({ "G1/L2" });
+    Stored("guest")->SetDeviceList({ "NVR1/CH2" });
+    dlg.hide();
+    dlg.ShowDialog();
+    Select(dlg, "guest");
+    // A Guest: the greyed permissions are shown white on light grey.
+    int greyed = 0;
+    for (const CUACPanelItem& item : dlg.PermissionModel().items) {
+        if (!item.enabled) {
+            ++greyed;
+            QTreeWidgetItem* shown
+                = dlg.Panel(0)->ItemOf(int(&item - &dlg.PermissionModel().items[0]));
+            EXPECT_EQ(shown->background(0).color(), QColor(204, 204, 204));
+            EXPECT_FALSE(shown->flags() & Qt::ItemIsUserCheckable);
+            // Its children keep their own state: Qt must not grey them with it.
+            EXPECT_TRUE(shown->flags() & Qt::ItemIsEnabled);
+        }
+    }
+    EXPECT_EQ(greyed, kAuthorityCount - 10);
+    EXPECT_TRUE(dlg.grab().save(vyra::test::ShotsDir() + "/accounts-manage-authority.png"));
+    auto* tabs = Control<QTabBar>(dlg, CUACSettingDlg::IDC_TAB);
+    EXPECT_EQ(tabs->tabText(1), "Vyra Devices");
+    tabs->setCurrentIndex(1);
+    EXPECT_TRUE(dlg.Panel(1)->isVisible() && !dlg.Panel(0)->isVisible());
+    const auto& devices = dlg.DeviceModel();
+    EXPECT_FALSE(devices.items[devices.Find(CUACPanelItem::Channel, "NVR1/CH2")].box);
+    // The NVR itself is not listed, so its box stays checked.
+    EXPECT_TRUE(devices.items[devices.Find(CUACPanelItem::Nvr, "NVR1")].box);
+    EXPECT_TRUE(dlg.grab().save(vyra::test::ShotsDir() + "/accounts-manage-devices.png"));
+    tabs->setCurrentIndex(2);
+    const auto& groups = dlg.GroupModel();
+    EXPECT_FALSE(groups.items[groups.Find(CUACPanelItem::Layout, "G1/L2")].box);
+    EXPECT_TRUE(groups.items[groups.Find(CUACPanelItem::Layout, "G1/L1")].box);
+    EXPECT_TRUE(dlg.grab().save(vyra::test::ShotsDir() + "/accounts-manage-groups.png"));
+
+    // A panel click marks the shown account changed; selecting another drops the change.
+    dlg.Panel(2)->ClickItem(groups.Find(CUACPanelItem::Layout, "G1/L1"));
+    EXPECT_TRUE(dlg.IsChanged());
+    EXPECT_TRUE(Control<QPushButton>(dlg, CUACSettingDlg::IDC_APPLY)->isEnabled());
+    Select(dlg, "op");
+    EXPECT_FALSE(dlg.IsChanged());
+    QStringList layouts;
+    Stored("guest")->GetLayoutList(layouts);
+    EXPECT_EQ(layouts, QStringList { "G1/L2" });
+    dlg.hide();
+}
+
+} // namespace

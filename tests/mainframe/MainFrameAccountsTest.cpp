@@ -1,0 +1,259 @@
+// Switching user, logging out and managing accounts in the real main window with its
+// document (the demo data on the simulator).
+#include "mainframe/MainFrame.h"
+
+#include "accounts/SwitchUserDlg.h"
+#include "accounts/UACManager.h"
+#include "accounts/UACPanelTree.h"
+#include "accounts/UACSettingDlg.h"
+#include "app/VyraClientDoc.h"
+#include "devices/DeviceClock.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/PlaybackProgram.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
+#include "platform/ui/StringTable.h"
+#include "runtime/Globals.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "settings/LoginDefaults.h"
+#include "tests/common/TestEnv.h"
+#include "tools/vyra-demo-seed/DemoSeed.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vyra;
+
+namespace {
+
+class MainFrameAccountsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = test::MakeTempDir(QStringLiteral("users"));
+        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
+        g_szBrand = QStringLiteral("Kestrava");
+        g_szProduct = QStringLiteral("KEST-Client");
+        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
+        CVyraClientDoc::SetStartupSettleMs(0);
+        SetPlaybackProgramCheck([] { return false; });
+        vyrasim::SimControl::Reset();
+        vyrasim::SimControl::UseManualClock(1765700000000);
+        CDeviceClock::Set(&m_clock);
+        MessageBox::SetAutoAnswer(IDOK);
+        MessageBox::ClearShownTexts();
+        g_AccountList.clear();
+        g_bLoggedOut = 0;
+        auto admin = std::make_unique<CAccount>(DefaultAccountName(), QStringLiteral("root"), 0);
+        admin->ApplyGradeDefaults(0);
+        g_AccountList.push_back(std::move(admin));
+        g_UACManager.SetCurrentUser(DefaultAccountName());
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_doc.reset();
+        CDeviceClock::Set(nullptr);
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        g_bLoggedOut = 0;
+        vyrasim::SimControl::Reset();
+        MessageBox::SetAutoAnswer(0);
+        SetPlaybackProgramCheck({});
+        qunsetenv("VYRA_DOCUMENTS_DIR");
+    }
+
+    void Start()
+    {
+        DemoSeedResult seeded;
+        QString error;
+        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
+        m_shown = seeded.shownChannels;
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_frame->KillTimer(0);
+        m_frame->resize(1400, 900);
+        m_frame->show();
+        QApplication::processEvents();
+    }
+
+    // Types into the switch-user dialog that command 62510 opens and presses OK.
+    void SwitchTo(const QString& user, const QString& password)
+    {
+        ASSERT_TRUE(m_frame->OnCommand(cmd::kSwitchUser, {}));
+        CSwitchUserDlg* dlg = m_frame->SwitchUserDialog();
+        ASSERT_TRUE(dlg && dlg->isVisible());
+        auto* name = dlg->findChild<QLineEdit*>(QString::number(CSwitchUserDlg::IDC_USERNAME));
+        auto* pw = dlg->findChild<QLineEdit*>(QString::number(CSwitchUserDlg::IDC_PASSWORD));
+        QTest::keyClicks(name, user);
+        QTest::keyClicks(pw, password);
+        QTest::mouseClick(
+            dlg->findChild<QPushButton*>(QString::number(CSwitchUserDlg::IDC_OK)), Qt::LeftButton);
+        EXPECT_FALSE(dlg->isVisible());
+    }
+
+    std::map<QString, bool> TileFlags() const
+    {
+        std::map<QString, bool> flags;
+        CViewerManager& viewers = m_doc->GetViewerManager();
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            if (viewers.GetAt(i, &tile) && tile)
+                flags[tile->GetDeviceID()] = tile->IsLiveAllowed();
+        }
+        return flags;
+    }
+
+    bool TabShown(int tab) const { return m_frame->GetRibbonBar()->FindTab(tab)->IsVisible(); }
+
+    QString m_root;
+    QStringList m_shown;
+    vyra::ManualClock m_clock;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CVyraClientDoc> m_doc;
+};
+
+} // namespace
+
+TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
+{
+    Start();
+    ASSERT_GE(m_shown.size(), 2);
+    const QString denied = m_shown[0];
+    auto op = std::make_unique<CAccount>(QStringLiteral("op"), QStringLiteral("oppw"), 3);
+    for (const auto& authority : op->Authorities())
+        authority->SetAllowed(1);
+    op->SetDeviceList({ denied });
+    g_AccountList.push_back(std::move(op));
+
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ribbon->RunIdleUpdate();
+    const QString adminDump = ribbon->Dump();
+    const auto adminTiles = TileFlags();
+    for (const auto& [key, allowed] : adminTiles)
+        EXPECT_TRUE(allowed) << key.toStdString();
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
+    m_frame->m_bSequenceRunning = true;
+
+    // The Operator: the tabs of rights it does not have go, the Playback tab was current so
+    // the first tab comes in front; its denied channel is no longer live; the tour stopped.
+    SwitchTo(QStringLiteral("op"), QStringLiteral("oppw"));
+    EXPECT_EQ(g_UACManager.GetCurrentUserName(), QStringLiteral("op"));
+    EXPECT_EQ(ribbon->State(cmd::kCurrentUserLabel).caption, QStringLiteral("Current User: op"));
+    EXPECT_FALSE(TabShown(kRibbonTabEmap));
+    EXPECT_FALSE(TabShown(kRibbonTabPlayback));
+    EXPECT_FALSE(TabShown(kRibbonTabVideoWall));
+    EXPECT_EQ(ribbon->CurrentTabId(), kRibbonTabLiveview);
+    EXPECT_FALSE(m_frame->m_bSequenceRunning);
+    EXPECT_FALSE(ribbon->State(cmd::kSettings).enabled);
+    EXPECT_FALSE(ribbon->State(cmd::kAccountManage).enabled);
+    // Full screen is open to every grade that has the flag.
+    EXPECT_TRUE(ribbon->State(cmd::kFullScreen).enabled);
+    const auto opTiles = TileFlags();
+    for (const auto& [key, allowed] : opTiles)
+        EXPECT_EQ(allowed, key != denied) << key.toStdString();
+
+    // Logout: every key refused, the label without a name.
+    ASSERT_TRUE(m_frame->OnCommand(cmd::kSwitchUser, {}));
+    QTest::mouseClick(m_frame->SwitchUserDialog()->findChild<QPushButton*>(
+                          QString::number(CSwitchUserDlg::IDC_LOGOUT)),
+        Qt::LeftButton);
+    EXPECT_EQ(g_bLoggedOut, 1);
+    EXPECT_EQ(ribbon->State(cmd::kCurrentUserLabel).caption, QStringLiteral("Current User: "));
+    for (const auto& [key, allowed] : TileFlags())
+        EXPECT_FALSE(allowed) << key.toStdString();
+    for (int id : { cmd::kSearchDevice, cmd::kLayout2x2, cmd::kFullScreen })
+        EXPECT_FALSE(ribbon->State(id).enabled) << id;
+    ribbon->RunIdleUpdate();
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/mainframe-logged-out.png"));
+
+    // Back as the default Administrator: the first state again.
+    SwitchTo(DefaultAccountName(), QStringLiteral("root"));
+    EXPECT_EQ(g_bLoggedOut, 0);
+    EXPECT_TRUE(
+        TabShown(kRibbonTabEmap) && TabShown(kRibbonTabPlayback) && TabShown(kRibbonTabVideoWall));
+    ribbon->RunIdleUpdate();
+    EXPECT_EQ(ribbon->Dump().toStdString(), adminDump.toStdString());
+    EXPECT_EQ(TileFlags(), adminTiles);
+}
+
+TEST_F(MainFrameAccountsTest, AccountDialogFromTheRibbonListsTheDevicesAndRefreshesRights)
+{
+    Start();
+    auto op = std::make_unique<CAccount>(QStringLiteral("op"), QStringLiteral("oppw"), 3);
+    g_AccountList.push_back(std::move(op));
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->State(cmd::kAccountManage).enabled);
+    ASSERT_TRUE(ribbon->Execute(cmd::kAccountManage));
+    CUACSettingDlg* dlg = m_frame->AccountDialog();
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    dlg->SetAccountFilePath(m_root + QStringLiteral("/AccountData.xml"));
+    // The device panel shows the document's devices under its root.
+    ASSERT_FALSE(dlg->DeviceModel().items.empty());
+    EXPECT_GT(dlg->DeviceModel().items[0].children.size(), 0u);
+    const QString nvr = m_shown[0].section(QLatin1Char('/'), 0, 0);
+    EXPECT_GE(dlg->DeviceModel().Find(CUACPanelItem::Nvr, nvr), 0);
+
+    // The Operator loses a channel; Apply saves it and the frame follows at once.
+    dlg->AccountTree()->setCurrentItem(dlg->FindItem(QStringLiteral("op")));
+    const int channel = dlg->DeviceModel().Find(CUACPanelItem::Channel, m_shown[0]);
+    ASSERT_GT(channel, 0);
+    dlg->Panel(1)->ClickItem(channel);
+    dlg->findChild<QPushButton*>(QString::number(CUACSettingDlg::IDC_APPLY))->click();
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
+        << MessageBox::ShownTexts().join("|").toStdString();
+    CAccount stored;
+    ASSERT_TRUE(g_UACManager.FindAccount(QStringLiteral("op"), stored));
+    EXPECT_FALSE(stored.IsDeviceAllowed(m_shown[0]));
+    EXPECT_TRUE(QFile::exists(m_root + QStringLiteral("/AccountData.xml")));
+    dlg->hide();
+
+    // A language change reaches the dialogs through the frame's registry.
+    m_frame->DialogRegistry().UpdateAll();
+    EXPECT_EQ(m_frame->SwitchUserDialog()->windowTitle(),
+        QStringLiteral("KEST-Client Switch User Dialog"));
+}
+
+TEST_F(MainFrameAccountsTest, LanguageChangeReloadsCaptionsAndPaneStates)
+{
+    Start();
+    const QString pack = m_root + QStringLiteral("/VyraClient_UItest.strings");
+    QFile file(pack);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("106\tLIVE\n552\tWechseln\n711\tBenutzer\n127\tGeraete\n120\tAnsicht\n"
+               "554\tBenutzerwechsel\n434\tEigenes Raster\n");
+    file.close();
+    ASSERT_TRUE(StringTable::SetLanguagePack(pack));
+    // Pane 429 is remembered closed while it is open: the reload closes it, whatever 402 does.
+    DockingPaneManager* panes = m_frame->GetPaneManager();
+    const bool has429 = panes->HasPane(kPaneAdvEvent);
+    if (has429) {
+        panes->ShowPane(kPaneAdvEvent);
+        m_frame->m_paneVisible[4] = false;
+    }
+    m_frame->DialogRegistry().UpdateAll();
+    m_frame->ReloadString();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    EXPECT_EQ(ribbon->FindTab(kRibbonTabLiveview)->Caption(), QStringLiteral("LIVE"));
+    EXPECT_EQ(ribbon->State(cmd::kSwitchUser).caption, QStringLiteral("Wechseln"));
+    EXPECT_EQ(ribbon->State(cmd::kSwitchUser).tooltip, QStringLiteral("Wechseln"));
+    EXPECT_EQ(ribbon->State(cmd::kUserDefinedLayout).tooltip, QStringLiteral("Eigenes Raster"));
+    EXPECT_EQ(ribbon->FindGroup(grp::kDisplayMode)->Caption(), QStringLiteral("Ansicht"));
+    EXPECT_EQ(ribbon->State(cmd::kCurrentUserLabel).caption,
+        QStringLiteral("Benutzer: ") + DefaultAccountName());
+    EXPECT_EQ(
+        m_frame->SwitchUserDialog()->windowTitle(), QStringLiteral("KEST-Client Benutzerwechsel"));
+    if (has429)
+        EXPECT_TRUE(panes->IsPaneClosed(kPaneAdvEvent));
+    StringTable::SetLanguagePack(QString());
+}
