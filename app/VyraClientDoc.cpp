@@ -82,6 +82,7 @@ void CVyraClientDoc::RegisterSections()
             WriteDevicesSection(doc, section);
         });
     RegisterEMapSections();
+    RegisterAdvEventSections();
     m_settingsFiles->SetConnectionMapReader(
         [this](CXmlDocument&, const IEnXMLDOMElement& root) { ReadConnectionMap(root); });
     m_settingsFiles->SetConnectionMapWriter(
