@@ -7,6 +7,7 @@
 //
 // UI thread only, unless an operation says otherwise.
 
+#include "devicemgmt/VyraClientControl.h"
 #include "liveview/LayoutSelection.h"
 #include "liveview/LiveviewHost.h"
 #include "mainframe/CommandIds.h"
@@ -239,6 +240,8 @@ public:
 
     // The dialog registry of the program (language changes).
     CIIDialog& DialogRegistry() { return m_dialogRegistry; }
+    // The client control: made with the frame, gone with it.
+    CVyraClientControl& GetClientControl() { return m_clientControl; }
     // The named mutex every codec open and close of the process takes.
     vyra::CriticalSection& CodecMutex() { return m_codecMutex; }
     // The engine's monitor id for this process, from its connection mode query.
@@ -305,6 +308,13 @@ public:
     void SetDeviceOnMapState(const QString& siteKey, bool placed);
     void DeleteEmapPicture(const QString& picturePath);
     void RefreshEmapTree();
+    // The E-map tab's combos 701 (pop-up windows at once, "1".."10") and 702 (seconds a pop-up
+    // stays): filled when the tab is entered, their choice sets g_emapPopupLimit and
+    // g_emapPopupDuration.
+    void FillPopoutLimitCombo();
+    void FillPopoutDurationCombo();
+    void OnPopoutWindowLimit();
+    void OnPopoutWindowDuration();
 
     // ---- settings sheet, about box, close (MainFrameSettings.cpp)
     // A page of the Settings sheet: pages are shown by order; make builds a fresh page each
@@ -380,6 +390,7 @@ private:
     QStatusBar* m_statusBar = nullptr;
     std::map<int, QPointer<QWidget>> m_paneDialogs;
     CIIDialog m_dialogRegistry;
+    CVyraClientControl m_clientControl;
     CFrameRights m_rights;
     CommandHandlers m_commands;
     std::map<int, std::function<void()>> m_timerWork;

@@ -161,6 +161,10 @@ void CMainFrame::ConnectRibbonSignals()
         m_nCurrentTab = tab;
         PublishCurrentTab();
         UpdatePaneToggles();
+        if (tab == kRibbonTabEmap) {
+            FillPopoutLimitCombo();
+            FillPopoutDurationCombo();
+        }
     });
 }
 
