@@ -88,6 +88,7 @@ void CVyraClientDoc::RegisterSections()
         QStringLiteral("SeqManagerSetting"), [this](CXmlDocument& doc, IEnXMLDOMElement& section) {
             m_seqManager.WriteXml(doc, section);
         });
+    RegisterAdvEventSections();
     m_settingsFiles->SetConnectionMapReader(
         [this](CXmlDocument&, const IEnXMLDOMElement& root) { ReadConnectionMap(root); });
     m_settingsFiles->SetConnectionMapWriter(

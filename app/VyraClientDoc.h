@@ -8,16 +8,16 @@
 //
 // UI thread only, except the thread procedures at the end.
 
-#include "xml/EnXMLDOMElement.h"
+#include "devices/DeviceManager.h"
 #include "emap/EMapManager.h"
 #include "emap/EMapReports.h"
 #include "emap/EMapSections.h"
 #include "emap/WebPage.h"
 #include "settings/SettingsFiles.h"
-#include "devices/DeviceManager.h"
 #include "liveview/SeqManager.h"
 #include "liveview/ViewPageInfo.h"
 #include "liveview/ViewerManager.h"
+#include "xml/EnXMLDOMElement.h"
 
 #include <QString>
 
@@ -126,6 +126,10 @@ public:
     bool UpdateGoogleMapPosition();
     void PlaceGoogleMapMarkers();
     bool ShowCameraOnGoogleMap(const QString& siteID);
+    // Shows a map site's camera in the first live-view cell of the client area: a placed site
+    // is found by its stored address and channel index (its key may have changed since), else
+    // by the key itself. False when no camera or no cell is found.
+    bool ShowSiteInLiveView(const QString& siteID);
     bool AddCameraToGoogleMap(const QString& siteID, double longitude, double latitude);
     bool MoveCameraOnGoogleMap(const QString& siteID, double longitude, double latitude);
     void AddGoogleMap(
@@ -153,6 +157,11 @@ public:
     void ReadGoogleMapsSection(const IEnXMLDOMElement& section);
     void WriteEMapsSection(CXmlDocument& doc, IEnXMLDOMElement& section);
     void ReadEMapsSection(const IEnXMLDOMElement& section);
+    // "AdvEvent_Current" (history false) and "AdvEvent_History" (true): the row limit and the
+    // event-type mask of the list, kept in the frame's client control. Read only while the
+    // main window exists.
+    bool ReadAdvEventSetting(const IEnXMLDOMElement& section, bool history);
+    void WriteAdvEventSettings(CXmlDocument& doc, IEnXMLDOMElement& section, bool history);
 
     // How long the new-document step lets the splash keep painting before it reloads the
     // event configuration (2000 ms; tests shorten it).
@@ -161,6 +170,7 @@ public:
 private:
     void RegisterSections();
     void RegisterEMapSections();
+    void RegisterAdvEventSections();
     // A first geographic map, and a "Default" picture map when "Emap0.jpg" waits in the map
     // folder; never a second one.
     void AddDefaultMaps();

@@ -8,6 +8,7 @@
 #include "emap/EMapRecord.h"
 #include "emap/EMapReports.h"
 #include "emap/EMapView.h"
+#include "liveview/LiveviewView.h"
 #include "mainframe/MainFrame.h"
 #include "platform/core/Text.h"
 #include "xml/XmlDocument.h"
@@ -270,6 +271,36 @@ bool CVyraClientDoc::ShowCameraOnGoogleMap(const QString& siteID)
     if ((flags & 1) && m_emapManager.GetSitePosition(siteID, lon, lat, rotate, style))
         m_webPage.InvokeScript(QStringLiteral("MoveTo"), { Coordinate(lon), Coordinate(lat) });
     return m_webPage.InvokeScript(QStringLiteral("NewCameraInfo"), { None(), QString() });
+}
+
+bool CVyraClientDoc::ShowSiteInLiveView(const QString& siteID)
+{
+    CDevice* camera = nullptr;
+    int flags = 0;
+    if (m_emapManager.GetSitePlacement(siteID, flags)) {
+        QString siteIP, mac;
+        int index = 0;
+        if (m_emapManager.GetSiteCamera(siteID, siteIP, mac, index))
+            m_deviceManager.FindChannelByIPAndIndex(siteIP, index, camera);
+    } else {
+        m_deviceManager.FindChannel(siteID, camera);
+    }
+    CMainFrame* frame = GetMainFrame();
+    if (!camera || !frame || !frame->ClientArea())
+        return false;
+    // The first cell: the lowest cell index of the grid in the client area.
+    CLiveviewView* cell = nullptr;
+    for (CLiveviewView* c : frame->ClientArea()->findChildren<CLiveviewView*>()) {
+        if (!cell || c->GetCellIndex() < cell->GetCellIndex())
+            cell = c;
+    }
+    if (!cell)
+        return false;
+    QString key;
+    camera->AppendKeyPath(key);
+    cell->RegisterViewer(key);
+    cell->update();
+    return true;
 }
 
 bool CVyraClientDoc::AddCameraToGoogleMap(const QString& siteID, double longitude, double latitude)

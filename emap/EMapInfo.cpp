@@ -25,112 +25,17 @@ CEMapInfo::CEMapInfo()
 
 CEMapInfo::~CEMapInfo() = default;
 
-CEMapSiteInfo* CEMapInfo::FirstSite(const QString& id)
-{
-    for (CEMapSiteInfo& site : m_sites) {
-        if (site.GetID() == id)
-            return &site;
-    }
-    return nullptr;
-}
-
-const CEMapSiteInfo* CEMapInfo::FirstSite(const QString& id) const
-{
-    return const_cast<CEMapInfo*>(this)->FirstSite(id);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Sites
 
 void CEMapInfo::AddSite(const QString& id, double x, double y, int rotate, int style)
 {
-    if (HasSite(id)) {
-        for (CEMapSiteInfo& site : m_sites) {
-            if (site.GetID() == id) {
-                site.SetPlacement(id, x, y, rotate);
-                site.SetIPCamStyle(style);
-            }
-        }
-        return;
-    }
-    CEMapSiteInfo site;
-    site.SetPlacement(id, x, y, rotate);
-    site.SetIPCamStyle(style);
-    m_sites.push_back(site);
-}
-
-void CEMapInfo::RemoveSite(const QString& id)
-{
-    const auto it = std::find_if(
-        m_sites.begin(), m_sites.end(), [&](const CEMapSiteInfo& s) { return s.GetID() == id; });
-    if (it != m_sites.end())
-        m_sites.erase(it);
-}
-
-void CEMapInfo::RemoveSitesContaining(const QString& text)
-{
-    std::erase_if(m_sites,
-        [&](const CEMapSiteInfo& s) { return s.GetID().contains(text, Qt::CaseSensitive); });
-}
-
-bool CEMapInfo::GetSiteID(int index, QString& id) const
-{
-    if (index < 0 || index >= GetSiteCount())
-        return false;
-    id = m_sites[size_t(index)].GetID();
-    return true;
-}
-
-bool CEMapInfo::HasSite(const QString& id) const
-{
-    return FirstSite(id) != nullptr;
-}
-
-bool CEMapInfo::HasSiteIP(const QString& siteIP) const
-{
-    return std::any_of(m_sites.begin(), m_sites.end(),
-        [&](const CEMapSiteInfo& s) { return s.GetSiteIP() == siteIP; });
-}
-
-bool CEMapInfo::HasCamera(const QString& siteIP, int cameraIndex) const
-{
-    return std::any_of(m_sites.begin(), m_sites.end(), [&](const CEMapSiteInfo& s) {
-        return s.GetSiteIP() == siteIP && s.GetCameraIndex() == cameraIndex;
-    });
-}
-
-bool CEMapInfo::SetSiteCamera(
-    const QString& id, const QString& siteIP, const QString& mac, int cameraIndex)
-{
-    CEMapSiteInfo* site = FirstSite(id);
-    if (!site)
-        return false;
-    site->SetCamera(siteIP, mac, cameraIndex);
-    return true;
-}
-
-bool CEMapInfo::GetSiteCamera(
-    const QString& id, QString& siteIP, QString& mac, int& cameraIndex) const
-{
-    const CEMapSiteInfo* site = FirstSite(id);
-    if (!site)
-        return false;
-    site->GetCamera(siteIP, mac, cameraIndex);
-    return true;
-}
-
-void CEMapInfo::UpdateSiteIdentity(const QString& oldID, const QString& newID,
-    const QString& siteIP, const QString& mac, int cameraIndex)
-{
-    for (CEMapSiteInfo& site : m_sites) {
-        if (site.GetID() == oldID)
-            site.SetIdentity(newID, siteIP, mac, cameraIndex);
-    }
+    m_sites.Place(id, x, y, rotate, style);
 }
 
 bool CEMapInfo::SetSitePosition(const QString& id, double x, double y, int rotate, int style)
 {
-    CEMapSiteInfo* site = FirstSite(id);
+    CEMapSiteInfo* site = m_sites.First(id);
     if (!site)
         return false;
     site->SetPlacement(id, x, y, rotate);
@@ -141,7 +46,7 @@ bool CEMapInfo::SetSitePosition(const QString& id, double x, double y, int rotat
 bool CEMapInfo::GetSitePosition(
     const QString& id, double& x, double& y, int& rotate, int& style) const
 {
-    const CEMapSiteInfo* site = FirstSite(id);
+    const CEMapSiteInfo* site = m_sites.First(id);
     if (!site)
         return false;
     site->GetPosition(x, y, rotate);
@@ -151,7 +56,7 @@ bool CEMapInfo::GetSitePosition(
 
 bool CEMapInfo::SetSiteRotate(const QString& id, int rotate)
 {
-    CEMapSiteInfo* site = FirstSite(id);
+    CEMapSiteInfo* site = m_sites.First(id);
     if (!site)
         return false;
     site->SetRotate(rotate);
@@ -160,7 +65,7 @@ bool CEMapInfo::SetSiteRotate(const QString& id, int rotate)
 
 bool CEMapInfo::SetSiteStyle(const QString& id, int style)
 {
-    CEMapSiteInfo* site = FirstSite(id);
+    CEMapSiteInfo* site = m_sites.First(id);
     if (!site)
         return false;
     site->SetIPCamStyle(style);
@@ -169,7 +74,7 @@ bool CEMapInfo::SetSiteStyle(const QString& id, int style)
 
 bool CEMapInfo::GetSiteMAC(const QString& id, QString& mac) const
 {
-    const CEMapSiteInfo* site = FirstSite(id);
+    const CEMapSiteInfo* site = m_sites.First(id);
     if (!site)
         return false;
     mac = site->GetMAC();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "emap/EMapSiteInfo.h"
+#include "emap/EMapSiteList.h"
 
 #include <QString>
 
@@ -40,20 +40,33 @@ public:
     // Every site with the ID takes the values (its camera identity stays); a new ID is appended.
     void AddSite(const QString& id, double x, double y, int rotate, int style);
     // Erases the first site with the ID.
-    void RemoveSite(const QString& id);
+    void RemoveSite(const QString& id) { m_sites.RemoveFirst(id); }
     // Erases every site whose ID contains the text (case-sensitive), consecutive ones too.
-    void RemoveSitesContaining(const QString& text);
-    int GetSiteCount() const { return int(m_sites.size()); }
-    bool GetSiteID(int index, QString& id) const;
-    bool HasSite(const QString& id) const;
-    bool HasSiteIP(const QString& siteIP) const;
-    bool HasCamera(const QString& siteIP, int cameraIndex) const;
+    void RemoveSitesContaining(const QString& text) { m_sites.RemoveContaining(text); }
+    int GetSiteCount() const { return m_sites.Count(); }
+    bool GetSiteID(int index, QString& id) const { return m_sites.IdAt(index, id); }
+    bool HasSite(const QString& id) const { return m_sites.Has(id); }
+    bool HasSiteIP(const QString& siteIP) const { return m_sites.HasSiteIP(siteIP); }
+    bool HasCamera(const QString& siteIP, int cameraIndex) const
+    {
+        return m_sites.HasCamera(siteIP, cameraIndex);
+    }
     bool SetSiteCamera(
-        const QString& id, const QString& siteIP, const QString& mac, int cameraIndex);
-    bool GetSiteCamera(const QString& id, QString& siteIP, QString& mac, int& cameraIndex) const;
+        const QString& id, const QString& siteIP, const QString& mac, int cameraIndex)
+    {
+        return m_sites.SetCamera(id, siteIP, mac, cameraIndex);
+    }
+    bool GetSiteCamera(const QString& id, QString& siteIP, QString& mac, int& cameraIndex) const
+    {
+        return m_sites.GetCamera(id, siteIP, mac, cameraIndex);
+    }
     // Every site with the old ID takes the new ID and identity; positions stay.
     void UpdateSiteIdentity(const QString& oldID, const QString& newID, const QString& siteIP,
-        const QString& mac, int cameraIndex);
+        const QString& mac, int cameraIndex)
+    {
+        m_sites.UpdateIdentity(oldID, newID, siteIP, mac, cameraIndex);
+    }
+    const CEMapSiteList& Sites() const { return m_sites; }
     bool SetSitePosition(const QString& id, double x, double y, int rotate, int style);
     bool GetSitePosition(const QString& id, double& x, double& y, int& rotate, int& style) const;
     bool SetSiteRotate(const QString& id, int rotate);
@@ -93,15 +106,13 @@ public:
     void TreeRemoveSitesContaining(const QString& text);
 
 private:
-    CEMapSiteInfo* FirstSite(const QString& id);
-    const CEMapSiteInfo* FirstSite(const QString& id) const;
     void ReportSites(IEMapReports& reports) const;
 
     QString m_id;
     QString m_name;
     QString m_fileName;
     std::vector<std::unique_ptr<CEMapInfo>> m_children;
-    std::vector<CEMapSiteInfo> m_sites;
+    CEMapSiteList m_sites;
     std::vector<QString> m_keptChildren;
 };
 

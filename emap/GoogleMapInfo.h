@@ -1,10 +1,8 @@
 #pragma once
 
-#include "emap/EMapSiteInfo.h"
+#include "emap/EMapSiteList.h"
 
 #include <QString>
-
-#include <vector>
 
 namespace vyra {
 
@@ -39,30 +37,37 @@ public:
     // appended with style 1.
     void AddSite(const QString& id, double longitude, double latitude);
     // Erases every site with the ID.
-    void RemoveSite(const QString& id);
+    void RemoveSite(const QString& id) { m_sites.RemoveAll(id); }
     // Erases every site whose ID contains the text (case-sensitive).
-    void RemoveSitesContaining(const QString& text);
-    int GetSiteCount() const { return int(m_sites.size()); }
-    bool GetSiteID(int index, QString& id) const;
-    bool HasSite(const QString& id) const;
-    bool HasCamera(const QString& siteIP, int cameraIndex) const;
+    void RemoveSitesContaining(const QString& text) { m_sites.RemoveContaining(text); }
+    int GetSiteCount() const { return m_sites.Count(); }
+    bool GetSiteID(int index, QString& id) const { return m_sites.IdAt(index, id); }
+    bool HasSite(const QString& id) const { return m_sites.Has(id); }
+    bool HasCamera(const QString& siteIP, int cameraIndex) const
+    {
+        return m_sites.HasCamera(siteIP, cameraIndex);
+    }
     // The first site with the ID; false (outs untouched) when none.
     bool SetSiteCamera(
-        const QString& id, const QString& siteIP, const QString& mac, int cameraIndex);
-    bool GetSiteCamera(const QString& id, QString& siteIP, QString& mac, int& cameraIndex) const;
+        const QString& id, const QString& siteIP, const QString& mac, int cameraIndex)
+    {
+        return m_sites.SetCamera(id, siteIP, mac, cameraIndex);
+    }
+    bool GetSiteCamera(const QString& id, QString& siteIP, QString& mac, int& cameraIndex) const
+    {
+        return m_sites.GetCamera(id, siteIP, mac, cameraIndex);
+    }
+    const CEMapSiteList& Sites() const { return m_sites; }
     bool SetSitePosition(const QString& id, double longitude, double latitude);
     bool GetSitePosition(const QString& id, double& longitude, double& latitude, int& rotate) const;
 
 private:
-    CEMapSiteInfo* FirstSite(const QString& id);
-    const CEMapSiteInfo* FirstSite(const QString& id) const;
-
     QString m_id;
     QString m_name;
     int m_zoom = kDefaultZoom;
     double m_longitude = kDefaultLongitude;
     double m_latitude = kDefaultLatitude;
-    std::vector<CEMapSiteInfo> m_sites;
+    CEMapSiteList m_sites;
 };
 
 } // namespace vyra

@@ -3,26 +3,20 @@
 #include "events/EventConfig.h"
 #include "events/EventQueue.h"
 #include "platform/core/Trace.h"
-#include "platform/core/Waits.h"
-
-#include <chrono>
 
 namespace vyra {
 
 CEventDispatchThread* g_eventDispatchThread = nullptr;
 
 CEventDispatchThread::CEventDispatchThread(void* owner, int param)
-    : CThread(owner, param)
+    : CLoopThread(owner, param)
 {
-    m_bNotificationEnabled = true;
 }
 
 CEventDispatchThread::~CEventDispatchThread()
 {
-    // The worker runs this object's handler: it must end before the object goes.
-    m_bStop.store(true);
-    m_napCv.notify_all();
-    Kill(0, true);
+    // The worker runs this object's loop: it must end before the object goes.
+    EndForDestruction();
     m_profiles.clear();
     m_alarms.clear();
     m_dispatches.clear();
@@ -35,23 +29,18 @@ bool CEventDispatchThread::Stop(uint32_t&, int)
 
 bool CEventDispatchThread::Stop()
 {
-    {
-        std::lock_guard lock(m_napMutex);
-        m_bStop.store(true);
-    }
-    m_napCv.notify_all();
+    RequestStop();
     return true;
 }
 
 void CEventDispatchThread::Start()
 {
-    m_bStop.store(false);
-    CThread::Start();
+    StartLoop();
 }
 
 void CEventDispatchThread::Run()
 {
-    m_bStop.store(false);
+    ClearStop();
     CThread::Run();
 }
 
@@ -63,60 +52,19 @@ void CEventDispatchThread::Pause()
 
 void CEventDispatchThread::Continue()
 {
-    m_bStop.store(false);
+    ClearStop();
     CThread::Continue();
 }
 
 void CEventDispatchThread::Reset()
 {
-    m_bStop.store(false);
+    ClearStop();
     CThread::Reset();
-}
-
-void CEventDispatchThread::Nap(int ms)
-{
-    std::unique_lock lock(m_napMutex);
-    m_napCv.wait_for(lock, std::chrono::milliseconds(ms),
-        [this] { return m_bStop.load() || IsKillRequested(); });
-}
-
-uint32_t CEventDispatchThread::ThreadHandler()
-{
-    for (;;) {
-        unsigned command = CMD_NONE;
-        WaitForCommand(command, INFINITE);
-        switch (command) {
-        case CMD_START:
-            PostCommandFirst(CMD_RUN);
-            break;
-        case CMD_RUN:
-            RunLoop();
-            break;
-        case CMD_PAUSE:
-            if (GetActivityStatus() != STATUS_PAUSED)
-                SetActivityStatus(STATUS_PAUSED);
-            break;
-        case CMD_CONTINUE:
-            if (GetActivityStatus() == STATUS_PAUSED) {
-                SetActivityStatus(STATUS_CONTINUING);
-                PostCommandFirst(CMD_RUN);
-            }
-            break;
-        case CMD_STOP:
-        case CMD_NONE: // commands switched off: nothing more will come
-            return 0;
-        default:
-            break;
-        }
-    }
 }
 
 void CEventDispatchThread::RunLoop()
 {
-    if (GetActivityStatus() == STATUS_PAUSED)
-        return;
-    SetActivityStatus(STATUS_BUSY);
-    while (!m_bStop.load() && !IsKillRequested()) {
+    while (!StopRequested()) {
         if (std::unique_ptr<CEventObject> event = TakeFrontEvent()) {
             for (auto& [guid, dispatch] : m_dispatches)
                 dispatch->Dispatch(event.get());
@@ -127,17 +75,6 @@ void CEventDispatchThread::RunLoop()
         }
         Nap(kPassSleepMs);
     }
-    SetActivityStatus(STATUS_IDLE);
-    uint32_t code = 0;
-    CThread::Stop(code, 0); // ends the worker after this command
-}
-
-void CEventDispatchThread::StopAndWait()
-{
-    Stop();
-    WaitPumping([this] { return GetActivityStatus() != STATUS_BUSY; }, -1);
-    uint32_t code = 0;
-    CThread::Stop(code, -1); // collects the worker (or tells an idle one to end)
 }
 
 void CEventDispatchThread::ClearCopies()

@@ -10,20 +10,18 @@
 
 #include "events/Alarm.h"
 #include "events/Dispatch.h"
+#include "events/LoopThread.h"
 #include "events/Profile.h"
-#include "runtime/Thread.h"
 
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 
 namespace vyra {
 
-class CEventDispatchThread : public CThread {
+class CEventDispatchThread : public CLoopThread {
 public:
     // Idle sleep when the queue is empty, and the pause after every pass.
     static constexpr int kIdleSleepMs = 200;
@@ -48,11 +46,8 @@ public:
     void Continue();
     void Reset();
 
-    // Stops the run loop and waits (handling events on the user-interface thread) until the
-    // worker has ended. Used before the object is deleted and by ReloadConfig.
-    void StopAndWait();
+    // StopAndWait (CLoopThread) is used before the object is deleted and by ReloadConfig.
 
-    bool IsStopRequested() const { return m_bStop.load(); }
     // Copies, for tests: read only while no worker runs.
     const std::map<QString, std::shared_ptr<CProfile>>& ProfileCopies() const { return m_profiles; }
     const std::map<QString, std::shared_ptr<CAlarm>>& AlarmCopies() const { return m_alarms; }
@@ -64,22 +59,16 @@ public:
     uint64_t DispatchedCount() const { return m_nDispatched.load(); }
 
 protected:
-    uint32_t ThreadHandler() override;
+    void RunLoop() override;
 
 private:
-    void RunLoop();
-    // Sleeps up to ms, waking early when the stop flag is set or the worker must end.
-    void Nap(int ms);
     void CopyStore();
     void ClearCopies();
 
     std::map<QString, std::shared_ptr<CProfile>> m_profiles;
     std::map<QString, std::shared_ptr<CAlarm>> m_alarms;
     std::map<QString, std::shared_ptr<CDispatch>> m_dispatches;
-    std::atomic<bool> m_bStop { false };
     std::atomic<uint64_t> m_nDispatched { 0 };
-    std::mutex m_napMutex;
-    std::condition_variable m_napCv;
     bool m_bReloading = false;
     bool m_bReloadAgain = false;
 };

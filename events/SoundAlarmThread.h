@@ -7,14 +7,13 @@
 // the worker; both may be changed while it runs (the end time is read once a second). The
 // mixer, the player and the clock are the worker's alone while it runs.
 
+#include "events/LoopThread.h"
 #include "events/SoundDevices.h"
 #include "platform/core/Clock.h"
-#include "runtime/Thread.h"
 
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 
 namespace vyra {
@@ -22,7 +21,7 @@ namespace vyra {
 // The path of the sound file last started. Read and written by the sound alarm worker.
 extern QString g_lastAlarmSound;
 
-class CSoundAlarmThread : public CThread {
+class CSoundAlarmThread : public CLoopThread {
 public:
     // The mixer, player and clock must outlive the object.
     CSoundAlarmThread(
@@ -37,18 +36,18 @@ public:
     // Plays until now + seconds: extends a running worker, starts an idle one. A failed start
     // is traced. Controlling thread.
     void SoundFor(int seconds);
-    // Ends the worker and waits for it (handling events on the user-interface thread).
-    void StopAndWait();
+    // StopAndWait (CLoopThread) ends the worker and waits for it.
 
     // Seconds whose requests were made since construction (for tests). Any thread.
     int PassCount() const { return m_passes.load(); }
 
 protected:
-    uint32_t ThreadHandler() override;
+    void RunLoop() override;
+    void OnLoopThreadEnd() override;
 
 private:
-    void Sound();
-    void Nap(uint64_t ms);
+    // The one-second wait: on the object's clock when that is not the real one.
+    void Wait(uint64_t ms);
 
     IMixer& m_mixer;
     ISoundPlayer& m_player;
@@ -57,9 +56,6 @@ private:
     QString m_soundFile;
     std::atomic<uint64_t> m_endTime;
     std::atomic<int> m_passes { 0 };
-    std::mutex m_napMutex;
-    std::condition_variable m_napCv;
-    std::atomic<bool> m_bEnd { false };
 };
 
 } // namespace vyra

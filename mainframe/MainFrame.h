@@ -7,6 +7,7 @@
 //
 // UI thread only, unless an operation says otherwise.
 
+#include "devicemgmt/VyraClientControl.h"
 #include "liveview/LayoutSelection.h"
 #include "liveview/LiveviewHost.h"
 #include "mainframe/CommandIds.h"
@@ -455,6 +456,8 @@ public:
 
     // The dialog registry of the program (language changes).
     CIIDialog& DialogRegistry() { return m_dialogRegistry; }
+    // The client control: made with the frame, gone with it.
+    CVyraClientControl& GetClientControl() { return m_clientControl; }
     // The named mutex every codec open and close of the process takes.
     vyra::CriticalSection& CodecMutex() { return m_codecMutex; }
     // The engine's monitor id for this process, from its connection mode query.
@@ -546,6 +549,13 @@ public:
     void SetDeviceOnMapState(const QString& siteKey, bool placed);
     void DeleteEmapPicture(const QString& picturePath);
     void RefreshEmapTree();
+    // The E-map tab's combos 701 (pop-up windows at once, "1".."10") and 702 (seconds a pop-up
+    // stays): filled when the tab is entered, their choice sets g_emapPopupLimit and
+    // g_emapPopupDuration.
+    void FillPopoutLimitCombo();
+    void FillPopoutDurationCombo();
+    void OnPopoutWindowLimit();
+    void OnPopoutWindowDuration();
 
     // ---- time search (MainFrameTimeSearch.cpp)
     // The Playback tab's drop-down 62503: one entry (61503…) per top-level NVR.
@@ -572,15 +582,10 @@ public:
     // and through RegisterPaneAndEventSections the pane flags and the event lists).
     void RegisterSettingsSections(CSettingsFiles& files);
     void RegisterPaneAndEventSections(CSettingsFiles& files);
-    // The advanced event lists' settings (current list, history list) until the client
-    // control keeps them: row limit (1000) and event types (1 all, else bits 2, 4, 8).
     // The hot-key table ("HotKeySettings", the built-in rows until the file says otherwise)
     // and the joystick's stored settings ("JoystickSettings").
     CHotKeySettingControl& HotKeys();
     CJoystickControl& Joystick();
-    int AdvEventRowLimit(bool history) const;
-    int AdvEventTypes(bool history) const;
-    void ReadAdvEventSetting(const IEnXMLDOMElement& element, bool history);
     // Hot-key watch state, cleared while the Settings sheet is open.
     bool m_bFrameInFront = false;
     bool m_bHotKeysUnregistered = false;
@@ -651,6 +656,7 @@ private:
     struct CameraControlState;
     std::shared_ptr<CameraControlState> m_cameraControl; // MainFrameCameraCtl.cpp
     CIIDialog m_dialogRegistry;
+    CVyraClientControl m_clientControl;
     CFrameRights m_rights;
     CommandHandlers m_commands;
     std::map<int, std::function<void()>> m_timerWork;
@@ -678,11 +684,6 @@ private:
         std::function<void()> run;
     };
     std::vector<ShutdownStep> m_shutdownSteps;
-    struct AdvEventList {
-        int rowLimit = 1000;
-        int eventTypes = 1;
-    };
-    std::array<AdvEventList, 2> m_advEventLists;
     std::unique_ptr<CHotKeySettingControl> m_hotKeys;
     std::unique_ptr<CJoystickControl> m_joystick;
     bool m_documentClosed = false;

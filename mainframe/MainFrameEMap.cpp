@@ -5,12 +5,15 @@
 #include "app/VyraClientDoc.h"
 #include "emap/EMapPictureFile.h"
 #include "emap/EMapRecord.h"
+#include "emap/EMapSections.h"
 #include "emap/GoogleMapViewFactory.h"
 #include "emap/GoogleMapViewHost.h"
 #include "mainframe/CommandIds.h"
+#include "platform/core/Text.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <QLayout>
 #include <QVariant>
@@ -64,6 +67,9 @@ void CMainFrame::RegisterEMapCommands()
         if (CVyraClientDoc* doc = Document())
             doc->ReconnectMapCameras();
     });
+    RegisterCommand(cmd::kPopoutLimit, [this](int, const QVariant&) { OnPopoutWindowLimit(); });
+    RegisterCommand(
+        cmd::kPopoutDuration, [this](int, const QVariant&) { OnPopoutWindowDuration(); });
 }
 
 QWidget* CMainFrame::ShowGoogleMapView(QWidget* parent)
@@ -114,6 +120,7 @@ void CMainFrame::ShowSiteOnGoogleMap(const QString& siteKey)
     doc->ShowMapView();
     if (!doc->ShowCameraOnGoogleMap(siteKey))
         m_pendingGoogleMapSite = siteKey;
+    doc->ShowSiteInLiveView(siteKey); // a live grid beside the map shows the camera too
 }
 
 void CMainFrame::RemoveEmapCamera(const QString& siteID)
@@ -143,6 +150,68 @@ void CMainFrame::RefreshEmapTree()
         return;
     PumpMessages(100);
     doc->GetEMapManager().DeleteAllMaps();
+}
+
+namespace {
+
+// The text of a combo's chosen entry; empty when nothing is chosen.
+QString ChosenText(const RibbonBar* ribbon, int id)
+{
+    if (!ribbon)
+        return QString();
+    const RibbonCommandState& state = ribbon->State(id);
+    return state.currentIndex >= 0 && state.currentIndex < state.items.size()
+        ? state.items[state.currentIndex]
+        : QString();
+}
+
+} // namespace
+
+void CMainFrame::FillPopoutLimitCombo()
+{
+    if (!m_ribbon)
+        return;
+    QStringList items;
+    for (int n = 1; n <= 10; ++n)
+        items << QString::number(n);
+    const bool chosen = m_ribbon->State(cmd::kPopoutLimit).currentIndex >= 0;
+    m_ribbon->SetItems(cmd::kPopoutLimit, items);
+    if (!chosen)
+        m_ribbon->SetCurrentIndex(cmd::kPopoutLimit, g_emapPopupLimit - 1);
+}
+
+void CMainFrame::FillPopoutDurationCombo()
+{
+    if (!m_ribbon)
+        return;
+    const QStringList items = { QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("20"),
+        QStringLiteral("25"), QStringLiteral("30"), QStringLiteral("40"), QStringLiteral("50"),
+        QStringLiteral("60") };
+    const bool chosen = m_ribbon->State(cmd::kPopoutDuration).currentIndex >= 0;
+    m_ribbon->SetItems(cmd::kPopoutDuration, items);
+    const int equal = items.indexOf(QString::number(g_emapPopupDuration));
+    if (equal >= 0)
+        m_ribbon->SetCurrentIndex(cmd::kPopoutDuration, equal);
+    else if (!chosen)
+        m_ribbon->SetCurrentIndex(cmd::kPopoutDuration, 0);
+}
+
+void CMainFrame::OnPopoutWindowLimit()
+{
+    if (!Document())
+        return;
+    const QString text = ChosenText(m_ribbon, cmd::kPopoutLimit);
+    if (!text.isEmpty())
+        g_emapPopupLimit = AtoI(text);
+}
+
+void CMainFrame::OnPopoutWindowDuration()
+{
+    if (!Document())
+        return;
+    const QString text = ChosenText(m_ribbon, cmd::kPopoutDuration);
+    if (!text.isEmpty())
+        g_emapPopupDuration = AtoI(text);
 }
 
 } // namespace vyra

@@ -1,7 +1,6 @@
 // The frame's sections of setting.xml beside the basic settings: the hot keys
 // ("HotKeySettings"), the joystick ("JoystickSettings"), which docking panes show
-// ("DockPanelSetting") and the row limit and event types of the two advanced event lists
-// ("AdvEvent_Current", "AdvEvent_History").
+// ("DockPanelSetting"). The advanced event lists' sections belong to the document.
 #include "mainframe/MainFrame.h"
 
 #include "cameractl/HotKeySettingControl.h"
@@ -25,8 +24,6 @@ const std::pair<const char*, int> kPaneAttributes[] = {
     { "MapPanel", 6 },
 };
 
-const char* const kAdvEventSections[] = { "AdvEvent_Current", "AdvEvent_History" };
-
 } // namespace
 
 CHotKeySettingControl& CMainFrame::HotKeys()
@@ -43,29 +40,6 @@ CJoystickControl& CMainFrame::Joystick()
     if (!m_joystick)
         m_joystick = std::make_unique<CJoystickControl>();
     return *m_joystick;
-}
-
-int CMainFrame::AdvEventRowLimit(bool history) const
-{
-    return m_advEventLists[history ? 1 : 0].rowLimit;
-}
-
-int CMainFrame::AdvEventTypes(bool history) const
-{
-    return m_advEventLists[history ? 1 : 0].eventTypes;
-}
-
-void CMainFrame::ReadAdvEventSetting(const IEnXMLDOMElement& element, bool history)
-{
-    QString rowLimit, types;
-    element.GetAttribute(QStringLiteral("RowLimit"), rowLimit);
-    element.GetAttribute(QStringLiteral("SupportEventType"), types);
-    const int read = AtoI(types);
-    AdvEventList& list = m_advEventLists[history ? 1 : 0];
-    list.rowLimit = AtoI(rowLimit);
-    // 1 means every type; anything else keeps only the bits of the three types.
-    list.eventTypes = read == 1 ? 1 : (read & 14);
-    ApplyAdvEventSetting(list.rowLimit, read, history);
 }
 
 void CMainFrame::RegisterPaneAndEventSections(CSettingsFiles& files)
@@ -92,16 +66,6 @@ void CMainFrame::RegisterPaneAndEventSections(CSettingsFiles& files)
                 e.SetAttributeInt(
                     doc, QString::fromLatin1(name), m_paneVisible[size_t(index)] ? 1 : 0);
         });
-    for (int history = 0; history < 2; ++history) {
-        const QString section = QString::fromLatin1(kAdvEventSections[history]);
-        files.SetSectionReader(section, [this, history](CXmlDocument&, const IEnXMLDOMElement& e) {
-            ReadAdvEventSetting(e, history == 1);
-        });
-        files.SetSectionWriter(section, [this, history](CXmlDocument& doc, IEnXMLDOMElement& e) {
-            e.SetAttributeInt(doc, QStringLiteral("RowLimit"), AdvEventRowLimit(history == 1));
-            e.SetAttributeInt(doc, QStringLiteral("SupportEventType"), AdvEventTypes(history == 1));
-        });
-    }
 }
 
 } // namespace vyra

@@ -54,6 +54,8 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         EnableDevicePane(1);
         if (!first)
             SwitchToEmapView();
+        FillPopoutLimitCombo();
+        FillPopoutDurationCombo();
     } else if (tab == kRibbonTabVideoWall) {
         SetTimer(6, 1000);
         if (doc && doc->GetViewerManager().GetCount() > 0) {

@@ -15,6 +15,9 @@ CKTZEventClient::~CKTZEventClient()
 
 bool CKTZEventClient::Connect(const std::string& host, uint16_t port)
 {
+    // One thread per object: while one exists it reads the peer, which must not change under it.
+    if (HasThread() || IsRunning())
+        return false;
     m_host = host;
     m_port = port;
     return Start() == 2;

@@ -2,13 +2,17 @@
 
 #include "emap/GoogleMapViewFactory.h"
 #include "emap/GoogleMapViewHost.h"
+#include "emap/MapTileSource.h"
 #include "emap/web/MapPageBridge.h"
 #include "emap/web/MapTileSchemeHandler.h"
 #include "emap/web/WebEngineMapPage.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -50,9 +54,14 @@ CGoogleMapView::CGoogleMapView(IGoogleMapViewHost* host, QWidget* parent)
     tiles->setObjectName(QStringLiteral("TileFolderButton"));
     tiles->setEnabled(WebView() != nullptr);
     bar->addWidget(tiles);
+    auto* server = new QPushButton(tr("Tile server…"), this);
+    server->setObjectName(QStringLiteral("TileServerButton"));
+    server->setEnabled(WebView() != nullptr);
+    bar->addWidget(server);
     bar->addStretch(1);
     Layout()->insertLayout(0, bar);
     connect(tiles, &QPushButton::clicked, this, &CGoogleMapView::ChooseTileFolder);
+    connect(server, &QPushButton::clicked, this, &CGoogleMapView::ChooseTileServer);
 
     if (CMapPageBridge* bridge = Bridge()) {
         connect(
@@ -86,6 +95,25 @@ void CGoogleMapView::ChooseTileFolder()
     if (folder.isEmpty())
         return;
     CMapTileSchemeHandler::SetTileFolder(folder);
+    Reload();
+}
+
+void CGoogleMapView::ChooseTileServer()
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, tr("Map tile server"),
+        tr("Tile address on this computer, e.g. http://127.0.0.1:8080/{z}/{x}/{y}.png\n"
+           "(empty: none)"),
+        QLineEdit::Normal, CMapTileSchemeHandler::TileUrlTemplate(), &ok)
+                             .trimmed();
+    if (!ok)
+        return;
+    QString why;
+    if (!text.isEmpty() && !IsLocalTileTemplate(text, &why)) {
+        MessageBox::Show(this, tr("The tile address is not used: %1.").arg(why), MB_OK);
+        return;
+    }
+    CMapTileSchemeHandler::SetTileUrlTemplate(text);
     Reload();
 }
 

@@ -6,9 +6,10 @@ namespace vyra {
 
 class IGoogleMapViewHost;
 
-// The geographic map view (view kind 3): the page "getlatlng.html" beside the program, with a
-// "Tile folder…" button above it. Each time the page has loaded and declared its functions the
-// view hands it to the host; the page's answers go to the host as packed records. UI thread.
+// The geographic map view (view kind 3): the page "getlatlng.html" beside the program, with
+// "Tile folder…" and "Tile server…" buttons above it. Each time the page has loaded and declared
+// its functions the view hands it to the host; the page's answers go to the host as packed records.
+// UI thread.
 class CGoogleMapView : public CFixHtmlView {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ public:
 
 private:
     void ChooseTileFolder();
+    // Asks for a tile server address on this computer; an empty answer removes it.
+    void ChooseTileServer();
 
     IGoogleMapViewHost* m_host;
 };

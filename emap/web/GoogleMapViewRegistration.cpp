@@ -18,7 +18,7 @@ struct GoogleMapViewRegistration {
     {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         CMapTileSchemeHandler::RegisterScheme();
-        // The operator's tile folder lives in the user registry.
+        // The operator's tile folder and tile server live in the user registry.
         CMapTileSchemeHandler::SetTileFolderStore(
             [] {
                 return Registry::GetValue(
@@ -28,6 +28,16 @@ struct GoogleMapViewRegistration {
             [](const QString& folder) {
                 Registry::SetValue(
                     Hive::CurrentUser, UserProductKey(), QStringLiteral("MapTileFolder"), folder);
+            });
+        CMapTileSchemeHandler::SetTileUrlTemplateStore(
+            [] {
+                return Registry::GetValue(
+                    Hive::CurrentUser, UserProductKey(), QStringLiteral("MapTileUrl"))
+                    .value_or(QString());
+            },
+            [](const QString& urlTemplate) {
+                Registry::SetValue(
+                    Hive::CurrentUser, UserProductKey(), QStringLiteral("MapTileUrl"), urlTemplate);
             });
         SetGoogleMapViewFactory([](QWidget* parent, IGoogleMapViewHost* host) -> QWidget* {
             CGoogleMapView::SetPageFolder(g_strAppFolder);

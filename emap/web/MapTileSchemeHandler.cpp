@@ -1,8 +1,13 @@
 #include "emap/web/MapTileSchemeHandler.h"
 
+#include "emap/MapTileSource.h"
+
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QUrl>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -18,6 +23,12 @@ struct TileFolderStore {
 };
 
 TileFolderStore& Store()
+{
+    static TileFolderStore store;
+    return store;
+}
+
+TileFolderStore& TemplateStore()
 {
     static TileFolderStore store;
     return store;
@@ -50,19 +61,49 @@ void CMapTileSchemeHandler::SetTileFolderStore(
     Store().write = std::move(write);
 }
 
-QString CMapTileSchemeHandler::TilePath(const QUrl& url, const QString& folder)
+QString CMapTileSchemeHandler::TileUrlTemplate()
 {
-    if (folder.isEmpty() || url.scheme() != QLatin1String(kScheme))
-        return {};
+    return TemplateStore().read ? TemplateStore().read() : TemplateStore().memory;
+}
+
+void CMapTileSchemeHandler::SetTileUrlTemplate(const QString& urlTemplate)
+{
+    if (TemplateStore().write)
+        TemplateStore().write(urlTemplate);
+    else
+        TemplateStore().memory = urlTemplate;
+}
+
+void CMapTileSchemeHandler::SetTileUrlTemplateStore(
+    std::function<QString()> read, std::function<void(const QString&)> write)
+{
+    TemplateStore().read = std::move(read);
+    TemplateStore().write = std::move(write);
+}
+
+bool CMapTileSchemeHandler::TileOf(const QUrl& url, int& z, int& x, int& y)
+{
+    if (url.scheme() != QLatin1String(kScheme))
+        return false;
     static const QRegularExpression tile(
         QStringLiteral("^/*tiles/(\\d{1,2})/(\\d{1,9})/(\\d{1,9})\\.png$"));
     const QString rest
         = url.toString(QUrl::RemoveScheme | QUrl::RemoveQuery | QUrl::RemoveFragment);
     const QRegularExpressionMatch m = tile.match(rest);
     if (!m.hasMatch())
+        return false;
+    z = m.captured(1).toInt();
+    x = m.captured(2).toInt();
+    y = m.captured(3).toInt();
+    return true;
+}
+
+QString CMapTileSchemeHandler::TilePath(const QUrl& url, const QString& folder)
+{
+    int z = 0, x = 0, y = 0;
+    if (folder.isEmpty() || !TileOf(url, z, x, y))
         return {};
-    return folder + QLatin1Char('/') + m.captured(1) + QLatin1Char('/') + m.captured(2)
-        + QLatin1Char('/') + m.captured(3) + QStringLiteral(".png");
+    return folder + QStringLiteral("/%1/%2/%3.png").arg(z).arg(x).arg(y);
 }
 
 void CMapTileSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
@@ -70,7 +111,35 @@ void CMapTileSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
     const QString path = TilePath(job->requestUrl(), TileFolder());
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        const QString urlTemplate = TileUrlTemplate();
+        int z = 0, x = 0, y = 0;
+        if (urlTemplate.isEmpty() || !TileOf(job->requestUrl(), z, x, y)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        // The fetch blocks: a pool thread does it, the answer comes back on this thread while
+        // the job still exists.
+        QPointer<QWebEngineUrlRequestJob> guard(job);
+        QThreadPool::globalInstance()->start([guard, urlTemplate, z, x, y] {
+            const QByteArray data = FetchLocalTile(urlTemplate, z, x, y);
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app)
+                return;
+            QMetaObject::invokeMethod(
+                app,
+                [guard, data] {
+                    if (!guard)
+                        return;
+                    if (data.isEmpty()) {
+                        guard->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                        return;
+                    }
+                    auto* buffer = new QBuffer(guard);
+                    buffer->setData(data);
+                    guard->reply(QByteArrayLiteral("image/png"), buffer);
+                },
+                Qt::QueuedConnection);
+        });
         return;
     }
     // Tiles are small; a cap keeps a stray huge file out of memory.

@@ -2,14 +2,10 @@
 // start again keep every section it read.
 #include "app/VyraClientDoc.h"
 
-#include "accounts/UACManager.h"
-#include "app/VyraClientApp.h"
-#include "mainframe/MainFrame.h"
-#include "platform/ui/DockingPaneManager.h"
-#include "sdk/vyrasite/SimControl.h"
 #include "settings/SavedLogin.h"
 #include "settings/SavedPasswordCipher.h"
 #include "settings/SettingsCipher.h"
+#include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 #include "tests/settings/CanonicalXml.h"
 #include "xml/XmlDocument.h"
@@ -54,40 +50,19 @@ const QByteArray kTwoServers
       "IP=\"127.0.0.1\" Port=\"7001\" Username=\"viewer\" Password=\"\"/>\n"
       "\t</MatrixsNode>\n</Client_Matrix_Setting>\n";
 
-class DocSettingsRoundTripTest : public ::testing::Test {
+class DocSettingsRoundTripTest : public test::ClientFrameFixture {
 protected:
+    DocSettingsRoundTripTest()
+        : ClientFrameFixture(QStringLiteral("doc-keep"))
+    {
+    }
     void SetUp() override
     {
-        m_root = test::MakeTempDir(QStringLiteral("doc-keep"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        vyrasim::SimControl::Reset();
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        ClientFrameFixture::SetUp();
         QDir().mkpath(DataFolder());
     }
-    void TearDown() override
-    {
-        Stop();
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        vyrasim::SimControl::Reset();
-        qunsetenv("VYRA_DOCUMENTS_DIR");
-    }
 
-    QString DataFolder() const
-    {
-        return m_root + QStringLiteral("/Documents/Kestrava/KEST-Client");
-    }
-    QString Path(const char* name) const
-    {
-        return DataFolder() + QLatin1Char('/') + QLatin1String(name);
-    }
+    QString Path(const char* name) const { return DataPath(QLatin1String(name)); }
 
     // Stored enciphered, as the program stores it.
     void Place(const char* name, const QByteArray& plain)
@@ -95,25 +70,7 @@ protected:
         ASSERT_TRUE(WriteEncipheredSettingsFile(Path(name), plain));
     }
 
-    void Start()
-    {
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-    }
-    // Closing as the frame does: the document saves, then everything goes.
-    void Stop()
-    {
-        if (m_doc)
-            m_doc->OnCloseDocument();
-        m_frame.reset();
-        m_doc.reset();
-    }
-
-    QString m_root;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
+    void Start() { StartFrameAndDocument(); }
 };
 
 } // namespace
@@ -190,4 +147,37 @@ TEST_F(DocSettingsRoundTripTest, SavedLoginKeptAcrossStartAndClose)
     ReadSavedLogin(account, password);
     EXPECT_EQ(account, QStringLiteral("operator"));
     EXPECT_EQ(password, kSavedPassword);
+}
+
+// The two event-list sections go through the frame's client control: read into it at start,
+// written from it at save ("%d"); a mask with bits beyond 2, 4 and 8 is read as its known bits.
+TEST_F(DocSettingsRoundTripTest, EventListSectionsGoThroughTheClientControl)
+{
+    QByteArray original = AllSectionsFixture();
+    original.replace("<AdvEvent_History RowLimit=\"2000\" SupportEventType=\"1\"/>",
+        "<AdvEvent_History RowLimit=\"2000\" SupportEventType=\"31\"/>");
+    Place("setting.xml", original);
+    Start();
+    CVyraClientControl& control = m_frame->GetClientControl();
+    EXPECT_EQ(control.GetRowLimit(false), 500);
+    EXPECT_EQ(control.GetSupportEventType(false), 6);
+    EXPECT_EQ(control.GetRowLimit(true), 2000);
+    EXPECT_EQ(control.GetSupportEventType(true), 14);
+
+    control.SetRowLimit(250, false);
+    control.AddSupportEventType(8, false);
+    ASSERT_TRUE(m_doc->SaveAllSettings());
+    const QByteArray saved = Decipher(Path("setting.xml"));
+    EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("AdvEvent_Current")),
+        test::CanonicalSection(
+            "<AdvEvent_Current RowLimit=\"250\" SupportEventType=\"14\"/>", QString()));
+    EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("AdvEvent_History")),
+        test::CanonicalSection(
+            "<AdvEvent_History RowLimit=\"2000\" SupportEventType=\"14\"/>", QString()));
+    // And in the file's order: current before history, both after the pane flags.
+    const qsizetype dock = saved.indexOf("<DockPanelSetting");
+    const qsizetype current = saved.indexOf("<AdvEvent_Current");
+    const qsizetype history = saved.indexOf("<AdvEvent_History");
+    EXPECT_LT(dock, current);
+    EXPECT_LT(current, history);
 }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct ScriptedTcpServer::Private {
     int current = -1;
     std::map<int, QByteArray> perConnection; // received per open connection
     std::map<int, std::vector<bool>> fired;
+    // Connections the test closed: shut down at once, closed by the serving thread, which may
+    // be polling them (a close from another thread could let it read a reused descriptor).
+    std::set<int> closing;
     struct Reply {
         QByteArray trigger;
         QList<QByteArray> pieces;
@@ -67,6 +71,12 @@ struct ScriptedTcpServer::Private {
                 std::lock_guard lock(mutex);
                 if (stop)
                     return;
+                for (const int fd : closing) {
+                    ::close(fd);
+                    perConnection.erase(fd);
+                    fired.erase(fd);
+                }
+                closing.clear();
                 fds.push_back({ wake[0], POLLIN, 0 });
                 fds.push_back({ listenFd, POLLIN, 0 });
                 if (!silent) {
@@ -103,7 +113,8 @@ struct ScriptedTcpServer::Private {
                 if (!perConnection.count(fd))
                     continue;
                 if (n <= 0) {
-                    ++closedByPeer;
+                    if (closing.erase(fd) == 0)
+                        ++closedByPeer;
                     perConnection.erase(fd);
                     fired.erase(fd);
                     ::close(fd);
@@ -221,9 +232,7 @@ void ScriptedTcpServer::CloseConnection()
         if (d->current < 0)
             return;
         ::shutdown(d->current, SHUT_RDWR);
-        ::close(d->current);
-        d->perConnection.erase(d->current);
-        d->fired.erase(d->current);
+        d->closing.insert(d->current);
         d->current = -1;
     }
     d->Wake();

@@ -1,18 +1,18 @@
 // The geographic view in the real main window, with a recording page in place of the engine.
-#include "accounts/UACManager.h"
-#include "app/VyraClientApp.h"
 #include "app/VyraClientDoc.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapRecord.h"
+#include "emap/EMapSections.h"
 #include "emap/GoogleMapViewFactory.h"
 #include "emap/GoogleMapViewHost.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/MainFrame.h"
 #include "platform/core/Waits.h"
-#include "platform/ui/DockingPaneManager.h"
-#include "sdk/vyrasite/SimControl.h"
+#include "platform/ui/RibbonBar.h"
 #include "settings/SettingsCipher.h"
-#include "tests/common/TestEnv.h"
+#include "tests/common/ClientFrameFixture.h"
 #include "tests/emap/FakeMapPage.h"
 
 #include <gtest/gtest.h>
@@ -24,21 +24,15 @@ using namespace vyra;
 
 namespace {
 
-class MainFrameEMapTest : public ::testing::Test {
+class MainFrameEMapTest : public test::ClientFrameFixture {
 protected:
+    MainFrameEMapTest()
+        : ClientFrameFixture(QStringLiteral("emap-frame"))
+    {
+    }
     void SetUp() override
     {
-        m_root = test::MakeTempDir(QStringLiteral("emap-frame"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        vyrasim::SimControl::Reset();
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        ClientFrameFixture::SetUp();
         // The view the engine would make: it hands its page over once "loaded".
         SetGoogleMapViewFactory([this](QWidget* parent, IGoogleMapViewHost* host) -> QWidget* {
             m_viewHost = host;
@@ -53,11 +47,7 @@ protected:
     void TearDown() override
     {
         SetGoogleMapViewFactory({});
-        m_frame.reset();
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        vyrasim::SimControl::Reset();
-        qunsetenv("VYRA_DOCUMENTS_DIR");
+        ClientFrameFixture::TearDown();
     }
     void AddCamera(const QString& id, const QString& name, const QString& ip)
     {
@@ -68,18 +58,14 @@ protected:
         m_frame->Document()->GetDeviceManager().AddDevice(camera);
     }
 
-    QString m_root;
-    std::unique_ptr<CMainFrame> m_frame;
     std::shared_ptr<test::FakeMapPage> m_page = std::make_shared<test::FakeMapPage>();
     IGoogleMapViewHost* m_viewHost = nullptr;
 };
 
 TEST_F(MainFrameEMapTest, GoogleMapCommandShowsThePageAndAPlacementIsSaved)
 {
-    m_frame = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(m_frame->LoadFrame());
+    LoadFrame();
     CVyraClientDoc* doc = m_frame->Document();
-    ASSERT_NE(doc, nullptr);
     CEMapManager& store = doc->GetEMapManager();
     // A fresh start made the first geographic map.
     ASSERT_EQ(store.GetGoogleMapCount(), 1);
@@ -127,8 +113,7 @@ TEST_F(MainFrameEMapTest, GoogleMapCommandShowsThePageAndAPlacementIsSaved)
 
     ASSERT_TRUE(doc->SaveSettings());
     QByteArray plain;
-    ASSERT_TRUE(DecryptSettingsFileBytes(
-        m_root + QStringLiteral("/Documents/Kestrava/KEST-Client/setting.xml"), plain));
+    ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), plain));
     const QString text = QString::fromUtf8(plain);
     const qsizetype google = text.indexOf(QStringLiteral("<GoogleMaps"));
     const qsizetype site = text.indexOf(QStringLiteral(
@@ -141,6 +126,71 @@ TEST_F(MainFrameEMapTest, GoogleMapCommandShowsThePageAndAPlacementIsSaved)
     EXPECT_TRUE(m_frame->OnCommand(cmd::kRemoveMapSitesOfDevice, QStringLiteral("cam3")));
     EXPECT_FALSE(map->HasSite(QStringLiteral("cam3")));
     EXPECT_TRUE(map->HasSite(QStringLiteral("cam1")));
+}
+
+} // namespace
+
+namespace {
+
+// A map site's camera shown in the live grid: a placed site is found by its stored address and
+// channel index, so a site whose key is stale still reaches the camera; an unplaced key by
+// itself; an unknown key shows nothing.
+TEST_F(MainFrameEMapTest, ShowSiteInLiveViewFindsTheCameraOfTheSite)
+{
+    LoadFrame();
+    CVyraClientDoc* doc = m_frame->Document();
+    ASSERT_NE(m_frame->ClientArea()->findChild<CLiveviewView*>(), nullptr);
+    AddCamera(QStringLiteral("cam1"), QStringLiteral("Lobby"), QStringLiteral("10.0.0.1"));
+    AddCamera(QStringLiteral("cam2"), QStringLiteral("Gate"), QStringLiteral("10.0.0.2"));
+    CGoogleMapInfo* map = nullptr;
+    QString mapID;
+    doc->GetEMapManager().GetGoogleMapID(0, mapID);
+    ASSERT_TRUE(doc->GetEMapManager().FindGoogleMap(mapID, map));
+    map->AddSite(QStringLiteral("old-key"), 121.0, 24.5);
+    map->SetSiteCamera(QStringLiteral("old-key"), QStringLiteral("10.0.0.2"), QString(), 0);
+
+    CViewerManager& viewers = doc->GetViewerManager();
+    EXPECT_TRUE(doc->ShowSiteInLiveView(QStringLiteral("old-key")));
+    EXPECT_TRUE(viewers.HasDevice(QStringLiteral("cam2")));
+    EXPECT_FALSE(viewers.HasDevice(QStringLiteral("old-key")));
+    EXPECT_TRUE(doc->ShowSiteInLiveView(QStringLiteral("cam1")));
+    EXPECT_TRUE(viewers.HasDevice(QStringLiteral("cam1")));
+    EXPECT_FALSE(doc->ShowSiteInLiveView(QStringLiteral("nobody")));
+}
+
+// The pop-up combos of the E-map tab: filled from the two settings when the tab is entered,
+// and a choice sets the setting; no choice leaves it.
+TEST_F(MainFrameEMapTest, PopoutCombosFollowAndSetThePopupSettings)
+{
+    g_emapPopupLimit = 4;
+    g_emapPopupDuration = 25;
+    LoadFrame();
+    RibbonBar* ribbon = m_frame->findChild<RibbonBar*>();
+    ASSERT_NE(ribbon, nullptr);
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    const RibbonCommandState& limit = ribbon->State(cmd::kPopoutLimit);
+    const RibbonCommandState& duration = ribbon->State(cmd::kPopoutDuration);
+    EXPECT_EQ(limit.items.size(), 10);
+    EXPECT_EQ(limit.currentIndex, 3);
+    EXPECT_EQ(duration.items, QStringList({ "10", "15", "20", "25", "30", "40", "50", "60" }));
+    EXPECT_EQ(duration.currentIndex, 3);
+
+    ribbon->SetCurrentIndex(cmd::kPopoutLimit, 6);
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kPopoutLimit, 6));
+    EXPECT_EQ(g_emapPopupLimit, 7);
+    ribbon->SetCurrentIndex(cmd::kPopoutDuration, 7);
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kPopoutDuration, 7));
+    EXPECT_EQ(g_emapPopupDuration, 60);
+    ribbon->SetCurrentIndex(cmd::kPopoutLimit, -1);
+    m_frame->OnCommand(cmd::kPopoutLimit, -1);
+    EXPECT_EQ(g_emapPopupLimit, 7);
+
+    // A duration not offered: the entry chosen before stays.
+    g_emapPopupDuration = 12;
+    m_frame->FillPopoutDurationCombo();
+    EXPECT_EQ(ribbon->State(cmd::kPopoutDuration).currentIndex, 7);
+    g_emapPopupLimit = 4;
+    g_emapPopupDuration = 10;
 }
 
 } // namespace

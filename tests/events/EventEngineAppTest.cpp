@@ -1,24 +1,16 @@
 // The engine in the real main window: start-up on the simulator's NVRs, an NVR event, and the
 // close.
-#include "tests/common/TestEnv.h"
+#include "tests/common/ClientFrameFixture.h"
 
-#include "accounts/UACManager.h"
-#include "app/VyraClientApp.h"
-#include "app/VyraClientDoc.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "events/AlarmEventList.h"
 #include "events/EventConfig.h"
 #include "events/EventDispatchThread.h"
-#include "mainframe/MainFrame.h"
 #include "platform/core/Waits.h"
-#include "platform/ui/DockingPaneManager.h"
 #include "sdk/vyrasite/SimControl.h"
 
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <thread>
@@ -30,42 +22,16 @@ namespace {
 const QString kMoll = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000001");
 const QString kMollStairs = QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0a0000000002");
 
-class EngineAppTest : public ::testing::Test {
+class EngineAppTest : public test::ClientFrameFixture {
 protected:
-    void SetUp() override
+    EngineAppTest()
+        : ClientFrameFixture(QStringLiteral("events-app"))
     {
-        m_root = test::MakeTempDir(QStringLiteral("events-app"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        vyrasim::SimControl::Reset();
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
-    }
-    void TearDown() override
-    {
-        m_frame.reset();
-        m_doc.reset();
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        vyrasim::SimControl::Reset();
-        qunsetenv("VYRA_DOCUMENTS_DIR");
     }
     void Place(const QString& fixture, const QString& name)
     {
-        const QString folder = m_root + QStringLiteral("/Documents/Kestrava/KEST-Client");
-        QDir().mkpath(folder);
-        ASSERT_TRUE(QFile::copy(
-            test::DataDir() + QStringLiteral("/app/") + fixture, folder + QLatin1Char('/') + name));
+        PlaceFixture(QStringLiteral("app/") + fixture, name);
     }
-
-    QString m_root;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 bool PanelHolds(const QString& key)
@@ -83,10 +49,7 @@ TEST_F(EngineAppTest, StartUpRunsTheFrameSetupAndAnNvrEventReachesThePanelList)
         (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
     Place(QStringLiteral("setting_devices.xml"), QStringLiteral("setting.xml"));
     Place(QStringLiteral("ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
-    m_frame = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(m_frame->Create());
-    m_doc = std::make_unique<CVyraClientDoc>();
-    ASSERT_TRUE(m_doc->OnNewDocument());
+    StartFrameAndDocument();
 
     // The frame's set is stored and the dispatch thread runs.
     ASSERT_NE(g_eventDispatchThread, nullptr);

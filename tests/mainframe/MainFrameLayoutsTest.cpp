@@ -202,7 +202,7 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
     EXPECT_EQ(stored[0]->Name, QStringLiteral("Quad & more"));
 }
 
-TEST(MainFrameSections, DockPanesAndEventListsReadAndWrite)
+TEST(MainFrameSections, DockPanesReadAndWrite)
 {
     struct Case {
         const char* section;
@@ -223,8 +223,6 @@ TEST(MainFrameSections, DockPanesAndEventListsReadAndWrite)
         frame.RegisterPaneAndEventSections(files);
         const QString text
             = QStringLiteral("<?xml version=\"1.0\"?><Vyra_Client_Setting>%1"
-                             "<AdvEvent_Current RowLimit=\"50\" SupportEventType=\"15\"/>"
-                             "<AdvEvent_History SupportEventType=\"16\"/>"
                              "</Vyra_Client_Setting>")
                   .arg(QString::fromLatin1(c.section));
         ASSERT_TRUE(files.ReadSettingsFromText(text));
@@ -232,13 +230,7 @@ TEST(MainFrameSections, DockPanesAndEventListsReadAndWrite)
         std::array<bool, 7> expected = c.panes;
         expected[3] = frame.m_paneVisible[3];
         EXPECT_EQ(frame.m_paneVisible, expected) << c.section;
-        EXPECT_EQ(frame.AdvEventRowLimit(false), 50);
-        EXPECT_EQ(frame.AdvEventTypes(false), 14);
-        EXPECT_EQ(frame.AdvEventRowLimit(true), 0);
-        EXPECT_EQ(frame.AdvEventTypes(true), 0);
         const QByteArray xml = files.SettingsXml();
-        EXPECT_TRUE(xml.contains("<AdvEvent_Current RowLimit=\"50\" SupportEventType=\"14\""))
-            << xml.toStdString();
         if (*c.section) {
             EXPECT_TRUE(xml.contains("<DockPanelSetting DevicePanel=")) << xml.toStdString();
         }

@@ -311,13 +311,15 @@ TEST_F(MainFrameTest, CommandsRunTheHandlerTheirOwnerRegistered)
     EXPECT_EQ(calls[1].second.toString(), QStringLiteral("key"));
 
     // A combo box reports its new index as the argument.
-    ASSERT_TRUE(frame->RegisterCommand(cmd::kPopoutLimit, record));
-    ribbon->SetItems(cmd::kPopoutLimit, { QStringLiteral("1"), QStringLiteral("2") });
-    auto* combo = qobject_cast<QComboBox*>(ribbon->FindControl(cmd::kPopoutLimit));
+    ribbon->FindGroup(grp::kSettings)
+        ->Add(vyra::RibbonControlKind::ComboBox, 4712, QStringLiteral("Test combo"));
+    ASSERT_TRUE(frame->RegisterCommand(4712, record));
+    ribbon->SetItems(4712, { QStringLiteral("1"), QStringLiteral("2") });
+    auto* combo = qobject_cast<QComboBox*>(ribbon->FindControl(4712));
     ASSERT_TRUE(combo);
     emit combo->activated(1);
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[2], std::make_pair(int(cmd::kPopoutLimit), QVariant(1)));
+    EXPECT_EQ(calls[2], std::make_pair(4712, QVariant(1)));
 }
 
 TEST_F(MainFrameTest, OnlyTimersWithWorkRunAndShutdownStopsThemAll)

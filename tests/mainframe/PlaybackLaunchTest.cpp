@@ -3,8 +3,13 @@
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "mainframe/CommandIds.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "runtime/Globals.h"
+#include "runtime/SystemHelpers.h"
+#include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -143,4 +148,49 @@ TEST(PlaybackLaunch, StartsWithoutAShellUnlessACopyRuns)
     EXPECT_FALSE(PlaybackLauncher::Launch(QString(), "/p", "en-us")); // no program found
     EXPECT_TRUE(PlaybackLauncher::Launch("/opt/x/QXM-Playback", "/p", "en-us"));
     EXPECT_EQ(log.starts, 2);
+}
+
+namespace {
+
+class PlaybackButtonTest : public test::ClientFrameFixture {
+protected:
+    PlaybackButtonTest()
+        : ClientFrameFixture(QStringLiteral("pb-button"))
+    {
+    }
+};
+
+} // namespace
+
+// The Playback button in the real main window: its click posts the launch, whose handler writes
+// the list file of the main device list in the data folder (video-wall copies left out) and
+// starts the program with exactly {file, language code}.
+TEST_F(PlaybackButtonTest, ButtonWritesTheListAndStartsTheProgram)
+{
+    LoadFrame();
+    CDeviceManager& devices = m_frame->Document()->GetDeviceManager();
+    devices.AddDevice(Nvr("Lobby", "192.168.1.20", "80", "viewer", "s3cret"));
+    devices.AddDevice(Camera("Door"));
+    devices.AddDevice(Nvr("Store", "192.168.1.21", "8080", "viewer", "pw"));
+    devices.AddWallDevice(Nvr("Wall NVR", "10.0.0.9", "80", "wall", "wallpw").get());
+    const QString savedExe = g_szPlaybackExePath;
+    const int savedLanguage = g_nLanguageID;
+    g_szPlaybackExePath = QStringLiteral("/opt/vyra/QXM-Playback");
+    g_nLanguageID = 1028;
+
+    StartLog log;
+    LauncherScope scope(log);
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kPlayback, {}));
+    EXPECT_EQ(log.starts, 0) << "the click only posts the launch";
+    EXPECT_TRUE(WaitPumping([&log] { return log.starts > 0; }, 10000));
+    g_szPlaybackExePath = savedExe;
+    g_nLanguageID = savedLanguage;
+
+    const QString file = DataPath(QStringLiteral("playback_info.ini"));
+    EXPECT_EQ(log.program, QStringLiteral("/opt/vyra/QXM-Playback"));
+    EXPECT_EQ(log.arguments, (QStringList { file, QStringLiteral("zh-tw") }));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), Golden(QStringLiteral("playback_info_3dev.ini")));
+    EXPECT_EQ(log.starts, 1);
 }

@@ -1,0 +1,99 @@
+#pragma once
+// The start of the real main window and document for end-to-end tests: a private documents
+// folder, the "Kestrava"/"KEST-Client" brand, docking layouts in the test's folder, no settle
+// pause, a fresh simulator and one administrator signed in. Header only: the tests that use it
+// link the client.
+
+#include "accounts/UACManager.h"
+#include "app/VyraClientApp.h"
+#include "app/VyraClientDoc.h"
+#include "mainframe/MainFrame.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+namespace vyra::test {
+
+class ClientFrameFixture : public ::testing::Test {
+protected:
+    // `name`: the stem of the test's temporary folder.
+    explicit ClientFrameFixture(QString name)
+        : m_name(std::move(name))
+    {
+    }
+
+    void SetUp() override
+    {
+        m_root = MakeTempDir(m_name);
+        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
+        g_szBrand = QStringLiteral("Kestrava");
+        g_szProduct = QStringLiteral("KEST-Client");
+        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
+        CVyraClientDoc::SetStartupSettleMs(0);
+        vyrasim::SimControl::Reset();
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+    }
+    void TearDown() override
+    {
+        Stop();
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        vyrasim::SimControl::Reset();
+        qunsetenv("VYRA_DOCUMENTS_DIR");
+    }
+
+    // The document's data folder and a file in it.
+    QString DataFolder() const
+    {
+        return m_root + QStringLiteral("/Documents/Kestrava/KEST-Client");
+    }
+    QString DataPath(const QString& name) const { return DataFolder() + QLatin1Char('/') + name; }
+    // Copies tests/data/<fixture> into the data folder as `name`.
+    void PlaceFixture(const QString& fixture, const QString& name)
+    {
+        QDir().mkpath(DataFolder());
+        QFile::remove(DataPath(name));
+        ASSERT_TRUE(QFile::copy(DataDir() + QLatin1Char('/') + fixture, DataPath(name)));
+    }
+
+    // The frame and a document of the test's own, started as the program starts them.
+    void StartFrameAndDocument()
+    {
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+    }
+    // The frame with the document it makes itself (LoadFrame).
+    void LoadFrame()
+    {
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->LoadFrame());
+        ASSERT_NE(m_frame->Document(), nullptr);
+    }
+    // Closing as the frame does: a document of the test's own saves, then everything goes.
+    void Stop()
+    {
+        if (m_doc && m_frame)
+            m_doc->OnCloseDocument();
+        m_frame.reset();
+        m_doc.reset();
+    }
+
+    QString m_name;
+    QString m_root;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CVyraClientDoc> m_doc;
+};
+
+} // namespace vyra::test
