@@ -445,7 +445,7 @@ private:
         void operator()(DeviceTabHost* host) const;
     };
     std::unique_ptr<DeviceTabHost, DeviceTabHostDeleter> m_deviceTabHost;
-    CDeviceDlg* m_deviceTab = nullptr; // child of the frame
+    QPointer<CDeviceDlg> m_deviceTab; // the pane's window; the frame's shutdown deletes it
 
     // ---- live view (MainFrameLive.cpp)
     void RegisterLiveCommands();
