@@ -713,7 +713,7 @@ private:
         void operator()(DeviceTabHost* host) const;
     };
     std::unique_ptr<DeviceTabHost, DeviceTabHostDeleter> m_deviceTabHost;
-    CDeviceDlg* m_deviceTab = nullptr; // child of the frame
+    QPointer<CDeviceDlg> m_deviceTab; // the pane's window; the frame's shutdown deletes it
     // ---- layouts and sequences (MainFrameLayouts.cpp, MainFrameSequence.cpp)
     void RegisterLayoutCommands();
     void RegisterSequenceCommands();

@@ -153,11 +153,10 @@ void CMainFrame::CreateDeviceTab()
         m_deviceTab->BuildDeviceTree();
     });
     RegisterDeviceReports();
-    AddShutdownStep(kShutdownPaneDialogs, QStringLiteral("device tab"), [this] {
+    // The pane windows go at kShutdownPaneDialogs; the texts' entry goes before them.
+    AddShutdownStep(kShutdownPanes, QStringLiteral("device tab texts"), [this] {
         if (m_deviceTabHost && m_deviceTabHost->m_texts)
             m_dialogRegistry.Unregister(m_deviceTabHost->m_texts.get());
-        delete m_deviceTab;
-        m_deviceTab = nullptr;
     });
 }
 
@@ -207,7 +206,7 @@ void CMainFrame::RegisterDeviceReports()
 
 void CMainFrame::RegisterDeviceTabCommands()
 {
-    auto page = [this] { return m_deviceTab; };
+    auto page = [this]() -> CDeviceDlg* { return m_deviceTab; };
     RegisterCommand(cmd::kAddNvr, [page](int, const QVariant&) {
         if (CDeviceDlg* tab = page())
             tab->ShowAddNVRDialog();

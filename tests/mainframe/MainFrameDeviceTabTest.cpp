@@ -168,8 +168,9 @@ TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheRibbonDeletesIt)
     CDevice* camera = nullptr;
     ASSERT_TRUE(
         m_doc->GetDeviceManager().FindDevice(CDevicePanel::DeviceData(item)->m_strKey, camera));
-    if (serving > 0)
+    if (serving > 0) {
         EXPECT_EQ(camera->GetMAC(), QStringLiteral("00:1B:FE:10:00:01"));
+    }
 
     // A camera selected: 117 is on and deletes it.
     Tab()->Tree()->SelectItem(item);
