@@ -162,46 +162,37 @@ void CMainFrame::CreateDeviceTab()
 
 void CMainFrame::RegisterDeviceReports()
 {
-    // The device tab's workers report to the frame, which passes the report on to the page;
-    // the engine's connection reports refresh the tree. Another concern of the frame that
-    // handles these ids already (and passes them on itself) keeps them.
-    auto forward = [this](int id, const QVariant& arg) {
-        if (m_deviceTab)
-            PostCommand(static_cast<CommandTarget*>(m_deviceTab), id, arg);
-    };
-    for (int id : { CDeviceDlg::kDeviceReconnected, CDeviceDlg::kDeviceDeleted,
-             CDeviceDlg::kDeviceModified }) {
-        if (!m_commands.Has(id))
-            RegisterCommand(id, forward);
-    }
-    auto nvrOf = [this](const QVariant& arg) -> CDevice* {
-        const QString key = arg.toString().section(QLatin1Char('/'), 0, 0);
+    // The frame's device messages (MainFrameDeviceMessages.cpp) reach the page through these;
+    // the workers' reports arrive after the sending worker went on.
+    auto nvrOf = [this](const QString& key) -> CDevice* {
         CDeviceManager* devices = Devices();
         CDevice* device = nullptr;
-        return devices && devices->FindDevice(key, device) ? device : nullptr;
+        return devices && devices->FindDevice(key.section(QLatin1Char('/'), 0, 0), device)
+            ? device
+            : nullptr;
     };
-    auto icons = [this, nvrOf](int, const QVariant& arg) {
-        if (CDevice* device = nvrOf(arg); device && m_deviceTab)
+    DeviceMessageHooks& h = m_deviceMessageHooks;
+    h.updateNvrItemIcons = [this, nvrOf](const QString& key) {
+        if (CDevice* device = nvrOf(key); device && m_deviceTab)
             m_deviceTab->UpdateNVRItemIcons(device->GetID());
     };
-    if (!m_commands.Has(ID_CAMERA_CONNECTION_CHANGED))
-        RegisterCommand(ID_CAMERA_CONNECTION_CHANGED, icons);
-    if (!m_commands.Has(ID_NVR_CONNECTION_LOST))
-        RegisterCommand(ID_NVR_CONNECTION_LOST, icons);
-    if (!m_commands.Has(ID_NVR_RECONNECTED)) {
-        RegisterCommand(ID_NVR_RECONNECTED, [this, nvrOf](int, const QVariant& arg) {
-            CDevice* nvr = nvrOf(arg);
-            if (nvr && m_deviceTab && !nvr->IsReconnectPaused())
-                m_deviceTab->RefreshNVRItem(nvr);
-        });
-    }
-    if (!m_commands.Has(ID_NVR_RECONNECT_STARTING)) {
-        RegisterCommand(ID_NVR_RECONNECT_STARTING, [this, nvrOf](int, const QVariant& arg) {
-            CDevice* nvr = nvrOf(arg);
-            if (nvr && m_deviceTab && !nvr->IsReconnectPaused())
-                m_deviceTab->RemoveDeviceItems(nvr);
-        });
-    }
+    h.refreshNvrItem = [this, nvrOf](const QString& key) {
+        if (CDevice* nvr = nvrOf(key); nvr && m_deviceTab)
+            m_deviceTab->RefreshNVRItem(nvr);
+    };
+    h.removeDeviceItems = [this, nvrOf](const QString& key) {
+        if (CDevice* nvr = nvrOf(key); nvr && m_deviceTab)
+            m_deviceTab->RemoveDeviceItems(nvr);
+    };
+    h.devicePane = [this](int id, const QString& key) {
+        if (m_deviceTab)
+            m_deviceTab->OnCommand(id, key);
+    };
+    m_devicePaneHooks.treeMode = [this] { return m_deviceTab ? m_deviceTab->GetTreeMode() : 0; };
+    m_devicePaneHooks.setFindStartKey = [this](const QString& key) {
+        if (m_deviceTab)
+            m_deviceTab->SetFindStartKey(key);
+    };
 }
 
 void CMainFrame::RegisterDeviceTabCommands()
