@@ -437,6 +437,20 @@ void CDeviceDlg::ApplyUserRights()
     }
 }
 
+void CDeviceDlg::RefreshForUser()
+{
+    BuildDeviceTree();
+    QTreeWidgetItem* item = m_tree->currentItem();
+    if (!item)
+        item = m_tree->topLevelItem(0);
+    if (!item)
+        return;
+    if (m_tree->currentItem() != item)
+        m_tree->SelectItem(item); // announces it
+    else
+        OnTreeSelectionChanged(item, false);
+}
+
 void CDeviceDlg::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

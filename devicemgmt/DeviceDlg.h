@@ -64,6 +64,9 @@ public:
     // The next rebuild counts only the document's main list.
     void SetMainListOnly(bool on) { m_bMainListOnly = on; }
     void BuildDeviceTree();
+    // After a change of user: the tree again with the new rights, and the ribbon's device
+    // buttons from the selection (the root when nothing is selected).
+    void RefreshForUser();
     void UpdateNVRItemIcons(const QString& nvrId);
     // The icons of a device (an NVR: and of its channels) by connection, rights and tiles.
     void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles);

@@ -153,6 +153,10 @@ void CMainFrame::CreateDeviceTab()
         m_deviceTab->BuildDeviceTree();
     });
     RegisterDeviceReports();
+    AddUserRightsStep([this] {
+        if (m_deviceTab)
+            m_deviceTab->RefreshForUser();
+    });
     // The pane windows go at kShutdownPaneDialogs; the texts' entry goes before them.
     AddShutdownStep(kShutdownPanes, QStringLiteral("device tab texts"), [this] {
         if (m_deviceTabHost && m_deviceTabHost->m_texts)

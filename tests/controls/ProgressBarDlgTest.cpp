@@ -146,8 +146,13 @@ TEST(ProgressBarDlgTest, KeepsMovingOverTheFrameWhileTheUiThreadWaits)
     std::atomic<int> ticks { 0 };
     frame.SetTimerWork(20, 50, [&ticks] { ++ticks; });
 
+    // The frame's panes keep boxes of their own (hidden): this one is the box shown now.
+    const QList<CProgressBarDlg*> before = frame.findChildren<CProgressBarDlg*>();
     CProgressBarDlg::Handle handle = CProgressBarDlg::Start(&frame);
-    QPointer<CProgressBarDlg> box = frame.findChild<CProgressBarDlg*>();
+    QPointer<CProgressBarDlg> box;
+    for (CProgressBarDlg* b : frame.findChildren<CProgressBarDlg*>())
+        if (!before.contains(b) || b->isVisible())
+            box = b;
     ASSERT_TRUE(box);
     vyra::PumpMessages(100);
     const int ticksBefore = ticks;

@@ -137,12 +137,14 @@ TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
     g_AccountList.push_back(std::move(op));
 
     RibbonBar* ribbon = m_frame->GetRibbonBar();
-    ribbon->RunIdleUpdate();
-    const QString adminDump = ribbon->Dump();
     const auto adminTiles = TileFlags();
     for (const auto& [key, allowed] : adminTiles)
         EXPECT_TRUE(allowed) << key.toStdString();
+    // The Playback tab fills its search drop-down on the first visit: the ribbon to come back
+    // to is taken there.
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
+    ribbon->RunIdleUpdate();
+    const QString adminDump = ribbon->Dump();
     m_frame->m_bSequenceRunning = true;
 
     // The Operator: the tabs of rights it does not have go, the Playback tab was current so
@@ -182,9 +184,10 @@ TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
     EXPECT_EQ(g_bLoggedOut, 0);
     EXPECT_TRUE(
         TabShown(kRibbonTabEmap) && TabShown(kRibbonTabPlayback) && TabShown(kRibbonTabVideoWall));
+    EXPECT_EQ(TileFlags(), adminTiles);
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
     ribbon->RunIdleUpdate();
     EXPECT_EQ(ribbon->Dump().toStdString(), adminDump.toStdString());
-    EXPECT_EQ(TileFlags(), adminTiles);
 }
 
 TEST_F(MainFrameAccountsTest, AccountDialogFromTheRibbonListsTheDevicesAndRefreshesRights)
