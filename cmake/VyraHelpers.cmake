@@ -1,5 +1,40 @@
 # Build helpers. Every target names its sources explicitly in its folder's CMakeLists.txt.
 
+# Precompiled headers: the Qt and standard headers most sources include are parsed once per
+# build instead of once per source. Two sets: Qt Core only (hosted by vyra_platform_core) and
+# Qt Widgets (hosted by vyra_platform_ui); the tests add GoogleTest (hosted by vyra_test_pch).
+# A precompiled header is only used where the compiler's definitions are a superset of its
+# host's, so every user shares its host's Qt modules; -Winvalid-pch shows any that is skipped.
+option(VYRA_PCH "Precompile the common Qt and standard headers" ON)
+if(VYRA_PCH AND NOT VYRA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(VYRA_USE_PCH ON)
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
+else()
+    set(VYRA_USE_PCH OFF)
+endif()
+set(VYRA_PCH_CORE <QString> <QByteArray> <QFile> <QDir> <QFileInfo> <QStringList> <algorithm>
+    <atomic> <cstdint> <cstring> <functional> <map> <memory> <mutex> <string> <thread> <vector>)
+set(VYRA_PCH_WIDGETS ${VYRA_PCH_CORE} <QWidget> <QPainter> <QImage> <QTimer> <QPointer>
+    <QApplication>)
+
+# vyra_pch(<target> CORE|WIDGETS|TEST): <target> builds that set.
+function(vyra_pch target set)
+    if(VYRA_USE_PCH)
+        if(set STREQUAL "TEST")
+            target_precompile_headers(${target} PRIVATE ${VYRA_PCH_WIDGETS} <gtest/gtest.h>)
+        else()
+            target_precompile_headers(${target} PRIVATE ${VYRA_PCH_${set}})
+        endif()
+    endif()
+endfunction()
+
+# vyra_pch_reuse(<target> <host>): <target> uses <host>'s precompiled header.
+function(vyra_pch_reuse target host)
+    if(VYRA_USE_PCH)
+        target_precompile_headers(${target} REUSE_FROM ${host})
+    endif()
+endfunction()
+
 # One GoogleTest executable per test folder: tests/<folder> -> test_<name>.
 # The shared main (tests/common) creates the QApplication and a private HOME per process.
 function(vyra_add_test name)
@@ -9,6 +44,7 @@ function(vyra_add_test name)
     endif()
     add_executable(test_${name} ${T_SOURCES})
     target_link_libraries(test_${name} PRIVATE ${T_LIBS} vyra_test_main GTest::gtest GTest::gmock)
+    vyra_pch_reuse(test_${name} vyra_test_pch)
     gtest_discover_tests(test_${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VYRA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
