@@ -1,30 +1,26 @@
 # Build helpers. Every target names its sources explicitly in its folder's CMakeLists.txt.
 
-# Precompiled headers: the Qt and standard headers most sources include are parsed once per
-# build instead of once per source. Two sets: Qt Core only (hosted by vyra_platform_core) and
-# Qt Widgets (hosted by vyra_platform_ui); the tests add GoogleTest (hosted by vyra_test_pch).
-# A precompiled header is only used where the compiler's definitions are a superset of its
-# host's, so every user shares its host's Qt modules; -Winvalid-pch shows any that is skipped.
-option(VYRA_PCH "Precompile the common Qt and standard headers" ON)
+# Precompiled headers for the product library: its sources are the Qt-heavy ones (widgets,
+# dialogs, the frame), so parsing the common Qt and standard headers once saves more than loading
+# the precompiled file costs. Measured on the two-core CI run, the lighter targets (the Qt Core
+# libraries and the test suites) got slower with one, so they parse their headers as before.
+# A precompiled header is only used where the compiler's definitions include its host's;
+# -Winvalid-pch shows any source that cannot use one.
+option(VYRA_PCH "Precompile the common Qt and standard headers of the product library" ON)
 if(VYRA_PCH AND NOT VYRA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set(VYRA_USE_PCH ON)
     add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
 else()
     set(VYRA_USE_PCH OFF)
 endif()
-set(VYRA_PCH_CORE <QString> <QByteArray> <QFile> <QDir> <QFileInfo> <QStringList> <algorithm>
-    <atomic> <cstdint> <cstring> <functional> <map> <memory> <mutex> <string> <thread> <vector>)
-set(VYRA_PCH_WIDGETS ${VYRA_PCH_CORE} <QWidget> <QPainter> <QImage> <QTimer> <QPointer>
-    <QApplication>)
+set(VYRA_PCH_HEADERS <QString> <QByteArray> <QFile> <QDir> <QFileInfo> <QStringList> <QWidget>
+    <QPainter> <QImage> <QTimer> <QPointer> <QApplication> <algorithm> <atomic> <cstdint>
+    <cstring> <functional> <map> <memory> <mutex> <string> <thread> <vector>)
 
-# vyra_pch(<target> CORE|WIDGETS|TEST): <target> builds that set.
-function(vyra_pch target set)
+# vyra_pch(<target>): <target> builds the precompiled header.
+function(vyra_pch target)
     if(VYRA_USE_PCH)
-        if(set STREQUAL "TEST")
-            target_precompile_headers(${target} PRIVATE ${VYRA_PCH_WIDGETS} <gtest/gtest.h>)
-        else()
-            target_precompile_headers(${target} PRIVATE ${VYRA_PCH_${set}})
-        endif()
+        target_precompile_headers(${target} PRIVATE ${VYRA_PCH_HEADERS})
     endif()
 endfunction()
 
@@ -44,7 +40,6 @@ function(vyra_add_test name)
     endif()
     add_executable(test_${name} ${T_SOURCES})
     target_link_libraries(test_${name} PRIVATE ${T_LIBS} vyra_test_main GTest::gtest GTest::gmock)
-    vyra_pch_reuse(test_${name} vyra_test_pch)
     gtest_discover_tests(test_${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VYRA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
