@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
 
-    // The row header check on the same bytes read as a header.
-    BITMAPINFO bmi;
+    // The row header check on the same bytes read as a header (short inputs leave zeros).
+    BITMAPINFO bmi {};
     std::memcpy(&bmi.bmiHeader, input.data(), std::min(input.size(), sizeof bmi.bmiHeader));
     if (CLivePump::RowHeaderValid(bmi)) {
         const BITMAPINFOHEADER& hd = bmi.bmiHeader;
