@@ -19,6 +19,7 @@
 #include <QWebEngineView>
 
 #include <cmath>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -69,14 +70,22 @@ protected:
         ASSERT_NE(m_view->WebView(), nullptr) << m_view->Notice().toStdString();
         m_view->resize(800, 600);
         m_view->show();
-        bool finished = false, ok = false;
-        QObject::connect(m_view->Page(), &QWebEnginePage::loadFinished, [&](bool b) {
-            finished = true;
-            ok = b;
-        });
+        // The page outlives this call and may finish loading again later: the slot holds its
+        // own state and is disconnected before returning.
+        struct Load {
+            bool finished = false;
+            bool ok = false;
+        };
+        auto load = std::make_shared<Load>();
+        const QMetaObject::Connection c = QObject::connect(
+            m_view->Page(), &QWebEnginePage::loadFinished, [load](bool b) {
+                load->finished = true;
+                load->ok = b;
+            });
         m_view->OnInitialUpdate();
-        WaitPumping([&] { return finished; }, 30000);
-        ASSERT_TRUE(finished && ok) << "page did not load";
+        WaitPumping([&] { return load->finished; }, 30000);
+        QObject::disconnect(c);
+        ASSERT_TRUE(load->finished && load->ok) << "page did not load";
         const bool ready = WaitPumping([this] { return m_host.loads > 0; }, 30000);
         if (!ready) {
             // What the page got to, for the failure message.
@@ -93,14 +102,18 @@ protected:
     // Runs a script in the page and waits for its value.
     QVariant Js(const QString& script)
     {
-        QVariant result;
-        bool done = false;
-        m_view->Page()->runJavaScript(script, [&](const QVariant& v) {
-            result = v;
-            done = true;
+        // A late answer (after a time-out) must not write into a finished call.
+        struct Answer {
+            QVariant value;
+            bool done = false;
+        };
+        auto answer = std::make_shared<Answer>();
+        m_view->Page()->runJavaScript(script, [answer](const QVariant& v) {
+            answer->value = v;
+            answer->done = true;
         });
-        EXPECT_TRUE(WaitPumping([&] { return done; }, 20000)) << script.toStdString();
-        return result;
+        EXPECT_TRUE(WaitPumping([&] { return answer->done; }, 20000)) << script.toStdString();
+        return answer->value;
     }
     bool WaitJs(const QString& condition, int ms = 20000)
     {
