@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The row header check on the same bytes read as a header (short inputs leave zeros).
     BITMAPINFO bmi {};
-    std::memcpy(&bmi.bmiHeader, input.data(), std::min(input.size(), sizeof bmi.bmiHeader));
+    if (!input.empty())
+        std::memcpy(&bmi.bmiHeader, input.data(), std::min(input.size(), sizeof bmi.bmiHeader));
     if (CLivePump::RowHeaderValid(bmi)) {
         const BITMAPINFOHEADER& hd = bmi.bmiHeader;
         if (hd.biWidth < 1 || hd.biWidth > 5000 || hd.biHeight < 1 || hd.biHeight > 5000
