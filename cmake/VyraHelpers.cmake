@@ -1,5 +1,36 @@
 # Build helpers. Every target names its sources explicitly in its folder's CMakeLists.txt.
 
+# Precompiled headers for the product library: its sources are the Qt-heavy ones (widgets,
+# dialogs, the frame), so parsing the common Qt and standard headers once saves more than loading
+# the precompiled file costs. Measured on the two-core CI run, the lighter targets (the Qt Core
+# libraries and the test suites) got slower with one, so they parse their headers as before.
+# A precompiled header is only used where the compiler's definitions include its host's;
+# -Winvalid-pch shows any source that cannot use one.
+option(VYRA_PCH "Precompile the common Qt and standard headers of the product library" ON)
+if(VYRA_PCH AND NOT VYRA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(VYRA_USE_PCH ON)
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
+else()
+    set(VYRA_USE_PCH OFF)
+endif()
+set(VYRA_PCH_HEADERS <QString> <QByteArray> <QFile> <QDir> <QFileInfo> <QStringList> <QWidget>
+    <QPainter> <QImage> <QTimer> <QPointer> <QApplication> <algorithm> <atomic> <cstdint>
+    <cstring> <functional> <map> <memory> <mutex> <string> <thread> <vector>)
+
+# vyra_pch(<target>): <target> builds the precompiled header.
+function(vyra_pch target)
+    if(VYRA_USE_PCH)
+        target_precompile_headers(${target} PRIVATE ${VYRA_PCH_HEADERS})
+    endif()
+endfunction()
+
+# vyra_pch_reuse(<target> <host>): <target> uses <host>'s precompiled header.
+function(vyra_pch_reuse target host)
+    if(VYRA_USE_PCH)
+        target_precompile_headers(${target} REUSE_FROM ${host})
+    endif()
+endfunction()
+
 # One GoogleTest executable per test folder: tests/<folder> -> test_<name>.
 # The shared main (tests/common) creates the QApplication and a private HOME per process.
 function(vyra_add_test name)

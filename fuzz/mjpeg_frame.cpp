@@ -41,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
 
-    // The row header check on the same bytes read as a header.
-    BITMAPINFO bmi;
-    std::memcpy(&bmi.bmiHeader, input.data(), std::min(input.size(), sizeof bmi.bmiHeader));
+    // The row header check on the same bytes read as a header (short inputs leave zeros).
+    BITMAPINFO bmi {};
+    if (!input.empty())
+        std::memcpy(&bmi.bmiHeader, input.data(), std::min(input.size(), sizeof bmi.bmiHeader));
     if (CLivePump::RowHeaderValid(bmi)) {
         const BITMAPINFOHEADER& hd = bmi.bmiHeader;
         if (hd.biWidth < 1 || hd.biWidth > 5000 || hd.biHeight < 1 || hd.biHeight > 5000

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the program need. Safe to run again.
 set -euo pipefail
 PKGS=(
-    cmake ninja-build g++ ccache pkg-config
+    cmake ninja-build g++ ccache pkg-config lld
     qt6-base-dev
     qt6-webengine-dev qt6-webchannel-dev libjs-leaflet
     libpugixml-dev

@@ -25,10 +25,18 @@ run=()
 if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then
     run=(setarch "$(uname -m)" -R)
 fi
+# Qt starts programs with a child that shares this process's memory until it execs (clone with
+# CLONE_VM | CLONE_VFORK). The sanitizer does not see that child, which runs its interceptors on
+# the parent thread's state; afterwards it reports races between accesses that both hold the
+# same lock. So the tests that start programs (suites named *Process) run in a process of their
+# own, after the rest.
 failed=()
 for s in "${suites[@]}"; do
     echo "== $s"
-    (cd "$build/tests/${s#test_}" && "${run[@]}" "$build/bin/$s" --gtest_brief=1) || failed+=("$s")
+    (cd "$build/tests/${s#test_}" && "${run[@]}" "$build/bin/$s" --gtest_brief=1 \
+        --gtest_filter='-*Process.*') || failed+=("$s")
+    (cd "$build/tests/${s#test_}" && "${run[@]}" "$build/bin/$s" --gtest_brief=1 \
+        --gtest_filter='*Process.*') || failed+=("$s (programs)")
 done
 if [ ${#failed[@]} -ne 0 ]; then
     echo "tsan: failed or reported: ${failed[*]}" >&2

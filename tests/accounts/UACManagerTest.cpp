@@ -186,10 +186,16 @@ TEST_F(UACManagerTest, RenameRefusesTakenNames)
 // switches the user: every answer is one of the list's, never a half-rebuilt account.
 TEST(UACManagerThreads, QuestionsWhileTheListIsReloaded)
 {
-    g_AccountList.clear();
-    g_AccountList.push_back(std::make_unique<CAccount>("admin", "a", kGradeAdministrator));
-    g_AccountList.push_back(std::make_unique<CAccount>("op", "o", kGradeOperator));
+    // The list is set up as the program does it, under the account lock, before the asker
+    // starts.
+    {
+        vyra::CsLock lock(g_csAccounts);
+        g_AccountList.clear();
+        g_AccountList.push_back(std::make_unique<CAccount>("admin", "a", kGradeAdministrator));
+        g_AccountList.push_back(std::make_unique<CAccount>("op", "o", kGradeOperator));
+    }
     const QString text = QString::fromUtf8(g_UACManager.WriteAccountsXml());
+    ASSERT_EQ(g_UACManager.LoadAccountsFromXml(text), kAccountsOk);
     g_UACManager.SetCurrentUser("op");
 
     std::atomic<bool> stop { false };
