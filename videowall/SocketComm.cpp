@@ -137,35 +137,6 @@ bool CSocketComm::ExtractMessage(const QString& text, QString& payload, QString&
     return true;
 }
 
-bool CSocketComm::ExtractFrames(QByteArray& buffer, QList<QByteArray>& payloads)
-{
-    const QByteArray begin(kBeginMarker), end(kEndMarker);
-    for (;;) {
-        const qsizetype endAt = buffer.indexOf(end);
-        if (endAt < 0)
-            break;
-        const qsizetype beginAt
-            = buffer.lastIndexOf(begin, endAt - kBeginLength >= 0 ? endAt - kBeginLength : -1);
-        if (beginAt < 0 || endAt - kBeginLength < 0) {
-            buffer.remove(0, endAt + kEndLength); // an end marker without a begin
-            continue;
-        }
-        const qsizetype length = endAt - beginAt - kBeginLength;
-        if (length > kMaxMessage)
-            return false;
-        payloads.append(buffer.mid(beginAt + kBeginLength, length));
-        buffer.remove(0, endAt + kEndLength);
-    }
-    // No end marker left: keep from the first begin marker on, or the tail that may be the
-    // start of one.
-    const qsizetype beginAt = buffer.indexOf(begin);
-    if (beginAt > 0)
-        buffer.remove(0, beginAt);
-    else if (beginAt < 0 && buffer.size() > kBeginLength)
-        buffer.remove(0, buffer.size() - (kBeginLength - 1));
-    return buffer.size() <= kMaxMessage + kBeginLength + kEndLength;
-}
-
 void CSocketComm::Run()
 {
     char chunk[kReadSize];
@@ -176,9 +147,8 @@ void CSocketComm::Run()
                 OnEvent(EventAbandoned, m_peer);
             return;
         }
-        m_accumulated.append(chunk, got);
         QList<QByteArray> payloads;
-        const bool ok = ExtractFrames(m_accumulated, payloads);
+        const bool ok = m_frames.Feed(chunk, got, payloads);
         for (const QByteArray& payload : payloads) {
             SetLastText(QString::fromUtf8(payload));
             OnEvent(EventData, m_peer);
@@ -186,7 +156,6 @@ void CSocketComm::Run()
         if (!ok) {
             vyra::Trace(QStringLiteral("Video wall link: message over %1 bytes, link closed")
                             .arg(kMaxMessage));
-            m_accumulated.clear();
             m_socket.Shutdown();
             OnEvent(EventAbandoned, m_peer);
             return;

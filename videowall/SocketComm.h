@@ -17,6 +17,7 @@
 
 #include "platform/core/Socket.h"
 #include "videowall/SocketAddress.h"
+#include "videowall/WallFrames.h"
 
 #include <QByteArray>
 #include <QList>
@@ -30,7 +31,7 @@
 class CSocketComm {
 public:
     static constexpr int kReadSize = 5000;
-    static constexpr int kMaxMessage = 1 << 20;
+    static constexpr int kMaxMessage = int(CWallFrames::kMaxMessage);
     static constexpr int kConnectTimeoutMs = 5000;
     static constexpr const char* kBeginMarker = "<Begin Send data>";
     static constexpr const char* kEndMarker = "<End Send data>";
@@ -79,9 +80,6 @@ public:
     // text from the first begin marker on (or the whole text), when there is no complete
     // message.
     static bool ExtractMessage(const QString& text, QString& payload, QString& rest);
-    // Takes every complete message out of buffer (in order) and drops what can never belong
-    // to one. False when a message is longer than kMaxMessage (the link must be closed).
-    static bool ExtractFrames(QByteArray& buffer, QList<QByteArray>& payloads);
 
 protected:
     virtual void OnEvent(unsigned event, const SocketAddress& address)
@@ -96,5 +94,5 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stopping { false };
     SocketAddress m_peer;
-    QByteArray m_accumulated; // receive thread only
+    CWallFrames m_frames; // receive thread only
 };

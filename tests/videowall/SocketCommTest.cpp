@@ -48,42 +48,6 @@ QByteArray Frame(const QByteArray& payload)
 TEST(CSocketComm, FramingThroughSplitWrites)
 {
     const QByteArray utf8 = QStringLiteral("牆").toUtf8(); // three bytes
-    struct Case {
-        const char* name;
-        QList<QByteArray> pieces;
-        QStringList payloads;
-    };
-    const Case cases[] = {
-        { "one message over three reads", { "<Begin Se", "nd data>abc<End", " Send data>" },
-            { "abc" } },
-        { "two in one read", { Frame("A") + Frame("B") }, { "A", "B" } },
-        { "end of A and begin of B together",
-            { "<Begin Send data>A<End Send data><Begin Send data>B", "<End Send data>" },
-            { "A", "B" } },
-        { "the last begin counts", { "<Begin Send data>A<Begin Send data>B<End Send data>" },
-            { "B" } },
-        { "empty payload", { Frame("") }, { "" } },
-        { "garbage first", { "xyz" + Frame("ok") }, { "ok" } },
-        { "end before begin, then a good frame", { "junk<End Send data>" + Frame("good") },
-            { "good" } },
-        { "a split character",
-            { "<Begin Send data>" + utf8.left(1), utf8.mid(1) + "<End Send data>" },
-            { QStringLiteral("牆") } },
-    };
-    for (const Case& c : cases) {
-        // Each piece as one read would bring it.
-        QByteArray buffer;
-        QStringList payloads;
-        for (const QByteArray& piece : c.pieces) {
-            buffer += piece;
-            QList<QByteArray> found;
-            EXPECT_TRUE(CSocketComm::ExtractFrames(buffer, found)) << c.name;
-            for (const QByteArray& payload : found)
-                payloads << QString::fromUtf8(payload);
-        }
-        EXPECT_EQ(payloads, c.payloads) << c.name;
-    }
-
     // The same over a link: whatever the reads, every message arrives once, in order.
     ScriptedTcpServer server;
     CSocketManager link;
