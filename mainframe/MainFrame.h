@@ -507,8 +507,6 @@ public:
     // tiles; ignoreTiles when the tiles are about to go or just went.
     void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles);
     void RebuildDeviceTree();
-    // Opens an http or https URL in the browser; anything else is ignored.
-    void OpenWebPage(const QString& url);
     // ---- camera control (MainFrameCameraCtl.cpp)
     // The task pane (pane 159) with the PTZ panel and the device information; made with the
     // window.
@@ -563,8 +561,9 @@ public:
     // Prepares the one time-search dialog for the NVR and shows it (message 357 on failure).
     void PopupTimeSearchDialog(int id, const QString& nvrId);
     CTimeSearchDlg* TimeSearchDialog() const;
-    // Opens "http://<address>:<port>" in the browser; nothing for an invalid address or port.
-    bool OpenNvrWebPage(const QString& address, const QString& port);
+    // Opens a device's web page (http or https, see CheckedWebPageUrl) in the browser; false and
+    // nothing opened for anything else.
+    bool OpenNvrWebPage(const QString& url);
 
     // ---- settings sheet, about box, close (MainFrameSettings.cpp)
     // A page of the Settings sheet: pages are shown by order; make builds a fresh page each

@@ -16,7 +16,6 @@
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 namespace vyra {
@@ -90,7 +89,7 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     int CurrentCellCount() const override { return m_frame->CurrentCellCount(); }
     void SetLastShownKey(const QString& key) override { m_frame->m_strCurrentViewerID = key; }
     void ShowAbout() override { m_frame->ShowAbout(); }
-    void OpenWebPage(const QString& url) override { m_frame->OpenWebPage(url); }
+    void OpenWebPage(const QString& url) override { m_frame->OpenNvrWebPage(url); }
     void EnableDisplayModeGroup(bool on) override { m_frame->EnableDisplayModeGroup(on); }
     void EnableAllViews(bool on) override { m_frame->EnableAllViews(on); }
     void DisableAllLiveview() override { m_frame->DisableAllLiveview(); }
@@ -235,15 +234,6 @@ void CMainFrame::RebuildDeviceTree()
 {
     if (m_deviceTab)
         m_deviceTab->BuildDeviceTree();
-}
-
-void CMainFrame::OpenWebPage(const QString& url)
-{
-    const QUrl parsed(url, QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.host().isEmpty()
-        || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https")))
-        return;
-    QDesktopServices::openUrl(parsed);
 }
 
 } // namespace vyra

@@ -131,9 +131,9 @@ void CMainFrame::PopupTimeSearchDialog(int id, const QString& nvrId)
     m_timeSearch->raise();
 }
 
-bool CMainFrame::OpenNvrWebPage(const QString& address, const QString& port)
+bool CMainFrame::OpenNvrWebPage(const QString& text)
 {
-    const QUrl url = NvrWebPageUrl(address, port);
+    const QUrl url = CheckedWebPageUrl(text);
     if (!url.isValid() || url.isEmpty())
         return false;
     return QDesktopServices::openUrl(url);

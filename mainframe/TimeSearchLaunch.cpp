@@ -23,6 +23,16 @@ QStringList LoadSearchBrands(const QString& programFolder, const QString& appBra
     return brands;
 }
 
+QUrl CheckedWebPageUrl(const QString& url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || !parsed.userInfo().isEmpty()
+        || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https"))
+        || !IsValidHttpHost(parsed.host()) || parsed.port() == 0)
+        return {};
+    return parsed;
+}
+
 QUrl NvrWebPageUrl(const QString& address, const QString& port)
 {
     const int number = ParseHttpPort(port);

@@ -16,4 +16,8 @@ QStringList LoadSearchBrands(const QString& programFolder, const QString& appBra
 // 1..65535 (the device pane passes both as text); an invalid URL otherwise.
 QUrl NvrWebPageUrl(const QString& address, const QString& port);
 
+// A web page the browser may open: http or https, a valid host, an optional port 1..65535, no
+// user information; an invalid URL for anything else.
+QUrl CheckedWebPageUrl(const QString& url);
+
 } // namespace vyra

@@ -6,8 +6,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 build="${VYRA_BUILD_DIR:-$root/build-test}"
 jobs="${VYRA_JOBS:-$(nproc)}"
+# Line tables only (-g1): the sanitizers' reports keep their file and line, and the build is
+# markedly quicker than with full debug information.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYRA_SANITIZE=address \
-    -DVYRA_BUILD_TESTS=ON
+    -DVYRA_BUILD_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cmake --build "$build" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"

@@ -224,4 +224,11 @@ TEST(TimeSearchLaunch, SearchBrandsAndTheWebPageAddress)
         QStringLiteral("http://10.0.0.5:8080/"));
     EXPECT_TRUE(NvrWebPageUrl(QStringLiteral("1.2.3.4 --x"), QStringLiteral("80")).isEmpty());
     EXPECT_TRUE(NvrWebPageUrl(QStringLiteral("10.0.0.5"), QStringLiteral("80@evil")).isEmpty());
+
+    // What the device tab and the search dialog hand the frame to open.
+    EXPECT_EQ(CheckedWebPageUrl(QStringLiteral("https://10.0.0.5:8443")).toString(),
+        QStringLiteral("https://10.0.0.5:8443"));
+    for (const char* bad : { "http://10.0.0.5:80@evil", "file:///etc/passwd", "javascript:alert(1)",
+             "http://user@10.0.0.5/", "http://1.2.3.4 --x/", "http://10.0.0.5:0/", "" })
+        EXPECT_TRUE(CheckedWebPageUrl(QString::fromLatin1(bad)).isEmpty()) << bad;
 }
