@@ -45,10 +45,24 @@ function(vyra_add_test name)
     if(vyra_client IN_LIST T_LIBS)
         vyra_pch_reuse(test_${name} vyra_client)
     endif()
-    gtest_discover_tests(test_${name}
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VYRA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
-        DISCOVERY_TIMEOUT 60)
+    # Every test case starts its own process, so start-up is paid hundreds of times: a position
+    # dependent executable skips about two million load-time relocations (a third of the CPU
+    # time of a start). The thread sanitizer needs position independent executables.
+    if(NOT VYRA_SANITIZE STREQUAL "thread")
+        target_link_options(test_${name} PRIVATE -no-pie)
+    endif()
+    # One CTest test per GoogleTest suite: a suite's cases run in one process, which pays the
+    # start of a sanitizer build once per suite instead of once per case. The list is made
+    # when the executable is linked.
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake)
+    add_custom_command(TARGET test_${name} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -D BIN=$<TARGET_FILE:test_${name}> -D OUT=${list_file}
+            -D NAME=${name} -D WD=${CMAKE_CURRENT_BINARY_DIR}
+            -D DATA=${CMAKE_SOURCE_DIR}/tests/data
+            -P ${PROJECT_SOURCE_DIR}/cmake/VyraListSuites.cmake
+        BYPRODUCTS ${list_file}
+        VERBATIM)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${list_file})
 endfunction()
 
 function(vyra_add_bench name)

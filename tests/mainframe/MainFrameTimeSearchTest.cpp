@@ -1,5 +1,6 @@
 // The time search from the real main window's Playback tab to recorded pictures in the cells,
 // against the simulator, for both NVR families.
+#include "controls/AFCYearSelectWnd.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/TimeSearchLaunch.h"
 
@@ -149,9 +150,15 @@ TEST_F(MainFrameTimeSearchTest, RibbonEntryToRecordedPicturesInTwoCellsForBothFa
         ASSERT_GE(dlg->NameView()->Rows().size(), 2u);
         dlg->NameView()->SetRowChecked(0, true);
         dlg->NameView()->SetRowChecked(1, true);
-        // One minute of the NVR's wall clock, today at 10:30.
-        const int64_t wall = QDateTime(QDateTime::currentDateTimeUtc().date(), QTime(10, 30), Qt::UTC)
-                                 .toSecsSinceEpoch();
+        // One minute of the NVR's wall clock, yesterday at 10:30: in the past on every clock
+        // whatever the hour of the run.
+        const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+        dlg->Picker()->SetDate(day.year(), day.month(), day.day());
+        dlg->OnCalendarSelChange();
+        ASSERT_GE(dlg->NameView()->Rows().size(), 2u);
+        dlg->NameView()->SetRowChecked(0, true);
+        dlg->NameView()->SetRowChecked(1, true);
+        const int64_t wall = QDateTime(day, QTime(10, 30), Qt::UTC).toSecsSinceEpoch();
         dlg->SetPickers(wall, wall + 60);
         if (std::string(nvr) == "S-NVR East") {
             // A drag over the bar view for the record: the pickers follow it.

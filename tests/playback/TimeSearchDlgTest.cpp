@@ -83,6 +83,16 @@ struct TimeSearchTest : devtest::SimFixture {
         dlg->show();
         ASSERT_GT(dlg->NameView()->Rows().size(), 1u);
     }
+    // Shows yesterday (UTC) and returns its midnight: the whole day lies in the past on every
+    // clock, so its recordings exist whatever the hour of the run (today's morning on the NVR's
+    // clock is still to come in the first hours of a UTC day).
+    int64_t ShowYesterday()
+    {
+        const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+        dlg->Picker()->SetDate(day.year(), day.month(), day.day());
+        dlg->OnCalendarSelChange();
+        return QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    }
     int64_t Today() const
     {
         return QDateTime(QDateTime::currentDateTimeUtc().date(), QTime(0, 0), Qt::UTC)
@@ -106,7 +116,7 @@ TEST_F(TimeSearchTest, OkChecksThenPlaysInUtc)
 {
     OpenAndShow();
     EXPECT_EQ(CRecordStore::Shared().NvrTimeZoneMode.load(), 1);
-    const int64_t ten = Today() + 10 * 3600;
+    const int64_t ten = ShowYesterday() + 10 * 3600;
     const struct {
         int seconds;
         int ticks;
@@ -213,7 +223,7 @@ TEST_F(TimeSearchTest, ExportWritesOnlyIntoTheDatedFolder)
     CTimeSearchDlg::SetExportFolderChooser([&root](const QString&) { return root; });
     const QString dated
         = root + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    const int64_t ten = Today() + 10 * 3600;
+    const int64_t ten = ShowYesterday() + 10 * 3600;
     dlg->NameView()->SetRowChecked(0, true);
     dlg->SetPickers(ten + 1800, ten + 1860); // one normal span, no event
 

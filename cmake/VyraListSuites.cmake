@@ -1,0 +1,32 @@
+# Run after a test executable is linked: lists its GoogleTest suites and writes the CTest file
+# that adds one test per suite (all of a suite's cases run in one process, in order).
+# Inputs: BIN, OUT, NAME (the folder name, used as the tests' prefix), WD, DATA (tests/data).
+set(ENV{QT_QPA_PLATFORM} offscreen)
+set(ENV{ASAN_OPTIONS} "detect_leaks=0")
+execute_process(COMMAND "${BIN}" --gtest_list_tests
+    WORKING_DIRECTORY "${WD}"
+    OUTPUT_VARIABLE listing
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE rc
+    TIMEOUT 120)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "Listing the tests of ${BIN} failed (${rc}):\n${errors}")
+endif()
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(script "")
+foreach(line IN LISTS lines)
+    # Suite lines start in the first column and end with '.', maybe followed by a comment.
+    if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+        set(suite "${CMAKE_MATCH_1}")
+        if(suite MATCHES "^DISABLED_")
+            continue()
+        endif()
+        set(test "${NAME}.${suite}")
+        string(APPEND script
+            "add_test([=[${test}]=] [=[${BIN}]=] [=[--gtest_filter=${suite}.*]=])\n"
+            "set_tests_properties([=[${test}]=] PROPERTIES WORKING_DIRECTORY [=[${WD}]=] "
+            "ENVIRONMENT [=[QT_QPA_PLATFORM=offscreen;VYRA_TEST_DATA=${DATA}]=])\n")
+    endif()
+endforeach()
+file(WRITE "${OUT}" "${script}")
