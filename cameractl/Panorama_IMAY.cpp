@@ -15,7 +15,7 @@ namespace {
 std::mutex g_displaysMutex;
 std::map<const PanoramicDisplay*, CPanorama_IMAY*> g_displays;
 
-int ShowCode(int lensCode, int viewType, int current)
+int ShowCodeFor(int lensCode, int viewType, int current)
 {
     if (lensCode == 2)
         return viewType == 1 ? 7 : viewType == 3 ? 6 : 1;
@@ -244,7 +244,7 @@ void CPanorama_IMAY::SetViewType(int viewType)
 {
     if (m_record)
         m_record->viewType = viewType;
-    m_nKitView = ShowCode(m_nKitCamera, viewType, m_nKitView);
+    m_nKitView = ShowCodeFor(m_nKitCamera, viewType, m_nKitView);
     if (!m_bReady)
         return;
     m_display->SetShowType(m_nKitView);

@@ -243,7 +243,8 @@ void CPanorama_VIVOTEK::Watermark()
 
 bool CPanorama_VIVOTEK::Render()
 {
-    if (!m_bReady)
+    // A tile too small to draw into is no frame the kit failed on: no watermark request.
+    if (!m_bReady || m_opt.outWidth < 4 || m_opt.outHeight < 4)
         return false;
     const PANORAMA_SETUP::Vivotek& k = m_record->kit;
     if (k.inData && m_opt.inWidth == k.inWidth && m_opt.inHeight == k.inHeight)

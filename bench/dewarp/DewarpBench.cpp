@@ -180,7 +180,10 @@ void Register()
 #endif
         benchmark::RegisterBenchmark(("Memcpy/" + s.Name()).c_str(), BM_Memcpy, s)
             ->Unit(benchmark::kMillisecond);
+        // The build splits a pane into row bands on up to four threads: its CPU time is the
+        // work of all of them (what one core would take), its wall time on idle cores less.
         benchmark::RegisterBenchmark(("BuildPTZ/" + s.Name()).c_str(), BM_BuildPTZ, s)
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMillisecond);
 #ifdef VYRA_BENCH_OPENCV
         benchmark::RegisterBenchmark(("CvFisheyeMap/" + s.Name()).c_str(), BM_CvFisheyeMap, s)

@@ -304,7 +304,9 @@ TEST_F(CameraControlEndToEndTest, EachKitsLensDewarpsItsFisheyeCell)
         if (i == 1)
             dialog->grab().save(test::ShotsDir() + QStringLiteral("/panorama-dialog-kit2.png"));
         dialog->findChild<QPushButton*>(QStringLiteral("1"))->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
+        ASSERT_FALSE(m_frame->PanoramaSettingsDialog()) << "the dialog is gone after OK";
     }
     // Each tile dewarps through its kit's engine once its camera delivers pictures.
     CViewerInfo* tiles[3] = {};
