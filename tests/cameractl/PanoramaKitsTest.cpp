@@ -4,9 +4,14 @@
 #include "cameractl/PanoramaManager.h"
 #include "cameractl/Panorama_IMAY.h"
 #include "cameractl/Panorama_VIVOTEK.h"
+#include "sdk/dewarp/FisheyeScene.h"
 #include "sdk/dewarp/Pano360API.h"
+#include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
 
 #include <vector>
 
@@ -308,5 +313,105 @@ TEST(PanoramaVIVOTEK, WatermarkIsAskedAtMostSixTimesAndNeverAfterASuccess)
         EXPECT_EQ(calls, successAt ? successAt : 6);
         EXPECT_EQ(user, "admin");
         EXPECT_TRUE(e.WatermarkDone());
+    }
+}
+
+namespace {
+
+QImage FromBottomUp(const uint8_t* bgr, int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = bgr + (size_t(h - 1 - y) * w + size_t(x)) * 3;
+            img.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+        }
+    return img;
+}
+
+// Which wall colour dominates a region: 'N' red, 'E' green, 'S' blue, 'W' yellow.
+char WallAt(const QImage& img, const QRect& r)
+{
+    long long red = 0, green = 0, blue = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            red += qRed(c), green += qGreen(c), blue += qBlue(c);
+        }
+    if (red > blue * 2 && green > blue * 2)
+        return 'W';
+    if (red > green && red > blue)
+        return 'N';
+    if (green > red && green > blue)
+        return 'E';
+    return 'S';
+}
+
+} // namespace
+
+// Each kit's engine on the synthetic room, as the pump drives it: every view looks at the wall
+// its default position aims at (regions beside the letters). The pictures are saved beside their
+// fisheye for review.
+TEST(PanoramaKitsOnTheRoom, DefaultViewsLookAtTheirWalls)
+{
+    const int in = 960, w = 640, h = 480;
+    struct Case {
+        int kit, view, position;
+        dewarp::Mount mount;
+        std::vector<std::pair<QRect, char>> walls;
+        const char* shot;
+    };
+    const Case cases[] = {
+        { 1, 2, 1, dewarp::Mount::Ceiling,
+            { { QRect(30, 15, 40, 30), 'E' }, { QRect(350, 15, 40, 30), 'S' },
+                { QRect(30, 255, 40, 30), 'W' }, { QRect(350, 255, 40, 30), 'N' } },
+            "dewarp-kit1-ceiling-quad.png" },
+        { 2, 2, 1, dewarp::Mount::Ceiling,
+            { { QRect(30, 15, 40, 30), 'N' }, { QRect(350, 15, 40, 30), 'E' },
+                { QRect(30, 255, 40, 30), 'S' }, { QRect(350, 255, 40, 30), 'W' } },
+            "dewarp-kit2-ceiling-quad.png" },
+        { 2, 3, 3, dewarp::Mount::Wall,
+            { { QRect(20, 220, 30, 30), 'W' }, { QRect(240, 225, 20, 20), 'N' },
+                { QRect(590, 220, 30, 30), 'E' } },
+            "dewarp-kit2-wall-perimeter.png" },
+        { 3, 2, 1, dewarp::Mount::Ceiling,
+            { { QRect(30, 15, 40, 30), 'E' }, { QRect(350, 15, 40, 30), 'S' },
+                { QRect(30, 255, 40, 30), 'W' }, { QRect(350, 255, 40, 30), 'N' } },
+            "dewarp-kit3-ceiling-quad.png" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        std::vector<uint8_t> room = dewarp::RenderRoom(c.mount, in, in);
+        CPanoramaManager engines;
+        CPanorama* e = nullptr;
+        engines.Create(&e, c.kit);
+        ASSERT_TRUE(e);
+        PANORAMA_SETUP s;
+        s.viewType = c.view;
+        s.cameraPosition = c.position;
+        s.model = "A0**V";
+        s.imv = { (unsigned long)in, (unsigned long)in, room.data(), w, h };
+        s.imay.mac = "00:0E:53:10:00:06";
+        s.imay.inWidth = s.imay.inHeight = s.vivotek.inWidth = s.vivotek.inHeight = in;
+        s.imay.inData = s.vivotek.inData = room.data();
+        s.imay.outWidth = s.vivotek.outWidth = w;
+        s.imay.outHeight = s.vivotek.outHeight = h;
+        ASSERT_TRUE(e->Init(s));
+        ASSERT_TRUE(e->Render());
+        void* data = nullptr;
+        int ow = 0, oh = 0;
+        ASSERT_TRUE(e->GetOutput(&data, &ow, &oh));
+        ASSERT_EQ(ow, w);
+        ASSERT_EQ(oh, h);
+        const QImage img = FromBottomUp(static_cast<const uint8_t*>(data), w, h);
+        for (const auto& [rect, wall] : c.walls)
+            EXPECT_EQ(WallAt(img, rect), wall) << rect.x() << "," << rect.y();
+        QImage both(in / 2 + w, std::max(in / 2, h), QImage::Format_RGB32);
+        both.fill(Qt::black);
+        QPainter p(&both);
+        p.drawImage(0, 0, FromBottomUp(room.data(), in, in).scaled(in / 2, in / 2));
+        p.drawImage(in / 2, 0, img);
+        p.end();
+        both.save(vyra::test::ShotsDir() + QLatin1Char('/') + QLatin1String(c.shot));
     }
 }
