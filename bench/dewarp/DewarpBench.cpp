@@ -197,8 +197,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            Times()[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        for (const Run& r : runs) {
+            std::string name = r.benchmark_name();
+            const std::string suffix = "/process_time";
+            if (name.size() > suffix.size()
+                && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                name.resize(name.size() - suffix.size());
+            Times()[name] = r.GetAdjustedCPUTime();
+        }
     }
     void Finalize() override
     {

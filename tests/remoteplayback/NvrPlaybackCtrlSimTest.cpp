@@ -1,0 +1,85 @@
+// The real playback control against the simulator's demo NVRs: each family logs in with the
+// site type it takes (the second family refuses type 20 with -4 and is asked again as 28),
+// lists today's cameras and plays one into a picture with its clock; closing the connection
+// calls De_Si.
+#include "sdk/playctl/NvrPlaybackCtrl.h"
+
+#include "platform/core/Waits.h"
+#include "sdk/vyrasite/SimControl.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace {
+
+bool NotBlack(const QImage& image)
+{
+    long long sum = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            sum += qGray(image.pixel(x, y));
+    return sum > 0;
+}
+
+int Count(const std::vector<std::string>& log, const std::string& prefix)
+{
+    return int(std::count_if(
+        log.begin(), log.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
+}
+
+} // namespace
+
+TEST(NvrPlaybackCtrlSim, EachFamilyLogsInListsItsCamerasAndPlays)
+{
+    struct Case {
+        int port;
+        int siteType;
+        int refusals; // Cr_Si calls before the one that connects
+    };
+    const Case cases[] = { { 1095, 20, 0 }, { 18000, 28, 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        vyrasim::SimControl::Reset();
+        // Noon today: both NVRs have recorded this morning (the second one from 06:00).
+        vyrasim::SimControl::UseManualClock(
+            QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch());
+        {
+            CNvrPlaybackCtrl ctrl;
+            ctrl.resize(800, 500);
+            ctrl.Invoke(1,
+                { QStringLiteral("127.0.0.1"), c.port, QStringLiteral("admin"),
+                    QStringLiteral("admin") });
+            ctrl.Invoke(7, {});
+            ASSERT_TRUE(vyra::WaitPumping([&] { return ctrl.CameraCount() > 0; }, 20000));
+            EXPECT_TRUE(ctrl.IsConnected());
+            EXPECT_EQ(ctrl.SiteType(), c.siteType);
+            EXPECT_EQ(Count(vyrasim::SimControl::CallLogText(), "Cr_Si"), c.refusals + 1);
+            ctrl.CheckCamera(0, true);
+            ctrl.Play();
+            ASSERT_TRUE(vyra::WaitPumping(
+                [&] {
+                    vyrasim::SimControl::AdvanceClock(40);
+                    return ctrl.HasPicture();
+                },
+                20000));
+            EXPECT_TRUE(NotBlack(ctrl.Picture()));
+            auto* clock = ctrl.findChild<QLabel*>(QStringLiteral("Clock"));
+            ASSERT_TRUE(clock);
+            EXPECT_TRUE(vyra::WaitPumping(
+                [&] {
+                    vyrasim::SimControl::AdvanceClock(40);
+                    return !clock->text().isEmpty();
+                },
+                5000));
+            vyrasim::SimControl::ClearCallLog();
+            ctrl.Invoke(10, {});
+            EXPECT_FALSE(ctrl.IsConnected());
+        }
+        EXPECT_EQ(Count(vyrasim::SimControl::CallLogText(), "De_Si"), 1);
+    }
+    vyrasim::SimControl::Reset();
+}
