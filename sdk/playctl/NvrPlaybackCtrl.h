@@ -3,8 +3,9 @@
 // The NVR playback control hosted by QXM-Playback, over the engine's playback connections.
 // Login connects on a worker thread (site type 20; a device that refuses the type with -4 is
 // asked again as type 28) and returns at once; Refresh lists the cameras of today's record
-// answer. The operator checks a camera, plays it at speeds 1..6 forward or backward, pauses,
-// steps, and seeks by clicking the day bar; the NVR's clock shows the picture's time.
+// answer. The operator checks cameras and plays them, one picture (the first checked) or up to
+// four in 2 x 2, at speeds 1..6 forward or backward, pauses, steps, and seeks by clicking the
+// day bar (the first camera's spans); the NVR's clock shows the first picture's time.
 //
 // UI thread only; the worker only connects and hands the connection id over.
 
@@ -61,6 +62,10 @@ public:
     int CameraCount() const;
     void CheckCamera(int row, bool checked);
     void Play();
+    // 2 x 2 (up to four checked cameras) or one picture; applies from the next Play.
+    void SetQuad(bool quad);
+    bool IsQuad() const { return m_quad; }
+    int PlayingCount() const { return m_playingCount; }
     bool HasPicture() const { return !m_picture.isNull(); }
     QImage Picture() const { return m_picture; }
 
@@ -75,6 +80,8 @@ private:
     void Seek(int64_t time);
     void StopPlaying();
     QString Channel() const { return QStringLiteral("0"); }
+    QString PlayingChannels() const; // "0&1&..." for the cameras played
+    QImage PullOne(const QByteArray& channel, int64_t* time);
 
     int m_monitorId = -1;
     std::thread m_worker;
@@ -86,6 +93,9 @@ private:
     bool m_refreshWanted = false;
     bool m_playing = false;
     bool m_paused = false;
+    bool m_quad = false;
+    int m_playingCount = 0;
+    QImage m_pictures[4];
     int64_t m_playStart = 0;
     QDate m_day;
     std::vector<PlaybackCamera> m_cameras;
@@ -98,6 +108,7 @@ private:
     QLabel* m_date = nullptr;
     QComboBox* m_speed = nullptr;
     QPushButton* m_playButton = nullptr;
+    QPushButton* m_quadButton = nullptr;
     PlaybackDayBar* m_dayBar = nullptr;
     class QTimer* m_timer = nullptr;
 };

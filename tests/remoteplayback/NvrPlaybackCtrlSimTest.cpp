@@ -6,6 +6,7 @@
 
 #include "platform/core/Waits.h"
 #include "sdk/vyrasite/SimControl.h"
+#include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,51 @@ TEST(NvrPlaybackCtrlSim, EachFamilyLogsInListsItsCamerasAndPlays)
             EXPECT_FALSE(ctrl.IsConnected());
         }
         EXPECT_EQ(Count(vyrasim::SimControl::CallLogText(), "De_Si"), 1);
+    }
+    vyrasim::SimControl::Reset();
+}
+
+TEST(NvrPlaybackCtrlSim, TwoByTwoPlaysUpToFourCheckedCamerasTogether)
+{
+    vyrasim::SimControl::Reset();
+    vyrasim::SimControl::UseManualClock(
+        QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch());
+    {
+        CNvrPlaybackCtrl ctrl;
+        ctrl.resize(800, 500);
+        ctrl.Login(
+            QStringLiteral("127.0.0.1"), 1095, QStringLiteral("admin"), QStringLiteral("admin"));
+        ctrl.Refresh();
+        ASSERT_TRUE(vyra::WaitPumping([&] { return ctrl.CameraCount() >= 2; }, 20000));
+        ctrl.CheckCamera(0, true);
+        ctrl.CheckCamera(1, true);
+        // One picture: only the first checked camera plays.
+        ctrl.Play();
+        EXPECT_EQ(ctrl.PlayingCount(), 1);
+        ctrl.SetQuad(true);
+        ctrl.Play();
+        EXPECT_EQ(ctrl.PlayingCount(), 2);
+        const auto quarterLit = [&](int i) {
+            const QImage p = ctrl.Picture();
+            const QRect q(
+                (i % 2) * p.width() / 2, (i / 2) * p.height() / 2, p.width() / 2, p.height() / 2);
+            return NotBlack(p.copy(q));
+        };
+        ASSERT_TRUE(vyra::WaitPumping(
+            [&] {
+                vyrasim::SimControl::AdvanceClock(40);
+                return ctrl.HasPicture() && quarterLit(0) && quarterLit(1);
+            },
+            20000));
+        EXPECT_FALSE(quarterLit(2));
+        EXPECT_FALSE(quarterLit(3));
+        EXPECT_EQ(ctrl.Picture().size(), QSize(1280, 720));
+        const auto log = vyrasim::SimControl::CallLogText();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& s) {
+            return s.find("Play(") == 0 && s.find("0&1") != s.npos;
+        })) << "both slots open in one playback";
+        ctrl.show();
+        ctrl.grab().save(vyra::test::ShotsDir() + QStringLiteral("/qxm-playback-2x2.png"));
     }
     vyrasim::SimControl::Reset();
 }
