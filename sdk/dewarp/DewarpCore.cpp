@@ -92,6 +92,29 @@ bool Project(const Lens& lens, const Vec3& dir, double& x, double& y)
 
 namespace {
 
+// atan2(side, ahead) for side >= 0, by a minimax polynomial of atan on [0, 1] (error below
+// 1e-5 rad: 0.003 pixels at a radius of 480), about a fifth of the library call's cost.
+inline double AngleFromAxis(double side, double ahead)
+{
+    constexpr double kHalfPi = kPi / 2;
+    const double a = std::fabs(ahead);
+    if (side == 0 && a == 0)
+        return 0;
+    const bool steep = side > a;
+    const double t = steep ? a / side : side / a;
+    const double t2 = t * t;
+    double r = t
+        * (0.99997726
+            + t2
+                * (-0.33262347
+                    + t2
+                        * (0.19354346
+                            + t2 * (-0.11643287 + t2 * (0.05265332 + t2 * -0.01172120)))));
+    if (steep)
+        r = kHalfPi - r;
+    return ahead < 0 ? kPi - r : r;
+}
+
 // What a pane's pixels share, worked out once per pane: the view's axes and focal length, the
 // strips' spans. Map() then costs one square root, one arc cosine and a few products a pixel.
 class PaneMapper {
@@ -174,7 +197,7 @@ public:
     bool Lands(const Vec3& dir, double& sx, double& sy) const
     {
         const double s = std::sqrt(dir.x * dir.x + dir.y * dir.y);
-        const double theta = std::atan2(s, dir.z);
+        const double theta = AngleFromAxis(s, dir.z);
         if (!(m_maxTheta > 0) || !(theta <= m_maxTheta))
             return false;
         const double k = s > 0 ? m_scale * theta / s : 0;
