@@ -223,6 +223,8 @@ void CNvrPlaybackCtrl::StopPlaying()
 
 void CNvrPlaybackCtrl::Disconnect()
 {
+    if (m_exporter.joinable())
+        m_exporter.join(); // the window refuses to close while an export runs
     if (m_worker.joinable())
         m_worker.join(); // a connect in progress ends within the engine's own time
     if (m_pendingId.load() >= 0 && m_connectionId < 0)
@@ -248,6 +250,8 @@ void CNvrPlaybackCtrl::Login(
     const QString& address, unsigned short port, const QString& account, const QString& password)
 {
     Disconnect();
+    m_host = address;
+    m_port = port;
     m_picturePane->setText(QStringLiteral("Connecting to %1:%2").arg(address).arg(port));
     const std::string host = address.toStdString(), user = account.toStdString(),
                       secret = password.toStdString();

@@ -50,7 +50,7 @@ public:
     QWidget* Widget() override { return this; }
 
     short SetLanguage(const QString& code);
-    long IsBusy() const { return 0; } // no export runs in this control
+    long IsBusy() const { return m_exporting.load() ? 1 : 0; } // an export runs
     void Disconnect();
     void Login(const QString& address, unsigned short port, const QString& account,
         const QString& password);
@@ -62,6 +62,11 @@ public:
     int CameraCount() const;
     void CheckCamera(int row, bool checked);
     void Play();
+    // Second family only: the checked cameras' recordings of the day, from the engine's export
+    // list, fetched from the NVR's host and port into folder as "1.<ext>", "2.<ext>", ...
+    // (numbers, never the server's names) on a worker. False when nothing can be exported or an
+    // export runs. ExportDone fires on the UI thread with the number of files written.
+    bool Export(const QString& folder);
     // 2 x 2 (up to four checked cameras) or one picture; applies from the next Play.
     void SetQuad(bool quad);
     bool IsQuad() const { return m_quad; }
@@ -71,6 +76,7 @@ public:
 
 signals:
     void CamerasListed();
+    void ExportDone(int files);
     void PictureShown();
 
 private:
@@ -85,6 +91,10 @@ private:
 
     int m_monitorId = -1;
     std::thread m_worker;
+    std::thread m_exporter;
+    std::atomic<bool> m_exporting { false };
+    QString m_host;
+    int m_port = 0;
     std::atomic<bool> m_loginDone { false };
     std::atomic<int> m_pendingId { -1 };
     std::atomic<int> m_pendingType { 0 };

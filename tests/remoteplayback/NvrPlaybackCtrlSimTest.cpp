@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QLabel>
 
 #include <algorithm>
@@ -126,6 +127,38 @@ TEST(NvrPlaybackCtrlSim, TwoByTwoPlaysUpToFourCheckedCamerasTogether)
         })) << "both slots open in one playback";
         ctrl.show();
         ctrl.grab().save(vyra::test::ShotsDir() + QStringLiteral("/qxm-playback-2x2.png"));
+    }
+    vyrasim::SimControl::Reset();
+}
+
+TEST(NvrPlaybackCtrlSim, ExportOfTheSecondFamilyWritesNumberedFiles)
+{
+    vyrasim::SimControl::Reset();
+    vyrasim::SimControl::UseManualClock(
+        QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch());
+    const QString folder = vyra::test::MakeTempDir(QStringLiteral("pb-export"));
+    {
+        CNvrPlaybackCtrl ctrl;
+        EXPECT_FALSE(ctrl.Export(folder)) << "not connected";
+        ctrl.Login(
+            QStringLiteral("127.0.0.1"), 18000, QStringLiteral("admin"), QStringLiteral("admin"));
+        ctrl.Refresh();
+        ASSERT_TRUE(vyra::WaitPumping([&] { return ctrl.CameraCount() > 0; }, 20000));
+        EXPECT_FALSE(ctrl.Export(folder)) << "no camera checked";
+        ctrl.CheckCamera(0, true);
+        int done = -1;
+        QObject::connect(&ctrl, &CNvrPlaybackCtrl::ExportDone, [&](int files) { done = files; });
+        ASSERT_TRUE(ctrl.Export(folder));
+        EXPECT_NE(ctrl.IsBusy(), 0);
+        EXPECT_FALSE(ctrl.Export(folder)) << "one export at a time";
+        ASSERT_TRUE(vyra::WaitPumping([&] { return done >= 0; }, 30000));
+        EXPECT_EQ(ctrl.IsBusy(), 0);
+        const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+        ASSERT_GT(done, 0);
+        EXPECT_EQ(files.size(), done);
+        for (const QString& f : files)
+            EXPECT_TRUE(f.section(QLatin1Char('.'), 0, 0).toInt() > 0) << f.toStdString();
+        ctrl.Invoke(10, {});
     }
     vyrasim::SimControl::Reset();
 }
