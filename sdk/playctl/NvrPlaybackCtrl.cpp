@@ -6,9 +6,11 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -100,6 +102,8 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     m_playButton = new QPushButton(QStringLiteral("Play"), this);
     auto* pause = new QPushButton(QStringLiteral("Pause"), this);
     auto* step = new QPushButton(QStringLiteral("Step"), this);
+    auto* exportButton = new QPushButton(QStringLiteral("Export"), this);
+    exportButton->setObjectName(QStringLiteral("Export"));
     m_quadButton = new QPushButton(QStringLiteral("2x2"), this);
     m_quadButton->setObjectName(QStringLiteral("Layout"));
     m_quadButton->setCheckable(true);
@@ -114,6 +118,7 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     controls->addWidget(step);
     controls->addWidget(m_speed);
     controls->addWidget(m_quadButton);
+    controls->addWidget(exportButton);
     controls->addStretch();
     controls->addWidget(m_clock);
     auto* right = new QVBoxLayout;
@@ -125,6 +130,18 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     top->addLayout(right, 1);
 
     connect(m_playButton, &QPushButton::clicked, this, &CNvrPlaybackCtrl::Play);
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        if (IsBusy())
+            return;
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Export"));
+        if (!folder.isEmpty() && !Export(folder))
+            QMessageBox::information(this, QStringLiteral("Export"),
+                QStringLiteral("Nothing to export: check cameras of a second-family NVR."));
+    });
+    connect(this, &CNvrPlaybackCtrl::ExportDone, this, [this](int files) {
+        m_date->setText(
+            m_day.toString(Qt::ISODate) + QStringLiteral("  (%1 files exported)").arg(files));
+    });
     connect(m_quadButton, &QPushButton::toggled, this, [this](bool on) {
         m_quad = on;
         if (m_playing)
