@@ -45,6 +45,22 @@ struct PANORAMA_SETUP {
         uint8_t* inData = nullptr;
         int outWidth = 0, outHeight = 0;
     } imv;
+    // Kit 2: the slot (0..64; the tile's cell index, 64 for the dialog's preview), the camera's
+    // MAC text (or a camera handle), sizes and the input frame.
+    struct Imay {
+        int slot = 0;
+        std::string mac;
+        int inWidth = 0, inHeight = 0, outWidth = 0, outHeight = 0;
+        uint8_t* inData = nullptr;
+        void* camera = nullptr;
+    } imay;
+    // Kit 3: the camera's address and login (for its watermark request), sizes and the input.
+    struct Vivotek {
+        std::string host, user, password;
+        int port = 80;
+        int inWidth = 0, inHeight = 0, outWidth = 0, outHeight = 0;
+        uint8_t* inData = nullptr;
+    } vivotek;
 };
 
 // The engine's timer window: repeats a PTZ word every 20 ms (timer 1) on its owner.

@@ -1,6 +1,8 @@
 #include "cameractl/PanoramaManager.h"
 
+#include "cameractl/Panorama_IMAY.h"
 #include "cameractl/Panorama_IMV.h"
+#include "cameractl/Panorama_VIVOTEK.h"
 
 #include <algorithm>
 
@@ -9,13 +11,17 @@ CPanoramaManager::~CPanoramaManager()
     RemoveAll();
 }
 
-bool CPanoramaManager::Create(CPanorama** out, int kitType, void*)
+bool CPanoramaManager::Create(CPanorama** out, int kitType, void* window)
 {
     std::unique_ptr<CPanorama> engine;
     if (m_factory)
         engine = m_factory(kitType);
     else if (kitType == 1)
         engine = std::make_unique<CPanorama_IMV>();
+    else if (kitType == 2)
+        engine = std::make_unique<CPanorama_IMAY>(window);
+    else if (kitType == 3)
+        engine = std::make_unique<CPanorama_VIVOTEK>();
     if (!engine)
         return true;
     if (out)

@@ -8,6 +8,10 @@ int CTileDewarper::EngineLensType(int kitType, int lensType)
 {
     if (kitType == 1)
         return lensType == 2 ? 2 : 1;
+    if (kitType == 2)
+        return 0;
+    if (kitType == 3)
+        return 3;
     return lensType;
 }
 
@@ -50,6 +54,55 @@ void CTileDewarper::Forget(CViewerInfo& tile)
     m_buffers.erase(tile.GetViewerID());
 }
 
+bool CTileDewarper::InitEngine(
+    CPanorama& engine, CViewerInfo& tile, const QImage& frame, uint8_t* input)
+{
+    CViewerDisplaySettings& d = tile.Display();
+    const int tileW = tile.Surface().width(), tileH = tile.Surface().height();
+    PANORAMA_SETUP s;
+    s.viewType = d.PanoDisplayMode;
+    s.cameraPosition = d.PanoCamPos;
+    s.displayTypes = d.DisplayTypes;
+    CameraAccess camera;
+    if (d.PanoSdkType != 1 && m_lookup)
+        m_lookup(tile.GetDeviceID(), camera);
+    switch (d.PanoSdkType) {
+    case 1:
+        s.model = d.PanoLensType == 2 ? "A8TRT" : "A0**V";
+        s.imv.inWidth = (unsigned long)frame.width();
+        s.imv.inHeight = (unsigned long)frame.height();
+        s.imv.inData = input;
+        s.imv.outWidth = tileW;
+        s.imv.outHeight = tileH;
+        break;
+    case 2:
+        s.model = "FishEye360";
+        // The dialog's preview (cell 999) has slot 64 of its own.
+        s.imay.slot = tile.GetCellIndex() == 999 ? 64 : tile.GetCellIndex();
+        s.imay.mac = camera.mac;
+        s.imay.inWidth = frame.width();
+        s.imay.inHeight = frame.height();
+        s.imay.inData = input;
+        s.imay.outWidth = tileW;
+        s.imay.outHeight = tileH;
+        break;
+    case 3:
+        s.vivotek.host = camera.host;
+        s.vivotek.user = camera.user;
+        s.vivotek.password = camera.password;
+        s.vivotek.port = camera.port;
+        s.vivotek.inWidth = frame.width();
+        s.vivotek.inHeight = frame.height();
+        s.vivotek.inData = input;
+        s.vivotek.outWidth = tileW;
+        s.vivotek.outHeight = tileH;
+        break;
+    default:
+        return false;
+    }
+    return engine.Init(s);
+}
+
 const QImage* CTileDewarper::Process(CViewerInfo& tile, const QImage& frame)
 {
     CViewerDisplaySettings& d = tile.Display();
@@ -73,20 +126,8 @@ const QImage* CTileDewarper::Process(CViewerInfo& tile, const QImage& frame)
     Buffers& b = m_buffers[tile.GetViewerID()];
     ToBottomUpBgr(frame, b.input);
     const int tileW = tile.Surface().width(), tileH = tile.Surface().height();
-    if (!engine->IsReady()) {
-        PANORAMA_SETUP s;
-        s.viewType = d.PanoDisplayMode;
-        s.cameraPosition = d.PanoCamPos;
-        s.model = d.PanoLensType == 2 ? "A8TRT" : "A0**V";
-        s.displayTypes = d.DisplayTypes;
-        s.imv.inWidth = (unsigned long)frame.width();
-        s.imv.inHeight = (unsigned long)frame.height();
-        s.imv.inData = b.input.data();
-        s.imv.outWidth = tileW;
-        s.imv.outHeight = tileH;
-        if (!engine->Init(s))
-            return nullptr;
-    }
+    if (!engine->IsReady() && !InitEngine(*engine, tile, frame, b.input.data()))
+        return nullptr;
     if (engine->InputDiffers(frame.width(), frame.height(), b.input.data()))
         engine->SetInput(frame.width(), frame.height(), b.input.data());
     if (engine->OutputSizeDiffers(tileW, tileH))

@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 class CPanorama;
@@ -31,6 +33,18 @@ public:
 
     // The lens type an engine reports for a tile's kit and lens settings.
     static int EngineLensType(int kitType, int lensType);
+    // The tile lens type of kit 2's lens entry (its engine reports 0, which a tile reads as
+    // "no lens chosen").
+    static constexpr int kImayLensType = 4;
+
+    // What kits 2 and 3 need of the tile's camera: its MAC text, and its address and login for
+    // kit 3's watermark request.
+    struct CameraAccess {
+        std::string mac, host, user, password;
+        int port = 80;
+    };
+    using CameraLookup = std::function<bool(const QString& deviceId, CameraAccess& out)>;
+    void SetCameraLookup(CameraLookup lookup) { m_lookup = std::move(lookup); }
 
     // BGR24 bottom-up <-> RGB32 top-down.
     static void ToBottomUpBgr(const QImage& image, std::vector<uint8_t>& out);
@@ -41,6 +55,9 @@ private:
         std::vector<uint8_t> input;
         QImage output;
     };
+    bool InitEngine(CPanorama& engine, CViewerInfo& tile, const QImage& frame, uint8_t* input);
+
     CPanoramaManager& m_engines;
     std::map<QString, Buffers> m_buffers; // by viewer ID
+    CameraLookup m_lookup;
 };

@@ -180,7 +180,10 @@ void Register()
 #endif
         benchmark::RegisterBenchmark(("Memcpy/" + s.Name()).c_str(), BM_Memcpy, s)
             ->Unit(benchmark::kMillisecond);
+        // The build splits a pane into row bands on up to four threads: its CPU time is the
+        // work of all of them (what one core would take), its wall time on idle cores less.
         benchmark::RegisterBenchmark(("BuildPTZ/" + s.Name()).c_str(), BM_BuildPTZ, s)
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMillisecond);
 #ifdef VYRA_BENCH_OPENCV
         benchmark::RegisterBenchmark(("CvFisheyeMap/" + s.Name()).c_str(), BM_CvFisheyeMap, s)
@@ -194,8 +197,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            Times()[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        for (const Run& r : runs) {
+            std::string name = r.benchmark_name();
+            const std::string suffix = "/process_time";
+            if (name.size() > suffix.size()
+                && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                name.resize(name.size() - suffix.size());
+            Times()[name] = r.GetAdjustedCPUTime();
+        }
     }
     void Finalize() override
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace dewarp {
 
@@ -9,6 +10,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxSide = 8192;
+// Panes of at least this many pixels are built on several threads, at most this many.
+constexpr long long kParallelPixels = 65536;
+constexpr unsigned kMaxBuildThreads = 4;
 
 double Rad(double deg)
 {
@@ -88,6 +92,29 @@ bool Project(const Lens& lens, const Vec3& dir, double& x, double& y)
 
 namespace {
 
+// atan2(side, ahead) for side >= 0, by a minimax polynomial of atan on [0, 1] (error below
+// 1e-5 rad: 0.003 pixels at a radius of 480), about a fifth of the library call's cost.
+inline double AngleFromAxis(double side, double ahead)
+{
+    constexpr double kHalfPi = kPi / 2;
+    const double a = std::fabs(ahead);
+    if (side == 0 && a == 0)
+        return 0;
+    const bool steep = side > a;
+    const double t = steep ? a / side : side / a;
+    const double t2 = t * t;
+    double r = t
+        * (0.99997726
+            + t2
+                * (-0.33262347
+                    + t2
+                        * (0.19354346
+                            + t2 * (-0.11643287 + t2 * (0.05265332 + t2 * -0.01172120)))));
+    if (steep)
+        r = kHalfPi - r;
+    return ahead < 0 ? kPi - r : r;
+}
+
 // What a pane's pixels share, worked out once per pane: the view's axes and focal length, the
 // strips' spans. Map() then costs one square root, one arc cosine and a few products a pixel.
 class PaneMapper {
@@ -162,15 +189,47 @@ public:
             return std::hypot(sx - m_lens.cx, sy - m_lens.cy) <= m_lens.radius;
         }
         }
-        // The angle from the axis straight from the ray, no normalising: atan2(side, ahead).
+        return Lands(dir, sx, sy);
+    }
+
+    // Where a ray lands in the picture. The angle from the axis comes straight from the ray,
+    // no normalising: atan2(side, ahead).
+    bool Lands(const Vec3& dir, double& sx, double& sy) const
+    {
         const double s = std::sqrt(dir.x * dir.x + dir.y * dir.y);
-        const double theta = std::atan2(s, dir.z);
+        const double theta = AngleFromAxis(s, dir.z);
         if (!(m_maxTheta > 0) || !(theta <= m_maxTheta))
             return false;
         const double k = s > 0 ? m_scale * theta / s : 0;
         sx = m_lens.cx + k * dir.x;
         sy = m_lens.cy + k * dir.y;
         return true;
+    }
+
+    // Maps count pixels of row py from column px0 on, calling out(i, inside, sx, sy) for each.
+    // Rectilinear panes step the ray by the right axis instead of rebuilding it per pixel.
+    template <typename Out> void MapRow(int py, int px0, int count, Out&& out) const
+    {
+        if (m_pane.kind != PaneKind::Perspective || !m_rectilinear) {
+            for (int i = 0; i < count; ++i) {
+                double sx = 0, sy = 0;
+                const bool ok = Map(px0 + i, py, sx, sy);
+                out(i, ok, sx, sy);
+            }
+            return;
+        }
+        const double x = px0 + 0.5 - m_w / 2, y = py + 0.5 - m_h / 2;
+        Vec3 dir = { m_f.x * m_focal + m_right.x * x + m_down.x * y,
+            m_f.y * m_focal + m_right.y * x + m_down.y * y,
+            m_f.z * m_focal + m_right.z * x + m_down.z * y };
+        for (int i = 0; i < count; ++i) {
+            double sx = 0, sy = 0;
+            const bool ok = Lands(dir, sx, sy);
+            out(i, ok, sx, sy);
+            dir.x += m_right.x;
+            dir.y += m_right.y;
+            dir.z += m_right.z;
+        }
     }
 
 private:
@@ -206,6 +265,47 @@ bool ResetTable(RemapTable& table, int inWidth, int inHeight, int outWidth, int 
     return true;
 }
 
+namespace {
+
+void FillTap(const RemapTable& table, double sx, double sy, Tap& tap)
+{
+    // Sample centres sit at integer + 0.5.
+    sx -= 0.5;
+    sy -= 0.5;
+    if (!(sx >= 0 && sy >= 0 && sx <= table.inWidth - 1 && sy <= table.inHeight - 1))
+        return;
+    int ix = int(sx), iy = int(sy);
+    int fx = int((sx - ix) * 256 + 0.5), fy = int((sy - iy) * 256 + 0.5);
+    if (ix >= table.inWidth - 1) {
+        ix = table.inWidth - 2;
+        fx = 256;
+    }
+    if (iy >= table.inHeight - 1) {
+        iy = table.inHeight - 2;
+        fy = 256;
+    }
+    // Row iy (top-down) is row inHeight - 1 - iy in memory.
+    tap.offset = int32_t((table.inHeight - 1 - iy) * table.inWidth * 3 + ix * 3);
+    tap.fx = uint16_t(fx);
+    tap.fy = uint16_t(fy);
+}
+
+void BuildRows(
+    RemapTable& table, const PaneMapper& mapper, const Pane& pane, int x0, int x1, int y0, int y1)
+{
+    for (int y = y0; y < y1; ++y) {
+        Tap* row = &table.taps[size_t(y) * size_t(table.outWidth)];
+        mapper.MapRow(y - pane.y, x0 - pane.x, x1 - x0, [&](int i, bool ok, double sx, double sy) {
+            Tap& tap = row[x0 + i];
+            tap = Tap {};
+            if (ok)
+                FillTap(table, sx, sy, tap);
+        });
+    }
+}
+
+} // namespace
+
 void BuildPane(RemapTable& table, const Lens& lens, Mount mount, const Pane& pane)
 {
     if (table.taps.empty() || pane.width <= 0 || pane.height <= 0)
@@ -213,37 +313,31 @@ void BuildPane(RemapTable& table, const Lens& lens, Mount mount, const Pane& pan
     const int x0 = std::max(pane.x, 0), y0 = std::max(pane.y, 0);
     const int x1 = std::min(pane.x + pane.width, table.outWidth);
     const int y1 = std::min(pane.y + pane.height, table.outHeight);
-    const int stride = table.inWidth * 3;
+    if (x1 <= x0 || y1 <= y0)
+        return;
     const PaneMapper mapper(lens, mount, pane);
-    for (int y = y0; y < y1; ++y) {
-        Tap* row = &table.taps[size_t(y) * size_t(table.outWidth)];
-        for (int x = x0; x < x1; ++x) {
-            Tap& tap = row[x];
-            tap = Tap {};
-            double sx = 0, sy = 0;
-            if (!mapper.Map(x - pane.x, y - pane.y, sx, sy))
-                continue;
-            // Sample centres sit at integer + 0.5.
-            sx -= 0.5;
-            sy -= 0.5;
-            if (!(sx >= 0 && sy >= 0 && sx <= table.inWidth - 1 && sy <= table.inHeight - 1))
-                continue;
-            int ix = int(sx), iy = int(sy);
-            int fx = int(std::lround((sx - ix) * 256)), fy = int(std::lround((sy - iy) * 256));
-            if (ix >= table.inWidth - 1) {
-                ix = table.inWidth - 2;
-                fx = 256;
-            }
-            if (iy >= table.inHeight - 1) {
-                iy = table.inHeight - 2;
-                fy = 256;
-            }
-            // Row iy (top-down) is row inHeight - 1 - iy in memory.
-            tap.offset = int32_t((table.inHeight - 1 - iy) * stride + ix * 3);
-            tap.fx = uint16_t(fx);
-            tap.fy = uint16_t(fy);
-        }
+    // Large panes are split into bands of rows built side by side: every tap depends only on
+    // its own pixel, so the bands share nothing but the read-only mapper.
+    const long long pixels = (long long)(x1 - x0) * (y1 - y0);
+    unsigned bands = 1;
+    if (pixels >= kParallelPixels)
+        bands = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxBuildThreads);
+    bands = std::min<unsigned>(bands, unsigned(y1 - y0));
+    if (bands <= 1) {
+        BuildRows(table, mapper, pane, x0, x1, y0, y1);
+        return;
     }
+    std::vector<std::thread> threads;
+    threads.reserve(bands - 1);
+    const int rows = y1 - y0;
+    for (unsigned b = 1; b < bands; ++b) {
+        const int from = y0 + int(rows * (long long)b / bands);
+        const int to = y0 + int(rows * (long long)(b + 1) / bands);
+        threads.emplace_back([&, from, to] { BuildRows(table, mapper, pane, x0, x1, from, to); });
+    }
+    BuildRows(table, mapper, pane, x0, x1, y0, y0 + int(rows / (long long)bands));
+    for (std::thread& t : threads)
+        t.join();
 }
 
 void Gather(const RemapTable& table, const uint8_t* in, uint8_t* out)
@@ -269,6 +363,26 @@ void Gather(const RemapTable& table, const uint8_t* in, uint8_t* out)
                     (a[k] * w00 + a[k + 3] * w01 + c[k] * w10 + c[k + 3] * w11 + 32768) >> 16);
         }
     }
+}
+
+bool TableCache::Update(int inWidth, int inHeight, int outWidth, int outHeight, const Lens& lens,
+    Mount mount, const std::vector<Pane>& panes)
+{
+    if (m_valid && m_table.inWidth == inWidth && m_table.inHeight == inHeight
+        && m_table.outWidth == outWidth && m_table.outHeight == outHeight && m_lens == lens
+        && m_mount == mount && m_panes == panes)
+        return true;
+    m_valid = false;
+    if (!ResetTable(m_table, inWidth, inHeight, outWidth, outHeight))
+        return false;
+    for (const Pane& p : panes)
+        BuildPane(m_table, lens, mount, p);
+    m_lens = lens;
+    m_mount = mount;
+    m_panes = panes;
+    m_valid = true;
+    ++m_builds;
+    return true;
 }
 
 } // namespace dewarp

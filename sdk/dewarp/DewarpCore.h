@@ -25,6 +25,7 @@ struct Lens {
     double cy = 0;
     double radius = 0;
     double fovDeg = 180;
+    bool operator==(const Lens&) const = default;
 };
 
 // A lens for an input of w x h: centre of the picture, radius h / 2.
@@ -50,6 +51,7 @@ struct Pane {
     double tilt = 0;
     double fovDeg = 90; // perspective: horizontal field of view
     int x = 0, y = 0, width = 0, height = 0; // rectangle in the output, top-down
+    bool operator==(const Pane&) const = default;
 };
 
 // Perspective panes up to this field of view are rectilinear; wider ones stereographic, so
@@ -83,5 +85,24 @@ bool SourcePoint(
     const Lens& lens, Mount mount, const Pane& pane, int px, int py, double& sx, double& sy);
 // out = the table applied to in. in holds inWidth x inHeight, out outWidth x outHeight pixels.
 void Gather(const RemapTable& table, const uint8_t* in, uint8_t* out);
+
+// A table kept for a list of panes: rebuilt by Update only when the sizes, lens, mount or panes
+// differ from the last build.
+class TableCache {
+public:
+    // False when the sizes are refused (the table is then empty).
+    bool Update(int inWidth, int inHeight, int outWidth, int outHeight, const Lens& lens,
+        Mount mount, const std::vector<Pane>& panes);
+    const RemapTable& Table() const { return m_table; }
+    long long Builds() const { return m_builds; }
+
+private:
+    RemapTable m_table;
+    Lens m_lens;
+    Mount m_mount = Mount::Ceiling;
+    std::vector<Pane> m_panes;
+    bool m_valid = false;
+    long long m_builds = 0;
+};
 
 } // namespace dewarp

@@ -6,9 +6,12 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -99,6 +102,11 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     m_playButton = new QPushButton(QStringLiteral("Play"), this);
     auto* pause = new QPushButton(QStringLiteral("Pause"), this);
     auto* step = new QPushButton(QStringLiteral("Step"), this);
+    auto* exportButton = new QPushButton(QStringLiteral("Export"), this);
+    exportButton->setObjectName(QStringLiteral("Export"));
+    m_quadButton = new QPushButton(QStringLiteral("2x2"), this);
+    m_quadButton->setObjectName(QStringLiteral("Layout"));
+    m_quadButton->setCheckable(true);
     m_dayBar = new PlaybackDayBar(this);
 
     auto* left = new QVBoxLayout;
@@ -109,6 +117,8 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     controls->addWidget(pause);
     controls->addWidget(step);
     controls->addWidget(m_speed);
+    controls->addWidget(m_quadButton);
+    controls->addWidget(exportButton);
     controls->addStretch();
     controls->addWidget(m_clock);
     auto* right = new QVBoxLayout;
@@ -120,6 +130,23 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     top->addLayout(right, 1);
 
     connect(m_playButton, &QPushButton::clicked, this, &CNvrPlaybackCtrl::Play);
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        if (IsBusy())
+            return;
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Export"));
+        if (!folder.isEmpty() && !Export(folder))
+            QMessageBox::information(this, QStringLiteral("Export"),
+                QStringLiteral("Nothing to export: check cameras of a second-family NVR."));
+    });
+    connect(this, &CNvrPlaybackCtrl::ExportDone, this, [this](int files) {
+        m_date->setText(
+            m_day.toString(Qt::ISODate) + QStringLiteral("  (%1 files exported)").arg(files));
+    });
+    connect(m_quadButton, &QPushButton::toggled, this, [this](bool on) {
+        m_quad = on;
+        if (m_playing)
+            Play();
+    });
     connect(pause, &QPushButton::clicked, this, [this] {
         if (!m_playing)
             return;
@@ -182,20 +209,39 @@ short CNvrPlaybackCtrl::SetLanguage(const QString& code)
     return 0;
 }
 
+QString CNvrPlaybackCtrl::PlayingChannels() const
+{
+    QStringList numbers;
+    for (int i = 0; i < std::max(m_playingCount, 1); ++i)
+        numbers << QString::number(i);
+    return numbers.join(QLatin1Char('&'));
+}
+
+void CNvrPlaybackCtrl::SetQuad(bool quad)
+{
+    m_quadButton->setChecked(quad);
+    m_quad = quad;
+}
+
 void CNvrPlaybackCtrl::StopPlaying()
 {
     if (m_playing && m_connectionId >= 0) {
         VyraSite_Client pb;
         pb.Object(m_connectionId);
-        pb.Stop(Channel().toUtf8().constData());
+        pb.Stop(PlayingChannels().toUtf8().constData());
         pb.S_ON_DDCH_ONE(0, 0);
     }
     m_playing = false;
     m_paused = false;
+    m_playingCount = 0;
+    for (QImage& p : m_pictures)
+        p = QImage();
 }
 
 void CNvrPlaybackCtrl::Disconnect()
 {
+    if (m_exporter.joinable())
+        m_exporter.join(); // the window refuses to close while an export runs
     if (m_worker.joinable())
         m_worker.join(); // a connect in progress ends within the engine's own time
     if (m_pendingId.load() >= 0 && m_connectionId < 0)
@@ -221,6 +267,8 @@ void CNvrPlaybackCtrl::Login(
     const QString& address, unsigned short port, const QString& account, const QString& password)
 {
     Disconnect();
+    m_host = address;
+    m_port = port;
     m_picturePane->setText(QStringLiteral("Connecting to %1:%2").arg(address).arg(port));
     const std::string host = address.toStdString(), user = account.toStdString(),
                       secret = password.toStdString();
@@ -298,26 +346,38 @@ void CNvrPlaybackCtrl::Play()
 {
     if (m_connectionId < 0)
         return;
-    int row = -1;
-    for (int i = 0; i < m_list->count() && row < 0; ++i) {
-        if (m_list->item(i)->checkState() == Qt::Checked)
-            row = i;
+    // The checked cameras with recordings, in list order: the first, or up to four in 2 x 2.
+    std::vector<int> rows;
+    const int most = m_quad ? 4 : 1;
+    for (int i = 0; i < m_list->count() && int(rows.size()) < most; ++i) {
+        if (m_list->item(i)->checkState() == Qt::Checked && i < int(m_cameras.size())
+            && !m_cameras[size_t(i)].spans.empty())
+            rows.push_back(i);
     }
-    if (row < 0 || row >= int(m_cameras.size()) || m_cameras[size_t(row)].spans.empty())
+    if (rows.empty())
         return;
     StopPlaying();
-    const PlaybackCamera& camera = m_cameras[size_t(row)];
     VyraSite_Client pb;
     pb.Object(m_connectionId);
-    m_playStart = camera.firstStart;
-    if (!pb.SetTimeStamp("0", camera.name.toUtf8().constData(), camera.mac.toUtf8().constData(),
-            "0", camera.firstStart, camera.lastEnd, std::string(), 0)
-        || !pb.S_ON_DDCH_ONE(0, 1) || !pb.Play("0"))
+    const PlaybackCamera& first = m_cameras[size_t(rows.front())];
+    m_playStart = first.firstStart;
+    for (size_t slot = 0; slot < rows.size(); ++slot) {
+        const PlaybackCamera& camera = m_cameras[size_t(rows[slot])];
+        // Every slot plays the same period, so that one seek moves them together.
+        if (!pb.SetTimeStamp(QByteArray::number(qulonglong(slot)).constData(),
+                camera.name.toUtf8().constData(), camera.mac.toUtf8().constData(), "0",
+                first.firstStart, std::max(first.lastEnd, camera.lastEnd), std::string(), 0))
+            return;
+    }
+    m_playingCount = int(rows.size());
+    if (!pb.S_ON_DDCH_ONE(0, 1) || !pb.Play(PlayingChannels().toUtf8().constData())) {
+        m_playingCount = 0;
         return;
+    }
     m_playing = true;
     std::vector<PlaybackDayBar::Span> spans;
-    for (size_t i = 0; i < camera.spans.size(); ++i)
-        spans.push_back({ camera.spans[i].first, camera.spans[i].second, camera.types[i] });
+    for (size_t i = 0; i < first.spans.size(); ++i)
+        spans.push_back({ first.spans[i].first, first.spans[i].second, first.types[i] });
     m_dayBar->SetDay(QDateTime(m_day, QTime(0, 0)).toSecsSinceEpoch(), std::move(spans));
 }
 
@@ -340,38 +400,76 @@ void CNvrPlaybackCtrl::OnTick()
         PullPicture();
 }
 
-void CNvrPlaybackCtrl::PullPicture()
+QImage CNvrPlaybackCtrl::PullOne(const QByteArray& channel, int64_t* time)
 {
     VyraSite_Client pb;
     pb.Object(m_connectionId);
+    const char* ch = channel.constData();
     int cookie = 0;
-    if (!pb.CurImageLock("0", cookie))
-        return;
+    if (!pb.CurImageLock(ch, cookie))
+        return {};
     BITMAPINFO bmi {};
     unsigned char* data = nullptr;
     QImage image;
-    if (pb.CurImageGet("0", &bmi, &data, nullptr) != 0) {
+    if (pb.CurImageGet(ch, &bmi, &data, nullptr) != 0) {
         if (bmi.bmiHeader.biCompression == BI_RGB) {
             unsigned char* pixels = nullptr;
             BITMAPINFO rows {};
-            if ((pb.IsH264("0") ? pb.GetH264RowImage("0", &pixels, &rows, cookie)
-                                : pb.GetRowImage("0", &pixels, &rows, cookie)))
+            if ((pb.IsH264(ch) ? pb.GetH264RowImage(ch, &pixels, &rows, cookie)
+                               : pb.GetRowImage(ch, &pixels, &rows, cookie)))
                 image = RowsToImage(pixels, rows);
         } else {
             unsigned char* jpeg = nullptr;
             int size = 0;
-            if (pb.GetJPEGRowImage("0", &jpeg, &size, cookie) && jpeg && size > 0)
+            if (pb.GetJPEGRowImage(ch, &jpeg, &size, cookie) && jpeg && size > 0)
                 image = QImage::fromData(jpeg, size, "JPEG");
         }
     }
-    const int64_t time = pb.CurTimeGet("0");
-    pb.CurImageUnLock("0", cookie);
-    if (image.isNull() || image.width() > kMaxSide || image.height() > kMaxSide)
+    if (time)
+        *time = pb.CurTimeGet(ch);
+    pb.CurImageUnLock(ch, cookie);
+    if (image.width() > kMaxSide || image.height() > kMaxSide)
+        return {};
+    return image;
+}
+
+void CNvrPlaybackCtrl::PullPicture()
+{
+    int64_t time = 0;
+    bool any = false;
+    for (int i = 0; i < m_playingCount && i < 4; ++i) {
+        QImage image = PullOne(QByteArray::number(i), i == 0 ? &time : nullptr);
+        if (!image.isNull()) {
+            m_pictures[i] = std::move(image);
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    QImage shown;
+    if (!m_quad) {
+        shown = m_pictures[0];
+    } else {
+        // 2 x 2: each picture fitted into its quarter, empty quarters black.
+        const QSize cell(640, 360);
+        shown = QImage(cell * 2, QImage::Format_RGB32);
+        shown.fill(Qt::black);
+        QPainter painter(&shown);
+        for (int i = 0; i < 4; ++i) {
+            if (m_pictures[i].isNull())
+                continue;
+            const QImage fitted = m_pictures[i].scaled(cell, Qt::KeepAspectRatio);
+            const QPoint origin((i % 2) * cell.width() + (cell.width() - fitted.width()) / 2,
+                (i / 2) * cell.height() + (cell.height() - fitted.height()) / 2);
+            painter.drawImage(origin, fitted);
+        }
+    }
+    if (shown.isNull())
         return;
     const bool first = m_picture.isNull();
-    m_picture = image;
+    m_picture = shown;
     m_picturePane->setPixmap(QPixmap::fromImage(
-        image.scaled(m_picturePane->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        shown.scaled(m_picturePane->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     if (time > 0) {
         m_clock->setText(
             QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));

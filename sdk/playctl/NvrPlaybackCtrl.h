@@ -3,8 +3,9 @@
 // The NVR playback control hosted by QXM-Playback, over the engine's playback connections.
 // Login connects on a worker thread (site type 20; a device that refuses the type with -4 is
 // asked again as type 28) and returns at once; Refresh lists the cameras of today's record
-// answer. The operator checks a camera, plays it at speeds 1..6 forward or backward, pauses,
-// steps, and seeks by clicking the day bar; the NVR's clock shows the picture's time.
+// answer. The operator checks cameras and plays them, one picture (the first checked) or up to
+// four in 2 x 2, at speeds 1..6 forward or backward, pauses, steps, and seeks by clicking the
+// day bar (the first camera's spans); the NVR's clock shows the first picture's time.
 //
 // UI thread only; the worker only connects and hands the connection id over.
 
@@ -49,7 +50,7 @@ public:
     QWidget* Widget() override { return this; }
 
     short SetLanguage(const QString& code);
-    long IsBusy() const { return 0; } // no export runs in this control
+    long IsBusy() const { return m_exporting.load() ? 1 : 0; } // an export runs
     void Disconnect();
     void Login(const QString& address, unsigned short port, const QString& account,
         const QString& password);
@@ -61,11 +62,21 @@ public:
     int CameraCount() const;
     void CheckCamera(int row, bool checked);
     void Play();
+    // Second family only: the checked cameras' recordings of the day, from the engine's export
+    // list, fetched from the NVR's host and port into folder as "1.<ext>", "2.<ext>", ...
+    // (numbers, never the server's names) on a worker. False when nothing can be exported or an
+    // export runs. ExportDone fires on the UI thread with the number of files written.
+    bool Export(const QString& folder);
+    // 2 x 2 (up to four checked cameras) or one picture; applies from the next Play.
+    void SetQuad(bool quad);
+    bool IsQuad() const { return m_quad; }
+    int PlayingCount() const { return m_playingCount; }
     bool HasPicture() const { return !m_picture.isNull(); }
     QImage Picture() const { return m_picture; }
 
 signals:
     void CamerasListed();
+    void ExportDone(int files);
     void PictureShown();
 
 private:
@@ -75,9 +86,15 @@ private:
     void Seek(int64_t time);
     void StopPlaying();
     QString Channel() const { return QStringLiteral("0"); }
+    QString PlayingChannels() const; // "0&1&..." for the cameras played
+    QImage PullOne(const QByteArray& channel, int64_t* time);
 
     int m_monitorId = -1;
     std::thread m_worker;
+    std::thread m_exporter;
+    std::atomic<bool> m_exporting { false };
+    QString m_host;
+    int m_port = 0;
     std::atomic<bool> m_loginDone { false };
     std::atomic<int> m_pendingId { -1 };
     std::atomic<int> m_pendingType { 0 };
@@ -86,6 +103,9 @@ private:
     bool m_refreshWanted = false;
     bool m_playing = false;
     bool m_paused = false;
+    bool m_quad = false;
+    int m_playingCount = 0;
+    QImage m_pictures[4];
     int64_t m_playStart = 0;
     QDate m_day;
     std::vector<PlaybackCamera> m_cameras;
@@ -98,6 +118,7 @@ private:
     QLabel* m_date = nullptr;
     QComboBox* m_speed = nullptr;
     QPushButton* m_playButton = nullptr;
+    QPushButton* m_quadButton = nullptr;
     PlaybackDayBar* m_dayBar = nullptr;
     class QTimer* m_timer = nullptr;
 };

@@ -23,7 +23,7 @@ const char* DemoWorldXml()
   </Camera>
   <Camera host="127.0.0.1" port="18083" plugin="12" name="Hall Fisheye" model="FE8174"
           mac="00:02:D1:10:00:03" user="admin" password="admin" panorama="1" panoSdk="3"
-          panoLens="0">
+          panoLens="3" panoPos="1" panoDisp="2">
     <Stream width="960" height="960" codec="JPEG" fps="25"/>
   </Camera>
   <Camera host="127.0.0.1" port="18084" plugin="19" name="Back Yard" model="DS-2CD"
@@ -47,6 +47,12 @@ const char* DemoWorldXml()
       CH2.video.format.resolutionHeight=240
       CH2.audio.format.codecType=
     </Cgi>
+  </Camera>
+
+  <Camera host="127.0.0.1" port="18086" plugin="12" name="Lounge Fisheye" model="FE-360"
+          mac="00:0E:53:10:00:06" user="admin" password="admin" panorama="1" panoSdk="2"
+          panoLens="4" panoPos="3" panoDisp="3">
+    <Stream width="960" height="960" codec="JPEG" fps="25"/>
   </Camera>
 
   <NVR family="moll" host="127.0.0.1" port="1095" name="VU-RAD Main" model="VU-RAD 16"

@@ -1,4 +1,5 @@
 #include "sdk/vyrasite/SimFrames.h"
+#include "sdk/dewarp/FisheyeScene.h"
 #include "sdk/vyrasite/SimFont.h"
 #include "sdk/vyrasite/SimTime.h"
 
@@ -66,6 +67,18 @@ struct Canvas {
 // size, so it is made once and copied for every frame.
 void DrawBackground(const FrameSpec& s, Canvas& c)
 {
+    if (s.panorama) {
+        // A fisheye picture of a room for the channel's mount (bottom-up rows turned over).
+        const dewarp::Mount mount = s.panoMount == 2 ? dewarp::Mount::Ground
+            : s.panoMount == 3                       ? dewarp::Mount::Wall
+                                                     : dewarp::Mount::Ceiling;
+        const std::vector<uint8_t> room = dewarp::RenderRoom(mount, c.w, c.h);
+        const size_t row = size_t(c.w) * 3;
+        if (room.size() == c.px.size())
+            for (int y = 0; y < c.h; ++y)
+                std::copy_n(&room[size_t(c.h - 1 - y) * row], row, &c.px[size_t(y) * row]);
+        return;
+    }
     const uint32_t seed = s.seed;
     const int br = int(seed & 0xff), bg = int((seed >> 8) & 0xff), bb = int((seed >> 16) & 0xff);
     const int band = std::max(1, c.w / 8);
@@ -99,11 +112,11 @@ void MaskFisheye(Canvas& c, int x0, int y0, int x1, int y1)
 }
 
 std::mutex g_bgMutex;
-std::map<std::tuple<uint32_t, int, int, bool>, std::shared_ptr<const std::vector<uint8_t>>> g_bg;
+std::map<std::tuple<uint32_t, int, int, int>, std::shared_ptr<const std::vector<uint8_t>>> g_bg;
 
 void CopyBackground(const FrameSpec& s, Canvas& c)
 {
-    const auto key = std::make_tuple(s.seed, c.w, c.h, s.panorama);
+    const auto key = std::make_tuple(s.seed, c.w, c.h, s.panorama ? s.panoMount : -1);
     std::shared_ptr<const std::vector<uint8_t>> bg;
     {
         std::lock_guard<std::mutex> lock(g_bgMutex);

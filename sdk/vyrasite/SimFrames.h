@@ -18,7 +18,8 @@ struct FrameSpec {
     std::string name; // burnt in at the top
     int64_t timeSeconds = 0; // burnt in at the bottom
     int64_t frameNo = 0; // moves the block
-    bool panorama = false; // circular fisheye picture
+    bool panorama = false; // circular fisheye picture of a room
+    int panoMount = 1; // its mount: 1 ceiling, 2 ground, 3 wall
     bool playback = false; // marks recorded video
 };
 

@@ -87,6 +87,7 @@ FrameSpec Engine::SpecOf(const Connection& c, const ChannelState& ch, const Worl
     spec.timeSeconds = timeSec;
     spec.frameNo = frameNo;
     spec.panorama = wc.panorama;
+    spec.panoMount = wc.panoPos;
     spec.playback = c.playback;
     return spec;
 }
@@ -503,6 +504,7 @@ bool Engine::Render(const std::string& key, int channel, int stream, int64_t fra
     spec.frameNo = frameNo;
     spec.timeSeconds = frameNo / st.fps;
     spec.panorama = wc.panorama;
+    spec.panoMount = wc.panoPos;
     return RenderFrame(spec, out);
 }
 

@@ -225,6 +225,7 @@ bool Engine::Preview(int id, const char* siteName, const char* mac, const char* 
     spec.timeSeconds = time;
     spec.frameNo = time * st.fps;
     spec.panorama = wc.panorama;
+    spec.panoMount = wc.panoPos;
     spec.playback = true;
     SimFrame f;
     if (!RenderFrame(spec, f))

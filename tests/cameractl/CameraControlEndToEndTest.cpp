@@ -12,6 +12,7 @@
 #include "cameractl/TasklPanelDlg.h"
 #include "cameractl/fkPicture.h"
 #include "devices/DeviceClock.h"
+#include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LivePump.h"
 #include "liveview/LiveviewView.h"
@@ -223,4 +224,120 @@ TEST_F(CameraControlEndToEndTest, PanoramaSettingsOfACellDewarpItsTileAfterOk)
     EXPECT_EQ(w, tile->Surface().width() & ~3);
     EXPECT_EQ(h, tile->Surface().height() & ~3);
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/main-window-dewarped-cell.png"));
+}
+
+namespace {
+
+bool HasLight(const void* data, int w, int h)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    long long sum = 0;
+    for (size_t i = 0; i < size_t(w) * size_t(h) * 3; ++i)
+        sum += p[i];
+    return sum > (long long)w * h * 3 * 20; // an average above 20 of 255
+}
+
+} // namespace
+
+TEST_F(CameraControlEndToEndTest, EachKitsLensDewarpsItsFisheyeCell)
+{
+    Start();
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(132)); // 3 x 3
+    CDeviceManager& devices = m_doc->GetDeviceManager();
+    auto byName = [&](const char* name) -> CDevice* {
+        QString id;
+        for (int i = 0; i < devices.GetDeviceCount(true); ++i) {
+            CDevice* d = nullptr;
+            if (devices.GetDeviceID(i, id, true) && devices.FindDevice(id, d)
+                && d->GetName() == QLatin1String(name))
+                return d;
+        }
+        return nullptr;
+    };
+    auto* moll = dynamic_cast<CNVSInfo*>(byName("VU-RAD Main"));
+    ASSERT_TRUE(moll);
+    const auto channels = moll->Channels();
+    CSiteInfo* atrium = nullptr;
+    for (const auto& c : *channels)
+        if (c->GetName() == QLatin1String("Atrium 360"))
+            atrium = c.get();
+    ASSERT_TRUE(atrium);
+    struct Case {
+        CDevice* device;
+        int lensEntry, position, mode, kit;
+        const char* shot;
+    };
+    const Case cases[] = {
+        { atrium, 0, 1, 2, 1, "dewarp-kit1-cell.png" },
+        { byName("Lounge Fisheye"), 3, 3, 3, 2, "dewarp-kit2-cell.png" },
+        { byName("Hall Fisheye"), 2, 1, 2, 3, "dewarp-kit3-cell.png" },
+    };
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    std::vector<int> cells;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.device);
+        const int before = viewers.GetCount();
+        m_frame->ShowDeviceInLiveview(c.device, false);
+        ASSERT_EQ(viewers.GetCount(), before + 1);
+        cells.push_back(before); // the first free cell
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.shot);
+        m_frame->OpenPanoramaSettings(cells[i]);
+        auto* dialog = qobject_cast<CPanoSettingDlg*>(m_frame->PanoramaSettingsDialog());
+        ASSERT_TRUE(dialog);
+        auto* lens = dialog->findChild<QComboBox*>(QStringLiteral("1050"));
+        ASSERT_EQ(lens->count(), 4) << "both kit-1 lenses, kit 3's and kit 2's";
+        auto* enable = dialog->findChild<QCheckBox*>(QStringLiteral("1202"));
+        if (!enable->isChecked())
+            enable->click();
+        auto choose = [&](const char* id, int index) {
+            auto* box = dialog->findChild<QComboBox*>(QLatin1String(id));
+            box->setCurrentIndex(index);
+            emit box->activated(index);
+        };
+        choose("1050", c.lensEntry);
+        choose("1206", c.position - 1);
+        choose("1210", c.mode - 1);
+        Passes(2);
+        if (i == 1)
+            dialog->grab().save(test::ShotsDir() + QStringLiteral("/panorama-dialog-kit2.png"));
+        dialog->findChild<QPushButton*>(QStringLiteral("1"))->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        ASSERT_FALSE(m_frame->PanoramaSettingsDialog()) << "the dialog is gone after OK";
+    }
+    // Each tile dewarps through its kit's engine once its camera delivers pictures.
+    CViewerInfo* tiles[3] = {};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        ASSERT_TRUE(viewers.FindByCellIndex(cells[i], &tiles[i]));
+    auto allShow = [&] {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            CPanorama* e = tiles[i]->Display().Panorama;
+            void* data = nullptr;
+            int w = 0, h = 0;
+            if (!e || !e->IsReady() || !e->GetOutput(&data, &w, &h) || !HasLight(data, w, h))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] {
+            Passes(1);
+            return allShow();
+        },
+        30000));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(tiles[i]->Display().Panorama->GetSDKType(), cases[i].kit);
+        EXPECT_EQ(tiles[i]->Display().PanoSdkType, cases[i].kit);
+        CLiveviewView* cell = nullptr;
+        auto* grid = qobject_cast<CSplitterView*>(m_frame->CurrentView());
+        for (CCellPane* p : grid->CellsInReadingOrder())
+            if (auto* v = qobject_cast<CLiveviewView*>(p); v && v->GetCellIndex() == cells[i])
+                cell = v;
+        ASSERT_TRUE(cell);
+        cell->grab().save(test::ShotsDir() + QLatin1Char('/') + QLatin1String(cases[i].shot));
+    }
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/main-window-dewarp-kits.png"));
 }
