@@ -104,8 +104,13 @@ public:
     void TrimMonitorCells(const QString& guid, int cellCount, bool sequence);
     void RemoveCellOccupant(const QString& guid, int cell);
     void MoveCameraCell(const QString& guid, const QString& key, int newCell, int oldCell);
+    // Takes a given camera out of one cell: an entry with fewer than two bindings is dropped.
+    void RemoveCameraFromCell(const QString& guid, int cell, const CSiteInfo* camera);
     // True when the stream changed (false: already that stream, nothing rebuilt).
     bool SetCameraStream(const CSiteInfo* camera, int stream);
+    // A "Mollavex" camera's name, codecs and size of its current stream, asked of the camera
+    // (up to 2000 ms, events keep running).
+    static void RefreshCameraStream(CSiteInfo* camera);
 
     static DevicePtr CreateDevice(int kind, const QString& plugin, const QString& id);
 

@@ -7,6 +7,8 @@
 #include "liveview/LayoutContent.h"
 #include "liveview/SeqGroupInfo.h"
 
+#include <algorithm>
+
 namespace {
 
 void SetBindings(CSiteInfo* camera, const std::vector<CMonitorCellInfo>& bindings)
@@ -356,6 +358,65 @@ void CMatrixConfig::MoveCameraCell(
     }
 }
 
+void CMatrixConfig::RemoveCameraFromCell(const QString& guid, int cell, const CSiteInfo* camera)
+{
+    if (!camera)
+        return;
+    const auto onCell = [&](const CMonitorCellInfo& b) {
+        return !b.IsSeq && b.MonitorGUID == guid && b.CellID == cell;
+    };
+    std::vector<DevicePtr> kept;
+    for (const DevicePtr& entry : m_devices) {
+        bool drop = false;
+        if (IsChannel(camera)) {
+            if (entry->GetType() == CDevice::TypeNVR && entry->HasSameSettings(camera->GetParent())
+                && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(camera)) {
+                for (CSiteInfo* channel : WallCameras(entry.get())) {
+                    std::vector<CMonitorCellInfo> bindings = channel->GetCellBindings();
+                    if (bindings.size() < 2) {
+                        drop = drop || std::any_of(bindings.begin(), bindings.end(), onCell);
+                        continue;
+                    }
+                    const auto first = std::find_if(bindings.begin(), bindings.end(), onCell);
+                    if (first != bindings.end()) {
+                        bindings.erase(first);
+                        SetBindings(channel, bindings);
+                    }
+                }
+            }
+        } else if (entry->GetType() == CDevice::TypeCamera
+            && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(camera)) {
+            auto* own = static_cast<CSiteInfo*>(entry.get());
+            std::vector<CMonitorCellInfo> bindings = own->GetCellBindings();
+            if (bindings.size() < 2) {
+                drop = true;
+            } else {
+                std::erase_if(bindings, onCell);
+                SetBindings(own, bindings);
+            }
+        }
+        if (!drop)
+            kept.push_back(entry);
+    }
+    m_devices = std::move(kept);
+    RebuildDevicesByMonitor();
+}
+
+void CMatrixConfig::RefreshCameraStream(CSiteInfo* camera)
+{
+    if (!camera || camera->GetPluginName() != QLatin1String("Mollavex"))
+        return;
+    const int stream = camera->GetStreamIndex();
+    const QString name = stream == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1");
+    camera->SetStreamName(stream, name);
+    QString video, width, height, audio;
+    if (camera->QueryStreamInfo(name, video, width, height, audio, 2000, true) != 0)
+        return;
+    camera->SetVideoCodec(stream, video);
+    camera->SetAudioCodec(stream, audio);
+    camera->SetResolution(stream, width.toInt(), height.toInt());
+}
+
 bool CMatrixConfig::SetCameraStream(const CSiteInfo* camera, int stream)
 {
     if (!camera)
@@ -374,6 +435,8 @@ bool CMatrixConfig::SetCameraStream(const CSiteInfo* camera, int stream)
             if (target->GetStreamIndex() == stream)
                 return false;
             target->SetStreamIndex(stream, true);
+            if (!IsChannel(camera))
+                RefreshCameraStream(target);
         }
     }
     RebuildDevicesByMonitor();
