@@ -35,6 +35,12 @@ protected:
         vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
         vyra::MessageBox::ClearShownTexts();
     }
+    void TearDown() override
+    {
+        ClientFrameFixture::TearDown();
+        vyra::MessageBox::SetAutoAnswer(0);
+        vyra::MessageBox::ClearShownTexts();
+    }
     CMatrixDeviceList& Servers() { return vyra::CVyraClientDoc::Instance()->GetMatrixList(); }
     CAddMatrixDlg* OpenDialog()
     {
