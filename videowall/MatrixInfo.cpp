@@ -140,6 +140,8 @@ void CMatrixInfo::StopThreads()
         m_queue.clear();
     }
     m_cv.notify_all();
+    if (m_sender.joinable() || m_socket.IsReceiving())
+        m_socket.BeginStop(); // a write stalled on a peer that reads nothing ends now
     if (m_sender.joinable())
         m_sender.join();
     m_socket.StopComm();
@@ -206,7 +208,7 @@ void CMatrixInfo::SetStopSending(bool on)
 bool CMatrixInfo::Pause(std::unique_lock<std::mutex>& lock, uint64_t ms)
 {
     if (m_ownClock) {
-        m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_senderStop; });
+        m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_senderStop.load(); });
     } else {
         lock.unlock();
         m_clock->SleepMs(ms);

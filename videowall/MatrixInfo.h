@@ -176,6 +176,6 @@ private:
     QString m_repeatText;
     bool m_repeatOn = false;
     uint64_t m_repeatDue = 0;
-    bool m_senderStop = false;
+    std::atomic<bool> m_senderStop { false };
     std::thread m_sender;
 };

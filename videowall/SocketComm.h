@@ -77,6 +77,13 @@ public:
     // Shuts the socket down without closing it: a read in progress ends and the receive
     // thread reports the loss (event 2). Any thread.
     void ShutdownLink() { m_socket.Shutdown(); }
+    // The first half of StopComm: marks the stop (no event 2 is reported for it) and shuts the
+    // socket down, so that a read or a stalled write on other threads ends at once. Any thread.
+    void BeginStop()
+    {
+        m_stopping = true;
+        m_socket.Shutdown();
+    }
     // The name the traces of this link give (set before WatchComm).
     void SetTraceName(const QString& name) { m_traceName = name; }
 
