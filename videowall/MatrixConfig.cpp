@@ -407,6 +407,8 @@ void CMatrixConfig::LinkToClientDevices()
 
 void CMatrixConfig::RebuildDevicesByMonitor()
 {
+    // Lists of monitors no longer listed go too: their entries may be gone.
+    m_devicesByMonitor.clear();
     for (const WALL_MONITOR_INFO& monitor : m_monitors) {
         std::vector<CDevice*>& list = m_devicesByMonitor[monitor.GUID];
         list.clear();
