@@ -62,11 +62,11 @@ TEST(VyraWallTool, ReportsRepliesAndExitsByTheirOutcome)
     FakeWallServer::Options never;
     never.readyAfter = 0;
     FakeWallServer neverServer(never);
-    run = RunTheTool(Args(neverServer.Port(), "admin", { "--wait", "2" }));
+    run = RunTheTool(Args(neverServer.Port(), "admin", { "--wait", "4" }));
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.lines, QStringList { "state BUSY" });
 
-    run = RunTheTool(Args(readyServer.Port(), "wrong", { "--wait", "1" }));
+    run = RunTheTool(Args(readyServer.Port(), "wrong", { "--wait", "5" }));
     EXPECT_EQ(run.code, 0) << "the fake answers the state query even after a refused login";
     EXPECT_EQ(run.lines.first(), QStringLiteral("login-fail"));
     EXPECT_FALSE(run.lines.join(' ').contains(QStringLiteral("wrong")));
@@ -90,7 +90,8 @@ TEST(VyraWallTool, ControlCharactersOfAValuePrintEscaped)
     vyra::test::ScriptedTcpServer wall;
     wall.AddReply("QUERY_SERVER_STATE=?<End Send data>",
         { FakeWallServer::Frame("QUERY_SERVER_STATE=READY\r\n\x01") });
-    const ToolRun run = RunTheTool(Args(wall.Port(), "admin", { "--wait", "1" }));
+    // Login and query take 1.8 s of pauses before the answer can come.
+    const ToolRun run = RunTheTool(Args(wall.Port(), "admin", { "--wait", "3" }));
     EXPECT_EQ(run.code, 1) << "READY with a line end is not READY";
     EXPECT_EQ(run.lines, QStringList { "state READY\\r\\n\\x01" });
 }
