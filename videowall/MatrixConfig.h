@@ -106,7 +106,8 @@ public:
     void MoveCameraCell(const QString& guid, const QString& key, int newCell, int oldCell);
     // Takes a given camera out of one cell: an entry with fewer than two bindings is dropped.
     void RemoveCameraFromCell(const QString& guid, int cell, const CSiteInfo* camera);
-    // True when the stream changed (false: already that stream, nothing rebuilt).
+    // True when a wall entry switched (false: already that stream, then nothing is rebuilt; or
+    // no wall entry shows the camera).
     bool SetCameraStream(const CSiteInfo* camera, int stream);
     // A "Mollavex" camera's name, codecs and size of its current stream, asked of the camera
     // (up to 2000 ms, events keep running).

@@ -421,6 +421,7 @@ bool CMatrixConfig::SetCameraStream(const CSiteInfo* camera, int stream)
 {
     if (!camera)
         return false;
+    bool switched = false;
     for (const DevicePtr& entry : m_devices) {
         std::vector<CSiteInfo*> targets;
         if (IsChannel(camera)) {
@@ -437,8 +438,9 @@ bool CMatrixConfig::SetCameraStream(const CSiteInfo* camera, int stream)
             target->SetStreamIndex(stream, true);
             if (!IsChannel(camera))
                 RefreshCameraStream(target);
+            switched = true;
         }
     }
     RebuildDevicesByMonitor();
-    return true;
+    return switched;
 }

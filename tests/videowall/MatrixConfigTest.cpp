@@ -298,8 +298,14 @@ TEST(CMatrixConfig, EditsTrimStreamsAndTakeCamerasOff)
     config.TrimMonitorCells(QStringLiteral("B"), 4, false);
     EXPECT_EQ(Cells(a, QStringLiteral("B")), (QList<int> { 0, 1, 2, 3 }));
 
-    auto* site = static_cast<CSiteInfo*>(a);
-    EXPECT_FALSE(config.SetCameraStream(site, site->GetStreamIndex())) << "same stream";
+    // A channel is switched in the wall's one-channel NVR entries that show it.
+    CMatrixConfig demo;
+    ASSERT_EQ(demo.ParseReply(Demo()), 0);
+    CDevice* lobby = nullptr;
+    ASSERT_TRUE(demo.FindDevice(kLobby, lobby));
+    auto* site = static_cast<CSiteInfo*>(lobby);
+    EXPECT_FALSE(demo.SetCameraStream(site, site->GetStreamIndex())) << "same stream";
+    EXPECT_FALSE(config.SetCameraStream(site, 1 - site->GetStreamIndex())) << "not on that wall";
 
     config.RemoveMonitorDevices(QStringLiteral("A"));
     CDevice* b = nullptr;
