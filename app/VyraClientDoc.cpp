@@ -11,6 +11,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
+#include "videowall/MatrixConfig.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -59,6 +60,7 @@ CVyraClientDoc::~CVyraClientDoc()
 {
     if (theApp.m_pDoc == this) {
         theApp.m_pDoc = nullptr;
+        CMatrixConfig::SetClientDevices({});
         SetTotalChannelCountSource({});
     }
 }
@@ -89,6 +91,7 @@ void CVyraClientDoc::RegisterSections()
             m_seqManager.WriteXml(doc, section);
         });
     RegisterAdvEventSections();
+    RegisterWallSections();
     m_settingsFiles->SetConnectionMapReader(
         [this](CXmlDocument&, const IEnXMLDOMElement& root) { ReadConnectionMap(root); });
     m_settingsFiles->SetConnectionMapWriter(
@@ -141,6 +144,7 @@ bool CVyraClientDoc::OnNewDocument()
     m_settingsFiles = std::make_unique<CSettingsFiles>(DataFolder());
     RegisterSections();
     frame->RegisterSettingsSections(*m_settingsFiles);
+    RouteWallEvents(frame);
 
     m_settingsFiles->ReadSettings();
     m_settingsFiles->ReadMatrixSettings();

@@ -17,6 +17,7 @@
 #include "liveview/SeqManager.h"
 #include "liveview/ViewPageInfo.h"
 #include "liveview/ViewerManager.h"
+#include "videowall/MatrixDeviceList.h"
 #include "xml/EnXMLDOMElement.h"
 
 #include <QString>
@@ -163,6 +164,18 @@ public:
     bool ReadAdvEventSetting(const IEnXMLDOMElement& section, bool history);
     void WriteAdvEventSettings(CXmlDocument& doc, IEnXMLDOMElement& section, bool history);
 
+    // ---- video-wall servers (VyraClientDocWall.cpp): "MatrixsNode" of MatrixSetting.xml, and
+    // the old "Servers" section of setting.xml, read only while MatrixSetting.xml is missing.
+    CMatrixDeviceList& GetMatrixList() { return m_matrixList; }
+    void WriteMatrixServers(CXmlDocument& doc, IEnXMLDOMElement& node);
+    void ReadMatrixServers(const IEnXMLDOMElement& node);
+    void ReadLegacyServers(const IEnXMLDOMElement& section);
+    // The pieces of a dotted text, empty ones dropped, each read as a decimal number (leading
+    // blanks and a sign allowed, up to the first other character), folded base 256 modulo 2^32.
+    static uint32_t IpStringToNumber(const QString& text);
+    // The servers' events go to the frame as command 37428 with (server ID, event, payload).
+    void RouteWallEvents(CMainFrame* frame);
+
     // How long the new-document step lets the splash keep painting before it reloads the
     // event configuration (2000 ms; tests shorten it).
     static void SetStartupSettleMs(int ms);
@@ -171,6 +184,7 @@ private:
     void RegisterSections();
     void RegisterEMapSections();
     void RegisterAdvEventSections();
+    void RegisterWallSections();
     // A first geographic map, and a "Default" picture map when "Emap0.jpg" waits in the map
     // folder; never a second one.
     void AddDefaultMaps();
@@ -189,6 +203,8 @@ private:
     EMapPopupFlags m_emapFlags;
     std::vector<IEMapView*> m_emapViews;
     std::unique_ptr<IEMapReports> m_emapReports;
+    // Last: its link threads are stopped before anything else goes.
+    CMatrixDeviceList m_matrixList;
 };
 
 // Request records of the device worker procedures; their starters keep them alive until the

@@ -9,6 +9,7 @@
 #include "settings/BasicSettingsSection.h"
 #include "settings/SavedPasswordCipher.h"
 #include "settings/SettingsFiles.h"
+#include "videowall/MatrixDeviceList.h"
 #include "xml/XmlDocument.h"
 
 #include <QByteArray>
@@ -82,6 +83,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (first.isEmpty() || !again.ReadSettingsFromText(QString::fromUtf8(first))
             || again.SettingsXml() != first)
             std::abort();
+    }
+
+    // The video-wall servers: "MatrixsNode" of MatrixSetting.xml and the old "Servers" section.
+    {
+        CMatrixDeviceList servers;
+        const auto readServers = [&servers](vyra::CXmlDocument&, const vyra::IEnXMLDOMElement& node) {
+            for (const vyra::IEnXMLDOMElement& child : node.ChildElements()) {
+                QString id;
+                if (child.TagName() == QLatin1String("Matrix"))
+                    static_cast<CMatrixInfo*>(servers.Add(CMatrixDevice::kKindServer, id))->ReadXml(child);
+            }
+        };
+        vyra::CSettingsFiles matrix(QStringLiteral("/nonexistent-vyra-fuzz"));
+        matrix.SetMatrixServersReader(readServers);
+        matrix.SetSectionReader(vyra::CSettingsFiles::kLegacyServersSection, readServers);
+        matrix.ReadMatrixSettingFromText(text);
+        matrix.ReadSettingsFromText(text);
+        for (int i = 0; i < servers.GetCount(); ++i) {
+            if (servers.At(i)->GetName().isEmpty() && !servers.At(i)->GetIP().isEmpty())
+                std::abort();
+        }
     }
 
     QString account, password;

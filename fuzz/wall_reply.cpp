@@ -1,6 +1,7 @@
-// A payload from a video-wall server, sorted as the client sorts replies, and the same bytes
+// A payload from a video-wall server, read as a configuration document within its caps, and sorted as the client sorts replies, and the same bytes
 // used as a value in an outgoing document: the reply's value is the payload's tail, and the
 // document stays well-formed with the value (less its control characters) in one attribute.
+#include "videowall/MatrixConfig.h"
 #include "videowall/WallProtocol.h"
 
 #include <pugixml.hpp>
@@ -42,5 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!element || QString::fromUtf8(element.attribute("Name").value()) != kept
         || element.next_sibling())
         std::abort();
+
+    CMatrixConfig config;
+    if (config.ParseReply(payload) == 0) {
+        if (config.Monitors().size() > size_t(CMatrixConfig::kMaxMonitors)
+            || config.Devices().size() > size_t(CMatrixConfig::kMaxNvs)
+            || (config.RemoveList()
+                && config.RemoveList()->size() > size_t(CMatrixConfig::kMaxRemoves)))
+            std::abort();
+        for (const WALL_MONITOR_INFO& monitor : config.Monitors()) {
+            CCellGrid grid;
+            if (config.GetMonitorCells(monitor.GUID, grid)
+                && grid.Cells.size() > size_t(CMatrixConfig::kMaxCells))
+                std::abort();
+        }
+    }
     return 0;
 }

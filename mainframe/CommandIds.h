@@ -115,6 +115,8 @@ inline constexpr int kPopoutDuration = 702; // combo
 inline constexpr int kWallConnect = 146;
 inline constexpr int kWallDisconnect = 304;
 inline constexpr int kWallReset = 295;
+// Posted by the video-wall server list: a QVariantList (server ID, event, payload).
+inline constexpr int kWallLinkEvent = 37428;
 inline constexpr int kIdentifyMonitors = 432;
 inline constexpr int kMonitorCombo = 293;
 inline constexpr int kDirectConnection = 324; // looked up, but no ribbon control exists

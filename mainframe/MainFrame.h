@@ -57,6 +57,9 @@ class CLiveviewView;
 class QShortcut;
 class QStatusBar;
 
+class CAddMatrixDlg;
+class CMatrixInfo;
+
 namespace vyra {
 
 class CBasicSettingControl;
@@ -156,6 +159,16 @@ public:
     bool RegisterCommandRange(int first, int last, CommandHandlers::Handler handler,
         CommandHandlers::UpdateHandler update = {});
     const CommandHandlers& Commands() const { return m_commands; }
+
+    // ---- video wall (MainFrameWall.cpp)
+    // Sends a wall document framed to the server (ids of the wall commands only). True.
+    bool SendMatrixCommand(int id, const QString& text, CMatrixInfo* server);
+    void SendLogin(CMatrixInfo* server, const QString& account, const QString& password);
+    void FillWallMonitors(CMatrixInfo* server);
+    // Command 37428: (server ID, event, payload) of a server's link.
+    void OnWallLinkEvent(const QVariant& arg);
+    // The "Connect Video Wall" dialog, made on first use.
+    CAddMatrixDlg* WallConnectDialog();
 
     // ---- timers
     // Arms frame timer id every ms milliseconds, but only once work is registered for it: a
@@ -636,6 +649,7 @@ private:
     void RegisterPlaybackCommands();
     void RegisterTimeSearchCommands();
     void RegisterAccountCommands();
+    void RegisterWallCommands();
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();
     void ConnectRibbonSignals();
@@ -657,6 +671,7 @@ private:
     CIIDialog m_dialogRegistry;
     CVyraClientControl m_clientControl;
     CFrameRights m_rights;
+    QPointer<CAddMatrixDlg> m_wallConnectDlg;
     CommandHandlers m_commands;
     std::map<int, std::function<void()>> m_timerWork;
     std::map<int, int> m_timerRequests; // id -> period of timers asked for before their work

@@ -21,6 +21,7 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
     RegisterSequenceCommands(); // MainFrameSequence.cpp
     RegisterSettingsCommands(); // MainFrameSettings.cpp
+    RegisterWallCommands(); // MainFrameWall.cpp
 }
 
 bool CMainFrame::RegisterCommand(

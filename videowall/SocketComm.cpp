@@ -154,7 +154,8 @@ void CSocketComm::Run()
             OnEvent(EventData, m_peer);
         }
         if (!ok) {
-            vyra::Trace(QStringLiteral("Video wall link: message over %1 bytes, link closed")
+            vyra::Trace(QStringLiteral("Video wall %1: message over %2 bytes, link closed")
+                            .arg(m_traceName.isEmpty() ? QStringLiteral("link") : m_traceName)
                             .arg(kMaxMessage));
             m_socket.Shutdown();
             OnEvent(EventAbandoned, m_peer);

@@ -74,6 +74,18 @@ public:
     // the socket never became ready, -1 on failure.
     int WriteComm(const char* data, int length, int ms);
     SocketAddress PeerAddress() const { return m_peer; }
+    // Shuts the socket down without closing it: a read in progress ends and the receive
+    // thread reports the loss (event 2). Any thread.
+    void ShutdownLink() { m_socket.Shutdown(); }
+    // The first half of StopComm: marks the stop (no event 2 is reported for it) and shuts the
+    // socket down, so that a read or a stalled write on other threads ends at once. Any thread.
+    void BeginStop()
+    {
+        m_stopping = true;
+        m_socket.Shutdown();
+    }
+    // The name the traces of this link give (set before WatchComm).
+    void SetTraceName(const QString& name) { m_traceName = name; }
 
     // The payload between the last begin marker before the first end marker and that end
     // marker (the framing of one text); rest receives the text after it. False, with rest the
@@ -94,5 +106,6 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stopping { false };
     SocketAddress m_peer;
+    QString m_traceName;
     CWallFrames m_frames; // receive thread only
 };

@@ -7,6 +7,7 @@ CSocketManager::~CSocketManager()
 
 void CSocketManager::SetLastText(const QString& text)
 {
+    m_pending = text;
     std::lock_guard lock(m_textMutex);
     m_lastText = text;
 }
@@ -45,5 +46,6 @@ void CSocketManager::OnEvent(unsigned event, const SocketAddress& address)
 {
     (void)address;
     if (m_sink)
-        m_sink(event, EventText(event));
+        m_sink(event, event == EventData ? m_pending : QString());
+    m_pending.clear();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-// The video-wall link's socket: a CSocketComm that keeps the newest message in its last-text
-// slot and tells a sink of every event with its text ("Get Data\r\n", "Connection
-// Abandonned\r\n", ...). The sink runs on the receive thread and must not wait for the UI
-// thread; the owner typically posts from it. The slot is guarded (any thread).
+// The video-wall link's socket: a CSocketComm that tells a sink of every event, with the
+// message's payload for event 4 (empty for the others), and also keeps the newest message in
+// its last-text slot. The sink runs on the receive thread and must not wait for the UI thread;
+// the owner typically posts from it. The slot is guarded (any thread).
 
 #include "videowall/SocketComm.h"
 
@@ -12,7 +12,7 @@
 
 class CSocketManager : public CSocketComm {
 public:
-    using Sink = std::function<void(unsigned event, const QString& eventText)>;
+    using Sink = std::function<void(unsigned event, const QString& payload)>;
 
     ~CSocketManager() override;
 
@@ -31,6 +31,7 @@ protected:
 
 private:
     Sink m_sink;
+    QString m_pending; // receive thread: the payload of the event being reported
     mutable std::mutex m_textMutex;
     QString m_lastText;
 };

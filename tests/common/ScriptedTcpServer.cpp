@@ -38,6 +38,9 @@ struct ScriptedTcpServer::Private {
     };
     QList<Reply> replies;
     QList<QByteArray> greeting;
+    std::function<QList<QByteArray>(int, const QByteArray&)> handler;
+    std::map<int, int> serials; // fd -> connection serial
+    bool listening = false;
     QByteArray received;
     int connections = 0;
     int closedByPeer = 0;
@@ -95,6 +98,7 @@ struct ScriptedTcpServer::Private {
                 if (fd >= 0) {
                     std::lock_guard lock(mutex);
                     perConnection[fd];
+                    serials[fd] = connections + 1;
                     fired[fd].assign(size_t(replies.size()), false);
                     current = fd;
                     ++connections;
@@ -125,6 +129,11 @@ struct ScriptedTcpServer::Private {
                 }
                 perConnection[fd].append(buffer, qsizetype(n));
                 received.append(buffer, qsizetype(n));
+                if (handler) {
+                    for (const QByteArray& piece :
+                        handler(serials[fd], QByteArray(buffer, qsizetype(n))))
+                        WriteAll(fd, piece);
+                }
                 auto& done = fired[fd];
                 done.resize(size_t(replies.size()), false);
                 bool closeNow = false;
@@ -156,7 +165,7 @@ struct ScriptedTcpServer::Private {
     }
 };
 
-ScriptedTcpServer::ScriptedTcpServer()
+ScriptedTcpServer::ScriptedTcpServer(quint16 port)
     : d(std::make_unique<Private>())
 {
     d->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -165,7 +174,9 @@ ScriptedTcpServer::ScriptedTcpServer()
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(d->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    address.sin_port = htons(port);
+    d->listening
+        = ::bind(d->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     socklen_t length = sizeof address;
     ::getsockname(d->listenFd, reinterpret_cast<sockaddr*>(&address), &length);
     d->port = ntohs(address.sin_port);
@@ -187,6 +198,17 @@ ScriptedTcpServer::~ScriptedTcpServer()
     ::close(d->listenFd);
     ::close(d->wake[0]);
     ::close(d->wake[1]);
+}
+
+void ScriptedTcpServer::SetHandler(Handler handler)
+{
+    std::lock_guard lock(d->mutex);
+    d->handler = std::move(handler);
+}
+
+bool ScriptedTcpServer::IsListening() const
+{
+    return d->listening;
 }
 
 quint16 ScriptedTcpServer::Port() const

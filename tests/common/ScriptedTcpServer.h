@@ -16,7 +16,8 @@ namespace vyra::test {
 
 class ScriptedTcpServer {
 public:
-    ScriptedTcpServer();
+    // port 0: any free port. The address is always 127.0.0.1.
+    explicit ScriptedTcpServer(quint16 port = 0);
     ~ScriptedTcpServer();
     ScriptedTcpServer(const ScriptedTcpServer&) = delete;
     ScriptedTcpServer& operator=(const ScriptedTcpServer&) = delete;
@@ -30,6 +31,14 @@ public:
         const QByteArray& trigger, const QList<QByteArray>& pieces, bool closeAfter = false);
     // Pieces written to every new connection right after it is accepted.
     void SetGreeting(const QList<QByteArray>& pieces);
+    // Called on the serving thread with each connection's serial (from 1) and the bytes one
+    // read brought; what it returns is written back to that connection, one write per piece.
+    // Runs besides the scripted replies. Set before clients connect.
+    using Handler = std::function<QList<QByteArray>(int connection, const QByteArray& bytes)>;
+    void SetHandler(Handler handler);
+    // False when the listening socket could not be bound (the port is taken).
+    bool IsListening() const;
+
     // Do not read from connections (the peer's requests stay unread); the default reads.
     void SetSilent(bool silent);
 

@@ -18,10 +18,12 @@ struct Reports {
 
     void Attach(CSocketManager& link)
     {
-        link.SetSink([this, &link](unsigned event, const QString&) {
+        link.SetSink([this, &link](unsigned event, const QString& payload) {
             std::lock_guard lock(mutex);
-            if (event == CSocketComm::EventData)
-                payloads << link.GetLastText();
+            if (event == CSocketComm::EventData) {
+                payloads << payload;
+                EXPECT_EQ(payload, link.GetLastText());
+            }
             else if (event == CSocketComm::EventAbandoned)
                 ++abandoned;
         });

@@ -1,0 +1,224 @@
+// The "Connect Video Wall" dialog in the real main window against the fake wall server, the
+// server file it saves, and the document's reading of the server sections.
+#include "videowall/AddMatrixDlg.h"
+#include "videowall/MatrixConfig.h"
+
+#include "mainframe/CommandIds.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/MessageBox.h"
+#include "settings/SettingsCipher.h"
+#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/FakeWallServer.h"
+#include "tests/common/ScriptedTcpServer.h"
+
+#include <QLineEdit>
+
+using vyra::test::FakeWallServer;
+
+namespace {
+
+QByteArray DemoConfig()
+{
+    QFile file(vyra::test::DataDir() + QStringLiteral("/videowall/demo-wall.xml"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class WallConnectTest : public vyra::test::ClientFrameFixture {
+protected:
+    WallConnectTest()
+        : ClientFrameFixture(QStringLiteral("wallconnect"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+        vyra::MessageBox::ClearShownTexts();
+    }
+    void TearDown() override
+    {
+        ClientFrameFixture::TearDown();
+        vyra::MessageBox::SetAutoAnswer(0);
+        vyra::MessageBox::ClearShownTexts();
+    }
+    CMatrixDeviceList& Servers() { return vyra::CVyraClientDoc::Instance()->GetMatrixList(); }
+    CAddMatrixDlg* OpenDialog()
+    {
+        m_frame->OnCommand(vyra::cmd::kWallConnect, {});
+        CAddMatrixDlg* dialog = m_frame->WallConnectDialog();
+        EXPECT_TRUE(dialog && dialog->isVisible());
+        return dialog;
+    }
+    static void Fill(CAddMatrixDlg* d, const QString& ip, const QString& port, const QString& user,
+        const QString& password)
+    {
+        d->AddressEdit()->setText(ip);
+        d->PortEdit()->setText(port);
+        d->UserEdit()->setText(user);
+        d->PasswordEdit()->setText(password);
+    }
+};
+
+} // namespace
+
+TEST_F(WallConnectTest, ConnectLogsInSavesEncipheredAndARestartReadsTheServerBack)
+{
+    FakeWallServer::Options options;
+    options.config = DemoConfig();
+    options.password = QStringLiteral("s3cret&<");
+    FakeWallServer fake(options);
+    StartFrameAndDocument();
+    CAddMatrixDlg* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->PortEdit()->text(), QStringLiteral("2000"));
+    EXPECT_TRUE(dialog->AddressEdit()->text().isEmpty());
+    Fill(dialog, QStringLiteral("127.0.0.1"), QString::number(fake.Port()), QStringLiteral("admin"),
+        options.password);
+    dialog->grab().save(vyra::test::ShotsDir() + QStringLiteral("/videowall-connect-dialog.png"));
+    dialog->OnOK();
+    EXPECT_TRUE(vyra::MessageBox::ShownTexts().isEmpty())
+        << vyra::MessageBox::ShownTexts().join('|').toStdString();
+    ASSERT_TRUE(fake.WaitForLog(QStringLiteral("login admin ok")));
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_EQ(Servers().GetCount(), 1);
+    auto* server = static_cast<CMatrixInfo*>(Servers().At(0));
+    EXPECT_EQ(server->GetName(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(server->GetStatus(), 1);
+    // The configuration reply reaches the server's wall configuration through the frame.
+    EXPECT_TRUE(
+        vyra::WaitPumping([&] { return server->GetConfig().Monitors().size() == 2; }, 10000));
+
+    const QString path = DataPath(QStringLiteral("MatrixSetting.xml"));
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QFile::permissions(path) & 0x0077, QFileDevice::Permissions());
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(raw.readAll().contains("Matrix ")) << "enciphered as a whole";
+    QByteArray plain;
+    ASSERT_TRUE(vyra::DecryptSettingsFileBytes(path, plain));
+    EXPECT_TRUE(plain.contains(QByteArray("<Matrix Name=\"127.0.0.1\" ID=\"")
+        + server->GetID().toUtf8() + "\" IP=\"127.0.0.1\" Port=\"" + QByteArray::number(fake.Port())
+        + "\" Username=\"admin\" Password=\"s3cret&amp;&lt;\""))
+        << plain.constData();
+
+    Stop();
+    StartFrameAndDocument();
+    ASSERT_EQ(Servers().GetCount(), 1);
+    auto* again = static_cast<CMatrixInfo*>(Servers().At(0));
+    EXPECT_EQ(again->GetPassword(), options.password);
+    EXPECT_EQ(again->GetPort(), QString::number(fake.Port()));
+    EXPECT_FALSE(again->IsConnected()) << "reading connects nothing";
+}
+
+TEST_F(WallConnectTest, DialogRefusesBlankAndBadFieldsAndKeepsARefusedNewServerUnsaved)
+{
+    StartFrameAndDocument();
+    CAddMatrixDlg* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    Fill(dialog, QString(), QString(), QString(), QString());
+    dialog->OnOK();
+    Fill(dialog, QStringLiteral("bad host!"), QStringLiteral("80"), QStringLiteral("a"),
+        QStringLiteral("b"));
+    dialog->OnOK();
+    Fill(dialog, QStringLiteral("127.0.0.1"), QStringLiteral("70000"), QStringLiteral("a"),
+        QStringLiteral("b"));
+    dialog->OnOK();
+    const QStringList shown = vyra::MessageBox::ShownTexts();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(
+        shown[0], QStringLiteral("[IP Address] [Port] [Account] [Password]  can not be blank"));
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("IP Address"))) << shown[1].toStdString();
+    EXPECT_TRUE(shown[2].startsWith(QStringLiteral("Port"))) << shown[2].toStdString();
+    EXPECT_EQ(Servers().GetCount(), 0);
+
+    quint16 closed = 0;
+    {
+        vyra::test::ScriptedTcpServer gone;
+        closed = gone.Port();
+    }
+    vyra::MessageBox::ClearShownTexts();
+    Fill(dialog, QStringLiteral("127.0.0.1"), QString::number(closed), QStringLiteral("a"),
+        QStringLiteral("b"));
+    dialog->OnOK();
+    ASSERT_EQ(vyra::MessageBox::ShownTexts().size(), 1);
+    EXPECT_TRUE(vyra::MessageBox::ShownTexts()[0].startsWith(
+        QStringLiteral("Cannot connect to 127.0.0.1:%1: ").arg(closed)));
+    EXPECT_TRUE(dialog->isVisible()) << "a refused new server keeps the dialog open";
+    EXPECT_EQ(Servers().GetCount(), 1);
+    EXPECT_FALSE(QFile::exists(DataPath(QStringLiteral("MatrixSetting.xml"))));
+
+    // The same address again: the listed entry takes the new port, no second entry.
+    FakeWallServer fake(FakeWallServer::Options {});
+    Fill(dialog, QStringLiteral("127.0.0.1"), QString::number(fake.Port()), QStringLiteral("admin"),
+        QStringLiteral("wrong"));
+    dialog->OnOK();
+    ASSERT_TRUE(fake.WaitForLog(QStringLiteral("login admin refused")));
+    EXPECT_EQ(Servers().GetCount(), 1);
+    EXPECT_EQ(Servers().At(0)->GetPort(), QString::number(fake.Port()));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(vyra::WaitPumping(
+        [] {
+            return vyra::MessageBox::ShownTexts().contains(
+                QStringLiteral("Invalid Username and Password!"));
+        },
+        10000));
+    EXPECT_TRUE(QFile::exists(DataPath(QStringLiteral("MatrixSetting.xml"))));
+}
+
+TEST_F(WallConnectTest, ServerSectionsReadMatrixElementsAndTheOldSectionOnlyWithoutTheFile)
+{
+    const QString matrix = QStringLiteral(
+        "<?xml version=\"1.0\"?><Client_Matrix_Setting><MatrixsNode>"
+        "<Matrix ID=\"m1\" IP=\"10.0.0.9\" Port=\"2000\" Username=\"u\" Password=\"p\"/>"
+        "<Server Name=\"ignored\"/>"
+        "<Matrix Name=\"Lobby\" ID=\"m2\" IP=\"10.0.0.8\" Port=\"2001\" Username=\"u\" "
+        "Password=\"p\"/>"
+        "</MatrixsNode></Client_Matrix_Setting>");
+    const QString legacy = QStringLiteral("<?xml version=\"1.0\"?><Vyra_Client_Setting><Servers>"
+                                          "<Matrix Name=\"Old\" ID=\"m9\" IP=\"10.0.0.7\" "
+                                          "Port=\"2000\" Username=\"u\" Password=\"p\"/>"
+                                          "</Servers></Vyra_Client_Setting>");
+    QDir().mkpath(DataFolder());
+    const auto write = [&](const QString& name, const QString& text) {
+        QFile file(DataPath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    };
+    write(QStringLiteral("setting.xml"), legacy);
+    write(QStringLiteral("MatrixSetting.xml"), matrix);
+    StartFrameAndDocument();
+    ASSERT_EQ(Servers().GetCount(), 2);
+    EXPECT_EQ(Servers().At(0)->GetName(), QStringLiteral("10.0.0.9")) << "no Name: the address";
+    EXPECT_EQ(Servers().At(1)->GetName(), QStringLiteral("Lobby"));
+    Stop();
+
+    QFile::remove(DataPath(QStringLiteral("MatrixSetting.xml")));
+    write(QStringLiteral("setting.xml"), legacy);
+    StartFrameAndDocument();
+    ASSERT_EQ(Servers().GetCount(), 1);
+    EXPECT_EQ(Servers().At(0)->GetID(), QStringLiteral("m9"));
+    Stop(); // the closing save moves the old server into MatrixSetting.xml
+    QByteArray plain;
+    ASSERT_TRUE(
+        vyra::DecryptSettingsFileBytes(DataPath(QStringLiteral("MatrixSetting.xml")), plain));
+    EXPECT_TRUE(plain.contains("ID=\"m9\"")) << plain.constData();
+}
+
+TEST(VyraClientDocWall, IpStringToNumber)
+{
+    const struct {
+        const char* text;
+        uint32_t value;
+    } rows[] = {
+        { "192.168.1.10", (192u << 24) + (168u << 16) + (1u << 8) + 10u },
+        { "", 0 },
+        { "10..1", 2561 },
+        { " 1.+2", 258 },
+        { "1.2.3.4.5", 0x02030405u },
+        { "1x.7", 263 },
+        { "a.b", 0 },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(vyra::CVyraClientDoc::IpStringToNumber(QString::fromLatin1(row.text)), row.value)
+            << row.text;
+}

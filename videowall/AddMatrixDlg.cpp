@@ -1,0 +1,214 @@
+#include "videowall/AddMatrixDlg.h"
+
+#include "platform/ui/DialogUnits.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
+#include "videowall/MatrixDeviceList.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+using vyra::DialogUnits;
+using vyra::StringTable;
+
+namespace {
+
+constexpr int kCannotBeBlank = 305; // "%s can not be blank"
+
+QString WithColon(QString text)
+{
+    if (!text.contains(QLatin1Char(':')))
+        text += QLatin1Char(':');
+    return text;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, int id, int y, int limit)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::number(id));
+    edit->setGeometry(DialogUnits::Rect(60, y, 180, 13));
+    edit->setMaxLength(limit);
+    return edit;
+}
+
+QLabel* MakeLabel(QWidget* parent, int id, int y)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::number(id));
+    label->setGeometry(DialogUnits::Rect(7, y + 2, 50, 10));
+    return label;
+}
+
+bool IsValidHost(const QString& host)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^(?=.{1,253}$)[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
+                       "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    return re.match(host).hasMatch();
+}
+
+} // namespace
+
+CAddMatrixDlg::CAddMatrixDlg(AddMatrixHooks hooks, QWidget* parent)
+    : QDialog(parent)
+    , m_hooks(std::move(hooks))
+{
+    setObjectName(QString::number(kTemplate));
+    setFixedSize(DialogUnits::Size(316, 99));
+    m_addressLabel = MakeLabel(this, 1019, 7);
+    m_address = MakeEdit(this, 1020, 7, 25);
+    m_portLabel = MakeLabel(this, 1025, 25);
+    m_port = MakeEdit(this, 1026, 25, 5);
+    m_userLabel = MakeLabel(this, 1021, 43);
+    m_user = MakeEdit(this, 1022, 43, 64);
+    m_passwordLabel = MakeLabel(this, 1023, 61);
+    m_password = MakeEdit(this, 1024, 61, 64);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_ok = new QPushButton(this);
+    m_ok->setObjectName(QStringLiteral("1"));
+    m_ok->setGeometry(DialogUnits::Rect(254, 7, 50, 14));
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName(QStringLiteral("2"));
+    m_cancel->setGeometry(DialogUnits::Rect(254, 25, 50, 14));
+    connect(m_ok, &QPushButton::clicked, this, &CAddMatrixDlg::OnOK);
+    connect(m_cancel, &QPushButton::clicked, this, &QWidget::hide);
+    setWindowTitle(QStringLiteral("Connect Video Wall"));
+    LoadTexts();
+}
+
+void CAddMatrixDlg::LoadTexts()
+{
+    m_addressLabel->setText(WithColon(QStringLiteral("IP Address")));
+    m_portLabel->setText(WithColon(QStringLiteral("Port")));
+    m_userLabel->setText(WithColon(QStringLiteral("Username")));
+    m_passwordLabel->setText(WithColon(QStringLiteral("Password")));
+    m_ok->setText(StringTable::Load(204));
+    m_cancel->setText(StringTable::Load(205));
+}
+
+void CAddMatrixDlg::ReloadString()
+{
+    LoadTexts();
+    update();
+}
+
+void CAddMatrixDlg::showEvent(QShowEvent* event)
+{
+    m_address->clear();
+    m_user->clear();
+    m_password->clear();
+    m_port->setText(QLatin1String(kDefaultPort));
+    QDialog::showEvent(event);
+}
+
+QString CAddMatrixDlg::GetBlankFields() const
+{
+    QString fields;
+    const std::pair<const QLineEdit*, const char*> order[] = { { m_address, "IP Address" },
+        { m_port, "Port" }, { m_user, "Account" }, { m_password, "Password" } };
+    for (const auto& [edit, name] : order) {
+        if (edit->text().isEmpty())
+            fields += QStringLiteral("[%1] ").arg(QLatin1String(name));
+    }
+    return fields;
+}
+
+QString CAddMatrixDlg::CheckFields() const
+{
+    if (!IsValidHost(m_address->text()))
+        return QStringLiteral("IP Address: \"%1\" is not a valid address.").arg(m_address->text());
+    const QString port = m_port->text();
+    bool ok = false;
+    const int value = port.toInt(&ok);
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(port).hasMatch() || !ok || value < 1 || value > 65535)
+        return QStringLiteral("Port: enter a number from 1 to 65535.");
+    return QString();
+}
+
+bool CAddMatrixDlg::ConnectServer(CMatrixInfo* server)
+{
+    if (server->IsConnected())
+        server->Disconnect(); // the new port and login take effect
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool connected = server->Connect(-1);
+    QApplication::restoreOverrideCursor();
+    if (!connected) {
+        QString reason = server->LastConnectError();
+        if (reason.isEmpty())
+            reason = StringTable::Load(357); // "Connecting"
+        vyra::MessageBox::Show(this,
+            QStringLiteral("Cannot connect to %1:%2: %3.")
+                .arg(server->GetIP(), server->GetPort(), reason),
+            vyra::MB_OK | vyra::MB_ICONWARNING);
+    }
+    return connected;
+}
+
+void CAddMatrixDlg::AfterConnect(CMatrixInfo* server)
+{
+    if (m_hooks.sendLogin)
+        m_hooks.sendLogin(server);
+    if (m_hooks.fillMonitors)
+        m_hooks.fillMonitors(server);
+}
+
+void CAddMatrixDlg::OnOK()
+{
+    const QString blank = GetBlankFields();
+    if (!blank.isEmpty()) {
+        QString format = StringTable::Load(kCannotBeBlank);
+        vyra::MessageBox::Show(this, format.replace(QStringLiteral("%s"), blank), vyra::MB_OK);
+        return;
+    }
+    const QString problem = CheckFields();
+    if (!problem.isEmpty()) {
+        vyra::MessageBox::Show(this, problem, vyra::MB_OK | vyra::MB_ICONWARNING);
+        return;
+    }
+    CMatrixDeviceList* servers = m_hooks.servers ? m_hooks.servers() : nullptr;
+    if (!servers)
+        return;
+    const QString address = m_address->text();
+    CMatrixInfo* server = nullptr;
+    if (servers->FindByIP(address, server)) {
+        server->SetStatus(1);
+        server->SetPort(m_port->text());
+        server->SetUsername(m_user->text());
+        server->SetPassword(m_password->text());
+        if (ConnectServer(server)) {
+            AfterConnect(server);
+            if (m_owner)
+                m_owner->RebuildTree();
+            if (m_hooks.save)
+                m_hooks.save();
+        }
+        hide();
+        return;
+    }
+    QString id;
+    server = static_cast<CMatrixInfo*>(servers->Add(CMatrixDevice::kKindServer, id));
+    if (!server)
+        return;
+    server->SetStatus(1);
+    server->SetName(address);
+    server->SetIP(address);
+    server->SetPort(m_port->text());
+    server->SetUsername(m_user->text());
+    server->SetPassword(m_password->text());
+    if (!ConnectServer(server))
+        return; // stays open; the entry stays listed, unsaved
+    AfterConnect(server);
+    if (m_owner) {
+        m_owner->AddServerItem(id);
+        m_owner->RebuildTree();
+    }
+    if (m_hooks.save)
+        m_hooks.save();
+    hide();
+}

@@ -1,0 +1,467 @@
+#include "videowall/MatrixConfig.h"
+
+#include "devices/Device.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/LayoutContent.h"
+#include "liveview/SeqGroupInfo.h"
+#include "platform/core/Trace.h"
+#include "xml/EnXMLDOMElement.h"
+
+#include <pugixml.hpp>
+
+#include <QStringList>
+
+namespace {
+
+std::function<std::vector<CMatrixConfig::DevicePtr>()>& ClientDevices()
+{
+    static std::function<std::vector<CMatrixConfig::DevicePtr>()> provider;
+    return provider;
+}
+
+QString Attr(const pugi::xml_node& e, const char* name)
+{
+    return QString::fromUtf8(e.attribute(name).value());
+}
+
+// A decimal attribute within [low, high]; absent or malformed is refused.
+bool IntIn(const pugi::xml_node& e, const char* name, long long low, long long high, int& out)
+{
+    const pugi::xml_attribute a = e.attribute(name);
+    if (!a)
+        return false;
+    bool ok = false;
+    const long long v = QString::fromUtf8(a.value()).trimmed().toLongLong(&ok);
+    if (!ok || v < low || v > high)
+        return false;
+    out = int(v);
+    return true;
+}
+
+bool ValidCell(const pugi::xml_node& cell, CELL_INFO& out)
+{
+    if (!IntIn(cell, "Square", 1, 9, out.Square) || !IntIn(cell, "LocationX", 0, 8, out.LocationX)
+        || !IntIn(cell, "LocationY", 0, 8, out.LocationY)
+        || !IntIn(cell, "WidthUnit", 1, 9, out.WidthUnit)
+        || !IntIn(cell, "LengthUnit", 1, 9, out.LengthUnit))
+        return false;
+    if (out.LocationX + out.WidthUnit > out.Square || out.LocationY + out.LengthUnit > out.Square)
+        return false;
+    out.Select = Attr(cell, "Select") == QLatin1String("1");
+    return true;
+}
+
+bool ValidPort(const pugi::xml_node& e)
+{
+    const pugi::xml_attribute a = e.attribute("port");
+    if (!a || a.value()[0] == '\0')
+        return true;
+    int port = 0;
+    return IntIn(e, "port", 1, 65535, port);
+}
+
+// Drops the bad "Cell" children of every "Cells" child of e (at most kMaxCells kept).
+void SanitizeCells(pugi::xml_node e, int& drops)
+{
+    for (pugi::xml_node cells : e.children("Cells")) {
+        int kept = 0;
+        for (pugi::xml_node cell = cells.child("Cell"); cell;) {
+            const pugi::xml_node next = cell.next_sibling("Cell");
+            CELL_INFO info;
+            if (kept >= CMatrixConfig::kMaxCells || !ValidCell(cell, info)) {
+                cells.remove_child(cell);
+                ++drops;
+            } else {
+                ++kept;
+            }
+            cell = next;
+        }
+    }
+}
+
+// Drops the bad "Position" children of a "SITE"; positions counts across the reply.
+void SanitizePositions(pugi::xml_node site, int& positions, int& drops)
+{
+    for (pugi::xml_node p = site.child("Position"); p;) {
+        const pugi::xml_node next = p.next_sibling("Position");
+        int cell = 0;
+        if (positions >= CMatrixConfig::kMaxPositions || !IntIn(p, "CellID", 0, 80, cell)) {
+            site.remove_child(p);
+            ++drops;
+        } else {
+            ++positions;
+        }
+        p = next;
+    }
+}
+
+void SanitizeDevices(pugi::xml_node devices, int& drops)
+{
+    int nvsCount = 0, sites = 0, positions = 0;
+    for (pugi::xml_node nvs = devices.child("NVS"); nvs;) {
+        const pugi::xml_node next = nvs.next_sibling("NVS");
+        if (nvsCount >= CMatrixConfig::kMaxNvs || !ValidPort(nvs)) {
+            devices.remove_child(nvs);
+            ++drops;
+            nvs = next;
+            continue;
+        }
+        ++nvsCount;
+        for (pugi::xml_node site = nvs.child("SITE"); site;) {
+            const pugi::xml_node nextSite = site.next_sibling("SITE");
+            int ch = 0;
+            const bool chOk = !site.attribute("ch") || IntIn(site, "ch", 0, 255, ch);
+            if (sites >= CMatrixConfig::kMaxSites || !chOk || !ValidPort(site)) {
+                nvs.remove_child(site);
+                ++drops;
+            } else {
+                ++sites;
+                SanitizePositions(site, positions, drops);
+            }
+            site = nextSite;
+        }
+        nvs = next;
+    }
+}
+
+vyra::IEnXMLDOMElement Wrap(const pugi::xml_node& n)
+{
+    return vyra::IEnXMLDOMElement(n.internal_object());
+}
+
+} // namespace
+
+std::vector<CSiteInfo*> WallCameras(CDevice* entry)
+{
+    std::vector<CSiteInfo*> out;
+    if (!entry)
+        return out;
+    if (entry->GetType() == CDevice::TypeNVR) {
+        const auto channels = static_cast<CNVSInfo*>(entry)->Channels();
+        for (const auto& c : *channels)
+            out.push_back(c.get());
+    } else if (entry->GetType() == CDevice::TypeCamera) {
+        out.push_back(static_cast<CSiteInfo*>(entry));
+    }
+    return out;
+}
+
+CMatrixConfig::~CMatrixConfig()
+{
+    Clear();
+}
+
+void CMatrixConfig::SetClientDevices(std::function<std::vector<DevicePtr>()> provider)
+{
+    ClientDevices() = std::move(provider);
+}
+
+void CMatrixConfig::Clear()
+{
+    m_currentGuid.clear();
+    m_currentCells.clear();
+    m_monitors.clear();
+    m_cellsByMonitor.clear();
+    m_monitorCopies.clear();
+    m_devicesByMonitor.clear();
+    m_devices.clear();
+    m_removeList.reset();
+}
+
+CMatrixConfig::DevicePtr CMatrixConfig::CreateDevice(
+    int kind, const QString& plugin, const QString& id)
+{
+    return CLayoutContent::CreateDeviceCopy(kind, plugin, id);
+}
+
+long CMatrixConfig::ParseReply(const QString& xml)
+{
+    pugi::xml_document doc;
+    const QByteArray bytes = xml.toUtf8();
+    if (!doc.load_buffer(
+            bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8))
+        return -1;
+    pugi::xml_node root = doc.document_element();
+    if (!root)
+        return -1;
+    int drops = 0;
+
+    if (pugi::xml_node monitors = root.child("Monitors")) {
+        m_monitorsInReply = true;
+        m_monitors.clear();
+        int count = 0, sequences = 0;
+        for (pugi::xml_node m : monitors.children("Monitor")) {
+            if (count >= kMaxMonitors) {
+                ++drops;
+                continue;
+            }
+            ++count;
+            WALL_MONITOR_INFO record;
+            record.Groups = std::make_shared<CSeqManager>();
+            record.Groups->ResetToDefault();
+            const QString name = Attr(m, "Name");
+            record.ID = Attr(m, "ID");
+            record.GUID = Attr(m, "GUID");
+            // A taken name moves on to the next free number (N, N_2, N_3 ...).
+            int clash = -1;
+            for (size_t i = 0; i < m_monitors.size() && clash < 0; ++i) {
+                if (m_monitors[i].Name == name)
+                    clash = int(i);
+            }
+            record.Name = name;
+            if (clash >= 0) {
+                const bool numbered = name.contains(QLatin1String("Monitor"));
+                for (int n = clash + 2;; ++n) {
+                    const QString candidate = numbered ? QStringLiteral("Monitor %1").arg(n)
+                                                       : QStringLiteral("%1_%2").arg(name).arg(n);
+                    bool taken = false;
+                    for (const WALL_MONITOR_INFO& other : m_monitors)
+                        taken = taken || other.Name == candidate;
+                    if (!taken) {
+                        record.Name = candidate;
+                        break;
+                    }
+                }
+            }
+            const pugi::xml_attribute isSequence = m.attribute("IsSequence");
+            record.Mode = QLatin1String(isSequence.value()) == QLatin1String("1") ? 1 : 0;
+            if (const pugi::xml_attribute shown = m.attribute("IsShow"))
+                record.Shown = QLatin1String(shown.value()) == QLatin1String("1") ? 1 : 0;
+            m_currentGuid = record.GUID;
+
+            CSeqGroupInfo* group = nullptr;
+            for (const auto& g : record.Groups->Groups()) {
+                if (!g->GetGUID().isEmpty()) {
+                    group = g.get();
+                    break;
+                }
+            }
+            for (pugi::xml_node seqs : m.children("Sequences")) {
+                for (pugi::xml_node seq : seqs.children("Sequence")) {
+                    int seconds = 0;
+                    if (sequences >= kMaxSequences || !group
+                        || !IntIn(seq, "time_period", 0, 86400, seconds)) {
+                        ++drops;
+                        continue;
+                    }
+                    ++sequences;
+                    SanitizeCells(seq, drops);
+                    if (pugi::xml_node devices = seq.child("Devices"))
+                        SanitizeDevices(devices, drops);
+                    CSeqLayoutInfo* layout
+                        = group->InsertLayout(Attr(seq, "Name"), Attr(seq, "GUID"), seconds);
+                    if (layout && layout->GetContent())
+                        layout->GetContent()->LoadXml(Wrap(seq));
+                }
+            }
+            m_monitors.push_back(record);
+            m_monitorCopies[record.GUID] = record;
+
+            if (isSequence && !m_currentGuid.isEmpty()) {
+                for (pugi::xml_node cells : m.children("Cells")) {
+                    for (pugi::xml_node cell : cells.children("Cell")) {
+                        CELL_INFO info;
+                        if (int(m_currentCells.size()) >= kMaxCells || !ValidCell(cell, info)) {
+                            ++drops;
+                            continue;
+                        }
+                        m_currentCells.push_back(info);
+                    }
+                }
+                CCellGrid& grid = m_cellsByMonitor[m_currentGuid];
+                grid.SetCells(m_currentCells);
+                grid.UpdateTime();
+                m_currentCells.clear();
+                m_currentGuid.clear();
+            }
+        }
+    }
+
+    if (pugi::xml_node devices = root.child("Devices")) {
+        if (m_monitorsInReply)
+            m_devices.clear();
+        SanitizeDevices(devices, drops);
+        for (pugi::xml_node nvs : devices.children("NVS")) {
+            int type = 0;
+            IntIn(nvs, "type", -2147483647LL, 2147483647LL, type);
+            const QString id = Attr(nvs, "id");
+            const QString ip = Attr(nvs, "ip");
+            DevicePtr entry;
+            if (!id.isEmpty() && !ip.isEmpty()) {
+                entry = CreateDevice(
+                    2, type == 4 ? QStringLiteral("KestNVRLV") : QStringLiteral("MollNVRLV"), id);
+                if (!entry)
+                    continue;
+                auto* nvr = static_cast<CNVSInfo*>(entry.get());
+                nvr->LoadSiteXml(Wrap(nvs));
+                nvr->LoadSitesXml(Wrap(nvs), false);
+            } else {
+                entry = CreateDevice(1, QStringLiteral("Mollavex"), id);
+                if (!entry)
+                    continue;
+                static_cast<CSiteInfo*>(entry.get())->LoadSitesXml(Wrap(nvs));
+            }
+            if (!m_monitorsInReply) {
+                // A later description of the same device replaces the earlier entry.
+                std::erase_if(m_devices, [&](const DevicePtr& old) {
+                    if (entry->GetType() == CDevice::TypeNVR) {
+                        return old->GetType() == CDevice::TypeNVR && old->IsSameDevice(entry.get())
+                            && static_cast<CNVSInfo*>(old.get())->HasSameChannels(
+                                WallCameras(entry.get()));
+                    }
+                    return old->GetType() == CDevice::TypeCamera
+                        && static_cast<CSiteInfo*>(old.get())->IsSameCamera(entry.get());
+                });
+            }
+            m_devices.push_back(std::move(entry));
+        }
+    }
+
+    if (pugi::xml_node media = root.child("Media")) {
+        const QString source = Attr(media, "Source");
+        if (!source.isEmpty())
+            m_mediaSource = source == QLatin1String("1") ? 1 : 0;
+        const QString frameType = Attr(media, "FrameType");
+        if (!frameType.isEmpty())
+            m_frameType = frameType == QLatin1String("1");
+    }
+
+    if (pugi::xml_node removes = root.child("RemoveDevices")) {
+        m_removeList = std::make_unique<std::vector<REMOVE_ENTRY>>();
+        for (pugi::xml_node r : removes.children("Remove")) {
+            REMOVE_ENTRY entry;
+            entry.MonitorGUID = Attr(r, "MonitorGUID");
+            if (int(m_removeList->size()) >= kMaxRemoves
+                || !IntIn(r, "CellID", 0, 80, entry.CellID)) {
+                ++drops;
+                continue;
+            }
+            bool present = false;
+            for (const REMOVE_ENTRY& e : *m_removeList)
+                present
+                    = present || (e.MonitorGUID == entry.MonitorGUID && e.CellID == entry.CellID);
+            if (!present)
+                m_removeList->push_back(entry);
+        }
+    }
+
+    LinkToClientDevices();
+    RebuildDevicesByMonitor();
+    FillSequenceLayouts();
+    m_monitorsInReply = false;
+    m_lastDrops = drops;
+    if (drops > 0)
+        vyra::Trace(QStringLiteral("Video wall reply: %1 element(s) out of range or over a limit "
+                                   "dropped")
+                        .arg(drops));
+    return 0;
+}
+
+void CMatrixConfig::LinkToClientDevices()
+{
+    if (!ClientDevices())
+        return;
+    const std::vector<DevicePtr> clients = ClientDevices()();
+    if (clients.empty())
+        return;
+    for (const DevicePtr& entry : m_devices) {
+        if (entry->GetType() == CDevice::TypeNVR) {
+            for (const DevicePtr& client : clients) {
+                if (client->GetType() != CDevice::TypeNVR || !entry->HasSameSettings(client.get()))
+                    continue;
+                entry->SetID(client->GetID());
+                static_cast<CNVSInfo*>(entry.get())
+                    ->SetConnectionID(static_cast<CNVSInfo*>(client.get())->GetConnectionID());
+                const std::vector<CSiteInfo*> clientChannels = WallCameras(client.get());
+                bool linked = false;
+                for (CSiteInfo* channel : WallCameras(entry.get())) {
+                    for (CSiteInfo* clientChannel : clientChannels) {
+                        if (!channel->IsSameCamera(clientChannel))
+                            continue;
+                        channel->SetID(clientChannel->GetID());
+                        channel->SetConnectionID(clientChannel->GetConnectionID());
+                        channel->SetParentID(client->GetID());
+                        clientChannel->SetWallStreamIndex(channel->GetWallStreamIndex());
+                        channel->CopyStreamInfo(clientChannel);
+                        linked = true;
+                    }
+                    if (linked)
+                        break;
+                }
+            }
+        } else if (entry->GetType() == CDevice::TypeCamera) {
+            auto* camera = static_cast<CSiteInfo*>(entry.get());
+            for (const DevicePtr& client : clients) {
+                if (client->GetType() == CDevice::TypeCamera
+                    && camera->IsSameCamera(client.get())) {
+                    camera->SetID(client->GetID());
+                    camera->SetConnectionID(
+                        static_cast<CSiteInfo*>(client.get())->GetConnectionID());
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void CMatrixConfig::RebuildDevicesByMonitor()
+{
+    // Lists of monitors no longer listed go too: their entries may be gone.
+    m_devicesByMonitor.clear();
+    for (const WALL_MONITOR_INFO& monitor : m_monitors) {
+        std::vector<CDevice*>& list = m_devicesByMonitor[monitor.GUID];
+        list.clear();
+        for (const DevicePtr& entry : m_devices) {
+            bool bound = false;
+            for (CSiteInfo* camera : WallCameras(entry.get())) {
+                for (const CMonitorCellInfo& b : camera->GetCellBindings())
+                    bound = bound || (!b.IsSeq && b.MonitorGUID == monitor.GUID);
+            }
+            if (bound)
+                list.push_back(entry.get());
+        }
+    }
+}
+
+void CMatrixConfig::FillSequenceLayouts()
+{
+    for (const DevicePtr& entry : m_devices) {
+        for (CSiteInfo* camera : WallCameras(entry.get())) {
+            for (const CMonitorCellInfo& b : camera->GetCellBindings()) {
+                if (!b.IsSeq)
+                    continue;
+                if (CSeqLayoutInfo* layout = FindLayout(b.MonitorGUID, b.SeqGUID))
+                    layout->GetContent()->AddCellDevice(b.MonitorGUID, b.SeqGUID, camera, b.CellID);
+            }
+        }
+    }
+}
+
+WALL_MONITOR_INFO* CMatrixConfig::FindMonitor(const QString& guid)
+{
+    for (WALL_MONITOR_INFO& monitor : m_monitors) {
+        if (monitor.GUID == guid)
+            return &monitor;
+    }
+    return nullptr;
+}
+
+CSeqLayoutInfo* CMatrixConfig::FindLayout(const QString& guid, const QString& layoutGuid)
+{
+    WALL_MONITOR_INFO* monitor = FindMonitor(guid);
+    if (!monitor || !monitor->Groups)
+        return nullptr;
+    for (const auto& group : monitor->Groups->Groups()) {
+        CSeqLayoutInfo* layout = nullptr;
+        if (group->FindLayout(layoutGuid, &layout) && layout && layout->GetContent())
+            return layout;
+    }
+    return nullptr;
+}
+
+void CMatrixConfig::SyncCopy(const QString& guid)
+{
+    if (WALL_MONITOR_INFO* monitor = FindMonitor(guid))
+        m_monitorCopies[guid] = *monitor;
+}

@@ -1,0 +1,446 @@
+// The lookups of a wall configuration and the edits the Video Wall tab makes to it.
+#include "videowall/MatrixConfig.h"
+
+#include "devices/Device.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/LayoutContent.h"
+#include "liveview/SeqGroupInfo.h"
+
+#include <algorithm>
+
+namespace {
+
+void SetBindings(CSiteInfo* camera, const std::vector<CMonitorCellInfo>& bindings)
+{
+    camera->ClearCellBindings();
+    camera->AppendCellBindings(bindings);
+}
+
+bool IsChannel(const CSiteInfo* camera)
+{
+    return camera && camera->GetParent() != nullptr;
+}
+
+} // namespace
+
+bool CMatrixConfig::GetMonitorByName(
+    const QString& name, QString& id, QString& guid, int& mode, int& shown) const
+{
+    for (const WALL_MONITOR_INFO& monitor : m_monitors) {
+        if (monitor.Name == name) {
+            id = monitor.ID;
+            guid = monitor.GUID;
+            mode = monitor.Mode;
+            shown = monitor.Shown;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMatrixConfig::GetMonitorCells(const QString& guid, CCellGrid& grid) const
+{
+    const auto it = m_cellsByMonitor.find(guid);
+    if (it == m_cellsByMonitor.end())
+        return false;
+    grid = it->second;
+    return true;
+}
+
+bool CMatrixConfig::GetMonitorDevices(const QString& guid, std::vector<CDevice*>& devices) const
+{
+    const auto it = m_devicesByMonitor.find(guid);
+    if (it == m_devicesByMonitor.end() || it->second.empty())
+        return false;
+    devices = it->second;
+    return true;
+}
+
+int CMatrixConfig::GetSequenceLayoutCount(const QString& guid) const
+{
+    for (const WALL_MONITOR_INFO& monitor : m_monitors) {
+        if (monitor.GUID == guid)
+            return monitor.Groups ? monitor.Groups->GetSingleGroupLayoutCount() : -1;
+    }
+    return -1;
+}
+
+bool CMatrixConfig::FindDevice(const QString& key, CDevice*& device) const
+{
+    const qsizetype slash = key.indexOf(QLatin1Char('/'), 1);
+    for (const DevicePtr& entry : m_devices) {
+        if (slash > 0) {
+            if (entry->GetType() != CDevice::TypeNVR || !entry->HasID(key.left(slash)))
+                continue;
+            CSiteInfo* channel = nullptr;
+            if (static_cast<CNVSInfo*>(entry.get())->FindChannel(key.mid(slash + 1), channel)) {
+                device = channel;
+                return true;
+            }
+            continue;
+        }
+        for (CSiteInfo* camera : WallCameras(entry.get())) {
+            if (camera->HasID(key)) {
+                device = camera;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CMatrixConfig::HasCamera(const CSiteInfo* camera) const
+{
+    if (!camera)
+        return false;
+    for (const DevicePtr& entry : m_devices) {
+        if (IsChannel(camera)) {
+            if (entry->GetType() == CDevice::TypeNVR && entry->IsSameDevice(camera->GetParent())
+                && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(camera))
+                return true;
+        } else if (entry->GetType() == CDevice::TypeCamera
+            && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(camera)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMatrixConfig::SetMonitorCells(const QString& guid, const CCellGrid& grid)
+{
+    const auto it = m_cellsByMonitor.find(guid);
+    if (it == m_cellsByMonitor.end())
+        return false;
+    it->second = grid;
+    return true;
+}
+
+void CMatrixConfig::RenameMonitor(const QString& guid, const QString& name)
+{
+    if (WALL_MONITOR_INFO* monitor = FindMonitor(guid))
+        monitor->Name = name;
+}
+
+bool CMatrixConfig::SetMonitorMode(const QString& guid, int mode)
+{
+    WALL_MONITOR_INFO* monitor = FindMonitor(guid);
+    if (!monitor)
+        return false;
+    monitor->Mode = mode;
+    SyncCopy(guid);
+    return true;
+}
+
+void CMatrixConfig::RenameGroup(const QString& guid, const QString& groupGuid, const QString& name)
+{
+    WALL_MONITOR_INFO* monitor = FindMonitor(guid);
+    if (!monitor || !monitor->Groups)
+        return;
+    CSeqGroupInfo* group = nullptr;
+    if (monitor->Groups->FindGroup(groupGuid, &group) && group)
+        group->SetName(name);
+    SyncCopy(guid);
+}
+
+void CMatrixConfig::RenameLayout(
+    const QString& guid, const QString& layoutGuid, const QString& name)
+{
+    if (CSeqLayoutInfo* layout = FindLayout(guid, layoutGuid))
+        layout->SetName(name);
+    SyncCopy(guid);
+}
+
+bool CMatrixConfig::RemoveSequenceLayout(
+    const QString& guid, const QString& groupGuid, const QString& layoutGuid)
+{
+    WALL_MONITOR_INFO* monitor = FindMonitor(guid);
+    return monitor && monitor->Groups && monitor->Groups->RemoveLayout(groupGuid, layoutGuid);
+}
+
+void CMatrixConfig::ClearSequenceLayout(const QString& guid, const QString& layoutGuid)
+{
+    if (CSeqLayoutInfo* layout = FindLayout(guid, layoutGuid))
+        layout->GetContent()->ClearDevices();
+    SyncCopy(guid);
+}
+
+void CMatrixConfig::TrimSequenceLayout(
+    const QString& guid, const QString& layoutGuid, int cellCount)
+{
+    if (CSeqLayoutInfo* layout = FindLayout(guid, layoutGuid))
+        layout->GetContent()->RemoveCellsFrom(cellCount);
+    SyncCopy(guid);
+}
+
+void CMatrixConfig::RemoveSequenceCell(const QString& guid, const QString& layoutGuid, int cell)
+{
+    if (CSeqLayoutInfo* layout = FindLayout(guid, layoutGuid))
+        layout->GetContent()->RemoveBinding(guid, layoutGuid, cell);
+    SyncCopy(guid);
+    RebuildDevicesByMonitor();
+}
+
+void CMatrixConfig::AssignCamera(
+    const QString& guid, const std::shared_ptr<CSiteInfo>& camera, int cell)
+{
+    if (!camera)
+        return;
+    CMonitorCellInfo binding;
+    binding.MonitorGUID = guid;
+    binding.CellID = cell;
+    const auto sameCell
+        = [&](const CMonitorCellInfo& b) { return b.MonitorGUID == guid && b.CellID == cell; };
+    if (HasCamera(camera.get())) {
+        for (const DevicePtr& entry : m_devices) {
+            if (IsChannel(camera.get())) {
+                if (entry->GetType() != CDevice::TypeNVR
+                    || !entry->IsSameDevice(camera->GetParent()))
+                    continue;
+                for (CSiteInfo* channel : WallCameras(entry.get())) {
+                    if (!channel->IsSameCamera(camera.get()))
+                        continue;
+                    bool present = false;
+                    for (const CMonitorCellInfo& b : channel->GetCellBindings())
+                        present = present || sameCell(b);
+                    if (!present)
+                        channel->AppendCellBindings({ binding });
+                    break;
+                }
+            } else if (entry->GetType() == CDevice::TypeCamera
+                && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(camera.get())) {
+                auto* own = static_cast<CSiteInfo*>(entry.get());
+                bool present = false;
+                for (const CMonitorCellInfo& b : own->GetCellBindings())
+                    present = present || sameCell(b);
+                if (!present)
+                    own->AppendCellBindings({ binding });
+            }
+        }
+    } else if (IsChannel(camera.get())) {
+        const CDevice* parent = camera->GetParent();
+        DevicePtr nvr = CreateDevice(2,
+            parent->GetNVRFamily() == 4 ? QStringLiteral("KestNVRLV") : QStringLiteral("MollNVRLV"),
+            parent->GetID());
+        if (!nvr)
+            return;
+        nvr->SetNVRFamily(parent->GetNVRFamily());
+        nvr->SetName(parent->GetName());
+        nvr->SetIP(parent->GetIP());
+        nvr->SetPort(parent->GetPort(0), 0);
+        nvr->SetMAC(parent->GetMAC());
+        nvr->SetUsername(parent->GetUsername());
+        nvr->SetPassword(parent->GetPassword());
+        auto channel = std::make_shared<CSiteInfo>(static_cast<CNVSInfo*>(nvr.get()));
+        channel->CopyFrom(camera->GetConnectionID(), camera.get());
+        SetBindings(channel.get(), { binding });
+        if (camera->IsDirectMode())
+            channel->SetDirectMode();
+        else
+            channel->SetNVRMode();
+        static_cast<CNVSInfo*>(nvr.get())->ReplaceChannels({ channel });
+        m_devices.push_back(std::move(nvr));
+    } else {
+        camera->AppendCellBindings({ binding });
+        m_devices.push_back(camera);
+    }
+    RebuildDevicesByMonitor();
+}
+
+void CMatrixConfig::RemoveMonitorDevices(const QString& guid)
+{
+    std::vector<DevicePtr> kept;
+    for (const DevicePtr& entry : m_devices) {
+        if (entry->GetType() == CDevice::TypeNVR) {
+            auto* nvr = static_cast<CNVSInfo*>(entry.get());
+            for (CSiteInfo* channel : WallCameras(entry.get())) {
+                std::vector<CMonitorCellInfo> bindings = channel->GetCellBindings();
+                std::erase_if(bindings,
+                    [&](const CMonitorCellInfo& b) { return !b.IsSeq && b.MonitorGUID == guid; });
+                SetBindings(channel, bindings);
+                if (bindings.empty())
+                    nvr->RemoveChannel(channel->GetID());
+            }
+            if (nvr->GetChannelCount() > 0)
+                kept.push_back(entry);
+        } else if (entry->GetType() == CDevice::TypeCamera) {
+            auto* camera = static_cast<CSiteInfo*>(entry.get());
+            std::vector<CMonitorCellInfo> bindings = camera->GetCellBindings();
+            std::erase_if(
+                bindings, [&](const CMonitorCellInfo& b) { return b.MonitorGUID == guid; });
+            SetBindings(camera, bindings);
+            if (!bindings.empty())
+                kept.push_back(entry);
+        }
+    }
+    m_devices = std::move(kept);
+    RebuildDevicesByMonitor();
+}
+
+void CMatrixConfig::TrimMonitorCells(const QString& guid, int cellCount, bool sequence)
+{
+    for (const DevicePtr& entry : m_devices) {
+        for (CSiteInfo* camera : WallCameras(entry.get())) {
+            std::vector<CMonitorCellInfo> bindings = camera->GetCellBindings();
+            const size_t before = bindings.size();
+            std::erase_if(bindings, [&](const CMonitorCellInfo& b) {
+                return b.MonitorGUID == guid && b.CellID >= cellCount && b.IsSeq == sequence;
+            });
+            if (bindings.size() != before)
+                SetBindings(camera, bindings);
+        }
+    }
+    RebuildDevicesByMonitor();
+}
+
+void CMatrixConfig::RemoveCellOccupant(const QString& guid, int cell)
+{
+    bool removed = false;
+    std::vector<DevicePtr> kept;
+    for (const DevicePtr& entry : m_devices) {
+        if (removed) {
+            kept.push_back(entry);
+            continue;
+        }
+        for (CSiteInfo* camera : WallCameras(entry.get())) {
+            std::vector<CMonitorCellInfo> bindings = camera->GetCellBindings();
+            for (auto it = bindings.begin(); it != bindings.end(); ++it) {
+                if (!it->IsSeq && it->MonitorGUID == guid && it->CellID == cell) {
+                    bindings.erase(it);
+                    SetBindings(camera, bindings);
+                    removed = true;
+                    break;
+                }
+            }
+            if (removed)
+                break;
+        }
+        if (entry->GetType() == CDevice::TypeNVR) {
+            auto* nvr = static_cast<CNVSInfo*>(entry.get());
+            for (CSiteInfo* channel : WallCameras(entry.get())) {
+                if (channel->GetCellBindingCount() == 0)
+                    nvr->RemoveChannel(channel->GetID());
+            }
+            if (nvr->GetChannelCount() > 0)
+                kept.push_back(entry);
+        } else if (static_cast<CSiteInfo*>(entry.get())->GetCellBindingCount() > 0) {
+            kept.push_back(entry);
+        }
+    }
+    m_devices = std::move(kept); // the entries dropped here go with their last reference
+    RebuildDevicesByMonitor();
+}
+
+void CMatrixConfig::MoveCameraCell(
+    const QString& guid, const QString& key, int newCell, int oldCell)
+{
+    const auto it = m_devicesByMonitor.find(guid);
+    if (it == m_devicesByMonitor.end())
+        return;
+    const qsizetype slash = key.indexOf(QLatin1Char('/'), 1);
+    for (CDevice* entry : it->second) {
+        CSiteInfo* camera = nullptr;
+        if (slash > 0) {
+            if (entry->GetType() == CDevice::TypeNVR && entry->HasID(key.left(slash)))
+                static_cast<CNVSInfo*>(entry)->FindChannel(key.mid(slash + 1), camera);
+        } else if (entry->GetType() == CDevice::TypeCamera && entry->HasID(key)) {
+            camera = static_cast<CSiteInfo*>(entry);
+        }
+        if (!camera)
+            continue;
+        std::vector<CMonitorCellInfo> bindings = camera->GetCellBindings();
+        for (CMonitorCellInfo& b : bindings) {
+            if (b.MonitorGUID == guid && b.CellID == oldCell)
+                b.CellID = newCell;
+        }
+        SetBindings(camera, bindings);
+        camera->SetViewContext(newCell);
+    }
+}
+
+void CMatrixConfig::RemoveCameraFromCell(const QString& guid, int cell, const CSiteInfo* camera)
+{
+    if (!camera)
+        return;
+    const auto onCell = [&](const CMonitorCellInfo& b) {
+        return !b.IsSeq && b.MonitorGUID == guid && b.CellID == cell;
+    };
+    std::vector<DevicePtr> kept;
+    for (const DevicePtr& entry : m_devices) {
+        bool drop = false;
+        if (IsChannel(camera)) {
+            if (entry->GetType() == CDevice::TypeNVR && entry->HasSameSettings(camera->GetParent())
+                && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(camera)) {
+                for (CSiteInfo* channel : WallCameras(entry.get())) {
+                    std::vector<CMonitorCellInfo> bindings = channel->GetCellBindings();
+                    if (bindings.size() < 2) {
+                        drop = drop || std::any_of(bindings.begin(), bindings.end(), onCell);
+                        continue;
+                    }
+                    const auto first = std::find_if(bindings.begin(), bindings.end(), onCell);
+                    if (first != bindings.end()) {
+                        bindings.erase(first);
+                        SetBindings(channel, bindings);
+                    }
+                }
+            }
+        } else if (entry->GetType() == CDevice::TypeCamera
+            && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(camera)) {
+            auto* own = static_cast<CSiteInfo*>(entry.get());
+            std::vector<CMonitorCellInfo> bindings = own->GetCellBindings();
+            if (bindings.size() < 2) {
+                drop = true;
+            } else {
+                std::erase_if(bindings, onCell);
+                SetBindings(own, bindings);
+            }
+        }
+        if (!drop)
+            kept.push_back(entry);
+    }
+    m_devices = std::move(kept);
+    RebuildDevicesByMonitor();
+}
+
+void CMatrixConfig::RefreshCameraStream(CSiteInfo* camera)
+{
+    if (!camera || camera->GetPluginName() != QLatin1String("Mollavex"))
+        return;
+    const int stream = camera->GetStreamIndex();
+    const QString name = stream == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1");
+    camera->SetStreamName(stream, name);
+    QString video, width, height, audio;
+    if (camera->QueryStreamInfo(name, video, width, height, audio, 2000, true) != 0)
+        return;
+    camera->SetVideoCodec(stream, video);
+    camera->SetAudioCodec(stream, audio);
+    camera->SetResolution(stream, width.toInt(), height.toInt());
+}
+
+bool CMatrixConfig::SetCameraStream(const CSiteInfo* camera, int stream)
+{
+    if (!camera)
+        return false;
+    bool switched = false;
+    for (const DevicePtr& entry : m_devices) {
+        std::vector<CSiteInfo*> targets;
+        if (IsChannel(camera)) {
+            if (entry->GetType() == CDevice::TypeNVR && entry->HasSameSettings(camera->GetParent())
+                && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(camera))
+                targets = WallCameras(entry.get());
+        } else if (entry->GetType() == CDevice::TypeCamera
+            && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(camera)) {
+            targets = WallCameras(entry.get());
+        }
+        for (CSiteInfo* target : targets) {
+            if (target->GetStreamIndex() == stream)
+                return false;
+            target->SetStreamIndex(stream, true);
+            if (!IsChannel(camera))
+                RefreshCameraStream(target);
+            switched = true;
+        }
+    }
+    RebuildDevicesByMonitor();
+    return switched;
+}
