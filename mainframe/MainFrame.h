@@ -128,6 +128,9 @@ public:
     // tabs and ribbon controls by the rights, the user label, the tiles' live-allowed flags, a
     // running tour stopped, and the steps the panes added. Nothing without a document.
     void ApplyUserRights();
+    // Liveview in front after a switch: the selected group layout when the user may see it
+    // (else the tree's root is selected), or the operator's tiles again under the new rights.
+    void ShowLiveviewForUser(const CAccount& account);
     // Reloads the captions and tooltips of the ribbon and the panes from the string table and
     // re-applies the remembered visibility of panes 159, 402 and 429 (unless reapplyPanes is
     // false: the restore of the stored arrangement). False without a ribbon (the pane captions

@@ -167,10 +167,7 @@ TEST_F(DownloadTest, CancelMidBodyLeavesNoFile)
         auto* left = dlg.findChild<QLabel*>(QStringLiteral("1251"));
         if (!shot && rate && !rate->text().isEmpty() && left && !left->text().isEmpty()) {
             shot = true;
-            const QByteArray out = qgetenv("VYRA_SCREENSHOTS");
-            if (!out.isEmpty())
-                dlg.grab().save(
-                    QString::fromLocal8Bit(out) + QStringLiteral("/download-dialog.png"));
+            dlg.grab().save(vyra::test::ShotsDir() + QStringLiteral("/download-dialog.png"));
             dlg.findChild<QPushButton*>(QStringLiteral("2"))->click();
         }
     });

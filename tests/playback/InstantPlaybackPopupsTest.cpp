@@ -119,10 +119,8 @@ TEST_F(PopupsTest, JpegAndRowsChannelsPlayRecordedFrames)
     }
     EXPECT_GT(popups->Find(jpeg)->Player().GetStats().decoded, 0);
     EXPECT_GT(popups->Find(rows)->Player().GetStats().rowFrames, 0);
-    if (qEnvironmentVariableIsSet("VYRA_SCREENSHOTS")) {
-        popups->Find(jpeg)->grab().save(qEnvironmentVariable("VYRA_SCREENSHOTS")
-            + QStringLiteral("/instant-playback-popup.png"));
-    }
+    popups->Find(jpeg)->grab().save(
+        vyra::test::ShotsDir() + QStringLiteral("/instant-playback-popup-corridor.png"));
     for (const QString& key : { jpeg, rows })
         popups->Find(key)->close();
     EXPECT_EQ(popups->Count(), 2); // hidden until their workers report
