@@ -143,6 +143,8 @@ void CInstantPBCamViewDlg::OnTimer()
 void CInstantPBCamViewDlg::OnClose()
 {
     m_timer->stop();
+    if (m_bar)
+        m_bar->StopTimer();
     hide();
     if (m_thread && !m_closed) {
         m_closed = true;

@@ -64,6 +64,12 @@ CInstantPlaybackController::CInstantPlaybackController(
     m_timer->start(kTimerMs);
 }
 
+void CInstantPlaybackController::StopTimer()
+{
+    m_timer->stop();
+    m_stopped = true;
+}
+
 bool CInstantPlaybackController::TimerActive() const
 {
     return m_timer->isActive();
@@ -205,6 +211,6 @@ void CInstantPlaybackController::OnSliderReleased(int id)
     m_timer->stop();
     const QPointer<CInstantPlaybackController> self(this);
     vyra::PumpMessages(kReleasePauseMs);
-    if (self)
+    if (self && !m_stopped)
         m_timer->start(kTimerMs);
 }

@@ -41,6 +41,9 @@ public:
     void OnSliderMoving(int id);
     void OnSliderReleased(int id);
 
+    // The pop-up closes: no more engine calls.
+    void StopTimer();
+
     double SpeedStep() const { return m_speed; }
     bool TimerActive() const;
     CBitmapSlider* Slider() const { return m_slider; }
@@ -66,6 +69,7 @@ private:
     CBitmapSlider* m_slider = nullptr;
     QTimer* m_timer = nullptr;
     double m_speed = 1.0;
+    bool m_stopped = false;
     bool m_waiting = true;
     int m_startTime = 0;
 };
