@@ -25,6 +25,7 @@ CSiteInfo* FirstChannel(CNVSInfo* device)
 CInstantPBThread::CInstantPBThread()
     : CThread(nullptr, 0)
 {
+    m_bNotificationEnabled = true; // the runs are steered by commands
 }
 
 CInstantPBThread::~CInstantPBThread()

@@ -48,6 +48,7 @@ struct PopupsTest : devtest::SimFixture {
     }
     void TearDown() override
     {
+        frame->onCommand = nullptr; // the pop-ups' last reports find no list
         popups.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         vyra::MessageBox::SetAutoAnswer(0);
@@ -69,19 +70,20 @@ struct PopupsTest : devtest::SimFixture {
             keys[c] = channel->GetFullID();
         }
     }
-    InstantPlaybackRequest Request(const char* camera, int seconds = 30) const
+    InstantPlaybackRequest Request(const char* camera, int secondsBack = 3600) const
     {
         InstantPlaybackRequest r;
         r.cameraKey = keys.at(camera);
-        r.time = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(
-            QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-        r.seconds = seconds;
+        r.time = QDateTime::currentDateTimeUtc()
+                     .addSecs(-secondsBack)
+                     .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        r.seconds = 30;
         return r;
     }
-    QString Open(const char* camera)
+    QString Open(const char* camera, int secondsBack = 3600)
     {
         QString key;
-        EXPECT_TRUE(popups->Open(Request(camera), key, QPoint(400, 300))) << camera;
+        EXPECT_TRUE(popups->Open(Request(camera, secondsBack), key, QPoint(400, 300))) << camera;
         popups->Show(key);
         return key;
     }
@@ -134,15 +136,15 @@ TEST_F(PopupsTest, JpegAndRowsChannelsPlayRecordedFrames)
 
 TEST_F(PopupsTest, RefusedOpenAndRefusedConnectStillCloseAndFree)
 {
-    // "Dock" records nothing: the open is refused and the pop-up says so.
-    const QString dock = Open("Dock");
+    // A month back nothing is recorded: the open is refused and the pop-up says so.
+    const QString dock = Open("Corridor", 30 * 86400);
     ASSERT_TRUE(vyra::WaitPumping([] { return !vyra::MessageBox::ShownTexts().isEmpty(); }, 20000));
     EXPECT_TRUE(vyra::MessageBox::ShownTexts().first().startsWith(
         QStringLiteral("The recording file is not ready for playing yet.")));
     EXPECT_EQ(popups->Find(dock)->Thread()->LastOutcome(), CInstantPBThread::OutcomeOpenRefused);
 
     vyrasim::SimControl::RefuseConnect(kMoll, VYRA_AUTHENTICATIONERR, -1);
-    const QString refused = Open("Corridor");
+    const QString refused = Open("Lobby PTZ");
     ASSERT_TRUE(vyra::WaitPumping(
         [&] {
             return popups->Find(refused)->Thread()->LastOutcome()
