@@ -83,7 +83,7 @@ TEST(HttpDownloadTexts, Table)
     EXPECT_FALSE(p.Rate(100, 1000, rate, left)); // not yet a second
     EXPECT_TRUE(p.Rate(500, 2000, rate, left));
     EXPECT_DOUBLE_EQ(rate, 0.25);
-    EXPECT_EQ(left, 4); // 2 s for 500 bytes, 500 to go
+    EXPECT_EQ(left, 2); // 2 s for 500 bytes, 500 to go
 }
 
 TEST_F(DownloadTest, TransfersTable)
@@ -135,7 +135,7 @@ TEST_F(DownloadTest, TransfersTable)
         dlg.SetUrl(Url(c.path, c.scheme));
         dlg.SetLocalPath(dir + QStringLiteral("/out.avi"));
         EXPECT_EQ(dlg.DoModal() == QDialog::Accepted, c.accepted) << c.path;
-        EXPECT_EQ(dlg.LastResult(), c.result) << c.path;
+        EXPECT_EQ(dlg.LastResult(), c.result) << c.path << " " << dlg.ErrorText().toStdString();
         if (c.accepted) {
             QFile f(dir + QStringLiteral("/out.avi"));
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
