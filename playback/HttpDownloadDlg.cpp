@@ -218,11 +218,11 @@ int CHttpDownloadDlg::DoModal()
     m_fileText->setText(QStringLiteral("%1 from %2").arg(shown, m_server));
     m_abort.store(false);
     m_done = false;
-    m_worker = std::thread([this, url] { Worker(url); });
+    m_worker = std::thread([this, target = *parsed] { Worker(target); });
     return exec();
 }
 
-void CHttpDownloadDlg::Worker(const QString& url)
+void CHttpDownloadDlg::Worker(const vyra::HttpUrl& target)
 {
     const QPointer<CHttpDownloadDlg> self(this);
     auto onUi = [self](auto f) {
@@ -234,7 +234,6 @@ void CHttpDownloadDlg::Worker(const QString& url)
             },
             Qt::QueuedConnection);
     };
-    const std::optional<vyra::HttpUrl> parsed = vyra::ParseHttpUrl(url);
     Progress progress;
     vyra::Clock& clock = vyra::SystemClock();
     CHttpFileDownload::Options options;
@@ -276,8 +275,8 @@ void CHttpDownloadDlg::Worker(const QString& url)
     };
     int result = CHttpFileDownload::kSetupError;
     QString error;
-    while (parsed && !m_abort.load()) {
-        result = CHttpFileDownload::Download(*parsed, m_localPath, options, &error);
+    while (!m_abort.load()) {
+        result = CHttpFileDownload::Download(target, m_localPath, options, &error);
         if (result != CHttpFileDownload::kNeedsCredentials)
             break;
         // One more try per answer; a declined question ends as a refused answer.

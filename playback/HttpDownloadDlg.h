@@ -19,6 +19,9 @@
 #include <memory>
 #include <thread>
 
+namespace vyra {
+struct HttpUrl;
+}
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -76,7 +79,7 @@ protected:
     void reject() override { OnCancel(); }
 
 private:
-    void Worker(const QString& url);
+    void Worker(const vyra::HttpUrl& target);
     void SetStatus(const QString& text);
     void OnDownloadDone(int result);
 
