@@ -2,17 +2,25 @@
 // close.
 #include "tests/common/ClientFrameFixture.h"
 
+#include "controls/BasicListCtrl.h"
+#include "devicemgmt/AdvEventDevicePanel.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "events/AlarmEventList.h"
 #include "events/EventConfig.h"
 #include "events/EventDispatchThread.h"
+#include "events/EventPanelDlg.h"
+#include "events/EventSettingTabDlg.h"
+#include "events/EventTaskPanelAdvDlg.h"
+#include "mainframe/CommandIds.h"
 #include "platform/core/Waits.h"
+#include "platform/ui/DockingPaneManager.h"
 #include "sdk/vyrasite/SimControl.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 using namespace vyra;
@@ -68,12 +76,72 @@ TEST_F(EngineAppTest, StartUpRunsTheFrameSetupAndAnNvrEventReachesThePanelList)
     ASSERT_TRUE(stairs);
     EXPECT_TRUE(stairs->GetAlarm());
 
-    // The producer's next passes carry the channel's key through the dispatch thread.
+    // The producer's next passes carry the channel's key through the dispatch thread to the
+    // event panel, which turns it into one row for that channel.
     const QString key = kMoll + QLatin1Char('/') + kMollStairs;
+    auto* panel = qobject_cast<CEventPanelDlg*>(m_frame->GetPaneDialog(kPaneEvent));
+    ASSERT_NE(panel, nullptr);
+    auto rowsOfStairs = [&] {
+        int n = 0;
+        for (int row = 0; row < panel->List()->RowCount(); ++row)
+            n += panel->List()->GetCellText(row, CEventPanelDlg::kCellCameraId) == kMollStairs;
+        return n;
+    };
     const uint64_t before = g_eventDispatchThread->DispatchedCount();
     ASSERT_TRUE(WaitPumping(
-        [&] { return PanelHolds(key) && g_eventDispatchThread->DispatchedCount() > before; },
+        [&] { return rowsOfStairs() == 1 && g_eventDispatchThread->DispatchedCount() > before; },
         30000));
+    EXPECT_FALSE(PanelHolds(key) && rowsOfStairs() == 0);
+
+    // A click on column 0 posts 32892 with the channel's request.
+    std::vector<EventPlaybackRequest> requests;
+    const bool ownHandler = m_frame->RegisterCommand(cmd::kOpenInstantPlayback,
+        [&](int, const QVariant& arg) { requests.push_back(arg.value<EventPlaybackRequest>()); });
+    if (ownHandler) {
+        panel->OnListClick(0, 0);
+        ASSERT_TRUE(WaitPumping([&] { return !requests.empty(); }, 10000));
+        EXPECT_EQ(requests[0].key, key);
+        EXPECT_EQ(requests[0].seconds, 6);
+        EXPECT_EQ(requests[0].time.size(), 19);
+    }
+
+    // Unticking the channel in the advanced event pane stops further rows.
+    auto* adv = dynamic_cast<CEventTaskPanelAdvDlg*>(m_frame->GetPaneDialog(kPaneAdvEvent));
+    ASSERT_NE(adv, nullptr);
+    adv->FillDeviceTree();
+    CAdvEventDevicePanel* tree = adv->Page()->Tree();
+    QTreeWidgetItem* stairsItem = nullptr;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        if (auto* info = CAdvEventDevicePanel::ItemInfo(item); info && info->m_strKey == key)
+            stairsItem = item;
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i));
+    };
+    walk(tree->topLevelItem(0));
+    ASSERT_NE(stairsItem, nullptr);
+    tree->NoteClickStart();
+    stairsItem->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(stairs->GetAdvEventCheck());
+    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 2), 1);
+    std::thread flusher2([] { vyrasim::SimControl::FlushCallbacks(); });
+    WaitForThread(flusher2);
+    const uint64_t later = g_eventDispatchThread->DispatchedCount();
+    ASSERT_TRUE(
+        WaitPumping([&] { return g_eventDispatchThread->DispatchedCount() > later + 4; }, 30000));
+    PumpMessages(1100); // one more panel pass
+    EXPECT_EQ(rowsOfStairs(), 1);
+
+    // Ribbon 316 and 317 close and open panes 402 and 429; the flags follow.
+    DockingPaneManager* panes = m_frame->GetPaneManager();
+    for (auto [command, pane] :
+        { std::pair { cmd::kEventPanel, kPaneEvent }, { cmd::kEventPanelTools, kPaneAdvEvent } }) {
+        const bool wasClosed = panes->IsPaneClosed(pane);
+        m_frame->OnCommand(command, {});
+        EXPECT_EQ(panes->IsPaneClosed(pane), !wasClosed) << command;
+        m_frame->OnCommand(command, {});
+        EXPECT_EQ(panes->IsPaneClosed(pane), wasClosed) << command;
+    }
+    m_frame->OnCommand(319, {}); // does nothing
 
     // Closing the window leaves no thread and no store.
     m_frame->CloseDocumentAndFrame();
