@@ -50,6 +50,8 @@ class CTasklPanelDlg;
 class CTimeSearchDlg;
 class CSwitchUserDlg;
 class CUACSettingDlg;
+class CInstantPlaybackPopups;
+struct InstantPlaybackRequest;
 class QByteArray;
 class QTreeWidgetItem;
 class CLivePump;
@@ -126,6 +128,9 @@ public:
     // tabs and ribbon controls by the rights, the user label, the tiles' live-allowed flags, a
     // running tour stopped, and the steps the panes added. Nothing without a document.
     void ApplyUserRights();
+    // Liveview in front after a switch: the selected group layout when the user may see it
+    // (else the tree's root is selected), or the operator's tiles again under the new rights.
+    void ShowLiveviewForUser(const CAccount& account);
     // Reloads the captions and tooltips of the ribbon and the panes from the string table and
     // re-applies the remembered visibility of panes 159, 402 and 429 (unless reapplyPanes is
     // false: the restore of the stored arrangement). False without a ribbon (the pane captions
@@ -139,6 +144,17 @@ public:
     CUACSettingDlg* AccountDialog() const;
     // A pane's own rights refresh, run at the end of ApplyUserRights.
     void AddUserRightsStep(std::function<void()> step);
+
+    // ---- instant-playback pop-ups (MainFrameInstantPlayback.cpp)
+    // Opens a hidden, disabled pop-up for the request's camera at the cursor; key gets its key.
+    bool OpenInstantPlaybackPopup(const InstantPlaybackRequest& request, QString& key);
+    void ShowInstantPlaybackPopup(const QString& key);
+    void ForgetInstantPlaybackPopup(const QString& key);
+    // Closes every pop-up and returns when all their close runs have ended (events run
+    // meanwhile); the pop-ups are freed as their 32895 arrive.
+    bool CloseAllInstantPlaybackPopups();
+    // Null without a document.
+    CInstantPlaybackPopups* InstantPlaybackPopups();
 
     // ---- commands (ribbon, panes, device workers)
     // Runs the handler registered for id (ribbon controls, posted and sent commands). False
@@ -660,6 +676,11 @@ private:
     void RegisterPlaybackCommands();
     void RegisterTimeSearchCommands();
     void RegisterAccountCommands();
+    void RegisterInstantPlaybackCommands();
+    struct InstantPopupsDeleter {
+        void operator()(CInstantPlaybackPopups* popups) const;
+    };
+    std::unique_ptr<CInstantPlaybackPopups, InstantPopupsDeleter> m_instantPopups;
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();
     void ConnectRibbonSignals();

@@ -11,12 +11,14 @@
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/FrameSelection.h"
 #include "mainframe/RibbonLayout.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
 
 #include <QPointer>
+#include <QTreeWidget>
 
 namespace vyra {
 
@@ -90,7 +92,11 @@ void CMainFrame::RegisterAccountCommands()
         AccountDialogs& d = *m_accountDialogs;
         d.registry = &m_dialogRegistry;
         d.switchUser = new CSwitchUserDlg(this);
-        d.switchUser->SetApplyUserRights([this] { ApplyUserRights(); });
+        d.switchUser->SetApplyUserRights([this] {
+            // Nothing the previous user opened stays: the playback pop-ups close first.
+            CloseAllInstantPlaybackPopups();
+            ApplyUserRights();
+        });
         d.switchUser->hide();
         d.accounts = new CUACSettingDlg(this);
         d.accounts->SetAccountsChanged([this] { ApplyUserRights(); });
@@ -177,6 +183,8 @@ void CMainFrame::ApplyUserRights()
         }
         if (currentHidden && !m_ribbon->Tabs().empty())
             m_ribbon->SelectTab(m_ribbon->Tabs().front()->Id());
+        else if (current == kRibbonTabLiveview)
+            ShowLiveviewForUser(account);
 
         UpdateCurrentUserLabel();
 
@@ -211,6 +219,36 @@ void CMainFrame::ApplyUserRights()
 
     for (const auto& step : m_userRightsSteps)
         step();
+}
+
+void CMainFrame::ShowLiveviewForUser(const CAccount& account)
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc || m_bSequenceRunning)
+        return;
+    QString group, layout;
+    if (g_hSelectedGroupItem && m_sequenceHooks.selectedGroupLayout
+        && m_sequenceHooks.selectedGroupLayout(group, layout)) {
+        const QString key = layout.isEmpty() ? group : QStringLiteral("%1/%2").arg(group, layout);
+        if (account.IsNVRAllowed(key)) {
+            ShowSelectedGroupLayout();
+            return;
+        }
+        // The group layout is not the new user's: the selection goes back to the root.
+        if (g_hSelectedGroupItem) {
+            g_hSelectedGroupItem->setSelected(false);
+            if (QTreeWidget* tree = g_hSelectedGroupItem->treeWidget()) {
+                tree->setCurrentItem(nullptr);
+                if (tree->topLevelItemCount() > 0)
+                    tree->setCurrentItem(tree->topLevelItem(0));
+            }
+        }
+        g_hSelectedGroupItem = nullptr;
+        return;
+    }
+    // The operator's tiles as they stand, shown again under the new user's rights.
+    doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
+    ShowLiveviewProfile();
 }
 
 bool CMainFrame::ReloadCaptions(bool reapplyPanes)

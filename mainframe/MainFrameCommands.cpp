@@ -17,6 +17,7 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterEMapCommands(); // MainFrameEMap.cpp
     RegisterEventTimers(); // MainFrameEvents.cpp
     RegisterEventPaneCommands(); // MainFrameEventPanes.cpp
+    RegisterInstantPlaybackCommands(); // MainFrameInstantPlayback.cpp
     RegisterLayoutCommands(); // MainFrameLayouts.cpp
     RegisterLiveCommands(); // MainFrameLive.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp

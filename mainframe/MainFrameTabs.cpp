@@ -10,6 +10,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
+#include "playback/InstantPlaybackPopups.h"
 
 namespace vyra {
 
@@ -27,6 +28,9 @@ void CMainFrame::OnRibbonTabChanged(int tab)
     for (int pane : { kPaneMap, kPaneVideoWall })
         if (m_paneManager && m_paneManager->HasPane(pane) && !m_paneManager->IsPaneClosed(pane))
             m_paneManager->ClosePane(pane);
+
+    if (m_instantPopups && m_instantPopups->Count() > 0 && !m_instantPopups->Keys().isEmpty())
+        CloseAllInstantPlaybackPopups();
 
     // Leave the old tab.
     if (old == kRibbonTabLiveview && doc) {

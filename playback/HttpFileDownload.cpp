@@ -25,6 +25,15 @@ QString CHttpFileDownload::ErrorText(int result, const QString& code)
 int CHttpFileDownload::Download(const vyra::HttpUrl& url, const QString& localFile,
     const std::atomic<bool>* abort, QString* errorText, qint64* bytesDone)
 {
+    Options options;
+    options.abort = abort;
+    return Download(url, localFile, options, errorText, bytesDone);
+}
+
+int CHttpFileDownload::Download(const vyra::HttpUrl& url, const QString& localFile,
+    const Options& options, QString* errorText, qint64* bytesDone)
+{
+    const std::atomic<bool>* abort = options.abort;
     auto fail = [errorText](int result, const QString& code) {
         if (errorText)
             *errorText = ErrorText(result, code);
@@ -40,12 +49,32 @@ int CHttpFileDownload::Download(const vyra::HttpUrl& url, const QString& localFi
     request.url = url;
     request.abort = abort;
     request.receiveTimeoutMs = 30000;
+    request.user = options.user;
+    request.password = options.password;
+    int status = 0;
+    request.onHeaders = [&](const vyra::HttpResponse& response) {
+        status = response.status;
+        if (status == 200 && options.onStart)
+            options.onStart(response.ContentLength());
+    };
+    if (options.onStep)
+        request.onPhase = [&](vyra::HttpPhase phase, const QString& info) {
+            options.onStep(phase == vyra::HttpPhase::Resolving ? 10
+                    : phase == vyra::HttpPhase::Connecting     ? 20
+                                                               : 21,
+                info);
+        };
     request.onBody = [&](const char* data, size_t size) {
+        // The body of a refused answer is read and dropped.
+        if (status != 200)
+            return true;
         if (file.write(data, qint64(size)) != qint64(size)) {
             writeFailed = true;
             return false;
         }
         done += qint64(size);
+        if (options.onProgress)
+            options.onProgress(done);
         return true;
     };
     const vyra::HttpResponse response = vyra::HttpClient::Perform(request);
@@ -77,6 +106,12 @@ int CHttpFileDownload::Download(const vyra::HttpUrl& url, const QString& localFi
         file.cancelWriting();
         // A response that broke off counts as a short file when a status 200 had arrived.
         return fail(response.status == 200 ? kFileError : kConnectError, response.errorText);
+    }
+    if (response.status == 401 || response.status == 407) {
+        file.cancelWriting();
+        if (errorText)
+            *errorText = ErrorText(kBadResponse, QString());
+        return kNeedsCredentials;
     }
     if (response.status != 200) {
         file.cancelWriting();

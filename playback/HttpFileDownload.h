@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class CHttpFileDownload {
 public:
@@ -19,12 +20,29 @@ public:
         kSetupError = 478, // the request could not be made
         kBadResponse = 480, // a status other than 200
         kCancelled = 1,
+        kNeedsCredentials = 401, // 401 or 407: the caller may ask for credentials and retry
+    };
+
+    // What the download dialog adds: credentials, the connection steps and the progress.
+    struct Options {
+        QString user; // never traced
+        QString password; // never traced
+        const std::atomic<bool>* abort = nullptr;
+        // Connection steps: 10 resolving, 20 connecting, 21 connected, with the host or address.
+        std::function<void(int step, const QString& info)> onStep;
+        // Once the server answered 200: total is the announced length or -1.
+        std::function<void(qint64 total)> onStart;
+        // After each piece written: bytes so far.
+        std::function<void(qint64 done)> onProgress;
     };
 
     // Result and, for errors, a text for the trace and the message.
     static int Download(const vyra::HttpUrl& url, const QString& localFile,
         const std::atomic<bool>* abort = nullptr, QString* errorText = nullptr,
         qint64* bytesDone = nullptr);
+    // The same with credentials and progress. A 401 or 407 answer is kNeedsCredentials.
+    static int Download(const vyra::HttpUrl& url, const QString& localFile, const Options& options,
+        QString* errorText = nullptr, qint64* bytesDone = nullptr);
     // The message of a result (empty for kOk and kCancelled).
     static QString ErrorText(int result, const QString& code);
 };

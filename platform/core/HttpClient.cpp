@@ -73,6 +73,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     QByteArray line(data, static_cast<qsizetype>(n));
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
+    if (line.isEmpty()) {
+        if (t->request->onHeaders && t->response->status != 0)
+            t->request->onHeaders(*t->response);
+        return n;
+    }
     if (line.startsWith("HTTP/")) {
         // A new response (an interim one or the answer after an authentication round)
         // replaces what an earlier one left.

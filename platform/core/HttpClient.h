@@ -48,6 +48,8 @@ enum class HttpPhase {
     Connected, // info: address
 };
 
+struct HttpResponse;
+
 struct HttpRequest {
     QByteArray method = "GET";
     HttpUrl url;
@@ -81,6 +83,9 @@ struct HttpRequest {
     // Optional streaming: when set, body bytes of the final response go here instead of
     // HttpResponse::body; return false to stop (HttpError::Aborted). Runs on the caller's thread.
     std::function<bool(const char* data, size_t size)> onBody;
+    // Optional: called once per response when its header block is complete (status and
+    // headers known, no body yet), on the caller's thread. An authentication round gives two.
+    std::function<void(const HttpResponse& response)> onHeaders;
     // Optional progress of the connection, on the caller's thread.
     std::function<void(HttpPhase phase, const QString& info)> onPhase;
     // Optional: another thread sets it to stop the request (HttpError::Aborted) within ~100 ms.

@@ -11,6 +11,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/MessageBox.h"
+#include "playback/HttpDownloadDlg.h"
 #include "playback/HttpFileDownload.h"
 #include "playback/timesearch/ExportPaths.h"
 #include "playback/timesearch/PreviewDlg.h"
@@ -145,16 +146,12 @@ void CTimeSearchDlg::OnExport()
                 this, CHttpFileDownload::ErrorText(CHttpFileDownload::kFileError, target->folder));
             return;
         }
-        int result = CHttpFileDownload::kSetupError;
-        QString error;
-        CProgressBarDlg::RunWithBusyBox(this, [&] {
-            result = CHttpFileDownload::Download(target->url, target->localFile, nullptr, &error);
-        });
-        if (result != CHttpFileDownload::kOk) {
-            if (!error.isEmpty())
-                vyra::MessageBox::Show(this, error);
+        // The download dialog shows its own errors.
+        CHttpDownloadDlg download(this);
+        download.SetUrl(target->url.ToString());
+        download.SetLocalPath(target->localFile);
+        if (download.DoModal() != QDialog::Accepted)
             return; // the export has failed
-        }
     }
     vyra::MessageBox::Show(this, QStringLiteral("File has been exported"));
     hide();

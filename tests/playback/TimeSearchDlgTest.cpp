@@ -5,6 +5,7 @@
 #include "devices/NVSInfo.h"
 #include "devices/PlaybackState.h"
 #include "platform/ui/MessageBox.h"
+#include "playback/HttpDownloadDlg.h"
 #include "playback/timesearch/BarList.h"
 #include "playback/timesearch/PreviewDlg.h"
 #include "playback/timesearch/RecordStore.h"
@@ -57,6 +58,8 @@ struct TimeSearchTest : devtest::SimFixture {
         CRecordStore::Shared().Reset();
         vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
         vyra::MessageBox::ClearShownTexts();
+        // The export's download dialog asks nothing: a 401 stays refused.
+        CHttpDownloadDlg::SetCredentialsAsker([](QWidget*, QString&, QString&) { return false; });
         g_nPlayState = 0;
         QString id;
         CDevice* nvr = host.devices.CreateDevice(
@@ -72,6 +75,7 @@ struct TimeSearchTest : devtest::SimFixture {
     void TearDown() override
     {
         dlg.reset();
+        CHttpDownloadDlg::SetCredentialsAsker({});
         vyra::MessageBox::SetAutoAnswer(0);
         g_nPlayState = 0;
         SimFixture::TearDown();

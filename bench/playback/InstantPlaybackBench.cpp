@@ -1,0 +1,190 @@
+// Instant playback: one 20 ms tick of a 1080p MJPEG pop-up (fetch, decode, copy, draw) beside
+// FFmpeg's decode alone of the same frames, the pane copy beside memcpy, and the time from the
+// request to the first drawn frame (goal: under 1 s).
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/Command.h"
+#include "playback/InstantPBCamViewDlg.h"
+#include "playback/InstantPlaybackPopups.h"
+#include "playback/OnePanePlayer.h"
+#include "sdk/vyrasite/SimControl.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace {
+
+constexpr char kKey[] = "127.0.0.1:1095";
+
+void LoadWorld()
+{
+    vyrasim::SimControl::LoadWorldText(
+        "<VyraSimWorld><NVR family='moll' host='127.0.0.1' port='1095' name='Bench NVR' "
+        "user='admin' password='admin' maxConnections='8'>"
+        "<Channel name='Hall' ip='192.168.1.2' mac='00:1B:FE:21:00:09'>"
+        "<Stream width='1920' height='1080' codec='JPEG' fps='25'/></Channel>"
+        "<Recording days='3' from='00:00:00' to='24:00:00' eventEvery='3600' eventLength='300'/>"
+        "</NVR></VyraSimWorld>");
+}
+
+struct Frame : vyra::CommandTarget {
+    bool OnCommand(int, const QVariant&) override { return true; }
+};
+
+struct Setup {
+    CDeviceManager devices;
+    Frame frame;
+    QString cameraKey;
+    Setup()
+    {
+        LoadWorld();
+        QString id;
+        auto* nvr = static_cast<CNVSInfo*>(
+            devices.CreateDevice(2, QStringLiteral("MollNVRLV"), QStringLiteral("Bench NVR"), id));
+        nvr->SetIP(QStringLiteral("127.0.0.1"));
+        nvr->SetPort(QStringLiteral("1095"), 0);
+        nvr->SetUsername(QStringLiteral("admin"));
+        nvr->SetPassword(QStringLiteral("admin"));
+        QString site;
+        cameraKey = nvr->AddChannel(QStringLiteral("Hall"), site)->GetFullID();
+    }
+    InstantPlaybackRequest Request() const
+    {
+        InstantPlaybackRequest r;
+        r.cameraKey = cameraKey;
+        r.time = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(
+            QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        r.seconds = 600;
+        return r;
+    }
+};
+
+std::vector<uint8_t> Jpeg1080p()
+{
+    LoadWorld();
+    vyrasim::SimFrame f;
+    vyrasim::SimControl::RenderFrame(kKey, 0, 0, 7, f);
+    return f.bytes;
+}
+
+// Request to the first drawn frame, through the frame's pop-up list.
+void BM_RequestToFirstFrame(benchmark::State& state)
+{
+    Setup s;
+    CInstantPlaybackPopups popups(s.devices, &s.frame);
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QString key;
+        popups.Open(s.Request(), key, QPoint(400, 300));
+        popups.Show(key);
+        CInstantPBCamViewDlg* popup = popups.Find(key);
+        vyra::WaitPumping([&] { return popup && popup->Player().Picture() != nullptr; }, 10000);
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        popups.Forget(key);
+    }
+    state.counters["goal_s"] = 1.0;
+}
+BENCHMARK(BM_RequestToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// One timer tick with a new 1080p image each time (the simulator's clock moves a frame).
+void BM_PopupTick1080p(benchmark::State& state)
+{
+    Setup s;
+    CInstantPlaybackPopups popups(s.devices, &s.frame);
+    QString key;
+    popups.Open(s.Request(), key, QPoint(400, 300));
+    popups.Show(key);
+    CInstantPBCamViewDlg* popup = popups.Find(key);
+    popup->resize(1280, 770);
+    vyra::WaitPumping([&] { return popup->Player().Picture() != nullptr; }, 10000);
+    vyrasim::SimControl::UseManualClock(vyrasim::SimControl::NowMs());
+    for (auto _ : state) {
+        state.PauseTiming();
+        vyrasim::SimControl::AdvanceClock(40);
+        state.ResumeTiming();
+        popup->OnTimer();
+    }
+    vyrasim::SimControl::UseSystemClock();
+    state.counters["decoded"] = double(popup->Player().GetStats().decoded);
+    popups.Forget(key);
+}
+BENCHMARK(BM_PopupTick1080p)->Unit(benchmark::kMillisecond);
+
+// FFmpeg alone on the same picture: send and receive.
+void BM_FFmpegDecodeOnly1080p(benchmark::State& state)
+{
+    std::vector<uint8_t> in = Jpeg1080p();
+    const int size = int(in.size());
+    in.resize(in.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    avcodec_open2(ctx, codec, nullptr);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* out = av_frame_alloc();
+    for (auto _ : state) {
+        pkt->data = in.data();
+        pkt->size = size;
+        avcodec_send_packet(ctx, pkt);
+        avcodec_receive_frame(ctx, out);
+        av_frame_unref(out);
+    }
+    av_frame_free(&out);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+}
+BENCHMARK(BM_FFmpegDecodeOnly1080p)->Unit(benchmark::kMillisecond);
+
+// The player's decode, copy and draw of the same picture, without the engine.
+void BM_PlayerShowJpeg1080p(benchmark::State& state)
+{
+    const std::vector<uint8_t> in = Jpeg1080p();
+    QWidget window;
+    COnePanePlayer player;
+    player.Attach(&window, QStringLiteral("bench"), 1280, 720);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(player.ShowJpeg(in.data(), int(in.size())));
+}
+BENCHMARK(BM_PlayerShowJpeg1080p)->Unit(benchmark::kMillisecond);
+
+void BM_PaneCopy1080p(benchmark::State& state)
+{
+    std::vector<uint8_t> rows(size_t(1920) * 1080 * 3, 0x5A);
+    COnePanePlayer player;
+    FrameHeader h;
+    h.Size = 40;
+    h.Width = 1920;
+    h.Height = 1080;
+    h.Planes = 1;
+    h.BitCount = 24;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(player.CopyFrameToPane(h, rows.data()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rows.size()));
+}
+BENCHMARK(BM_PaneCopy1080p)->Unit(benchmark::kMicrosecond);
+
+void BM_Memcpy1080p(benchmark::State& state)
+{
+    std::vector<uint8_t> rows(size_t(1920) * 1080 * 3, 0x5A);
+    std::vector<uint8_t> out(rows.size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), rows.data(), rows.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rows.size()));
+}
+BENCHMARK(BM_Memcpy1080p)->Unit(benchmark::kMicrosecond);
+
+} // namespace

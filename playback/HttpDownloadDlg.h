@@ -1,0 +1,100 @@
+#pragma once
+
+// Downloads one file over HTTP to a local path while showing what happens: the connection
+// steps, a progress bar, the transfer rate, the time left and the share copied in the caption.
+// The transfer runs on a worker (CHttpFileDownload: no redirects, the file appears only when
+// complete); a 401 or 407 answer asks for credentials and tries once more per answer. Cancel
+// aborts; an aborted or failed transfer leaves no file.
+//
+// Exec and everything else: the user-interface thread. The worker reaches the dialog through
+// queued calls and, for the credentials, a SendCommand that the dialog answers.
+
+#include "platform/ui/Command.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class CHttpDownloadDlg : public QDialog, public vyra::CommandTarget {
+public:
+    static constexpr int kDoneMessage = 32769;
+    static constexpr int kAskCredentials = 32770;
+
+    explicit CHttpDownloadDlg(QWidget* parent = nullptr);
+    ~CHttpDownloadDlg() override;
+
+    void SetUrl(const QString& url) { m_url = url; }
+    void SetLocalPath(const QString& path) { m_localPath = path; }
+    void SetCredentials(const QString& user, const QString& password)
+    {
+        m_user = user;
+        m_password = password;
+    }
+    // QDialog::Accepted when the file was downloaded, else Rejected.
+    int DoModal();
+    // The result of the transfer (CHttpFileDownload's), for callers and tests.
+    int LastResult() const { return m_result; }
+    const QString& ErrorText() const { return m_errorText; }
+
+    // Credentials for a 401/407 answer: true with user and password to try again. The default
+    // asks with a small dialog; tests replace it.
+    using CredentialsAsker = std::function<bool(QWidget* parent, QString& user, QString& password)>;
+    static void SetCredentialsAsker(CredentialsAsker asker);
+
+    // Texts of the dialog.
+    static QString FileNameOf(const QString& object);
+    static QString RateText(double bytesPerMs);
+    static QString SizeText(qint64 bytes);
+    static QString TimeLeftText(qint64 seconds, qint64 done, qint64 total);
+    static QString CaptionText(int percent, const QString& fileName);
+
+    // The progress arithmetic: rate and time left at most once a second, percentage only when
+    // its whole number changes. Each answers whether a text changed.
+    struct Progress {
+        qint64 total = -1;
+        qint64 startMs = 0;
+        qint64 lastRateMs = 0;
+        qint64 lastRateBytes = 0;
+        int lastPercent = -1;
+        bool Percent(qint64 done, int& percent);
+        bool Rate(qint64 done, qint64 nowMs, double& bytesPerMs, qint64& secondsLeft);
+    };
+
+    bool OnCommand(int id, const QVariant& arg) override;
+    void OnCancel();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override { OnCancel(); }
+
+private:
+    void Worker(const QString& url);
+    void SetStatus(const QString& text);
+    void OnDownloadDone(int result);
+
+    QString m_url;
+    QString m_localPath;
+    QString m_user;
+    QString m_password;
+    QString m_fileName;
+    QString m_server;
+    QString m_errorText;
+    int m_result = -1;
+    bool m_done = false;
+    std::atomic<bool> m_abort { false };
+    std::thread m_worker;
+    QLabel* m_status = nullptr; // 1249
+    QLabel* m_fileText = nullptr; // 1250
+    QLabel* m_timeLeft = nullptr; // 1251
+    QLabel* m_rate = nullptr; // 1252
+    QProgressBar* m_progress = nullptr; // 1144
+    QPushButton* m_cancel = nullptr;
+};

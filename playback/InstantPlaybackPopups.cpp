@@ -1,0 +1,129 @@
+#include "playback/InstantPlaybackPopups.h"
+
+#include "devices/DeviceManager.h"
+#include "devices/SiteInfo.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "playback/InstantPBCamViewDlg.h"
+
+CInstantPlaybackPopups::CInstantPlaybackPopups(CDeviceManager& devices, vyra::CommandTarget* frame)
+    : m_devices(devices)
+    , m_frame(frame)
+{
+}
+
+CInstantPlaybackPopups::~CInstantPlaybackPopups()
+{
+    // Each pop-up's destructor runs its close run and joins its worker.
+    m_map.clear();
+}
+
+CInstantPBCamViewDlg* CInstantPlaybackPopups::Find(const QString& key) const
+{
+    const auto it = m_map.find(key);
+    return it == m_map.end() ? nullptr : it->second.get();
+}
+
+CInstantPBCamViewDlg* CInstantPlaybackPopups::FindOpenForCamera(const QString& cameraKey) const
+{
+    for (const auto& [key, popup] : m_map)
+        if (popup->CameraKey() == cameraKey && !popup->IsClosed())
+            return popup.get();
+    return nullptr;
+}
+
+bool CInstantPlaybackPopups::Open(
+    const InstantPlaybackRequest& request, QString& key, const QPoint& cursor)
+{
+    key.clear();
+    CSiteInfo* camera = nullptr;
+    if (!m_devices.FindChannel(request.cameraKey, camera) || !camera || !camera->GetParent())
+        return false;
+    if (FindOpenForCamera(camera->GetFullID()))
+        return false;
+    if (int(m_map.size()) + 1 > kMaxPopups) {
+        vyra::CsLock lock(m_lock);
+        for (const QString& k : m_keys) {
+            CInstantPBCamViewDlg* oldest = Find(k);
+            if (oldest && !oldest->IsClosed()) {
+                oldest->SetCloseRequested(true);
+                oldest->OnClose();
+                break;
+            }
+        }
+    }
+    auto popup = std::make_unique<CInstantPBCamViewDlg>(m_frame);
+    QString viewerId;
+    if (popup->OpenInstantPlayback(camera, request))
+        popup->CreateVideoPane(camera, viewerId);
+    const QString nvrName = camera->GetParent()->GetName();
+    popup->setWindowTitle(QStringLiteral("%1/%2").arg(nvrName, camera->GetName()));
+    key = popup->Key();
+    // Centred on the cursor.
+    const QRect r = popup->frameGeometry();
+    popup->move(cursor.x() - r.width() / 2, cursor.y() - r.height() / 2);
+    popup->hide();
+    popup->setEnabled(false);
+    CInstantPBCamViewDlg* raw = popup.get();
+    {
+        vyra::CsLock lock(m_lock);
+        m_keys.append(key);
+        m_map[key] = std::move(popup);
+    }
+    raw->raise();
+    return true;
+}
+
+void CInstantPlaybackPopups::Show(const QString& key)
+{
+    if (CInstantPBCamViewDlg* popup = Find(key)) {
+        popup->show();
+        popup->setEnabled(true);
+        popup->raise();
+        popup->activateWindow();
+    }
+}
+
+void CInstantPlaybackPopups::Forget(const QString& key)
+{
+    std::unique_ptr<CInstantPBCamViewDlg> gone;
+    {
+        vyra::CsLock lock(m_lock);
+        m_keys.removeOne(key);
+        const auto it = m_map.find(key);
+        if (it == m_map.end())
+            return;
+        gone = std::move(it->second);
+        m_map.erase(it);
+    }
+    // A handler of the pop-up may still be on the stack (a nested wait): free it later.
+    gone->hide();
+    gone.release()->deleteLater();
+}
+
+bool CInstantPlaybackPopups::CloseAll()
+{
+    std::vector<QString> closing;
+    for (const auto& [key, popup] : m_map) {
+        bool listed = false;
+        {
+            vyra::CsLock lock(m_lock);
+            listed = m_keys.removeOne(key);
+        }
+        if (!listed)
+            continue; // already closing
+        popup->OnClose();
+        closing.push_back(key);
+    }
+    // Their close runs post 32895, which this wait may dispatch: look each one up again.
+    vyra::WaitPumping(
+        [&] {
+            for (const QString& key : closing)
+                if (const CInstantPBCamViewDlg* popup = Find(key); popup && !popup->CloseRunEnded())
+                    return false;
+            return true;
+        },
+        -1);
+    vyra::Trace(QStringLiteral("==========All Instant PB Device Disonnect done!!==========\r\n"));
+    return true;
+}

@@ -1,0 +1,288 @@
+#include "playback/OnePanePlayer.h"
+
+#include "devices/SiteInfo.h"
+#include "liveview/FrameDecoder.h"
+#include "liveview/LivePump.h"
+#include "liveview/TileDrawer.h"
+#include "platform/core/Trace.h"
+#include "sdk/vyrasite/VyraSite_Client.h"
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+struct COnePanePlayer::Private {
+    CViewerInfo pane;
+    CFrameDecoder decoder;
+    CRowConverter rows;
+    CTileDrawer drawer;
+    std::vector<uint8_t> image; // JPEG decoding target, made on the first JPEG
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    bool drewFrame = false;
+    int64_t lastTime = -1;
+    int lastState = -1;
+    QString timeText;
+    QString engineChannelText;
+    std::string engineChannel;
+};
+
+COnePanePlayer::COnePanePlayer()
+    : d(std::make_unique<Private>())
+{
+    // A pane of its own window: no cell, no selection border, never in a layout.
+    d->pane.SetCellIndex(-1);
+    d->pane.Display().Ratio = false;
+    d->pane.Display().Rotation = 0;
+    d->pane.SetConnecting(true);
+}
+
+COnePanePlayer::~COnePanePlayer() = default;
+
+void COnePanePlayer::Attach(QWidget* window, const QString& key, int width, int height)
+{
+    d->pane.Attach(-1, window, key, width, height, nullptr);
+    d->pane.Geometry().FitWidth = width;
+    d->pane.Geometry().FitHeight = height;
+}
+
+void COnePanePlayer::Resize(QWidget* window, int width, int height)
+{
+    d->pane.CreateMemoryDC(window, width, height);
+    d->pane.Geometry().FitWidth = width;
+    d->pane.Geometry().FitHeight = height;
+    if (d->drewFrame)
+        DrawFrame();
+    else
+        DrawConnecting();
+}
+
+CViewerInfo& COnePanePlayer::Pane()
+{
+    return d->pane;
+}
+
+void COnePanePlayer::SetNow(std::function<QDateTime()> now)
+{
+    d->now = now;
+    d->drawer.SetNow(std::move(now));
+}
+
+const QImage* COnePanePlayer::Picture() const
+{
+    return d->drewFrame ? &d->rows.Image() : nullptr;
+}
+
+bool COnePanePlayer::DecoderOpen() const
+{
+    return d->decoder.IsOpen();
+}
+
+void COnePanePlayer::DrawConnecting()
+{
+    d->drawer.DrawConnecting(d->pane);
+    ++m_stats.connectingDrawn;
+}
+
+bool COnePanePlayer::CopyFrameToPane(const FrameHeader& header, const uint8_t* pixels)
+{
+    const int w = header.Width;
+    const int h = header.Height < 0 ? -header.Height : header.Height;
+    if (w < 1 || w > kMaxSide || h < 1 || h > kMaxSide || !pixels)
+        return false;
+    std::vector<uint8_t>& buffer = d->pane.LastFrame();
+    if (buffer.empty() || w > m_rememberedWidth || h > m_rememberedHeight) {
+        m_rememberedWidth = std::max(w, m_rememberedWidth);
+        m_rememberedHeight = std::max(h, m_rememberedHeight);
+        std::vector<uint8_t> fresh;
+        try {
+            fresh.resize(size_t(m_rememberedWidth) * size_t(m_rememberedHeight) * 3);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        buffer.swap(fresh);
+    }
+    d->pane.StoreLastFrame(header, pixels);
+    return true;
+}
+
+void COnePanePlayer::DrawFrame()
+{
+    const FrameHeader& h = d->pane.LastFrameHeader();
+    const int height = h.Height < 0 ? -h.Height : h.Height;
+    if (h.Width < 1 || height < 1 || d->pane.LastFrame().empty())
+        return;
+    if (!d->rows.Convert(d->pane.LastFrame().data(), h.Width, height))
+        return;
+    d->drewFrame = true;
+    d->pane.SetConnecting(false);
+    d->drawer.DrawViewer(d->pane, &d->rows.Image(), h.Width, height);
+    ++m_stats.drawn;
+}
+
+bool COnePanePlayer::DecodeJpeg(const uint8_t* data, int size, FrameHeader& header)
+{
+    if (!(size > CFrameDecoder::kMinOpenSize && size < CFrameDecoder::kMaxOpenSize)) {
+        ++m_stats.jpegIgnored;
+        return false;
+    }
+    // Opened once, on the first JPEG frame, under the process-wide codec lock (10 tries).
+    if (!d->decoder.Open(size, 0))
+        return false;
+    if (d->image.empty())
+        d->image.resize(kImageBufferBytes);
+    int w = 0, h = 0;
+    if (d->decoder.DecodeBgr24BottomUp(data, size, d->image.data(), kImageBufferBytes, &w, &h)
+        != 0) {
+        ++m_stats.decodeErrors;
+        return false;
+    }
+    header = FrameHeader {};
+    header.Size = 40;
+    header.Width = w;
+    header.Height = h;
+    header.Planes = 1;
+    header.BitCount = 24;
+    header.SizeImage = uint32_t(w) * uint32_t(h) * 3;
+    ++m_stats.decoded;
+    return true;
+}
+
+bool COnePanePlayer::ShowJpeg(const uint8_t* data, int size)
+{
+    FrameHeader header;
+    if (!data || !DecodeJpeg(data, size, header))
+        return false;
+    if (!CopyFrameToPane(header, d->image.data())) {
+        ++m_stats.dropped;
+        return false;
+    }
+    DrawFrame();
+    return true;
+}
+
+bool COnePanePlayer::ShowRows(const uint8_t* rows, int width, int height)
+{
+    FrameHeader header;
+    header.Size = 40;
+    header.Width = width;
+    header.Height = height;
+    header.Planes = 1;
+    header.BitCount = 24;
+    header.SizeImage = uint32_t(std::max(width, 0)) * uint32_t(std::max(height, 0)) * 3;
+    if (!CopyFrameToPane(header, rows)) {
+        ++m_stats.dropped;
+        return false;
+    }
+    ++m_stats.rowFrames;
+    DrawFrame();
+    return true;
+}
+
+void COnePanePlayer::FetchFrame(
+    CSiteInfo* channel, int connectionId, int family, const QString& osdName)
+{
+    ++m_stats.ticks;
+    if (!channel || channel->GetConnectionID() < 0 || connectionId < 0)
+        return;
+    CViewerInfo& pane = d->pane;
+    if (!channel->IsPlaying()) {
+        channel->Play();
+    } else if (channel->IsOffline()) {
+        pane.SetOSDName(osdName);
+        pane.SetWasConnected(true);
+        pane.SetConnecting(false);
+        DrawConnecting();
+        return;
+    }
+    const QString engineChannel = channel->GetEngineChannel();
+    if (engineChannel != d->engineChannelText) {
+        d->engineChannelText = engineChannel;
+        d->engineChannel = engineChannel.toUtf8().toStdString();
+    }
+    const char* ch = d->engineChannel.c_str();
+    VyraSite_Client engine;
+    engine.Object(connectionId);
+    bool recording = false;
+    if (family == 4)
+        recording = engine.IsRecord(channel->GetChannelIndex());
+    else if (engine.CurImageID(ch) == 0)
+        return;
+    int cookie = 0;
+    if (!engine.CurImageLock(ch, cookie))
+        return;
+    bool locked = true;
+    const auto unlock = [&] {
+        if (locked)
+            engine.CurImageUnLock(ch, cookie);
+        locked = false;
+    };
+    BITMAPINFO bmi {};
+    unsigned char* pixels = nullptr;
+    RECT rect {};
+    const int got = engine.CurImageGet(ch, &bmi, &pixels, &rect);
+    const int frameState = engine.GetChFrameState(ch);
+    const int64_t t = engine.CurTimeGet(ch);
+    if (t != d->lastTime || frameState != d->lastState || t == 0) {
+        d->lastTime = t;
+        d->lastState = frameState;
+        const int64_t shown = t == 0 ? 0 : t + m_shift;
+        d->timeText = CLivePump::FrameTimeText(shown, frameState, family == 4, d->now());
+    }
+
+    bool copied = false;
+    if (engine.IsMPEG(ch)) {
+        const bool rows = engine.IsH264(ch) ? engine.GetH264RowImage(ch, &pixels, &bmi, cookie)
+                                            : engine.GetRowImage(ch, &pixels, &bmi, cookie);
+        if (rows && pixels && CLivePump::RowHeaderValid(bmi)) {
+            FrameHeader header;
+            header.Size = 40;
+            header.Width = bmi.bmiHeader.biWidth;
+            header.Height = bmi.bmiHeader.biHeight;
+            header.Planes = 1;
+            header.BitCount = 24;
+            header.SizeImage = uint32_t(header.Width) * uint32_t(header.Height) * 3;
+            copied = CopyFrameToPane(header, pixels);
+            if (copied)
+                ++m_stats.rowFrames;
+            else
+                ++m_stats.dropped;
+        }
+    } else {
+        unsigned char* data = nullptr;
+        int size = 0;
+        FrameHeader header;
+        if (engine.GetJPEGRowImage(ch, &data, &size, cookie) && data) {
+            if (DecodeJpeg(data, size, header)) {
+                copied = CopyFrameToPane(header, d->image.data());
+                if (!copied)
+                    ++m_stats.dropped;
+            } else if (size > CFrameDecoder::kMinOpenSize && size < CFrameDecoder::kMaxOpenSize) {
+                if (got == kCurImageGetStale && d->drewFrame) {
+                    unlock();
+                    DrawFrame();
+                    return;
+                }
+                vyra::TraceLive(QStringLiteral("================MJPEG Decode Error"));
+            }
+        }
+    }
+
+    QDateTime eventTime;
+    channel->GetEventTime(eventTime);
+    if (eventTime.isValid() && eventTime.secsTo(d->now()) > 10)
+        channel->SetEventShown(false);
+
+    // The engine's lock is never held while drawing.
+    unlock();
+    if (!copied)
+        return;
+    pane.SetOSDName(osdName);
+    pane.SetOSDTimeText(d->timeText);
+    pane.SetEventShown(channel->GetEventShown());
+    pane.SetEventTime(eventTime);
+    pane.SetWasConnected(channel->IsOffline());
+    pane.SetConnecting(false);
+    pane.SetRecording(recording);
+    DrawFrame();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+// One video pane fed from one NVR channel: each tick reads the channel's newest image from the
+// engine, decodes JPEG images to bottom-up 24-bit rows (decoded video arrives as such rows),
+// keeps a copy in the pane, releases the engine's image lock and only then draws the pane with
+// its on-screen texts. The instant-playback pop-up and the alarm views run on it.
+//
+// User-interface thread only. The channel's and the NVR's connection ids may be written by a
+// worker meanwhile (they are atomics); the tick reads each once.
+
+#include "liveview/ViewerInfo.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CSiteInfo;
+class QWidget;
+
+class COnePanePlayer {
+public:
+    // Decoding target: the largest picture a pane takes (6,160,000 pixels of 3 bytes).
+    static constexpr int kImageBufferBytes = 18480000;
+    static constexpr int kMaxSide = 5000;
+    static constexpr int kCurImageGetStale = 258; // the engine handed the previous image again
+
+    struct Stats {
+        long long ticks = 0;
+        long long jpegIgnored = 0; // outside 800..600000 bytes
+        long long decoded = 0;
+        long long decodeErrors = 0;
+        long long rowFrames = 0;
+        long long dropped = 0; // refused by the pane copy
+        long long drawn = 0;
+        long long connectingDrawn = 0;
+    };
+
+    COnePanePlayer();
+    ~COnePanePlayer();
+    COnePanePlayer(const COnePanePlayer&) = delete;
+    COnePanePlayer& operator=(const COnePanePlayer&) = delete;
+
+    // Binds the pane (cell -1) to a window with a drawing surface of width x height.
+    void Attach(QWidget* window, const QString& key, int width, int height);
+    void Resize(QWidget* window, int width, int height);
+    CViewerInfo& Pane();
+
+    // One tick for an NVR channel. connectionId is the engine connection to read through (the
+    // playback NVR's), family the NVR's device family (4: the second family). osdName is the
+    // pane's name text. Nothing happens while the channel has no connection id.
+    void FetchFrame(CSiteInfo* channel, int connectionId, int family, const QString& osdName);
+    // Draws "Connecting" (or "Reconnecting..." once connected before) into the pane.
+    void DrawConnecting();
+
+    // Decodes one JPEG image into the pane: ignored outside 800 < size < 600000, decoded to
+    // bottom-up rows, copied into the pane and drawn. False when nothing new was drawn.
+    bool ShowJpeg(const uint8_t* data, int size);
+    // Copies bottom-up 24-bit rows into the pane and draws them. False when refused.
+    bool ShowRows(const uint8_t* rows, int width, int height);
+
+    // The pane's copy of a frame: refused when width or height is outside 1..5000 or there are
+    // no pixels; the pane's buffer is made anew only when the frame is larger than the largest
+    // one remembered in either dimension.
+    bool CopyFrameToPane(const FrameHeader& header, const uint8_t* pixels);
+    // Draws the pane from its own copy of the last frame (nothing when it holds none).
+    void DrawFrame();
+
+    // Seconds added to the frame times shown (display only).
+    void SetTimeShift(int seconds) { m_shift = seconds; }
+    void SetNow(std::function<QDateTime()> now);
+    const Stats& GetStats() const { return m_stats; }
+    // The last picture drawn, 32-bit top-down (null before the first frame).
+    const QImage* Picture() const;
+    int RememberedWidth() const { return m_rememberedWidth; }
+    int RememberedHeight() const { return m_rememberedHeight; }
+    bool DecoderOpen() const;
+
+private:
+    bool DecodeJpeg(const uint8_t* data, int size, FrameHeader& header);
+
+    struct Private;
+    std::unique_ptr<Private> d;
+    Stats m_stats;
+    int m_rememberedWidth = 0;
+    int m_rememberedHeight = 0;
+    int m_shift = 0;
+};

@@ -1,0 +1,151 @@
+// Instant-playback pop-ups in the real main window with the demo data on the simulator: 32892
+// opens one that plays, closing its window frees it after its 32895, and a log-out closes them.
+#include "mainframe/MainFrame.h"
+
+#include "accounts/SwitchUserDlg.h"
+#include "accounts/UACManager.h"
+#include "app/VyraClientDoc.h"
+#include "mainframe/PlaybackProgram.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
+#include "playback/InstantPBCamViewDlg.h"
+#include "playback/InstantPlaybackPopups.h"
+#include "playback/OnePanePlayer.h"
+#include "runtime/Globals.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "settings/LoginDefaults.h"
+#include "tests/common/TestEnv.h"
+#include "tools/vyra-demo-seed/DemoSeed.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vyra;
+
+namespace {
+
+class MainFrameInstantPlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = test::MakeTempDir(QStringLiteral("instantpb"));
+        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
+        g_szBrand = QStringLiteral("Kestrava");
+        g_szProduct = QStringLiteral("KEST-Client");
+        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
+        CVyraClientDoc::SetStartupSettleMs(0);
+        SetPlaybackProgramCheck([] { return false; });
+        vyrasim::SimControl::Reset();
+        MessageBox::SetAutoAnswer(IDOK);
+        g_AccountList.clear();
+        g_bLoggedOut = 0;
+        auto admin = std::make_unique<CAccount>(DefaultAccountName(), QStringLiteral("root"), 0);
+        admin->ApplyGradeDefaults(0);
+        g_AccountList.push_back(std::move(admin));
+        g_UACManager.SetCurrentUser(DefaultAccountName());
+
+        DemoSeedResult seeded;
+        QString error;
+        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
+        m_shown = seeded.shownChannels;
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_frame->resize(1200, 800);
+        m_frame->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_doc.reset();
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        g_bLoggedOut = 0;
+        vyrasim::SimControl::Reset();
+        MessageBox::SetAutoAnswer(0);
+        SetPlaybackProgramCheck({});
+        qunsetenv("VYRA_DOCUMENTS_DIR");
+    }
+    // Posts 32892 for a shown channel, an hour back on the NVR's clock, and waits for its pop-up.
+    CInstantPBCamViewDlg* Request(const QString& camera)
+    {
+        InstantPlaybackRequest r;
+        r.cameraKey = camera;
+        r.time = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(
+            QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        r.seconds = 30;
+        PostCommand(m_frame.get(), cmd::kOpenInstantPlayback, QVariant::fromValue(r));
+        CInstantPBCamViewDlg* popup = nullptr;
+        WaitPumping(
+            [&] {
+                CInstantPlaybackPopups* popups = m_frame->InstantPlaybackPopups();
+                popup = popups ? popups->FindOpenForCamera(camera) : nullptr;
+                return popup && popup->isVisible();
+            },
+            20000);
+        return popup;
+    }
+    bool WaitEmpty()
+    {
+        return WaitPumping([&] { return m_frame->InstantPlaybackPopups()->Count() == 0; }, 20000);
+    }
+
+    QString m_root;
+    QStringList m_shown;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CVyraClientDoc> m_doc;
+};
+
+} // namespace
+
+TEST_F(MainFrameInstantPlaybackTest, OpensPlaysAndIsFreedAfterItsWindowCloses)
+{
+    ASSERT_GE(m_shown.size(), 2);
+    CInstantPBCamViewDlg* popup = Request(m_shown[1]);
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->isEnabled());
+    ASSERT_TRUE(WaitPumping(
+        [&] {
+            const QImage* picture = popup->Player().Picture();
+            return picture && !popup->Player().Pane().IsConnecting();
+        },
+        20000));
+    QApplication::processEvents();
+    popup->grab().save(test::ShotsDir() + QStringLiteral("/instant-playback-popup.png"));
+    // A second request for the same camera opens nothing.
+    Request(m_shown[1]);
+    EXPECT_EQ(m_frame->InstantPlaybackPopups()->Count(), 1);
+
+    popup->close();
+    EXPECT_FALSE(popup->isVisible());
+    ASSERT_TRUE(WaitEmpty());
+}
+
+TEST_F(MainFrameInstantPlaybackTest, LogOutAndTabChangeCloseEveryPopup)
+{
+    ASSERT_TRUE(Request(m_shown[0]));
+    ASSERT_TRUE(Request(m_shown[1]));
+    ASSERT_TRUE(m_frame->OnCommand(cmd::kSwitchUser, {}));
+    QTest::mouseClick(m_frame->SwitchUserDialog()->findChild<QPushButton*>(
+                          QString::number(CSwitchUserDlg::IDC_LOGOUT)),
+        Qt::LeftButton);
+    EXPECT_EQ(g_bLoggedOut, 1);
+    EXPECT_TRUE(m_frame->InstantPlaybackPopups()->Keys().isEmpty());
+    ASSERT_TRUE(WaitEmpty());
+
+    g_bLoggedOut = 0;
+    g_UACManager.SetCurrentUser(DefaultAccountName());
+    m_frame->ApplyUserRights();
+    ASSERT_TRUE(Request(m_shown[1]));
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabPlayback));
+    EXPECT_TRUE(m_frame->InstantPlaybackPopups()->Keys().isEmpty());
+    ASSERT_TRUE(WaitEmpty());
+}

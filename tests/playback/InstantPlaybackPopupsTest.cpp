@@ -1,0 +1,235 @@
+// Instant-playback pop-ups against the simulator's NVRs: playing, refusals, the limit of five,
+// one pop-up per camera, closing during a slow connect and closing them all.
+#include "playback/InstantPlaybackPopups.h"
+#include "playback/InstantPBCamViewDlg.h"
+#include "playback/InstantPBThread.h"
+#include "playback/InstantPlaybackController.h"
+#include "playback/OnePanePlayer.h"
+
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/common/TestEnv.h"
+#include "tests/devices/DeviceTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+
+namespace {
+
+constexpr char kMoll[] = "127.0.0.1:1095";
+
+bool NonBlack(const QImage& image)
+{
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0)
+                return true;
+    return false;
+}
+
+struct PopupsTest : devtest::SimFixture {
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+        vyra::MessageBox::ClearShownTexts();
+        frame = &MakeFrame();
+        popups = std::make_unique<CInstantPlaybackPopups>(devices, frame);
+        frame->onCommand = [this](int id, const QString& key) {
+            if (id == kForgetInstantPlaybackCommand)
+                popups->Forget(key);
+        };
+        AddNvr("MollNVRLV", "VU-RAD Main", "1095",
+            { "Lobby PTZ", "Corridor", "Atrium 360", "Garage" });
+        AddNvr("KestNVRLV", "S-NVR East", "18000", { "Gate", "Warehouse", "Dock", "Roof" });
+    }
+    void TearDown() override
+    {
+        popups.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        vyra::MessageBox::SetAutoAnswer(0);
+        SimFixture::TearDown();
+    }
+    void AddNvr(const char* plugin, const char* name, const char* port,
+        std::initializer_list<const char*> channels)
+    {
+        QString id;
+        auto* nvr = static_cast<CNVSInfo*>(
+            devices.CreateDevice(2, QString::fromLatin1(plugin), QString::fromLatin1(name), id));
+        nvr->SetIP(QStringLiteral("127.0.0.1"));
+        nvr->SetPort(QString::fromLatin1(port), 0);
+        nvr->SetUsername(QStringLiteral("admin"));
+        nvr->SetPassword(QStringLiteral("admin"));
+        for (const char* c : channels) {
+            QString site;
+            CSiteInfo* channel = nvr->AddChannel(QString::fromLatin1(c), site);
+            keys[c] = channel->GetFullID();
+        }
+    }
+    InstantPlaybackRequest Request(const char* camera, int seconds = 30) const
+    {
+        InstantPlaybackRequest r;
+        r.cameraKey = keys.at(camera);
+        r.time = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(
+            QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        r.seconds = seconds;
+        return r;
+    }
+    QString Open(const char* camera)
+    {
+        QString key;
+        EXPECT_TRUE(popups->Open(Request(camera), key, QPoint(400, 300))) << camera;
+        popups->Show(key);
+        return key;
+    }
+    bool WaitFreed(int count = 0, int ms = 20000)
+    {
+        const bool ok = vyra::WaitPumping([&] { return popups->Count() == count; }, ms);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ok;
+    }
+    CDeviceManager devices;
+    devtest::RecordingFrame* frame = nullptr;
+    std::unique_ptr<CInstantPlaybackPopups> popups;
+    std::map<std::string, QString> keys;
+};
+
+} // namespace
+
+TEST_F(PopupsTest, JpegAndRowsChannelsPlayRecordedFrames)
+{
+    const QString jpeg = Open("Corridor");
+    const QString rows = Open("Lobby PTZ");
+    ASSERT_EQ(popups->Count(), 2);
+    for (const QString& key : { jpeg, rows }) {
+        CInstantPBCamViewDlg* popup = popups->Find(key);
+        ASSERT_TRUE(popup);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_TRUE(key.endsWith(popup->CameraKey().section('/', 1)));
+        ASSERT_TRUE(vyra::WaitPumping(
+            [&] { return popup->Player().Picture() && NonBlack(popup->Player().Pane().Surface()); },
+            20000))
+            << key.toStdString() << " outcome " << popup->Thread()->LastOutcome();
+        EXPECT_FALSE(popup->Player().Pane().IsConnecting());
+        EXPECT_TRUE(popup->Player().Pane().Display().TimeText.startsWith(
+            QDateTime::currentDateTimeUtc().addSecs(-3600).toString(QStringLiteral("yyyy/MM/dd"))));
+    }
+    EXPECT_GT(popups->Find(jpeg)->Player().GetStats().decoded, 0);
+    EXPECT_GT(popups->Find(rows)->Player().GetStats().rowFrames, 0);
+    popups->Find(jpeg)->grab().save(
+        vyra::test::ShotsDir() + QStringLiteral("/instant-playback-popup-corridor.png"));
+    for (const QString& key : { jpeg, rows })
+        popups->Find(key)->close();
+    EXPECT_EQ(popups->Count(), 2); // hidden until their workers report
+    ASSERT_TRUE(WaitFreed());
+    const auto locks = vyrasim::SimControl::GetLockStats();
+    EXPECT_EQ(locks.outstanding, 0);
+    EXPECT_EQ(locks.badUnlocks, 0);
+    EXPECT_GT(locks.locks, 0);
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(kMoll), 0);
+}
+
+TEST_F(PopupsTest, RefusedOpenAndRefusedConnectStillCloseAndFree)
+{
+    // "Dock" records nothing: the open is refused and the pop-up says so.
+    const QString dock = Open("Dock");
+    ASSERT_TRUE(vyra::WaitPumping([] { return !vyra::MessageBox::ShownTexts().isEmpty(); }, 20000));
+    EXPECT_TRUE(vyra::MessageBox::ShownTexts().first().startsWith(
+        QStringLiteral("The recording file is not ready for playing yet.")));
+    EXPECT_EQ(popups->Find(dock)->Thread()->LastOutcome(), CInstantPBThread::OutcomeOpenRefused);
+
+    vyrasim::SimControl::RefuseConnect(kMoll, VYRA_AUTHENTICATIONERR, -1);
+    const QString refused = Open("Corridor");
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] {
+            return popups->Find(refused)->Thread()->LastOutcome()
+                == CInstantPBThread::OutcomeConnectFailed;
+        },
+        20000));
+    for (const QString& key : { dock, refused })
+        popups->Find(key)->OnClose();
+    ASSERT_TRUE(WaitFreed());
+    EXPECT_EQ(vyrasim::SimControl::GetLockStats().outstanding, 0);
+}
+
+TEST_F(PopupsTest, OnePerCameraAndASixthClosesTheOldest)
+{
+    std::vector<QString> opened;
+    for (const char* camera : { "Lobby PTZ", "Corridor", "Atrium 360", "Gate", "Warehouse" })
+        opened.push_back(Open(camera));
+    QString again;
+    EXPECT_FALSE(popups->Open(Request("Corridor"), again, QPoint()));
+    EXPECT_TRUE(again.isEmpty());
+    EXPECT_EQ(popups->Count(), 5);
+
+    const QString sixth = Open("Garage");
+    EXPECT_TRUE(popups->Find(opened[0])->IsClosed());
+    EXPECT_FALSE(popups->Find(opened[1])->IsClosed());
+    EXPECT_FALSE(sixth.isEmpty());
+    ASSERT_TRUE(WaitFreed(5));
+    EXPECT_FALSE(popups->Find(opened[0]));
+    EXPECT_FALSE(popups->Keys().contains(opened[0]));
+    // The camera of a closed pop-up may be opened again.
+    EXPECT_FALSE(popups->Find(opened[1])->IsClosed());
+    EXPECT_TRUE(popups->CloseAll());
+    ASSERT_TRUE(WaitFreed());
+}
+
+TEST_F(PopupsTest, ClosingDuringASlowConnectReturnsAtOnce)
+{
+    vyrasim::SimControl::SetConnectDelay(kMoll, 3000);
+    const QString key = Open("Corridor");
+    ASSERT_TRUE(
+        vyra::WaitPumping([] { return vyrasim::SimControl::WaitingConnects() == 1; }, 20000));
+    popups->Find(key)->OnClose();
+    EXPECT_EQ(vyrasim::SimControl::WaitingConnects(), 1);
+    EXPECT_FALSE(popups->Find(key)->isVisible());
+    ASSERT_TRUE(WaitFreed());
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(kMoll), 0);
+}
+
+TEST_F(PopupsTest, CloseAllHandlesMessagesWhileItWaits)
+{
+    for (const char* camera : { "Lobby PTZ", "Corridor", "Gate" })
+        Open(camera);
+    bool handled = false;
+    vyra::PostCommand(frame, 1); // arrives while the close runs work
+    frame->onCommand = [&](int id, const QString& key) {
+        if (id == 1)
+            handled = true;
+        if (id == kForgetInstantPlaybackCommand)
+            popups->Forget(key);
+    };
+    EXPECT_TRUE(popups->CloseAll());
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(popups->Keys().isEmpty());
+    ASSERT_TRUE(WaitFreed());
+}
+
+TEST_F(PopupsTest, ControlBarDrivesThePlayback)
+{
+    const QString key = Open("Corridor");
+    CInstantPBCamViewDlg* popup = popups->Find(key);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return popup->Player().Picture() != nullptr; }, 20000));
+    CInstantPlaybackController* bar = popup->ControlBar();
+    ASSERT_TRUE(bar);
+    vyrasim::SimControl::ClearCallLog();
+    bar->OnForward();
+    bar->OnForward();
+    bar->OnRewind();
+    bar->OnPause();
+    std::vector<std::string> calls;
+    for (const auto& c : vyrasim::SimControl::CallLog())
+        if (c.name == "ChangePlayRate")
+            calls.push_back(c.args.size() > 1 ? c.args[1] : "");
+        else if (c.name == "Pause")
+            calls.push_back("Pause");
+    EXPECT_EQ(calls, (std::vector<std::string> { "2", "3", "2", "Pause" }));
+    EXPECT_EQ(bar->SpeedStep(), 2);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return bar->StartTime() != 0; }, 20000));
+    popup->OnClose();
+    ASSERT_TRUE(WaitFreed());
+}

@@ -1,0 +1,220 @@
+// The instant-playback request, the one-pane player's frame rules and the control bar's steps.
+#include "playback/InstantPlaybackController.h"
+#include "playback/InstantPlaybackRequest.h"
+#include "playback/OnePanePlayer.h"
+
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QWidget>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// Runs body once with TZ set to zone, then restores the zone.
+template <typename F> void WithZone(const char* zone, F&& body)
+{
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", zone, 1);
+    tzset();
+    body();
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+QByteArray SmallJpeg(int w, int h)
+{
+    QImage picture(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.setPixel(x, y, qRgb((x * 37) & 255, (y * 91) & 255, ((x ^ y) * 13) & 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 60);
+    return bytes;
+}
+
+bool NonBlack(const QImage& image)
+{
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(InstantPlaybackRequest, TimeTextTable)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        NvrTimeFields f;
+    } cases[] = {
+        { "2026/12/14 12:00:00", true, { 2026, 12, 14, 12, 0, 0 } },
+        { "2026-12-14T12:00:00Z", true, { 2026, 12, 14, 12, 0, 0 } }, // separators not read
+        { "2024/02/29 23:59:59", true, { 2024, 2, 29, 23, 59, 59 } },
+        { "2026/12/14 12:00:0", false, {} }, // 18 characters
+        { "2023/02/29 00:00:00", false, {} }, // no such day
+        { "2026/13/01 00:00:00", false, {} },
+        { "2026/12/14 24:00:00", false, {} },
+        { "2026/12/14 12:60:00", false, {} },
+        { "2026/12/14 12:00:60", false, {} },
+        { "2026/1a/14 12:00:00", false, {} },
+        { "1969/12/31 23:59:59", false, {} },
+        { "2026/12/14 +1:00:00", false, {} },
+    };
+    for (const auto& c : cases) {
+        const auto f = ParseNvrTimeText(QString::fromLatin1(c.text));
+        EXPECT_EQ(f.has_value(), c.ok) << c.text;
+        if (f && c.ok) {
+            EXPECT_EQ(*f, c.f) << c.text;
+        }
+    }
+    EXPECT_EQ(ParseNvrTimeText(u"1970/01/01 00:00:00")->Utc(), 0);
+}
+
+TEST(InstantPlaybackRequest, StretchIsTheNvrClockInEveryZone)
+{
+    const int64_t noon = ParseNvrTimeText(u"2026/12/14 12:00:00")->Utc();
+    const struct {
+        int period;
+        int64_t start;
+        int64_t end;
+        const char* type;
+    } cases[] = {
+        { 30, noon - 15, noon + 15, "0" },
+        { 6, noon - 3, noon + 3, "2" },
+        { 7, noon - 3, noon + 3, "0" },
+        { 0, noon, noon, "0" },
+    };
+    for (const char* zone : { "UTC", "Asia/Taipei", "America/New_York" }) {
+        WithZone(zone, [&] {
+            for (const auto& c : cases) {
+                const auto s
+                    = InstantPlaybackStretchOf(QStringLiteral("2026/12/14 12:00:00"), c.period);
+                ASSERT_TRUE(s) << zone;
+                EXPECT_EQ(s->start, c.start) << zone << " " << c.period;
+                EXPECT_EQ(s->end, c.end) << zone << " " << c.period;
+                EXPECT_EQ(s->recordType, QLatin1String(c.type));
+            }
+            EXPECT_FALSE(InstantPlaybackStretchOf(QStringLiteral("2026/12/14 12:00:0"), 30));
+        });
+    }
+    // 12:00:00 with 30 s is 11:59:45 to 12:00:15.
+    EXPECT_EQ(noon - 15, ParseNvrTimeText(u"2026/12/14 11:59:45")->Utc());
+}
+
+TEST(OnePanePlayer, JpegSizesAndFrameSizes)
+{
+    ASSERT_TRUE(QImageWriter::supportedImageFormats().contains("jpeg"));
+    QWidget window;
+    COnePanePlayer player;
+    player.Attach(&window, QStringLiteral("pb/cam"), 320, 240);
+    const QByteArray jpeg = SmallJpeg(16, 16);
+    ASSERT_LT(jpeg.size(), 800);
+    // Padding after the end marker keeps the picture; only the size rule decides.
+    const struct {
+        int size;
+        bool decoded;
+    } sizes[] = { { 800, false }, { 801, true }, { 599999, true }, { 600000, false } };
+    for (const auto& s : sizes) {
+        QByteArray padded = jpeg;
+        padded.append(QByteArray(s.size - jpeg.size(), '\0'));
+        const long long before = player.GetStats().decoded;
+        EXPECT_EQ(player.ShowJpeg(reinterpret_cast<const uint8_t*>(padded.constData()), s.size),
+            s.decoded)
+            << s.size;
+        EXPECT_EQ(player.GetStats().decoded - before, s.decoded ? 1 : 0) << s.size;
+    }
+    ASSERT_TRUE(player.Picture());
+    EXPECT_TRUE(NonBlack(player.Pane().Surface()));
+    EXPECT_EQ(player.Pane().LastFrameHeader().Width, 16);
+
+    // Rows: 5000 x 5000 is copied, 5001 wide is dropped and the old picture stays.
+    std::vector<uint8_t> rows(size_t(5001) * 5000 * 3, 0x40);
+    EXPECT_TRUE(player.ShowRows(rows.data(), 5000, 5000));
+    EXPECT_EQ(player.RememberedWidth(), 5000);
+    EXPECT_FALSE(player.ShowRows(rows.data(), 5001, 10));
+    EXPECT_FALSE(player.ShowRows(rows.data(), 10, 0));
+    EXPECT_FALSE(player.ShowRows(nullptr, 10, 10));
+    EXPECT_EQ(player.Pane().LastFrameHeader().Width, 5000);
+    EXPECT_EQ(player.GetStats().dropped, 3);
+}
+
+TEST(OnePanePlayer, BufferGrowsOnlyForALargerFrame)
+{
+    QWidget window;
+    COnePanePlayer player;
+    player.Attach(&window, QStringLiteral("pb/cam"), 64, 48);
+    std::vector<uint8_t> rows(size_t(200) * 200 * 3, 0x80);
+    const struct {
+        int w, h;
+        int rememberedW, rememberedH;
+        bool newBuffer;
+    } steps[] = {
+        { 100, 50, 100, 50, true },
+        { 80, 40, 100, 50, false }, // smaller: the same buffer
+        { 100, 60, 100, 60, true }, // taller only
+        { 120, 10, 120, 60, true }, // wider only
+        { 120, 60, 120, 60, false },
+    };
+    const uint8_t* last = nullptr;
+    for (const auto& s : steps) {
+        ASSERT_TRUE(player.ShowRows(rows.data(), s.w, s.h));
+        EXPECT_EQ(player.RememberedWidth(), s.rememberedW);
+        EXPECT_EQ(player.RememberedHeight(), s.rememberedH);
+        const uint8_t* now = player.Pane().LastFrame().data();
+        if (last) {
+            EXPECT_EQ(now != last, s.newBuffer) << s.w << "x" << s.h;
+        }
+        EXPECT_GE(player.Pane().LastFrame().size(), size_t(s.rememberedW) * s.rememberedH * 3);
+        last = now;
+    }
+}
+
+TEST(InstantPlaybackController, SpeedSteps)
+{
+    double s = 1;
+    std::vector<double> seen;
+    for (int i = 0; i < 5; ++i)
+        seen.push_back(s = CInstantPlaybackController::StepForward(s));
+    EXPECT_EQ(seen, (std::vector<double> { 2, 3, 3, 3, 3 }));
+    seen.clear();
+    for (int i = 0; i < 5; ++i)
+        seen.push_back(s = CInstantPlaybackController::StepRewind(s));
+    EXPECT_EQ(seen, (std::vector<double> { 2, 1, -1, -2, -2 }));
+    s = CInstantPlaybackController::StepRewind(1);
+    EXPECT_EQ(s, -1);
+    EXPECT_EQ(CInstantPlaybackController::StepForward(s), 1);
+}
+
+TEST(InstantPlaybackController, SliderFollowsThePlayTime)
+{
+    using S = CInstantPlaybackController::SliderState;
+    S s;
+    CInstantPlaybackController::FollowPlayTime(s, 0, 1); // nothing yet; period 1 keeps 0..100
+    EXPECT_TRUE(s.waiting);
+    EXPECT_EQ(s.rangeMax, 100);
+    CInstantPlaybackController::FollowPlayTime(s, 1000, 30);
+    EXPECT_FALSE(s.waiting);
+    EXPECT_EQ(s.start, 1000);
+    EXPECT_EQ(s.rangeMax, 29);
+    EXPECT_EQ(s.pos, 1); // D = 0: not moved
+    CInstantPlaybackController::FollowPlayTime(s, 1012, 30);
+    EXPECT_EQ(s.pos, 12);
+    CInstantPlaybackController::FollowPlayTime(s, 1030, 30); // D = P: not moved
+    EXPECT_EQ(s.pos, 12);
+}
