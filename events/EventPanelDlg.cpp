@@ -335,17 +335,17 @@ bool CEventPanelDlg::RequestInstantPlayback(int seconds)
         return false;
     const QString nvrId = m_list->GetCellText(row, kCellNvrId);
     const QString cameraId = m_list->GetCellText(row, kCellCameraId);
-    EventPlaybackRequest request;
-    request.key = nvrId.isEmpty() ? cameraId : QStringLiteral("%1/%2").arg(nvrId, cameraId);
+    InstantPlaybackRequest request;
+    request.cameraKey = nvrId.isEmpty() ? cameraId : QStringLiteral("%1/%2").arg(nvrId, cameraId);
     request.time = m_list->GetCellText(row, kCellTimeText);
-    request.shiftSeconds = m_list->GetCellText(row, kCellShift).toInt();
+    request.shift = m_list->GetCellText(row, kCellShift).toInt();
     request.seconds = seconds;
     if (!NvrExists(nvrId)) {
         ShowNvrDeleted(true);
         return false;
     }
     CSiteInfo* channel = nullptr;
-    if (!devices->FindChannel(request.key, channel) || !channel)
+    if (!devices->FindChannel(request.cameraKey, channel) || !channel)
         return false;
     if (m_context.requestPlayback)
         m_context.requestPlayback(request);

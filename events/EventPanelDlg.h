@@ -47,7 +47,7 @@ public:
         // The document's devices; null without a document (the panel then does nothing).
         std::function<CDeviceManager*()> devices;
         // Posts command 32892 with the request to the main window.
-        std::function<void(const EventPlaybackRequest&)> requestPlayback;
+        std::function<void(const InstantPlaybackRequest&)> requestPlayback;
         // Called once per timer pass that added rows (the sound alarm).
         std::function<void(int rowsAdded)> rowsAdded;
         // The product name for message 693.

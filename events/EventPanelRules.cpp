@@ -2,7 +2,6 @@
 
 #include "platform/ui/StringTable.h"
 
-#include <QDate>
 #include <QDateTime>
 
 namespace vyra {
@@ -97,44 +96,13 @@ QString EventZoneText(const NVR_EVENT_INFO& event)
         .arg((magnitude % 3600) / 60, 2, 10, QLatin1Char('0'));
 }
 
-std::optional<NvrTimeFields> ReadNvrTimeText(const QString& text)
-{
-    if (text.size() < 19)
-        return std::nullopt;
-    bool bad = false;
-    auto field = [&](int at, int width) {
-        int value = 0;
-        for (int i = at; i < at + width; ++i) {
-            const QChar c = text.at(i);
-            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-                bad = true;
-                return 0;
-            }
-            value = value * 10 + (c.unicode() - '0');
-        }
-        return value;
-    };
-    NvrTimeFields f;
-    f.year = field(0, 4);
-    f.month = field(5, 2);
-    f.day = field(8, 2);
-    f.hour = field(11, 2);
-    f.minute = field(14, 2);
-    f.second = field(17, 2);
-    if (bad || f.year < 1970 || !QDate::isValid(f.year, f.month, f.day) || f.hour > 23
-        || f.minute > 59 || f.second > 59)
-        return std::nullopt;
-    return f;
-}
-
 std::optional<QString> ShownNvrTime(const QString& timeText, int shiftSeconds)
 {
-    const auto f = ReadNvrTimeText(timeText);
-    if (!f)
+    const auto fields = ParseNvrTimeText(timeText);
+    if (!fields)
         return std::nullopt;
-    const QDateTime utc(
-        QDate(f->year, f->month, f->day), QTime(f->hour, f->minute, f->second), Qt::UTC);
-    return utc.addSecs(-qint64(shiftSeconds)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QDateTime::fromSecsSinceEpoch(fields->Utc() - shiftSeconds, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString ReplaceNameMark(const QString& description, const QString& name)

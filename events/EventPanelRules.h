@@ -4,8 +4,8 @@
 // shows, the description text and the row-limit arithmetic. Plain functions, any thread.
 
 #include "devices/Device.h"
+#include "playback/InstantPlaybackRequest.h"
 
-#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -35,15 +35,9 @@ int EventZoneShiftSeconds(const NVR_EVENT_INFO& event);
 // than 0 to 2.
 QString EventZoneText(const NVR_EVENT_INFO& event);
 
-// The six numbers of an NVR "TIME" text (year at 0-3, month 5-6, day 8-9, hour 11-12, minute
-// 14-15, second 17-18, whatever the separators). Shorter than 19 characters, a non-digit in a
-// field or a value out of range: nothing.
-struct NvrTimeFields {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
-std::optional<NvrTimeFields> ReadNvrTimeText(const QString& text);
-// The NVR's time shown in a row: the TIME fields (the NVR's UTC clock) minus the zone shift,
-// as "yyyy-MM-dd hh:mm:ss", computed without the PC's zone. Nothing when the text is refused.
+// The NVR's time shown in a row: the TIME fields (the NVR's UTC clock, read by
+// ParseNvrTimeText) minus the zone shift, as "yyyy-MM-dd hh:mm:ss", computed without the PC's
+// zone. Nothing when the text is refused.
 std::optional<QString> ShownNvrTime(const QString& timeText, int shiftSeconds);
 
 // The description with every "%1" replaced by name, literally (no formatter sees the text).
@@ -55,15 +49,4 @@ int RowsToDeleteForLimit(int rows, int limit);
 // A typed row limit: 100 to 65535; empty or unreadable text is 100.
 int ClampRowLimitText(const QString& text);
 
-// The playback a row asks for: the channel key, the event's TIME text as the NVR sent it, the
-// zone shift in seconds and the seconds to play back. The payload of command 32892.
-struct EventPlaybackRequest {
-    QString key;
-    QString time;
-    int shiftSeconds = 0;
-    int seconds = 6;
-};
-
 } // namespace vyra
-
-Q_DECLARE_METATYPE(vyra::EventPlaybackRequest)

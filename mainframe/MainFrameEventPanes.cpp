@@ -70,7 +70,7 @@ void CMainFrame::CreateEventPanes()
     panel->SetOwner(&m_clientControl);
     CEventPanelDlg::Context context;
     context.devices = devices;
-    context.requestPlayback = [this](const EventPlaybackRequest& request) {
+    context.requestPlayback = [this](const InstantPlaybackRequest& request) {
         PostCommand(this, cmd::kOpenInstantPlayback, QVariant::fromValue(request));
     };
     context.rowsAdded = [this](int) {

@@ -15,6 +15,7 @@
 #include "mainframe/CommandIds.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
+#include "playback/InstantPlaybackPopups.h"
 #include "sdk/vyrasite/SimControl.h"
 
 #include <gtest/gtest.h>
@@ -93,17 +94,16 @@ TEST_F(EngineAppTest, StartUpRunsTheFrameSetupAndAnNvrEventReachesThePanelList)
         30000));
     EXPECT_FALSE(PanelHolds(key) && rowsOfStairs() == 0);
 
-    // A click on column 0 posts 32892 with the channel's request.
-    std::vector<EventPlaybackRequest> requests;
-    const bool ownHandler = m_frame->RegisterCommand(cmd::kOpenInstantPlayback,
-        [&](int, const QVariant& arg) { requests.push_back(arg.value<EventPlaybackRequest>()); });
-    if (ownHandler) {
-        panel->OnListClick(0, 0);
-        ASSERT_TRUE(WaitPumping([&] { return !requests.empty(); }, 10000));
-        EXPECT_EQ(requests[0].key, key);
-        EXPECT_EQ(requests[0].seconds, 6);
-        EXPECT_EQ(requests[0].time.size(), 19);
-    }
+    // A click on column 0 posts 32892 with the channel's request: the frame opens the
+    // camera's instant-playback pop-up.
+    panel->OnListClick(0, 0);
+    ASSERT_TRUE(WaitPumping(
+        [&] {
+            CInstantPlaybackPopups* popups = m_frame->InstantPlaybackPopups();
+            return popups && popups->FindOpenForCamera(key);
+        },
+        15000));
+    m_frame->CloseAllInstantPlaybackPopups();
 
     // Unticking the channel in the advanced event pane stops further rows.
     auto* adv = dynamic_cast<CEventTaskPanelAdvDlg*>(m_frame->GetPaneDialog(kPaneAdvEvent));

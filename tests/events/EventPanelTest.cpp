@@ -125,7 +125,8 @@ protected:
         panel.SetOwner(&control);
         CEventPanelDlg::Context context;
         context.devices = [this] { return hasDocument ? &manager : nullptr; };
-        context.requestPlayback = [this](const EventPlaybackRequest& r) { requests.push_back(r); };
+        context.requestPlayback
+            = [this](const InstantPlaybackRequest& r) { requests.push_back(r); };
         context.rowsAdded = [this](int n) { soundCalls.push_back(n); };
         context.productName = [] { return QStringLiteral("KEST-Client"); };
         panel.SetContext(std::move(context));
@@ -161,7 +162,7 @@ protected:
     CVyraClientControl control;
     CEventPanelDlg panel;
     bool hasDocument = true;
-    std::vector<EventPlaybackRequest> requests;
+    std::vector<InstantPlaybackRequest> requests;
     std::vector<int> soundCalls;
     const QString channelKey = QStringLiteral("N1/N1c0");
 };
@@ -286,9 +287,9 @@ TEST_F(EventPanelTest, PlaybackRequestsCarryTheKeyAndTheRowsFields)
     QTest::qWait(0);
     QCoreApplication::processEvents();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].key, channelKey);
+    EXPECT_EQ(requests[0].cameraKey, channelKey);
     EXPECT_EQ(requests[0].time, QStringLiteral("2014-03-05 08:07:06"));
-    EXPECT_EQ(requests[0].shiftSeconds, -28800);
+    EXPECT_EQ(requests[0].shift, -28800);
     EXPECT_EQ(requests[0].seconds, 6);
     // Another column does nothing; the menu's durations map to 30, 60 and 300.
     panel.OnListClick(0, 2);
