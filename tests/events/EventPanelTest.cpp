@@ -6,6 +6,7 @@
 #include "accounts/UACManager.h"
 #include "controls/BasicListCtrl.h"
 #include "devicemgmt/VyraClientControl.h"
+#include "events/AlarmManageCamViewDlg.h"
 #include "events/EventListView.h"
 #include "events/EventPanelDlg.h"
 #include "events/EventPanelRules.h"
@@ -347,4 +348,31 @@ TEST_F(EventPanelTest, ListViewDropsUnalarmedKeysAndKeepsAThousandRows)
     EXPECT_EQ(top->text(1), QStringLiteral("Lobby NVR/Gate"));
     EXPECT_EQ(top->text(3), QStringLiteral("+05:30"));
     EXPECT_EQ(top->text(4), QStringLiteral("[  ] Disconnected"));
+}
+
+TEST_F(EventPanelTest, AlarmCameraViewNeedsAnNvrAndClosesAfterItsDuration)
+{
+    CAlarmManageCamViewDlg refused;
+    EXPECT_FALSE(refused.OpenCamera(camera.get()));
+    CNVSInfo* device = nullptr;
+    EXPECT_FALSE(refused.GetPlaybackDevice(device));
+
+    CAlarmManageCamViewDlg view;
+    ASSERT_TRUE(view.OpenCamera(channel.get()));
+    ASSERT_TRUE(view.GetPlaybackDevice(device));
+    EXPECT_EQ(device->GetChannelCount(), 1);
+    EXPECT_TRUE(
+        view.Key().endsWith(QStringLiteral("/N1c0")) || view.Key() == QStringLiteral("N1c0"));
+    view.CreateVideoPane();
+    view.OnFrameTimer(); // not connected: nothing fetched, the connecting screen drawn
+
+    qint64 elapsed = 0;
+    view.SetElapsedClock([&] { return elapsed; });
+    view.StartCloseTimer(10);
+    elapsed = 10;
+    view.OnCloseTimer();
+    EXPECT_FALSE(view.IsClosed());
+    elapsed = 11;
+    view.OnCloseTimer();
+    EXPECT_TRUE(view.IsClosed());
 }
