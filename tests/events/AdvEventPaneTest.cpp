@@ -9,6 +9,7 @@
 #include "events/EventSettingTabDlg.h"
 #include "events/EventTaskPanelAdvDlg.h"
 #include "platform/ui/TaskPanel.h"
+#include "tests/common/TestEnv.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -139,6 +140,8 @@ TEST_F(AdvEventPaneTest, FillSkipsPlaybackDriversAndShowsFamilyImages)
     // A stand-alone camera's box shows its own flag.
     EXPECT_FALSE(CAdvEventDevicePanel::IsTicked(Find(QStringLiteral("C"))));
     EXPECT_TRUE(CAdvEventDevicePanel::IsTicked(Find(QStringLiteral("A/Ac0"))));
+    pane.resize(640, 420);
+    EXPECT_TRUE(pane.grab().save(test::ShotsDir() + QStringLiteral("/event-pane-advanced.png")));
     // A lost connection shows image 3 after the icons are refreshed.
     ch->SetConnectionLost(true);
     page->UpdateDeviceIcons(QStringLiteral("K"));

@@ -1,6 +1,7 @@
 // The engine in the real main window: start-up on the simulator's NVRs, an NVR event, and the
 // close.
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/TestEnv.h"
 
 #include "controls/BasicListCtrl.h"
 #include "devicemgmt/AdvEventDevicePanel.h"
@@ -93,6 +94,8 @@ TEST_F(EngineAppTest, StartUpRunsTheFrameSetupAndAnNvrEventReachesThePanelList)
         [&] { return rowsOfStairs() == 1 && g_eventDispatchThread->DispatchedCount() > before; },
         30000));
     EXPECT_FALSE(PanelHolds(key) && rowsOfStairs() == 0);
+    panel->resize(900, 220);
+    EXPECT_TRUE(panel->grab().save(test::ShotsDir() + QStringLiteral("/event-panel.png")));
 
     // A click on column 0 posts 32892 with the channel's request: the frame opens the
     // camera's instant-playback pop-up.

@@ -121,6 +121,8 @@ TEST_F(PeopleCountTest, PageTreeSwatchesAndAFailedLoadKeepsTheTree)
     EXPECT_EQ(in->icon(0).pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::red));
     EXPECT_EQ(out->icon(0).pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::blue));
 
+    dialog.resize(640, 460);
+    EXPECT_TRUE(dialog.grab().save(test::ShotsDir() + QStringLiteral("/people-counting.png")));
     // A colour chosen on the Out item is stored in its row.
     tree->SetColorChooser([] { return QColor(0x56, 0x34, 0x12); });
     EXPECT_TRUE(tree->OnDblClk(out));
