@@ -41,9 +41,11 @@ bool CAlarmManageCamViewDlg::OpenCamera(CSiteInfo* camera)
     if (nvr->GetNVRFamily() == 4) {
         m_device = std::make_shared<CKestNVRPB>(nullptr);
         m_device->SetNVRFamily(4);
+        m_device->SetPluginName(QStringLiteral("KestNVRPB"));
     } else {
         m_device = std::make_shared<CMollNVRPB>(nullptr);
         m_device->SetNVRFamily(2);
+        m_device->SetPluginName(QStringLiteral("MollNVRPB"));
     }
     const QString deviceId = m_device->GetID();
     m_key = deviceId.isEmpty() ? camera->GetID()

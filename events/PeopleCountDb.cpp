@@ -27,9 +27,11 @@ bool CPeopleCountDb::Load(const QString& path)
     try {
         CSQLiteStatement rows(db, "SELECT * FROM nvr ORDER BY 1");
         while (rows.Step()) {
-            auto nvr = CNVSInfo::CreateByPlugin(rows.ColumnText(2), nullptr);
+            const QString plugin = rows.ColumnText(2);
+            auto nvr = CNVSInfo::CreateByPlugin(plugin, nullptr);
             if (!nvr)
                 continue;
+            nvr->SetPluginName(plugin);
             nvr->SetID(rows.ColumnText(0));
             nvr->SetName(rows.ColumnText(1));
             nvrs.push_back(std::move(nvr));

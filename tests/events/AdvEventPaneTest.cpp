@@ -114,6 +114,7 @@ TEST_F(AdvEventPaneTest, FillSkipsPlaybackDriversAndShowsFamilyImages)
     AddDevice(MakeNVR(QStringLiteral("A"), 2));
     auto second = CNVSInfo::CreateByPlugin(QStringLiteral("KestNVRLV"), nullptr);
     second->SetID(QStringLiteral("K"));
+    second->SetPluginName(QStringLiteral("KestNVRLV"));
     auto ch = std::make_shared<CSiteInfo>(second.get());
     ch->SetID(QStringLiteral("Kc0"));
     ch->SetNVRMode();
@@ -121,6 +122,7 @@ TEST_F(AdvEventPaneTest, FillSkipsPlaybackDriversAndShowsFamilyImages)
     AddDevice(second);
     auto pb = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRPB"), nullptr);
     pb->SetID(QStringLiteral("P"));
+    pb->SetPluginName(QStringLiteral("MollNVRPB"));
     AddDevice(pb);
     auto cam = MakeCamera(QStringLiteral("C"));
     cam->SetAdvEventCheck(false);
