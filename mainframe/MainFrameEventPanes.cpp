@@ -100,6 +100,11 @@ void CMainFrame::CreateEventPanes()
         if (m_eventPanes && m_eventPanes->adv)
             m_eventPanes->adv->Page()->OnCommand(id, key);
     };
+    // After a change of user the tree shows what the new user may see.
+    AddUserRightsStep([this] {
+        if (m_eventPanes && m_eventPanes->adv)
+            m_eventPanes->adv->ApplyAccountRights();
+    });
     AddShutdownStep(kShutdownPanes, QStringLiteral("people counting"), [this] {
         if (m_eventPanes && m_eventPanes->people)
             m_eventPanes->people->hide();
