@@ -16,6 +16,7 @@
 #include "mainframe/CommandIds.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/RibbonBar.h"
 #include "playback/InstantPlaybackPopups.h"
 #include "sdk/vyrasite/SimControl.h"
 
@@ -152,4 +153,38 @@ TEST_F(EngineAppTest, StartUpRunsTheFrameSetupAndAnNvrEventReachesThePanelList)
     EXPECT_EQ(g_eventDispatchThread, nullptr);
     EXPECT_EQ(g_eventConfig, nullptr);
     EXPECT_TRUE(g_eventDispatches.empty());
+}
+
+TEST_F(EngineAppTest, OnScreenTextBoxesAndPopupOptions)
+{
+    StartFrameAndDocument();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_NE(ribbon, nullptr);
+
+    // No tile clicked yet: the box does not change.
+    m_frame->UpdateOsdChecks(true, false, true);
+    const bool nameChecked = ribbon->State(cmd::kShowChannelName).checked;
+    m_frame->OnCommand(cmd::kShowChannelName, {});
+    EXPECT_EQ(ribbon->State(cmd::kShowChannelName).checked, nameChecked);
+    m_frame->EnableOsdChecks(false);
+    for (int id : { cmd::kShowChannelName, cmd::kShowChannelTime, cmd::kShowRecordingStatus })
+        EXPECT_TRUE(!ribbon->State(id).enabled && !ribbon->State(id).checked) << id;
+
+    // The map views' pop-up timers run while any of the three options is on.
+    std::vector<bool> timers;
+    m_frame->GetMapPopupHooks().setPopupTimers = [&](bool on) { timers.push_back(on); };
+    m_frame->OnCommand(cmd::kAutoPopDI, {}); // on
+    m_frame->OnCommand(cmd::kAutoPopEvent, {}); // on
+    m_frame->OnCommand(cmd::kAutoPopEvent, {}); // off while DI stays on
+    EXPECT_EQ(timers, (std::vector<bool> { true, true }));
+    EXPECT_TRUE(m_frame->GetAutoPopDIWnd());
+    EXPECT_FALSE(m_frame->GetAutoPopEventWnd());
+    m_frame->OnCommand(cmd::kAutoPopDI, {}); // off: nothing left on
+    EXPECT_EQ(timers, (std::vector<bool> { true, true, false }));
+    std::vector<bool> clears;
+    m_frame->GetMapPopupHooks().setAutoClearAlarm = [&](bool on) { clears.push_back(on); };
+    m_frame->OnCommand(cmd::kAutoRelieveAlarm, {});
+    EXPECT_TRUE(m_frame->GetAutoRelieveAlarm());
+    EXPECT_EQ(clears, std::vector<bool> { true });
+    m_frame->GetMapPopupHooks() = {};
 }
