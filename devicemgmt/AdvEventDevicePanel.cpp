@@ -16,6 +16,8 @@ namespace vyra {
 namespace {
 
 constexpr int kInfoRole = Qt::UserRole + 1;
+// The tick the rules last saw: other item changes (texts, icons, colours) are no tick.
+constexpr int kLastTickRole = Qt::UserRole + 5;
 std::atomic<int> g_liveInfos { 0 };
 
 // A temporary account of the current user for one check.
@@ -37,7 +39,9 @@ CAdvEventDevicePanel::CAdvEventDevicePanel(QWidget* parent)
     setColumnCount(1);
     setDragEnabled(false);
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        if (column == 0 && !m_applying && !m_clearing)
+        if (column != 0 || m_applying || m_clearing)
+            return;
+        if (IsTicked(item) != item->data(0, kLastTickRole).toBool())
             OnUserTick(item);
     });
 }
@@ -61,6 +65,7 @@ QTreeWidgetItem* CAdvEventDevicePanel::InsertItem(
     if (checkable) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
+        item->setData(0, kLastTickRole, false);
     } else {
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
     }
@@ -99,6 +104,7 @@ void CAdvEventDevicePanel::SetTick(QTreeWidgetItem* item, bool ticked)
         return;
     m_applying = true;
     item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+    item->setData(0, kLastTickRole, ticked);
     m_applying = false;
 }
 
@@ -190,6 +196,7 @@ void CAdvEventDevicePanel::OnUserTick(QTreeWidgetItem* item)
         SetTick(item, !ticked);
         return;
     }
+    SetTick(item, ticked); // the rules have seen this tick
     setCurrentItem(item);
     OnCheckChanged(item);
 }

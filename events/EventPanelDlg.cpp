@@ -125,8 +125,11 @@ int CEventPanelDlg::ProcessPendingEvents()
             return 0;
         const std::vector<QString> keys = std::move(g_alarmedSitesForPanel);
         g_alarmedSitesForPanel.clear();
+        // One account of the current user for the whole pass.
+        CAccount account;
+        const bool haveAccount = CurrentAccount(account);
         for (const QString& key : keys) {
-            if (AddRowForKey(*devices, key))
+            if (AddRowForKey(*devices, key, haveAccount ? &account : nullptr))
                 ++added;
         }
     }
@@ -135,7 +138,8 @@ int CEventPanelDlg::ProcessPendingEvents()
     return added;
 }
 
-bool CEventPanelDlg::AddRowForKey(CDeviceManager& devices, const QString& key)
+bool CEventPanelDlg::AddRowForKey(
+    CDeviceManager& devices, const QString& key, const CAccount* account)
 {
     CDevice* device = nullptr;
     if (!devices.FindDevice(key, device) || !device)
@@ -143,8 +147,6 @@ bool CEventPanelDlg::AddRowForKey(CDeviceManager& devices, const QString& key)
     if (g_bLoggedOut)
         return false; // consumed; the device's flags stay
     const int mask = m_owner ? m_owner->GetSupportEventType(false) : kEventAll;
-    CAccount account;
-    const bool haveAccount = CurrentAccount(account);
 
     QString name;
     QString nvrId;
@@ -161,7 +163,7 @@ bool CEventPanelDlg::AddRowForKey(CDeviceManager& devices, const QString& key)
             return false;
         name = nvr->GetName();
         nvrId = nvr->GetID();
-        if (!haveAccount || !account.IsDeviceAllowed(nvrId))
+        if (!account || !account->IsDeviceAllowed(nvrId))
             return false;
         description = event.EVT_DESC;
     } else {
@@ -176,7 +178,7 @@ bool CEventPanelDlg::AddRowForKey(CDeviceManager& devices, const QString& key)
             nvrId = parent->GetID();
         else
             parent = nullptr;
-        if (!haveAccount || !account.IsDeviceAllowed(camera->GetFullID()))
+        if (!account || !account->IsDeviceAllowed(camera->GetFullID()))
             return false;
         cameraId = camera->GetID();
         name = parent ? QStringLiteral("%1/%2").arg(parent->GetName(), camera->GetName())

@@ -17,6 +17,7 @@
 #include <functional>
 
 class CBasicListCtrl;
+class CAccount;
 class CDeviceManager;
 class QMenu;
 
@@ -88,7 +89,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool AddRowForKey(CDeviceManager& devices, const QString& key);
+    bool AddRowForKey(CDeviceManager& devices, const QString& key, const CAccount* account);
     bool HasPlaybackRight() const;
     bool NvrExists(const QString& nvrId) const;
     void ShowNvrDeleted(bool later);

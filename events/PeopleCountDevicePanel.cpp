@@ -18,8 +18,12 @@ CPeopleCountDevicePanel::CPeopleCountDevicePanel(QWidget* parent)
     connect(this, &QTreeWidget::itemDoubleClicked, this,
         [this](QTreeWidgetItem* item, int) { OnDblClk(item); });
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        if (column == 0 && !m_applying)
-            OnCheckChanged(item);
+        // Only a changed tick box runs the rules (icons and texts change items too).
+        const bool checked = item->checkState(0) == Qt::Checked;
+        if (column != 0 || m_applying || checked == item->data(0, Qt::UserRole + 5).toBool())
+            return;
+        item->setData(0, Qt::UserRole + 5, checked);
+        OnCheckChanged(item);
     });
 }
 
@@ -97,6 +101,7 @@ void CPeopleCountDevicePanel::SetCheck(QTreeWidgetItem* item, bool checked)
 {
     m_applying = true;
     item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    item->setData(0, Qt::UserRole + 5, checked);
     if (CDeviceItemInfo* info = ItemInfo(item))
         info->m_bTicked = checked;
     m_applying = false;
