@@ -3,13 +3,13 @@
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
 #include "devicemgmt/AdvEventDevicePanel.h"
+#include "devicemgmt/DeviceTreeIcons.h"
 #include "devicemgmt/VyraClientControl.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "events/EventPanelRules.h"
 #include "platform/core/Trace.h"
-#include "platform/ui/Resources.h"
 #include "platform/ui/StringTable.h"
 
 #include <QCheckBox>
@@ -66,7 +66,6 @@ CEventSettingTabDlg::CEventSettingTabDlg(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("450"));
-    m_images = Resources::Bitmap(311);
     m_settingsBox = new QGroupBox(this);
     m_settingsBox->setObjectName(QString::number(kSettingsBox));
     m_tree = new CAdvEventDevicePanel(this);
@@ -258,8 +257,7 @@ int CEventSettingTabDlg::ItemImage(const QTreeWidgetItem* item)
 void CEventSettingTabDlg::SetItemImage(QTreeWidgetItem* item, int image)
 {
     item->setData(0, kImageRole, image);
-    if (!m_images.isNull())
-        item->setIcon(0, QIcon(m_images.copy(image * 32, 0, 32, 32)));
+    item->setIcon(0, devtree::TreeIcon(image));
 }
 
 QTreeWidgetItem* CEventSettingTabDlg::AddDeviceItem(

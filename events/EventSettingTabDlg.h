@@ -98,7 +98,6 @@ private:
     CriticalSection m_lock;
     int m_lastDeviceCount = 0;
     int m_fillCount = 0;
-    QPixmap m_images;
     CAdvEventDevicePanel* m_tree = nullptr;
     std::vector<QTreeWidgetItem*> m_items;
     QGroupBox* m_settingsBox = nullptr;

@@ -1,10 +1,10 @@
 #include "events/PeopleCountDlg.h"
 
+#include "devicemgmt/DeviceTreeIcons.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "events/PeopleCountDevicePanel.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/Resources.h"
 #include "platform/ui/StringTable.h"
 
 #include <QDateTimeEdit>
@@ -34,7 +34,6 @@ CPeopleCountDlg::CPeopleCountDlg(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("716"));
-    m_images = Resources::Bitmap(311);
     m_group = new QGroupBox(this);
     m_group->setObjectName(QString::number(kGroup));
     m_tree = new CPeopleCountDevicePanel(this);
@@ -145,9 +144,7 @@ void CPeopleCountDlg::BuildDeviceTree()
     m_tree->DeleteAllItems();
     if (!m_hasDoc || !m_hasDoc())
         return;
-    auto image = [this](int index) {
-        return m_images.isNull() ? QIcon() : QIcon(m_images.copy(index * 32, 0, 32, 32));
-    };
+    auto image = [](int index) { return devtree::TreeIcon(index); };
     QTreeWidgetItem* root = m_tree->InsertItem(nullptr, QStringLiteral("My Vyra"), false);
     root->setIcon(0, image(2));
     for (const auto& nvr : m_db.Nvrs()) {
@@ -166,9 +163,7 @@ void CPeopleCountDlg::BuildDeviceTree()
 
 void CPeopleCountDlg::AddChildItems(CNVSInfo* nvr, QTreeWidgetItem* parent)
 {
-    auto image = [this](int index) {
-        return m_images.isNull() ? QIcon() : QIcon(m_images.copy(index * 32, 0, 32, 32));
-    };
+    auto image = [](int index) { return devtree::TreeIcon(index); };
     const int family = nvr->GetNVRFamily();
     QString id;
     for (int i = 0; nvr->GetChildID(i, id); ++i) {

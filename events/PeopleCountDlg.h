@@ -73,7 +73,6 @@ private:
     QToolButton* m_button = nullptr;
     QFrame* m_chart = nullptr;
     QMenu* m_menu = nullptr;
-    QPixmap m_images;
     std::function<bool()> m_hasDoc;
     std::function<QString()> m_path;
 };

@@ -11,6 +11,7 @@
 #include "events/EventPanelDlg.h"
 #include "events/EventPanelRules.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/common/TestEnv.h"
 
 #include <QMenu>
 #include <QTest>
@@ -195,6 +196,8 @@ TEST_F(EventPanelTest, RowsOfAnNvrAndAChannelShowTheSameShiftedTime)
     EXPECT_EQ(Cell(1, CEventPanelDlg::kCellDescription), QStringLiteral("Input %1 %s%n"));
     EXPECT_EQ(Cell(1, CEventPanelDlg::kCellType), QStringLiteral("Digital Input Event"));
     EXPECT_EQ(Cell(1, CEventPanelDlg::kCellCameraId), QString());
+    panel.resize(900, 160);
+    EXPECT_TRUE(panel.grab().save(test::ShotsDir() + QStringLiteral("/event-panel-rows.png")));
     // The flags were consumed: the same keys again add nothing.
     EXPECT_FALSE(nvr->GetNVREventFlag());
     EXPECT_FALSE(channel->GetAlarm());
