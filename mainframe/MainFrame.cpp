@@ -107,6 +107,7 @@ bool CMainFrame::Create()
     CreateDockingPanes();
     CreateDeviceTab();
     CreateCameraControl();
+    CreateEventPanes();
 
     // The client area; the views of the live view, maps and video wall are put in it.
     auto* client = new QWidget(this);

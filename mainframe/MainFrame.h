@@ -529,6 +529,29 @@ public:
     // silent) until now + seconds, making the master and wave output audible.
     void SoundAlarm(int seconds);
 
+    // ---- event panes, pane toggles and on-screen texts (MainFrameEventPanes.cpp)
+    // Makes the event panel (pane 402) and the advanced event pane (pane 429).
+    void CreateEventPanes();
+    // Commands 313 to 319: show or close a pane and remember it (319 does nothing).
+    void OnTogglePane(int id);
+    // Commands 341 to 343 on the tile clicked last.
+    void OnToggleOsd(int id);
+    // A live-view cell was clicked: the three on-screen text boxes follow its tile.
+    void UpdateOsdChecks(bool name, bool time, bool record);
+    void EnableOsdChecks(bool enable);
+    // Boxes 401, 647 and 648, and 643.
+    void OnAutoPopCheck(int id);
+    void OnAutoRelieveAlarm();
+    // The people-counting window from the advanced event pane.
+    void OpenPeopleCounting();
+    // What the pop-up options ask of the map views and the map tree; the e-map side fills
+    // them. Unset: nothing to tell.
+    struct MapPopupHooks {
+        std::function<void(bool on)> setPopupTimers; // timer 0 of every map view, 1000 ms
+        std::function<void(bool on)> setAutoClearAlarm; // tree dialog and every map view
+    };
+    MapPopupHooks& GetMapPopupHooks() { return m_mapPopupHooks; }
+
     // ---- device tab (MainFrameDeviceTab.cpp)
     // Pane 127's page; null before Create and after the shutdown.
     CDeviceDlg* DeviceTab() const;
@@ -741,6 +764,15 @@ private:
         void operator()(EventEngine* engine) const;
     };
     std::unique_ptr<EventEngine, EventEngineDeleter> m_events;
+
+    // The event panes (MainFrameEventPanes.cpp).
+    void RegisterEventPaneCommands();
+    struct EventPanes;
+    struct EventPanesDeleter {
+        void operator()(EventPanes* panes) const;
+    };
+    std::unique_ptr<EventPanes, EventPanesDeleter> m_eventPanes;
+    MapPopupHooks m_mapPopupHooks;
 
     // The device tab and the frame's side of its host (MainFrameDeviceTab.cpp).
     struct DeviceTabHost;

@@ -16,6 +16,7 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterTimeSearchCommands(); // MainFrameTimeSearch.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp
     RegisterEventTimers(); // MainFrameEvents.cpp
+    RegisterEventPaneCommands(); // MainFrameEventPanes.cpp
     RegisterInstantPlaybackCommands(); // MainFrameInstantPlayback.cpp
     RegisterLayoutCommands(); // MainFrameLayouts.cpp
     RegisterLiveCommands(); // MainFrameLive.cpp

@@ -163,7 +163,9 @@ void CMainFrame::ConnectRibbonSignals()
 void CMainFrame::RegisterPaneToggleUpdates()
 {
     for (int id = cmd::kDevicePanel; id <= cmd::kMapPanel; ++id) {
-        m_commands.Register(id, {}, [this](RibbonCommandUpdate& u) {
+        m_commands.Register(
+            id, [this](int id, const QVariant&) { OnTogglePane(id); },
+            [this](RibbonCommandUpdate& u) {
             bool enabled = false;
             bool checked = false;
             if (!PaneToggleState(u.Id(), enabled, checked))

@@ -1,0 +1,357 @@
+#include "events/EventPanelDlg.h"
+
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
+#include "controls/BasicListCtrl.h"
+#include "devicemgmt/VyraClientControl.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "events/AlarmEventList.h"
+#include "platform/core/Trace.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/StringTable.h"
+
+#include <QDateTime>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+namespace vyra {
+
+namespace {
+
+struct Column {
+    int textId;
+    int width;
+};
+constexpr Column kColumns[]
+    = { { 407, 100 }, { 408, 200 }, { 690, 150 }, { 254, 150 }, { 410, 100 }, { 406, 250 } };
+
+QString Str(int id)
+{
+    return StringTable::Load(id);
+}
+
+bool CurrentAccount(CAccount& account)
+{
+    return g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+}
+
+} // namespace
+
+CEventPanelDlg::CEventPanelDlg(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("447"));
+    m_list = new CBasicListCtrl(this);
+    m_list->setObjectName(QString::number(kListId));
+    m_list->setColumnCount(int(std::size(kColumns)));
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setIconSize(QSize(16, 16));
+    for (int i = 0; i < int(std::size(kColumns)); ++i)
+        m_list->header()->resizeSection(i, kColumns[i].width);
+    const QPixmap strip = Resources::Bitmap(658);
+    if (!strip.isNull())
+        m_playbackIcon = QIcon(strip.copy(0, 0, 16, 16));
+    OnLanguageChanged();
+
+    connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+        OnListClick(m_list->indexOfTopLevelItem(item), column);
+    });
+    connect(
+        m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
+            OnListDoubleClick(m_list->indexOfTopLevelItem(item), column);
+        });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QTreeWidgetItem* item = m_list->itemAt(at);
+        if (!item)
+            return;
+        m_list->setCurrentItem(item);
+        if (QMenu* menu = BuildRowMenu())
+            menu->popup(m_list->viewport()->mapToGlobal(at));
+    });
+    SetTimer(0, 1000);
+}
+
+CEventPanelDlg::~CEventPanelDlg() = default;
+
+void CEventPanelDlg::OnLanguageChanged()
+{
+    QStringList labels;
+    for (const Column& c : kColumns)
+        labels << Str(c.textId);
+    m_list->setHeaderLabels(labels);
+    update();
+}
+
+void CEventPanelDlg::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_list->setGeometry(0, 0, width(), height());
+}
+
+void CEventPanelDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Escape never closes or clears the pane.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CEventPanelDlg::OnTimer(int id)
+{
+    if (id == 0)
+        ProcessPendingEvents();
+}
+
+int CEventPanelDlg::ProcessPendingEvents()
+{
+    CDeviceManager* devices = m_context.devices ? m_context.devices() : nullptr;
+    if (!devices)
+        return 0;
+    int added = 0;
+    {
+        // The emptiness test and the pass under the list's lock: the dispatch thread appends.
+        CsLock lock(g_alarmedSitesForPanelLock);
+        if (g_alarmedSitesForPanel.empty())
+            return 0;
+        const std::vector<QString> keys = std::move(g_alarmedSitesForPanel);
+        g_alarmedSitesForPanel.clear();
+        // One account of the current user for the whole pass.
+        CAccount account;
+        const bool haveAccount = CurrentAccount(account);
+        for (const QString& key : keys) {
+            if (AddRowForKey(*devices, key, haveAccount ? &account : nullptr))
+                ++added;
+        }
+    }
+    if (added && m_context.rowsAdded)
+        m_context.rowsAdded(added);
+    return added;
+}
+
+bool CEventPanelDlg::AddRowForKey(
+    CDeviceManager& devices, const QString& key, const CAccount* account)
+{
+    CDevice* device = nullptr;
+    if (!devices.FindDevice(key, device) || !device)
+        return false;
+    if (g_bLoggedOut)
+        return false; // consumed; the device's flags stay
+    const int mask = m_owner ? m_owner->GetSupportEventType(false) : kEventAll;
+
+    QString name;
+    QString nvrId;
+    QString cameraId;
+    QString description;
+    const NVR_EVENT_INFO event = device->GetLastEvent();
+    const bool isNvr = device->GetType() == CDevice::TypeNVR;
+    if (isNvr) {
+        auto* nvr = static_cast<CNVSInfo*>(device);
+        if (!nvr->GetNVREventFlag() || !nvr->GetAdvEventCheck())
+            return false;
+        nvr->SetNVREventFlag(false);
+        if (!IsEventTypeShown(mask, event.EVT_TYPE))
+            return false;
+        name = nvr->GetName();
+        nvrId = nvr->GetID();
+        if (!account || !account->IsDeviceAllowed(nvrId))
+            return false;
+        description = event.EVT_DESC;
+    } else {
+        auto* camera = static_cast<CSiteInfo*>(device);
+        if (!camera->GetAlarm() || !camera->GetAdvEventCheck())
+            return false;
+        camera->SetAlarm(false);
+        if (!IsEventTypeShown(mask, event.EVT_TYPE))
+            return false;
+        CDevice* parent = camera->GetParent();
+        if (parent && parent->GetType() == CDevice::TypeNVR)
+            nvrId = parent->GetID();
+        else
+            parent = nullptr;
+        if (!account || !account->IsDeviceAllowed(camera->GetFullID()))
+            return false;
+        cameraId = camera->GetID();
+        name = parent ? QStringLiteral("%1/%2").arg(parent->GetName(), camera->GetName())
+                      : camera->GetName();
+        description = ReplaceNameMark(event.EVT_DESC, camera->GetName());
+    }
+    const int shift = EventZoneShiftSeconds(event);
+    const std::optional<QString> shown = ShownNvrTime(event.TIME, shift);
+    if (!shown) {
+        Trace(QStringLiteral("Event panel: an event of %1 with the time \"%2\" was dropped")
+                  .arg(key, event.TIME.left(40)));
+        return false;
+    }
+
+    const int limit = m_owner ? m_owner->GetRowLimit(false) : 1000;
+    for (int n = RowsToDeleteForLimit(m_list->RowCount(), limit); n > 0; --n) {
+        const int last = m_list->RowCount() - 1;
+        m_list->FreeRowData(last);
+        delete m_list->takeTopLevelItem(last);
+    }
+    m_list->InsertRow(kCellPlayback, QString(), true, true, m_playbackIcon);
+    m_list->AppendCell(0, kCellName, name);
+    m_list->AppendCell(0, kCellLocalTime,
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    m_list->AppendCell(0, kCellNvrTime, *shown);
+    m_list->AppendCell(0, kCellType, GetEventTypeText(event.EVT_TYPE));
+    m_list->AppendCell(0, kCellDescription, description);
+    if (!nvrId.isEmpty())
+        m_list->AddHiddenCell(0, kCellNvrId, nvrId);
+    m_list->AddHiddenCell(0, kCellCameraId, cameraId);
+    m_list->AddHiddenCell(0, kCellTimeText, event.TIME);
+    m_list->AddHiddenCell(0, kCellShift, QString::number(shift));
+    return true;
+}
+
+bool CEventPanelDlg::HasPlaybackRight() const
+{
+    CAccount account;
+    return !g_bLoggedOut && CurrentAccount(account) && account.HasAuthority_Playback();
+}
+
+bool CEventPanelDlg::NvrExists(const QString& nvrId) const
+{
+    CDeviceManager* devices = m_context.devices ? m_context.devices() : nullptr;
+    CDevice* nvr = nullptr;
+    return devices && !nvrId.isEmpty() && devices->FindDevice(nvrId, nvr) && nvr;
+}
+
+void CEventPanelDlg::ShowNvrDeleted(bool later)
+{
+    const QString text = Str(693).replace(
+        QStringLiteral("%1"), m_context.productName ? m_context.productName() : QString());
+    if (!later) {
+        MessageBox::Show(this, text);
+        return;
+    }
+    // From a menu or a command the box comes after the request has returned.
+    QPointer<CEventPanelDlg> self(this);
+    QTimer::singleShot(0, this, [self, text] {
+        if (self)
+            MessageBox::Show(self, text);
+    });
+}
+
+void CEventPanelDlg::OnListClick(int row, int column)
+{
+    if (row < 0 || column != 0)
+        return;
+    const QString nvrId = m_list->GetCellText(row, kCellNvrId);
+    if (nvrId.isEmpty() || !HasPlaybackRight())
+        return;
+    if (!NvrExists(nvrId)) {
+        ShowNvrDeleted(false);
+        return;
+    }
+    m_list->setCurrentItem(m_list->topLevelItem(row));
+    QPointer<CEventPanelDlg> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->OnCommand(32892);
+    });
+}
+
+void CEventPanelDlg::OnListDoubleClick(int row, int column)
+{
+    if (!HasPlaybackRight() || row < 0 || column == 0)
+        return;
+    m_list->setCurrentItem(m_list->topLevelItem(row));
+    const QString nvrId = m_list->GetCellText(row, kCellNvrId);
+    if (nvrId.isEmpty())
+        return;
+    if (!NvrExists(nvrId)) {
+        ShowNvrDeleted(false);
+        return;
+    }
+    QPointer<CEventPanelDlg> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->OnCommand(32892);
+    });
+}
+
+QMenu* CEventPanelDlg::BuildRowMenu()
+{
+    if (!HasPlaybackRight())
+        return nullptr;
+    delete m_lastMenu;
+    m_lastMenu = new QMenu(this);
+    m_lastMenu->setObjectName(QStringLiteral("657"));
+    QMenu* sub = m_lastMenu->addMenu(Str(407));
+    const struct {
+        int id;
+        QString text;
+    } items[] = { { 32901, Str(703).replace(QStringLiteral("%1"), QStringLiteral("30")) },
+        { 32904, Str(704).replace(QStringLiteral("%1"), QStringLiteral("1")) },
+        { 32903, Str(704).replace(QStringLiteral("%1"), QStringLiteral("5")) } };
+    for (const auto& item : items) {
+        QAction* action = sub->addAction(item.text);
+        action->setObjectName(QString::number(item.id));
+        const int id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    }
+    return m_lastMenu;
+}
+
+bool CEventPanelDlg::OnCommand(int id)
+{
+    if (!m_context.devices || !m_context.devices())
+        return false;
+    switch (id) {
+    case 32892:
+        RequestInstantPlayback(6);
+        return true;
+    case 32901:
+        RequestInstantPlayback(30);
+        return true;
+    case 32904:
+        RequestInstantPlayback(60);
+        return true;
+    case 32903:
+        RequestInstantPlayback(300);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CEventPanelDlg::RequestInstantPlayback(int seconds)
+{
+    CDeviceManager* devices = m_context.devices ? m_context.devices() : nullptr;
+    QTreeWidgetItem* current = m_list->currentItem();
+    if (!devices || !current)
+        return false;
+    const int row = m_list->indexOfTopLevelItem(current);
+    if (row < 0)
+        return false;
+    const QString nvrId = m_list->GetCellText(row, kCellNvrId);
+    const QString cameraId = m_list->GetCellText(row, kCellCameraId);
+    InstantPlaybackRequest request;
+    request.cameraKey = nvrId.isEmpty() ? cameraId : QStringLiteral("%1/%2").arg(nvrId, cameraId);
+    request.time = m_list->GetCellText(row, kCellTimeText);
+    request.shift = m_list->GetCellText(row, kCellShift).toInt();
+    request.seconds = seconds;
+    if (!NvrExists(nvrId)) {
+        ShowNvrDeleted(true);
+        return false;
+    }
+    CSiteInfo* channel = nullptr;
+    if (!devices->FindChannel(request.cameraKey, channel) || !channel)
+        return false;
+    if (m_context.requestPlayback)
+        m_context.requestPlayback(request);
+    return true;
+}
+
+} // namespace vyra

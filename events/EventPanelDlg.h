@@ -1,0 +1,104 @@
+#pragma once
+// The event panel (pane 402): the events of alarmed devices, newest on top. Once a second it
+// takes every key waiting in g_alarmedSitesForPanel, looks the device up, and adds one row per
+// key whose device is ticked for events, whose event type the current-event mask lets through
+// and which the current user may see. From a row the operator asks for an instant playback of
+// the camera: the panel hands the request (channel key and request fields, never a device
+// pointer) to the main window.
+//
+// UI thread only; the timer holds g_alarmedSitesForPanelLock for its whole pass.
+
+#include "events/EventPanelRules.h"
+#include "platform/ui/WindowTimers.h"
+
+#include <QIcon>
+#include <QWidget>
+
+#include <functional>
+
+class CBasicListCtrl;
+class CAccount;
+class CDeviceManager;
+class QMenu;
+
+namespace vyra {
+
+class CVyraClientControl;
+
+class CEventPanelDlg : public QWidget, public WindowTimers {
+    Q_OBJECT
+public:
+    // Cell kinds of a row: 18-23 and 26 are shown, 24, 25, 27 and 28 are hidden.
+    enum Cell {
+        kCellPlayback = 18,
+        kCellName = 19,
+        kCellNvrTime = 20,
+        kCellType = 22,
+        kCellDescription = 23,
+        kCellNvrId = 24,
+        kCellCameraId = 25,
+        kCellLocalTime = 26,
+        kCellTimeText = 27,
+        kCellShift = 28,
+    };
+    static constexpr int kListId = 1172;
+
+    // What the panel needs of the program; each may be unset.
+    struct Context {
+        // The document's devices; null without a document (the panel then does nothing).
+        std::function<CDeviceManager*()> devices;
+        // Posts command 32892 with the request to the main window.
+        std::function<void(const InstantPlaybackRequest&)> requestPlayback;
+        // Called once per timer pass that added rows (the sound alarm).
+        std::function<void(int rowsAdded)> rowsAdded;
+        // The product name for message 693.
+        std::function<QString()> productName;
+    };
+
+    explicit CEventPanelDlg(QWidget* parent = nullptr);
+    ~CEventPanelDlg() override;
+
+    void SetOwner(CVyraClientControl* owner) { m_owner = owner; }
+    void SetContext(Context context) { m_context = std::move(context); }
+
+    // The language change: the six column headings again.
+    void OnLanguageChanged();
+    // Asks the main window to play back the camera of the first selected row.
+    bool RequestInstantPlayback(int seconds);
+    // Commands 32892 (6 s), 32901 (30 s), 32904 (60 s), 32903 (300 s); false for others and
+    // without a document.
+    bool OnCommand(int id);
+
+    // One pass of timer 0; returns the number of rows added.
+    int ProcessPendingEvents();
+
+    // The click handlers of the list (row, column as shown).
+    void OnListClick(int row, int column);
+    void OnListDoubleClick(int row, int column);
+    // The context menu of a row (null without the playback right); the caller shows it.
+    QMenu* BuildRowMenu();
+
+    CBasicListCtrl* List() const { return m_list; }
+    // The menu a right click showed last (tests).
+    QMenu* LastMenu() const { return m_lastMenu; }
+
+    void OnTimer(int id) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool AddRowForKey(CDeviceManager& devices, const QString& key, const CAccount* account);
+    bool HasPlaybackRight() const;
+    bool NvrExists(const QString& nvrId) const;
+    void ShowNvrDeleted(bool later);
+
+    CBasicListCtrl* m_list = nullptr;
+    CVyraClientControl* m_owner = nullptr;
+    Context m_context;
+    QIcon m_playbackIcon;
+    QMenu* m_lastMenu = nullptr;
+};
+
+} // namespace vyra

@@ -1,0 +1,268 @@
+// The main window's event panes (the event panel, pane 402, and the advanced event pane, pane
+// 429), the pane toggles 313 to 319, the on-screen text boxes 341 to 343 and the map pop-up
+// options 401, 647, 648 and 643.
+#include "mainframe/MainFrame.h"
+
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
+#include "app/VyraClientDoc.h"
+#include "events/EventPanelDlg.h"
+#include "events/EventSettingTabDlg.h"
+#include "events/EventTaskPanelAdvDlg.h"
+#include "events/IVADialog.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/CommandIds.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Text.h"
+#include "platform/ui/Command.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/RibbonBar.h"
+#include "runtime/Globals.h"
+
+#include <QPointer>
+
+namespace vyra {
+
+namespace {
+
+// A pane's texts in the dialog registry; the pane may go first.
+template <class Pane> class PaneStrings : public IDialog {
+public:
+    void ReloadString() override
+    {
+        if (pane)
+            pane->OnLanguageChanged();
+    }
+    QPointer<Pane> pane;
+};
+
+} // namespace
+
+struct CMainFrame::EventPanes {
+    PaneStrings<CEventPanelDlg> panelStrings;
+    PaneStrings<CEventTaskPanelAdvDlg> advStrings;
+    QPointer<CEventPanelDlg> panel;
+    QPointer<CEventTaskPanelAdvDlg> adv;
+    QPointer<CIVADialog> people;
+    CIIDialog* registry = nullptr;
+};
+
+void CMainFrame::EventPanesDeleter::operator()(EventPanes* panes) const
+{
+    if (panes && panes->registry) {
+        panes->registry->Unregister(&panes->panelStrings);
+        panes->registry->Unregister(&panes->advStrings);
+    }
+    delete panes;
+}
+
+void CMainFrame::CreateEventPanes()
+{
+    m_eventPanes.reset(new EventPanes);
+    m_eventPanes->registry = &m_dialogRegistry;
+    auto devices = [this]() -> CDeviceManager* {
+        CVyraClientDoc* doc = Document();
+        return doc ? &doc->GetDeviceManager() : nullptr;
+    };
+
+    auto* panel = new CEventPanelDlg(this);
+    panel->hide();
+    panel->SetOwner(&m_clientControl);
+    CEventPanelDlg::Context context;
+    context.devices = devices;
+    context.requestPlayback = [this](const InstantPlaybackRequest& request) {
+        PostCommand(this, cmd::kOpenInstantPlayback, QVariant::fromValue(request));
+    };
+    context.rowsAdded = [this](int) {
+        const QString seconds = Registry::GetValue(
+            Hive::CurrentUser, UserProductKey(), QStringLiteral("AlarmSoundSeconds"))
+                                    .value_or(QString());
+        SoundAlarm(seconds.isEmpty() ? 10 : AtoI(seconds));
+    };
+    context.productName = [] { return g_szProduct; };
+    panel->SetContext(std::move(context));
+    m_eventPanes->panel = panel;
+    m_eventPanes->panelStrings.pane = panel;
+    m_dialogRegistry.Register(&m_eventPanes->panelStrings);
+    SetPaneDialog(kPaneEvent, panel);
+
+    auto* adv = new CEventTaskPanelAdvDlg(this);
+    adv->hide();
+    adv->SetOwner(&m_clientControl);
+    adv->SetDevices(devices);
+    adv->SetPeopleCountingOpener([this] { OpenPeopleCounting(); });
+    m_eventPanes->adv = adv;
+    m_eventPanes->advStrings.pane = adv;
+    m_dialogRegistry.Register(&m_eventPanes->advStrings);
+    SetPaneDialog(kPaneAdvEvent, adv);
+    // The device messages 32897 to 32899 rebuild the pane's tree.
+    m_deviceMessageHooks.advEventPane = [this](int id, const QString& key) {
+        if (m_eventPanes && m_eventPanes->adv)
+            m_eventPanes->adv->Page()->OnCommand(id, key);
+    };
+    // After a change of user the tree shows what the new user may see.
+    AddUserRightsStep([this] {
+        if (m_eventPanes && m_eventPanes->adv)
+            m_eventPanes->adv->ApplyAccountRights();
+    });
+    AddShutdownStep(kShutdownPanes, QStringLiteral("people counting"), [this] {
+        if (m_eventPanes && m_eventPanes->people)
+            m_eventPanes->people->hide();
+    });
+}
+
+void CMainFrame::RegisterEventPaneCommands()
+{
+    RegisterCommand(319, [](int, const QVariant&) {});
+    RegisterCommandRange(cmd::kShowChannelName, cmd::kShowRecordingStatus,
+        [this](int id, const QVariant&) { OnToggleOsd(id); });
+    for (int id : { cmd::kAutoPopEvent, cmd::kAutoPopDI, cmd::kAutoPopNVRDI })
+        RegisterCommand(id, [this](int id, const QVariant&) { OnAutoPopCheck(id); });
+    RegisterCommand(cmd::kAutoRelieveAlarm, [this](int, const QVariant&) { OnAutoRelieveAlarm(); });
+}
+
+void CMainFrame::OnTogglePane(int id)
+{
+    static const struct {
+        int command;
+        int pane;
+        int flag;
+    } toggles[] = { { cmd::kDevicePanel, kPaneDevice, 0 }, { cmd::kToolPanel, kPaneTool, 1 },
+        { cmd::kTimelinePanel, kPaneTimeLine, 3 }, { cmd::kEventPanel, kPaneEvent, 2 },
+        { cmd::kEventPanelTools, kPaneAdvEvent, 4 }, { cmd::kMapPanel, kPaneMap, 6 } };
+    for (const auto& t : toggles) {
+        if (t.command != id)
+            continue;
+        // A pane that does not exist counts as closed: showing it only sets its flag.
+        const bool closed = !m_paneManager || m_paneManager->IsPaneClosed(t.pane);
+        if (closed) {
+            if (m_paneManager && m_paneManager->HasPane(t.pane)) {
+                m_paneManager->ShowPane(t.pane);
+                if (QWidget* window = m_paneManager->PaneWindow(t.pane))
+                    window->setFocus();
+            }
+            m_paneVisible[t.flag] = true;
+        } else {
+            m_paneManager->ClosePane(t.pane);
+            m_paneVisible[t.flag] = false;
+        }
+        if (id == cmd::kEventPanel)
+            EnableEventPanel(closed ? 1 : 0);
+        else if (id == cmd::kEventPanelTools)
+            EnableEventToolsPane(closed ? 1 : 0);
+        UpdatePaneToggles();
+        return;
+    }
+}
+
+void CMainFrame::OnToggleOsd(int id)
+{
+    CVyraClientDoc* doc = Document();
+    CViewerInfo* tile = nullptr;
+    if (!doc || !m_ribbon || m_strSelectedViewerID.isEmpty()
+        || !doc->GetViewerManager().FindByUUIDText(m_strSelectedViewerID, &tile) || !tile)
+        return;
+    const bool on = !m_ribbon->State(id).checked;
+    m_ribbon->SetChecked(id, on);
+    int apply = cmd::kApplyAllRecordState;
+    if (id == cmd::kShowChannelName) {
+        m_bOsdName = on;
+        apply = cmd::kApplyAllOsdName;
+    } else if (id == cmd::kShowChannelTime) {
+        m_bOsdTime = on;
+        apply = cmd::kApplyAllOsdTime;
+    } else {
+        m_bOsdRecord = on;
+    }
+    OnCommand(apply, {});
+    if (m_nCurrentTab == kRibbonTabLiveview)
+        doc->SaveLastProfile(false);
+}
+
+void CMainFrame::UpdateOsdChecks(bool name, bool time, bool record)
+{
+    if (!m_ribbon)
+        return;
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    const struct {
+        int id;
+        bool flag;
+        bool right;
+    } boxes[] = { { cmd::kShowChannelName, name, account.HasAuthority_LiveviewSetting_OSDName() },
+        { cmd::kShowChannelTime, time, account.HasAuthority_LiveviewSetting_OSDTime() },
+        { cmd::kShowRecordingStatus, record, account.HasAuthority_LiveviewSetting_RecordState() } };
+    for (const auto& box : boxes) {
+        if (!m_ribbon->HasCommand(box.id))
+            continue;
+        if (!m_ribbon->State(box.id).enabled && box.right)
+            m_ribbon->SetEnabled(box.id, true);
+        m_ribbon->SetChecked(box.id, box.flag);
+    }
+}
+
+void CMainFrame::EnableOsdChecks(bool enable)
+{
+    if (!m_ribbon)
+        return;
+    for (int id : { cmd::kShowChannelName, cmd::kShowChannelTime, cmd::kShowRecordingStatus }) {
+        if (!m_ribbon->HasCommand(id))
+            continue;
+        m_ribbon->SetEnabled(id, enable);
+        if (m_ribbon->State(id).checked)
+            m_ribbon->SetChecked(id, false);
+    }
+}
+
+void CMainFrame::OnAutoPopCheck(int id)
+{
+    if (!m_ribbon || !m_ribbon->HasCommand(id))
+        return;
+    const bool on = !m_ribbon->State(id).checked;
+    m_ribbon->SetChecked(id, on);
+    bool* flag = &m_bAutoPopEventWnd;
+    bool* other1 = &m_bAutoPopDIWnd;
+    bool* other2 = &m_bAutoPopNVRDIWnd;
+    if (id == cmd::kAutoPopDI) {
+        flag = &m_bAutoPopDIWnd;
+        other1 = &m_bAutoPopEventWnd;
+    } else if (id == cmd::kAutoPopNVRDI) {
+        flag = &m_bAutoPopNVRDIWnd;
+        other2 = &m_bAutoPopEventWnd;
+    }
+    *flag = on;
+    // The map views pop up cameras while any of the three options is on.
+    if (m_mapPopupHooks.setPopupTimers && (on || (!*other1 && !*other2)))
+        m_mapPopupHooks.setPopupTimers(on);
+}
+
+void CMainFrame::OnAutoRelieveAlarm()
+{
+    if (!m_ribbon || !m_ribbon->HasCommand(cmd::kAutoRelieveAlarm))
+        return;
+    const bool on = !m_ribbon->State(cmd::kAutoRelieveAlarm).checked;
+    m_ribbon->SetChecked(cmd::kAutoRelieveAlarm, on);
+    m_bAutoRelieveAlarm = on;
+    if (m_mapPopupHooks.setAutoClearAlarm)
+        m_mapPopupHooks.setAutoClearAlarm(on);
+}
+
+void CMainFrame::OpenPeopleCounting()
+{
+    if (!m_eventPanes)
+        return;
+    if (!m_eventPanes->people) {
+        auto* dialog = new CIVADialog(this);
+        dialog->SetDocumentQuery([this] { return Document() != nullptr; });
+        dialog->SetDatabasePath(
+            [] { return CVyraClientDoc::DataFolderPath() + QStringLiteral("/IVA/people.db"); });
+        dialog->SetOnCancel([this] { EnableUserInterface(true); });
+        m_eventPanes->people = dialog;
+    }
+    // The window stands alone; the rest of the program waits until it is closed.
+    EnableUserInterface(false);
+    m_eventPanes->people->show();
+    m_eventPanes->people->raise();
+}
+
+} // namespace vyra

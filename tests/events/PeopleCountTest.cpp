@@ -1,0 +1,144 @@
+// People counting on a database made from tests/data/events/people.sql through libsqlite3:
+// the load, the tree with its swatches, and the colour update of exactly one row.
+#include "events/IVADialog.h"
+#include "events/PeopleCountDb.h"
+#include "events/PeopleCountDevicePanel.h"
+#include "events/PeopleCountDlg.h"
+
+#include "devices/NVSInfo.h"
+
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+using namespace vyra;
+
+namespace {
+
+class PeopleCountTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("people.db"));
+        QFile sql(test::DataDir() + QStringLiteral("/events/people.sql"));
+        ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
+        Exec(sql.readAll());
+    }
+    void Exec(const QByteArray& sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+    QStringList Colors()
+    {
+        QStringList out;
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+            "SELECT NVRID, SiteID, InColor, OutColor FROM camera ORDER BY NVRID, SiteID", -1, &st,
+            nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << QStringLiteral("%1/%2 %3 %4")
+                       .arg(QString::fromUtf8(
+                           reinterpret_cast<const char*>(sqlite3_column_text(st, 0))))
+                       .arg(QString::fromUtf8(
+                           reinterpret_cast<const char*>(sqlite3_column_text(st, 1))))
+                       .arg(sqlite3_column_int(st, 2))
+                       .arg(sqlite3_column_int(st, 3));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+} // namespace
+
+TEST_F(PeopleCountTest, LoadReadsKnownDriversAndTheirCameras)
+{
+    CPeopleCountDb db;
+    ASSERT_TRUE(db.Load(path));
+    ASSERT_EQ(db.Nvrs().size(), 3u); // the unknown driver is skipped
+    EXPECT_EQ(db.Nvrs()[0]->GetName(), QStringLiteral("Lobby NVR"));
+    EXPECT_EQ(db.Nvrs()[0]->GetChannelCount(), 2);
+    EXPECT_EQ(db.Nvrs()[1]->GetNVRFamily(), 4);
+    EXPECT_EQ(db.InColor(QStringLiteral("site-2")), 65280);
+    EXPECT_EQ(db.OutColor(QStringLiteral("site-9")), CPeopleCountDb::kDefaultOutColor);
+    EXPECT_EQ(CPeopleCountDb::ToQColor(255), QColor(Qt::red));
+    EXPECT_EQ(CPeopleCountDb::ToQColor(0xFF0000), QColor(Qt::blue));
+    EXPECT_EQ(CPeopleCountDb::FromQColor(QColor(Qt::blue)), 0xFF0000);
+}
+
+TEST_F(PeopleCountTest, SaveColorChangesExactlyOneRow)
+{
+    const QStringList before = Colors();
+    EXPECT_TRUE(CPeopleCountDb::SaveColor(path, QStringLiteral("nvr-1/site-1"), 2, 0x123456));
+    QStringList expected = before;
+    expected.replaceInStrings(
+        QStringLiteral("nvr-1/site-1 255 16711680"), QStringLiteral("nvr-1/site-1 255 1193046"));
+    EXPECT_EQ(Colors(), expected);
+    // No such row, no NVR part, a quote in the key: nothing changes and the answer is false.
+    for (const char* key : { "nvr-9/site-1", "site-1", "/site-1", "nvr-1/site-1' OR '1'='1" })
+        EXPECT_FALSE(CPeopleCountDb::SaveColor(path, QString::fromLatin1(key), 1, 7)) << key;
+    EXPECT_EQ(Colors(), expected);
+    // A missing file is not made.
+    EXPECT_FALSE(CPeopleCountDb::SaveColor(
+        dir.filePath(QStringLiteral("none.db")), QStringLiteral("nvr-1/site-1"), 1, 7));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.db"))));
+}
+
+TEST_F(PeopleCountTest, PageTreeSwatchesAndAFailedLoadKeepsTheTree)
+{
+    CIVADialog dialog;
+    CPeopleCountDlg* page = dialog.Page();
+    page->SetDocumentQuery([] { return true; });
+    page->SetDatabasePath([this] { return path; });
+    ASSERT_TRUE(page->LoadPeopleDb());
+    page->BuildDeviceTree();
+    CPeopleCountDevicePanel* tree = page->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2); // the playback driver's NVR is not shown
+    QTreeWidgetItem* entrance = root->child(0)->child(0);
+    ASSERT_EQ(entrance->childCount(), 2);
+    QTreeWidgetItem* in = entrance->child(0);
+    QTreeWidgetItem* out = entrance->child(1);
+    EXPECT_EQ(in->text(0), QStringLiteral("In"));
+    EXPECT_EQ(in->icon(0).pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::red));
+    EXPECT_EQ(out->icon(0).pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::blue));
+
+    dialog.resize(640, 460);
+    EXPECT_TRUE(dialog.grab().save(test::ShotsDir() + QStringLiteral("/people-counting.png")));
+    // A colour chosen on the Out item is stored in its row.
+    tree->SetColorChooser([] { return QColor(0x56, 0x34, 0x12); });
+    EXPECT_TRUE(tree->OnDblClk(out));
+    EXPECT_TRUE(Colors().contains(QStringLiteral("nvr-1/site-1 255 1193046")));
+    tree->SetColorChooser([] { return QColor(); }); // Cancel
+    EXPECT_FALSE(tree->OnDblClk(in));
+    EXPECT_FALSE(tree->OnDblClk(root));
+
+    // Without the "nvr" table the load fails and the tree stays as it was.
+    Exec("DROP TABLE nvr;");
+    EXPECT_FALSE(page->LoadPeopleDb());
+    page->BuildDeviceTree();
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+
+    int cancelled = 0;
+    dialog.SetOnCancel([&] { ++cancelled; });
+    dialog.reject();
+    EXPECT_EQ(cancelled, 1);
+}
