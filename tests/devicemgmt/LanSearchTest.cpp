@@ -138,6 +138,7 @@ TEST(LanSearch, WebPortQueryAnsweredIgnoredAndUnanswered)
     std::vector<LanResponder::Device> devices = kDevices;
     devices[1].portMac = "00:1B:FE:40:00:99"; // answers in another device's name
     devices[2].answersPorts = false;
+    devices[2].model = "QV300";
     LanResponder responder(devices);
     const SearchNet net = LoopbackNet(responder.Port());
     struct Case {
@@ -146,8 +147,10 @@ TEST(LanSearch, WebPortQueryAnsweredIgnoredAndUnanswered)
     } cases[] = { { 0, 0 }, { 1, -2 }, { 2, -2 } };
     for (const Case& c : cases) {
         const auto raw = LanResponder::Reply(devices[size_t(c.device)]);
+        const auto reply = lansearch::ParseSearchReply(raw.data(), raw.size());
+        ASSERT_TRUE(reply) << c.device;
         SEARCH_DEVICE_INFO record;
-        record.FillFromSearchReply(*lansearch::ParseSearchReply(raw.data(), raw.size()));
+        record.FillFromSearchReply(*reply);
         record.timeoutMs = 400;
         QueryWebPort(record, net);
         EXPECT_EQ(record.result, c.result) << c.device;
