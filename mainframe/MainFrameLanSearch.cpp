@@ -5,11 +5,8 @@
 
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/ManualConnectDlg.h"
-#include "devicemgmt/search/Search.h"
 #include "mainframe/TimeSearchLaunch.h"
 #include "runtime/Globals.h"
-
-#include <QLatin1String>
 
 namespace vyra {
 
@@ -20,21 +17,6 @@ void RegisterLanSearch(CMainFrame* frame)
     if (control.GetBrandList().isEmpty())
         for (const QString& brand : LoadSearchBrands(g_strAppFolder, g_szBrand))
             control.AddBrandName(brand);
-    // VYRA_LAN_SEARCH_ADAPTER names the one adapter address rounds use (scripts/run.sh points
-    // it at the loopback responder of the simulator).
-    const QByteArray adapter = qgetenv("VYRA_LAN_SEARCH_ADAPTER");
-    if (!adapter.isEmpty()) {
-        SearchNet net = control.GetSearchNet();
-        const QString address = QString::fromLatin1(adapter);
-        net.adapters = [address] {
-            LOCAL_ADAPTER_INFO a;
-            a.dhcp = 0;
-            a.address = address;
-            a.netmask = QStringLiteral("255.0.0.0");
-            return std::vector<LOCAL_ADAPTER_INFO> { a };
-        };
-        control.SetSearchNet(net);
-    }
     // "Manual Connection" follows the sheet's other pages.
     frame->AddSettingsPage(100, 3102, 0, [frame]() -> PropertyPage* {
         return new CManualConnectDlg(frame->Devices());

@@ -211,7 +211,7 @@ TEST_F(DeviceGroupsTest, RenameDialogRenamesTheGroupAndTheLayout)
     EXPECT_EQ(m_host.sequences.Groups()[0]->Layouts()[1]->GetName(), "Gate view");
     m_page->BuildDeviceTree(); // the names come back from the document
     EXPECT_EQ(GroupTexts().value(2), " Gate view");
-    EXPECT_EQ(GroupTexts().value(6), "Lobby");
+    EXPECT_EQ(GroupTexts().value(5), "Lobby");
 }
 
 TEST_F(DeviceGroupsTest, ScreenshotForReview)
