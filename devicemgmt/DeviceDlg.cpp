@@ -114,6 +114,7 @@ void CDeviceDlg::BuildDeviceTree()
     m_deviceItems.clear();
     m_keyMap.clear();
     m_groupItems.clear();
+    SetSelectedLayoutItem(nullptr);
     m_tree->DeleteAllItemsAndData();
     m_findBox->ForgetGoneItems(m_deviceItems);
     const bool mainOnly = std::exchange(m_bMainListOnly, false);
@@ -314,6 +315,8 @@ void CDeviceDlg::DeleteItemWithChildren(QTreeWidgetItem* item)
         return;
     ForgetItem(item);
     m_groupItems.removeAll(item);
+    if (m_selectedLayoutItem && (m_selectedLayoutItem == item || item->indexOfChild(m_selectedLayoutItem) >= 0))
+        SetSelectedLayoutItem(nullptr);
     m_findBox->ForgetGoneItems(m_deviceItems);
     const bool blocked = m_tree->signalsBlocked();
     m_tree->blockSignals(true);

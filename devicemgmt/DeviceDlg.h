@@ -25,6 +25,7 @@ class CDevicePanel;
 class CFindControl;
 class CModifyNVRDlg;
 class CProgressBarDlg;
+class CSearchDevicesDlg;
 class IDeviceTabHost;
 class QTreeWidgetItem;
 struct DeviceTreeNode;
@@ -95,6 +96,12 @@ public:
     bool ShowModifyDialog();
     bool ShowFindDialog();
     bool ShowAboutDialog();
+    // The LAN search dialog (made on first use).
+    bool ShowSearchDevicesDialog();
+    CSearchDevicesDlg* SearchDialog() const { return m_searchDlg; }
+    // A device of that address was added (released false) or deleted (released true): the
+    // search dialog's rows follow.
+    void SyncSearchList(const QString& address, CDevice* device, bool released);
     // 0, or -1 when the device is unknown.
     int AddDeviceItem(const QString& id);
     bool ReconnectSelectedDevice();
@@ -117,6 +124,10 @@ public:
     bool DeleteSelectedGroup();
     bool DeleteSelectedGroupLayouts();
     bool RenameSelectedGroupItem();
+    // The layout item whose layout the live view shows for editing; null when none.
+    QTreeWidgetItem* SelectedLayoutItem() const { return m_selectedLayoutItem; }
+    // The group and layout GUIDs of that item.
+    bool SelectedGroupLayout(QString& groupGuid, QString& layoutGuid) const;
 
     // ---- tree gestures (from CDevicePanel)
     void OnTreeSelectionChanged(QTreeWidgetItem* item, bool byMouse);
@@ -139,6 +150,8 @@ private:
     QTreeWidgetItem* AddNode(const DeviceTreeNode& node, QTreeWidgetItem* parent);
     void AddNVRChildren(CDevice* device, QTreeWidgetItem* parent);
     void AddGroupItems();
+    void SetSelectedLayoutItem(QTreeWidgetItem* item);
+    void OnGroupItemSelected(QTreeWidgetItem* item);
     void ForgetItem(QTreeWidgetItem* item);
     void ForgetDeviceItems(const QString& id, bool includeNvr);
     void DeleteItemWithChildren(QTreeWidgetItem* item);
@@ -152,11 +165,16 @@ private:
     CModifyNVRDlg* m_modifyDlg = nullptr;
     CFindControl* m_findBox = nullptr;
     CProgressBarDlg* m_busyBox = nullptr;
+    CSearchDevicesDlg* m_searchDlg = nullptr;
     int m_nTreeMode = 0;
     bool m_bMainListOnly = false;
     bool m_bFirstShow = false;
     bool m_bBusy = false;
     QList<QTreeWidgetItem*> m_groupItems;
+    QTreeWidgetItem* m_selectedLayoutItem = nullptr;
+    // Set until a group item is selected; then the operator's live view is stored first and
+    // restored when the device root is selected again.
+    bool m_bLiveviewReturn = true;
     QList<QTreeWidgetItem*> m_deviceItems;
     std::map<QString, QTreeWidgetItem*> m_keyMap;
 };

@@ -10,6 +10,8 @@
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 
+#include <utility>
+
 void CDeviceDlg::OnTreeSelectionChanged(QTreeWidgetItem* item, bool)
 {
     if (!m_host || !item || m_tree->IsClearing())
@@ -19,8 +21,8 @@ void CDeviceDlg::OnTreeSelectionChanged(QTreeWidgetItem* item, bool)
         SetFindStartItem(item);
         QTreeWidgetItem* top = CDevicePanel::TopLevelOf(item);
         if (CDevicePanel::ItemSelectedIcon(top) == devtree::kIconGroupRoot) {
-            // The group part: the layouts are edited there, not the devices.
-            m_host->ShowNoDeviceInfo();
+            // The group part: a selected layout is shown for editing.
+            OnGroupItemSelected(item);
             return;
         }
         CDevice* device = DeviceOf(item);
@@ -41,6 +43,10 @@ void CDeviceDlg::OnTreeSelectionChanged(QTreeWidgetItem* item, bool)
         if (item == m_tree->topLevelItem(0)) {
             m_host->ShowNoDeviceInfo();
             SetFindStartKey(QString());
+            SetSelectedLayoutItem(nullptr);
+            // Back from the group part: the operator's own live view returns.
+            if (!std::exchange(m_bLiveviewReturn, true))
+                m_host->ShowLiveviewProfile();
             m_host->EnableDisplayModeGroup(true);
             m_host->EnableAllViews(true);
         }

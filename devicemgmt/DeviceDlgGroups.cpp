@@ -1,40 +1,254 @@
-// The group-management part of the device tree (live-view page): sequence groups and their
-// layouts.
+// The group-management part of the device tree (live-view page): the sequence groups of the
+// document and their layouts, with add, delete and rename, and the layout shown for editing
+// while its item is selected.
 #include "devicemgmt/DeviceDlg.h"
 
+#include "accounts/Account.h"
 #include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/DeviceTreeIcons.h"
 #include "devicemgmt/DeviceTreeItem.h"
+#include "liveview/SeqGroupInfo.h"
+#include "liveview/SeqLayoutInfo.h"
+#include "liveview/SeqManager.h"
+#include "liveview/SeqRenameDlg.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
 #include "platform/ui/StringTable.h"
+
+#include <utility>
+
+namespace {
+
+CDeviceTreeItem* InsertGroupItem(CDevicePanel* tree, QTreeWidgetItem* parent, const QString& id,
+    const QString& name, int kind)
+{
+    CDeviceTreeItem* item = tree->InsertItem(
+        name, kind == CGroupItemInfo::KindGroup ? devtree::kIconGroup : devtree::kIconLayout,
+        parent);
+    item->m_group = std::make_unique<CGroupItemInfo>();
+    item->m_group->m_strID = id;
+    item->m_group->m_strName = name;
+    item->m_group->m_nKind = kind;
+    return item;
+}
+
+} // namespace
 
 void CDeviceDlg::AddGroupItems()
 {
     CDeviceTreeItem* root
         = m_tree->InsertItem(vyra::StringTable::Load(344), devtree::kIconGroupRoot, nullptr);
     m_groupItems.append(root);
+    CSeqManager* sequences = m_host ? m_host->Sequences() : nullptr;
+    if (!sequences)
+        return;
+    for (int g = 0; g < sequences->GetGroupCount(); ++g) {
+        QString guid;
+        CSeqGroupInfo* group = nullptr;
+        if (!sequences->GetGroupGUID(unsigned(g), guid) || !sequences->FindGroup(guid, &group))
+            continue;
+        QTreeWidgetItem* parent = FindGroupRootItem();
+        if (!parent)
+            return;
+        CDeviceTreeItem* groupItem = InsertGroupItem(
+            m_tree, parent, guid, group->GetName(), CGroupItemInfo::KindGroup);
+        m_groupItems.append(groupItem);
+        for (int l = 0; l < group->GetLayoutCount(); ++l) {
+            QString layoutGuid;
+            CSeqLayoutInfo* layout = nullptr;
+            if (!group->GetLayoutGUID(unsigned(l), layoutGuid)
+                || !group->FindLayout(layoutGuid, &layout))
+                continue;
+            m_groupItems.append(InsertGroupItem(
+                m_tree, groupItem, layoutGuid, layout->GetName(), CGroupItemInfo::KindLayout));
+        }
+    }
 }
 
 bool CDeviceDlg::AddSequenceGroup()
 {
-    return false;
+    CSeqManager* sequences = m_host ? m_host->Sequences() : nullptr;
+    if (!sequences || !FindGroupRootItem())
+        return false;
+    QString guid;
+    if (!sequences->AddGroup(guid))
+        return false;
+    BuildDeviceTree();
+    m_host->SaveSettings();
+    m_host->FillSequenceCombos();
+    return true;
 }
 
 bool CDeviceDlg::AddSequenceLayout()
 {
-    return false;
+    CSeqManager* sequences = m_host ? m_host->Sequences() : nullptr;
+    CGroupItemInfo* data = CDevicePanel::GroupData(m_tree->FirstSelectedItem());
+    CSeqGroupInfo* group = nullptr;
+    if (!sequences || !data || data->m_nKind != CGroupItemInfo::KindGroup
+        || !sequences->FindGroup(data->m_strID, &group))
+        return false;
+    QString guid;
+    if (!group->AddLayout(guid))
+        return false;
+    BuildDeviceTree();
+    m_host->SaveSettings();
+    m_host->UpdateSequenceLayoutCombo();
+    return true;
 }
 
 bool CDeviceDlg::DeleteSelectedGroup()
 {
-    return false;
+    CSeqManager* sequences = m_host ? m_host->Sequences() : nullptr;
+    CGroupItemInfo* data = CDevicePanel::GroupData(m_tree->FirstSelectedItem());
+    // A layout's GUID names no group: nothing happens.
+    if (!sequences || !data || !sequences->RemoveGroup(data->m_strID))
+        return false;
+    BuildDeviceTree();
+    m_host->SaveSettings();
+    m_host->FillSequenceCombos();
+    return true;
 }
 
 bool CDeviceDlg::DeleteSelectedGroupLayouts()
 {
-    return false;
+    CSeqManager* sequences = m_host ? m_host->Sequences() : nullptr;
+    if (!sequences)
+        return false;
+    const QList<QTreeWidgetItem*> selected = m_tree->SelectedItemsInOrder();
+    if (selected.isEmpty())
+        return false;
+    m_host->EnableUserInterface(false);
+    bool lastOfGroup = false;
+    bool alsoFirst = false;
+    QTreeWidgetItem* previous = nullptr;
+    for (QTreeWidgetItem* item : selected) {
+        CGroupItemInfo* data = CDevicePanel::GroupData(item);
+        QTreeWidgetItem* parent = item->parent();
+        CGroupItemInfo* group = CDevicePanel::GroupData(parent);
+        if (!data || data->m_nKind != CGroupItemInfo::KindLayout || !group)
+            continue;
+        const int index = parent->indexOfChild(item);
+        if (index == parent->childCount() - 1) {
+            lastOfGroup = true;
+            previous = index > 0 ? parent->child(index - 1) : nullptr;
+            alsoFirst = alsoFirst || index == 0;
+        }
+        sequences->RemoveLayout(group->m_strID, data->m_strID);
+        // The cells may show the layout being edited: every stream stops, every tile goes.
+        m_host->DisableAllLiveview();
+        if (CViewerManager* viewers = m_host->Viewers()) {
+            for (int i = 0; i < viewers->GetCount(); ++i) {
+                CViewerInfo* tile = nullptr;
+                if (viewers->GetAt(i, &tile) && tile)
+                    if (CDevice* device = FindDevice(tile->GetDeviceID()))
+                        m_host->UpdateDeviceTreeState(device, true);
+            }
+            viewers->RemoveAll();
+        }
+        m_host->RedrawLiveViews();
+        DeleteItemWithChildren(item);
+    }
+    if (lastOfGroup) {
+        QTreeWidgetItem* next = alsoFirst || !previous ? m_tree->topLevelItem(0) : previous;
+        if (next)
+            m_tree->SelectItem(next);
+    }
+    m_host->EnableUserInterface(true);
+    m_host->SaveSettings();
+    m_host->UpdateSequenceLayoutCombo();
+    return true;
 }
 
 bool CDeviceDlg::RenameSelectedGroupItem()
 {
-    return false;
+    QTreeWidgetItem* item = m_tree->FirstSelectedItem();
+    CGroupItemInfo* data = CDevicePanel::GroupData(item);
+    if (!item || item == m_tree->topLevelItem(0)
+        || CDevicePanel::ItemSelectedIcon(item) == devtree::kIconGroupRoot || !data)
+        return false;
+    SeqRenameHooks hooks;
+    hooks.isWallTab = [this] { return m_host && m_host->CurrentTab() == 294; };
+    hooks.renameGroupItem = [this](QTreeWidgetItem* target, const QString& name) {
+        CGroupItemInfo* info = CDevicePanel::GroupData(target);
+        CSeqManager* sequences = m_host ? m_host->Sequences() : nullptr;
+        if (!info || !sequences)
+            return;
+        if (info->m_nKind == CGroupItemInfo::KindGroup) {
+            CSeqGroupInfo* group = nullptr;
+            if (!sequences->FindGroup(info->m_strID, &group))
+                return;
+            group->SetName(name);
+        } else {
+            CGroupItemInfo* owner = CDevicePanel::GroupData(target->parent());
+            CSeqGroupInfo* group = nullptr;
+            CSeqLayoutInfo* layout = nullptr;
+            if (!owner || !sequences->FindGroup(owner->m_strID, &group)
+                || !group->FindLayout(info->m_strID, &layout))
+                return;
+            layout->SetName(name);
+        }
+        info->m_strName = name;
+        target->setText(0, name);
+        m_host->FillSequenceCombos();
+    };
+    hooks.saveSettings = [this] {
+        if (m_host)
+            m_host->SaveSettings();
+    };
+    CSeqRenameDlg dialog(hooks, nullptr);
+    dialog.SetItem(item);
+    dialog.SetKind(data->m_nKind);
+    dialog.exec();
+    return true;
+}
+
+bool CDeviceDlg::SelectedGroupLayout(QString& groupGuid, QString& layoutGuid) const
+{
+    CGroupItemInfo* layout = CDevicePanel::GroupData(m_selectedLayoutItem);
+    CGroupItemInfo* group
+        = CDevicePanel::GroupData(m_selectedLayoutItem ? m_selectedLayoutItem->parent() : nullptr);
+    if (!layout || !group)
+        return false;
+    groupGuid = group->m_strID;
+    layoutGuid = layout->m_strID;
+    return true;
+}
+
+void CDeviceDlg::SetSelectedLayoutItem(QTreeWidgetItem* item)
+{
+    if (item == m_selectedLayoutItem)
+        return;
+    m_selectedLayoutItem = item;
+    if (m_host)
+        m_host->SetSelectedGroupLayout(item);
+}
+
+void CDeviceDlg::OnGroupItemSelected(QTreeWidgetItem* item)
+{
+    if (std::exchange(m_bLiveviewReturn, false))
+        m_host->RefreshLiveviewLayouts();
+    m_host->ShowNoDeviceInfo();
+    CGroupItemInfo* data = CDevicePanel::GroupData(item);
+    if (data) {
+        QString key = data->m_strID;
+        if (data->m_nKind == CGroupItemInfo::KindLayout) {
+            CGroupItemInfo* group = CDevicePanel::GroupData(item->parent());
+            key = (group ? group->m_strID : QString()) + QLatin1Char('/') + data->m_strID;
+        }
+        CAccount account;
+        CurrentAccount(account);
+        if (!account.IsNVRAllowed(key))
+            return;
+    }
+    if (data && data->m_nKind == CGroupItemInfo::KindLayout) {
+        m_host->EnableDisplayModeGroup(true);
+        m_host->EnableAllViews(true);
+        SetSelectedLayoutItem(item);
+        return;
+    }
+    m_host->EnableDisplayModeGroup(false);
+    m_host->EnableAllViews(true);
+    m_host->UpdateSequenceLayoutCombo();
+    SetSelectedLayoutItem(nullptr);
 }

@@ -12,6 +12,7 @@
 #include "devicemgmt/DeviceTreeItem.h"
 #include "devicemgmt/FindControl.h"
 #include "devicemgmt/ModifyNVRDlg.h"
+#include "devicemgmt/SearchDevicesDlg.h"
 #include "devices/DeviceClock.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
@@ -154,6 +155,26 @@ bool CDeviceDlg::ShowAboutDialog()
     return true;
 }
 
+bool CDeviceDlg::ShowSearchDevicesDialog()
+{
+    vyra::CVyraClientControl* control = m_host ? m_host->ClientControl() : nullptr;
+    if (!control)
+        return false;
+    if (!m_searchDlg) {
+        m_searchDlg = new CSearchDevicesDlg(this, control, this);
+        m_searchDlg->setWindowFlag(Qt::Dialog);
+    }
+    m_searchDlg->show();
+    m_searchDlg->raise();
+    return true;
+}
+
+void CDeviceDlg::SyncSearchList(const QString& address, CDevice* device, bool released)
+{
+    if (m_searchDlg)
+        m_searchDlg->SyncDevice(address, device, released);
+}
+
 bool CDeviceDlg::ShowModifyDialog()
 {
     QTreeWidgetItem* item = m_tree->FirstSelectedItem();
@@ -190,6 +211,7 @@ int CDeviceDlg::AddDeviceItem(const QString& id)
     item->m_device->m_strKey = id;
     m_deviceItems.append(item);
     m_keyMap[id] = item;
+    SyncSearchList(device->GetIP(), device, false);
     m_host->Devices()->UpdateDeviceCopy(id, device, 1);
     m_host->SetupCameraEventDispatch();
     AddNVRChildren(device, item);
@@ -452,6 +474,7 @@ bool CDeviceDlg::DeleteSelectedDevices()
     vyra::Trace(QStringLiteral("==========All Device Disconnect done!!=========="));
     CViewerManager* viewers = m_host->Viewers();
     for (const auto& [id, device] : deletion) {
+        SyncSearchList(device->GetIP(), nullptr, true);
         m_host->RemoveMapSitesOfDevice(id);
         devices->UpdateDeviceCopy(id, nullptr, 2);
         RemoveDeviceTiles(viewers, device);
@@ -483,6 +506,17 @@ bool CDeviceDlg::OnCommand(int id, const QVariant& arg)
         if (!device)
             return true;
         const QString deviceId = device->GetID();
+        // The search list frees the address when no other device of the list shares it.
+        int sharing = 0;
+        for (int i = 0; i < devices->GetDeviceCount(false); ++i) {
+            QString other;
+            CDevice* d = nullptr;
+            if (devices->GetDeviceID(i, other, false) && devices->FindDevice(other, d) && d
+                && d->GetIP() == device->GetIP())
+                ++sharing;
+        }
+        if (sharing <= 1)
+            SyncSearchList(device->GetIP(), nullptr, true);
         ForgetDeviceItems(deviceId, true);
         devices->RemoveDevice(deviceId);
         m_host->RedrawLiveViews();
@@ -564,6 +598,7 @@ void CDeviceDlg::OnPanelCommand(int id)
     case 32826:
         DeleteSelectedGroup();
         return;
+    case 32817: // "Delete" of several group items: the selected layouts go
     case 32827:
         DeleteSelectedGroupLayouts();
         return;

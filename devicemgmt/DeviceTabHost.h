@@ -8,8 +8,13 @@
 
 class CDevice;
 class CDeviceManager;
+class CSeqManager;
 class CViewerManager;
+class QTreeWidgetItem;
 class QWidget;
+namespace vyra {
+class CVyraClientControl;
+}
 
 class IDeviceTabHost {
 public:
@@ -61,8 +66,20 @@ public:
     virtual void ShowAccountManager() { }
     virtual void ShowAbout() { }
     virtual void OpenWebPage(const QString&) { }
+    // The program's client control (LAN search, found devices); null without one.
+    virtual vyra::CVyraClientControl* ClientControl() { return nullptr; }
 
     // ---- group management (live-view page)
+    // The document's sequence groups; null while there is no document.
+    virtual CSeqManager* Sequences() { return nullptr; }
+    virtual void UpdateSequenceLayoutCombo() { }
+    // A layout item of the group tree was selected (its layout is shown for editing), or none
+    // is any longer (null: the item is gone or another item was selected).
+    virtual void SetSelectedGroupLayout(QTreeWidgetItem*) { }
+    // Before the first group layout is shown: the operator's live view is stored, and it comes
+    // back when the device root is selected again.
+    virtual void RefreshLiveviewLayouts() { }
+    virtual void ShowLiveviewProfile() { }
     virtual void EnableDisplayModeGroup(bool) { }
     virtual void EnableAllViews(bool) { }
     virtual void FillSequenceCombos() { }

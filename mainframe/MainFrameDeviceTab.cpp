@@ -6,6 +6,7 @@
 #include "app/VyraClientDoc.h"
 #include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceItemInfo.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/FindControl.h"
@@ -13,12 +14,16 @@
 #include "devices/DeviceManager.h"
 #include "devices/DeviceMessages.h"
 #include "liveview/LiveviewView.h"
+#include "mainframe/FrameSelection.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QUrl>
 
 namespace vyra {
+
+// MainFrameLanSearch.cpp
+void RegisterLanSearch(CMainFrame* frame);
 
 // The device tab's windows read their texts again after a language change.
 struct DeviceTabTexts final : IDialog {
@@ -97,6 +102,22 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     {
         m_frame->UpdateDeviceTreeState(device, ignoreTiles);
     }
+    CSeqManager* Sequences() override
+    {
+        CVyraClientDoc* doc = m_frame->Document();
+        return doc ? &doc->GetSeqManager() : nullptr;
+    }
+    void FillSequenceCombos() override { m_frame->FillSequenceCombos(); }
+    void UpdateSequenceLayoutCombo() override { m_frame->UpdateSequenceLayoutCombo(); }
+    void SetSelectedGroupLayout(QTreeWidgetItem* item) override
+    {
+        g_hSelectedGroupItem = item;
+        if (item)
+            m_frame->ShowSelectedGroupLayout();
+    }
+    void RefreshLiveviewLayouts() override { m_frame->RefreshLiveviewLayouts(); }
+    void ShowLiveviewProfile() override { m_frame->ShowLiveviewProfile(); }
+    vyra::CVyraClientControl* ClientControl() override { return &m_frame->GetClientControl(); }
     void ShowNoDeviceInfo() override { m_frame->ShowNoDeviceInfo(); }
     void ShowDeviceInfo(CDevice* nvr) override { m_frame->ShowDeviceInfo(nvr); }
     void ShowCameraInfo(CDevice* device) override { m_frame->ShowCameraInfo(device); }
@@ -152,6 +173,40 @@ void CMainFrame::CreateDeviceTab()
         m_deviceTab->BuildDeviceTree();
     });
     RegisterDeviceReports();
+    // The frame's sequence-tree commands act on the group part of the device tab.
+    SequenceHooks& h = m_sequenceHooks;
+    h.addSequenceGroup = [this] { return m_deviceTab && m_deviceTab->AddSequenceGroup(); };
+    h.deleteSelectedGroup = [this] { return m_deviceTab && m_deviceTab->DeleteSelectedGroup(); };
+    h.renameSelectedGroupItem = [this] {
+        if (m_deviceTab)
+            m_deviceTab->RenameSelectedGroupItem();
+    };
+    h.addSequenceLayout = [this] {
+        if (m_deviceTab)
+            m_deviceTab->AddSequenceLayout();
+    };
+    h.deleteSelectedGroupLayouts = [this] {
+        if (m_deviceTab)
+            m_deviceTab->DeleteSelectedGroupLayouts();
+    };
+    h.selectGroupRoot = [this] {
+        if (!m_deviceTab)
+            return;
+        QTreeWidgetItem* item = m_bSequenceRunning ? m_deviceTab->FindGroupRootItem() : nullptr;
+        if (!item)
+            item = m_deviceTab->Tree()->topLevelItem(0);
+        if (item)
+            m_deviceTab->Tree()->SelectItem(item);
+    };
+    h.selectedGroupLayout = [this](QString& groupGuid, QString& layoutGuid) {
+        return m_deviceTab && m_deviceTab->SelectedGroupLayout(groupGuid, layoutGuid);
+    };
+    h.selectedDeviceKey = [this] {
+        CDeviceItemInfo* data = m_deviceTab
+            ? CDevicePanel::DeviceData(m_deviceTab->Tree()->FirstSelectedItem())
+            : nullptr;
+        return data ? data->m_strKey : QString();
+    };
     AddUserRightsStep([this] {
         if (m_deviceTab)
             m_deviceTab->RefreshForUser();
@@ -160,6 +215,7 @@ void CMainFrame::CreateDeviceTab()
     AddShutdownStep(kShutdownPanes, QStringLiteral("device tab texts"), [this] {
         if (m_deviceTabHost && m_deviceTabHost->m_texts)
             m_dialogRegistry.Unregister(m_deviceTabHost->m_texts.get());
+        g_hSelectedGroupItem = nullptr;
     });
 }
 
@@ -222,6 +278,7 @@ void CMainFrame::RegisterDeviceTabCommands()
         if (CDeviceDlg* tab = page())
             tab->ReconnectSelectedDevice();
     });
+    RegisterLanSearch(this);
 }
 
 void CMainFrame::UpdateDeviceTreeState(CDevice* device, bool ignoreTiles)

@@ -1,0 +1,168 @@
+#include "devicemgmt/ManualConnectDlg.h"
+
+#include "controls/ProgressBarDlg.h"
+#include "controls/StateTreeCtrl.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kKeyRole = Qt::UserRole + 1;
+
+} // namespace
+
+CManualConnectDlg::CManualConnectDlg(CDeviceManager* devices, QWidget* parent)
+    : vyra::PropertyPage(parent)
+    , m_devices(devices)
+{
+    setObjectName(QString::number(kTemplateId));
+    setWindowTitle(QStringLiteral("Manual Connection"));
+    m_tree = new CStateTreeCtrl(this);
+    m_tree->setObjectName(QStringLiteral("1040"));
+    m_tree->setHeaderHidden(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tree);
+    FillTree();
+}
+
+int CManualConnectDlg::StateOfBits(int bits)
+{
+    switch (bits & 3) {
+    case 3:
+        return StatePartly;
+    case 1:
+        return StateTicked;
+    case 2:
+        return StateCleared;
+    default:
+        return StateNeutral;
+    }
+}
+
+void CManualConnectDlg::FillTree()
+{
+    m_tree->DeleteAllItemsWithData();
+    QTreeWidgetItem* root
+        = m_tree->InsertStateItem(QStringLiteral("My Vyra"), 2, 2, StateNeutral, nullptr);
+    QFont bold = root->font(0);
+    bold.setBold(true);
+    root->setFont(0, bold);
+    int bits = 0;
+    for (int i = 0; m_devices && i < m_devices->GetDeviceCount(false); ++i) {
+        QString id;
+        CDevice* device = nullptr;
+        if (m_devices->GetDeviceID(i, id, false) && m_devices->FindDevice(id, device) && device)
+            bits |= AddDeviceItems(device, root);
+    }
+    root->setExpanded(true);
+    if (bits & 3)
+        m_tree->SetItemStateIndex(root, StateOfBits(bits));
+}
+
+int CManualConnectDlg::AddDeviceItems(CDevice* device, QTreeWidgetItem* parent)
+{
+    int bits = 0;
+    if (device->GetType() == CDevice::TypeNVR) {
+        auto* nvr = static_cast<CNVSInfo*>(device);
+        QTreeWidgetItem* item = m_tree->InsertStateItem(device->GetName(), 0, 0, StateNeutral, parent);
+        item->setData(0, kKeyRole, device->GetID());
+        if (nvr->GetChannelCount() > 0) {
+            for (int c = 0; c < nvr->GetChannelCount(); ++c) {
+                QString channelId;
+                CSiteInfo* channel = nullptr;
+                if (!nvr->GetChannelID(c, channelId) || !nvr->FindChannel(channelId, channel) || !channel)
+                    continue;
+                const bool direct = channel->IsDirectMode();
+                bits |= direct ? 1 : 2;
+                QTreeWidgetItem* child = m_tree->InsertStateItem(
+                    channel->GetName(), 1, 1, direct ? StateTicked : StateCleared, item);
+                child->setData(0, kKeyRole, channelId);
+            }
+        } else {
+            for (int c = 0; c < nvr->GetChildCount(); ++c) {
+                QString childId;
+                CNVSInfo* child = nullptr;
+                if (nvr->GetChildID(c, childId) && nvr->FindChild(childId, child) && child)
+                    bits |= AddDeviceItems(child, item);
+            }
+        }
+        if (bits & 3)
+            m_tree->SetItemStateIndex(item, StateOfBits(bits));
+        item->setExpanded(true);
+        return bits;
+    }
+    QTreeWidgetItem* item = m_tree->InsertStateItem(device->GetName(), 0, 0, StateNeutral, parent);
+    item->setData(0, kKeyRole, device->GetID());
+    item->setExpanded(true);
+    m_tree->SetItemStateIndex(item, StateTicked);
+    return 1;
+}
+
+void CManualConnectDlg::apply()
+{
+    ApplyModes();
+}
+
+void CManualConnectDlg::ApplyModes()
+{
+    QTreeWidgetItem* root = m_tree->topLevelItem(0);
+    if (!root || !m_devices)
+        return;
+    // What each NVR's channels are to become, gathered here; the switches block, so they run
+    // on a worker while the busy box turns. Devices are held, so a delete cannot free them.
+    struct Switch {
+        std::shared_ptr<CSiteInfo> channel;
+        bool direct = false;
+    };
+    struct NvrWork {
+        std::shared_ptr<CDevice> nvr;
+        std::vector<Switch> switches;
+    };
+    std::vector<NvrWork> work;
+    std::function<void(QTreeWidgetItem*, CNVSInfo*, NvrWork&)> collect
+        = [&](QTreeWidgetItem* item, CNVSInfo* nvr, NvrWork& into) {
+              if (item->childCount() > 0) {
+                  for (int i = 0; i < item->childCount(); ++i)
+                      collect(item->child(i), nvr, into);
+                  return;
+              }
+              const QString key = item->data(0, kKeyRole).toString();
+              CSiteInfo* channel = nullptr;
+              if (!nvr->FindChannel(key, channel) || !channel)
+                  return;
+              if (auto held = nvr->FindChannelShared(key))
+                  into.switches.push_back({ held, m_tree->GetItemStateIndex(item) == StateTicked });
+          };
+    for (int i = 0; i < root->childCount(); ++i) {
+        QTreeWidgetItem* item = root->child(i);
+        std::shared_ptr<CDevice> device
+            = m_devices->FindDeviceShared(item->data(0, kKeyRole).toString());
+        if (!device || device->GetType() != CDevice::TypeNVR)
+            continue; // a camera of its own is left alone
+        NvrWork entry { device, {} };
+        collect(item, static_cast<CNVSInfo*>(device.get()), entry);
+        work.push_back(std::move(entry));
+    }
+    if (work.empty())
+        return;
+    CProgressBarDlg::RunWithBusyBox(this, [&work] {
+        for (NvrWork& entry : work) {
+            auto* nvr = static_cast<CNVSInfo*>(entry.nvr.get());
+            const int connection = nvr->GetConnectionID();
+            for (const Switch& s : entry.switches) {
+                if (s.direct)
+                    s.channel->SwitchToDirectMode();
+                else
+                    s.channel->SwitchToNVRMode(connection);
+            }
+            nvr->PlayChannels();
+        }
+    });
+}

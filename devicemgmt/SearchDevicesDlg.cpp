@@ -1,0 +1,595 @@
+#include "devicemgmt/SearchDevicesDlg.h"
+
+#include "controls/BasicListCtrl.h"
+#include "controls/ProgressBarDlg.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceTabHost.h"
+#include "devicemgmt/SearchLoginDlg.h"
+#include "devicemgmt/search/WebPortQuery.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <thread>
+
+using vyra::CVyraClientControl;
+
+namespace {
+
+const QString kAlreadyInSiteList = QStringLiteral("Already in Site List");
+
+} // namespace
+
+CSearchDevicesDlg::CSearchDevicesDlg(CDeviceDlg* owner, CVyraClientControl* control, QWidget* parent)
+    : QDialog(parent)
+    , m_owner(owner)
+    , m_control(control)
+{
+    setObjectName(QString::number(kTemplateId));
+    resize(747, 374);
+    m_list = new CBasicListCtrl(this);
+    m_list->setObjectName(QStringLiteral("1084"));
+    m_list->SetCheckBoxes(true);
+    m_list->setColumnCount(7);
+    const int widths[] = { 20, 30, 100, 90, 110, 90, 80 };
+    for (int c = 0; c < 7; ++c)
+        m_list->setColumnWidth(c, widths[c] * 3 / 2);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_userLabel = new QLabel(this);
+    m_userLabel->setObjectName(QStringLiteral("1085"));
+    m_passwordLabel = new QLabel(this);
+    m_passwordLabel->setObjectName(QStringLiteral("1086"));
+    m_userEdit = new QLineEdit(this);
+    m_userEdit->setObjectName(QStringLiteral("1087"));
+    m_passwordEdit = new QLineEdit(this);
+    m_passwordEdit->setObjectName(QStringLiteral("1088"));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    // The record keeps 29 characters; a longer text would be refused without a word.
+    m_userEdit->setMaxLength(29);
+    m_passwordEdit->setMaxLength(29);
+    m_applySelected = new QCheckBox(this);
+    m_applySelected->setObjectName(QStringLiteral("1101"));
+    m_searchAgain = new QPushButton(this);
+    m_searchAgain->setObjectName(QStringLiteral("61499"));
+    m_add = new QPushButton(this);
+    m_add->setObjectName(QStringLiteral("1093"));
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(m_list, 0, 0, 1, 6);
+    grid->addWidget(m_userLabel, 1, 0);
+    grid->addWidget(m_userEdit, 1, 1);
+    grid->addWidget(m_passwordLabel, 1, 2);
+    grid->addWidget(m_passwordEdit, 1, 3);
+    grid->addWidget(m_applySelected, 2, 0, 1, 4);
+    grid->addWidget(m_searchAgain, 1, 4);
+    grid->addWidget(m_add, 1, 5);
+
+    m_searchAgainTimer = new QTimer(this);
+    m_searchAgainTimer->setSingleShot(true);
+    connect(m_searchAgainTimer, &QTimer::timeout, this, [this] { m_searchAgain->setEnabled(true); });
+    m_editTimer = new QTimer(this);
+    m_editTimer->setInterval(100);
+    connect(m_editTimer, &QTimer::timeout, this, [this] {
+        m_applySelected->setEnabled(!m_userEdit->text().isEmpty() && !m_passwordEdit->text().isEmpty());
+    });
+    connect(m_searchAgain, &QPushButton::clicked, this, [this] {
+        if (m_control)
+            m_control->SetCurrentKey(QString());
+        StartSearchRound();
+        m_applySelected->setChecked(false);
+        m_userEdit->clear();
+        m_passwordEdit->clear();
+        m_userEdit->setFocus();
+    });
+    connect(m_add, &QPushButton::clicked, this, &CSearchDevicesDlg::OnAdd);
+    connect(m_applySelected, &QCheckBox::clicked, this, &CSearchDevicesDlg::OnApplySelected);
+    connect(m_userEdit, &QLineEdit::textEdited, this, &CSearchDevicesDlg::OnLoginEdited);
+    connect(m_passwordEdit, &QLineEdit::textEdited, this, &CSearchDevicesDlg::OnLoginEdited);
+    connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+        OnListClick(m_list->indexOfTopLevelItem(item), column);
+    });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
+        if (column != 0)
+            ConnectOne(m_list->indexOfTopLevelItem(item));
+    });
+    connect(m_list, &CBasicListCtrl::ListCommand, this, [this](int id) {
+        if (id == CBasicListCtrl::kListCommand)
+            UpdateAddButton();
+    });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QTreeWidgetItem* item = m_list->itemAt(pos);
+        SEARCH_DEVICE_INFO record;
+        const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
+        const QString mac = m_list->GetCellText(row, CellMAC);
+        if (row < 0 || m_list->columnAt(pos.x()) != 3 || !m_control
+            || !m_control->CopyFoundDevice(mac, record))
+            return;
+        m_control->SetCurrentKey(mac);
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("390"));
+        QAction* action = menu.addAction(QStringLiteral("IE Liveview"));
+        action->setObjectName(QStringLiteral("32787"));
+        connect(action, &QAction::triggered, this, &CSearchDevicesDlg::OpenWebPage);
+        menu.exec(m_list->viewport()->mapToGlobal(pos));
+    });
+    LoadTexts();
+    // Registered from the start, so that the control can tell the dialog when it goes.
+    if (m_control)
+        m_control->AddSearchListener(this);
+}
+
+CSearchDevicesDlg::~CSearchDevicesDlg()
+{
+    if (m_control) {
+        m_control->RemoveSearchListener(this);
+        m_control->StopSearch();
+    }
+}
+
+void CSearchDevicesDlg::LoadTexts()
+{
+    setWindowTitle(QStringLiteral("Search device"));
+    m_searchAgain->setText(QStringLiteral("Search again"));
+    m_userLabel->setText(QStringLiteral("Username:"));
+    m_passwordLabel->setText(QStringLiteral("Password:"));
+    m_applySelected->setText(QStringLiteral("Apply the selected"));
+    m_add->setText(QStringLiteral("Add"));
+    m_add->setEnabled(false);
+    m_applySelected->setEnabled(false);
+    m_list->setHeaderLabels({ QString(), QStringLiteral("No."), QStringLiteral("Device Name"),
+        QStringLiteral("IP Address"), QStringLiteral("MAC Address"), QStringLiteral("Model Name"),
+        QStringLiteral("Status") });
+}
+
+void CSearchDevicesDlg::ReloadString()
+{
+    LoadTexts();
+    update();
+}
+
+void CSearchDevicesDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    StartSearchRound();
+    m_userEdit->clear();
+    m_passwordEdit->clear();
+    m_editTimer->start();
+}
+
+void CSearchDevicesDlg::hideEvent(QHideEvent* event)
+{
+    m_editTimer->stop();
+    if (m_control)
+        m_control->StopSearch();
+    QDialog::hideEvent(event);
+}
+
+void CSearchDevicesDlg::StartSearchRound()
+{
+    if (!m_control)
+        return;
+    m_searchAgain->setEnabled(false);
+    m_control->StopSearch();
+    vyra::WaitPumping([this] { return m_control->IsSearchDone(); }, 10000);
+    m_list->DeleteAllRows();
+    m_control->AddSearchListener(this);
+    if (!m_control->StartSearch())
+        vyra::Trace(QStringLiteral("CSearchDevicesDlg: the search round did not start"));
+    m_searchAgainTimer->start(1000);
+}
+
+int CSearchDevicesDlg::RowOf(const QString& mac) const
+{
+    return m_list->FindRow(CellMAC, mac);
+}
+
+void CSearchDevicesDlg::OnDeviceFound(const SEARCH_DEVICE_INFO& info)
+{
+    QString name = info.GetDeviceName();
+    if (name.size() == 32 || name.size() == 33)
+        name = name.left(32);
+    const QString mac = info.GetMAC();
+    if (RowOf(mac) < 0) {
+        const int row = m_list->AddRow(CellCheck, QStringLiteral("0"));
+        m_list->AppendCell(row, CellNumber, QString::number(m_list->RowCount()));
+        m_list->AppendCell(row, CellName, name);
+        m_list->AppendCell(row, CellAddress, info.GetIP());
+        m_list->AppendCell(row, CellMAC, mac);
+        m_list->AppendCell(row, CellModel,
+            info.GetKind() == SEARCH_DEVICE_INFO::KindNVR2 ? info.GetModel() : info.GetShortModel());
+        QString status;
+        QString user, password;
+        if (!info.IsUsable()) {
+            // An address or port that cannot be used is shown as received, never connected.
+            status = ResultText(-5);
+        } else if (FindSiteDeviceByIP(info.GetIP(), user, password)) {
+            m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
+                stored.SetLoginUser(user);
+                stored.SetLoginPassword(password);
+            });
+            status = kAlreadyInSiteList;
+        }
+        m_list->AppendCell(row, CellStatus, status);
+    }
+    UpdateAddButton();
+}
+
+void CSearchDevicesDlg::UpdateAddButton()
+{
+    for (int row = 0; row < m_list->RowCount(); ++row) {
+        if (m_list->GetCellText(row, CellCheck) == QLatin1String("1")) {
+            m_add->setEnabled(true);
+            return;
+        }
+        m_add->setEnabled(false);
+    }
+}
+
+bool CSearchDevicesDlg::FindSiteDeviceByIP(const QString& address, QString& user, QString& password) const
+{
+    IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
+    CDeviceManager* devices = host ? host->Devices() : nullptr;
+    if (!devices)
+        return false;
+    for (int i = 0; i < devices->GetDeviceCount(true); ++i) {
+        QString id;
+        CDevice* device = nullptr;
+        if (devices->GetDeviceID(i, id, true) && devices->FindDevice(id, device) && device
+            && device->GetIP() == address) {
+            user = device->GetUsername();
+            password = device->GetPassword();
+            return true;
+        }
+    }
+    return false;
+}
+
+QString CSearchDevicesDlg::ResultText(int code)
+{
+    switch (code) {
+    case -4:
+        return QStringLiteral("Invalid Plugin");
+    case -5:
+        return QStringLiteral("Invalid url");
+    case -6:
+        return QStringLiteral("Username and password error");
+    case -8:
+        return QStringLiteral("Connection full");
+    default:
+        return QStringLiteral("Error");
+    }
+}
+
+QString CSearchDevicesDlg::DefaultCredential()
+{
+    return vyra::Registry::Setting(
+        QStringLiteral("LanSearch"), QStringLiteral("DefaultCredential"), QStringLiteral("quorp"));
+}
+
+void CSearchDevicesDlg::OnListClick(int row, int column)
+{
+    const QString mac = m_list->GetCellText(row, CellMAC);
+    SEARCH_DEVICE_INFO record;
+    if (row < 0 || !m_control || !m_control->CopyFoundDevice(mac, record))
+        return;
+    if (column != 0) {
+        m_control->SetCurrentKey(mac);
+        QString user, password;
+        record.GetLogin(user, password);
+        m_userEdit->setText(user);
+        m_passwordEdit->setText(password);
+        m_applySelected->setChecked(record.selected);
+        return;
+    }
+    if (m_userEdit->text().isEmpty() && m_passwordEdit->text().isEmpty())
+        return;
+    if (m_applySelected->isChecked()) {
+        const QString user = m_userEdit->text(), password = m_passwordEdit->text();
+        m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
+            stored.SetLoginUser(user);
+            stored.SetLoginPassword(password);
+            stored.selected = true;
+        });
+    } else if (!m_control->GetCurrentKey().isEmpty()) {
+        m_control->UpdateFoundDevice(
+            m_control->GetCurrentKey(), [](SEARCH_DEVICE_INFO& stored) { stored.selected = false; });
+    }
+}
+
+void CSearchDevicesDlg::OnApplySelected(bool on)
+{
+    if (on && m_control) {
+        const QString user = m_userEdit->text(), password = m_passwordEdit->text();
+        for (int row = 0; row < m_list->RowCount(); ++row) {
+            if (m_list->GetCellText(row, CellCheck) != QLatin1String("1"))
+                continue;
+            m_control->UpdateFoundDevice(
+                m_list->GetCellText(row, CellMAC), [&](SEARCH_DEVICE_INFO& stored) {
+                    stored.SetLoginUser(user);
+                    stored.SetLoginPassword(password);
+                    stored.selected = true;
+                });
+        }
+    }
+    m_list->setFocus();
+}
+
+void CSearchDevicesDlg::OnLoginEdited()
+{
+    const QString mac = m_control ? m_control->GetCurrentKey() : QString();
+    if (mac.isEmpty() || RowOf(mac) < 0)
+        return;
+    const QString user = m_userEdit->text(), password = m_passwordEdit->text();
+    m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
+        stored.SetLoginUser(user);
+        stored.SetLoginPassword(password);
+    });
+}
+
+void CSearchDevicesDlg::OpenWebPage()
+{
+    SEARCH_DEVICE_INFO record;
+    if (!m_control || !m_control->CopyFoundDevice(m_control->GetCurrentKey(), record)
+        || !record.addressValid)
+        return;
+    const bool https = record.httpsPort.enabled == 1;
+    const int port = https ? record.httpsPort.port : record.httpPort.port;
+    if (port < 1 || port > 65535)
+        return;
+    QUrl url;
+    url.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
+    url.setHost(record.GetIP(), QUrl::StrictMode);
+    url.setPort(port);
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}
+
+std::shared_ptr<CDevice> CSearchDevicesDlg::PrepareDevice(const QString& mac, QString* id)
+{
+    IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
+    CDeviceManager* devices = host ? host->Devices() : nullptr;
+    SEARCH_DEVICE_INFO record;
+    if (!devices || !m_control || !m_control->CopyFoundDevice(mac, record))
+        return nullptr;
+    if (!record.IsUsable()) {
+        m_list->SetCellText(RowOf(mac), CellStatus, ResultText(-5));
+        return nullptr;
+    }
+    if (record.protocol == SEARCH_DEVICE_INFO::ProtocolMulticast
+        && record.kind == SEARCH_DEVICE_INFO::KindCamera) {
+        // The query blocks up to its time-out: on a worker, written back under the map lock.
+        const SearchNet net = m_control->GetSearchNet();
+        std::thread query([&record, net] { QueryWebPort(record, net); });
+        vyra::WaitForThread(query);
+        m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
+            stored.header = record.header;
+            stored.httpPort = record.httpPort;
+            stored.httpsPort = record.httpsPort;
+            stored.result = record.result;
+        });
+    }
+    QString scheme, address;
+    int port = 0;
+    record.GetWebAccess(scheme, address, port);
+    QString portText = QString::number(port);
+    QString user, password;
+    record.GetLogin(user, password);
+    if (user.isEmpty())
+        user = DefaultCredential();
+    if (password.isEmpty())
+        password = DefaultCredential();
+    CDevice* created = nullptr;
+    switch (record.kind) {
+    case SEARCH_DEVICE_INFO::KindCamera: {
+        created = devices->CreateDevice(1, QStringLiteral("Mollavex"), record.GetDeviceName(), *id);
+        const QStringList brands = m_control->GetBrandList();
+        if (created)
+            created->SetModelName(brands.isEmpty() ? QStringLiteral("Kestrava") : brands.first());
+        break;
+    }
+    case SEARCH_DEVICE_INFO::KindNVR:
+        created = devices->CreateDevice(2, QStringLiteral("MollNVRLV"), record.GetDeviceName(), *id);
+        if (created)
+            created->SetModelName(QStringLiteral("VU-RAD"));
+        portText = QStringLiteral("1095");
+        break;
+    default:
+        created = devices->CreateDevice(2, QStringLiteral("KestNVRLV"), record.GetDeviceName(), *id);
+        if (created)
+            created->SetModelName(QStringLiteral("S-NVR"));
+        break;
+    }
+    std::shared_ptr<CDevice> device = created ? devices->FindDeviceShared(*id) : nullptr;
+    if (!device)
+        return nullptr;
+    m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
+        stored.SetLoginUser(user);
+        stored.SetLoginPassword(password);
+    });
+    device->SetMAC(mac);
+    device->SetIP(address);
+    device->SetPort(portText, 0);
+    device->SetUsername(user);
+    device->SetPassword(password);
+    device->SetNVRFamily(record.kind);
+    return device;
+}
+
+int CSearchDevicesDlg::ConnectionResult(CDevice* device) const
+{
+    return device->GetType() == CDevice::TypeNVR
+        ? static_cast<CNVSInfo*>(device)->GetConnectionID()
+        : static_cast<CSiteInfo*>(device)->GetConnectionID();
+}
+
+void CSearchDevicesDlg::ReportConnected(const QString& mac, CDevice* device, const QString& id)
+{
+    m_owner->AddDeviceItem(id);
+    QString user, password;
+    const int row = RowOf(mac);
+    if (FindSiteDeviceByIP(device->GetIP(), user, password)) {
+        m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
+            stored.SetLoginUser(user);
+            stored.SetLoginPassword(password);
+        });
+        m_userEdit->setText(user);
+        m_passwordEdit->setText(password);
+        m_list->SetCellText(row, CellStatus, kAlreadyInSiteList);
+        m_list->SetCellText(row, CellCheck, QStringLiteral("0"));
+    }
+    UpdateAddButton();
+}
+
+void CSearchDevicesDlg::OnAdd()
+{
+    IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
+    CDeviceManager* devices = host ? host->Devices() : nullptr;
+    if (!devices || !m_control || m_owner->IsBusy())
+        return;
+    std::map<QString, Pending> pending;
+    for (int row = 0; row < m_list->RowCount(); ++row) {
+        const QString mac = m_list->GetCellText(row, CellMAC);
+        if (m_list->GetCellText(row, CellCheck) != QLatin1String("1"))
+            continue;
+        m_control->SetCurrentKey(mac);
+        const QString user = m_userEdit->text(), password = m_passwordEdit->text();
+        if (!m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
+                if (!user.isEmpty())
+                    stored.SetLoginUser(user);
+                if (!password.isEmpty())
+                    stored.SetLoginPassword(password);
+            }))
+            continue;
+        QString id;
+        if (std::shared_ptr<CDevice> device = PrepareDevice(mac, &id))
+            pending[id] = { mac, device };
+    }
+    host->EnableUserInterface(false);
+    std::map<QString, bool> connected;
+    for (const auto& [id, entry] : pending)
+        connected[id] = false;
+    CProgressBarDlg::RunWithBusyBox(this, [&] {
+        vyra::Trace(QStringLiteral("==========Start Connect Device==========\r\n"));
+        std::vector<std::thread> workers;
+        for (const auto& [id, entry] : pending) {
+            bool* ok = &connected[id];
+            workers.emplace_back([device = entry.device, ok] {
+                vyra::CsLock lock(g_csDevices);
+                *ok = device->Connect(-1);
+            });
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        vyra::Trace(QStringLiteral("==========All Device Connect done!!=========="));
+    });
+    host->RefreshAdvEventDeviceTree();
+    for (const auto& [id, entry] : pending) {
+        CDevice* device = nullptr;
+        if (!devices->FindDevice(id, device) || !device)
+            continue;
+        if (!connected[id]) {
+            const int code = ConnectionResult(device);
+            devices->RemoveDevice(id);
+            m_list->SetCellText(RowOf(entry.mac), CellStatus, ResultText(code < 0 ? code : -1));
+            continue;
+        }
+        ReportConnected(entry.mac, device, id);
+    }
+    update();
+    host->EnableUserInterface(true);
+}
+
+void CSearchDevicesDlg::ConnectOne(int row)
+{
+    IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
+    CDeviceManager* devices = host ? host->Devices() : nullptr;
+    const QString mac = m_list->GetCellText(row, CellMAC);
+    SEARCH_DEVICE_INFO record;
+    if (!devices || !m_control || m_owner->IsBusy() || !m_control->CopyFoundDevice(mac, record))
+        return;
+    m_control->SetCurrentKey(mac);
+    host->EnableUserInterface(false);
+    QString id;
+    std::shared_ptr<CDevice> device = PrepareDevice(mac, &id);
+    if (!device) {
+        host->EnableUserInterface(true);
+        return;
+    }
+    for (;;) {
+        bool ok = false;
+        CProgressBarDlg::RunWithBusyBox(this, [&] {
+            vyra::CsLock lock(g_csDevices);
+            ok = device->Connect(-1);
+        });
+        if (ok)
+            break;
+        const int code = ConnectionResult(device.get());
+        if (code != -6) {
+            devices->RemoveDevice(id);
+            m_list->SetCellText(RowOf(mac), CellStatus, ResultText(code < 0 ? code : -1));
+            host->EnableUserInterface(true);
+            return;
+        }
+        host->EnableUserInterface(true);
+        QString user, password;
+        bool accepted = false;
+        if (m_loginPrompt) {
+            accepted = m_loginPrompt(record.kind, user, password);
+        } else {
+            CSearchLoginDlg prompt(this);
+            prompt.SetKind(record.kind);
+            accepted = prompt.exec() == QDialog::Accepted;
+            user = prompt.User();
+            password = prompt.Password();
+        }
+        if (!accepted) {
+            devices->RemoveDevice(id);
+            return;
+        }
+        device->SetUsername(user);
+        device->SetPassword(password);
+        m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
+            stored.SetLoginUser(user);
+            stored.SetLoginPassword(password);
+        });
+        host->EnableUserInterface(false);
+    }
+    host->RefreshAdvEventDeviceTree();
+    ReportConnected(mac, device.get(), id);
+    host->EnableUserInterface(true);
+}
+
+void CSearchDevicesDlg::SyncDevice(const QString& address, CDevice* device, bool released)
+{
+    if (!m_control)
+        return;
+    for (int row = 0; row < m_list->RowCount(); ++row) {
+        const QString mac = m_list->GetCellText(row, CellMAC);
+        SEARCH_DEVICE_INFO record;
+        if (!m_control->CopyFoundDevice(mac, record) || record.GetIP() != address)
+            continue;
+        if (released) {
+            m_list->SetCellText(row, CellStatus, QString());
+            m_list->SetCellText(row, CellCheck, QStringLiteral("1"));
+        } else {
+            if (device)
+                device->SetMAC(mac);
+            m_list->SetCellText(row, CellStatus, kAlreadyInSiteList);
+            m_list->SetCellText(row, CellCheck, QStringLiteral("0"));
+        }
+    }
+    UpdateAddButton();
+}

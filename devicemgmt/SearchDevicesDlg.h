@@ -1,0 +1,98 @@
+#pragma once
+
+// "Search device": the devices the LAN search finds, one row per MAC, and the adding of the
+// ticked ones to the site list (all at once with "Add", one with a double click, where a
+// refused login brings up the login prompt until the device accepts or the operator gives up).
+//
+// The device tab owns the one dialog and shows it for the search command. Found devices arrive
+// through the client control on the user-interface thread; connects run on worker threads
+// under the device tab's busy box. User-interface thread only.
+
+#include "devicemgmt/VyraClientControl.h"
+
+#include <QDialog>
+
+#include <map>
+#include <memory>
+
+class CBasicListCtrl;
+class CDevice;
+class CDeviceDlg;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+class CSearchDevicesDlg : public QDialog, public vyra::ISearchDevicesListener {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 387;
+    // Cell kinds of the rows.
+    enum Cell { CellCheck = 14, CellNumber = 1, CellName = 2, CellAddress = 3, CellMAC = 4,
+        CellModel = 10, CellStatus = 13 };
+
+    CSearchDevicesDlg(CDeviceDlg* owner, vyra::CVyraClientControl* control, QWidget* parent);
+    ~CSearchDevicesDlg() override;
+
+    CBasicListCtrl* List() const { return m_list; }
+    void ReloadString();
+    // A round: the previous one stopped and waited for, the rows emptied, the next started.
+    void StartSearchRound();
+    void OnDeviceFound(const SEARCH_DEVICE_INFO& info) override;
+    void OnControlGone() override { m_control = nullptr; }
+    // "Add": every ticked row becomes a device, connected on its own thread.
+    void OnAdd();
+    // A double click on a row: that device alone, with the login prompt on a refused login.
+    void ConnectOne(int row);
+    // A device of that address was added (released false) or deleted (released true) in the
+    // device tab; device: the added one (takes the row's MAC).
+    void SyncDevice(const QString& address, CDevice* device, bool released);
+    bool FindSiteDeviceByIP(const QString& address, QString& user, QString& password) const;
+    // The status text of a refused connect.
+    static QString ResultText(int code);
+    // The text used as user name and password when a found device has none (a machine
+    // setting).
+    static QString DefaultCredential();
+    // The login prompt for a refused double click (tests answer it).
+    void SetLoginPrompt(std::function<bool(int kind, QString& user, QString& password)> prompt)
+    {
+        m_loginPrompt = std::move(prompt);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    struct Pending {
+        QString mac;
+        std::shared_ptr<CDevice> device;
+    };
+    void LoadTexts();
+    void UpdateAddButton();
+    void OnListClick(int row, int column);
+    void OnApplySelected(bool on);
+    void OnLoginEdited();
+    void OpenWebPage();
+    // The device for the found device of that MAC, made but not connected; null when the
+    // record is gone or its address or port may not be used (the row then says why).
+    std::shared_ptr<CDevice> PrepareDevice(const QString& mac, QString* id);
+    int ConnectionResult(CDevice* device) const;
+    void ReportConnected(const QString& mac, CDevice* device, const QString& id);
+    int RowOf(const QString& mac) const;
+
+    CDeviceDlg* m_owner;
+    vyra::CVyraClientControl* m_control;
+    CBasicListCtrl* m_list = nullptr;
+    QPushButton* m_searchAgain = nullptr;
+    QPushButton* m_add = nullptr;
+    QLabel* m_userLabel = nullptr;
+    QLabel* m_passwordLabel = nullptr;
+    QLineEdit* m_userEdit = nullptr;
+    QLineEdit* m_passwordEdit = nullptr;
+    QCheckBox* m_applySelected = nullptr;
+    QTimer* m_searchAgainTimer = nullptr;
+    QTimer* m_editTimer = nullptr;
+    std::function<bool(int, QString&, QString&)> m_loginPrompt;
+};

@@ -1,0 +1,99 @@
+#include "devicemgmt/SearchLoginDlg.h"
+
+#include "platform/ui/MessageBox.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+CSearchLoginDlg::CSearchLoginDlg(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QString::number(kTemplateId));
+    setWindowTitle(QStringLiteral("Search Login Dialog"));
+    auto* grid = new QGridLayout(this);
+    m_prompt = new QLabel(this);
+    m_prompt->setObjectName(QStringLiteral("1089"));
+    m_userLabel = new QLabel(this);
+    m_userLabel->setObjectName(QStringLiteral("1085"));
+    m_passwordLabel = new QLabel(this);
+    m_passwordLabel->setObjectName(QStringLiteral("1086"));
+    m_userEdit = new QLineEdit(this);
+    m_userEdit->setObjectName(QStringLiteral("1087"));
+    m_passwordEdit = new QLineEdit(this);
+    m_passwordEdit->setObjectName(QStringLiteral("1088"));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    // The record holds 29 characters; a longer text could not be stored.
+    m_userEdit->setMaxLength(29);
+    m_passwordEdit->setMaxLength(29);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(9);
+    font.setStyleHint(QFont::TypeWriter);
+    m_userEdit->setFont(font);
+    m_passwordEdit->setFont(font);
+    m_ok = new QPushButton(this);
+    m_ok->setObjectName(QStringLiteral("1090"));
+    m_ok->setAutoDefault(false);
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName(QStringLiteral("1091"));
+    m_cancel->setAutoDefault(false);
+    grid->addWidget(m_prompt, 0, 0, 1, 2);
+    grid->addWidget(m_userLabel, 1, 0);
+    grid->addWidget(m_userEdit, 1, 1);
+    grid->addWidget(m_passwordLabel, 2, 0);
+    grid->addWidget(m_passwordEdit, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    grid->addLayout(buttons, 3, 0, 1, 2);
+    connect(m_ok, &QPushButton::clicked, this, &CSearchLoginDlg::OnLogin);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_userEdit, &QLineEdit::textChanged, this,
+        [this](const QString& text) { m_ok->setEnabled(!text.isEmpty()); });
+    LoadTexts();
+    m_ok->setEnabled(false);
+}
+
+void CSearchLoginDlg::SetKind(int kind)
+{
+    m_kind = kind;
+    LoadTexts();
+}
+
+void CSearchLoginDlg::LoadTexts()
+{
+    m_ok->setText(QStringLiteral("OK"));
+    m_cancel->setText(QStringLiteral("Cancel"));
+    m_prompt->setText(m_kind == 1 ? QStringLiteral("Please enter the username and password of the camera")
+                                  : QStringLiteral("Please enter the username and password of the NVR"));
+    m_userLabel->setText(QStringLiteral("Username:"));
+    m_passwordLabel->setText(QStringLiteral("Password:"));
+    m_userEdit->clear();
+    m_passwordEdit->clear();
+    m_userEdit->setFocus();
+}
+
+void CSearchLoginDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CSearchLoginDlg::OnLogin()
+{
+    if (!m_userEdit->text().isEmpty() && !m_passwordEdit->text().isEmpty()) {
+        m_user = m_userEdit->text();
+        m_password = m_passwordEdit->text();
+        accept();
+        return;
+    }
+    vyra::MessageBox::Show(
+        this, QStringLiteral("Please enter correct username and password."), vyra::MB_OK);
+}

@@ -1,0 +1,257 @@
+// The group part of the device tab: sequence groups and layouts added, deleted, renamed and
+// shown from the tree, over a sequence manager of the test's own.
+#include "devicemgmt/DeviceDlg.h"
+
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTabHost.h"
+#include "devicemgmt/DeviceTreeIcons.h"
+#include "devices/DeviceManager.h"
+#include "liveview/SeqManager.h"
+#include "liveview/ViewerManager.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace vyra;
+
+namespace {
+
+class GroupHost : public IDeviceTabHost {
+public:
+    CDeviceManager* Devices() override { return &devices; }
+    CViewerManager* Viewers() override { return &viewers; }
+    int CurrentTab() const override { return tab; }
+    CSeqManager* Sequences() override { return &sequences; }
+    void SaveSettings() override { ++saves; }
+    void FillSequenceCombos() override { ++comboFills; }
+    void DisableAllLiveview() override { ++streamStops; }
+    void SetSelectedGroupLayout(QTreeWidgetItem* item) override
+    {
+        shownLayout = item;
+        ++layoutChanges;
+    }
+    void RefreshLiveviewLayouts() override { ++liveviewStored; }
+    void ShowLiveviewProfile() override { ++liveviewRestored; }
+
+    CDeviceManager devices;
+    CViewerManager viewers;
+    CSeqManager sequences;
+    int tab = 106;
+    int saves = 0, comboFills = 0, streamStops = 0, layoutChanges = 0;
+    int liveviewStored = 0, liveviewRestored = 0;
+    QTreeWidgetItem* shownLayout = nullptr;
+};
+
+class DeviceGroupsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        m_page = std::make_unique<CDeviceDlg>(&m_host, nullptr);
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+    }
+
+    QTreeWidgetItem* Root() { return m_page->FindGroupRootItem(); }
+    QStringList GroupTexts()
+    {
+        QStringList out;
+        for (int i = 0; Root() && i < Root()->childCount(); ++i) {
+            out << Root()->child(i)->text(0);
+            for (int j = 0; j < Root()->child(i)->childCount(); ++j)
+                out << QStringLiteral(" ") + Root()->child(i)->child(j)->text(0);
+        }
+        return out;
+    }
+    // Three groups made through the tree, the first with three layouts.
+    void MakeGroups()
+    {
+        m_page->BuildDeviceTree();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(m_page->AddSequenceGroup());
+        for (int i = 0; i < 3; ++i) {
+            m_page->Tree()->SelectItem(Root()->child(0));
+            ASSERT_TRUE(m_page->AddSequenceLayout());
+        }
+    }
+    void SelectOnly(const QList<QTreeWidgetItem*>& items)
+    {
+        m_page->Tree()->clearSelection();
+        for (QTreeWidgetItem* item : items)
+            item->setSelected(true);
+    }
+
+    GroupHost m_host;
+    std::unique_ptr<CDeviceDlg> m_page;
+};
+
+TEST_F(DeviceGroupsTest, AddDeleteAndAddAgainReusesTheFreeNumber)
+{
+    MakeGroups();
+    EXPECT_EQ(GroupTexts(),
+        (QStringList { "Favorite Group1", " Layout1", " Layout2", " Layout3", "Favorite Group2",
+            "Favorite Group3" }));
+    EXPECT_EQ(CDevicePanel::ItemIcon(Root()), devtree::kIconGroupRoot);
+    EXPECT_EQ(CDevicePanel::ItemIcon(Root()->child(1)), devtree::kIconGroup);
+    EXPECT_EQ(CDevicePanel::ItemIcon(Root()->child(0)->child(0)), devtree::kIconLayout);
+    EXPECT_EQ(m_page->GroupItems().size(), 1 + 3 + 3);
+
+    m_page->Tree()->SelectItem(Root()->child(1));
+    const int saves = m_host.saves;
+    const int fills = m_host.comboFills;
+    ASSERT_TRUE(m_page->DeleteSelectedGroup());
+    ASSERT_TRUE(m_page->AddSequenceGroup());
+    EXPECT_EQ(GroupTexts(),
+        (QStringList { "Favorite Group1", " Layout1", " Layout2", " Layout3", "Favorite Group3",
+            "Favorite Group2" }));
+    EXPECT_EQ(m_host.sequences.GetGroupCount(), 3);
+    EXPECT_EQ(m_host.saves, saves + 2);
+    EXPECT_EQ(m_host.comboFills, fills + 2);
+}
+
+TEST_F(DeviceGroupsTest, WrongItemOrPageDoesNothing)
+{
+    MakeGroups();
+    QTreeWidgetItem* layout = Root()->child(0)->child(0);
+    const QStringList before = GroupTexts();
+    m_page->Tree()->SelectItem(layout);
+    EXPECT_FALSE(m_page->AddSequenceLayout());
+    EXPECT_FALSE(m_page->DeleteSelectedGroup());
+    m_page->Tree()->SelectItem(Root());
+    EXPECT_FALSE(m_page->RenameSelectedGroupItem());
+    EXPECT_FALSE(m_page->AddSequenceLayout());
+    m_page->Tree()->SelectItem(m_page->Tree()->topLevelItem(0));
+    EXPECT_FALSE(m_page->RenameSelectedGroupItem());
+    m_page->DeleteSelectedGroupLayouts(); // no layout among the selection
+    EXPECT_EQ(GroupTexts(), before);
+
+    // The other pages have no group part: nothing to act on.
+    for (int tab : { 137, 102, 294 }) {
+        m_host.tab = tab;
+        m_page->BuildDeviceTree();
+        EXPECT_EQ(Root(), nullptr) << tab;
+        EXPECT_FALSE(m_page->AddSequenceGroup()) << tab;
+    }
+    EXPECT_EQ(m_host.sequences.GetGroupCount(), 3);
+}
+
+TEST_F(DeviceGroupsTest, DeletingLayoutsEmptiesTheCellsAndMovesTheSelection)
+{
+    struct Case {
+        QList<int> rows; // layouts of the first group to delete
+        QStringList left;
+        QString selected; // "" for the device root
+    } cases[] = {
+        { { 1, 2 }, { " Layout1" }, "Layout1" },
+        { { 0, 1, 2 }, {}, "" },
+        { { 2 }, { " Layout1", " Layout2" }, "Layout2" },
+    };
+    for (const Case& c : cases) {
+        m_host.sequences.RemoveAll();
+        MakeGroups();
+        QWidget window;
+        QString viewer;
+        ASSERT_TRUE(m_host.viewers.AddViewer(
+            0, &window, QStringLiteral("gone"), 10, 10, &viewer, false, 0, {}, false));
+        QList<QTreeWidgetItem*> items;
+        for (int row : c.rows)
+            items << Root()->child(0)->child(row);
+        SelectOnly(items);
+        const int stops = m_host.streamStops;
+        ASSERT_TRUE(m_page->DeleteSelectedGroupLayouts());
+        QStringList left = GroupTexts().mid(1, GroupTexts().size() - 3);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(m_host.viewers.GetCount(), 0);
+        EXPECT_EQ(m_host.streamStops, stops + c.rows.size());
+        QTreeWidgetItem* current = m_page->Tree()->FirstSelectedItem();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current == m_page->Tree()->topLevelItem(0) ? QString() : current->text(0),
+            c.selected);
+        CSeqGroupInfo* group = nullptr;
+        ASSERT_TRUE(m_host.sequences.FindGroup(m_host.sequences.Groups()[0]->GetGUID(), &group));
+        EXPECT_EQ(group->GetLayoutCount(), c.left.size());
+    }
+}
+
+TEST_F(DeviceGroupsTest, RenameDialogRenamesTheGroupAndTheLayout)
+{
+    MakeGroups();
+    struct Case {
+        QTreeWidgetItem* item;
+        QString name;
+    } cases[] = { { Root()->child(2), "Lobby" }, { Root()->child(0)->child(1), "Gate view" } };
+    for (const Case& c : cases) {
+        m_page->Tree()->SelectItem(c.item);
+        const int saves = m_host.saves;
+        QTimer::singleShot(0, [name = c.name] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QLineEdit*>(QStringLiteral("1154"))->setText(name);
+            dialog->findChild<QPushButton*>(QStringLiteral("1155"))->click();
+        });
+        EXPECT_TRUE(m_page->RenameSelectedGroupItem());
+        EXPECT_EQ(c.item->text(0), c.name);
+        EXPECT_EQ(m_host.saves, saves + 1);
+    }
+    EXPECT_EQ(m_host.sequences.Groups()[2]->GetName(), "Lobby");
+    EXPECT_EQ(m_host.sequences.Groups()[0]->Layouts()[1]->GetName(), "Gate view");
+    m_page->BuildDeviceTree(); // the names come back from the document
+    EXPECT_EQ(GroupTexts().value(2), " Gate view");
+    EXPECT_EQ(GroupTexts().value(5), "Lobby");
+}
+
+TEST_F(DeviceGroupsTest, ScreenshotForReview)
+{
+    MakeGroups();
+    m_page->resize(260, 320);
+    m_page->Tree()->SelectItem(Root()->child(0)->child(1));
+    m_page->show();
+    EXPECT_TRUE(m_page->grab().save(test::ShotsDir() + QStringLiteral("/devicetab-groups.png")));
+}
+
+TEST_F(DeviceGroupsTest, SelectedLayoutIsShownUntilTheDeviceRootOrARebuild)
+{
+    MakeGroups();
+    QTreeWidgetItem* layout = Root()->child(0)->child(1);
+    m_page->Tree()->SelectItem(layout);
+    EXPECT_EQ(m_host.shownLayout, layout);
+    EXPECT_EQ(m_host.liveviewStored, 1);
+    QString group, layoutGuid;
+    ASSERT_TRUE(m_page->SelectedGroupLayout(group, layoutGuid));
+    EXPECT_EQ(group, m_host.sequences.Groups()[0]->GetGUID());
+    EXPECT_EQ(layoutGuid, m_host.sequences.Groups()[0]->Layouts()[1]->GetGUID());
+
+    m_page->Tree()->SelectItem(Root()->child(1)); // a group: no layout shown
+    EXPECT_EQ(m_host.shownLayout, nullptr);
+    m_page->Tree()->SelectItem(m_page->Tree()->topLevelItem(0));
+    EXPECT_EQ(m_host.liveviewRestored, 1);
+
+    // A rebuild or the layout's deletion never leaves the frame a gone item.
+    m_page->Tree()->SelectItem(Root()->child(0)->child(1));
+    ASSERT_NE(m_host.shownLayout, nullptr);
+    m_page->BuildDeviceTree();
+    EXPECT_EQ(m_host.shownLayout, nullptr);
+    m_page->Tree()->SelectItem(Root()->child(0)->child(2));
+    ASSERT_NE(m_host.shownLayout, nullptr);
+    ASSERT_TRUE(m_page->DeleteSelectedGroupLayouts());
+    // The selection moved to the layout before it, which is shown now.
+    EXPECT_EQ(m_host.shownLayout, Root()->child(0)->child(1));
+    ASSERT_TRUE(m_page->SelectedGroupLayout(group, layoutGuid));
+    EXPECT_EQ(layoutGuid, m_host.sequences.Groups()[0]->Layouts()[1]->GetGUID());
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// The search dialog against a device stand-in on 127.0.0.1 and the simulated engine: rows,
+// statuses, the default credential, the login prompt, and the rows following the device tab.
+#include "devicemgmt/SearchDevicesDlg.h"
+
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
+#include "controls/BasicListCtrl.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceTabHost.h"
+#include "devicemgmt/ManualConnectDlg.h"
+#include "devicemgmt/SearchLoginDlg.h"
+#include "controls/StateTreeCtrl.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/ViewerManager.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "sdk/vyrasite/VyraTypes.h"
+#include "tests/common/TestEnv.h"
+#include "tests/devicemgmt/LanResponder.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+using namespace vyra;
+
+namespace {
+
+class SearchHost : public IDeviceTabHost {
+public:
+    CDeviceManager* Devices() override { return &devices; }
+    CViewerManager* Viewers() override { return &viewers; }
+    int CurrentTab() const override { return 106; }
+    CVyraClientControl* ClientControl() override { return &control; }
+    void EnableUserInterface(bool on) override { enabled = on; }
+
+    CVyraClientControl control;
+    CDeviceManager devices;
+    CViewerManager viewers;
+    bool enabled = true;
+};
+
+class SearchDevicesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vyrasim::SimControl::Reset();
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        m_responder = std::make_unique<LanResponder>(std::vector<LanResponder::Device> {
+            { "S-NVR East", "00:1B:FE:40:00:01", "127.0.0.1", "QV100", "18000" },
+            { "Far", "00:1B:FE:40:00:02", "10.0.0.5@x", "QV100", "80" },
+            { "Nobody", "00:1B:FE:40:00:03", "127.0.0.1", "QV300", "1" },
+        });
+        SearchNet net;
+        net.bindAddress = QStringLiteral("127.0.0.1");
+        net.bindPort = 0;
+        net.destination = QStringLiteral("127.0.0.1");
+        net.sendPort = m_responder->Port();
+        net.roundMs = 500;
+        net.waitMs = 50;
+        net.resendMs = 200;
+        net.adapters = [] {
+            LOCAL_ADAPTER_INFO a;
+            a.address = QStringLiteral("127.0.0.1");
+            return std::vector<LOCAL_ADAPTER_INFO> { a };
+        };
+        m_host.control.SetSearchNet(net);
+        m_page = std::make_unique<CDeviceDlg>(&m_host, nullptr);
+        m_page->BuildDeviceTree();
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        m_host.devices.DisconnectAll();
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        vyrasim::SimControl::Reset();
+    }
+    // Shows the dialog and waits for the round's rows.
+    CSearchDevicesDlg* Search()
+    {
+        m_page->ShowSearchDevicesDialog();
+        CSearchDevicesDlg* dialog = m_page->SearchDialog();
+        WaitPumping([&] { return m_host.control.IsSearchDone(); }, 10000);
+        QApplication::processEvents();
+        return dialog;
+    }
+    QString Status(CSearchDevicesDlg* d, const char* mac)
+    {
+        const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QLatin1String(mac));
+        return row < 0 ? QStringLiteral("<none>")
+                       : d->List()->GetCellText(row, CSearchDevicesDlg::CellStatus);
+    }
+    void Tick(CSearchDevicesDlg* d, const char* mac, bool on)
+    {
+        const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QLatin1String(mac));
+        d->List()->SetCellText(row, CSearchDevicesDlg::CellCheck, on ? "1" : "0");
+    }
+
+    SearchHost m_host;
+    std::unique_ptr<LanResponder> m_responder;
+    std::unique_ptr<CDeviceDlg> m_page;
+};
+
+TEST_F(SearchDevicesTest, RowsPerMacAndAddWithTheDefaultCredentialIsRefused)
+{
+    CSearchDevicesDlg* d = Search();
+    ASSERT_EQ(d->List()->RowCount(), 3);
+    EXPECT_EQ(Status(d, "00:1B:FE:40:00:02"), "Invalid url"); // shown, never used
+    EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "");
+    d->StartSearchRound(); // a second round: still one row per MAC
+    WaitPumping([&] { return m_host.control.IsSearchDone(); }, 10000);
+    QApplication::processEvents();
+    EXPECT_EQ(d->List()->RowCount(), 3);
+
+    // No credentials: the default one is tried, and the simulated NVR refuses it.
+    Tick(d, "00:1B:FE:40:00:01", true);
+    Tick(d, "00:1B:FE:40:00:02", true);
+    d->OnAdd();
+    EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "Username and password error");
+    EXPECT_EQ(Status(d, "00:1B:FE:40:00:02"), "Invalid url");
+    EXPECT_EQ(m_host.devices.GetDeviceCount(false), 0);
+    EXPECT_TRUE(m_host.enabled);
+    SEARCH_DEVICE_INFO east;
+    ASSERT_TRUE(m_host.control.CopyFoundDevice(QStringLiteral("00:1B:FE:40:00:01"), east));
+    QString user, password;
+    east.GetLogin(user, password);
+    EXPECT_EQ(user, CSearchDevicesDlg::DefaultCredential());
+    EXPECT_EQ(user, "quorp");
+}
+
+TEST_F(SearchDevicesTest, RefusedCodesGiveTheirStatusAndRemoveTheDevice)
+{
+    CSearchDevicesDlg* d = Search();
+    d->findChild<QLineEdit*>(QStringLiteral("1087"))->setText(QStringLiteral("admin"));
+    d->findChild<QLineEdit*>(QStringLiteral("1088"))->setText(QStringLiteral("admin"));
+    struct Case {
+        int error;
+        const char* status;
+    } cases[] = { { -4, "Invalid Plugin" }, { VYRA_INVALIDURL, "Invalid url" },
+        { VYRA_CONNECT_MAX, "Connection full" }, { -99, "Error" } };
+    for (const Case& c : cases) {
+        vyrasim::SimControl::RefuseConnect("127.0.0.1:18000", c.error, 1);
+        Tick(d, "00:1B:FE:40:00:01", true);
+        d->OnAdd();
+        EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), c.status) << c.error;
+        EXPECT_EQ(m_host.devices.GetDeviceCount(false), 0) << c.error;
+    }
+    // Accepted: in the site list and the tree; the row says so and is unticked.
+    d->OnAdd();
+    EXPECT_EQ(m_host.devices.GetDeviceCount(false), 1);
+    EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "Already in Site List");
+    QString added;
+    ASSERT_TRUE(m_host.devices.GetDeviceID(0, added, false));
+    EXPECT_NE(m_page->FindDeviceItem(added), nullptr);
+
+    // Deleted in the device tab: the row is ticked again, its status empty.
+    QString id;
+    m_host.devices.GetDeviceID(0, id, false);
+    CDevice* device = nullptr;
+    ASSERT_TRUE(m_host.devices.FindDevice(id, device));
+    m_page->SyncSearchList(device->GetIP(), nullptr, true);
+    EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "");
+    const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QStringLiteral("00:1B:FE:40:00:01"));
+    EXPECT_EQ(d->List()->GetCellText(row, CSearchDevicesDlg::CellCheck), "1");
+}
+
+TEST_F(SearchDevicesTest, DoubleClickAsksForTheLoginUntilAcceptedOrCancelled)
+{
+    CSearchDevicesDlg* d = Search();
+    const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QStringLiteral("00:1B:FE:40:00:01"));
+    int asked = 0;
+    d->SetLoginPrompt([&](int, QString&, QString&) {
+        ++asked;
+        return false;
+    });
+    d->ConnectOne(row);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_host.devices.GetDeviceCount(false), 0); // cancelled: gone
+    EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "");
+    d->SetLoginPrompt([&](int kind, QString& user, QString& password) {
+        EXPECT_EQ(kind, SEARCH_DEVICE_INFO::KindNVR2);
+        user = QStringLiteral("admin");
+        password = ++asked == 2 ? QStringLiteral("wrong") : QStringLiteral("admin");
+        return true;
+    });
+    d->ConnectOne(row);
+    EXPECT_EQ(asked, 3); // asked again after the wrong one
+    ASSERT_EQ(m_host.devices.GetDeviceCount(false), 1);
+    EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "Already in Site List");
+    EXPECT_TRUE(m_host.enabled);
+}
+
+TEST_F(SearchDevicesTest, ScreenshotsForReview)
+{
+    CSearchDevicesDlg* d = Search();
+    Tick(d, "00:1B:FE:40:00:01", true);
+    d->OnAdd(); // refused with the default credential: the status says so
+    const QString dir = test::ShotsDir();
+    EXPECT_TRUE(d->grab().save(dir + QStringLiteral("/search-devices.png")));
+    CSearchLoginDlg login;
+    login.SetKind(SEARCH_DEVICE_INFO::KindNVR2);
+    login.show();
+    EXPECT_TRUE(login.grab().save(dir + QStringLiteral("/search-login.png")));
+    QString id;
+    auto* nvr = static_cast<CNVSInfo*>(
+        m_host.devices.CreateDevice(2, QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), id));
+    for (const char* name : { "Gate", "Lobby", "Dock" }) {
+        QString site;
+        nvr->AddChannel(QString::fromLatin1(name), site);
+    }
+    m_host.devices.CreateDevice(1, QStringLiteral("Mollavex"), QStringLiteral("Front Door"), id);
+    CManualConnectDlg page(&m_host.devices);
+    page.resize(420, 300);
+    page.show();
+    EXPECT_TRUE(page.grab().save(dir + QStringLiteral("/manual-connection.png")));
+}
+
+TEST_F(SearchDevicesTest, ManualConnectionMarksFollowTheChannelModes)
+{
+    QString id;
+    auto* nvr = static_cast<CNVSInfo*>(
+        m_host.devices.CreateDevice(2, QStringLiteral("KestNVRLV"), QStringLiteral("Yard"), id));
+    for (int i = 0; i < 2; ++i) {
+        QString site;
+        nvr->AddChannel(QStringLiteral("Yard %1").arg(i + 1), site);
+    }
+    m_host.devices.CreateDevice(1, QStringLiteral("Mollavex"), QStringLiteral("Door"), id);
+    CManualConnectDlg page(&m_host.devices);
+    CStateTreeCtrl* tree = page.Tree();
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->text(0), "My Vyra");
+    EXPECT_EQ(tree->GetItemStateIndex(root->child(0)), CManualConnectDlg::StateCleared);
+    EXPECT_EQ(tree->GetItemStateIndex(root->child(0)->child(0)), CManualConnectDlg::StateCleared);
+    EXPECT_EQ(tree->GetItemStateIndex(root->child(1)), CManualConnectDlg::StateTicked); // camera
+    EXPECT_EQ(tree->GetItemStateIndex(root), CManualConnectDlg::StatePartly);
+}
+
+} // namespace
