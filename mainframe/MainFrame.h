@@ -63,6 +63,9 @@ class CBasicSettingControl;
 class CSettingsFiles;
 class IEnXMLDOMElement;
 class CVyraClientDoc;
+class CEMapView;
+class CEmapTreeDlg;
+class IEMapUiHost;
 class PropertyPage;
 class DockingPaneManager;
 class RibbonBar;
@@ -549,6 +552,26 @@ public:
     void SetDeviceOnMapState(const QString& siteKey, bool placed);
     void DeleteEmapPicture(const QString& picturePath);
     void RefreshEmapTree();
+    // ---- map tree pane and picture-map canvas (MainFrameEMapUi.cpp)
+    void RegisterEMapUi();
+    IEMapUiHost* EMapUiHost();
+    // Pane 61449's page (made and filled the first time the pane is shown); null before.
+    CEmapTreeDlg* EmapTreeDlg() const;
+    CEmapTreeDlg* ShowEmapTreePane();
+    // The canvas in the client area (view kind 2); null while another view is shown.
+    CEMapView* EMapCanvas() const;
+    void SelectActiveMapInTree(CEmapTreeDlg& tree);
+    // The tree's timers run while the E-map tab is shown.
+    void OnEmapTabChanged(bool entered);
+    // Ribbon check 643 into the tree and the canvas.
+    void SetAutoClearAlarm(bool on);
+    void LocateEmapCamera(const QString& siteID, bool secondFamily);
+    void NotifyEmapCameraChange(const QString& change, const QString& mapID, const QString& key);
+    void MoveEmapTreeSelection(int how);
+    void ForgetEmapCameraItem(const QString& key);
+    void UnmapEmapCamera(const QString& key);
+    // A camera item of the tree double-clicked: its pop-up on the canvas.
+    void PopupCameraView(const QString& key);
     // The E-map tab's combos 701 (pop-up windows at once, "1".."10") and 702 (seconds a pop-up
     // stays): filled when the tab is entered, their choice sets g_emapPopupLimit and
     // g_emapPopupDuration.
