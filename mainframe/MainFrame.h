@@ -572,6 +572,10 @@ public:
     void UnmapEmapCamera(const QString& key);
     // A camera item of the tree double-clicked: its pop-up on the canvas.
     void PopupCameraView(const QString& key);
+    // The device tab's double click on a placed camera: its tree item (and so its map and
+    // icon), its pop-up while motion pop-ups are off; a camera only on a geographic map is
+    // shown on the page.
+    void LocateCameraOnMap(const QString& siteID);
     // The E-map tab's combos 701 (pop-up windows at once, "1".."10") and 702 (seconds a pop-up
     // stays): filled when the tab is entered, their choice sets g_emapPopupLimit and
     // g_emapPopupDuration.

@@ -260,6 +260,7 @@ void CMainFrame::RegisterEMapUi()
         if (store.GetActiveMapType() != 2)
             store.SetActiveMap(QStringLiteral("EMAP_ROOT"));
         doc->ReloadEMapViews();
+        ReloadEventDispatch(); // the map's cameras in the dispatch thread's configuration
         if (CEmapTreeDlg* tree = ShowEmapTreePane())
             SelectActiveMapInTree(*tree);
     });
@@ -471,6 +472,30 @@ void CMainFrame::UnmapEmapCamera(const QString& key)
 {
     if (CEmapTreeDlg* tree = EmapTreeDlg())
         tree->UnmapCameraItem(key);
+}
+
+void CMainFrame::LocateCameraOnMap(const QString& siteID)
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    CEmapTreeDlg* tree = m_nCurrentTab == kRibbonTabEmap ? ShowEmapTreePane() : EmapTreeDlg();
+    if (tree) {
+        for (QTreeWidgetItem* item : tree->CameraItems()) {
+            const EMAP_TREE_ITEM* data = CEMapPanel::Data(item);
+            if (!data || CEMapPanel::SitePart(data->ID) != siteID)
+                continue;
+            // The item's selection makes its map current and marks the camera.
+            tree->Tree()->setCurrentItem(item);
+            if (!(m_ribbon && m_ribbon->State(cmd::kAutoPopEvent).checked))
+                PopupCameraView(siteID);
+            return;
+        }
+    }
+    // Only on a geographic map: the page shows it (and a live cell, when there is one).
+    int flags = 0;
+    if (doc->GetEMapManager().GetSitePlacement(siteID, flags) && (flags & 1))
+        ShowSiteOnGoogleMap(siteID);
 }
 
 void CMainFrame::PopupCameraView(const QString& key)

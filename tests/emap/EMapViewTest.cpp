@@ -6,6 +6,7 @@
 #include "devices/SiteInfo.h"
 #include "emap/EMapInfo.h"
 #include "emap/EMapSections.h"
+#include "emap/EMapSplitterView.h"
 #include "emap/EmapCamViewDlg.h"
 #include "platform/core/WallClock.h"
 #include "platform/ui/MessageBox.h"
@@ -338,6 +339,18 @@ TEST_F(EMapViewTest, OffScreenIconsLoseAlarmsAndPopupsWaitForTheirFlags)
     m_view->OnTimer(0);
     EXPECT_EQ(m_view->PopupCount(), 1);
     EXPECT_EQ(ch1->GetEventFlags(), 0);
+}
+
+TEST_F(EMapViewTest, SplitterViewHoldsOneCanvasThatFillsIt)
+{
+    CEMapSplitterView splitter(m_host.get());
+    splitter.resize(640, 480);
+    splitter.show();
+    splitter.OnInitialUpdate();
+    splitter.OnInitialUpdate();
+    EXPECT_TRUE(splitter.Canvas()->HasPicture());
+    EXPECT_EQ(splitter.Canvas()->size(), QSize(640, 480));
+    EXPECT_EQ(splitter.Canvas()->Geometry().Area().height(), 480);
 }
 
 class EMapPopupTest : public EMapViewTest {

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMimeData>
 
 #include <thread>
@@ -117,6 +118,21 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
         },
         10000));
     popup->grab().save(test::ShotsDir() + QStringLiteral("/emap-camera-popup.png"));
+
+    // "Automatic clear alarm" reaches the canvas and the tree.
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kAutoRelieveAlarm, {}));
+    EXPECT_TRUE(canvas->AutoClearAlarm());
+    EXPECT_TRUE(tree->AutoClear());
+    EXPECT_TRUE(ribbon->State(cmd::kAutoRelieveAlarm).checked);
+
+    // The map deleted from the tree: the store reports its camera and picture to the frame.
+    tree->Tree()->SetTarget(plans.first());
+    tree->Tree()->OnCommand(32792);
+    EXPECT_TRUE(tree->CameraItems().empty());
+    EXPECT_FALSE(tree->SiteItem(key));
+    EXPECT_FALSE(QFile::exists(picture));
+    EXPECT_EQ(canvas->PopupCount(), 0);
+    EXPECT_EQ(doc->GetEMapManager().GetActiveMapID(), QStringLiteral("EMAP_ROOT"));
 }
 
 } // namespace
