@@ -368,6 +368,12 @@ void CMainFrame::SelectActiveMapInTree(CEmapTreeDlg& tree)
 
 void CMainFrame::OnEmapTabChanged(bool entered)
 {
+    if (entered && m_ribbon) {
+        // The pop-up flags may have come from the settings file since the tab was last shown.
+        m_ribbon->SetChecked(cmd::kAutoPopEvent, m_bAutoPopEventWnd);
+        m_ribbon->SetChecked(cmd::kAutoPopDI, m_bAutoPopDIWnd);
+        m_ribbon->SetChecked(cmd::kAutoPopNVRDI, m_bAutoPopNVRDIWnd);
+    }
     CEmapTreeDlg* tree = entered ? ShowEmapTreePane() : EmapTreeDlg();
     if (!tree)
         return;

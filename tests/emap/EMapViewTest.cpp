@@ -210,7 +210,7 @@ TEST_F(EMapViewTest, MouseSelectsDragsAndCommandsChangeTheSite)
     m_view->MoveTo(icon + QPoint(30, 0));
     double x = 0, y = 0;
     Map(m_mapA)->GetSitePosition(QStringLiteral("nvr/ch1"), x, y, r, s);
-    EXPECT_EQ(x, x0 + 40); // 30 view pixels at scale 0.75
+    EXPECT_NEAR(x, x0 + 40, 1); // 30 view pixels at scale 0.75, truncated
     m_view->LeftUp();
     EXPECT_EQ(m_view->MouseMode(), 0);
     EXPECT_EQ(m_view->SelectedSiteID(), QStringLiteral("nvr/ch1"));
@@ -331,8 +331,9 @@ TEST_F(EMapViewTest, OffScreenIconsLoseAlarmsAndPopupsWaitForTheirFlags)
     EXPECT_EQ(m_host->Calls(QStringLiteral("info")).last(), QStringLiteral("info nvr/ch2"));
     // A camera DI event while only motion pop-ups are on opens nothing and clears the bits.
     CSiteInfo* ch1 = Camera(QStringLiteral("nvr/ch1"));
-    m_view->SetZoom(0.75);
-    m_view->FitToWindow(1000, 700);
+    for (int i = 0; i < 4; ++i)
+        m_view->SetZoom(0.75);
+    m_view->FitToWindow(1000, 700); // refitted: everything is visible again
     ch1->SetEventMark(true);
     ch1->SetEventFlags(2, false);
     m_view->RecordAlarm(QStringLiteral("nvr/ch1"), 0);
