@@ -369,8 +369,7 @@ void CEMapView::Render(QPainter& painter)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_geometry.Scale() < 1.0);
     // Only the visible part is scaled, straight from the source picture.
     painter.drawImage(QRectF(area), m_picture, m_geometry.SourceRect());
-    painter.setClipRect(area);
-    DrawItems(painter);
+    DrawItems(painter); // icons are pushed inside the area; info boxes may reach the margins
 }
 
 void CEMapView::DrawItems(QPainter& painter)
