@@ -148,8 +148,12 @@ void CEMapView::ClearAlarmMaps()
 
 void CEMapView::CloseAllPopups()
 {
-    while (!m_popups.empty())
+    while (!m_popups.empty()) {
+        const QString key = m_popups.front()->Key();
         m_popups.front()->OnClose();
+        if (!m_popups.empty() && m_popups.front()->Key() == key)
+            ForgetPopup(key); // it was closing already: it leaves the list all the same
+    }
 }
 
 void CEMapView::LoadActiveMap()
