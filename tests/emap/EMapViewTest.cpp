@@ -226,7 +226,7 @@ TEST_F(EMapViewTest, MouseSelectsDragsAndCommandsChangeTheSite)
     m_view->LeftDown(At(600, 1000));
     EXPECT_EQ(m_view->SelectedSiteID(), QStringLiteral("ghost"));
     EXPECT_EQ(m_view->MouseMode(), 0);
-    m_view->LeftDown(At(50, 50));
+    m_view->LeftDown(At(150, 200)); // empty picture
     EXPECT_EQ(m_view->MouseMode(), 1);
     EXPECT_TRUE(m_view->SelectedSiteID().isEmpty());
 
