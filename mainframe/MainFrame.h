@@ -68,6 +68,9 @@ class CBasicSettingControl;
 class CSettingsFiles;
 class IEnXMLDOMElement;
 class CVyraClientDoc;
+class CEMapView;
+class CEmapTreeDlg;
+class IEMapUiHost;
 class PropertyPage;
 class DockingPaneManager;
 class RibbonBar;
@@ -599,6 +602,30 @@ public:
     void SetDeviceOnMapState(const QString& siteKey, bool placed);
     void DeleteEmapPicture(const QString& picturePath);
     void RefreshEmapTree();
+    // ---- map tree pane and picture-map canvas (MainFrameEMapUi.cpp)
+    void RegisterEMapUi();
+    IEMapUiHost* EMapUiHost();
+    // Pane 61449's page (made and filled the first time the pane is shown); null before.
+    CEmapTreeDlg* EmapTreeDlg() const;
+    CEmapTreeDlg* ShowEmapTreePane();
+    // The canvas in the client area (view kind 2); null while another view is shown.
+    CEMapView* EMapCanvas() const;
+    void SelectActiveMapInTree(CEmapTreeDlg& tree);
+    // The tree's timers run while the E-map tab is shown.
+    void OnEmapTabChanged(bool entered);
+    // Ribbon check 643 into the tree and the canvas.
+    void SetAutoClearAlarm(bool on);
+    void LocateEmapCamera(const QString& siteID, bool secondFamily);
+    void NotifyEmapCameraChange(const QString& change, const QString& mapID, const QString& key);
+    void MoveEmapTreeSelection(int how);
+    void ForgetEmapCameraItem(const QString& key);
+    void UnmapEmapCamera(const QString& key);
+    // A camera item of the tree double-clicked: its pop-up on the canvas.
+    void PopupCameraView(const QString& key);
+    // The device tab's double click on a placed camera: its tree item (and so its map and
+    // icon), its pop-up while motion pop-ups are off; a camera only on a geographic map is
+    // shown on the page.
+    void LocateCameraOnMap(const QString& siteID);
     // The E-map tab's combos 701 (pop-up windows at once, "1".."10") and 702 (seconds a pop-up
     // stays): filled when the tab is entered, their choice sets g_emapPopupLimit and
     // g_emapPopupDuration.

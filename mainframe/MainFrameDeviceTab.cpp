@@ -69,6 +69,7 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     }
     void ReconnectMapCameras() override { m_frame->OnCommand(cmd::kReconnectMapCameras, {}); }
     void OnDeviceTreeDrag(const QString& key) override { m_frame->OnDeviceTreeDrag(key); }
+    void LocateCameraOnMap(const QString& key) override { m_frame->LocateCameraOnMap(key); }
     void SaveSettings() override { m_frame->SaveSettings(); }
     void SaveLastProfile(bool fromStore) override { m_frame->SaveLastProfile(fromStore); }
     void SaveLastProfileOnLiveview() override { m_frame->SaveLastProfileOnLiveview(); }

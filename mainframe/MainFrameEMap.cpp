@@ -70,6 +70,7 @@ void CMainFrame::RegisterEMapCommands()
     RegisterCommand(cmd::kPopoutLimit, [this](int, const QVariant&) { OnPopoutWindowLimit(); });
     RegisterCommand(
         cmd::kPopoutDuration, [this](int, const QVariant&) { OnPopoutWindowDuration(); });
+    RegisterEMapUi(); // MainFrameEMapUi.cpp
 }
 
 QWidget* CMainFrame::ShowGoogleMapView(QWidget* parent)
@@ -123,33 +124,11 @@ void CMainFrame::ShowSiteOnGoogleMap(const QString& siteKey)
     doc->ShowSiteInLiveView(siteKey); // a live grid beside the map shows the camera too
 }
 
-void CMainFrame::RemoveEmapCamera(const QString& siteID)
-{
-    // The map tree pane keeps camera items once it is built; until then nothing lists them.
-    Q_UNUSED(siteID);
-}
-
-void CMainFrame::SetDeviceOnMapState(const QString& siteKey, bool placed)
-{
-    // The device tab marks placed cameras once it is built; until then nothing shows the mark.
-    Q_UNUSED(siteKey);
-    Q_UNUSED(placed);
-}
-
 void CMainFrame::DeleteEmapPicture(const QString& picturePath)
 {
     if (!Document())
         return;
     DeleteMapPictureInFolder(picturePath, CVyraClientDoc::GetEMapFilePath(QString()));
-}
-
-void CMainFrame::RefreshEmapTree()
-{
-    CVyraClientDoc* doc = Document();
-    if (!doc || !GetPaneDialog(kPaneMap))
-        return;
-    PumpMessages(100);
-    doc->GetEMapManager().DeleteAllMaps();
 }
 
 namespace {

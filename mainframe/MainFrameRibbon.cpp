@@ -162,7 +162,8 @@ void CMainFrame::ConnectRibbonSignals()
 
 void CMainFrame::RegisterPaneToggleUpdates()
 {
-    for (int id = cmd::kDevicePanel; id <= cmd::kMapPanel; ++id) {
+    // The map panel's toggle is registered with the map tree pane (MainFrameEMapUi.cpp).
+    for (int id = cmd::kDevicePanel; id < cmd::kMapPanel; ++id) {
         m_commands.Register(
             id, [this](int id, const QVariant&) { OnTogglePane(id); },
             [this](RibbonCommandUpdate& u) {

@@ -53,6 +53,8 @@ void CMainFrame::OnRibbonTabChanged(int tab)
     // Enter the new one.
     m_nCurrentTab = tab;
     PublishCurrentTab();
+    if (!first && (tab == kRibbonTabEmap || old == kRibbonTabEmap))
+        OnEmapTabChanged(tab == kRibbonTabEmap); // MainFrameEMapUi.cpp
     if (tab == kRibbonTabEmap) {
         KillTimer(7);
         EnableDevicePane(1);

@@ -290,9 +290,9 @@ TEST_F(MainFrameLiveTest, ViewKindsAndTheFallbackLayout)
     Start();
     QWidget* grid = m_frame->CurrentView();
     ASSERT_TRUE(qobject_cast<CSplitterView*>(grid));
-    // Unknown kinds, and the picture-map kind nobody registered yet, leave the client area as
-    // it is (kind 3, the geographic page, is registered by the map concern).
-    for (int kind : { 0, 6, 2 }) {
+    // Unknown kinds leave the client area as it is (kinds 2 and 3, the picture map and the
+    // geographic page, are registered by the map concern).
+    for (int kind : { 0, 6 }) {
         m_frame->OnChooseView(kind);
         EXPECT_EQ(m_frame->CurrentView(), grid) << kind;
     }

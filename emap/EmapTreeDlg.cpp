@@ -1,0 +1,478 @@
+#include "emap/EmapTreeDlg.h"
+
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "emap/EMapInfo.h"
+#include "emap/EMapManager.h"
+#include "emap/EMapPanel.h"
+#include "emap/EMapUiHost.h"
+#include "events/AlarmEventList.h"
+#include "platform/core/WallClock.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
+
+#include <QResizeEvent>
+
+namespace vyra {
+
+namespace {
+
+bool SecondFamily(CSiteInfo* camera)
+{
+    CDevice* nvr = camera ? camera->GetParent() : nullptr;
+    return nvr && nvr->GetNVRFamily() == 4;
+}
+
+// Every item below and including the item, depth first in display order.
+void Walk(QTreeWidgetItem* item, const std::function<void(QTreeWidgetItem*)>& visit)
+{
+    if (!item)
+        return;
+    visit(item);
+    for (int i = 0; i < item->childCount(); ++i)
+        Walk(item->child(i), visit);
+}
+
+} // namespace
+
+CEmapTreeDlg::CEmapTreeDlg(IEMapUiHost* host, QWidget* parent)
+    : QWidget(parent)
+    , m_host(host)
+    , m_wall(&SystemWallClock())
+    , m_tree(new CEMapPanel(host, this))
+{
+    setObjectName(QStringLiteral("401"));
+    m_tree->setGeometry(0, 0, 200, 400);
+    connect(m_tree, &CEMapPanel::PaneCommand, this,
+        [this](int id, QTreeWidgetItem* item) { OnCommand(id, item); });
+}
+
+CEmapTreeDlg::~CEmapTreeDlg()
+{
+    KillAllTimers();
+}
+
+void CEmapTreeDlg::SetWallClock(WallClock* clock)
+{
+    m_wall = clock ? clock : &SystemWallClock();
+}
+
+void CEmapTreeDlg::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_tree->setGeometry(0, 0, event->size().width(), event->size().height());
+}
+
+int CEmapTreeDlg::CameraImage(const QString& siteID) const
+{
+    CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
+    CSiteInfo* camera = nullptr;
+    if (!devices || !devices->FindChannel(siteID, camera) || !camera)
+        return kImageUnavailable;
+    if (camera->IsConnectionLost())
+        return kImageUnavailable;
+    return SecondFamily(camera) ? kImageSecondFamily : kImageCamera;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filling
+
+void CEmapTreeDlg::FillTree()
+{
+    if (!m_host || !m_host->HasDocument()) {
+        MessageBox::Show(this,
+            QStringLiteral("A problem occurred. Try to open a new file. If that doesn't work, "
+                           "please close the application and run it again"));
+        return;
+    }
+    {
+        CsLock lock(m_lock);
+        m_blinks.clear();
+    }
+    m_siteItems.clear();
+    m_tree->m_bFilling = true;
+    m_tree->m_target = nullptr;
+    m_tree->clear();
+    m_cameraItems.clear();
+    m_mapItems.clear();
+    QTreeWidgetItem* root = m_tree->InsertItem(StringTable::Load(102), kImageRoot, nullptr);
+    m_mapItems.push_back(root);
+    auto rootData = std::make_unique<EMAP_TREE_ITEM>();
+    rootData->ID = QStringLiteral("EMAP_ROOT");
+    rootData->type = 3;
+    CEMapPanel::SetData(root, std::move(rootData));
+    if (CEMapManager* store = m_host->MapStore()) {
+        for (int i = 0; i < store->GetMapCount(); ++i) {
+            const CEMapInfo* map = store->MapAt(i);
+            if (!map)
+                continue;
+            QTreeWidgetItem* item = m_tree->InsertItem(map->GetName(), kImageMap, root);
+            m_mapItems.push_back(item);
+            auto data = std::make_unique<EMAP_TREE_ITEM>();
+            data->ID = map->GetID();
+            data->type = 1;
+            CEMapPanel::SetData(item, std::move(data));
+            FillMapItems(*map, item);
+        }
+    }
+    m_tree->expandAll();
+    m_tree->m_bFilling = false;
+    m_tree->ResetCurrentMapID();
+}
+
+void CEmapTreeDlg::FillMapItems(const CEMapInfo& map, QTreeWidgetItem* parent)
+{
+    for (int i = 0; i < map.GetChildMapCount(); ++i) {
+        const CEMapInfo* child = map.ChildAt(i);
+        if (!child)
+            continue;
+        QTreeWidgetItem* item = m_tree->InsertItem(child->GetName(), kImageMap, parent);
+        m_mapItems.push_back(item);
+        auto data = std::make_unique<EMAP_TREE_ITEM>();
+        data->ID = child->GetID();
+        data->type = 1;
+        CEMapPanel::SetData(item, std::move(data));
+        FillMapItems(*child, item);
+    }
+    CDeviceManager* devices = m_host->Devices();
+    for (int i = 0; i < map.GetSiteCount(); ++i) {
+        QString siteID;
+        if (!map.GetSiteID(i, siteID))
+            continue;
+        CSiteInfo* camera = nullptr;
+        QTreeWidgetItem* item = nullptr;
+        if (devices && devices->FindChannel(siteID, camera) && camera) {
+            item = m_tree->InsertItem(camera->GetName(), CameraImage(siteID), parent);
+            m_cameraItems.push_back(item);
+            m_siteItems[camera->GetFullID()] = item;
+        } else {
+            QString siteIP;
+            QString mac;
+            int index = 0;
+            map.GetSiteCamera(siteID, siteIP, mac, index);
+            item = m_tree->InsertItem(siteIP, kImageUnavailable, parent);
+        }
+        auto data = std::make_unique<EMAP_TREE_ITEM>();
+        data->ID = map.GetID() + QLatin1Char('@') + siteID;
+        data->type = 2;
+        CEMapPanel::SetData(item, std::move(data));
+    }
+    parent->setExpanded(true);
+}
+
+void CEmapTreeDlg::RefreshTree()
+{
+    CsLock lock(g_csDevices);
+    FillTree();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Camera items
+
+QTreeWidgetItem* CEmapTreeDlg::FindMapItem(QTreeWidgetItem* from, const QString& mapID) const
+{
+    if (!from)
+        return nullptr;
+    // Children before their parent.
+    for (int i = 0; i < from->childCount(); ++i)
+        if (QTreeWidgetItem* found = FindMapItem(from->child(i), mapID))
+            return found;
+    const EMAP_TREE_ITEM* data = CEMapPanel::Data(from);
+    return data && data->type != 2 && data->ID == mapID ? from : nullptr;
+}
+
+void CEmapTreeDlg::AddCameraItem(const QString& mapID, const QString& siteID)
+{
+    QTreeWidgetItem* mapItem = nullptr;
+    for (int i = 0; i < m_tree->topLevelItemCount() && !mapItem; ++i)
+        mapItem = FindMapItem(m_tree->topLevelItem(i), mapID);
+    CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
+    CSiteInfo* camera = nullptr;
+    if (!mapItem || !devices || !devices->FindChannel(siteID, camera) || !camera)
+        return;
+    QTreeWidgetItem* item = m_tree->InsertItem(
+        camera->GetName(), SecondFamily(camera) ? kImageSecondFamily : kImageCamera, mapItem);
+    m_cameraItems.push_back(item);
+    m_siteItems[siteID] = item;
+    mapItem->setExpanded(true);
+    auto data = std::make_unique<EMAP_TREE_ITEM>();
+    data->ID = mapID + QLatin1Char('@') + siteID;
+    data->type = 2;
+    CEMapPanel::SetData(item, std::move(data));
+}
+
+void CEmapTreeDlg::RemoveCameraItem(const QString& mapID, const QString& siteID)
+{
+    Q_UNUSED(mapID); // a camera stands on one map only
+    QTreeWidgetItem* found = nullptr;
+    for (int i = 0; i < m_tree->topLevelItemCount() && !found; ++i)
+        Walk(m_tree->topLevelItem(i), [&](QTreeWidgetItem* item) {
+            const EMAP_TREE_ITEM* data = CEMapPanel::Data(item);
+            if (!found && item->childCount() == 0 && data && data->type == 2
+                && CEMapPanel::SitePart(data->ID) == siteID)
+                found = item;
+        });
+    if (!found)
+        return;
+    ForgetSubtree(found);
+    if (m_tree->m_target == found)
+        m_tree->m_target = nullptr;
+    m_tree->m_bFilling = true;
+    delete found;
+    m_tree->m_bFilling = false;
+}
+
+void CEmapTreeDlg::ForgetSubtree(QTreeWidgetItem* top)
+{
+    // Every list entry of a subtree goes before its items do.
+    CsLock lists(g_alarmedSitesForTreesLock);
+    Walk(top, [this](QTreeWidgetItem* item) {
+        std::erase(m_cameraItems, item);
+        std::erase(m_mapItems, item);
+        std::erase_if(m_siteItems, [item](const auto& entry) { return entry.second == item; });
+        CsLock lock(m_lock);
+        std::erase_if(m_blinks, [item](const auto& blink) { return blink->m_item == item; });
+    });
+}
+
+QTreeWidgetItem* CEmapTreeDlg::SiteItem(const QString& siteID) const
+{
+    auto it = m_siteItems.find(siteID);
+    return it == m_siteItems.end() ? nullptr : it->second;
+}
+
+void CEmapTreeDlg::LocateCamera(const QString& siteID, bool secondFamily)
+{
+    for (QTreeWidgetItem* item : m_cameraItems) {
+        const EMAP_TREE_ITEM* data = CEMapPanel::Data(item);
+        if (!data || CEMapPanel::SitePart(data->ID) != siteID)
+            continue;
+        m_tree->m_bFilling = true; // marked from the canvas: no map change
+        m_tree->setCurrentItem(item);
+        m_tree->m_bFilling = false;
+        const int image = CameraImage(siteID);
+        m_tree->SetImage(item,
+            image == kImageUnavailable ? image
+                : secondFamily         ? kImageSecondFamily
+                                       : kImageCamera);
+        return;
+    }
+}
+
+void CEmapTreeDlg::RefreshAllCameraIcons()
+{
+    CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
+    for (QTreeWidgetItem* item : m_cameraItems) {
+        const EMAP_TREE_ITEM* data = CEMapPanel::Data(item);
+        CSiteInfo* camera = nullptr;
+        if (!data || !devices || !devices->FindChannel(CEMapPanel::SitePart(data->ID), camera)
+            || !camera)
+            continue;
+        camera->SetIconBlink(true);
+        m_tree->SetImage(item,
+            !camera->IsConnected()     ? kImageUnavailable
+                : SecondFamily(camera) ? kImageSecondFamily
+                                       : kImageCamera);
+    }
+}
+
+void CEmapTreeDlg::UpdateCameraIcons(const QString& nvrKey)
+{
+    CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
+    CDevice* device = nullptr;
+    if (!devices || !devices->FindDevice(nvrKey, device) || !device
+        || device->GetType() != CDevice::TypeNVR)
+        return;
+    const auto* nvr = dynamic_cast<const CNVSInfo*>(device);
+    if (!nvr)
+        return;
+    const CNVSInfo::ChannelSnapshot channels = nvr->Channels();
+    for (const auto& channel : *channels) {
+        const QString key = channel->GetFullID();
+        for (QTreeWidgetItem* item : m_cameraItems) {
+            const EMAP_TREE_ITEM* data = CEMapPanel::Data(item);
+            if (data && CEMapPanel::SitePart(data->ID) == key)
+                m_tree->SetImage(item, kImageUnavailable);
+        }
+    }
+}
+
+void CEmapTreeDlg::ForgetCameraItem(QTreeWidgetItem* item)
+{
+    CsLock lock(g_alarmedSitesForTreesLock);
+    auto it = std::find(m_cameraItems.begin(), m_cameraItems.end(), item);
+    if (it != m_cameraItems.end())
+        m_cameraItems.erase(it);
+}
+
+void CEmapTreeDlg::RemoveCamera(const QString& siteID)
+{
+    for (auto it = m_cameraItems.begin(); it != m_cameraItems.end(); ++it) {
+        const EMAP_TREE_ITEM* data = CEMapPanel::Data(*it);
+        if (data && CEMapPanel::SitePart(data->ID) == siteID) {
+            m_cameraItems.erase(it);
+            break;
+        }
+    }
+    UnmapCameraItem(siteID);
+}
+
+void CEmapTreeDlg::UnmapCameraItem(const QString& siteID)
+{
+    CsLock lock(g_alarmedSitesForTreesLock);
+    m_siteItems.erase(siteID);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection moves
+
+void CEmapTreeDlg::SelectFirstChild()
+{
+    QTreeWidgetItem* selected = m_tree->currentItem();
+    if (selected && selected->childCount() > 0)
+        m_tree->setCurrentItem(selected->child(0));
+}
+
+void CEmapTreeDlg::SelectParent()
+{
+    QTreeWidgetItem* selected = m_tree->currentItem();
+    if (selected && selected->parent())
+        m_tree->setCurrentItem(selected->parent());
+}
+
+void CEmapTreeDlg::SelectMapItem(const QString& mapID)
+{
+    for (QTreeWidgetItem* item : m_mapItems) {
+        const EMAP_TREE_ITEM* data = CEMapPanel::Data(item);
+        if (data && (data->type == 3 || data->type == 1) && data->ID == mapID) {
+            m_tree->setCurrentItem(item);
+            return;
+        }
+    }
+}
+
+void CEmapTreeDlg::SelectRoot()
+{
+    if (m_tree->topLevelItemCount() > 0)
+        m_tree->setCurrentItem(m_tree->topLevelItem(0));
+}
+
+bool CEmapTreeDlg::OnCommand(int id, QTreeWidgetItem* item)
+{
+    switch (id) {
+    case 32789:
+    case 32792:
+        m_tree->UseSelectionForNextCommand(true);
+        m_tree->OnCommand(id);
+        if (m_host && m_host->HasDocument())
+            m_host->SaveSettings();
+        return true;
+    case 32897:
+    case 32899:
+        RefreshTree();
+        return true;
+    case 62517:
+        if (item)
+            m_mapItems.push_back(item);
+        return true;
+    case 62518:
+    case -2: // a camera item is about to go
+        if (item)
+            ForgetSubtree(item); // its sub-maps and cameras go with it
+        return true;
+    case 62519:
+        m_mapItems.clear();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Alarms
+
+void CEmapTreeDlg::OnTimer(int id)
+{
+    if (id == 1) {
+        KillTimer(1);
+        // Taken out under the list's lock; items change after it is released.
+        const std::vector<QString> keys = TakeAlarmedSitesForTrees();
+        for (const QString& key : keys)
+            StartCameraAlarm(key);
+        SetTimer(1, 250);
+    } else if (id == 2) {
+        bool blinking = false;
+        {
+            CsLock lock(m_lock);
+            blinking = !m_blinks.empty();
+        }
+        if (blinking)
+            BlinkAlarms();
+    }
+}
+
+void CEmapTreeDlg::StartCameraAlarm(const QString& key)
+{
+    if (!m_host || !m_host->HasDocument() || !m_host->EMapTabShown())
+        return;
+    CDeviceManager* devices = m_host->Devices();
+    CSiteInfo* camera = nullptr;
+    if (!devices || !devices->FindChannel(key, camera) || !camera || !camera->GetEventPending())
+        return;
+    camera->SetEventPending(false);
+    QTreeWidgetItem* item = SiteItem(key);
+    EMAP_TREE_ITEM* data = CEMapPanel::Data(item);
+    if (!data)
+        return;
+    data->alarm = true;
+    CsLock lock(m_lock);
+    m_blinks.push_back(std::make_unique<CAlarmBlinkItem>(item, m_wall->NowMs()));
+}
+
+size_t CEmapTreeDlg::BlinkCount() const
+{
+    CsLock lock(m_lock);
+    return m_blinks.size();
+}
+
+void CEmapTreeDlg::BlinkAlarms()
+{
+    if (!m_host || !m_host->HasDocument())
+        return;
+    const int64_t now = m_wall->NowMs();
+    CDeviceManager* devices = m_host->Devices();
+    CsLock lock(m_lock);
+    for (auto it = m_blinks.begin(); it != m_blinks.end();) {
+        QTreeWidgetItem* item = (*it)->m_item;
+        EMAP_TREE_ITEM* data
+            = std::find(m_cameraItems.begin(), m_cameraItems.end(), item) != m_cameraItems.end()
+            ? CEMapPanel::Data(item)
+            : nullptr;
+        if (!data || !data->alarm) {
+            it = m_blinks.erase(it);
+            continue;
+        }
+        CSiteInfo* camera = nullptr;
+        if (!devices || !devices->FindChannel(CEMapPanel::SitePart(data->ID), camera) || !camera)
+            return; // the rest wait for the next pass
+        camera->SetIconBlink(false);
+        const int normal = SecondFamily(camera) ? kImageSecondFamily : kImageCamera;
+        if (now < (*it)->m_end) {
+            const bool even = ((now / 1000) % 2) == 0;
+            m_tree->SetImage(item, even ? kImageAlarm : normal);
+            ++it;
+            continue;
+        }
+        if (m_bAutoClear) {
+            camera->SetIconBlink(true);
+            m_tree->SetImage(item, normal);
+        } else {
+            m_tree->SetImage(item, kImageAlarm);
+        }
+        data->alarm = false;
+        it = m_blinks.erase(it);
+    }
+}
+
+} // namespace vyra

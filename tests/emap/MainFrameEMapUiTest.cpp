@@ -1,0 +1,138 @@
+// The picture maps in the real main window: the E-map tab shows a stored map in the tree pane
+// and the canvas, a camera dragged in the device-key format lands on both and in the settings
+// file, and a motion event of a placed NVR channel blinks its icon and item and opens its
+// pop-up.
+#include "tests/common/ClientFrameFixture.h"
+
+#include "devices/SiteInfo.h"
+#include "emap/EMapInfo.h"
+#include "emap/EMapPanel.h"
+#include "emap/EMapUiHost.h"
+#include "emap/EMapView.h"
+#include "emap/EmapCamViewDlg.h"
+#include "emap/EmapTreeDlg.h"
+#include "mainframe/CommandIds.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/DragFormats.h"
+#include "platform/ui/RibbonBar.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "settings/SettingsCipher.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMimeData>
+
+#include <thread>
+
+using namespace vyra;
+
+namespace {
+
+const QString kMoll = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000001");
+const QString kMollStairs = QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0a0000000002");
+
+class MainFrameEMapUiTest : public test::ClientFrameFixture {
+protected:
+    MainFrameEMapUiTest()
+        : ClientFrameFixture(QStringLiteral("emap-ui"))
+    {
+    }
+};
+
+TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPopsUp)
+{
+    ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
+        (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
+    PlaceFixture(QStringLiteral("app/setting_devices.xml"), QStringLiteral("setting.xml"));
+    PlaceFixture(
+        QStringLiteral("app/ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
+    StartFrameAndDocument();
+    m_frame->resize(1280, 800);
+    m_frame->show();
+    CVyraClientDoc* doc = m_frame->Document();
+    ASSERT_TRUE(doc);
+
+    // A stored picture map with one camera of its own.
+    const QString picture = CVyraClientDoc::GetEMapFilePath(QStringLiteral("Plan.png"));
+    QImage plan(1600, 1000, QImage::Format_RGB32);
+    plan.fill(QColor(230, 236, 240));
+    ASSERT_TRUE(plan.save(picture));
+    QString mapID;
+    doc->AddEMap(QStringLiteral("Plan"), picture, QStringLiteral("EMAP_ROOT"), mapID);
+    ASSERT_FALSE(mapID.isEmpty());
+
+    RibbonBar* ribbon = m_frame->findChild<RibbonBar*>();
+    ASSERT_TRUE(ribbon);
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    CEMapView* canvas = m_frame->EMapCanvas();
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(WaitPumping([&] { return canvas->HasPicture(); }, 5000));
+    CEmapTreeDlg* tree = m_frame->EmapTreeDlg();
+    ASSERT_TRUE(tree);
+    const auto plans
+        = tree->Tree()->findItems(QStringLiteral("Plan"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(plans.size(), 1);
+    EXPECT_EQ(tree->Tree()->currentItem(), plans.first());
+
+    // The device tree's drag data, decoded as the canvas decodes it, dropped on the picture.
+    const QString key = kMoll + QLatin1Char('/') + kMollStairs;
+    std::unique_ptr<QMimeData> mime(DragFormats::MakeDeviceKeyMime(key));
+    const auto dropped = DragFormats::DecodeDeviceKey(
+        mime->data(QString::fromLatin1(DragFormats::kDeviceKeyMime)));
+    ASSERT_TRUE(dropped);
+    const QRect area = canvas->Geometry().Area();
+    ASSERT_TRUE(canvas->DropKey(*dropped, area.center()));
+    QTreeWidgetItem* item = tree->SiteItem(key);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->parent(), plans.first());
+    ASSERT_TRUE(doc->SaveSettings());
+    QByteArray plain;
+    ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), plain));
+    EXPECT_TRUE(QString::fromUtf8(plain).contains(QStringLiteral("<Site ID=\"") + key))
+        << plain.toStdString();
+
+    // A motion event of the channel with motion pop-ups on.
+    m_frame->SetAutoPopEventWnd(true);
+    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 2), 1);
+    std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+    WaitForThread(flusher);
+    bool itemBlinked = false;
+    ASSERT_TRUE(WaitPumping(
+        [&] {
+            itemBlinked = itemBlinked || CEMapPanel::Image(item) == kImageAlarm;
+            return itemBlinked && canvas->GetItemCount() == 1 && canvas->Items()[0].Alarm
+                && canvas->PopupCount() == 1;
+        },
+        30000));
+    EXPECT_EQ(canvas->PopupKeys().front(), key);
+    EXPECT_TRUE(canvas->Popup(key)->IsTimed());
+    canvas->grab().save(test::ShotsDir() + QStringLiteral("/emap-canvas-alarm-frame.png"));
+    // The pop-up shows the channel's live pictures drawn by the pump.
+    CEmapCamViewDlg* popup = canvas->Popup(key);
+    IEMapUiHost* host = m_frame->EMapUiHost();
+    EXPECT_TRUE(WaitPumping(
+        [&] {
+            const QImage* p = host->PopupPicture(key, popup);
+            return p && !p->isNull() && p->pixel(p->width() / 2, p->height() / 2) != 0xff000000u;
+        },
+        10000));
+    popup->grab().save(test::ShotsDir() + QStringLiteral("/emap-camera-popup.png"));
+
+    // "Automatic clear alarm" reaches the canvas and the tree.
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kAutoRelieveAlarm, {}));
+    EXPECT_TRUE(canvas->AutoClearAlarm());
+    EXPECT_TRUE(tree->AutoClear());
+    EXPECT_TRUE(ribbon->State(cmd::kAutoRelieveAlarm).checked);
+
+    // The map deleted from the tree: the store reports its camera and picture to the frame.
+    tree->Tree()->SetTarget(plans.first());
+    tree->Tree()->OnCommand(32792);
+    EXPECT_TRUE(tree->CameraItems().empty());
+    EXPECT_FALSE(tree->SiteItem(key));
+    EXPECT_FALSE(QFile::exists(picture));
+    EXPECT_EQ(canvas->PopupCount(), 0);
+    EXPECT_EQ(doc->GetEMapManager().GetActiveMapID(), QStringLiteral("EMAP_ROOT"));
+}
+
+} // namespace
