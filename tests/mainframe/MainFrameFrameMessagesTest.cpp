@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QTreeWidgetItem>
 #include <QtEndian>
