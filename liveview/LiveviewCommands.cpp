@@ -193,8 +193,11 @@ void CLiveviewView::RemoveCamera()
     vyra::Trace(
         QStringLiteral("CLiveviewView::OnCommand()--disable this liveview. spend: %1 millisecond\n")
             .arg(vyra::SystemClock().NowMs() - start));
-    // The tile's dewarping engine belongs to the pump's engine list, which drops it with the
-    // tile.
+    // The tile's dewarping engine belongs to the frame's engine list: the frame lets it go.
+    if (CPanorama* engine = tile->Display().Panorama) {
+        tile->Display().Panorama = nullptr;
+        m_host->ReleasePanorama(engine);
+    }
     m_host->Viewers()->RemoveViewer(m_strViewerID);
     if (tab == kTabLiveview) {
         if (m_host->SequenceLayoutSelected())

@@ -4,9 +4,11 @@
 // the page state, the layout selection, the pump and the cells; nullptr means there is no main
 // frame.
 
+#include <QImage>
 #include <QString>
 
 class CDevice;
+class CPanorama;
 class CDeviceManager;
 class CViewerManager;
 class CViewPageInfo;
@@ -71,6 +73,11 @@ public:
         jpg = png = false;
     }
     virtual void OpenSnapshotFolder(const QString&) { }
+    // A snapshot of a dewarped tile goes through the tile's dewarping (UI thread); null when
+    // the tile is gone or not dewarped.
+    virtual QImage DewarpSnapshot(const QString& /*viewerId*/, const QImage&) { return {}; }
+    // The cell no longer shows the dewarped view of this engine: the frame lets it go (2023).
+    virtual void ReleasePanorama(CPanorama*) { }
     // Video-wall and sequence-layout edits that follow a change of the cells; the wall and the
     // sequence groups fill them.
     virtual void PushCellToWall(bool) { }

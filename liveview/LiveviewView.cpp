@@ -31,6 +31,8 @@ CLiveviewView::CLiveviewView(ILiveviewHost* host, QWidget* parent)
 
 CLiveviewView::~CLiveviewView()
 {
+    delete m_nextPage;
+    delete m_prevPage;
     if (m_dragSerial)
         vyra::DragFormats::UnregisterCell(m_dragSerial);
 }
@@ -152,6 +154,7 @@ void CLiveviewView::resizeEvent(QResizeEvent* event)
     CCellPane::resizeEvent(event);
     if (m_bInitialUpdate)
         UpdateViewerWindow();
+    PlacePageButtons();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -224,6 +227,9 @@ void CLiveviewView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_host || m_host->CurrentTab() == kTabEmap)
         return;
+    // The single-cell view also pans a zoomed picture.
+    if (vyra::g_strCurrentLayout == QLatin1String("1"))
+        UpdatePageButtons(event->position().toPoint());
     CViewerInfo* tile = TileAtCell();
     if (!tile)
         return;

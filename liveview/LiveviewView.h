@@ -10,6 +10,7 @@
 
 #include "liveview/CellPane.h"
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <QPoint>
 #include <QPointer>
@@ -66,6 +67,17 @@ public:
     // ---- drops: the blocks as the cell takes them (also what dropEvent calls)
     bool DropCell(const QByteArray& block);
     bool DropDeviceKey(const QByteArray& block);
+    // ---- page buttons of the single-cell view (LiveviewPageButtons.cpp)
+    static constexpr int kNextPageId = 404;
+    static constexpr int kPreviousPageId = 405;
+    // The pointer over the cell at pos: in the single-cell view (not on the video wall, with
+    // the device pane shown) the next-page button slides in near the right edge and the
+    // previous-page button near the left edge; elsewhere they slide out.
+    void UpdatePageButtons(const QPoint& pos);
+    // The buttons (children of the cell's parent, owned by the cell); null until first shown.
+    QAbstractButton* NextPageButton() const { return m_nextPage; }
+    QAbstractButton* PreviousPageButton() const { return m_prevPage; }
+    bool IsPageButtonShown(int id) const { return id == kNextPageId ? m_nextShown : m_prevShown; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -90,6 +102,9 @@ private:
     void StartDrag();
     bool AcceptsDrag(const QDropEvent* event) const;
     void StartPanoramaWait(CSiteInfo* camera);
+    void MakePageButtons();
+    void PlacePageButtons();
+    void SlidePageButton(QAbstractButton* button, bool& shown, bool show, bool fromRight);
 
     ILiveviewHost* m_host;
     QString m_strViewerID;
@@ -100,4 +115,8 @@ private:
     int m_pressSerial = 0;
     uint32_t m_dragSerial = 0; // in the drag registry, once the cell was dragged
     QPointer<QMenu> m_lastMenu;
+    QPointer<QAbstractButton> m_nextPage;
+    QPointer<QAbstractButton> m_prevPage;
+    bool m_nextShown = false;
+    bool m_prevShown = false;
 };

@@ -12,6 +12,7 @@
 #include "platform/core/Waits.h"
 #include "sdk/vyrasite/VyraSite.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,7 +109,8 @@ int CSnapshot::SavePicture(const QImage& image, const QString& base, const Forma
     return written;
 }
 
-int CSnapshot::TakeCameraSnapshot(const Source& s, const QString& base, const Formats& f)
+int CSnapshot::TakeCameraSnapshot(
+    const Source& s, const QString& base, const Formats& f, const Dewarp& dewarp)
 {
     VyraSite engine;
     engine.Object(s.connectionId);
@@ -179,7 +181,13 @@ int CSnapshot::TakeCameraSnapshot(const Source& s, const QString& base, const Fo
             height = h;
         }
     }
-    SavePicture(FromBottomUpBgr(pixels.data(), width, height), base, f);
+    QImage picture = FromBottomUpBgr(pixels.data(), width, height);
+    if (s.panorama && dewarp) {
+        QImage dewarped = dewarp(s, picture);
+        if (!dewarped.isNull())
+            picture = std::move(dewarped);
+    }
+    SavePicture(picture, base, f);
     return 1;
 }
 
@@ -191,6 +199,8 @@ bool SourceOfTile(CDeviceManager* devices, const CViewerInfo& tile, CSnapshot::S
     if (!devices || !devices->FindChannel(tile.GetDeviceID(), camera) || !camera)
         return false;
     out.deviceKey = tile.GetDeviceID();
+    out.viewerId = tile.GetViewerID();
+    out.panorama = tile.Display().PanoEnabled;
     out.cellIndex = tile.GetCellIndex();
     out.rotation = tile.Display().Rotation;
     out.direct = camera->IsDirectMode();
@@ -247,10 +257,19 @@ void CSnapshot::RunJob(Job job, ILiveviewHost* host, CLiveviewView* cell, const 
     }
 
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([sources, view, folder, formats, done] {
+    // The dewarping engines live on this thread; the worker hands the picture over and waits
+    // (this thread pumps until the job is done, so it always takes the call).
+    const Dewarp dewarp = [host](const Source& s, const QImage& picture) {
+        QImage out;
+        QMetaObject::invokeMethod(
+            qApp, [&] { out = host->DewarpSnapshot(s.viewerId, picture); },
+            Qt::BlockingQueuedConnection);
+        return out;
+    };
+    std::thread worker([sources, view, folder, formats, done, dewarp] {
         const QDateTime now = Now();
         for (const Source& s : sources)
-            TakeCameraSnapshot(s, CameraBaseName(folder, s.cellIndex, now), formats);
+            TakeCameraSnapshot(s, CameraBaseName(folder, s.cellIndex, now), formats, dewarp);
         if (!view.isNull())
             SavePicture(view, MatrixBaseName(folder, now), formats);
         done->store(true);

@@ -3,7 +3,8 @@
 // Still pictures of the live view: one tile, every shown tile, or the whole view. The user-
 // interface thread copies what a job needs (device key, cell, rotation, connection, channel)
 // into the job; a worker thread fetches each channel's newest image from the engine, decodes it
-// with a full-size decoder of its own, turns it and writes one file per chosen format. The
+// with a full-size decoder of its own, turns it (a dewarped tile's picture then goes through
+// the tile's dewarping on the user-interface thread) and writes one file per chosen format. The
 // whole-view picture is grabbed on the user-interface thread and written by the worker. The
 // caller waits pumping events, then the folder is opened.
 
@@ -31,7 +32,11 @@ public:
         bool direct = false; // own engine connection: channel 0
         QByteArray channel; // engine channel text through an NVR
         bool decodedRows = false; // the second family's live driver hands over rows
+        QString viewerId;
+        bool panorama = false; // the tile is dewarped: the file shows the dewarped view
     };
+    // Turns a dewarped tile's picture into what the tile shows; null keeps the picture.
+    using Dewarp = std::function<QImage(const Source&, const QImage&)>;
     struct Formats {
         bool bmp = false;
         bool jpg = false;
@@ -55,7 +60,8 @@ public:
     // written.
     static int SavePicture(const QImage& image, const QString& base, const Formats& formats);
     // Fetches, decodes, turns and saves one camera picture: 1 done, -101 no picture.
-    static int TakeCameraSnapshot(const Source& source, const QString& base, const Formats& f);
+    static int TakeCameraSnapshot(
+        const Source& source, const QString& base, const Formats& f, const Dewarp& dewarp = {});
 
     // Tests: the local time used for names (null: the real one).
     static void SetNowForTest(std::function<QDateTime()> now);

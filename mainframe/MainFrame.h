@@ -65,6 +65,7 @@ class CMatrixInfo;
 namespace vyra {
 
 class CBasicSettingControl;
+class CMapRecordEndpoint;
 class CSettingsFiles;
 class IEnXMLDOMElement;
 class CVyraClientDoc;
@@ -346,6 +347,32 @@ public:
     void OpenSnapshotFolder(const QString& folder) override;
     // Tests replace the desktop's folder opening.
     static void SetSnapshotFolderOpener(std::function<void(const QString&)> opener);
+    // A snapshot of a dewarped tile: the picture through the tile's dewarping (null when the
+    // tile is gone or not dewarped: the picture is saved as it is).
+    QImage DewarpSnapshot(const QString& viewerId, const QImage& picture) override;
+    // ---- frame messages (MainFrameFrameMessages.cpp)
+    // 32816: every tile's stream index again to the engine. False without a document.
+    bool ApplyStreamToAllCameras();
+    // A tile dragged onto another while a group layout is edited: the layout's cells follow.
+    void SwapGroupLayoutCells(
+        const QString& keyA, const QString& keyB, int cellA, int cellB, int tab);
+    void MoveSequenceCell(
+        const QString& key, const QString& oldKey, int fromCell, int cell) override;
+    // A click on a cell selects its device in the device tree.
+    void SelectDeviceOfCell(const QString& key);
+    void SelectDeviceTreeItem(const QString& key) override { SelectDeviceOfCell(key); }
+    // 2023: the dewarping engine with that number leaves the engine list (when it is listed).
+    void OnReleasePanorama(int engineId);
+    void ReleasePanorama(CPanorama* engine) override;
+    // Where the map records of other local programs arrive (null when it could not listen).
+    CMapRecordEndpoint* MapRecordEndpoint() const { return m_mapRecordEndpoint; }
+    // What the frame messages ask of the video wall; unset until it exists.
+    struct FrameMessageHooks {
+        std::function<void()> sendWallDevices; // 32801
+        std::function<void(const QString& monitor)> changeMatrixLayout; // 293
+        std::function<void(const QString& monitor)> showWallMonitorDevices; // 293
+    };
+    FrameMessageHooks& GetFrameMessageHooks() { return m_frameMessageHooks; }
     // ---- device messages (MainFrameDeviceMessages.cpp): the panes that show devices fill
     // these; each is skipped while unset. Arguments are device keys.
     struct DeviceMessageHooks {
@@ -372,6 +399,8 @@ public:
     JoystickHooks& GetJoystickHooks() { return m_joystickHooks; }
     // 32814: a direct camera whose stream changed connects again.
     void ApplyCameraStreamChange(const QString& key);
+    // 32814 for one of the maker's cameras: its new stream's codecs and size, asked of it.
+    void RefreshStreamInfo(const QString& key);
     // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
     void OnRibbonTabChanged(int tab);
     // Stops every shown device and empties every cell (32823, 609).
@@ -385,7 +414,6 @@ public:
     struct CellHooks {
         std::function<void(int stream)> pushStreamToWall;
         std::function<void()> resetWall; // "Delete All" on the wall tab
-        std::function<void(int seconds)> sequenceInterval; // the sequence tour's dwell
     };
     // 541..543: the check state of 341..343 to every tile (live-view tab only).
     void ApplyOsdToAllTiles(int checkId);
@@ -711,6 +739,7 @@ private:
     void RegisterDeviceReports();
     void RegisterCellCommands();
     void RegisterDeviceMessages();
+    void RegisterFrameMessages();
     CDevice* DeviceOfMessage(const QVariant& arg);
     void RegisterPlaybackCommands();
     void RegisterTimeSearchCommands();
@@ -841,6 +870,8 @@ private:
     void SetDeviceButtons(bool add, bool del, bool modify, bool search);
     TaskPanelHooks m_taskPanelHooks;
     CellHooks m_cellHooks;
+    FrameMessageHooks m_frameMessageHooks;
+    CMapRecordEndpoint* m_mapRecordEndpoint = nullptr; // child of the frame
     DeviceMessageHooks m_deviceMessageHooks;
     JoystickHooks m_joystickHooks;
     DevicePaneHooks m_devicePaneHooks;

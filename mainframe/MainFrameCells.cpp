@@ -4,6 +4,10 @@
 #include "mainframe/MainFrame.h"
 
 #include "app/VyraClientDoc.h"
+#include "cameractl/Panorama.h"
+#include "cameractl/PanoramaManager.h"
+#include "cameractl/TileDewarper.h"
+#include "controls/ProgressBarDlg.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -125,6 +129,23 @@ void CMainFrame::OpenSnapshotFolder(const QString& folder)
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
+QImage CMainFrame::DewarpSnapshot(const QString& viewerId, const QImage& picture)
+{
+    CViewerManager* viewers = Viewers();
+    CPanoramaManager* engines = PanoramaManager();
+    CViewerInfo* tile = nullptr;
+    if (!viewers || !engines || picture.isNull() || !viewers->FindByUUID(viewerId, &tile) || !tile)
+        return {};
+    // Only a tile the pump shows dewarped now: its own engine renders the picture, so the file
+    // shows the view the operator has turned and zoomed to. Buffers of its own.
+    const CViewerDisplaySettings& d = tile->Display();
+    if (!d.PanoEnabled || !d.Panorama || !engines->Holds(d.Panorama) || !d.Panorama->IsReady())
+        return {};
+    CTileDewarper dewarper(*engines);
+    const QImage* out = dewarper.Process(*tile, picture);
+    return out ? out->copy() : QImage();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cell commands
 
@@ -152,13 +173,13 @@ void CMainFrame::OnClearAllLiveview()
             m_cellHooks.resetWall();
         return;
     }
+    // The tree's icons as if no tile showed the devices: the tiles go next.
     for (int i = 0; i < viewers.GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
         CDevice* device = nullptr;
         if (viewers.GetAt(i, &tile) && tile
-            && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device
-            && m_placementHooks.updateDeviceTreeState)
-            m_placementHooks.updateDeviceTreeState(device);
+            && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
+            UpdateDeviceTreeState(device, true);
     }
     viewers.RemoveBoundViewers();
     if (centralWidget())
@@ -354,16 +375,22 @@ void CMainFrame::ToggleSelectedCellStreamFromRecord()
 void CMainFrame::RegisterCellCommands()
 {
     using namespace cellcmd;
-    RegisterCommand(kDisableAll, [this](int, const QVariant&) { OnClearAllLiveview(); });
+    RegisterCommand(kDisableAll, [this](int, const QVariant&) {
+        PumpMessages(100);
+        OnClearAllLiveview();
+    });
     RegisterCommand(
         cmd::kDeleteAllLiveviews, [this](int, const QVariant&) { OnClearAllLiveview(); });
     // The stream of one cell switches with the interface off and a busy box up.
     for (int id : { kStream1, kStream2 })
         RegisterCommand(id, [this, id](int, const QVariant&) {
+            const CProgressBarDlg::Handle box = CProgressBarDlg::Start(this);
             EnableUserInterface(false);
             PumpMessages(100);
             SetSelectedCellStream(id == kStream1 ? 0 : 1);
             EnableUserInterface(true);
+            box.SetDone();
+            PumpMessages(100);
         });
     for (int id : { kAllStream1, kAllStream2 })
         RegisterCommand(id, [this, id](int, const QVariant&) {
@@ -384,15 +411,6 @@ void CMainFrame::RegisterCellCommands()
         [this](int, const QVariant&) { ApplyOsdToAllTiles(cmd::kShowRecordingStatus); });
     RegisterCommand(
         cmd::kSpeakerVolume, [this](int, const QVariant& arg) { OnSpeakerVolume(arg.toInt()); });
-    // The interval is kept within 5..600 s; a value outside is written back into the edit.
-    RegisterCommand(cmd::kSequenceInterval, [this](int, const QVariant& arg) {
-        bool rewritten = false;
-        const int interval = ClampSequenceInterval(arg.toString(), &rewritten);
-        if (rewritten && m_ribbon)
-            m_ribbon->SetText(cmd::kSequenceInterval, QString::number(interval));
-        if (m_cellHooks.sequenceInterval)
-            m_cellHooks.sequenceInterval(interval);
-    });
 }
 
 } // namespace vyra

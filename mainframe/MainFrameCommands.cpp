@@ -10,6 +10,7 @@ void CMainFrame::RegisterCommandHandlers()
     // One line per concern, sorted by the file that holds it.
     RegisterCellCommands(); // MainFrameCells.cpp
     RegisterDeviceMessages(); // MainFrameDeviceMessages.cpp
+    RegisterFrameMessages(); // MainFrameFrameMessages.cpp
     RegisterAccountCommands(); // MainFrameAccounts.cpp
     RegisterPlaybackCommands(); // MainFramePlayback.cpp
     RegisterDeviceTabCommands(); // MainFrameDeviceTab.cpp

@@ -83,11 +83,39 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
             Qt::QueuedConnection);
         return;
     case ID_DEVICE_STREAM_CHANGED:
+        RefreshStreamInfo(key);
         ApplyCameraStreamChange(key);
         return;
     default:
         return;
     }
+}
+
+void CMainFrame::RefreshStreamInfo(const QString& key)
+{
+    CDevice* device = DeviceOfMessage(key);
+    if (!device || device->GetType() != CDevice::TypeCamera
+        || device->GetPluginName() != QLatin1String("Mollavex"))
+        return;
+    auto* camera = static_cast<CSiteInfo*>(device);
+    const int stream = camera->GetStreamIndex();
+    QString video, width, height, audio;
+    const int result = camera->QueryStreamInfo(
+        stream == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1"), video, width, height,
+        audio, 5000, true);
+    // The answer replaces what is stored only when the camera gave one with a usable size: a
+    // failed query would leave the stream without codec and size.
+    bool okW = false, okH = false;
+    const int w = width.trimmed().toInt(&okW);
+    const int h = height.trimmed().toInt(&okH);
+    if (result != 0 || !okW || !okH || w < 1 || h < 1 || w > 5000 || h > 5000)
+        return;
+    // The query pumped events: the camera may have gone meanwhile.
+    if (DeviceOfMessage(key) != device)
+        return;
+    camera->SetVideoCodec(stream, video.trimmed());
+    camera->SetAudioCodec(stream, audio.trimmed());
+    camera->SetResolution(stream, w, h);
 }
 
 void CMainFrame::ApplyCameraStreamChange(const QString& key)

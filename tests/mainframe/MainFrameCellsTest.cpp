@@ -5,12 +5,15 @@
 #include "accounts/UACManager.h"
 #include "app/VyraClientApp.h"
 #include "app/VyraClientDoc.h"
+#include "cameractl/Panorama.h"
+#include "cameractl/PanoramaManager.h"
 #include "devices/DeviceClock.h"
 #include "liveview/CellMenu.h"
 #include "liveview/LivePump.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/Snapshot.h"
 #include "liveview/SplitterView.h"
+#include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/BasicSettingControl.h"
 #include "mainframe/FrameSelection.h"
@@ -30,6 +33,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -231,4 +235,112 @@ TEST_F(MainFrameCellsTest, EmapTabAndBackRestoresTheTilesAndTheirVideo)
         ASSERT_TRUE(viewers.FindByCellIndex(i, &tile));
         EXPECT_FALSE(tile->IsConnecting()) << i;
     }
+}
+
+TEST_F(MainFrameCellsTest, SnapshotOfADewarpedTileIsTheDewarpedPicture)
+{
+    Start();
+    auto cells = Cells();
+    ASSERT_GE(cells.size(), 2u);
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(1, &tile));
+    const QString folder = m_frame->SnapshotFolder();
+    ASSERT_TRUE(cells[1]->OnCellCommand(cellcmd::kSnapshotSingle));
+    const QImage plain(folder + QStringLiteral("/Snapshot_Site0_Cam1_20240102030405.bmp"));
+    ASSERT_FALSE(plain.isNull());
+
+    CViewerDisplaySettings& d = tile->Display();
+    d.PanoEnabled = true;
+    d.PanoSdkType = 1;
+    d.PanoDisplayMode = 2;
+    d.PanoCamPos = 1;
+    Passes(3);
+    ASSERT_TRUE(d.Panorama && d.Panorama->IsReady()) << "the pump made the tile's engine";
+    CPanorama* engine = d.Panorama;
+    const int engines = m_frame->PanoramaManager()->Count();
+
+    CSnapshot::SetNowForTest([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 6)); });
+    ASSERT_TRUE(cells[1]->OnCellCommand(cellcmd::kSnapshotSingle));
+    const QImage dewarped(folder + QStringLiteral("/Snapshot_Site0_Cam1_20240102030406.bmp"));
+    ASSERT_FALSE(dewarped.isNull());
+    // The camera's picture is saved as the tile's engine renders it for the tile: the tile's
+    // size (cut to whole groups of four), not the camera's.
+    EXPECT_EQ(dewarped.size(), QSize(tile->Surface().width() & ~3, tile->Surface().height() & ~3));
+    EXPECT_NE(dewarped.size(), plain.size());
+    EXPECT_EQ(d.Panorama, engine) << "the tile keeps its engine";
+    EXPECT_EQ(m_frame->PanoramaManager()->Count(), engines) << "no engine left behind";
+
+    // "This Camera" off: the tile goes, and its engine with it (message 2023).
+    ASSERT_TRUE(cells[1]->OnCellCommand(cellcmd::kDisableThis));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_frame->PanoramaManager()->Holds(engine); }));
+    EXPECT_EQ(m_frame->PanoramaManager()->Count(), engines - 1);
+}
+
+TEST_F(MainFrameCellsTest, SingleViewPageButtonsPageTheLiveView)
+{
+    Start();
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout1x1));
+    QApplication::processEvents();
+    auto single = [&] { return qobject_cast<CLiveviewView*>(m_frame->CurrentView()); };
+    ASSERT_TRUE(single());
+    EXPECT_EQ(single()->GetCellIndex(), 0);
+    auto move = [&](int x) {
+        CLiveviewView* cell = single();
+        QMouseEvent e(QEvent::MouseMove, QPointF(x, cell->height() / 2),
+            cell->mapToGlobal(QPointF(x, cell->height() / 2)), Qt::NoButton, Qt::NoButton,
+            Qt::NoModifier);
+        QApplication::sendEvent(cell, &e);
+    };
+
+    // Near the right edge the next-page button slides in; in the middle both stay away.
+    move(single()->width() / 2);
+    EXPECT_FALSE(single()->IsPageButtonShown(CLiveviewView::kNextPageId));
+    move(single()->width() - 20);
+    CLiveviewView* cell = single();
+    ASSERT_TRUE(cell->NextPageButton());
+    EXPECT_TRUE(cell->IsPageButtonShown(CLiveviewView::kNextPageId));
+    EXPECT_FALSE(cell->IsPageButtonShown(CLiveviewView::kPreviousPageId));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return cell->NextPageButton()->geometry()
+            == QRect(cell->mapTo(cell->parentWidget(), QPoint(cell->width() - 31, 0)).x(),
+                cell->mapTo(cell->parentWidget(), QPoint(0, 0)).y() + cell->height() / 2 - 25, 30,
+                50);
+    })) << "it ends at the right edge, 30 x 50, centred";
+    {
+        QImage shot = m_frame->grab().toImage();
+        shot.save(test::ShotsDir() + QStringLiteral("/liveview-single-page-buttons.png"));
+    }
+
+    // Next page: the single view shows the cell of page 1, then page 2; previous goes back.
+    cell->NextPageButton()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(single());
+    EXPECT_EQ(single()->GetCellIndex(), 1);
+    EXPECT_EQ(m_doc->GetPageInfo().GetLivePage(), 1);
+    move(20);
+    ASSERT_TRUE(single()->PreviousPageButton());
+    EXPECT_TRUE(single()->IsPageButtonShown(CLiveviewView::kPreviousPageId));
+    single()->PreviousPageButton()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(single());
+    EXPECT_EQ(single()->GetCellIndex(), 0);
+
+    // Moving away slides the button out and hides it.
+    move(single()->width() - 20);
+    cell = single();
+    move(cell->width() / 2);
+    EXPECT_FALSE(cell->IsPageButtonShown(CLiveviewView::kNextPageId));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cell->NextPageButton()->isVisible(); }));
+
+    // A grid never shows them.
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout1x1 + 1));
+    QApplication::processEvents();
+    auto grid = Cells();
+    ASSERT_FALSE(grid.empty());
+    QMouseEvent e(QEvent::MouseMove, QPointF(grid[0]->width() - 5, 5),
+        grid[0]->mapToGlobal(QPointF(grid[0]->width() - 5, 5)), Qt::NoButton, Qt::NoButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(grid[0], &e);
+    EXPECT_FALSE(grid[0]->NextPageButton());
 }
