@@ -294,20 +294,9 @@ void CMainFrame::RegisterEMapUi()
                 u.SetCheck(checked);
             }
         });
-    auto toggle = [this](int id, bool& flag) {
-        flag = !flag;
-        if (m_ribbon)
-            m_ribbon->SetChecked(id, flag);
-    };
-    RegisterCommand(cmd::kAutoPopEvent,
-        [this, toggle](int id, const QVariant&) { toggle(id, m_bAutoPopEventWnd); });
-    RegisterCommand(
-        cmd::kAutoPopDI, [this, toggle](int id, const QVariant&) { toggle(id, m_bAutoPopDIWnd); });
-    RegisterCommand(cmd::kAutoPopNVRDI,
-        [this, toggle](int id, const QVariant&) { toggle(id, m_bAutoPopNVRDIWnd); });
-    RegisterCommand(cmd::kAutoRelieveAlarm, [this](int, const QVariant&) {
-        SetAutoClearAlarm(!(m_ribbon && m_ribbon->State(cmd::kAutoRelieveAlarm).checked));
-    });
+    // The pop-up and alarm options (401, 647, 648, 643) are the event panes' commands; the map
+    // side only follows the alarm clearing.
+    GetMapPopupHooks().setAutoClearAlarm = [this](bool on) { SetAutoClearAlarm(on); };
     DeviceMessageHooks& hooks = GetDeviceMessageHooks();
     hooks.updateMapCameraIcons = [this](const QString& nvr) {
         if (CEmapTreeDlg* tree = EmapTreeDlg())
