@@ -15,6 +15,7 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterDeviceTabCommands(); // MainFrameDeviceTab.cpp
     RegisterTimeSearchCommands(); // MainFrameTimeSearch.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp
+    RegisterHotKeyConcern(); // MainFrameHotKeys.cpp
     RegisterEventTimers(); // MainFrameEvents.cpp
     RegisterLayoutCommands(); // MainFrameLayouts.cpp
     RegisterLiveCommands(); // MainFrameLive.cpp
