@@ -138,12 +138,20 @@ bool CMainFrame::OnHotKey(int id)
         OnCommand(action.command, {});
         break;
     case HotKeyAction::FocusedCells: {
+        // Cells take no keyboard focus when clicked, so the selected cell stands in for the
+        // focused one when no cell holds the focus.
         QWidget* focus = QApplication::focusWidget();
-        for (CLiveviewView* cell : cells) {
-            if (focus && (focus == cell || cell->isAncestorOf(focus))) {
-                cell->OnCellCommand(action.command);
-                cell->setFocus();
-            }
+        QList<CLiveviewView*> targets;
+        for (CLiveviewView* cell : cells)
+            if (focus && (focus == cell || cell->isAncestorOf(focus)))
+                targets << cell;
+        if (targets.isEmpty())
+            for (CLiveviewView* cell : cells)
+                if (!cell->GetViewerID().isEmpty() && cell->GetViewerID() == g_selectedViewerID)
+                    targets << cell;
+        for (CLiveviewView* cell : targets) {
+            cell->OnCellCommand(action.command);
+            cell->setFocus();
         }
         break;
     }

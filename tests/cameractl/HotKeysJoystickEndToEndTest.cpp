@@ -12,6 +12,7 @@
 #include "devices/DeviceClock.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LivePump.h"
+#include "liveview/Snapshot.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/SplitterView.h"
 #include "liveview/ViewerManager.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -55,9 +57,14 @@ protected:
         g_AccountList.push_back(
             std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
         g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        // Every snapshot gets a second of its own, so no file replaces another.
+        CSnapshot::SetNowForTest([n = std::make_shared<int>(0)] {
+            return QDateTime(QDate(2026, 12, 14), QTime(8, 0)).addSecs((*n)++);
+        });
     }
     void TearDown() override
     {
+        CSnapshot::SetNowForTest({});
         m_frame.reset();
         m_doc.reset();
         CDeviceClock::Set(nullptr);
@@ -159,16 +166,19 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
     Start();
     for (const HOTKEY_SET& row : m_frame->HotKeys().Rows())
         EXPECT_EQ(row.Result, 0) << row.ID;
+    m_frame->KillTimer(2); // the watch of the front window is the frame's timers' concern
     CLiveviewView* cell = CellOf(QStringLiteral("Lobby PTZ"));
     ASSERT_TRUE(cell);
-    cell->setFocus();
+    Click(cell); // the selected cell stands for the focused one
 
     const int before = Snapshots();
     QTest::keyClick(cell, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Snapshots() > before + 1; }))
+        << "Alt+A: a snapshot of every camera";
     const int afterAll = Snapshots();
-    EXPECT_GT(afterAll, before + 1) << "Alt+A: a snapshot of every camera";
     QTest::keyClick(cell, Qt::Key_S, Qt::AltModifier);
-    EXPECT_EQ(Snapshots(), afterAll + 1) << "Alt+S: the focused cell";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Snapshots() == afterAll + 1; }))
+        << "Alt+S: the selected cell";
 
     // The same chord on two rows: the earlier row keeps it, the later gets -1; a cleared key
     // registers nothing.
@@ -180,9 +190,9 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
     EXPECT_EQ(rows[0].Result, 0);
     EXPECT_EQ(rows[1].Result, -1);
     EXPECT_EQ(rows[2].Result, -1);
-    cell->setFocus();
     QTest::keyClick(cell, Qt::Key_S, Qt::AltModifier);
-    EXPECT_EQ(Snapshots(), afterAll + 2) << "Alt+S still runs Single Channel";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Snapshots() == afterAll + 2; }))
+        << "Alt+S still runs Single Channel";
     QTest::keyClick(cell, Qt::Key_A, Qt::AltModifier);
     EXPECT_EQ(Snapshots(), afterAll + 2) << "Alt+A is free now";
 
@@ -208,7 +218,7 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
     const int still = Snapshots();
     cell = CellOf(QStringLiteral("Lobby PTZ"));
     ASSERT_TRUE(cell);
-    cell->setFocus();
+    Click(cell);
     QTest::keyClick(cell, Qt::Key_S, Qt::AltModifier);
     EXPECT_TRUE(m_frame->OnHotKey(230));
     EXPECT_EQ(Snapshots(), still);
@@ -306,16 +316,18 @@ TEST_F(HotKeysJoystickEndToEndTest, SettingsSheetCarriesTheHotKeyAndJoystickPage
     });
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kSettings));
     ASSERT_TRUE(seen);
+    m_frame->KillTimer(2);
     const HOTKEY_SET& single = m_frame->HotKeys().Rows()[0];
     EXPECT_EQ(single.NewModifies, 3);
     EXPECT_EQ(single.NewVK, 'S');
     EXPECT_EQ(single.Result, 0);
     CLiveviewView* cell = CellOf(QStringLiteral("Lobby PTZ"));
     ASSERT_TRUE(cell);
-    cell->setFocus();
     m_frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    Click(cell);
     const int before = Snapshots();
     QTest::keyClick(cell, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(Snapshots(), before + 1) << "registered as Ctrl+Shift";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Snapshots() == before + 1; }))
+        << "registered as Ctrl+Shift";
 }
