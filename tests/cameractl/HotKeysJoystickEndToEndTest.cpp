@@ -207,6 +207,8 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
 
     QTest::keyClick(m_frame.get(), Qt::Key_F5, Qt::ControlModifier);
     EXPECT_TRUE(m_frame->IsFullScreen());
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     EXPECT_TRUE(m_frame->OnHotKey(151)) << "already full screen: handled, nothing changes";
     EXPECT_TRUE(m_frame->IsFullScreen());
     m_frame->LeaveFullScreen();

@@ -10,6 +10,8 @@
 
 #include <linux/input-event-codes.h>
 
+#include <set>
+
 namespace {
 
 // One poll's reading; fail makes the poll fail.
