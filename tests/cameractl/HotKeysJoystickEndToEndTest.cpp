@@ -280,6 +280,10 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
     stick->state.buttons[0] = true;
     Passes(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->CurrentCellCount() == 4; }));
+
+    // The shutdown lets the stick go.
+    m_frame->CloseDocumentAndFrame();
+    EXPECT_FALSE(m_frame->Joystick().IsDeviceOpen());
 }
 
 TEST_F(HotKeysJoystickEndToEndTest, SettingsSheetCarriesTheHotKeyAndJoystickPages)
