@@ -148,6 +148,7 @@ bool CVyraClientDoc::OnNewDocument()
 
     m_settingsFiles->ReadSettings();
     m_settingsFiles->ReadMatrixSettings();
+    frame->StartHotKeysAndJoystick();
 
     m_pageInfo.SetHost(frame);
     frame->LayoutSelection().SetPageInfo(&m_pageInfo);

@@ -43,6 +43,24 @@ void CHotKeySettingControl::SetHotKey(
     m_rows.push_back(row);
 }
 
+void CHotKeySettingControl::ReloadNames()
+{
+    for (HOTKEY_SET& r : m_rows)
+        r.Name = vyra::StringTable::Load(r.ID);
+}
+
+bool CHotKeySettingControl::SetNewKeyByName(const QString& name, int newModifies, int newVk)
+{
+    for (HOTKEY_SET& r : m_rows) {
+        if (r.Name == name) {
+            r.NewModifies = newModifies;
+            r.NewVK = newVk;
+            return true;
+        }
+    }
+    return false;
+}
+
 void CHotKeySettingControl::ReadXml(const vyra::IEnXMLDOMElement& section)
 {
     for (const auto& e : section.ChildElements()) {

@@ -38,6 +38,12 @@ public:
     void SetHotKey(QString name, int id, int modifies, int vk, int newModifies, int newVk,
         bool enable, int result);
     const std::vector<HOTKEY_SET>& Rows() const { return m_rows; }
+    std::vector<HOTKEY_SET>& Rows() { return m_rows; }
+    // Every row's name again from the string table (a language change).
+    void ReloadNames();
+    // The first row with that name takes the keys in force (hot-key control bits); false when
+    // no row has the name.
+    bool SetNewKeyByName(const QString& name, int newModifies, int newVk);
     void Clear() { m_rows.clear(); }
 
     void ReadXml(const vyra::IEnXMLDOMElement& section);

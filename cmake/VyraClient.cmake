@@ -4,7 +4,7 @@
 add_library(vyra_client STATIC)
 target_link_libraries(vyra_client PUBLIC vyra_platform_ui vyra_platform_core vyrasite vyra_imaging
     vyra_netsupport vyra_resources Qt6::Widgets Qt6::Concurrent PkgConfig::FFMPEG
-    PkgConfig::PUGIXML PkgConfig::SQLITE3 PkgConfig::CURL vyra_mbedcrypto)
+    PkgConfig::PUGIXML PkgConfig::SQLITE3 PkgConfig::CURL PkgConfig::EVDEV vyra_mbedcrypto)
 vyra_pch(vyra_client)
 if(TARGET vyra_dewarp)
     target_link_libraries(vyra_client PUBLIC vyra_dewarp)

@@ -27,16 +27,19 @@ CFrameRights CFrameRights::OfCurrentUser()
     r.playback = account.HasAuthority_Playback();
     r.matrix = account.HasAuthority_Matrix();
     r.accountManager = account.HasAuthority_AccountManager();
+    r.snapshot = account.HasAuthority_Liveview_Snapshot();
+    r.ptz = account.HasAuthority_TaskPanel_PTZ();
     return r;
 }
 
 CFrameRights CFrameRights::All()
 {
     CFrameRights r;
-    for (bool* b : { &r.deviceSetting, &r.deviceAdd, &r.deviceDelete, &r.deviceModify,
-             &r.deviceSearch, &r.setting, &r.disableLiveview, &r.osdName, &r.osdTime,
-             &r.recordState, &r.seqSetting, &r.showHide, &r.splitterNormal, &r.splitterFullScreen,
-             &r.splitterCustomLayout, &r.emap, &r.playback, &r.matrix, &r.accountManager })
+    for (bool* b :
+        { &r.deviceSetting, &r.deviceAdd, &r.deviceDelete, &r.deviceModify, &r.deviceSearch,
+            &r.setting, &r.disableLiveview, &r.osdName, &r.osdTime, &r.recordState, &r.seqSetting,
+            &r.showHide, &r.splitterNormal, &r.splitterFullScreen, &r.splitterCustomLayout, &r.emap,
+            &r.playback, &r.matrix, &r.accountManager, &r.snapshot, &r.ptz })
         *b = true;
     return r;
 }

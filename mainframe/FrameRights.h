@@ -50,6 +50,9 @@ struct CFrameRights {
     bool playback = false;
     bool matrix = false;
     bool accountManager = false;
+    // Asked by the hot keys and the joystick, not by a ribbon row.
+    bool snapshot = false;
+    bool ptz = false;
 
     // True when the right is granted (always for FrameRight::None). PlaybackProgram also looks
     // for the playback program.

@@ -38,6 +38,7 @@ class CSiteInfo;
 class CCellGrid;
 class CDevice;
 class CHotKeySettingControl;
+class IJoystickBackend;
 class CJoystickControl;
 class CLayoutMenu;
 class CSeqLayoutInfo;
@@ -692,6 +693,18 @@ public:
     // and the joystick's stored settings ("JoystickSettings").
     CHotKeySettingControl& HotKeys();
     CJoystickControl& Joystick();
+    // ---- hot keys and joystick (MainFrameHotKeys.cpp)
+    // Registers every row of the hot-key table (Result 0 or -1), or unregisters every id.
+    void RegisterHotKeys(bool on);
+    // A hot key pressed: runs its function; false when the frame was not in front or the id
+    // is not a hot-key function.
+    bool OnHotKey(int id);
+    // After the settings are read: the hot keys registered, the joystick opened.
+    void StartHotKeysAndJoystick();
+    // Replaces the joystick backend (the evdev one by default) and opens the configured stick.
+    void SetJoystickBackend(std::unique_ptr<IJoystickBackend> backend);
+    // The joystick step of the image pump's pass for the selected camera.
+    void DriveJoystick(CSiteInfo* camera);
     // Hot-key watch state, cleared while the Settings sheet is open.
     bool m_bFrameInFront = false;
     bool m_bHotKeysUnregistered = false;
@@ -734,6 +747,8 @@ private:
     // One call per concern that owns frame commands (MainFrameCommands.cpp).
     void RegisterCommandHandlers();
     void RegisterSettingsCommands();
+    void RegisterHotKeyConcern();
+    void OnInputNodesChanged();
     void RegisterDeviceTabCommands();
     void CreateDeviceTab();
     void RegisterDeviceReports();
@@ -800,6 +815,8 @@ private:
     std::vector<ShutdownStep> m_shutdownSteps;
     std::unique_ptr<CHotKeySettingControl> m_hotKeys;
     std::unique_ptr<CJoystickControl> m_joystick;
+    struct KeysState; // MainFrameHotKeys.cpp
+    std::shared_ptr<KeysState> m_keys;
     bool m_documentClosed = false;
     int m_nMonitorID = -1;
 

@@ -16,6 +16,7 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterDeviceTabCommands(); // MainFrameDeviceTab.cpp
     RegisterTimeSearchCommands(); // MainFrameTimeSearch.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp
+    RegisterHotKeyConcern(); // MainFrameHotKeys.cpp
     RegisterEventTimers(); // MainFrameEvents.cpp
     RegisterEventPaneCommands(); // MainFrameEventPanes.cpp
     RegisterInstantPlaybackCommands(); // MainFrameInstantPlayback.cpp

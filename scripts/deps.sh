@@ -11,6 +11,7 @@ PKGS=(
     libsqlite3-dev
     libcurl4-openssl-dev
     libasound2-dev
+    libevdev-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
     xvfb xauth

@@ -57,7 +57,8 @@ const char* DemoWorldXml()
 
   <NVR family="moll" host="127.0.0.1" port="1095" name="VU-RAD Main" model="VU-RAD 16"
        mac="00:1B:FE:20:00:01" user="admin" password="admin" maxConnections="8">
-    <Channel name="Lobby PTZ" ip="192.168.1.21" mac="00:1B:FE:21:00:01" ptz="1" ptzCap="12">
+    <Channel name="Lobby PTZ" ip="192.168.1.21" mac="00:1B:FE:21:00:01" ptz="1" ptzCap="12"
+             model="VS-PTZ 20">
       <Stream width="1280" height="720" codec="H264" fps="25" audio="G.711"/>
       <Stream width="640" height="360" codec="JPEG" fps="25"/>
       <Preset name="Entrance"/>

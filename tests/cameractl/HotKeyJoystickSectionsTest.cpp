@@ -66,7 +66,7 @@ TEST(JoystickSettings, StoredRowsApplyByPositionAndSurviveWithoutJoystick)
     EXPECT_EQ(live[0].Action, 3);
     EXPECT_EQ(live[1].Action, 4);
     EXPECT_EQ(live[2].Parameter, 3);
-    EXPECT_EQ(live[3].Action, 0);
+    EXPECT_EQ(live[3].Action, -1);
     EXPECT_TRUE(Write(joystick, "JoystickSettings")
                     .contains("<JoyBtnSet JoyBtnIndex=\"1\" JoyAction=\"4\" JoyParameter=\"2\""));
 }

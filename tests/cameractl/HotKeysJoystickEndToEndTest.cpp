@@ -1,0 +1,339 @@
+// The hot keys and the joystick in the real main window on the simulator's demo world.
+#include "mainframe/MainFrame.h"
+
+#include "accounts/UACManager.h"
+#include "app/VyraClientDoc.h"
+#include "cameractl/HotKeySettingControl.h"
+#include "cameractl/HotKeySettingDlg.h"
+#include "cameractl/JoystickControl.h"
+#include "cameractl/JoystickSetting.h"
+#include "controls/BasicListCtrl.h"
+#include "controls/HotKeyEdit.h"
+#include "devices/DeviceClock.h"
+#include "devices/SiteInfo.h"
+#include "liveview/LivePump.h"
+#include "liveview/Snapshot.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/SplitterView.h"
+#include "liveview/ViewerManager.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/RibbonBar.h"
+#include "runtime/Globals.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "tests/cameractl/PtzTestWorld.h"
+#include "tests/common/TestEnv.h"
+#include "tools/vyra-demo-seed/DemoSeed.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace vyra;
+
+namespace {
+
+class HotKeysJoystickEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = test::MakeTempDir(QStringLiteral("keys-e2e"));
+        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
+        g_szBrand = QStringLiteral("Kestrava");
+        g_szProduct = QStringLiteral("KEST-Client");
+        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
+        CVyraClientDoc::SetStartupSettleMs(0);
+        vyrasim::SimControl::Reset();
+        vyrasim::SimControl::UseManualClock(1765700000000);
+        CDeviceClock::Set(&m_clock);
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        // Every snapshot gets a second of its own, so no file replaces another.
+        CSnapshot::SetNowForTest([n = std::make_shared<int>(0)] {
+            return QDateTime(QDate(2026, 12, 14), QTime(8, 0)).addSecs((*n)++);
+        });
+    }
+    void TearDown() override
+    {
+        CSnapshot::SetNowForTest({});
+        m_frame.reset();
+        m_doc.reset();
+        CDeviceClock::Set(nullptr);
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        vyrasim::SimControl::Reset();
+        qunsetenv("VYRA_DOCUMENTS_DIR");
+    }
+
+    void Start()
+    {
+        DemoSeedResult seeded;
+        QString error;
+        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+        m_frame->KillTimer(0);
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_frame->KillTimer(0);
+        m_frame->resize(1400, 900);
+        m_frame->show();
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        Passes(3);
+    }
+
+    CLiveviewView* CellOf(const QString& name) const
+    {
+        auto* grid = qobject_cast<CSplitterView*>(m_frame->CurrentView());
+        if (!grid)
+            return nullptr;
+        for (CCellPane* c : grid->CellsInReadingOrder()) {
+            auto* cell = qobject_cast<CLiveviewView*>(c);
+            CViewerInfo* tile = nullptr;
+            CDevice* device = nullptr;
+            if (cell && m_doc->GetViewerManager().FindByCellIndex(cell->GetCellIndex(), &tile)
+                && m_doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device)
+                && device->GetName() == name)
+                return cell;
+        }
+        return nullptr;
+    }
+
+    void Passes(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            vyrasim::SimControl::AdvanceClock(40);
+            m_frame->LivePump()->Pass();
+        }
+        QApplication::processEvents();
+    }
+
+    static void Click(QWidget* w)
+    {
+        const QPointF at(10, 10);
+        for (auto type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+            QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        }
+    }
+
+    int Snapshots() const
+    {
+        return int(QDir(m_frame->SnapshotFolder()).entryList(QDir::Files).size());
+    }
+
+    // A user with every right but the given ones.
+    void UseAccountWithout(std::initializer_list<int> refused)
+    {
+        auto user = std::make_unique<CAccount>(QStringLiteral("op"), QStringLiteral("pw"), 1);
+        for (int i = 0; i < 42; ++i)
+            user->SetAuthorityByIndex(i, 1);
+        for (int i : refused)
+            user->SetAuthorityByIndex(i, 0);
+        g_AccountList.push_back(std::move(user));
+        g_UACManager.SetCurrentUser(QStringLiteral("op"));
+        m_frame->ApplyUserRights();
+    }
+
+    // Runs act on the modal window the next command opens, once it runs its own loop.
+    static void WhenModal(std::function<void(QWidget*)> act)
+    {
+        QTimer::singleShot(0, [act = std::move(act)] { act(QApplication::activeModalWidget()); });
+    }
+
+    QString m_root;
+    vyra::ManualClock m_clock;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CVyraClientDoc> m_doc;
+};
+
+} // namespace
+
+TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
+{
+    Start();
+    for (const HOTKEY_SET& row : m_frame->HotKeys().Rows())
+        EXPECT_EQ(row.Result, 0) << row.ID;
+    m_frame->KillTimer(2); // the watch of the front window is the frame's timers' concern
+    CLiveviewView* cell = CellOf(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(cell);
+    Click(cell); // the selected cell stands for the focused one
+
+    const int before = Snapshots();
+    QTest::keyClick(cell, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Snapshots() > before + 1; }))
+        << "Alt+A: a snapshot of every camera";
+    const int afterAll = Snapshots();
+    QTest::keyClick(cell, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Snapshots() == afterAll + 1; }))
+        << "Alt+S: the selected cell";
+
+    // The same chord on two rows: the earlier row keeps it, the later gets -1; a cleared key
+    // registers nothing.
+    std::vector<HOTKEY_SET>& rows = m_frame->HotKeys().Rows();
+    rows[2].NewModifies = rows[0].NewModifies;
+    rows[2].NewVK = rows[0].NewVK; // 230 takes 229's Alt+S
+    rows[1].NewModifies = rows[1].NewVK = 0; // 237 cleared
+    m_frame->RegisterHotKeys(true);
+    EXPECT_EQ(rows[0].Result, 0);
+    EXPECT_EQ(rows[1].Result, -1);
+    EXPECT_EQ(rows[2].Result, -1);
+    QTest::keyClick(cell, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Snapshots() == afterAll + 2; }))
+        << "Alt+S still runs Single Channel";
+    QTest::keyClick(cell, Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(Snapshots(), afterAll + 2) << "Alt+A is free now";
+
+    // Not in front: nothing runs.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(m_frame->OnHotKey(229));
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+
+    QTest::keyClick(m_frame.get(), Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_TRUE(m_frame->IsFullScreen());
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    EXPECT_TRUE(m_frame->OnHotKey(151)) << "already full screen: handled, nothing changes";
+    EXPECT_TRUE(m_frame->IsFullScreen());
+    m_frame->LeaveFullScreen();
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+
+    // Without the snapshot right the keys do nothing (and still count as handled).
+    UseAccountWithout({ 32 });
+    const int still = Snapshots();
+    cell = CellOf(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(cell);
+    Click(cell);
+    QTest::keyClick(cell, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(m_frame->OnHotKey(230));
+    EXPECT_EQ(Snapshots(), still);
+    EXPECT_FALSE(m_frame->OnHotKey(999));
+}
+
+TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButtonSwitchesLayout)
+{
+    Start();
+    m_frame->Joystick().SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
+    m_frame->Joystick().AddStoredButtonRow(0, 1, 2); // button 1: Display Mode 2X2
+    auto backend = std::make_unique<CScriptedJoystickBackend>();
+    CScriptedJoystickBackend* stick = backend.get();
+    stick->devices = { { QStringLiteral("Vyra Virtual Stick"), QStringLiteral("/dev/null") } };
+    m_frame->SetJoystickBackend(std::move(backend));
+    ASSERT_TRUE(m_frame->Joystick().IsDeviceOpen());
+
+    struct Case {
+        const char* tile;
+        std::string command;
+    };
+    for (const Case& c : { Case { "Front Door", "UP&RIGHT" }, Case { "Lobby PTZ", "CON_PAN" } }) {
+        SCOPED_TRACE(c.tile);
+        CLiveviewView* cell = CellOf(QString::fromLatin1(c.tile));
+        ASSERT_TRUE(cell);
+        Click(cell);
+        stick->state = {};
+        Passes(1);
+        vyrasim::SimControl::ClearPtzLog();
+        stick->state.x = 50;
+        stick->state.y = -50;
+        Passes(2);
+        const auto log = vyrasim::SimControl::PtzLog();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].command, c.command);
+    }
+
+    // No PTZ right: the stick moves nothing.
+    UseAccountWithout({ 34 });
+    CLiveviewView* cell = CellOf(QStringLiteral("Front Door"));
+    ASSERT_TRUE(cell);
+    Click(cell);
+    vyrasim::SimControl::ClearPtzLog();
+    stick->state = {};
+    Passes(1);
+    stick->state.x = -80;
+    Passes(2);
+    EXPECT_TRUE(vyrasim::SimControl::PtzLog().empty());
+
+    // Button 1 switches the live view to 2X2.
+    g_AccountList.pop_back();
+    g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+    m_frame->ApplyUserRights();
+    cell = CellOf(QStringLiteral("Front Door"));
+    ASSERT_TRUE(cell);
+    Click(cell);
+    stick->state.buttons[0] = true;
+    Passes(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->CurrentCellCount() == 4; }));
+
+    // The shutdown lets the stick go.
+    m_frame->CloseDocumentAndFrame();
+    EXPECT_FALSE(m_frame->Joystick().IsDeviceOpen());
+}
+
+TEST_F(HotKeysJoystickEndToEndTest, SettingsSheetCarriesTheHotKeyAndJoystickPages)
+{
+    Start();
+    auto backend = std::make_unique<CScriptedJoystickBackend>();
+    backend->devices = { { QStringLiteral("Vyra Virtual Stick"), QStringLiteral("/dev/null") },
+        { QStringLiteral("Arcade Pad"), QStringLiteral("/dev/null") } };
+    m_frame->Joystick().SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
+    m_frame->Joystick().AddStoredButtonRow(0, 1, 2);
+    m_frame->Joystick().AddStoredButtonRow(1, 1, 10);
+    m_frame->SetJoystickBackend(std::move(backend));
+
+    bool seen = false;
+    WhenModal([&](QWidget* modal) {
+        auto* sheet = qobject_cast<PropertySheet*>(modal);
+        ASSERT_TRUE(sheet);
+        seen = true;
+        ASSERT_EQ(sheet->PageCount(), 3);
+        EXPECT_EQ(sheet->Page(1)->windowTitle(), QStringLiteral("HotKey Setting"));
+        auto* keys = qobject_cast<CHotKeySettingDlg*>(sheet->Page(1));
+        auto* stick = qobject_cast<CJoysticksetting*>(sheet->Page(2));
+        ASSERT_TRUE(keys && stick);
+        sheet->resize(720, 460);
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        QApplication::processEvents();
+        EXPECT_EQ(keys->List()->RowCount(), 4);
+        EXPECT_TRUE(sheet->grab().save(test::ShotsDir() + QStringLiteral("/settings-hotkeys.png")));
+        // Single Channel becomes Ctrl+Shift+S.
+        keys->List()->RowData(0)->m_hotKey->SetHotKey('S', 3);
+        ASSERT_TRUE(sheet->SetActivePage(2));
+        QApplication::processEvents();
+        EXPECT_TRUE(
+            sheet->grab().save(test::ShotsDir() + QStringLiteral("/settings-joystick.png")));
+        sheet->OkButton()->click();
+    });
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kSettings));
+    ASSERT_TRUE(seen);
+    m_frame->KillTimer(2);
+    const HOTKEY_SET& single = m_frame->HotKeys().Rows()[0];
+    EXPECT_EQ(single.NewModifies, 3);
+    EXPECT_EQ(single.NewVK, 'S');
+    EXPECT_EQ(single.Result, 0);
+    CLiveviewView* cell = CellOf(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(cell);
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    Click(cell);
+    const int before = Snapshots();
+    QTest::keyClick(cell, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Snapshots() == before + 1; }))
+        << "registered as Ctrl+Shift";
+}
