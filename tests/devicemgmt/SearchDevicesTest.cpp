@@ -14,6 +14,7 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/ViewerManager.h"
+#include "platform/core/Waits.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/VyraTypes.h"
 #include "tests/common/TestEnv.h"

@@ -40,8 +40,9 @@ struct DownloadTest : ::testing::Test {
     }
     QString Url(const char* path, bool scheme = true) const
     {
-        return QStringLiteral("%1127.0.0.1:%2%3")
-            .arg(scheme ? QStringLiteral("http://") : QString())
+        // "%1127…" would read as placeholder 11: the scheme is joined by hand.
+        return (scheme ? QStringLiteral("http://") : QString())
+            + QStringLiteral("127.0.0.1:%1%2")
             .arg(server.Port())
             .arg(QString::fromLatin1(path));
     }
