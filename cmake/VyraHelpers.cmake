@@ -34,7 +34,7 @@ endfunction()
 # One GoogleTest executable per test folder: tests/<folder> -> test_<name>.
 # The shared main (tests/common) creates the QApplication and a private HOME per process.
 function(vyra_add_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
     if(NOT T_SOURCES)
         return()
     endif()
@@ -58,7 +58,7 @@ function(vyra_add_test name)
     add_custom_command(TARGET test_${name} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -D BIN=$<TARGET_FILE:test_${name}> -D OUT=${list_file}
             -D NAME=${name} -D WD=${CMAKE_CURRENT_BINARY_DIR}
-            -D DATA=${CMAKE_SOURCE_DIR}/tests/data
+            -D DATA=${CMAKE_SOURCE_DIR}/tests/data "-D LOCK=${T_RESOURCE_LOCK}"
             -P ${PROJECT_SOURCE_DIR}/cmake/VyraListSuites.cmake
         BYPRODUCTS ${list_file}
         VERBATIM)

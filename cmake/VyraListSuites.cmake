@@ -1,6 +1,7 @@
 # Run after a test executable is linked: lists its GoogleTest suites and writes the CTest file
 # that adds one test per suite (all of a suite's cases run in one process, in order).
-# Inputs: BIN, OUT, NAME (the folder name, used as the tests' prefix), WD, DATA (tests/data).
+# Inputs: BIN, OUT, NAME (the folder name, used as the tests' prefix), WD, DATA (tests/data),
+# LOCK (optional: a CTest resource lock every suite of the executable holds).
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{ASAN_OPTIONS} "detect_leaks=0")
 execute_process(COMMAND "${BIN}" --gtest_list_tests
@@ -27,6 +28,10 @@ foreach(line IN LISTS lines)
             "add_test([=[${test}]=] [=[${BIN}]=] [=[--gtest_filter=${suite}.*]=])\n"
             "set_tests_properties([=[${test}]=] PROPERTIES WORKING_DIRECTORY [=[${WD}]=] "
             "ENVIRONMENT [=[QT_QPA_PLATFORM=offscreen;VYRA_TEST_DATA=${DATA}]=])\n")
+        if(LOCK)
+            string(APPEND script
+                "set_tests_properties([=[${test}]=] PROPERTIES RESOURCE_LOCK [=[${LOCK}]=])\n")
+        endif()
     endif()
 endforeach()
 file(WRITE "${OUT}" "${script}")
