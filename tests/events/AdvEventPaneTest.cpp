@@ -143,7 +143,8 @@ TEST_F(AdvEventPaneTest, FillSkipsPlaybackDriversAndShowsFamilyImages)
     EXPECT_FALSE(CAdvEventDevicePanel::IsTicked(Find(QStringLiteral("C"))));
     EXPECT_TRUE(CAdvEventDevicePanel::IsTicked(Find(QStringLiteral("A/Ac0"))));
     pane.resize(640, 420);
-    EXPECT_TRUE(pane.grab().save(test::ShotsDir() + QStringLiteral("/event-pane-advanced.png")));
+    EXPECT_TRUE(
+        pane.grab().save(test::ShotsDir() + QStringLiteral("/event-pane-advanced-families.png")));
     // A lost connection shows image 3 after the icons are refreshed.
     ch->SetConnectionLost(true);
     page->UpdateDeviceIcons(QStringLiteral("K"));

@@ -13,14 +13,19 @@
 #include "events/EventPanelDlg.h"
 #include "events/EventSettingTabDlg.h"
 #include "events/EventTaskPanelAdvDlg.h"
+#include "events/IVADialog.h"
 #include "mainframe/CommandIds.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
+#include "platform/ui/TaskPanel.h"
 #include "playback/InstantPlaybackPopups.h"
 #include "sdk/vyrasite/SimControl.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include <algorithm>
 #include <functional>
@@ -31,7 +36,10 @@ using namespace vyra;
 namespace {
 
 const QString kMoll = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000001");
+const QString kMollLobby = QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0a0000000001");
 const QString kMollStairs = QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0a0000000002");
+constexpr int kMotion = 13;
+constexpr int kCameraDI = 16;
 
 class EngineAppTest : public test::ClientFrameFixture {
 protected:
@@ -39,9 +47,27 @@ protected:
         : ClientFrameFixture(QStringLiteral("events-app"))
     {
     }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        // A pop-up whose recording is not ready yet says so in a modal box: answered at once.
+        MessageBox::SetAutoAnswer(IDOK);
+    }
+    void TearDown() override
+    {
+        ClientFrameFixture::TearDown();
+        MessageBox::SetAutoAnswer(0);
+    }
     void Place(const QString& fixture, const QString& name)
     {
         PlaceFixture(QStringLiteral("app/") + fixture, name);
+    }
+    // An NVR event on the first NVR, delivered before it returns.
+    static void Inject(int type, int site)
+    {
+        EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", type, site), 1);
+        std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+        WaitForThread(flusher);
     }
 };
 
@@ -70,9 +96,7 @@ TEST_F(EngineAppTest, StartUpRunsTheFrameSetupAndAnNvrEventReachesThePanelList)
     TakeAlarmedSitesForPanel();
 
     // A motion event of the first NVR's second channel.
-    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 2), 1);
-    std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
-    WaitForThread(flusher);
+    Inject(kMotion, 2);
     CNVSInfo* nvr = nullptr;
     ASSERT_TRUE(FindDocNvr(kMoll, nvr));
     const auto stairs = nvr->FindChannelShared(kMollStairs);
@@ -84,23 +108,34 @@ TEST_F(EngineAppTest, StartUpRunsTheFrameSetupAndAnNvrEventReachesThePanelList)
     const QString key = kMoll + QLatin1Char('/') + kMollStairs;
     auto* panel = qobject_cast<CEventPanelDlg*>(m_frame->GetPaneDialog(kPaneEvent));
     ASSERT_NE(panel, nullptr);
-    auto rowsOfStairs = [&] {
+    auto rowsOf = [&](const QString& channel) {
         int n = 0;
         for (int row = 0; row < panel->List()->RowCount(); ++row)
-            n += panel->List()->GetCellText(row, CEventPanelDlg::kCellCameraId) == kMollStairs;
+            n += panel->List()->GetCellText(row, CEventPanelDlg::kCellCameraId) == channel;
         return n;
     };
+    auto rowsOfStairs = [&] { return rowsOf(kMollStairs); };
     const uint64_t before = g_eventDispatchThread->DispatchedCount();
     ASSERT_TRUE(WaitPumping(
         [&] { return rowsOfStairs() == 1 && g_eventDispatchThread->DispatchedCount() > before; },
         30000));
     EXPECT_FALSE(PanelHolds(key) && rowsOfStairs() == 0);
+    // A digital input of the first channel gives that channel its own row.
+    Inject(kCameraDI, 1);
+    ASSERT_TRUE(WaitPumping([&] { return rowsOf(kMollLobby) == 1; }, 30000));
+    EXPECT_EQ(rowsOfStairs(), 1);
     panel->resize(900, 220);
     EXPECT_TRUE(panel->grab().save(test::ShotsDir() + QStringLiteral("/event-panel.png")));
 
     // A click on column 0 posts 32892 with the channel's request: the frame opens the
     // camera's instant-playback pop-up.
-    panel->OnListClick(0, 0);
+    int stairsRow = -1;
+    for (int row = 0; row < panel->List()->RowCount(); ++row) {
+        if (panel->List()->GetCellText(row, CEventPanelDlg::kCellCameraId) == kMollStairs)
+            stairsRow = row;
+    }
+    ASSERT_GE(stairsRow, 0);
+    panel->OnListClick(stairsRow, 0);
     ASSERT_TRUE(WaitPumping(
         [&] {
             CInstantPlaybackPopups* popups = m_frame->InstantPlaybackPopups();
@@ -114,26 +149,59 @@ TEST_F(EngineAppTest, StartUpRunsTheFrameSetupAndAnNvrEventReachesThePanelList)
     ASSERT_NE(adv, nullptr);
     adv->FillDeviceTree();
     CAdvEventDevicePanel* tree = adv->Page()->Tree();
-    QTreeWidgetItem* stairsItem = nullptr;
-    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
-        if (auto* info = CAdvEventDevicePanel::ItemInfo(item); info && info->m_strKey == key)
-            stairsItem = item;
-        for (int i = 0; i < item->childCount(); ++i)
-            walk(item->child(i));
+    auto find = [&](const QString& wanted) {
+        QTreeWidgetItem* found = nullptr;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+            if (auto* info = CAdvEventDevicePanel::ItemInfo(item); info && info->m_strKey == wanted)
+                found = item;
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i));
+        };
+        walk(tree->topLevelItem(0));
+        return found;
     };
-    walk(tree->topLevelItem(0));
-    ASSERT_NE(stairsItem, nullptr);
-    tree->NoteClickStart();
-    stairsItem->setCheckState(0, Qt::Unchecked);
+    // As the user does it: the item is selected, then its box clicked.
+    auto userTick = [&](QTreeWidgetItem* item, bool on) {
+        tree->setCurrentItem(item);
+        tree->NoteClickStart();
+        item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    };
+    QTreeWidgetItem* nvrItem = find(kMoll);
+    QTreeWidgetItem* stairsItem = find(key);
+    ASSERT_TRUE(nvrItem && stairsItem);
+    // The stored NVR is not ticked, so neither are its channels' boxes; ticking the NVR ticks
+    // them all.
+    EXPECT_FALSE(CAdvEventDevicePanel::IsTicked(stairsItem));
+    userTick(nvrItem, true);
+    EXPECT_TRUE(nvr->GetAdvEventCheck());
+    EXPECT_TRUE(CAdvEventDevicePanel::IsTicked(stairsItem));
+    adv->resize(640, 480);
+    EXPECT_TRUE(adv->grab().save(test::ShotsDir() + QStringLiteral("/event-pane-advanced.png")));
+    userTick(stairsItem, false);
     EXPECT_FALSE(stairs->GetAdvEventCheck());
-    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 2), 1);
-    std::thread flusher2([] { vyrasim::SimControl::FlushCallbacks(); });
-    WaitForThread(flusher2);
+    EXPECT_FALSE(nvr->GetAdvEventCheck());
+    Inject(kMotion, 2);
+    // Two producer passes (six events each: two NVRs and their channels) are dispatched after the
+    // event, so the channel's key has reached the panel's list at least once; one more panel
+    // pass empties it.
     const uint64_t later = g_eventDispatchThread->DispatchedCount();
     ASSERT_TRUE(
-        WaitPumping([&] { return g_eventDispatchThread->DispatchedCount() > later + 4; }, 30000));
-    PumpMessages(1100); // one more panel pass
+        WaitPumping([&] { return g_eventDispatchThread->DispatchedCount() > later + 12; }, 30000));
+    panel->ProcessPendingEvents();
     EXPECT_EQ(rowsOfStairs(), 1);
+
+    // The pane's "People Counting" link opens the people-counting window, which holds the rest
+    // of the program disabled until it is closed.
+    emit adv->Panel()->ItemClicked(CEventTaskPanelAdvDlg::kPeopleCountingLink);
+    CIVADialog* people = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<CIVADialog*>(w); d && d->isVisible())
+            people = d;
+    }
+    ASSERT_NE(people, nullptr);
+    EXPECT_FALSE(m_frame->GetRibbonBar()->isEnabled());
+    people->reject();
+    EXPECT_TRUE(m_frame->GetRibbonBar()->isEnabled());
 
     // Ribbon 316 and 317 close and open panes 402 and 429; the flags follow.
     DockingPaneManager* panes = m_frame->GetPaneManager();

@@ -378,4 +378,15 @@ TEST_F(EventPanelTest, AlarmCameraViewNeedsAnNvrAndClosesAfterItsDuration)
     elapsed = 11;
     view.OnCloseTimer();
     EXPECT_TRUE(view.IsClosed());
+
+    // Past the hour the time still counts on: 61 minutes are 3660 s (a minutes-and-seconds
+    // reading wrapped hourly would give 60 s and keep a one-hour view open).
+    CAlarmManageCamViewDlg hour;
+    ASSERT_TRUE(hour.OpenCamera(channel.get()));
+    hour.StartCloseTimer(3600);
+    hour.OnCloseTimer();
+    EXPECT_FALSE(hour.IsClosed());
+    hour.SetElapsedClock([] { return qint64(61 * 60); });
+    hour.OnCloseTimer();
+    EXPECT_TRUE(hour.IsClosed());
 }
