@@ -281,6 +281,7 @@ TEST_F(MainFrameFrameMessagesTest, StreamChangeOfTheMakersCameraStoresOnlyAUsabl
     camera->SetPort(QString::number(server.Port()), 0);
     camera->SetVideoCodec(0, QStringLiteral("JPEG"));
     camera->SetResolution(0, 640, 480);
+    camera->SetStreamIndex(0, false); // the live view plays the first stream
     const QByteArray target = "/cgi-bin/channels.cgi?action=get";
     struct Case {
         const char* name;
