@@ -7,6 +7,7 @@
 #include "accounts/UACPanelTree.h"
 #include "accounts/UACSettingDlg.h"
 #include "app/VyraClientDoc.h"
+#include "devicemgmt/DeviceDlg.h"
 #include "devices/DeviceClock.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/PlaybackProgram.h"
@@ -219,6 +220,11 @@ TEST_F(MainFrameAccountsTest, AccountDialogFromTheRibbonListsTheDevicesAndRefres
     ASSERT_TRUE(g_UACManager.FindAccount(QStringLiteral("op"), stored));
     EXPECT_FALSE(stored.IsDeviceAllowed(m_shown[0]));
     EXPECT_TRUE(QFile::exists(m_root + QStringLiteral("/AccountData.xml")));
+    dlg->hide();
+    // The device tree's root menu opens the same dialog.
+    ASSERT_TRUE(m_frame->DeviceTab());
+    m_frame->DeviceTab()->OnPanelCommand(cmd::kAccountManage);
+    EXPECT_TRUE(dlg->isVisible());
     dlg->hide();
 
     // A language change reaches the dialogs through the frame's registry.
