@@ -95,6 +95,7 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     int CurrentCellCount() const override { return m_frame->CurrentCellCount(); }
     void SetLastShownKey(const QString& key) override { m_frame->m_strCurrentViewerID = key; }
     void ShowAbout() override { m_frame->ShowAbout(); }
+    void ShowAccountManager() override { m_frame->ShowAccountManager(); }
     void OpenWebPage(const QString& url) override { m_frame->OpenNvrWebPage(url); }
     void EnableDisplayModeGroup(bool on) override { m_frame->EnableDisplayModeGroup(on); }
     void EnableAllViews(bool on) override { m_frame->EnableAllViews(on); }
