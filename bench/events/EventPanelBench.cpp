@@ -2,6 +2,8 @@
 // worth of channel keys) to a panel that already holds the 65,535-row limit, against the
 // panel's 1000 ms period, beside a bare QTreeWidget insert of the same number of rows at the
 // top of a list of that size (the floor of the widget itself).
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
 #include "controls/BasicListCtrl.h"
 #include "devicemgmt/VyraClientControl.h"
 #include "devices/DeviceManager.h"
@@ -45,6 +47,11 @@ struct PanelWorld {
 
     PanelWorld()
     {
+        // Rows are only added for a signed-in user whose account allows the device.
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
         control.SetRowLimit(kLimit, false);
         panel.SetOwner(&control);
         CEventPanelDlg::Context context;
@@ -94,7 +101,10 @@ void BM_PanelPassOf1088RowsAtTheLimit(benchmark::State& state)
     // Fill to the limit once (passes of 1,088 rows).
     while (world.panel.List()->RowCount() < kLimit) {
         world.Queue();
-        world.panel.ProcessPendingEvents();
+        if (world.panel.ProcessPendingEvents() == 0) {
+            state.SkipWithError("a pass added no rows");
+            return;
+        }
     }
     for (auto _ : state) {
         world.Queue();
