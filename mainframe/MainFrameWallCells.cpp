@@ -38,6 +38,17 @@ void CMainFrame::RegisterWallCellHooks()
     hooks.showCurrentMonitor = [this] { ShowWallMonitor(GetSelectedMonitorName()); };
     m_cellHooks.pushStreamToWall = [this](int stream) { PushLiveviewToWall(stream); };
     m_cellHooks.resetWall = [this] { OnResetMatrix(); };
+    // A camera placed from the device tab (double click) goes to the wall like a drop.
+    m_placementHooks.placeOnWall = [this](int cell, CDevice* camera) {
+        m_strCurrentViewerID = GetViewerIdAtCell(cell);
+        if (g_hSelectedWallLayoutItem)
+            AssignCameraToWallCell(camera && camera->GetType() == CDevice::TypeCamera
+                    ? static_cast<CSiteInfo*>(camera)
+                    : nullptr,
+                cell, 1);
+        else
+            SendCameraToWallCell(cell);
+    };
 }
 
 // ---------------------------------------------------------------------------------------------
