@@ -444,7 +444,6 @@ bool CMatrixDeviceDlg::OnLoginFailed(const QString& serverId)
 
 bool CMatrixDeviceDlg::DeleteSelectedServer()
 {
-    QTreeWidgetItem* item = m_tree->currentItem();
     const CMatrixItemInfo* info = SelectedInfo();
     CMatrixInfo* server = info ? FindServer(info->serverId) : nullptr;
     if (!server)
@@ -467,14 +466,9 @@ bool CMatrixDeviceDlg::DeleteSelectedServer()
         server->Disconnect();
     }
     h.WallServers()->Remove(id);
-    if (item && item == m_tree->currentItem()) {
-        m_index.clear();
-        m_tree->SetProgrammatic(true);
-        delete item;
-        m_tree->SetProgrammatic(false);
-    }
+    // The item goes with the rebuild (the question ran events: it may be gone already).
+    RebuildTree();
     SelectRoot();
     h.SaveMatrixSettings();
-    RebuildTree();
     return true;
 }
