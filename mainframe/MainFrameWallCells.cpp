@@ -56,8 +56,9 @@ void CMainFrame::RegisterWallCellHooks()
 
 void CMainFrame::ClearWallViews()
 {
+    // Only the wall tab's tiles: a link lost while another tab is in front keeps its tiles.
     CVyraClientDoc* doc = Document();
-    if (!doc)
+    if (!doc || m_nCurrentTab != kRibbonTabVideoWall)
         return;
     CViewerManager& viewers = doc->GetViewerManager();
     for (int i = 0; i < viewers.GetCount(); ++i) {

@@ -425,7 +425,11 @@ bool CMatrixDeviceDlg::OnConnectionLost(const QString& serverId)
             h.SetWallSend(true);
         }
         server->Disconnect();
-        SelectRoot();
+        // The root's handling sets the wall tab's controls, which other tabs share.
+        if (wallTab)
+            SelectRoot();
+        else
+            m_tree->SelectQuietly(m_tree->Root());
     }
     // A server deleted while its link was open goes now.
     if (server->IsDeleting())
