@@ -1,5 +1,6 @@
 #include "videowall/MatrixPanel.h"
 
+#include "platform/ui/Resources.h"
 #include "platform/ui/StringTable.h"
 #include "videowall/MatrixConfig.h"
 #include "videowall/MatrixDeviceList.h"
@@ -434,22 +435,25 @@ QMenu* CMatrixPanel::BuildMenu(const MenuChoice& choice, QWidget* parent) const
     if (!choice.menu)
         return nullptr;
     auto* menu = new QMenu(parent);
-    const auto add = [&](int id, int text, bool enabled) {
+    const auto add = [&](int id, int text, bool enabled, int bitmap) {
         QAction* a = menu->addAction(StringTable::Load(text));
+        const QPixmap picture = vyra::Resources::Bitmap(bitmap);
+        if (!picture.isNull())
+            a->setIcon(QIcon(picture));
         a->setData(id);
         a->setEnabled(enabled);
     };
     if (choice.menu == kServerMenu) {
-        add(kCmdConnect, 146, choice.connect);
-        add(kCmdDisconnect, 304, choice.disconnect);
-        add(kCmdDelete, 117, true);
+        add(kCmdConnect, 146, choice.connect, 656);
+        add(kCmdDisconnect, 304, choice.disconnect, 655);
+        add(kCmdDelete, 117, true, 394);
     } else if (choice.menu == kGroupMenu) {
-        add(kCmdAddLayout, 347, true);
-        add(kCmdRenameGroup, 359, false);
-        add(kCmdDeleteGroup, 356, false);
+        add(kCmdAddLayout, 347, true, 404);
+        add(kCmdRenameGroup, 359, false, 392);
+        add(kCmdDeleteGroup, 356, false, 394);
     } else {
-        add(kCmdRenameLayout, 359, true);
-        add(kCmdDeleteLayout, 358, true);
+        add(kCmdRenameLayout, 359, true, 392);
+        add(kCmdDeleteLayout, 358, true, 394);
     }
     return menu;
 }
