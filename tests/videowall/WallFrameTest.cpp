@@ -23,14 +23,54 @@
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
+
+#include <pugixml.hpp>
+
+#include <sstream>
 
 using vyra::test::FakeWallServer;
 namespace cmd = vyra::cmd;
 
 namespace {
+
+// The demo wall's configuration with the settings (MAC, model, login) of the client's demo
+// devices of the same names, as a wall set up from this client would hold them.
+QByteArray LinkedDemoConfig(QByteArray xml, CDeviceManager& devices)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        return xml;
+    const auto set = [](pugi::xml_node n, const char* name, const QString& value) {
+        n.attribute(name).set_value(value.toUtf8().constData());
+    };
+    for (pugi::xml_node nvs : doc.document_element().child("Devices").children("NVS")) {
+        for (const auto& device : *devices.Devices()) {
+            if (device->GetName() != QString::fromUtf8(nvs.attribute("dis").value()))
+                continue;
+            set(nvs, "mac", device->GetMAC());
+            set(nvs, "Account", device->GetUsername());
+            set(nvs, "Password", device->GetPassword());
+            for (pugi::xml_node site : nvs.children("SITE")) {
+                for (CSiteInfo* channel : WallCameras(device.get())) {
+                    if (channel->GetName() != QString::fromUtf8(site.attribute("dis").value()))
+                        continue;
+                    set(site, "mac", channel->GetMAC());
+                    set(site, "ip", channel->GetIP());
+                    set(site, "model", channel->GetModelName());
+                    set(site, "Account", channel->GetUsername());
+                    set(site, "Password", channel->GetPassword());
+                }
+            }
+        }
+    }
+    std::ostringstream out;
+    doc.save(out, "\t");
+    return QByteArray::fromStdString(out.str());
+}
 
 QByteArray DemoConfig()
 {
@@ -241,12 +281,13 @@ TEST_F(WallFrameTest, IdentifyModesResetDisconnectAndNetworkLoss)
 
 TEST_F(WallFrameTest, SessionOnTheDemoWall)
 {
+    FakeWallServer first({});
+    StartOnWallTab(first, true);
+    Servers().Remove(Servers().At(0)->GetID()); // this session adds its server by the dialog
     FakeWallServer::Options options;
-    options.config = DemoConfig();
+    options.config = LinkedDemoConfig(DemoConfig(), m_doc->GetDeviceManager());
     options.applyAndAnswer = true;
     FakeWallServer fake(options);
-    StartOnWallTab(fake, true);
-    Servers().Remove(Servers().At(0)->GetID()); // this session adds its server by the dialog
     m_frame->WallPane()->RebuildTree();
     const QString shots = vyra::test::ShotsDir();
 
@@ -264,10 +305,17 @@ TEST_F(WallFrameTest, SessionOnTheDemoWall)
     for (const char* item : { "Wall A", "Wall B", "Lobby PTZ(VU-RAD Main)", "Gate(S-NVR East)",
              "Sequence Group", "Entrances", "Yard" })
         EXPECT_NE(Find(QString::fromLatin1(item)), nullptr) << item;
+    // A taller pane for the picture of the tree.
+    if (QDockWidget* dock = m_frame->GetPaneManager()->FindPane(vyra::kPaneVideoWall))
+        m_frame->resizeDocks({ dock }, { 520 }, Qt::Vertical);
+    QApplication::processEvents();
     m_frame->WallPane()->grab().save(shots + QStringLiteral("/videowall-tree.png"));
 
     Tree().setCurrentItem(serverItem);
     EXPECT_EQ(Ribbon().State(cmd::kMonitorCombo).items, (QStringList { "Wall A", "Wall B" }));
+    EXPECT_TRUE(Ribbon().State(cmd::kMonitorCombo).enabled);
+    vyra::PumpMessages(300);
+    Ribbon().grab().save(shots + QStringLiteral("/videowall-ribbon.png"));
     Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
     EXPECT_EQ(m_frame->GetSelectedMonitorName(), QStringLiteral("Wall A"));
     EXPECT_EQ(m_frame->CurrentCellCount(), 4);
@@ -278,7 +326,7 @@ TEST_F(WallFrameTest, SessionOnTheDemoWall)
     EXPECT_TRUE(
         vyra::WaitPumping([&] { return m_doc->GetViewerManager().GetCount() >= 1; }, 10000));
     vyra::PumpMessages(1500);
-    Ribbon().grab().save(shots + QStringLiteral("/videowall-ribbon.png"));
+    m_frame->grab().save(shots + QStringLiteral("/videowall-main.png"));
 
     m_frame->OnCommand(cmd::kLayout3x3, {});
     ASSERT_TRUE(fake.WaitForDocument(QStringLiteral("<Cells>")));
@@ -320,8 +368,6 @@ TEST_F(WallFrameTest, SessionOnTheDemoWall)
     Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
     m_frame->OnCommand(cmd::kWallReset, {});
     EXPECT_TRUE(fake.WaitForDocument(QStringLiteral("<RemoveAllLiveview")));
-    vyra::PumpMessages(1000);
-    m_frame->grab().save(shots + QStringLiteral("/videowall-main.png"));
 
     Tree().setCurrentItem(Tree().Root()->child(0));
     m_frame->OnCommand(cmd::kWallDisconnect, {});
