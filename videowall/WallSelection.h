@@ -18,7 +18,7 @@ struct Input {
     bool direct = false; // the configuration's Media Source is not 0
     bool sequence = false; // the monitor's sequence flag is 1
     bool frameInStep = false; // the frame's monitor controls already match the selection
-    // The current monitor's sequence groups and the layouts of the selected group (12.104).
+    // The current monitor's sequence groups and the layouts of the chosen group.
     int groupCount = 0;
     int layoutCount = 0;
 };

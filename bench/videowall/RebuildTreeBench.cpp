@@ -2,9 +2,6 @@
 // with 16 cameras and a group of 8 layouts (1,664 items), beside a plain QTreeWidget fill of
 // the same texts. A rebuild runs on the UI thread after every configuration reply, so it has
 // to stay well inside the 20 ms period of the image pump.
-//
-// Figures (Release, one core of the shared build machine): see the report printed by the run;
-// the last run is noted in README-figures below.
 #include "videowall/MatrixConfig.h"
 #include "videowall/MatrixDeviceDlg.h"
 #include "videowall/MatrixDeviceList.h"
