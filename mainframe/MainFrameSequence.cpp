@@ -43,15 +43,26 @@ void CMainFrame::RegisterSequenceCommands()
     RegisterCommand(cmd::kSequenceCombo, [this](int, const QVariant& index) {
         if (m_nCurrentTab != kRibbonTabVideoWall)
             FillSequenceLayoutCombo(index.toInt());
+        else if (m_sequenceHooks.wallSequenceChosen)
+            m_sequenceHooks.wallSequenceChosen(index.toInt());
     });
     RegisterCommand(cmd::kSequenceLayoutCombo, [this](int, const QVariant& index) {
-        if (m_nCurrentTab != kRibbonTabVideoWall && m_ribbon)
+        if (m_nCurrentTab == kRibbonTabVideoWall && m_sequenceHooks.wallLayoutChosen)
+            m_sequenceHooks.wallLayoutChosen(index.toInt());
+        else if (m_nCurrentTab != kRibbonTabVideoWall && m_ribbon)
             ShowSequenceInterval(
                 m_ribbon->State(cmd::kSequenceCombo).currentIndex, index.toInt(), 0);
     });
     RegisterCommand(cmd::kSequenceInterval, [this](int, const QVariant& text) {
-        if (m_nCurrentTab == kRibbonTabVideoWall || !m_ribbon || text.toString().isEmpty())
+        if (!m_ribbon || text.toString().isEmpty())
             return;
+        if (m_nCurrentTab == kRibbonTabVideoWall) {
+            bool rewritten = false;
+            const int seconds = ClampSequenceInterval(text.toString(), &rewritten);
+            if (m_sequenceHooks.wallIntervalChanged)
+                m_sequenceHooks.wallIntervalChanged(seconds);
+            return;
+        }
         // The edit reports every key: a value above 600 is cut at once, one below 5 is stored
         // as 5 while the operator may still be typing.
         int seconds = AtoI(text.toString());

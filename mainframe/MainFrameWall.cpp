@@ -1,16 +1,27 @@
 // The frame's side of the video-wall servers: the sender of wall documents, the handling of the
-// servers' link events (command 37428), the "Connect Video Wall" dialog (Connect, 146), the
-// network-loss hook of timer 8 and the disconnect of every server at shutdown.
+// servers' link events (command 37428), the pane 322 with its server tree, the commands of the
+// Video Wall tab that concern the link and the monitors (146, 304, 295, 324, 432, 337..339, the
+// monitor check boxes 60001..), the network-loss hook of timer 8 and the disconnect of every
+// server at shutdown.
 #include "mainframe/MainFrame.h"
 
 #include "app/VyraClientDoc.h"
+#include "devices/DeviceManager.h"
+#include "liveview/SeqRenameDlg.h"
+#include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/FrameSelection.h"
 #include "platform/core/Trace.h"
+#include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
 #include "videowall/AddMatrixDlg.h"
 #include "videowall/MatrixConfig.h"
+#include "videowall/MatrixDeviceDlg.h"
 #include "videowall/MatrixDeviceList.h"
+#include "videowall/MatrixItemInfo.h"
+#include "videowall/MatrixPanel.h"
 #include "videowall/WallProtocol.h"
 
 #include <QVariantList>
@@ -18,8 +29,6 @@
 namespace vyra {
 
 namespace {
-
-constexpr int kInvalidLogin = 435; // "Invalid Username and Password!"
 
 bool IsWallCommand(int id)
 {
@@ -47,12 +56,28 @@ bool IsWallCommand(int id)
 void CMainFrame::RegisterWallCommands()
 {
     RegisterCommand(cmd::kWallConnect, [this](int, const QVariant&) {
-        if (CAddMatrixDlg* dialog = WallConnectDialog()) {
-            dialog->show();
-            dialog->raise();
-            dialog->activateWindow();
-        }
+        if (CMatrixDeviceDlg* pane = ShowWallPane())
+            pane->OnConnect();
     });
+    RegisterCommand(CMatrixPanel::kCmdConnect,
+        [this](int, const QVariant&) { OnCommand(cmd::kWallConnect, {}); });
+    RegisterCommand(
+        cmd::kWallDisconnect, [this](int, const QVariant&) { OnVideoWallDisconnect(); });
+    RegisterCommand(
+        CMatrixPanel::kCmdDisconnect, [this](int, const QVariant&) { OnVideoWallDisconnect(); });
+    RegisterCommand(
+        CMatrixPanel::kCmdDelete, [this](int, const QVariant&) { DeleteSelectedWallServer(); });
+    // The layout menu's "Rename" (the group menu's Rename and Delete Group are never enabled).
+    RegisterCommand(
+        CMatrixPanel::kCmdRenameLayout, [this](int, const QVariant&) { RenameSelectedItem(); });
+    RegisterCommand(cmd::kWallReset, [this](int, const QVariant&) { OnResetMatrix(); });
+    RegisterCommand(cmd::kDirectConnection, [this](int, const QVariant&) { OnDirectConnection(); });
+    RegisterCommand(cmd::kIdentifyMonitors, [this](int, const QVariant&) { OnIdentifyMonitors(); });
+    for (int id : { cmd::kMonitorNormalMode, cmd::kMonitorSequenceMode, cmd::kMonitorEventMode })
+        RegisterCommand(id, [this](int which, const QVariant&) { OnWallMode(which); });
+    RegisterCommandRange(cmd::kFirstMonitorButton,
+        cmd::kFirstMonitorButton + CMatrixConfig::kMaxMonitors - 1,
+        [this](int id, const QVariant&) { OnMonitorCheck(id); });
     RegisterCommand(
         cmd::kWallLinkEvent, [this](int, const QVariant& arg) { OnWallLinkEvent(arg); });
     m_timerHooks.dropWallLinks = [this] {
@@ -63,29 +88,129 @@ void CMainFrame::RegisterWallCommands()
         if (CVyraClientDoc* doc = Document())
             doc->GetMatrixList().DisconnectAll();
     });
+    m_sequenceHooks.setWallSequenceMode = [this](bool on) { OnWallEnableSequence(on); };
+    m_sequenceHooks.wallAddLayout = [this] {
+        if (WallPane())
+            WallPane()->AddLayout();
+    };
+    m_sequenceHooks.wallDeleteSelectedLayouts = [this] {
+        if (WallPane())
+            WallPane()->DeleteSelectedLayouts();
+    };
+    m_sequenceHooks.wallRenameSelected = [this] {
+        if (WallPane())
+            WallPane()->RenameSelectedLayout();
+    };
+    m_sequenceHooks.renameWallLayoutItem
+        = [this](QTreeWidgetItem* item, const QString& name) { RenameWallLayoutItem(item, name); };
+    m_frameMessageHooks.changeMatrixLayout = [this](const QString& m) { ChangeMatrixLayout(m); };
+    m_frameMessageHooks.showWallMonitorDevices
+        = [this](const QString& m) { ShowWallMonitorDevices(m); };
+    m_frameMessageHooks.sendWallDevices = [this] {
+        CMatrixInfo* server = nullptr;
+        if (GetSelectedWallDevice(server))
+            SendWallDevices(server, 1, 1, nullptr, -1);
+    };
+    RegisterWallRibbonCommands(); // MainFrameWallRibbon.cpp
+    RegisterWallCellHooks(); // MainFrameWallCells.cpp
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pane
+
+CMatrixDeviceDlg* CMainFrame::WallPane() const
+{
+    return m_wallPane.data();
+}
+
+CMatrixDeviceDlg* CMainFrame::ShowWallPane()
+{
+    if (!m_wallPane && !Document())
+        return nullptr; // the start-up shows the tab again once the document exists
+    if (!m_wallPane) {
+        AddMatrixHooks hooks;
+        hooks.servers = [this] { return WallServers(); };
+        hooks.sendLogin = [this](CMatrixInfo* server) { SendLogin(server); };
+        hooks.fillMonitors = [this](CMatrixInfo* server) { FillWallMonitors(server); };
+        hooks.save = [this] { return SaveMatrixSettings(); };
+        m_wallPane = new CMatrixDeviceDlg(this, std::move(hooks), this);
+        connect(m_wallPane->Tree(), &CMatrixPanel::MenuCommand, this,
+            [this](int id) { OnCommand(id, {}); });
+        SetPaneDialog(kPaneVideoWall, m_wallPane);
+    }
+    if (m_paneManager) {
+        if (!m_paneManager->HasPane(kPaneVideoWall))
+            m_paneManager->CreatePane(kPaneVideoWall, StringTable::Load(kPaneVideoWall),
+                { 220, 400 }, DockingPaneManager::Direction::Left);
+        m_paneManager->ShowPane(kPaneVideoWall);
+        if (!m_paneManager->PaneWindow(kPaneVideoWall))
+            m_paneManager->AttachWindow(kPaneVideoWall, m_wallPane);
+    }
+    return m_wallPane;
 }
 
 CAddMatrixDlg* CMainFrame::WallConnectDialog()
 {
-    if (!m_wallConnectDlg) {
-        AddMatrixHooks hooks;
-        hooks.servers = [this]() -> CMatrixDeviceList* {
-            CVyraClientDoc* doc = Document();
-            return doc ? &doc->GetMatrixList() : nullptr;
-        };
-        hooks.sendLogin = [this](CMatrixInfo* server) {
-            SendLogin(server, server->GetUsername(), server->GetPassword());
-        };
-        hooks.fillMonitors = [this](CMatrixInfo* server) { FillWallMonitors(server); };
-        hooks.save = [this] {
-            CVyraClientDoc* doc = Document();
-            return doc && doc->SaveMatrixSettings();
-        };
-        m_wallConnectDlg = new CAddMatrixDlg(std::move(hooks), this);
-        m_wallConnectDlg->setWindowFlag(Qt::Dialog);
-    }
-    return m_wallConnectDlg;
+    CMatrixDeviceDlg* pane = m_wallPane ? m_wallPane.data() : ShowWallPane();
+    return pane ? pane->ConnectDialog() : nullptr;
 }
+
+CMatrixDeviceList* CMainFrame::WallServers()
+{
+    CVyraClientDoc* doc = Document();
+    return doc ? &doc->GetMatrixList() : nullptr;
+}
+
+bool CMainFrame::SaveMatrixSettings()
+{
+    CVyraClientDoc* doc = Document();
+    return doc && doc->SaveMatrixSettings();
+}
+
+QTreeWidgetItem* CMainFrame::WallLayoutItem() const
+{
+    return g_hSelectedWallLayoutItem;
+}
+
+void CMainFrame::SetWallLayoutItem(QTreeWidgetItem* item)
+{
+    g_hSelectedWallLayoutItem = item;
+}
+
+void CMainFrame::RunWallRename(QTreeWidgetItem* item)
+{
+    SeqRenameHooks hooks;
+    hooks.isWallTab = [] { return true; };
+    hooks.renameWallLayoutItem
+        = [this](QTreeWidgetItem* at, const QString& name) { RenameWallLayoutItem(at, name); };
+    CSeqRenameDlg dialog(std::move(hooks), this);
+    dialog.SetItem(item);
+    dialog.SetKind(4);
+    dialog.exec();
+}
+
+CMatrixItemInfo* CMainFrame::SelectedWallItem() const
+{
+    return m_wallPane ? m_wallPane->SelectedInfo() : nullptr;
+}
+
+bool CMainFrame::GetSelectedWallDevice(CMatrixInfo*& server) const
+{
+    server = nullptr;
+    return m_wallPane && m_wallPane->GetSelectedServer(server);
+}
+
+bool CMainFrame::IsWallDeviceSelected() const
+{
+    CVyraClientDoc* doc = Document();
+    CMatrixInfo* server = nullptr;
+    if (!doc || doc->GetMatrixList().GetCount() == 0 || !GetSelectedWallDevice(server))
+        return false;
+    return server->GetKind() == CMatrixDevice::kKindServer && server->IsConnected();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending and receiving
 
 bool CMainFrame::SendMatrixCommand(int id, const QString& text, CMatrixInfo* server)
 {
@@ -94,33 +219,26 @@ bool CMainFrame::SendMatrixCommand(int id, const QString& text, CMatrixInfo* ser
     return true;
 }
 
-void CMainFrame::SendLogin(CMatrixInfo* server, const QString& account, const QString& password)
-{
-    SendMatrixCommand(WallProtocol::CmdLogin, WallProtocol::Login(account, password), server);
-}
-
-void CMainFrame::FillWallMonitors(CMatrixInfo* server)
-{
-    // The monitors come with the server's configuration reply; the controls that show them
-    // are filled from the wall configuration when that reply arrives.
-    (void)server;
-}
-
 void CMainFrame::OnWallLinkEvent(const QVariant& arg)
 {
     const QVariantList fields = arg.toList();
     CVyraClientDoc* doc = Document();
     if (fields.size() != 3 || !doc)
         return;
+    const QString id = fields[0].toString();
     CMatrixInfo* server = nullptr;
-    if (!doc->GetMatrixList().FindServerByID(fields[0].toString(), server))
+    if (!doc->GetMatrixList().FindServerByID(id, server))
         return; // the server was removed meanwhile
     const unsigned event = fields[1].toUInt();
     if (event == CSocketComm::EventAbandoned) {
-        if (server->Disconnect())
-            Trace(QStringLiteral("Video wall %1: connection lost").arg(server->GetName()));
-        if (server->IsDeleting())
-            doc->GetMatrixList().Remove(server->GetID());
+        Trace(QStringLiteral("Video wall %1: connection lost").arg(server->GetName()));
+        if (m_wallPane) {
+            m_wallPane->OnConnectionLost(id);
+        } else {
+            server->Disconnect();
+            if (server->IsDeleting())
+                doc->GetMatrixList().Remove(id);
+        }
         return;
     }
     if (event != CSocketComm::EventData)
@@ -134,16 +252,131 @@ void CMainFrame::OnWallLinkEvent(const QVariant& arg)
             server->SetReplyReceived(true);
         break;
     case WallProtocol::ReplyKind::ConnectMode:
-        if (reply.ModeOk())
+        if (reply.ModeOk()) {
             server->SetStopSending(true);
+            EnableDirectConnectionCheck(true);
+        }
         break;
     case WallProtocol::ReplyKind::LoginFailed:
-        MessageBox::Show(this, StringTable::Load(kInvalidLogin), MB_OK);
+        if (m_wallPane)
+            m_wallPane->OnLoginFailed(id);
+        else
+            MessageBox::Show(this, StringTable::Load(435), MB_OK);
         break;
     case WallProtocol::ReplyKind::Configuration:
         server->GetConfig().ParseReply(fields[2].toString());
+        if (m_wallPane)
+            m_wallPane->OnConfigurationChanged();
         break;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands of the Video Wall tab
+
+void CMainFrame::SetSelectedMediaSource(bool direct)
+{
+    CMatrixInfo* server = nullptr;
+    if (GetSelectedWallDevice(server))
+        server->GetConfig().SetMediaSource(direct ? 1 : 0);
+}
+
+void CMainFrame::OnDirectConnection()
+{
+    CMatrixInfo* server = nullptr;
+    if (!m_ribbon || m_wallHandshake || !GetSelectedWallDevice(server))
+        return;
+    const bool before = m_ribbon->State(cmd::kDirectConnection).checked;
+    const bool on = !before;
+    const QString id = server->GetID();
+    m_wallHandshake = true;
+    m_ribbon->SetChecked(cmd::kDirectConnection, on);
+    EnableDirectConnectionCheck(false);
+    SetSelectedMediaSource(on);
+    const bool ready
+        = SendServerQuery(server, QString::fromLatin1(WallProtocol::kQueryServerState), true);
+    // The wait pumped: the server may be gone, its link lost, or READY never came.
+    CMatrixInfo* again = nullptr;
+    CMatrixDeviceList* servers = WallServers();
+    const bool present = servers && servers->FindServerByID(id, again);
+    m_wallHandshake = false;
+    if (!ready || !present || !again->IsConnected()) {
+        Trace(QStringLiteral("Video wall: direct connection not changed: %1")
+                  .arg(!present ? QStringLiteral("the server was removed")
+                          : !again->IsConnected()
+                          ? QStringLiteral("the link was lost")
+                          : QStringLiteral("no READY within %1 ms").arg(m_wallReadyTimeoutMs)));
+        m_ribbon->SetChecked(cmd::kDirectConnection, before);
+        if (present)
+            again->GetConfig().SetMediaSource(before ? 1 : 0);
+        EnableDirectConnectionCheck(true);
+        return;
+    }
+    SendMediaSource(again, on);
+    SendServerQuery(again, QString::fromLatin1(WallProtocol::kChangeConnectMode), false);
+}
+
+void CMainFrame::OnIdentifyMonitors()
+{
+    CMatrixInfo* server = nullptr;
+    const CMatrixItemInfo* item = SelectedWallItem();
+    if (!m_ribbon || !m_ribbon->HasCommand(cmd::kIdentifyMonitors) || !item
+        || !GetSelectedWallDevice(server))
+        return;
+    const bool one
+        = item->kind == CMatrixItemInfo::Monitor || item->kind == CMatrixItemInfo::Layout;
+    SendIdentifyMonitors(
+        server, one ? item->monitorGuid : QString::fromLatin1(WallProtocol::kAllDisplays));
+}
+
+void CMainFrame::OnWallMode(int id)
+{
+    if (!m_ribbon)
+        return;
+    const int mode = id - cmd::kMonitorNormalMode;
+    for (int button :
+        { cmd::kMonitorNormalMode, cmd::kMonitorSequenceMode, cmd::kMonitorEventMode })
+        m_ribbon->SetChecked(button, button == id);
+    CMatrixInfo* server = nullptr;
+    if (!GetSelectedWallDevice(server))
+        return;
+    QString name, monitorId, guid;
+    int flag = 0, shown = 1;
+    GetCurrentMonitorInfo(name, monitorId, guid, flag, shown);
+    if (guid.isEmpty())
+        return;
+    server->GetConfig().SetMonitorMode(guid, mode);
+    SendSequenceMode(server, guid, mode);
+}
+
+void CMainFrame::OnMonitorCheck(int id)
+{
+    CMatrixInfo* server = nullptr;
+    if (!m_ribbon || !GetSelectedWallDevice(server))
+        return;
+    const int index = id - cmd::kFirstMonitorButton;
+    const auto& monitors = server->GetConfig().Monitors();
+    if (index < 0 || index >= int(monitors.size()))
+        return;
+    const bool show = !m_ribbon->State(id).checked;
+    m_ribbon->SetChecked(id, show);
+    SendShowMonitor(server, monitors[size_t(index)].GUID, show);
+}
+
+void CMainFrame::OnVideoWallDisconnect()
+{
+    if (!m_wallPane || !m_wallPane->OnDisconnect())
+        return;
+    // The mode buttons stay on the ribbon, disabled, with their group hidden: connecting shows
+    // them again.
+    EnableModeButtons(false);
+    ShowModeGroup(false);
+}
+
+void CMainFrame::DeleteSelectedWallServer()
+{
+    if (m_wallPane && m_wallPane->Tree()->selectedItems().size() <= 1)
+        m_wallPane->DeleteSelectedServer();
 }
 
 } // namespace vyra

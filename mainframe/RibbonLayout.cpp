@@ -186,6 +186,7 @@ const RibbonRow kRows[] = {
     { kWall, grp::kServer, cmd::kWallReset, K::LargeButton, R::None, S::Disabled, kManual, kLarge },
     { kWall, grp::kServer, cmd::kIdentifyMonitors, K::SmallButton, R::None, S::Disabled, kManual,
         kSmall },
+    { kWall, grp::kServer, cmd::kDirectConnection, K::CheckBox, R::None, S::Disabled, kManual },
     { kWall, grp::kServer, cmd::kMonitorCombo, K::ComboBox, R::None, S::Enabled, kManual, 0, 0, 0,
         150 },
 

@@ -3,7 +3,9 @@
 #include "videowall/WallFrames.h"
 
 #include <QRegularExpression>
+
 #include <QStringList>
+#include <pugixml.hpp>
 
 #include <map>
 #include <mutex>
@@ -14,6 +16,7 @@ struct FakeWallServer::Private {
     Options options;
     mutable std::mutex mutex;
     QStringList log;
+    QStringList documents;
     std::function<void(const QString&)> sink;
     struct Connection {
         CWallFrames frames;
@@ -74,8 +77,109 @@ struct FakeWallServer::Private {
             Log(QStringLiteral("mode request %1%2").arg(c.modes).arg(ok ? " -> OK" : ""));
             return ok ? QList { Frame("CHANGE_CONNECT_MODE=OK") } : QList<QByteArray>();
         }
-        Log(QStringLiteral("document of %1 bytes").arg(payload.size()));
-        return {};
+        pugi::xml_document doc;
+        QString name = QStringLiteral("?");
+        if (doc.load_buffer(payload.constData(), size_t(payload.size()))) {
+            pugi::xml_node first = doc.document_element().first_child();
+            name = QString::fromUtf8(first.name());
+        }
+        {
+            std::lock_guard lock(mutex);
+            documents << text;
+        }
+        Log(QStringLiteral("document %1").arg(name));
+        if (!options.applyAndAnswer || options.config.isEmpty())
+            return {};
+        QByteArray config;
+        {
+            std::lock_guard lock(mutex);
+            Apply(doc);
+            config = options.config;
+        }
+        return { Frame(config) };
+    }
+
+    // Applies one document to the configuration. mutex held.
+    void Apply(const pugi::xml_document& in)
+    {
+        pugi::xml_document cfg;
+        if (!cfg.load_buffer(options.config.constData(), size_t(options.config.size())))
+            return;
+        pugi::xml_node root = cfg.document_element();
+        pugi::xml_node top = in.document_element();
+        const auto monitor = [&](const char* guid) {
+            return root.child("Monitors").find_child_by_attribute("Monitor", "GUID", guid);
+        };
+        for (pugi::xml_node m : top.child("Monitors").children("Monitor")) {
+            pugi::xml_node mine = monitor(m.attribute("GUID").value());
+            if (!mine)
+                continue;
+            if (pugi::xml_node cells = m.child("Cells")) {
+                mine.remove_child("Cells");
+                mine.prepend_copy(cells);
+            }
+            if (!m.first_child())
+                mine.attribute("IsSequence").set_value(m.attribute("IsSequence").value());
+        }
+        if (pugi::xml_node d = top.child("Devices")) {
+            pugi::xml_node nvs = d.child("NVS");
+            pugi::xml_node site = nvs.child("SITE");
+            pugi::xml_node pos = site.child("Position");
+            const int option = site.attribute("option").as_int();
+            pugi::xml_node devices = root.child("Devices");
+            pugi::xml_node mineSite;
+            for (pugi::xml_node n : devices.children("NVS"))
+                for (pugi::xml_node st : n.children("SITE"))
+                    if (!mineSite
+                        && QLatin1String(st.attribute("id").value())
+                            == QLatin1String(site.attribute("id").value()))
+                        mineSite = st;
+            if (option == 1) {
+                if (!mineSite) {
+                    pugi::xml_node n = devices.append_copy(nvs);
+                    n.child("SITE").remove_attribute("option");
+                } else {
+                    mineSite.append_copy(pos);
+                }
+            } else if (mineSite && option == 2) {
+                for (pugi::xml_node p = mineSite.child("Position"); p;) {
+                    pugi::xml_node next = p.next_sibling("Position");
+                    if (QLatin1String(p.attribute("MonitorGUID").value())
+                            == QLatin1String(pos.attribute("MonitorGUID").value())
+                        && p.attribute("CellID").as_int() == pos.attribute("CellID").as_int())
+                        mineSite.remove_child(p);
+                    p = next;
+                }
+            } else if (mineSite && option == 3) {
+                mineSite.attribute("streammode").set_value(site.attribute("streammode").value());
+            }
+        }
+        if (pugi::xml_node r = top.child("RemoveAllLiveview")) {
+            const QString guid = QString::fromUtf8(r.attribute("MonitorGUID").value());
+            for (pugi::xml_node n : root.child("Devices").children("NVS"))
+                for (pugi::xml_node st : n.children("SITE"))
+                    for (pugi::xml_node p = st.child("Position"); p;) {
+                        pugi::xml_node next = p.next_sibling("Position");
+                        if (QString::fromUtf8(p.attribute("MonitorGUID").value()) == guid)
+                            st.remove_child(p);
+                        p = next;
+                    }
+        }
+        if (pugi::xml_node s = top.child("ShowMonitor"))
+            if (pugi::xml_node mine = monitor(s.attribute("MonitorGUID").value()))
+                mine.attribute("IsShow").set_value(s.attribute("IsShow").value());
+        if (pugi::xml_node c = top.child("ChangeMonitorName"))
+            if (pugi::xml_node mine = monitor(c.attribute("MonitorGUID").value()))
+                mine.attribute("Name").set_value(c.attribute("Name").value());
+        struct Writer : pugi::xml_writer {
+            QByteArray out;
+            void write(const void* data, size_t size) override
+            {
+                out.append(static_cast<const char*>(data), qsizetype(size));
+            }
+        } writer;
+        cfg.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+        options.config = writer.out;
     }
 };
 
@@ -122,6 +226,31 @@ bool FakeWallServer::WaitForLog(const QString& text, int timeoutMs) const
             return false;
         },
         std::chrono::milliseconds(timeoutMs));
+}
+
+QStringList FakeWallServer::Documents() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->documents;
+}
+
+bool FakeWallServer::WaitForDocument(const QString& text, int timeoutMs) const
+{
+    return m_server.WaitFor(
+        [&] {
+            for (const QString& doc : Documents()) {
+                if (doc.contains(text))
+                    return true;
+            }
+            return false;
+        },
+        std::chrono::milliseconds(timeoutMs));
+}
+
+QByteArray FakeWallServer::Config() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->options.config;
 }
 
 QByteArray FakeWallServer::Frame(const QByteArray& payload)

@@ -7,7 +7,8 @@
 //   QUERY_SERVER_STATE=?   "QUERY_SERVER_STATE=READY" from the readyAfter-th query on
 //                          (0: never; the earlier ones get "QUERY_SERVER_STATE=BUSY")
 //   CHANGE_CONNECT_MODE=?  "CHANGE_CONNECT_MODE=OK" from the okAfter-th one on, nothing before
-// Every answer is one framed message in one write. A log line per event (the password never
+// Every answer is one framed message in one write. Other documents are logged as
+// "document <Name>" (the first element under the root). A log line per event (the password never
 // appears) goes to the log function. Counts are per connection.
 
 #include "tests/common/ScriptedTcpServer.h"
@@ -26,6 +27,9 @@ public:
         QString account = QStringLiteral("admin");
         QString password = QStringLiteral("admin");
         QByteArray config; // the configuration document sent after a good login
+        // Applies Monitors, Devices (options 1-3), RemoveAllLiveview, ShowMonitor and
+        // ChangeMonitorName to the configuration and sends the whole configuration back.
+        bool applyAndAnswer = false;
         int readyAfter = 1;
         int okAfter = 1;
         quint16 port = 0;
@@ -43,6 +47,12 @@ public:
     // Waits until the log holds a line containing text.
     bool WaitForLog(const QString& text, int timeoutMs = 10000) const;
     static QByteArray Frame(const QByteArray& payload);
+    // Every document received (not the login, not the plain queries), in order.
+    QStringList Documents() const;
+    // Waits until a received document contains text.
+    bool WaitForDocument(const QString& text, int timeoutMs = 10000) const;
+    // The configuration as the server holds it now.
+    QByteArray Config() const;
 
 private:
     struct Private;

@@ -116,9 +116,10 @@ TEST_F(MainFrameTest, RibbonOfAnAdministrator)
             cmd::kAutoPopEvent, cmd::kAutoPopDI, cmd::kAutoPopNVRDI, cmd::kAutoRelieveAlarm }));
     for (int id : { cmd::kAutoPopEvent, cmd::kAutoPopDI, cmd::kAutoPopNVRDI })
         EXPECT_TRUE(ribbon->State(id).enabled && ribbon->State(id).manualUpdate) << id;
-    // 9X9 has its button after 8X8; a command with a handler but no control.
+    // 9X9 has its button after 8X8; "Direct Connection" waits for a connected server.
     EXPECT_TRUE(ribbon->FindControl(cmd::kLayout9x9));
-    EXPECT_FALSE(ribbon->FindControl(cmd::kDirectConnection));
+    EXPECT_TRUE(ribbon->FindControl(cmd::kDirectConnection));
+    EXPECT_FALSE(ribbon->State(cmd::kDirectConnection).enabled);
     // The monitor group is filled per server and hidden until then.
     EXPECT_FALSE(ribbon->FindGroup(grp::kMonitors)->IsVisible());
     EXPECT_EQ(DumpIds(dump, kRibbonTabRow),

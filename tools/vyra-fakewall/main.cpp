@@ -41,6 +41,7 @@ bool ParseCount(const char* text, int& out)
 int main(int argc, char** argv)
 {
     vyra::test::FakeWallServer::Options options;
+    options.applyAndAnswer = true; // as a wall would: every change comes back as a configuration
     QString configPath;
     bool havePort = false;
     for (int i = 1; i < argc; ++i) {

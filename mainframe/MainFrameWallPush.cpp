@@ -1,0 +1,141 @@
+// Cell operations of the Video Wall tab: a cell's camera switched to another stream or taken
+// out of the monitor or of the selected sequence layout, cells dropped after a smaller layout,
+// and the rename of a sequence layout of the video-wall tree.
+#include "mainframe/MainFrame.h"
+
+#include "app/VyraClientDoc.h"
+#include "devices/DeviceManager.h"
+#include "devices/SiteInfo.h"
+#include "liveview/SeqGroupInfo.h"
+#include "liveview/SeqLayoutInfo.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/FrameSelection.h"
+#include "videowall/MatrixConfig.h"
+#include "videowall/MatrixDeviceDlg.h"
+#include "videowall/MatrixDeviceList.h"
+#include "videowall/MatrixItemInfo.h"
+#include "videowall/MatrixPanel.h"
+
+#include <QTreeWidgetItem>
+
+namespace vyra {
+
+void CMainFrame::PushLiveviewToWall(int stream)
+{
+    CVyraClientDoc* doc = Document();
+    CMatrixInfo* server = nullptr;
+    CViewerInfo* tile = nullptr;
+    if (!DeviceTab() || !doc || !doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile)
+        || !tile || !GetSelectedWallDevice(server))
+        return;
+    const QString serverId = server->GetID();
+    CSiteInfo* camera = WallCameraOfTargetCell(false);
+    if (!camera || (stream == 1 && !camera->HasSecondStream()))
+        return;
+    doc->GetDeviceManager().SetDeviceStream(camera->GetID(), stream);
+    // The stream change may have waited pumping: look the server and camera up again.
+    if (!WallServers() || !WallServers()->FindServerByID(serverId, server)
+        || !(camera = WallCameraOfTargetCell(false)))
+        return;
+    server->GetConfig().SetCameraStream(camera, stream);
+    SendWallDevices(server, 3, stream, camera, -1);
+}
+
+void CMainFrame::PushCellToWall(bool send)
+{
+    CVyraClientDoc* doc = Document();
+    CMatrixInfo* server = nullptr;
+    CViewerInfo* tile = nullptr;
+    const CMatrixItemInfo* selected = SelectedWallItem();
+    if (!doc || !selected || !doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile)
+        || !tile || !GetSelectedWallDevice(server))
+        return;
+    const CMatrixItemInfo item = *selected;
+    const int cell = tile->GetCellIndex();
+    if (send)
+        SendWallDevices(server, 2, 1, nullptr, -1);
+    QString name, id, guid;
+    int mode = 0, shown = 1;
+    GetCurrentMonitorInfo(name, id, guid, mode, shown);
+    server->GetConfig().RemoveSequenceCell(guid, item.groupId, cell);
+    m_wallPane->RebuildTree();
+    m_wallPane->SelectItemByKey(item.groupId);
+}
+
+void CMainFrame::PushLayoutToWall(bool send)
+{
+    CVyraClientDoc* doc = Document();
+    CMatrixInfo* server = nullptr;
+    CViewerInfo* tile = nullptr;
+    if (!DeviceTab() || !doc || !doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile)
+        || !tile || !GetSelectedWallDevice(server))
+        return;
+    const int cell = tile->GetCellIndex();
+    QString name, id, guid;
+    int mode = 0, shown = 1;
+    GetCurrentMonitorInfo(name, id, guid, mode, shown);
+    const bool kind4 = server->GetKind() == CMatrixDevice::kKindServer;
+    if (CSiteInfo* camera = WallCameraOfTargetCell(false)) {
+        // A client camera: the model first, then the server.
+        if (kind4)
+            server->GetConfig().RemoveCameraFromCell(guid, cell, camera);
+        if (send)
+            SendWallDevices(server, 2, 1, camera, -1);
+    } else {
+        // Only the wall knows the camera: the document must still describe it.
+        if (send)
+            SendWallDevices(server, 2, 1, nullptr, -1);
+        if (kind4)
+            server->GetConfig().RemoveCellOccupant(guid, cell);
+    }
+    const CMatrixItemInfo* selected = SelectedWallItem();
+    const bool monitorItem = selected && selected->kind == CMatrixItemInfo::Monitor;
+    const QString monitorName = monitorItem ? selected->monitorName : QString();
+    m_wallPane->RebuildTree();
+    m_wallPane->SelectServerItem(server, monitorItem, monitorName);
+}
+
+void CMainFrame::ShowMonitorLayout(int cellCount, bool sequence)
+{
+    CMatrixInfo* server = nullptr;
+    if (!GetSelectedWallDevice(server))
+        return;
+    QString name, id, guid;
+    int mode = 0, shown = 1;
+    GetCurrentMonitorInfo(name, id, guid, mode, shown);
+    server->GetConfig().TrimMonitorCells(guid, cellCount, sequence);
+    if (const CMatrixItemInfo* item = SelectedWallItem(); item && !item->groupId.isEmpty())
+        server->GetConfig().TrimSequenceLayout(guid, item->groupId, cellCount);
+}
+
+bool CMainFrame::RenameWallLayoutItem(QTreeWidgetItem* item, const QString& name)
+{
+    CMatrixItemInfo* info = CMatrixPanel::Info(item);
+    if (!item || !info || name == item->text(0))
+        return false;
+    info->groupName = name;
+    item->setText(0, name);
+    CMatrixInfo* server = nullptr;
+    if (WallServers() && WallServers()->FindServerByID(info->serverId, server)) {
+        CMatrixConfig& config = server->GetConfig();
+        config.RenameLayout(info->monitorGuid, info->groupId, name);
+        if (info->kind == CMatrixItemInfo::Layout) {
+            const CMatrixItemInfo* group = CMatrixPanel::Info(item->parent());
+            if (!group)
+                return false;
+            for (const WALL_MONITOR_INFO& m : config.Monitors()) {
+                if (m.GUID == info->monitorGuid) {
+                    SendMonitorSequences(server, m, info->groupId, 3);
+                    break;
+                }
+            }
+        }
+        m_layouts.m_bNotifyWall = false;
+        FillWallSequenceCombo(server);
+        m_layouts.m_bNotifyWall = true;
+    }
+    return true;
+}
+
+} // namespace vyra

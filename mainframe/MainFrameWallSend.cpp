@@ -1,0 +1,315 @@
+// The frame's senders of video-wall documents: each picks the server (the selected one of the
+// video-wall tree unless given), the current monitor and, for "Devices", the target cell and
+// its camera, and hands the document to SendMatrixCommand.
+#include "mainframe/MainFrame.h"
+
+#include "app/VyraClientDoc.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/FrameSelection.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "videowall/MatrixConfig.h"
+#include "videowall/MatrixDeviceDlg.h"
+#include "videowall/MatrixDeviceList.h"
+#include "videowall/MatrixItemInfo.h"
+#include "videowall/WallProtocol.h"
+
+#include <QElapsedTimer>
+
+namespace vyra {
+
+namespace {
+
+WallProtocol::Monitor ToMonitor(const WALL_MONITOR_INFO& m)
+{
+    WallProtocol::Monitor out;
+    out.name = m.Name;
+    out.id = m.ID;
+    out.guid = m.GUID;
+    out.mode = m.Mode;
+    out.shown = m.Shown != 0;
+    return out;
+}
+
+QList<WallProtocol::Cell> ToCells(const CLayoutCells& cells)
+{
+    QList<WallProtocol::Cell> out;
+    for (const LAYOUT_CELL& c : cells.cells)
+        out.push_back({ c.Square, c.LocationX, c.LocationY, c.Width, c.Height, c.Selected });
+    return out;
+}
+
+} // namespace
+
+void CMainFrame::SendLogin(CMatrixInfo* server, const QString& account, const QString& password)
+{
+    SendMatrixCommand(WallProtocol::CmdLogin, WallProtocol::Login(account, password), server);
+}
+
+void CMainFrame::SendLogin(CMatrixInfo* server)
+{
+    if (server)
+        SendLogin(server, server->GetUsername(), server->GetPassword());
+}
+
+void CMainFrame::SendMediaSource(CMatrixInfo* server, bool direct)
+{
+    SendMatrixCommand(WallProtocol::CmdMedia, WallProtocol::MediaSource(direct), server);
+}
+
+void CMainFrame::SendSequenceMode(CMatrixInfo* server, const QString& guid, int mode)
+{
+    SendMatrixCommand(WallProtocol::CmdSequence, WallProtocol::SequenceMode(guid, mode), server);
+}
+
+void CMainFrame::SendIdentifyMonitors(CMatrixInfo* server, const QString& guidOrAll)
+{
+    SendMatrixCommand(
+        WallProtocol::CmdIdentifyMonitors, WallProtocol::IdentifyMonitors(guidOrAll), server);
+}
+
+void CMainFrame::SendRemoveAllLiveview(
+    CMatrixInfo* server, const QString& guid, const QString& seqGuid)
+{
+    SendMatrixCommand(
+        WallProtocol::CmdRemoveAllLiveview, WallProtocol::RemoveAllLiveview(guid, seqGuid), server);
+}
+
+void CMainFrame::SendShowMonitor(CMatrixInfo* server, const QString& guid, bool show)
+{
+    SendMatrixCommand(WallProtocol::CmdShowMonitor, WallProtocol::ShowMonitor(guid, show), server);
+}
+
+void CMainFrame::SendMonitorName(CMatrixInfo* server, const QString& guid, const QString& name)
+{
+    SendMatrixCommand(WallProtocol::CmdMonitorName, WallProtocol::MonitorName(guid, name), server);
+}
+
+void CMainFrame::SendMonitorSequenceFlag(CMatrixInfo* server, int flag)
+{
+    const CMatrixItemInfo* item = SelectedWallItem();
+    if (!server || !item)
+        return;
+    WallProtocol::Monitor monitor;
+    if (item->kind != CMatrixItemInfo::Server) {
+        monitor.name = item->monitorName;
+        monitor.id = item->monitorId;
+        monitor.guid = item->monitorGuid;
+    } else {
+        int shown = 1;
+        GetCurrentMonitorInfo(monitor.name, monitor.id, monitor.guid, flag, shown);
+    }
+    SendMatrixCommand(
+        WallProtocol::CmdSequence, WallProtocol::MonitorSequenceFlag(monitor, flag), server);
+}
+
+void CMainFrame::SendMonitorSequences(
+    CMatrixInfo* server, const WALL_MONITOR_INFO& monitor, const QString& layoutGuid, int option)
+{
+    if (!server || !monitor.Groups)
+        return;
+    CSeqLayoutInfo* layout = nullptr;
+    for (const auto& group : monitor.Groups->Groups()) {
+        if (group->FindLayout(layoutGuid, &layout))
+            break;
+    }
+    if (!layout)
+        return;
+    WallProtocol::SequenceLayout out;
+    out.name = layout->GetName();
+    out.dwellSeconds = layout->GetTime();
+    out.guid = layout->GetGUID();
+    if (option == WallProtocol::SeqCellsChanged)
+        out.cells = ToCells(layout->GetContent()->Grid.ToLayoutCells());
+    SendMatrixCommand(WallProtocol::CmdMonitors,
+        WallProtocol::MonitorSequences(ToMonitor(monitor), out, option), server);
+}
+
+void CMainFrame::SendMonitorLayout(CMatrixInfo* server, const CLayoutCells& cells)
+{
+    if (!server)
+        return;
+    WallProtocol::Monitor monitor;
+    int mode = 0, shown = 1;
+    GetCurrentMonitorInfo(monitor.name, monitor.id, monitor.guid, mode, shown);
+    monitor.mode = mode;
+    monitor.shown = shown != 0;
+    SendMatrixCommand(
+        WallProtocol::CmdMonitors, WallProtocol::MonitorLayout(monitor, ToCells(cells)), server);
+}
+
+bool CMainFrame::SendServerQuery(CMatrixInfo* server, const QString& text, bool wait)
+{
+    if (!server)
+        return false;
+    const QString id = server->GetID();
+    SendMatrixCommand(WallProtocol::CmdServerQuery, text, server);
+    if (!wait) {
+        server->SetRepeatText(text);
+        server->StartRepeatSender();
+        return true;
+    }
+    // The reply arrives through command 37428 while this waits pumping. The wait ends when the
+    // server is READY, after m_wallReadyTimeoutMs, or when the link or the server is gone; the
+    // server is looked up again after every slice.
+    QElapsedTimer spent;
+    spent.start();
+    CMatrixDeviceList* servers = WallServers();
+    while (true) {
+        CMatrixInfo* again = nullptr;
+        if (!servers || !servers->FindServerByID(id, again) || !again->IsConnected())
+            return false;
+        if (again->IsReplyReceived()) {
+            again->SetReplyReceived(false);
+            return true;
+        }
+        if (spent.elapsed() >= m_wallReadyTimeoutMs)
+            return false;
+        PumpMessages(100);
+    }
+}
+
+// The camera of the target cell for options 2 and 3: the client's devices first, then the
+// wall's own entries.
+static CSiteInfo* CameraOfKey(CVyraClientDoc& doc, const QString& key, bool channelKey,
+    const QString& channelPart, CMatrixInfo* server, bool lookAmongWall, CDevice** wallParent)
+{
+    const auto snapshot = doc.GetDeviceManager().Devices();
+    for (const auto& device : *snapshot) {
+        if (!device || !key.contains(device->GetID()))
+            continue;
+        if (channelKey && device->GetType() == CDevice::TypeNVR) {
+            for (CSiteInfo* channel : WallCameras(device.get())) {
+                if (channel->GetID() == channelPart)
+                    return channel;
+            }
+        } else if (!channelKey && device->GetType() == CDevice::TypeCamera) {
+            return static_cast<CSiteInfo*>(device.get());
+        }
+    }
+    if (!lookAmongWall || !server)
+        return nullptr;
+    CDevice* found = nullptr;
+    if (!server->GetConfig().FindDevice(key, found) || !found)
+        return nullptr;
+    // The wall entry holding the camera, for the "NVS" row.
+    for (const auto& entry : server->GetConfig().Devices()) {
+        for (CSiteInfo* camera : WallCameras(entry.get())) {
+            if (camera == found && entry->GetType() == CDevice::TypeNVR)
+                *wallParent = entry.get();
+        }
+    }
+    return found->GetType() == CDevice::TypeCamera ? static_cast<CSiteInfo*>(found) : nullptr;
+}
+
+CSiteInfo* CMainFrame::WallCameraOfTargetCell(bool lookAmongWall)
+{
+    CVyraClientDoc* doc = Document();
+    CViewerInfo* tile = nullptr;
+    CMatrixInfo* server = nullptr;
+    if (!doc || m_strCurrentViewerID.isEmpty()
+        || !doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile) || !tile
+        || !GetSelectedWallDevice(server))
+        return nullptr;
+    const QString key = tile->GetDeviceID();
+    const bool channelKey = tile->GetSiteID() != tile->GetChannelID();
+    CDevice* parent = nullptr;
+    return CameraOfKey(*doc, key, channelKey, tile->GetChannelID(), server, lookAmongWall, &parent);
+}
+
+void CMainFrame::SendWallDevices(
+    CMatrixInfo* server, int option, int stream, CSiteInfo* camera, int cell)
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc || !server)
+        return;
+    CViewerInfo* tile = nullptr;
+    QString key;
+    bool channelKey = false;
+    QString channelPart, nvrPart;
+    if (doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile) && tile
+        && !m_strCurrentViewerID.isEmpty()) {
+        cell = tile->GetCellIndex();
+        key = tile->GetDeviceID();
+        nvrPart = tile->GetSiteID();
+        channelPart = tile->GetChannelID();
+        channelKey = nvrPart != channelPart;
+    } else if (camera && cell >= 0) {
+        // A drop names its cell and camera itself.
+        key = camera->GetFullID();
+        channelKey = !camera->GetParentID().isEmpty();
+        nvrPart = camera->GetParentID();
+        channelPart = camera->GetID();
+    } else {
+        return;
+    }
+    CDevice* wallParent = nullptr;
+    if (option == 1) {
+        if (!camera && m_sequenceHooks.selectedDeviceKey) {
+            CDevice* device = nullptr;
+            if (doc->GetDeviceManager().FindDevice(m_sequenceHooks.selectedDeviceKey(), device)
+                && device && device->GetType() == CDevice::TypeCamera)
+                camera = static_cast<CSiteInfo*>(device);
+        }
+    } else {
+        camera = CameraOfKey(*doc, key, channelKey, channelPart, server, true, &wallParent);
+    }
+    if (!camera)
+        return;
+    std::unique_ptr<WallProtocol::NvrRow> nvrRow;
+    if (channelKey) {
+        CDevice* nvr = wallParent;
+        if (!nvr)
+            doc->GetDeviceManager().FindNVR(nvrPart, nvr);
+        if (nvr) {
+            nvrRow = std::make_unique<WallProtocol::NvrRow>();
+            nvrRow->family = nvr->GetNVRFamily();
+            nvrRow->name = nvr->GetName();
+            nvrRow->address = nvr->GetIP();
+            nvrRow->port = nvr->GetPort();
+            nvrRow->account = nvr->GetUsername();
+            nvrRow->password = nvr->GetPassword();
+            nvrRow->mac = nvr->GetMAC();
+            nvrRow->id = nvr->GetID();
+            nvrRow->model = nvr->GetPluginName();
+        }
+    }
+    WallProtocol::SiteRow site;
+    site.name = camera->GetName();
+    site.mac = camera->GetMAC();
+    site.id = camera->GetID();
+    site.address = camera->GetIP();
+    site.port = camera->GetPort();
+    site.channel = camera->GetChannelIndex();
+    site.model = camera->GetModelName();
+    site.streamMode = stream;
+    site.streamType = camera->GetStreamName(stream);
+    site.cameraName = camera->GetCameraName();
+    site.videoCodec = camera->GetVideoCodec(stream);
+    site.audioCodec = camera->GetAudioCodec(stream);
+    site.productName = camera->GetProductName();
+    site.account = camera->GetUsername();
+    site.password = camera->GetPassword();
+    site.pluginName = camera->GetPluginName();
+    site.directConnect
+        = channelKey ? server->GetConfig().GetMediaSource() != 0 : camera->IsDirectMode();
+    site.option = option;
+    WallProtocol::Position position;
+    QString name, id;
+    int mode = 0, shown = 1;
+    GetCurrentMonitorInfo(name, id, position.monitorGuid, mode, shown);
+    position.cellId = cell;
+    const CMatrixItemInfo* item = SelectedWallItem();
+    if (g_hSelectedWallLayoutItem && item) {
+        position.isSequence = true;
+        position.sequenceGuid = item->groupId;
+    }
+    SendMatrixCommand(
+        WallProtocol::CmdDevices, WallProtocol::WallDevices(nvrRow.get(), site, position), server);
+}
+
+} // namespace vyra

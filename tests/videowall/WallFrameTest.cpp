@@ -1,0 +1,424 @@
+// The Video Wall tab of the real main window against the fake wall server: link events, the
+// direct-connection handshake, the commands of the tab and a whole session on the demo wall.
+#include "videowall/AddMatrixDlg.h"
+#include "videowall/MatrixConfig.h"
+#include "videowall/MatrixDeviceDlg.h"
+#include "videowall/MatrixDeviceList.h"
+#include "videowall/MatrixPanel.h"
+
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/CommandIds.h"
+#include "mainframe/FrameSelection.h"
+#include "platform/core/NetState.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/DragFormats.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
+#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/FakeWallServer.h"
+#include "tools/vyra-demo-seed/DemoSeed.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <pugixml.hpp>
+
+#include <sstream>
+
+using vyra::test::FakeWallServer;
+namespace cmd = vyra::cmd;
+
+namespace {
+
+// The demo wall's configuration with the settings (MAC, model, login) of the client's demo
+// devices of the same names, as a wall set up from this client would hold them.
+QByteArray LinkedDemoConfig(QByteArray xml, CDeviceManager& devices)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        return xml;
+    const auto set = [](pugi::xml_node n, const char* name, const QString& value) {
+        n.attribute(name).set_value(value.toUtf8().constData());
+    };
+    for (pugi::xml_node nvs : doc.document_element().child("Devices").children("NVS")) {
+        for (const auto& device : *devices.Devices()) {
+            if (device->GetName() != QString::fromUtf8(nvs.attribute("dis").value()))
+                continue;
+            set(nvs, "mac", device->GetMAC());
+            set(nvs, "Account", device->GetUsername());
+            set(nvs, "Password", device->GetPassword());
+            for (pugi::xml_node site : nvs.children("SITE")) {
+                for (CSiteInfo* channel : WallCameras(device.get())) {
+                    if (channel->GetName() != QString::fromUtf8(site.attribute("dis").value()))
+                        continue;
+                    set(site, "mac", channel->GetMAC());
+                    set(site, "ip", channel->GetIP());
+                    set(site, "model", channel->GetModelName());
+                    set(site, "Account", channel->GetUsername());
+                    set(site, "Password", channel->GetPassword());
+                }
+            }
+        }
+    }
+    std::ostringstream out;
+    doc.save(out, "\t");
+    return QByteArray::fromStdString(out.str());
+}
+
+QByteArray DemoConfig()
+{
+    QFile file(vyra::test::DataDir() + QStringLiteral("/videowall/demo-wall.xml"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class WallFrameTest : public vyra::test::ClientFrameFixture {
+protected:
+    WallFrameTest()
+        : ClientFrameFixture(QStringLiteral("wallframe"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+        vyra::MessageBox::ClearShownTexts();
+    }
+    void TearDown() override
+    {
+        vyra::SetInternetConnectedProbe({});
+        ClientFrameFixture::TearDown();
+        vyra::MessageBox::SetAutoAnswer(0);
+        vyra::MessageBox::ClearShownTexts();
+    }
+    vyra::RibbonBar& Ribbon() { return *m_frame->GetRibbonBar(); }
+    CMatrixDeviceList& Servers() { return m_doc->GetMatrixList(); }
+    CMatrixPanel& Tree() { return *m_frame->WallPane()->Tree(); }
+    // The frame on the Video Wall tab with one server entry for the fake server.
+    CMatrixInfo* StartOnWallTab(const FakeWallServer& fake, bool seed = false)
+    {
+        if (seed) {
+            vyra::DemoSeedResult seeded;
+            QString error;
+            EXPECT_TRUE(vyra::SeedDemoData(seeded, &error)) << error.toStdString();
+        }
+        StartFrameAndDocument();
+        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+        m_frame->resize(1600, 1000);
+        m_frame->show();
+        QApplication::processEvents();
+        Ribbon().SelectTab(vyra::kRibbonTabVideoWall);
+        QApplication::processEvents();
+        EXPECT_NE(m_frame->WallPane(), nullptr);
+        QString id;
+        auto* server = static_cast<CMatrixInfo*>(Servers().Add(CMatrixDevice::kKindServer, id));
+        server->SetName(QStringLiteral("Wall server"));
+        server->SetIP(QStringLiteral("127.0.0.1"));
+        server->SetPort(QString::number(fake.Port()));
+        server->SetUsername(QStringLiteral("admin"));
+        server->SetPassword(QStringLiteral("admin"));
+        m_frame->WallPane()->RebuildTree();
+        return server;
+    }
+    QTreeWidgetItem* Find(const QString& text)
+    {
+        const auto found = Tree().findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    // Connects the selected server through 146 and waits for its configuration.
+    void ConnectSelected(CMatrixInfo* server)
+    {
+        Tree().setCurrentItem(Find(server->GetName()));
+        m_frame->OnCommand(cmd::kWallConnect, {});
+        ASSERT_TRUE(server->IsConnected());
+        ASSERT_TRUE(vyra::WaitPumping([&] { return Find(QStringLiteral("Wall A")); }, 10000));
+    }
+    void Event(CMatrixInfo* server, unsigned event, const QString& payload)
+    {
+        m_frame->OnCommand(cmd::kWallLinkEvent, QVariantList { server->GetID(), event, payload });
+    }
+    static int Count(const QString& text, const QString& what) { return int(text.count(what)); }
+};
+
+} // namespace
+
+TEST_F(WallFrameTest, LinkEventsAreSortedAsTheServerMeantThem)
+{
+    FakeWallServer fake({});
+    CMatrixInfo* server = StartOnWallTab(fake);
+    ASSERT_TRUE(server->Connect(-1));
+    Event(server, 4, QStringLiteral("QUERY_SERVER_STATE=READY\r\n"));
+    EXPECT_FALSE(server->IsReplyReceived()) << "the value must end the text";
+    Event(server, 4, QStringLiteral("QUERY_SERVER_STATE=READY Login fail"));
+    EXPECT_FALSE(server->IsReplyReceived());
+    EXPECT_TRUE(vyra::MessageBox::ShownTexts().isEmpty()) << "a state reply, not a failed login";
+    Event(server, 4, QStringLiteral("QUERY_SERVER_STATE=READY"));
+    EXPECT_TRUE(server->IsReplyReceived());
+    Event(server, 4, QString());
+    EXPECT_TRUE(vyra::MessageBox::ShownTexts().isEmpty());
+    Event(server, 4, QStringLiteral("Login fail"));
+    EXPECT_EQ(vyra::MessageBox::ShownTexts(),
+        QStringList { QStringLiteral("Invalid Username and Password!") });
+    EXPECT_TRUE(server->IsConnected()) << "the link stays open";
+    // A message for a server that is gone changes nothing.
+    m_frame->OnCommand(cmd::kWallLinkEvent,
+        QVariantList { QStringLiteral("gone"), 4u, QStringLiteral("Login fail") });
+    EXPECT_EQ(vyra::MessageBox::ShownTexts().size(), 1);
+}
+
+TEST_F(WallFrameTest, DirectConnectionHandshakeAndItsEnds)
+{
+    FakeWallServer::Options options;
+    options.config = DemoConfig();
+    options.okAfter = 2;
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    ConnectSelected(server);
+    Tree().setCurrentItem(Find(server->GetName()));
+    EXPECT_TRUE(Ribbon().State(cmd::kDirectConnection).enabled);
+    const bool before = Ribbon().State(cmd::kDirectConnection).checked;
+    fake.SetLog({});
+    m_frame->OnCommand(cmd::kDirectConnection, {});
+    EXPECT_FALSE(Ribbon().State(cmd::kDirectConnection).enabled) << "disabled until OK";
+    EXPECT_NE(Ribbon().State(cmd::kDirectConnection).checked, before);
+    ASSERT_TRUE(fake.WaitForLog(QStringLiteral("mode request 2 -> OK")));
+    ASSERT_TRUE(
+        vyra::WaitPumping([&] { return Ribbon().State(cmd::kDirectConnection).enabled; }, 10000));
+    QStringList order;
+    for (const QString& line : fake.Log())
+        if (line.startsWith(QLatin1String("state")) || line.startsWith(QLatin1String("mode"))
+            || line == QLatin1String("document Media"))
+            order << line.section(QLatin1Char(' '), 0, 1);
+    EXPECT_EQ(order.mid(0, 3), (QStringList { "state query", "document Media", "mode request" }));
+
+    // Never READY: the check box comes back as it was, nothing else is sent.
+    FakeWallServer::Options never = options;
+    never.readyAfter = 0;
+    FakeWallServer silent(never);
+    server->Disconnect();
+    server->SetPort(QString::number(silent.Port()));
+    ConnectSelected(server);
+    Tree().setCurrentItem(Find(server->GetName()));
+    m_frame->SetWallReadyTimeout(300);
+    const bool state = Ribbon().State(cmd::kDirectConnection).checked;
+    m_frame->OnCommand(cmd::kDirectConnection, {});
+    EXPECT_EQ(Ribbon().State(cmd::kDirectConnection).checked, state);
+    EXPECT_TRUE(Ribbon().State(cmd::kDirectConnection).enabled);
+    EXPECT_TRUE(silent.WaitForLog(QStringLiteral("state query 1")));
+    EXPECT_FALSE(silent.Log().contains(QStringLiteral("document Media")));
+
+    // The link lost during the wait ends it at once.
+    m_frame->SetWallReadyTimeout(60000);
+    QTimer::singleShot(300, [server] { server->NotifyConnectionLost(); });
+    QElapsedTimer spent;
+    spent.start();
+    m_frame->OnCommand(cmd::kDirectConnection, {});
+    EXPECT_LT(spent.elapsed(), 30000);
+    EXPECT_FALSE(server->IsConnected());
+}
+
+TEST_F(WallFrameTest, IdentifyModesResetDisconnectAndNetworkLoss)
+{
+    FakeWallServer::Options options;
+    options.config = DemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    ConnectSelected(server);
+    Tree().setCurrentItem(Find(server->GetName()));
+    m_frame->OnCommand(cmd::kIdentifyMonitors, {});
+    EXPECT_TRUE(fake.WaitForDocument(QStringLiteral("MonitorGUID=\"All_DISPLAY\"")));
+    Tree().setCurrentItem(Find(QStringLiteral("Wall B")));
+    EXPECT_EQ(Ribbon().State(cmd::kIdentifyMonitors).caption, QStringLiteral("Identify-Wall B"));
+    m_frame->OnCommand(cmd::kIdentifyMonitors, {});
+    EXPECT_TRUE(fake.WaitForDocument(
+        QStringLiteral("<ShowMonitorName MonitorGUID=\"{B0000000-0000-4000-8000-00000000000B}\"")));
+    for (int id : { cmd::kMonitorNormalMode, cmd::kMonitorSequenceMode, cmd::kMonitorEventMode }) {
+        m_frame->OnCommand(id, {});
+        EXPECT_TRUE(Ribbon().State(id).checked);
+        EXPECT_TRUE(
+            fake.WaitForDocument(QStringLiteral("Mode=\"%1\"").arg(id - cmd::kMonitorNormalMode)))
+            << id;
+    }
+
+    // Reset of a layout clears only that layout's bindings; the same item is selected after.
+    Tree().setCurrentItem(Find(QStringLiteral("Entrances")));
+    ASSERT_NE(g_hSelectedWallLayoutItem, nullptr);
+    m_frame->OnCommand(cmd::kWallReset, {});
+    ASSERT_NE(Tree().currentItem(), nullptr);
+    EXPECT_EQ(Tree().currentItem()->text(0), QStringLiteral("Entrances"));
+    EXPECT_TRUE(fake.WaitForDocument(QStringLiteral("<RemoveAllLiveview")));
+    EXPECT_NE(Find(QStringLiteral("Wall A"))->childCount(), 1) << "Wall A keeps its cameras";
+
+    Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
+    m_frame->OnCommand(cmd::kWallReset, {});
+    EXPECT_EQ(Tree().currentItem()->text(0), QStringLiteral("Wall A"));
+    EXPECT_EQ(Find(QStringLiteral("Wall A"))->childCount(), 1) << "only the group is left";
+
+    // Disconnect hides the mode group and keeps its buttons; connecting shows them again.
+    Tree().setCurrentItem(Find(server->GetName()));
+    m_frame->OnCommand(cmd::kWallDisconnect, {});
+    EXPECT_FALSE(server->IsConnected());
+    auto* modes = Ribbon().FindGroup(vyra::grp::kMonitorSettings, vyra::kRibbonTabVideoWall);
+    ASSERT_NE(modes, nullptr);
+    EXPECT_FALSE(modes->IsVisible());
+    EXPECT_FALSE(Ribbon().State(cmd::kMonitorNormalMode).enabled);
+    ConnectSelected(server);
+    EXPECT_TRUE(modes->IsVisible());
+    EXPECT_EQ(modes->ControlIds().size(), 3u);
+    EXPECT_TRUE(Ribbon().FindControl(cmd::kMonitorEventMode));
+
+    // Timer 8 without a network drops the link.
+    vyra::SetInternetConnectedProbe([] { return false; });
+    m_frame->SetTimer(8, 50);
+    EXPECT_TRUE(vyra::WaitPumping([&] { return !server->IsConnected(); }, 10000));
+}
+
+TEST_F(WallFrameTest, SessionOnTheDemoWall)
+{
+    FakeWallServer first({});
+    StartOnWallTab(first, true);
+    Servers().Remove(Servers().At(0)->GetID()); // this session adds its server by the dialog
+    FakeWallServer::Options options;
+    options.config = LinkedDemoConfig(DemoConfig(), m_doc->GetDeviceManager());
+    options.applyAndAnswer = true;
+    FakeWallServer fake(options);
+    m_frame->WallPane()->RebuildTree();
+    const QString shots = vyra::test::ShotsDir();
+
+    m_frame->OnCommand(cmd::kWallConnect, {});
+    CAddMatrixDlg* dialog = m_frame->WallConnectDialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    dialog->AddressEdit()->setText(QStringLiteral("127.0.0.1"));
+    dialog->PortEdit()->setText(QString::number(fake.Port()));
+    dialog->UserEdit()->setText(QStringLiteral("admin"));
+    dialog->PasswordEdit()->setText(QStringLiteral("admin"));
+    dialog->OnOK();
+    ASSERT_TRUE(vyra::WaitPumping([&] { return Find(QStringLiteral("Wall A")); }, 10000));
+    QTreeWidgetItem* serverItem = Tree().Root()->child(0);
+    EXPECT_EQ(serverItem->text(0), QStringLiteral("127.0.0.1"));
+    for (const char* item : { "Wall A", "Wall B", "Lobby PTZ(VU-RAD Main)", "Gate(S-NVR East)",
+             "Sequence Group", "Entrances", "Yard" })
+        EXPECT_NE(Find(QString::fromLatin1(item)), nullptr) << item;
+    // A taller pane for the picture of the tree.
+    if (QDockWidget* dock = m_frame->GetPaneManager()->FindPane(vyra::kPaneVideoWall))
+        m_frame->resizeDocks({ dock }, { 520 }, Qt::Vertical);
+    QApplication::processEvents();
+    m_frame->WallPane()->grab().save(shots + QStringLiteral("/videowall-tree.png"));
+
+    Tree().setCurrentItem(serverItem);
+    EXPECT_EQ(Ribbon().State(cmd::kMonitorCombo).items, (QStringList { "Wall A", "Wall B" }));
+    EXPECT_TRUE(Ribbon().State(cmd::kMonitorCombo).enabled);
+    vyra::PumpMessages(300);
+    Ribbon().grab().save(shots + QStringLiteral("/videowall-ribbon.png"));
+    Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
+    EXPECT_EQ(m_frame->GetSelectedMonitorName(), QStringLiteral("Wall A"));
+    EXPECT_EQ(m_frame->CurrentCellCount(), 4);
+    auto* monitors = Ribbon().FindGroup(vyra::grp::kMonitors, vyra::kRibbonTabVideoWall);
+    ASSERT_NE(monitors, nullptr);
+    EXPECT_EQ(monitors->ControlIds().size(), 2u);
+    // The bound cells play the demo NVRs' channels.
+    EXPECT_TRUE(
+        vyra::WaitPumping([&] { return m_doc->GetViewerManager().GetCount() >= 1; }, 10000));
+    vyra::PumpMessages(1500);
+    m_frame->grab().save(shots + QStringLiteral("/videowall-main.png"));
+
+    m_frame->OnCommand(cmd::kLayout3x3, {});
+    ASSERT_TRUE(fake.WaitForDocument(QStringLiteral("<Cells>")));
+    bool nine = false;
+    for (const QString& doc : fake.Documents())
+        nine = nine || (doc.contains(QLatin1String("<Monitors>")) && Count(doc, "<Cell ") == 9);
+    EXPECT_TRUE(nine);
+
+    // "Gate" of "S-NVR East" dropped on cell 3 of Wall A.
+    ASSERT_TRUE(vyra::WaitPumping([&] { return Find(QStringLiteral("Wall A")); }, 10000));
+    Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
+    QString gateKey, nvrPort;
+    for (const auto& device : *m_doc->GetDeviceManager().Devices()) {
+        if (device->GetName() != QLatin1String("S-NVR East"))
+            continue;
+        nvrPort = device->GetPort();
+        for (CSiteInfo* channel : WallCameras(device.get()))
+            if (channel->GetName() == QLatin1String("Gate"))
+                gateKey = channel->GetFullID();
+    }
+    ASSERT_FALSE(gateKey.isEmpty());
+    CLiveviewView* cell3 = nullptr;
+    for (auto* cell : m_frame->CurrentView()->findChildren<CLiveviewView*>())
+        if (cell->GetCellIndex() == 3)
+            cell3 = cell;
+    ASSERT_NE(cell3, nullptr);
+    EXPECT_TRUE(cell3->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(gateKey)));
+    ASSERT_TRUE(fake.WaitForDocument(QStringLiteral("option=\"1\"")));
+    QString devices;
+    for (const QString& doc : fake.Documents())
+        if (doc.contains(QLatin1String("option=\"1\"")))
+            devices = doc;
+    EXPECT_TRUE(devices.contains(QLatin1String("CellID=\"3\""))) << devices.toStdString();
+    EXPECT_TRUE(devices.contains(QLatin1String("dis=\"S-NVR East\""))) << devices.toStdString();
+    EXPECT_TRUE(devices.contains(QStringLiteral("port=\"%1\"").arg(nvrPort)))
+        << devices.toStdString();
+
+    ASSERT_TRUE(vyra::WaitPumping([&] { return Find(QStringLiteral("Wall A")); }, 10000));
+    Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
+    m_frame->OnCommand(cmd::kWallReset, {});
+    EXPECT_TRUE(fake.WaitForDocument(QStringLiteral("<RemoveAllLiveview")));
+
+    Tree().setCurrentItem(Tree().Root()->child(0));
+    m_frame->OnCommand(cmd::kWallDisconnect, {});
+    EXPECT_FALSE(
+        Ribbon().FindGroup(vyra::grp::kMonitorSettings, vyra::kRibbonTabVideoWall)->IsVisible());
+    EXPECT_EQ(CMatrixPanel::Image(Tree().Root()->child(0)), 3);
+}
+
+TEST_F(WallFrameTest, GuardedControlsFollowTheCurrentAccountsRights)
+{
+    FakeWallServer fake({});
+    StartOnWallTab(fake);
+    auto user = std::make_unique<CAccount>(QStringLiteral("user"), QStringLiteral("pw"), 2);
+    for (int kind = 0; kind < 42; ++kind)
+        user->SetAuthorityByIndex(kind, 1);
+    user->SetAuthorityByIndex(14, 0); // sequences
+    user->SetAuthorityByIndex(25, 0); // the grid layouts
+    user->SetAuthorityByIndex(27, 0); // user-defined layouts
+    g_AccountList.push_back(std::move(user));
+    g_UACManager.SetCurrentUser(QStringLiteral("user"));
+    m_frame->EnableDisplayModeGroup(true);
+    m_frame->EnableSequenceCombo(true);
+    m_frame->EnableIntervalEdit(true);
+    m_frame->EnableConnectButton(true);
+    struct Row {
+        int id;
+        bool enabled;
+    };
+    const Row rows[] = {
+        { cmd::kLayout1x1, false },
+        { cmd::kLayout3x3, false },
+        { cmd::kLayout8x8, false },
+        { cmd::kLayout9x9, false }, // 9X9 follows the grid right like the others
+        { cmd::kFullScreen, true },
+        { cmd::kUserDefinedLayout, false },
+        { cmd::kSequenceCombo, false },
+        { cmd::kSequenceInterval, false },
+        { cmd::kWallConnect, true },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Ribbon().State(row.id).enabled, row.enabled) << row.id;
+    m_frame->EnableConnectButton(false);
+    EXPECT_FALSE(Ribbon().State(cmd::kWallConnect).enabled) << "asking off always disables";
+    EXPECT_TRUE(Ribbon().State(cmd::kSequenceCombo).manualUpdate);
+
+    // No account of that name: the default account's rights decide.
+    g_UACManager.SetCurrentUser(QStringLiteral("nobody"));
+    m_frame->EnableSequenceCombo(true);
+    EXPECT_EQ(Ribbon().State(cmd::kSequenceCombo).enabled,
+        CAccount().HasAuthority_SeqManager_SeqSetting());
+    g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+    m_frame->EnableSequenceCombo(true);
+    EXPECT_TRUE(Ribbon().State(cmd::kSequenceCombo).enabled);
+}

@@ -1,0 +1,291 @@
+// The video-wall pane and its tree against a recording host: the tree's contents, its menus,
+// in-place renames, layout deletion and the selection's effect on the frame.
+#include "videowall/MatrixConfig.h"
+#include "videowall/MatrixDeviceDlg.h"
+#include "videowall/MatrixDeviceList.h"
+#include "videowall/MatrixPanel.h"
+#include "videowall/WallHost.h"
+
+#include "platform/ui/MessageBox.h"
+#include "tests/common/FakeWallServer.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
+
+using vyra::test::FakeWallServer;
+
+namespace {
+
+QString DemoConfig()
+{
+    QFile file(vyra::test::DataDir() + QStringLiteral("/videowall/demo-wall.xml"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class RecordingHost : public IWallHost {
+public:
+    CMatrixDeviceList servers;
+    QStringList calls;
+    QTreeWidgetItem* layoutItem = nullptr;
+    bool sequenceOn = false;
+    int saves = 0;
+
+    CMatrixDeviceList* WallServers() override { return &servers; }
+    bool SaveMatrixSettings() override
+    {
+        ++saves;
+        return true;
+    }
+    QTreeWidgetItem* WallLayoutItem() const override { return layoutItem; }
+    void SetWallLayoutItem(QTreeWidgetItem* item) override { layoutItem = item; }
+    bool IsSequenceEnabled() const override { return sequenceOn; }
+    void OnEnableSequence() override
+    {
+        sequenceOn = !sequenceOn;
+        calls << QStringLiteral("sequence off");
+    }
+    void ShowWallMonitor(const QString& name) override { calls << QStringLiteral("show ") + name; }
+    void SendMonitorSequenceFlag(CMatrixInfo*, int flag) override
+    {
+        calls << QStringLiteral("flag %1").arg(flag);
+    }
+    void SendMonitorName(CMatrixInfo*, const QString&, const QString& name) override
+    {
+        calls << QStringLiteral("name ") + name;
+    }
+    void SendMonitorSequences(
+        CMatrixInfo*, const WALL_MONITOR_INFO&, const QString&, int option) override
+    {
+        calls << QStringLiteral("sequences %1").arg(option);
+    }
+    void EnableConnectButton(bool on) override { calls << QStringLiteral("146 %1").arg(on); }
+};
+
+class WallTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+        m_pane = std::make_unique<CMatrixDeviceDlg>(&m_host, AddMatrixHooks {});
+    }
+    void TearDown() override
+    {
+        m_pane.reset();
+        vyra::MessageBox::SetAutoAnswer(0);
+    }
+    // A server entry, connected to the fake server and holding the demo configuration.
+    CMatrixInfo* AddServer(const QString& name, bool connect)
+    {
+        QString id;
+        auto* server
+            = static_cast<CMatrixInfo*>(m_host.servers.Add(CMatrixDevice::kKindServer, id));
+        server->SetName(name);
+        server->SetIP(QStringLiteral("127.0.0.1"));
+        server->SetPort(QString::number(m_fake.Port()));
+        server->SetUsername(QStringLiteral("admin"));
+        server->SetPassword(QStringLiteral("admin"));
+        if (connect) {
+            EXPECT_TRUE(server->Connect(-1));
+            EXPECT_EQ(server->GetConfig().ParseReply(DemoConfig()), 0);
+        }
+        return server;
+    }
+    CMatrixPanel& Tree() { return *m_pane->Tree(); }
+    QTreeWidgetItem* Find(const QString& text)
+    {
+        const auto found = Tree().findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    QStringList Children(QTreeWidgetItem* item)
+    {
+        QStringList out;
+        for (int i = 0; item && i < item->childCount(); ++i)
+            out << item->child(i)->text(0);
+        return out;
+    }
+
+    FakeWallServer m_fake { FakeWallServer::Options {} };
+    RecordingHost m_host;
+    std::unique_ptr<CMatrixDeviceDlg> m_pane;
+};
+
+} // namespace
+
+TEST_F(WallTreeTest, TreeShowsServersMonitorsCamerasGroupsAndLayouts)
+{
+    m_pane->RebuildTree();
+    ASSERT_EQ(Tree().topLevelItemCount(), 1);
+    EXPECT_EQ(Tree().Root()->text(0), QStringLiteral("Vyra Video Wall Server"));
+    EXPECT_EQ(Tree().Root()->childCount(), 0) << "an empty list: the root only";
+
+    AddServer(QStringLiteral("Lobby wall"), true);
+    AddServer(QStringLiteral("Closed"), false);
+    m_pane->RebuildTree();
+    QTreeWidgetItem* root = Tree().Root();
+    EXPECT_EQ(Children(root), (QStringList { "Lobby wall", "Closed" }));
+    EXPECT_EQ(CMatrixPanel::Image(root->child(0)), 2);
+    EXPECT_EQ(CMatrixPanel::Image(root->child(1)), 3);
+    EXPECT_EQ(root->child(1)->childCount(), 0) << "a closed server shows nothing below it";
+    EXPECT_EQ(Children(root->child(0)), (QStringList { "Wall A", "Wall B" }));
+    QTreeWidgetItem* wallA = Find(QStringLiteral("Wall A"));
+    // Cameras first (the channel, then its NVR in parentheses), then the groups.
+    EXPECT_EQ(Children(wallA),
+        (QStringList { "Lobby PTZ(VU-RAD Main)", "Gate(S-NVR East)", "Sequence Group" }));
+    QTreeWidgetItem* groupB = Find(QStringLiteral("Wall B"))->child(0);
+    EXPECT_EQ(CMatrixPanel::Image(groupB), 9);
+    EXPECT_EQ(Children(groupB), (QStringList { "Entrances", "Yard" }));
+    const CMatrixItemInfo* gate = CMatrixPanel::Info(wallA->child(1));
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->kind, CMatrixItemInfo::Camera);
+    EXPECT_EQ(gate->deviceIndex, 3) << "its first binding's cell";
+    EXPECT_EQ(gate->monitorName, QStringLiteral("Wall A"));
+}
+
+TEST_F(WallTreeTest, MenusFollowTheSelectedItemsImage)
+{
+    AddServer(QStringLiteral("Open"), true);
+    AddServer(QStringLiteral("Shut"), false);
+    m_pane->RebuildTree();
+    struct Row {
+        const char* item;
+        int menu;
+        bool connect, disconnect;
+    };
+    const Row rows[] = {
+        { "Open", CMatrixPanel::kServerMenu, false, true },
+        { "Shut", CMatrixPanel::kServerMenu, true, false },
+        { "Wall A", 0, false, false },
+        // A camera without a picture has the closed-server image, and still no menu.
+        { "Gate(S-NVR East)", 0, false, false },
+        { "Sequence Group", CMatrixPanel::kGroupMenu, false, false },
+        { "Yard", CMatrixPanel::kLayoutMenu, false, false },
+        { "Vyra Video Wall Server", 0, false, false },
+    };
+    for (const Row& row : rows) {
+        QTreeWidgetItem* item = Find(QString::fromLatin1(row.item));
+        ASSERT_NE(item, nullptr) << row.item;
+        const CMatrixPanel::MenuChoice choice = Tree().MenuFor(item);
+        EXPECT_EQ(choice.menu, row.menu) << row.item;
+        EXPECT_EQ(choice.connect, row.connect) << row.item;
+        EXPECT_EQ(choice.disconnect, row.disconnect) << row.item;
+    }
+    std::unique_ptr<QMenu> group(Tree().BuildMenu(Tree().MenuFor(Find("Sequence Group")), nullptr));
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->actions().size(), 3);
+    EXPECT_TRUE(group->actions()[0]->isEnabled());
+    EXPECT_FALSE(group->actions()[1]->isEnabled()) << "Rename of a group is never offered";
+    EXPECT_FALSE(group->actions()[2]->isEnabled());
+}
+
+TEST_F(WallTreeTest, RenamesAreCheckedAndMonitorRenamesTellTheServer)
+{
+    CMatrixInfo* open = AddServer(QStringLiteral("Open"), true);
+    AddServer(QStringLiteral("Other"), false);
+    m_pane->RebuildTree();
+    CMatrixPanel& tree = Tree();
+    struct Row {
+        const char* item;
+        const char* text;
+        bool taken;
+    };
+    const Row rows[] = {
+        { "Open", "Other", false }, // another server's name
+        { "Wall A", "Other", false }, // any item, another server's name
+        { "Sequence Group", "Groups", false },
+        { "Gate(S-NVR East)", "Gate 2", false },
+        { "Wall B", "", false },
+        { "Open", "Renamed wall", true },
+    };
+    for (const Row& row : rows) {
+        QTreeWidgetItem* item = Find(QString::fromLatin1(row.item));
+        ASSERT_NE(item, nullptr) << row.item;
+        EXPECT_EQ(tree.EndLabelEdit(item, QString::fromLatin1(row.text)), row.taken) << row.item;
+        EXPECT_EQ(item->text(0), QString::fromLatin1(row.taken ? row.text : row.item));
+    }
+    EXPECT_EQ(open->GetName(), QStringLiteral("Renamed wall"));
+    EXPECT_EQ(m_host.saves, 1) << "a server rename is saved at once";
+
+    // The in-place editor stops at 20 characters.
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(tree.itemDelegate()->createEditor(
+        nullptr, option, tree.indexFromItem(Find(QStringLiteral("Wall B")))));
+    auto* line = qobject_cast<QLineEdit*>(editor.get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->maxLength(), 20);
+
+    m_host.calls.clear();
+    QTreeWidgetItem* wallB = Find(QStringLiteral("Wall B"));
+    EXPECT_TRUE(tree.EndLabelEdit(wallB, QStringLiteral("Wall B")));
+    EXPECT_TRUE(m_host.calls.filter(QStringLiteral("name")).isEmpty()) << "same name: nothing";
+    EXPECT_TRUE(tree.EndLabelEdit(wallB, QStringLiteral("North")));
+    EXPECT_EQ(m_host.calls.filter(QRegularExpression("^(flag|name)")),
+        (QStringList { "flag 0", "name North" }));
+    EXPECT_EQ(CMatrixPanel::Info(wallB->child(0)->child(0))->monitorName, QStringLiteral("North"))
+        << "the items below the monitor follow";
+    QString id, guid;
+    int mode = 0, shown = 0;
+    EXPECT_TRUE(open->GetConfig().GetMonitorByName(QStringLiteral("North"), id, guid, mode, shown));
+}
+
+TEST_F(WallTreeTest, DeletingLayoutsReselectsThePreviousOneAndTheLastTurnsTheSequenceOff)
+{
+    CMatrixInfo* server = AddServer(QStringLiteral("Open"), true);
+    m_pane->RebuildTree();
+    m_host.sequenceOn = true;
+    Tree().setCurrentItem(Find(QStringLiteral("Yard")));
+    m_host.calls.clear();
+    EXPECT_EQ(m_pane->DeleteLayout(), 1);
+    EXPECT_EQ(m_host.calls.filter(QStringLiteral("sequences")), (QStringList { "sequences 2" }));
+    ASSERT_NE(Tree().currentItem(), nullptr);
+    EXPECT_EQ(Tree().currentItem()->text(0), QStringLiteral("Entrances"))
+        << "the previous sibling of a last layout is selected again";
+    EXPECT_EQ(Find(QStringLiteral("Yard")), nullptr);
+
+    EXPECT_EQ(m_pane->DeleteLayout(), 1);
+    EXPECT_TRUE(m_host.calls.contains(QStringLiteral("sequence off")));
+    EXPECT_FALSE(m_host.sequenceOn);
+    EXPECT_EQ(Tree().currentItem(), nullptr) << "the monitor's last layout: nothing selected";
+    QString id, guid;
+    int mode = 0, shown = 0;
+    ASSERT_TRUE(
+        server->GetConfig().GetMonitorByName(QStringLiteral("Wall B"), id, guid, mode, shown));
+    EXPECT_EQ(server->GetConfig().GetSequenceLayoutCount(guid), 0);
+}
+
+TEST_F(WallTreeTest, CancelledServerDeleteChangesNothingAndOkRemovesIt)
+{
+    AddServer(QStringLiteral("Open"), true);
+    m_pane->RebuildTree();
+    Tree().setCurrentItem(Find(QStringLiteral("Open")));
+    vyra::MessageBox::SetAutoAnswer(vyra::IDCANCEL);
+    EXPECT_TRUE(m_pane->DeleteSelectedServer());
+    EXPECT_EQ(m_host.servers.GetCount(), 1);
+    EXPECT_EQ(m_host.saves, 0) << "the server file is not written";
+    vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+    Tree().setCurrentItem(Find(QStringLiteral("Open")));
+    EXPECT_TRUE(m_pane->DeleteSelectedServer());
+    EXPECT_EQ(m_host.servers.GetCount(), 0);
+    EXPECT_EQ(m_host.saves, 1);
+    EXPECT_EQ(Tree().Root()->childCount(), 0);
+}
+
+TEST_F(WallTreeTest, MovingBetweenCamerasOfOneMonitorDoesNotSwitchTheView)
+{
+    AddServer(QStringLiteral("Open"), true);
+    m_pane->RebuildTree();
+    Tree().setCurrentItem(Find(QStringLiteral("Lobby PTZ(VU-RAD Main)")));
+    Tree().setCurrentItem(Find(QStringLiteral("Gate(S-NVR East)")));
+    EXPECT_EQ(m_host.calls.filter(QStringLiteral("show ")), (QStringList { "show Wall A" }));
+    Tree().setCurrentItem(Find(QStringLiteral("Wall B")));
+    EXPECT_EQ(m_host.calls.filter(QStringLiteral("show ")),
+        (QStringList { "show Wall A", "show Wall B" }));
+    Tree().setCurrentItem(Tree().Root());
+    EXPECT_TRUE(m_host.calls.contains(QStringLiteral("146 1"))) << "the root offers Connect";
+    EXPECT_EQ(m_host.layoutItem, nullptr);
+}

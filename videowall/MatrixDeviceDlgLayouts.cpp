@@ -1,0 +1,174 @@
+// The pane's commands on sequence layouts: add, delete (one or the selected ones under the busy
+// box) and rename.
+#include "videowall/MatrixDeviceDlg.h"
+
+#include "controls/ProgressBarDlg.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "videowall/MatrixConfig.h"
+#include "videowall/MatrixDeviceList.h"
+#include "videowall/MatrixPanel.h"
+#include "videowall/WallHost.h"
+
+// ---------------------------------------------------------------------------------------------
+// Sequence layouts
+
+int CMatrixDeviceDlg::AddLayout()
+{
+    QTreeWidgetItem* groupItem = m_tree->currentItem();
+    const CMatrixItemInfo* info = CMatrixPanel::Info(groupItem);
+    if (!info || info->groupKind != 1)
+        return 0;
+    CMatrixInfo* server = FindServer(info->serverId);
+    if (!server)
+        return 0;
+    for (const WALL_MONITOR_INFO& monitor : server->GetConfig().Monitors()) {
+        CSeqGroupInfo* group = nullptr;
+        if (monitor.GUID != info->monitorGuid || monitor.Name != info->monitorName
+            || !monitor.Groups || !monitor.Groups->FindGroup(info->groupId, &group))
+            continue;
+        QString guid;
+        CSeqLayoutInfo* layout = group->AddLayout(guid);
+        auto record = std::make_unique<CMatrixItemInfo>(*info);
+        record->kind = CMatrixItemInfo::Layout;
+        record->groupId = guid;
+        record->groupName = layout->GetName();
+        record->groupKind = 2;
+        QTreeWidgetItem* item
+            = m_tree->AddItem(groupItem, layout->GetName(), 10, std::move(record));
+        m_host->SetWallLayoutItem(item);
+        ExpandAll();
+        // The monitor's copy shares its groups: it sees the new layout too.
+        const QString groupGuid = info->groupId;
+        m_host->SelectWallLayout(8);
+        m_host->SetWallSend(false);
+        m_host->FillWallLayoutCombo(server, groupGuid);
+        m_host->SetWallSend(true);
+        break;
+    }
+    return 1;
+}
+
+bool CMatrixDeviceDlg::DeleteLayoutItem(QTreeWidgetItem* item, bool remember, Remembered& out)
+{
+    const CMatrixItemInfo* info = CMatrixPanel::Info(item);
+    const CMatrixItemInfo* parent = item ? CMatrixPanel::Info(item->parent()) : nullptr;
+    if (!info || !parent || info->kind != CMatrixItemInfo::Layout)
+        return false;
+    QTreeWidgetItem* serverItem = m_tree->GetTopItem(item);
+    QTreeWidgetItem* group = item->parent();
+    const int at = group->indexOfChild(item);
+    if (remember && at == group->childCount() - 1 && at > 0) {
+        if (const CMatrixItemInfo* previous = CMatrixPanel::Info(group->child(at - 1))) {
+            out.set = true;
+            out.serverId = previous->serverId;
+            out.kind = previous->kind;
+            out.groupKind = previous->groupKind;
+            out.key = previous->groupId;
+        }
+    }
+    // Copies of what the steps below need: a selection handling may rebuild nothing, but the
+    // item is not touched after the server was told.
+    const QString serverId = info->serverId, monitorGuid = info->monitorGuid;
+    const QString layoutGuid = info->groupId, groupGuid = parent->groupId;
+    CMatrixInfo* server = FindServer(serverId);
+    if (!server)
+        return false;
+    CMatrixConfig& config = server->GetConfig();
+    for (const WALL_MONITOR_INFO& monitor : config.Monitors()) {
+        if (monitor.GUID != monitorGuid || !monitor.Groups)
+            continue;
+        bool found = false;
+        for (const auto& g : monitor.Groups->Groups()) {
+            CSeqLayoutInfo* layout = nullptr;
+            if (g->FindLayout(layoutGuid, &layout)) {
+                found = true;
+                break;
+            }
+        }
+        if (found) {
+            const WALL_MONITOR_INFO copy = monitor;
+            m_host->SendMonitorSequences(server, copy, layoutGuid, 2);
+        }
+        break;
+    }
+    config.RemoveSequenceLayout(monitorGuid, groupGuid, layoutGuid);
+    if (config.GetSequenceLayoutCount(monitorGuid) == 0) {
+        if (m_host->IsSequenceEnabled())
+            m_host->OnEnableSequence();
+        m_host->FillWallSequenceCombo(server);
+        if (serverItem)
+            m_tree->setCurrentItem(serverItem);
+    }
+    return true;
+}
+
+int CMatrixDeviceDlg::DeleteLayout()
+{
+    QTreeWidgetItem* item = m_tree->currentItem();
+    if (!item || item == m_tree->Root())
+        return 0;
+    Remembered remembered;
+    if (!DeleteLayoutItem(item, true, remembered))
+        return 0;
+    m_host->SetWallLayoutItem(nullptr);
+    RebuildTree();
+    if (remembered.set)
+        ReselectItem(remembered.serverId, remembered.kind, remembered.groupKind, remembered.key);
+    return 1;
+}
+
+int CMatrixDeviceDlg::DeleteSelectedLayouts()
+{
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    if (selected.isEmpty())
+        return 0;
+    // The items may go while events run: keep what identifies them.
+    struct Key {
+        QString serverId, monitorGuid, layoutGuid;
+    };
+    std::vector<Key> keys;
+    for (QTreeWidgetItem* item : selected) {
+        if (const CMatrixItemInfo* info = CMatrixPanel::Info(item))
+            keys.push_back({ info->serverId, info->monitorGuid, info->groupId });
+    }
+    vyra::Trace(QStringLiteral(
+        "====(Start) Delete Matrix Sequence Multi-Layouts Show ProgressDlg()====\r\n"));
+    const CProgressBarDlg::Handle box = CProgressBarDlg::Start(nullptr);
+    vyra::PumpMessages(100);
+    Remembered remembered;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItem* candidate : m_index) {
+            const CMatrixItemInfo* info = CMatrixPanel::Info(candidate);
+            if (info && info->kind == CMatrixItemInfo::Layout && info->serverId == keys[i].serverId
+                && info->monitorGuid == keys[i].monitorGuid
+                && info->groupId == keys[i].layoutGuid) {
+                item = candidate;
+                break;
+            }
+        }
+        if (item)
+            DeleteLayoutItem(item, i + 1 == keys.size(), remembered);
+    }
+    m_host->SetWallLayoutItem(nullptr);
+    RebuildTree();
+    if (remembered.set)
+        ReselectItem(remembered.serverId, remembered.kind, remembered.groupKind, remembered.key);
+    vyra::Trace(QStringLiteral(
+        "====(Done) Delete Matrix Sequence Multi-Layouts Stop ProgressDlg()====\r\n"));
+    box.SetDone();
+    vyra::PumpMessages(100);
+    return 1;
+}
+
+int CMatrixDeviceDlg::RenameSelectedLayout()
+{
+    QTreeWidgetItem* item = m_tree->currentItem();
+    const CMatrixItemInfo* info
+        = item && item != m_tree->Root() ? CMatrixPanel::Info(item) : nullptr;
+    if (!info || info->kind != CMatrixItemInfo::Layout)
+        return 0;
+    m_host->RunWallRename(item);
+    return 1;
+}
