@@ -8,6 +8,7 @@
 #include "app/VyraClientDoc.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "emap/EMapView.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
@@ -93,8 +94,11 @@ void CMainFrame::RegisterAccountCommands()
         d.registry = &m_dialogRegistry;
         d.switchUser = new CSwitchUserDlg(this);
         d.switchUser->SetApplyUserRights([this] {
-            // Nothing the previous user opened stays: the playback pop-ups close first.
+            // Nothing the previous user opened stays: the playback pop-ups and the map's
+            // camera pop-ups close first.
             CloseAllInstantPlaybackPopups();
+            if (CEMapView* canvas = EMapCanvas())
+                canvas->CloseAllPopups();
             ApplyUserRights();
         });
         d.switchUser->hide();
@@ -206,8 +210,13 @@ void CMainFrame::ApplyUserRights()
     CViewerManager& viewers = doc->GetViewerManager();
     for (int i = 0; i < viewers.GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
-        if (viewers.GetAt(i, &tile) && tile)
-            tile->SetLiveAllowed(account.IsDeviceAllowed(tile->GetDeviceID()));
+        if (!viewers.GetAt(i, &tile) || !tile)
+            continue;
+        const bool allowed = account.IsDeviceAllowed(tile->GetDeviceID());
+        tile->SetLiveAllowed(allowed);
+        // The last picture of a device the new user may not see goes at once.
+        if (!allowed && tile->HasSurface())
+            tile->Surface().fill(Qt::black);
     }
     if (m_bSequenceRunning) {
         m_bSequenceRunning = false;

@@ -95,6 +95,7 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     int CurrentCellCount() const override { return m_frame->CurrentCellCount(); }
     void SetLastShownKey(const QString& key) override { m_frame->m_strCurrentViewerID = key; }
     void ShowAbout() override { m_frame->ShowAbout(); }
+    void ShowAccountManager() override { m_frame->ShowAccountManager(); }
     void OpenWebPage(const QString& url) override { m_frame->OpenNvrWebPage(url); }
     void EnableDisplayModeGroup(bool on) override { m_frame->EnableDisplayModeGroup(on); }
     void EnableAllViews(bool on) override { m_frame->EnableAllViews(on); }
@@ -148,6 +149,13 @@ void CMainFrame::CreateDeviceTab()
     m_dialogRegistry.Register(m_deviceTabHost->m_texts.get());
     SetSelectionInDeviceTreeQuery(
         [this] { return !m_deviceTab || m_deviceTab->IsSelectionInDeviceTree(); });
+    // The Liveview grid follows the group part: a grid picked there belongs to the group layout.
+    LayoutSelectionHooks& layouts = m_layouts.Hooks();
+    layouts.devicePaneExists = [this] { return m_deviceTab != nullptr; };
+    layouts.selectionInDeviceTree = m_selectionInDeviceTree;
+    layouts.groupItemSelected = [] { return g_hSelectedGroupItem != nullptr; };
+    layouts.wallLayoutItemSelected = [] { return g_hSelectedWallLayoutItem != nullptr; };
+    layouts.updateGroupLayout = [this](const CLayoutCells& cells) { UpdateGroupLayout(cells); };
     GetPlacementHooks().updateDeviceTreeState
         = [this](CDevice* camera) { UpdateDeviceTreeState(camera, false); };
     // Every ribbon page has its tree (after the frame noted the new tab).

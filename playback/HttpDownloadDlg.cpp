@@ -212,7 +212,10 @@ int CHttpDownloadDlg::DoModal()
         m_result = CHttpFileDownload::kFileError;
         return QDialog::Rejected;
     }
-    m_fileName = FileNameOf(QString::fromLatin1(parsed->target.left(parsed->target.indexOf('?'))));
+    // The object without its query (Qt's left() of a negative count is empty, not the whole).
+    const qsizetype query = parsed->target.indexOf('?');
+    m_fileName
+        = FileNameOf(QString::fromLatin1(query < 0 ? parsed->target : parsed->target.left(query)));
     QString shown = m_fileName;
     shown.remove(QStringLiteral(".avi"));
     m_fileText->setText(QStringLiteral("%1 from %2").arg(shown, m_server));

@@ -61,3 +61,4 @@ void BM_Memcpy256(benchmark::State& state)
 BENCHMARK(BM_Memcpy256);
 
 } // namespace
+BENCHMARK_MAIN();

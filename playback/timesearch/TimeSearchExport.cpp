@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QSet>
 
 namespace {
 
@@ -100,7 +101,15 @@ void CTimeSearchDlg::OnExport()
         if (engine::GetExportRecordFile(pb->GetConnectionID(), answer))
             ReadAnswer(answer, nullptr);
     }
-    const std::vector<QString> paths = store.RecordPaths;
+    // A file the list names twice (a normal and an event span over the same stretch) is
+    // fetched once: a second download would ask to replace the file just stored.
+    std::vector<QString> paths;
+    QSet<QString> listed;
+    for (const QString& path : store.RecordPaths)
+        if (!listed.contains(path)) {
+            listed.insert(path);
+            paths.push_back(path);
+        }
     if (paths.empty())
         return;
     const QString host = pb->GetIP();

@@ -88,7 +88,9 @@ void CTimeSearchDlg::OnBnClickedOk()
 {
     if (m_preview)
         m_preview->hide();
-    const auto [start, end] = RequestTimes();
+    const std::pair<int64_t, int64_t> times = RequestTimes();
+    const int64_t start = times.first;
+    const int64_t end = times.second;
     if (PickerWallClock(false) >= PickerWallClock(true)) {
         vyra::MessageBox::ShowId(this, 185);
         return;

@@ -7,10 +7,14 @@
 #include "accounts/UACPanelTree.h"
 #include "accounts/UACSettingDlg.h"
 #include "app/VyraClientDoc.h"
+#include "devicemgmt/DeviceDlg.h"
 #include "devices/DeviceClock.h"
+#include "devices/SiteInfo.h"
+#include "liveview/LivePump.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/PlaybackProgram.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
@@ -18,6 +22,7 @@
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "settings/LoginDefaults.h"
+#include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
@@ -33,22 +38,20 @@ using namespace vyra;
 
 namespace {
 
-class MainFrameAccountsTest : public ::testing::Test {
+class MainFrameAccountsTest : public test::ClientFrameFixture {
 protected:
+    MainFrameAccountsTest()
+        : ClientFrameFixture(QStringLiteral("users"))
+    {
+    }
     void SetUp() override
     {
-        m_root = test::MakeTempDir(QStringLiteral("users"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
+        ClientFrameFixture::SetUp();
         SetPlaybackProgramCheck([] { return false; });
-        vyrasim::SimControl::Reset();
-        vyrasim::SimControl::UseManualClock(1765700000000);
-        CDeviceClock::Set(&m_clock);
+        UseManualClocks();
         MessageBox::SetAutoAnswer(IDOK);
         MessageBox::ClearShownTexts();
+        // The built-in administrator, with the grade's rights, is the one signed in.
         g_AccountList.clear();
         g_bLoggedOut = 0;
         auto admin = std::make_unique<CAccount>(DefaultAccountName(), QStringLiteral("root"), 0);
@@ -58,34 +61,13 @@ protected:
     }
     void TearDown() override
     {
-        m_frame.reset();
-        m_doc.reset();
-        CDeviceClock::Set(nullptr);
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
+        ClientFrameFixture::TearDown();
         g_bLoggedOut = 0;
-        vyrasim::SimControl::Reset();
         MessageBox::SetAutoAnswer(0);
         SetPlaybackProgramCheck({});
-        qunsetenv("VYRA_DOCUMENTS_DIR");
     }
 
-    void Start()
-    {
-        DemoSeedResult seeded;
-        QString error;
-        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
-        m_shown = seeded.shownChannels;
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-        m_frame->KillTimer(0);
-        m_frame->resize(1400, 900);
-        m_frame->show();
-        QApplication::processEvents();
-    }
+    void Start() { StartDemo(QSize(1400, 900)); }
 
     // Types into the switch-user dialog that command 62510 opens and presses OK.
     void SwitchTo(const QString& user, const QString& password)
@@ -115,12 +97,6 @@ protected:
     }
 
     bool TabShown(int tab) const { return m_frame->GetRibbonBar()->FindTab(tab)->IsVisible(); }
-
-    QString m_root;
-    QStringList m_shown;
-    vyra::ManualClock m_clock;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 } // namespace
@@ -164,6 +140,43 @@ TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
     const auto opTiles = TileFlags();
     for (const auto& [key, allowed] : opTiles)
         EXPECT_EQ(allowed, key != denied) << key.toStdString();
+    // The denied channel's tile is black and the image pump locks no image of it any more,
+    // while the other tiles are still fed.
+    CSiteInfo* deniedCamera = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(denied, deniedCamera) && deniedCamera);
+    const std::string deniedChannel = deniedCamera->GetEngineChannel().toStdString();
+    const int deniedConnection = deniedCamera->GetConnectionID();
+    auto locksOf = [&](bool ofDenied) {
+        int n = 0;
+        for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
+            if (call.name == "CurImageLock" && !call.args.empty())
+                n += ((call.id == deniedConnection && call.args[0] == deniedChannel) == ofDenied);
+        return n;
+    };
+    vyrasim::SimControl::ClearCallLog();
+    ASSERT_TRUE(m_frame->LivePump());
+    EXPECT_TRUE(WaitPumping(
+        [&] {
+            m_clock.Advance(40);
+            vyrasim::SimControl::AdvanceClock(40);
+            m_frame->LivePump()->Pass();
+            return locksOf(false) > 0;
+        },
+        20000));
+    EXPECT_EQ(locksOf(true), 0);
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (!viewers.GetAt(i, &tile) || !tile || tile->GetDeviceID() != denied
+            || !tile->HasSurface())
+            continue;
+        const QImage& surface = tile->Surface();
+        bool black = true;
+        for (int y = 0; y < surface.height() && black; y += 4)
+            for (int x = 0; x < surface.width() && black; x += 4)
+                black = (surface.pixel(x, y) & 0xFFFFFF) == 0;
+        EXPECT_TRUE(black) << denied.toStdString();
+    }
 
     // Logout: every key refused, the label without a name.
     ASSERT_TRUE(m_frame->OnCommand(cmd::kSwitchUser, {}));
@@ -176,6 +189,9 @@ TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
         EXPECT_FALSE(allowed) << key.toStdString();
     for (int id : { cmd::kSearchDevice, cmd::kLayout2x2, cmd::kFullScreen })
         EXPECT_FALSE(ribbon->State(id).enabled) << id;
+    EXPECT_FALSE(TabShown(kRibbonTabEmap));
+    EXPECT_FALSE(TabShown(kRibbonTabPlayback));
+    EXPECT_FALSE(TabShown(kRibbonTabVideoWall));
     ribbon->RunIdleUpdate();
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/mainframe-logged-out.png"));
 
@@ -220,6 +236,11 @@ TEST_F(MainFrameAccountsTest, AccountDialogFromTheRibbonListsTheDevicesAndRefres
     EXPECT_FALSE(stored.IsDeviceAllowed(m_shown[0]));
     EXPECT_TRUE(QFile::exists(m_root + QStringLiteral("/AccountData.xml")));
     dlg->hide();
+    // The device tree's root menu opens the same dialog.
+    ASSERT_TRUE(m_frame->DeviceTab());
+    m_frame->DeviceTab()->OnPanelCommand(cmd::kAccountManage);
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->hide();
 
     // A language change reaches the dialogs through the frame's registry.
     m_frame->DialogRegistry().UpdateAll();
@@ -259,4 +280,61 @@ TEST_F(MainFrameAccountsTest, LanguageChangeReloadsCaptionsAndPaneStates)
     if (has429)
         EXPECT_TRUE(panes->IsPaneClosed(kPaneAdvEvent));
     StringTable::SetLanguagePack(QString());
+}
+
+TEST_F(MainFrameAccountsTest, RightsTableByGradeAndFlag)
+{
+    Start();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    // One permission taken away at a time: the controls it governs follow it, for every grade
+    // but the Administrator's, which ignores the flags.
+    const struct {
+        int index; // the permission
+        std::vector<int> commands;
+        std::vector<int> tabs;
+    } rows[] = {
+        { 4, { cmd::kSearchDevice }, {} },
+        { 6, { cmd::kAccountManage }, {} },
+        { 8, { cmd::kSettings }, {} },
+        { 10, { cmd::kApplyAllOsdName }, {} },
+        { 11, { cmd::kApplyAllOsdTime }, {} },
+        { 12, { cmd::kApplyAllRecordState }, {} },
+        { 25, { cmd::kLayout1x1, cmd::kLayout2x2, cmd::kLayout8x8 }, {} },
+        { 26, { cmd::kFullScreen }, {} },
+        { 27, { cmd::kUserDefinedLayout }, {} },
+        { 30, { cmd::kDeleteAllLiveviews }, {} },
+        { 39, {}, { kRibbonTabEmap } },
+        { 40, {}, { kRibbonTabPlayback } },
+        { 41, {}, { kRibbonTabVideoWall } },
+    };
+    for (int grade : { 0, 1 }) {
+        for (const auto& row : rows) {
+            g_AccountList.resize(1);
+            auto account
+                = std::make_unique<CAccount>(QStringLiteral("u"), QStringLiteral("p"), grade);
+            for (int i = 0; i < 42; ++i)
+                account->SetAuthorityByIndex(i, i == row.index ? 0 : 1);
+            g_AccountList.push_back(std::move(account));
+            ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("u")));
+            ribbon->SelectTab(kRibbonTabLiveview);
+            m_frame->ApplyUserRights();
+            ribbon->RunIdleUpdate();
+            const bool expected = grade == 0;
+            for (int id : row.commands)
+                EXPECT_EQ(ribbon->State(id).enabled, expected)
+                    << grade << " " << row.index << " " << id;
+            for (int tab : row.tabs)
+                EXPECT_EQ(TabShown(tab), expected) << grade << " " << row.index << " " << tab;
+            // Everything else of the table stays granted.
+            for (const auto& other : rows) {
+                if (other.index == row.index)
+                    continue;
+                for (int id : other.commands)
+                    EXPECT_TRUE(ribbon->State(id).enabled)
+                        << grade << " " << row.index << " " << id;
+                for (int tab : other.tabs)
+                    EXPECT_TRUE(TabShown(tab)) << grade << " " << row.index << " " << tab;
+            }
+        }
+    }
 }

@@ -74,15 +74,20 @@ protected:
         SetPlaybackProgramCheck({});
         qunsetenv("VYRA_DOCUMENTS_DIR");
     }
-    // Posts 32892 for a shown channel, an hour back on the NVR's clock, and waits for its pop-up.
-    CInstantPBCamViewDlg* Request(const QString& camera)
+    // 30 s of a shown channel, an hour back on the NVR's clock.
+    static QVariant RequestOf(const QString& camera)
     {
         InstantPlaybackRequest r;
         r.cameraKey = camera;
         r.time = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(
             QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         r.seconds = 30;
-        PostCommand(m_frame.get(), cmd::kOpenInstantPlayback, QVariant::fromValue(r));
+        return QVariant::fromValue(r);
+    }
+    // Posts 32892 for the camera and waits for its pop-up.
+    CInstantPBCamViewDlg* Request(const QString& camera)
+    {
+        PostCommand(m_frame.get(), cmd::kOpenInstantPlayback, RequestOf(camera));
         CInstantPBCamViewDlg* popup = nullptr;
         WaitPumping(
             [&] {
@@ -120,8 +125,8 @@ TEST_F(MainFrameInstantPlaybackTest, OpensPlaysAndIsFreedAfterItsWindowCloses)
         20000));
     QApplication::processEvents();
     popup->grab().save(test::ShotsDir() + QStringLiteral("/instant-playback-popup.png"));
-    // A second request for the same camera opens nothing.
-    Request(m_shown[1]);
+    // A second request for the same camera opens nothing (handled here, not left queued).
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kOpenInstantPlayback, RequestOf(m_shown[1])));
     EXPECT_EQ(m_frame->InstantPlaybackPopups()->Count(), 1);
 
     popup->close();

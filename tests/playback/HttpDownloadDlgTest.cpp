@@ -42,9 +42,7 @@ struct DownloadTest : ::testing::Test {
     {
         // "%1127…" would read as placeholder 11: the scheme is joined by hand.
         return (scheme ? QStringLiteral("http://") : QString())
-            + QStringLiteral("127.0.0.1:%1%2")
-            .arg(server.Port())
-            .arg(QString::fromLatin1(path));
+            + QStringLiteral("127.0.0.1:%1%2").arg(server.Port()).arg(QString::fromLatin1(path));
     }
     QStringList Files() const { return QDir(dir).entryList(QDir::Files | QDir::Hidden); }
     vyra::HttpResponder server;
@@ -163,18 +161,24 @@ TEST_F(DownloadTest, CancelMidBodyLeavesNoFile)
     dlg.SetLocalPath(dir + QStringLiteral("/slow.avi"));
     QTimer poll;
     bool shot = false;
+    QString fileText, caption;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* rate = dlg.findChild<QLabel*>(QStringLiteral("1252"));
         auto* left = dlg.findChild<QLabel*>(QStringLiteral("1251"));
         if (!shot && rate && !rate->text().isEmpty() && left && !left->text().isEmpty()) {
             shot = true;
             dlg.grab().save(vyra::test::ShotsDir() + QStringLiteral("/download-dialog.png"));
+            fileText = dlg.findChild<QLabel*>(QStringLiteral("1250"))->text();
+            caption = dlg.windowTitle();
             dlg.findChild<QPushButton*>(QStringLiteral("2"))->click();
         }
     });
     poll.start(10);
     EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
     EXPECT_TRUE(shot);
+    // The file's name without ".avi", from the server's address.
+    EXPECT_EQ(fileText, QStringLiteral("clip from 127.0.0.1"));
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("% clip Completed"))) << caption.toStdString();
     EXPECT_EQ(dlg.LastResult(), CHttpFileDownload::kCancelled);
     EXPECT_TRUE(vyra::MessageBox::ShownTexts().isEmpty());
     EXPECT_TRUE(Files().isEmpty()) << Files().join(',').toStdString();

@@ -229,11 +229,20 @@ TEST_F(TimeSearchTest, ExportWritesOnlyIntoTheDatedFolder)
         = root + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     const int64_t ten = ShowYesterday() + 10 * 3600;
     dlg->NameView()->SetRowChecked(0, true);
-    dlg->SetPickers(ten + 1800, ten + 1860); // one normal span, no event
+    // 10:30 starts an event inside the normal span: the NVR lists the one file twice.
+    dlg->SetPickers(ten + 1800, ten + 1860);
 
-    // No: the recording only, byte for byte.
+    // No: the recording only, byte for byte, fetched once.
     vyra::MessageBox::SetAutoAnswer(vyra::IDNO);
+    vyra::MessageBox::ClearShownTexts();
+    const size_t before = vyrasim::ExportRequests(kKey).size();
     dlg->OnExport();
+    const std::vector<std::string> requests = vyrasim::ExportRequests(kKey);
+    int fetched = 0;
+    for (size_t i = before; i < requests.size(); ++i)
+        fetched += requests[i].rfind("GET /export/", 0) == 0
+            && requests[i].find("/tools/") == std::string::npos;
+    EXPECT_EQ(fetched, 1);
     QStringList files = QDir(dated).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1) << files.join(',').toStdString();
     QFile f(dated + QLatin1Char('/') + files[0]);
