@@ -62,8 +62,13 @@ void CMainFrame::RegisterLayoutCommands()
         // Every layout and the layout now shown, in one transaction.
         QString error;
         const QString key = g_strLayoutKey;
-        if (!SaveCustomLayouts(LayoutDatabasePath(), {}, &key, &error))
+        if (!SaveCustomLayouts(LayoutDatabasePath(), {}, &key, &error)) {
+            // The file keeps what it held; so does the list.
             Trace(QStringLiteral("CMainFrame: the layouts were not saved: ") + error);
+            return;
+        }
+        CsLock lock(g_csCustomLayouts);
+        g_CustomLayouts.clear();
     });
 }
 

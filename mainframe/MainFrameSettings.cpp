@@ -30,13 +30,12 @@ constexpr int kBasicSettingPage = 231; // "Basic Setting"
 constexpr int kBasicSettingIcon = 611;
 constexpr int kSheetCaption = 241; // "Settings"
 
-QIcon PageIcon(int id, int order)
+QIcon PageIcon(int id)
 {
     const QPixmap picture = Resources::Bitmap(id);
     if (!picture.isNull())
         return QIcon(picture);
-    return QApplication::style()->standardIcon(
-        order == 0 ? QStyle::SP_FileDialogDetailedView : QStyle::SP_DialogHelpButton);
+    return QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView);
 }
 
 } // namespace
@@ -69,7 +68,7 @@ void CMainFrame::OnSettings()
     sheet.setObjectName(QStringLiteral("SettingsSheet"));
     for (const SettingsPageEntry& page : m_settingsPages) {
         if (PropertyPage* made = page.make ? page.make() : nullptr)
-            sheet.AddPage(made, StringTable::Load(page.titleId), PageIcon(page.iconId, page.order));
+            sheet.AddPage(made, StringTable::Load(page.titleId), PageIcon(page.iconId));
     }
 
     // No hot key is registered or dropped while the sheet is open; afterwards they are

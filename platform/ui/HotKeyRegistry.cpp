@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <array>
 
@@ -101,11 +102,25 @@ int HotKeyRegistry::IdOf(int regMods, int vk) const
     return -1;
 }
 
+// The window in front. QApplication's record of it can lag behind the window system's focus
+// window when a window is re-created in place (the switch to frameless full screen does that):
+// the focus window decides then.
+static QWidget* WindowInFront()
+{
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    if (QWindow* focus = QGuiApplication::focusWindow())
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowHandle() == focus)
+                return top;
+    return nullptr;
+}
+
 bool HotKeyRegistry::IsLive() const
 {
     if (!m_owner || QApplication::activeModalWidget())
         return false;
-    for (QWidget* w = QApplication::activeWindow(); w; w = w->parentWidget())
+    for (QWidget* w = WindowInFront(); w; w = w->parentWidget())
         if (w == m_owner)
             return true;
     return false;

@@ -5,10 +5,17 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vyra {
+
+namespace {
+constexpr int kNavigatorWidth = 170;
+} // namespace
 
 PropertyPage::PropertyPage(QWidget* parent)
     : QWidget(parent)
@@ -26,7 +33,8 @@ PropertySheet::PropertySheet(const QString& caption, int groupId, const QString&
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_navigator = new TaskPanel(this);
     m_navigator->setObjectName(QStringLiteral("1000"));
-    m_navigator->setFixedWidth(170);
+    m_navigator->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_navigator->setFixedWidth(kNavigatorWidth);
     m_navigator->AddGroup(groupId, groupCaption)->SetExpandable(false);
     m_stack = new QStackedWidget(this);
     m_ok = new QPushButton(okText, this);
@@ -67,6 +75,12 @@ int PropertySheet::AddPage(PropertyPage* page, const QString& title, const QIcon
     QWidget* link = m_navigator->FindGroup(m_groupId)->AddLink(index, title, icon);
     if (auto* button = qobject_cast<QAbstractButton*>(link))
         button->setCheckable(true);
+    // The list is as wide as its widest link: no caption is cut and nothing scrolls sideways.
+    if (QWidget* links = m_navigator->widget()) {
+        const int needed = links->sizeHint().width() + 2 * m_navigator->frameWidth()
+            + m_navigator->verticalScrollBar()->sizeHint().width();
+        m_navigator->setFixedWidth(std::max(kNavigatorWidth, needed));
+    }
     if (m_active < 0)
         SetActivePage(index);
     return index;

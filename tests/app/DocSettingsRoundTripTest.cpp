@@ -99,11 +99,12 @@ TEST_F(DocSettingsRoundTripTest, StartAndSaveKeepsEverySection)
     }
     EXPECT_TRUE(
         test::CanonicalSection(saved, QStringLiteral("EMaps")).contains("LegacyTheme=[dark]"));
-    // The hot-key table keeps the rows read beside its built-in ones; the sequence groups keep
-    // their groups, layouts, dwell times and cells.
+    // The hot-key table keeps the rows read beside its built-in ones (the start registered
+    // every row, so Result is that registration's outcome: Ctrl+Alt+F1 was free); the sequence
+    // groups keep their groups, layouts, dwell times and cells.
     for (const char* row : { "ID=\"1201\" Modifies=\"2\" VK=\"49\"",
              "ID=\"1202\" Modifies=\"6\" VK=\"112\" NewModifies=\"6\" NewVK=\"112\" "
-             "Enable=\"0\" Result=\"-1\"",
+             "Enable=\"0\" Result=\"0\"",
              "Name=\"Night tour\" ID=\"c3f1a7e2-4b6d-4c8a-9e0f-2a1b00000001\"",
              "Name=\"Gates\" ID=\"c3f1a7e2-4b6d-4c8a-9e0f-2a1b00000002\" Time=\"20\"",
              "<Cell Square=\"1\" LocationX=\"2\" LocationY=\"0\" WidthUnit=\"1\" "

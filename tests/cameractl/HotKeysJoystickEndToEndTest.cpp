@@ -12,9 +12,10 @@
 #include "devices/DeviceClock.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LivePump.h"
-#include "liveview/Snapshot.h"
 #include "liveview/LiveviewView.h"
+#include "liveview/Snapshot.h"
 #include "liveview/SplitterView.h"
+#include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -119,6 +120,23 @@ protected:
         QApplication::processEvents();
     }
 
+    // Runs passes until at least n tiles show pictures (a snapshot of every camera skips the
+    // tiles still connecting).
+    bool TilesShowing(int n)
+    {
+        return QTest::qWaitFor([&] {
+            Passes(1);
+            CViewerManager& viewers = m_doc->GetViewerManager();
+            int showing = 0;
+            for (int i = 0; i < viewers.GetCount(); ++i) {
+                CViewerInfo* tile = nullptr;
+                showing += viewers.GetAt(i, &tile) && tile && !tile->GetDeviceID().isEmpty()
+                    && !tile->IsConnecting() && !tile->WasConnected();
+            }
+            return showing >= n;
+        });
+    }
+
     static void Click(QWidget* w)
     {
         const QPointF at(10, 10);
@@ -171,10 +189,15 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
     ASSERT_TRUE(cell);
     Click(cell); // the selected cell stands for the focused one
 
+    ASSERT_TRUE(TilesShowing(2));
     const int before = Snapshots();
     QTest::keyClick(cell, Qt::Key_A, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Snapshots() > before + 1; }))
         << "Alt+A: a snapshot of every camera";
+    // Its progress box is modal while it shows: the keys wait until it has gone.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }));
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     const int afterAll = Snapshots();
     QTest::keyClick(cell, Qt::Key_S, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Snapshots() == afterAll + 1; }))
@@ -242,7 +265,7 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
         const char* tile;
         std::string command;
     };
-    for (const Case& c : { Case { "Front Door", "UP&RIGHT" }, Case { "Lobby PTZ", "CON_PAN" } }) {
+    for (const Case& c : { Case { "Gate", "UP&RIGHT" }, Case { "Lobby PTZ", "CON_PAN" } }) {
         SCOPED_TRACE(c.tile);
         CLiveviewView* cell = CellOf(QString::fromLatin1(c.tile));
         ASSERT_TRUE(cell);
@@ -260,7 +283,7 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
 
     // No PTZ right: the stick moves nothing.
     UseAccountWithout({ 34 });
-    CLiveviewView* cell = CellOf(QStringLiteral("Front Door"));
+    CLiveviewView* cell = CellOf(QStringLiteral("Gate"));
     ASSERT_TRUE(cell);
     Click(cell);
     vyrasim::SimControl::ClearPtzLog();
@@ -270,13 +293,25 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
     Passes(2);
     EXPECT_TRUE(vyrasim::SimControl::PtzLog().empty());
 
-    // Button 1 switches the live view to 2X2.
+    // The right back, but the selected tile is one the user may not watch live: nothing.
     g_AccountList.pop_back();
     g_UACManager.SetCurrentUser(QStringLiteral("admin"));
     m_frame->ApplyUserRights();
-    cell = CellOf(QStringLiteral("Front Door"));
+    cell = CellOf(QStringLiteral("Gate"));
     ASSERT_TRUE(cell);
     Click(cell);
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByUUID(cell->GetViewerID(), &tile));
+    tile->SetLiveAllowed(false);
+    stick->state = {};
+    Passes(1);
+    vyrasim::SimControl::ClearPtzLog();
+    stick->state.x = 80;
+    Passes(2);
+    EXPECT_TRUE(vyrasim::SimControl::PtzLog().empty());
+    tile->SetLiveAllowed(true);
+
+    // Button 1 switches the live view to 2X2.
     stick->state.buttons[0] = true;
     Passes(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->CurrentCellCount() == 4; }));
@@ -302,19 +337,36 @@ TEST_F(HotKeysJoystickEndToEndTest, SettingsSheetCarriesTheHotKeyAndJoystickPage
         auto* sheet = qobject_cast<PropertySheet*>(modal);
         ASSERT_TRUE(sheet);
         seen = true;
-        ASSERT_EQ(sheet->PageCount(), 3);
-        EXPECT_EQ(sheet->Page(1)->windowTitle(), QStringLiteral("HotKey Setting"));
-        auto* keys = qobject_cast<CHotKeySettingDlg*>(sheet->Page(1));
-        auto* stick = qobject_cast<CJoysticksetting*>(sheet->Page(2));
-        ASSERT_TRUE(keys && stick);
+        // A failed check below still closes the sheet, so the command returns.
+        struct Closer {
+            PropertySheet* sheet;
+            ~Closer()
+            {
+                if (sheet->isVisible())
+                    sheet->reject();
+            }
+        } closer { sheet };
+        // The pages are found by kind: other concerns add theirs to the same sheet.
+        int keysAt = -1;
+        int stickAt = -1;
+        for (int i = 0; i < sheet->PageCount(); ++i) {
+            if (qobject_cast<CHotKeySettingDlg*>(sheet->Page(i)))
+                keysAt = i;
+            if (qobject_cast<CJoysticksetting*>(sheet->Page(i)))
+                stickAt = i;
+        }
+        ASSERT_EQ(keysAt, 1) << "the second page";
+        ASSERT_EQ(stickAt, 2) << "the third page";
+        EXPECT_EQ(sheet->Page(keysAt)->windowTitle(), QStringLiteral("HotKey Setting"));
+        auto* keys = qobject_cast<CHotKeySettingDlg*>(sheet->Page(keysAt));
         sheet->resize(720, 460);
-        ASSERT_TRUE(sheet->SetActivePage(1));
+        ASSERT_TRUE(sheet->SetActivePage(keysAt));
         QApplication::processEvents();
         EXPECT_EQ(keys->List()->RowCount(), 4);
         EXPECT_TRUE(sheet->grab().save(test::ShotsDir() + QStringLiteral("/settings-hotkeys.png")));
         // Single Channel becomes Ctrl+Shift+S.
         keys->List()->RowData(0)->m_hotKey->SetHotKey('S', 3);
-        ASSERT_TRUE(sheet->SetActivePage(2));
+        ASSERT_TRUE(sheet->SetActivePage(stickAt));
         QApplication::processEvents();
         EXPECT_TRUE(
             sheet->grab().save(test::ShotsDir() + QStringLiteral("/settings-joystick.png")));

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -179,4 +180,37 @@ TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheRibbonDeletesIt)
     EXPECT_FALSE(Item(QStringLiteral("Front Door")));
     EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 0);
     vyrasim::SimControl::StopCameraCgis();
+}
+
+// 117 (on while a camera is the current item) asks the one-device question for one selected
+// item and the many-items question for more; Cancel deletes nothing.
+TEST_F(MainFrameDeviceTabTest, DeleteAsksForOneOrForManyBySelection)
+{
+    Tab()->OnPanelCommand(32782); // the tree's "Add Camera"
+    Fill(Tab()->AddDialog(), { "Front Door", "127.0.0.1", "18081", "admin", "admin" });
+    Tab()->AddDialog()->accept();
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kAddNvr));
+    Fill(Tab()->AddDialog(), { "S-NVR East", "127.0.0.1", "18000", "admin", "admin" });
+    Tab()->AddDialog()->accept();
+    struct Case {
+        bool withNvr; // the NVR selected beside the camera
+        const char* question;
+    };
+    const Case cases[] = {
+        { false, "Are you sure to delete this camera?" },
+        { true, "Are you sure you want to delete these 2 items?" },
+    };
+    MessageBox::SetAutoAnswer(IDCANCEL);
+    for (const Case& c : cases) {
+        QTreeWidgetItem* camera = Item(QStringLiteral("Front Door"));
+        QTreeWidgetItem* nvr = Item(QStringLiteral("S-NVR East"));
+        ASSERT_TRUE(camera && nvr) << "Cancel keeps them";
+        Tab()->Tree()->SelectItem(camera);
+        nvr->setSelected(c.withNvr);
+        MessageBox::ClearShownTexts();
+        ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kDeleteDevice)) << c.question;
+        QTest::qWait(0);
+        EXPECT_EQ(MessageBox::ShownTexts(), QStringList { QString::fromLatin1(c.question) });
+    }
+    EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 2);
 }

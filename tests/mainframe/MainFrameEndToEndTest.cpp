@@ -158,6 +158,7 @@ TEST_F(MainFrameEndToEndTest, CloseStoresTheLiveviewTilesOnlyFromTheLiveviewTab)
     } cases[] = {
         { kRibbonTabLiveview, false, true },
         { kRibbonTabEmap, false, false },
+        { kRibbonTabPlayback, false, false },
         { kRibbonTabVideoWall, false, false },
         { kRibbonTabLiveview, true, false },
     };
