@@ -151,8 +151,14 @@ bool CDeviceDlg::DeleteSelectedGroupLayouts()
     }
     if (lastOfGroup) {
         QTreeWidgetItem* next = alsoFirst || !previous ? m_tree->topLevelItem(0) : previous;
-        if (next)
+        if (next) {
+            // The tree may already have moved its current item there while the deleted one
+            // went away unannounced: then selecting it again reports nothing, so report it here.
+            const bool alreadyCurrent = m_tree->currentItem() == next;
             m_tree->SelectItem(next);
+            if (alreadyCurrent)
+                OnTreeSelectionChanged(next, false);
+        }
     }
     m_host->EnableUserInterface(true);
     m_host->SaveSettings();

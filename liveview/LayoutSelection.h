@@ -41,6 +41,8 @@ public:
     bool m_bSequenceShown = false;
 
     void SetHooks(LayoutSelectionHooks hooks) { m_hooks = std::move(hooks); }
+    // Each pane fills its own hooks.
+    LayoutSelectionHooks& Hooks() { return m_hooks; }
     // The document's page state; nullptr while there is no document.
     void SetPageInfo(CViewPageInfo* pages) { m_pages = pages; }
 

@@ -481,6 +481,8 @@ public:
     // action 1 records the camera in the cell of the selected group layout, 2 removes the
     // cell's binding, 3 clears the layout's devices.
     void UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera);
+    // A grid chosen while a group layout is shown becomes that layout's grid.
+    void UpdateGroupLayout(const CLayoutCells& cells);
     void FillSequenceCombos();
     void FillLayoutCombo();
     void FillSequenceLayoutCombo(int groupIndex);

@@ -148,6 +148,13 @@ void CMainFrame::CreateDeviceTab()
     m_dialogRegistry.Register(m_deviceTabHost->m_texts.get());
     SetSelectionInDeviceTreeQuery(
         [this] { return !m_deviceTab || m_deviceTab->IsSelectionInDeviceTree(); });
+    // The Liveview grid follows the group part: a grid picked there belongs to the group layout.
+    LayoutSelectionHooks& layouts = m_layouts.Hooks();
+    layouts.devicePaneExists = [this] { return m_deviceTab != nullptr; };
+    layouts.selectionInDeviceTree = m_selectionInDeviceTree;
+    layouts.groupItemSelected = [] { return g_hSelectedGroupItem != nullptr; };
+    layouts.wallLayoutItemSelected = [] { return g_hSelectedWallLayoutItem != nullptr; };
+    layouts.updateGroupLayout = [this](const CLayoutCells& cells) { UpdateGroupLayout(cells); };
     GetPlacementHooks().updateDeviceTreeState
         = [this](CDevice* camera) { UpdateDeviceTreeState(camera, false); };
     // Every ribbon page has its tree (after the frame noted the new tab).

@@ -37,24 +37,6 @@ CLayoutMenu* MakeLayoutMenu(CMainFrame* frame, RibbonBar* ribbon)
         frame);
 }
 
-// The Liveview tab's sequence group offers the commands of the sequence trees in its context
-// menu, so that groups and layouts can be made while the device pane does not offer them.
-void AttachSequenceMenu(CMainFrame* frame, RibbonBar* ribbon)
-{
-    RibbonGroup* group = ribbon->FindGroup(grp::kSequence, kRibbonTabLiveview);
-    QWidget* widget = group ? group->Widget() : nullptr;
-    if (!widget)
-        return;
-    widget->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (int id : { cmd::kAddSequenceGroup, cmd::kAddSequenceLayout, cmd::kDelSequenceLayout }) {
-        auto* action = new QAction(StringTable::Load(id), widget);
-        action->setObjectName(QString::number(id));
-        QObject::connect(
-            action, &QAction::triggered, frame, [frame, id] { frame->OnCommand(id, {}); });
-        widget->addAction(action);
-    }
-}
-
 } // namespace
 
 QString CMainFrame::LayoutDatabasePath()
@@ -66,10 +48,8 @@ QString CMainFrame::LayoutDatabasePath()
 void CMainFrame::LoadLayoutDatabase()
 {
     LoadCustomLayoutsAtStartup(LayoutDatabasePath());
-    if (m_ribbon && !m_layoutMenu) {
+    if (m_ribbon && !m_layoutMenu)
         m_layoutMenu = MakeLayoutMenu(this, m_ribbon);
-        AttachSequenceMenu(this, m_ribbon);
-    }
 }
 
 void CMainFrame::RegisterLayoutCommands()

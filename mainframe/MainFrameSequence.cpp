@@ -386,6 +386,22 @@ void CMainFrame::ShowSelectedGroupLayout()
         DisplayEachLayout(layoutGuid, layout);
 }
 
+void CMainFrame::UpdateGroupLayout(const CLayoutCells& cells)
+{
+    CVyraClientDoc* doc = Document();
+    QString groupGuid, layoutGuid;
+    CSeqGroupInfo* group = nullptr;
+    CSeqLayoutInfo* layout = nullptr;
+    if (!doc || !m_sequenceHooks.selectedGroupLayout
+        || !m_sequenceHooks.selectedGroupLayout(groupGuid, layoutGuid)
+        || !doc->GetSeqManager().FindGroup(groupGuid, &group)
+        || !group->FindLayout(layoutGuid, &layout))
+        return;
+    CCellGrid& grid = layout->GetContent()->Grid;
+    grid.SetCells(CCellGrid::FromLayoutCells(cells));
+    grid.UpdateTime();
+}
+
 bool CMainFrame::IsKeyOutsideSequenceLayout(const QString& key, CSeqLayoutInfo* layout) const
 {
     if (!layout)
@@ -445,37 +461,10 @@ void CMainFrame::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera)
 // ---------------------------------------------------------------------------------------------
 // Commands of the sequence trees
 
-namespace {
-
-// The group and layout chosen in the ribbon's combos.
-CSeqGroupInfo* ChosenGroup(CVyraClientDoc* doc, RibbonBar* ribbon)
-{
-    QString guid;
-    CSeqGroupInfo* group = nullptr;
-    const int index = ribbon ? ribbon->State(cmd::kSequenceCombo).currentIndex : -1;
-    if (!doc || index < 0 || !doc->GetSeqManager().GetGroupGUID(unsigned(index), guid)
-        || !doc->GetSeqManager().FindGroup(guid, &group))
-        return nullptr;
-    return group;
-}
-
-} // namespace
-
 void CMainFrame::OnAddSequenceGroup()
 {
-    if (m_sequenceHooks.addSequenceGroup) {
-        if (m_sequenceHooks.addSequenceGroup())
-            FillSequenceCombos();
-        return;
-    }
-    CVyraClientDoc* doc = Document();
-    if (!doc || !m_ribbon)
-        return;
-    QString guid;
-    doc->GetSeqManager().AddGroup(guid);
-    m_ribbon->SetCurrentIndex(cmd::kSequenceCombo, doc->GetSeqManager().GetGroupCount() - 1);
-    FillSequenceCombos();
-    SaveSettings();
+    if (m_sequenceHooks.addSequenceGroup && m_sequenceHooks.addSequenceGroup())
+        FillSequenceCombos();
 }
 
 void CMainFrame::OnAddLayout()
@@ -488,40 +477,7 @@ void CMainFrame::OnAddLayout()
     if (m_sequenceHooks.addSequenceLayout) {
         m_sequenceHooks.addSequenceLayout();
         UpdateSequenceLayoutCombo();
-        return;
     }
-    // Without the device pane: the live view as it is now (grid and cameras) becomes a new
-    // layout of the group chosen in the ribbon.
-    CVyraClientDoc* doc = Document();
-    CSeqGroupInfo* group = ChosenGroup(doc, m_ribbon);
-    if (!group || m_bSequenceRunning)
-        return;
-    QString guid;
-    CSeqLayoutInfo* layout = group->AddLayout(guid);
-    CLayoutContent* content = layout->GetContent();
-    CLayoutCells cells;
-    const int n = GetTabLayout(kRibbonTabLiveview);
-    if (n >= 1 && n <= 9) {
-        cells.MakeGrid(n);
-    } else {
-        CsLock lock(g_csCustomLayouts);
-        if (const CCustomLayout* custom = FindCustomLayout(g_CustomLayouts, g_strLayoutKey))
-            cells.Assign(custom->Cells);
-    }
-    content->Grid.SetCells(CCellGrid::FromLayoutCells(cells));
-    content->Grid.UpdateTime();
-    CViewerManager& viewers = doc->GetViewerManager();
-    for (int i = 0; i < viewers.GetCount(); ++i) {
-        CViewerInfo* tile = nullptr;
-        CDevice* device = nullptr;
-        if (viewers.GetAt(i, &tile) && tile && tile->GetCellIndex() >= 0
-            && tile->GetCellIndex() < cells.Count()
-            && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
-            content->AddCellDevice(guid, tile->GetDeviceID(), device, tile->GetCellIndex());
-    }
-    m_ribbon->SetCurrentIndex(cmd::kSequenceLayoutCombo, group->GetLayoutCount() - 1);
-    FillLayoutCombo();
-    SaveSettings();
 }
 
 void CMainFrame::OnDelLayout()
@@ -539,34 +495,13 @@ void CMainFrame::DeleteSelectedLayouts()
     if (m_sequenceHooks.deleteSelectedGroupLayouts) {
         m_sequenceHooks.deleteSelectedGroupLayouts();
         UpdateSequenceLayoutCombo();
-        return;
     }
-    CVyraClientDoc* doc = Document();
-    CSeqGroupInfo* group = ChosenGroup(doc, m_ribbon);
-    QString guid;
-    if (!group || m_bSequenceRunning
-        || !group->GetLayoutGUID(
-            unsigned(m_ribbon->State(cmd::kSequenceLayoutCombo).currentIndex), guid))
-        return;
-    group->RemoveLayout(guid);
-    FillLayoutCombo();
-    SaveSettings();
 }
 
 void CMainFrame::DeleteSelectedGroup()
 {
-    if (m_sequenceHooks.deleteSelectedGroup) {
-        if (m_sequenceHooks.deleteSelectedGroup())
-            FillSequenceCombos();
-        return;
-    }
-    CVyraClientDoc* doc = Document();
-    CSeqGroupInfo* group = ChosenGroup(doc, m_ribbon);
-    if (!group || m_bSequenceRunning)
-        return;
-    doc->GetSeqManager().RemoveGroup(group->GetGUID());
-    FillSequenceCombos();
-    SaveSettings();
+    if (m_sequenceHooks.deleteSelectedGroup && m_sequenceHooks.deleteSelectedGroup())
+        FillSequenceCombos();
 }
 
 void CMainFrame::RenameSelectedItem()

@@ -5,6 +5,9 @@
 
 #include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceItemInfo.h"
+#include "devicemgmt/DevicePanel.h"
 #include "liveview/CustomLayout.h"
 #include "liveview/LayoutDB.h"
 #include "liveview/SeqManager.h"
@@ -97,13 +100,22 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
     }
 
-    QAction* SequenceAction(int id)
+    // The camera items of the device part of the tree, in tree order.
+    QList<QTreeWidgetItem*> CameraItems(CDeviceDlg* tab) const
     {
-        RibbonGroup* group = m_frame->GetRibbonBar()->FindGroup(grp::kSequence, kRibbonTabLiveview);
-        for (QAction* a : group->Widget()->actions())
-            if (a->objectName() == QString::number(id))
-                return a;
-        return nullptr;
+        QList<QTreeWidgetItem*> found;
+        QList<QTreeWidgetItem*> todo { tab->Tree()->topLevelItem(0) };
+        while (!todo.isEmpty()) {
+            QTreeWidgetItem* item = todo.takeFirst();
+            for (int i = 0; i < item->childCount(); ++i)
+                todo << item->child(i);
+            CDevice* device = nullptr;
+            if (CDeviceItemInfo* data = CDevicePanel::DeviceData(item); data
+                && m_doc->GetDeviceManager().FindDevice(data->m_strKey, device) && device
+                && device->GetType() == CDevice::TypeCamera)
+                found << item;
+        }
+        return found;
     }
 
     QString m_root;
@@ -132,17 +144,40 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
     ASSERT_TRUE(QTest::qWaitFor([&] { return g_strLayoutKey == QStringLiteral("QUAD"); }, 5000));
     EXPECT_EQ(m_frame->CurrentCellCount(), 4);
 
-    // The cameras go into the four cells; a group with two layouts is made from the ribbon.
+    // The cameras go into the four cells of the operator's own live view.
     m_frame->ShowDeviceInLiveview(nullptr, false);
     ASSERT_EQ(m_doc->GetViewerManager().GetCount(), 4);
-    ASSERT_TRUE(SequenceAction(cmd::kAddSequenceGroup));
-    SequenceAction(cmd::kAddSequenceGroup)->trigger();
+    // A group with two layouts is made in the device tab's group part: the group root makes the
+    // group, the group its layouts; a selected layout takes the cameras placed in its cells.
+    CDeviceDlg* tab = m_frame->DeviceTab();
+    ASSERT_TRUE(tab && tab->FindGroupRootItem());
+    tab->Tree()->SelectItem(tab->FindGroupRootItem());
+    m_frame->OnCommand(cmd::kAddSequenceGroup, {});
     EXPECT_EQ(ribbon->State(cmd::kSequenceCombo).items, QStringList { "Favorite Group1" });
-    SequenceAction(cmd::kAddSequenceLayout)->trigger(); // A: the four cells
-    ASSERT_TRUE(ribbon->Execute(cmd::kLayout1x1));
-    SequenceAction(cmd::kAddSequenceLayout)->trigger(); // B: one cell
+    ASSERT_EQ(tab->FindGroupRootItem()->childCount(), 1);
+    tab->Tree()->SelectItem(tab->FindGroupRootItem()->child(0));
+    m_frame->OnCommand(cmd::kAddSequenceLayout, {});
+    tab->Tree()->SelectItem(tab->FindGroupRootItem()->child(0));
+    m_frame->OnCommand(cmd::kAddSequenceLayout, {});
     EXPECT_EQ(
         ribbon->State(cmd::kSequenceLayoutCombo).items, QStringList({ "Layout1", "Layout2" }));
+    ASSERT_EQ(tab->FindGroupRootItem()->child(0)->childCount(), 2);
+    // The operator selects a layout, picks its grid and double-clicks cameras in the tree.
+    const QList<QTreeWidgetItem*> cameras = CameraItems(tab);
+    ASSERT_GE(cameras.size(), 4);
+    auto editLayout = [&](int index, int gridCommand, int count) {
+        tab->Tree()->SelectItem(tab->FindGroupRootItem()->child(0)->child(index));
+        ASSERT_TRUE(ribbon->Execute(gridCommand));
+        for (int i = 0; i < count; ++i) {
+            tab->Tree()->SelectItem(cameras[i]);
+            tab->OnTreeDoubleClick();
+        }
+    };
+    editLayout(0, cmd::kLayout2x2, 4); // A
+    editLayout(1, cmd::kLayout1x1, 1); // B
+    // Back on the device root: the operator's own four cameras return.
+    tab->Tree()->SelectItem(tab->Tree()->topLevelItem(0));
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 4);
     EXPECT_EQ(ribbon->State(cmd::kSequenceInterval).text, QStringLiteral("5"));
     const CSeqGroupInfo& group = *m_doc->GetSeqManager().Groups().front();
     ASSERT_EQ(group.GetLayoutCount(), 2);
@@ -151,7 +186,11 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
     QByteArray setting;
     ASSERT_TRUE(DecryptSettingsFileBytes(DataFile("setting.xml"), setting));
     EXPECT_EQ(setting.count("<SeqLayout "), 2);
-    EXPECT_EQ(setting.count("<NVS "), 5);
+    // Both layouts' cameras are stored with them.
+    for (const auto& layout : group.Layouts())
+        for (const auto& device : layout->GetContent()->Devices)
+            EXPECT_TRUE(setting.contains(device->GetID().toUtf8()))
+                << device->GetName().toStdString();
 
     // 440 starts the tour on a clock the test drives: A shows now, B after more than 5 s.
     ManualClock clock(1000000);
@@ -221,10 +260,9 @@ TEST(MainFrameSections, DockPanesReadAndWrite)
         CMainFrame frame;
         CSettingsFiles files(test::MakeTempDir(QStringLiteral("frame-sections")));
         frame.RegisterPaneAndEventSections(files);
-        const QString text
-            = QStringLiteral("<?xml version=\"1.0\"?><Vyra_Client_Setting>%1"
-                             "</Vyra_Client_Setting>")
-                  .arg(QString::fromLatin1(c.section));
+        const QString text = QStringLiteral("<?xml version=\"1.0\"?><Vyra_Client_Setting>%1"
+                                            "</Vyra_Client_Setting>")
+                                 .arg(QString::fromLatin1(c.section));
         ASSERT_TRUE(files.ReadSettingsFromText(text));
         // The time line's flag (4th) is not stored; it keeps the frame's value.
         std::array<bool, 7> expected = c.panes;
