@@ -1,7 +1,7 @@
 // The picture maps in the real main window: the E-map tab shows a stored map in the tree pane
 // and the canvas, a camera dragged in the device-key format lands on both and in the settings
-// file, and a motion event of a placed NVR channel blinks its icon and item and opens its
-// pop-up.
+// file, a motion event of a placed NVR channel blinks its icon and item and opens its pop-up
+// with the channel's live pictures, and a direct camera's pop-up gets its pictures too.
 #include "tests/common/ClientFrameFixture.h"
 
 #include "devices/SiteInfo.h"
@@ -22,6 +22,7 @@
 
 #include <QFile>
 #include <QMimeData>
+#include <QPointer>
 
 #include <thread>
 
@@ -30,7 +31,8 @@ using namespace vyra;
 namespace {
 
 const QString kMoll = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000001");
-const QString kMollStairs = QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0a0000000002");
+const QString kMollLobby = QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0a0000000001"); // site 1
+const QString kEntrance = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000003"); // direct
 
 class MainFrameEMapUiTest : public test::ClientFrameFixture {
 protected:
@@ -76,7 +78,7 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     EXPECT_EQ(tree->Tree()->currentItem(), plans.first());
 
     // The device tree's drag data, decoded as the canvas decodes it, dropped on the picture.
-    const QString key = kMoll + QLatin1Char('/') + kMollStairs;
+    const QString key = kMoll + QLatin1Char('/') + kMollLobby;
     std::unique_ptr<QMimeData> mime(DragFormats::MakeDeviceKeyMime(key));
     const auto dropped = DragFormats::DecodeDeviceKey(
         mime->data(QString::fromLatin1(DragFormats::kDeviceKeyMime)));
@@ -94,7 +96,7 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
 
     // A motion event of the channel with motion pop-ups on.
     m_frame->SetAutoPopEventWnd(true);
-    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 2), 1);
+    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 1), 1);
     std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
     WaitForThread(flusher);
     bool itemBlinked = false;
@@ -109,15 +111,24 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     EXPECT_TRUE(canvas->Popup(key)->IsTimed());
     canvas->grab().save(test::ShotsDir() + QStringLiteral("/emap-canvas-alarm-frame.png"));
     // The pop-up shows the channel's live pictures drawn by the pump.
-    CEmapCamViewDlg* popup = canvas->Popup(key);
+    // A timed pop-up closes by itself: it is held by a guarded pointer.
+    QPointer<CEmapCamViewDlg> popup = canvas->Popup(key);
     IEMapUiHost* host = m_frame->EMapUiHost();
-    EXPECT_TRUE(WaitPumping(
-        [&] {
-            const QImage* p = host->PopupPicture(key, popup);
-            return p && !p->isNull() && p->pixel(p->width() / 2, p->height() / 2) != 0xff000000u;
-        },
-        10000));
-    popup->grab().save(test::ShotsDir() + QStringLiteral("/emap-camera-popup.png"));
+    const auto showsPicture = [&](const QString& camera, QWidget* window) {
+        const QImage* p = window ? host->PopupPicture(camera, window) : nullptr;
+        return p && !p->isNull() && p->pixel(p->width() / 2, p->height() / 2) != 0xff000000u;
+    };
+    EXPECT_TRUE(WaitPumping([&] { return showsPicture(key, popup); }, 8000));
+    if (popup)
+        popup->grab().save(test::ShotsDir() + QStringLiteral("/emap-camera-popup.png"));
+
+    // A direct camera on the map: its pop-up connects it once and shows its pictures (the
+    // canvas's stream choice must not connect it again on every pass).
+    ASSERT_TRUE(canvas->DropKey(kEntrance, area.center() + QPoint(60, 0)));
+    canvas->PopupCameraView(kEntrance);
+    QPointer<CEmapCamViewDlg> direct = canvas->Popup(kEntrance);
+    ASSERT_TRUE(direct);
+    EXPECT_TRUE(WaitPumping([&] { return showsPicture(kEntrance, direct); }, 8000));
 
     // "Automatic clear alarm" reaches the canvas and the tree.
     EXPECT_TRUE(m_frame->OnCommand(cmd::kAutoRelieveAlarm, {}));
