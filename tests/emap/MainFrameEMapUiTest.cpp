@@ -11,6 +11,7 @@
 #include "emap/EMapView.h"
 #include "emap/EmapCamViewDlg.h"
 #include "emap/EmapTreeDlg.h"
+#include "liveview/LivePump.h"
 #include "mainframe/CommandIds.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DragFormats.h"
@@ -129,6 +130,22 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     QPointer<CEmapCamViewDlg> direct = canvas->Popup(kEntrance);
     ASSERT_TRUE(direct);
     EXPECT_TRUE(WaitPumping([&] { return showsPicture(kEntrance, direct); }, 8000));
+    // Further passes leave its stream alone: its connection is not replaced, and stopped at
+    // most once (when the stream's sizes arrive and make the other stream the larger).
+    CSiteInfo* entrance = nullptr;
+    ASSERT_TRUE(doc->GetDeviceManager().FindChannel(kEntrance, entrance) && entrance);
+    const int connection = entrance->GetConnectionID();
+    vyrasim::SimControl::ClearCallLog();
+    const long long from = m_frame->LivePump()->Stats().passes;
+    ASSERT_TRUE(
+        WaitPumping([&] { return m_frame->LivePump()->Stats().passes >= from + 20; }, 8000));
+    int stops = 0;
+    for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog()) {
+        stops += call.name == "Stop" && call.id == connection;
+        EXPECT_NE(call.name, "Cr_Si") << call.Text();
+    }
+    EXPECT_LE(stops, 1);
+    EXPECT_EQ(entrance->GetConnectionID(), connection);
 
     // "Automatic clear alarm" reaches the canvas and the tree.
     EXPECT_TRUE(m_frame->OnCommand(cmd::kAutoRelieveAlarm, {}));
