@@ -21,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QPointer>
 
+#include <algorithm>
 #include <thread>
 
 using namespace vyra;
@@ -33,6 +35,7 @@ namespace {
 
 const QString kMoll = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000001");
 const QString kMollLobby = QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0a0000000001"); // site 1
+const QString kMollStairs = QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0a0000000002");
 const QString kEntrance = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000003"); // direct
 
 class MainFrameEMapUiTest : public test::ClientFrameFixture {
@@ -47,7 +50,25 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
 {
     ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
         (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
-    PlaceFixture(QStringLiteral("app/setting_devices.xml"), QStringLiteral("setting.xml"));
+    // A stored picture map with one camera of its own (the direct channel, placed earlier).
+    QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
+    const QString picture = DataFolder() + QStringLiteral("/EMap/Plan.png");
+    QImage plan(1600, 1000, QImage::Format_RGB32);
+    plan.fill(QColor(230, 236, 240));
+    ASSERT_TRUE(plan.save(picture));
+    const QString stairs = kMoll + QLatin1Char('/') + kMollStairs;
+    QFile fixture(test::DataDir() + QStringLiteral("/app/setting_devices.xml"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(fixture.readAll());
+    xml.replace(QStringLiteral("</Vyra_Client_Setting>"),
+        QStringLiteral("<EMaps LastActiveMapID=\"plan-1\"><EMap ID=\"plan-1\" Name=\"Plan\" "
+                       "Filename=\"%1\"><Site ID=\"%2\" X=\"400\" Y=\"300\" Rotate=\"0\" "
+                       "IPCamStyle=\"2\"/></EMap></EMaps></Vyra_Client_Setting>")
+            .arg(picture, stairs));
+    QFile setting(DataPath(QStringLiteral("setting.xml")));
+    ASSERT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    setting.write(xml.toUtf8());
+    setting.close();
     PlaceFixture(
         QStringLiteral("app/ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
     StartFrameAndDocument();
@@ -55,15 +76,7 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     m_frame->show();
     CVyraClientDoc* doc = m_frame->Document();
     ASSERT_TRUE(doc);
-
-    // A stored picture map with one camera of its own.
-    const QString picture = CVyraClientDoc::GetEMapFilePath(QStringLiteral("Plan.png"));
-    QImage plan(1600, 1000, QImage::Format_RGB32);
-    plan.fill(QColor(230, 236, 240));
-    ASSERT_TRUE(plan.save(picture));
-    QString mapID;
-    doc->AddEMap(QStringLiteral("Plan"), picture, QStringLiteral("EMAP_ROOT"), mapID);
-    ASSERT_FALSE(mapID.isEmpty());
+    ASSERT_EQ(doc->GetEMapManager().GetActiveMapID(), QStringLiteral("plan-1"));
 
     RibbonBar* ribbon = m_frame->findChild<RibbonBar*>();
     ASSERT_TRUE(ribbon);
@@ -77,6 +90,11 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
         = tree->Tree()->findItems(QStringLiteral("Plan"), Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(plans.size(), 1);
     EXPECT_EQ(tree->Tree()->currentItem(), plans.first());
+    // Its camera in the tree and on the canvas.
+    ASSERT_TRUE(tree->SiteItem(stairs));
+    EXPECT_EQ(tree->SiteItem(stairs)->parent(), plans.first());
+    ASSERT_EQ(canvas->GetItemCount(), 1);
+    EXPECT_EQ(canvas->Items()[0].ID, stairs);
 
     // The device tree's drag data, decoded as the canvas decodes it, dropped on the picture.
     const QString key = kMoll + QLatin1Char('/') + kMollLobby;
@@ -104,8 +122,10 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     ASSERT_TRUE(WaitPumping(
         [&] {
             itemBlinked = itemBlinked || CEMapPanel::Image(item) == kImageAlarm;
-            return itemBlinked && canvas->GetItemCount() == 1 && canvas->Items()[0].Alarm
-                && canvas->PopupCount() == 1;
+            const auto& items = canvas->Items();
+            const bool iconAlarm = std::any_of(items.begin(), items.end(),
+                [&](const CEMapItem& i) { return i.ID == key && i.Alarm; });
+            return itemBlinked && iconAlarm && canvas->PopupCount() == 1;
         },
         30000));
     EXPECT_EQ(canvas->PopupKeys().front(), key);
