@@ -464,8 +464,8 @@ bool CDeviceDlg::DeleteSelectedDevices()
     vyra::Trace(QStringLiteral("==========Start Disconnect Device==========\r\n"));
     std::vector<std::thread> workers;
     workers.reserve(deletion.size());
-    for (const auto& [id, device] : deletion) {
-        workers.emplace_back([device] {
+    for (const auto& entry : deletion) {
+        workers.emplace_back([device = entry.second] {
             vyra::CsLock lock(g_csDevices);
             device->Disconnect(true);
         });

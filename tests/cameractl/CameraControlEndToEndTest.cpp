@@ -25,6 +25,7 @@
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/cameractl/PtzTestWorld.h"
+#include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
@@ -42,55 +43,22 @@ using namespace vyra;
 
 namespace {
 
-class CameraControlEndToEndTest : public ::testing::Test {
+class CameraControlEndToEndTest : public test::ClientFrameFixture {
 protected:
+    CameraControlEndToEndTest()
+        : ClientFrameFixture(QStringLiteral("camctl-e2e"))
+    {
+    }
     void SetUp() override
     {
-        m_root = test::MakeTempDir(QStringLiteral("camctl-e2e"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        vyrasim::SimControl::Reset();
-        vyrasim::SimControl::UseManualClock(1765700000000);
-        CDeviceClock::Set(&m_clock);
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
-    }
-    void TearDown() override
-    {
-        m_frame.reset();
-        m_doc.reset();
-        CDeviceClock::Set(nullptr);
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        vyrasim::SimControl::Reset();
-        qunsetenv("VYRA_DOCUMENTS_DIR");
+        ClientFrameFixture::SetUp();
+        UseManualClocks();
     }
 
     void Start()
     {
-        DemoSeedResult seeded;
-        QString error;
-        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-        m_frame->KillTimer(0);
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-        m_frame->KillTimer(0);
-        m_frame->resize(1400, 900);
-        m_frame->show();
-        QApplication::processEvents();
-        for (int i = 0; i < 3; ++i) {
-            vyrasim::SimControl::AdvanceClock(40);
-            m_frame->LivePump()->Pass();
-        }
-        QApplication::processEvents();
+        StartDemo(QSize(1400, 900));
+        Passes(3);
     }
 
     // The cell that shows the channel with this name.
@@ -111,15 +79,6 @@ protected:
         return nullptr;
     }
 
-    void Passes(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            vyrasim::SimControl::AdvanceClock(40);
-            m_frame->LivePump()->Pass();
-        }
-        QApplication::processEvents();
-    }
-
     static void Mouse(QWidget* w, QEvent::Type type)
     {
         const QPointF at(10, 10);
@@ -133,11 +92,6 @@ protected:
         const auto words = ptztest::Words();
         return int(std::count(words.begin(), words.end(), word));
     }
-
-    QString m_root;
-    vyra::ManualClock m_clock;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 } // namespace

@@ -2,22 +2,32 @@
 // The start of the real main window and document for end-to-end tests: a private documents
 // folder, the "Kestrava"/"KEST-Client" brand, docking layouts in the test's folder, no settle
 // pause, a fresh simulator and one administrator signed in. Header only: the tests that use it
-// link the client.
+// link the client (and the demo seeder when they start on the demo devices).
 
 #include "accounts/UACManager.h"
 #include "app/VyraClientApp.h"
 #include "app/VyraClientDoc.h"
+#include "devices/DeviceClock.h"
+#include "liveview/LivePump.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/SplitterView.h"
 #include "mainframe/MainFrame.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/RibbonBar.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/TestEnv.h"
+#include "tools/vyra-demo-seed/DemoSeed.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSize>
 
 #include <memory>
+#include <vector>
 
 namespace vyra::test {
 
@@ -46,6 +56,7 @@ protected:
     void TearDown() override
     {
         Stop();
+        CDeviceClock::Set(nullptr);
         g_AccountList.clear();
         g_strCurrentUserID.clear();
         vyrasim::SimControl::Reset();
@@ -81,6 +92,55 @@ protected:
         ASSERT_TRUE(m_frame->LoadFrame());
         ASSERT_NE(m_frame->Document(), nullptr);
     }
+    // Simulated pictures and device time follow clocks the test moves.
+    void UseManualClocks()
+    {
+        vyrasim::SimControl::UseManualClock(1765700000000);
+        CDeviceClock::Set(&m_clock);
+    }
+    // The demo devices as the demo seeder writes them, then the frame and a document of the
+    // test's own, shown at `size`. With `ownPasses` the test runs the live pump's passes itself.
+    void StartDemo(QSize size, bool ownPasses = true)
+    {
+        DemoSeedResult seeded;
+        QString error;
+        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
+        m_shown = seeded.shownChannels;
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+        if (ownPasses)
+            m_frame->KillTimer(0);
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        if (ownPasses)
+            m_frame->KillTimer(0);
+        m_frame->resize(size);
+        m_frame->show();
+        QApplication::processEvents();
+    }
+    // n passes of the live pump, 40 ms of simulated time apart.
+    void Passes(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            vyrasim::SimControl::AdvanceClock(40);
+            m_frame->LivePump()->Pass();
+        }
+        QApplication::processEvents();
+    }
+    // The cells of the current view in reading order.
+    std::vector<CLiveviewView*> Cells() const
+    {
+        std::vector<CLiveviewView*> out;
+        QWidget* view = m_frame->CurrentView();
+        if (auto* single = qobject_cast<CLiveviewView*>(view))
+            out.push_back(single);
+        else if (auto* grid = qobject_cast<CSplitterView*>(view))
+            for (CCellPane* c : grid->CellsInReadingOrder())
+                out.push_back(qobject_cast<CLiveviewView*>(c));
+        return out;
+    }
+
     // Closing as the frame does: a document of the test's own saves, then everything goes.
     void Stop()
     {
@@ -94,6 +154,8 @@ protected:
     QString m_root;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CVyraClientDoc> m_doc;
+    vyra::ManualClock m_clock;
+    QStringList m_shown; // the channels the demo seeder put in the live view
 };
 
 } // namespace vyra::test

@@ -18,6 +18,7 @@
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "settings/LoginDefaults.h"
+#include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
@@ -33,22 +34,20 @@ using namespace vyra;
 
 namespace {
 
-class MainFrameAccountsTest : public ::testing::Test {
+class MainFrameAccountsTest : public test::ClientFrameFixture {
 protected:
+    MainFrameAccountsTest()
+        : ClientFrameFixture(QStringLiteral("users"))
+    {
+    }
     void SetUp() override
     {
-        m_root = test::MakeTempDir(QStringLiteral("users"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
+        ClientFrameFixture::SetUp();
         SetPlaybackProgramCheck([] { return false; });
-        vyrasim::SimControl::Reset();
-        vyrasim::SimControl::UseManualClock(1765700000000);
-        CDeviceClock::Set(&m_clock);
+        UseManualClocks();
         MessageBox::SetAutoAnswer(IDOK);
         MessageBox::ClearShownTexts();
+        // The built-in administrator, with the grade's rights, is the one signed in.
         g_AccountList.clear();
         g_bLoggedOut = 0;
         auto admin = std::make_unique<CAccount>(DefaultAccountName(), QStringLiteral("root"), 0);
@@ -58,34 +57,13 @@ protected:
     }
     void TearDown() override
     {
-        m_frame.reset();
-        m_doc.reset();
-        CDeviceClock::Set(nullptr);
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
+        ClientFrameFixture::TearDown();
         g_bLoggedOut = 0;
-        vyrasim::SimControl::Reset();
         MessageBox::SetAutoAnswer(0);
         SetPlaybackProgramCheck({});
-        qunsetenv("VYRA_DOCUMENTS_DIR");
     }
 
-    void Start()
-    {
-        DemoSeedResult seeded;
-        QString error;
-        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
-        m_shown = seeded.shownChannels;
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-        m_frame->KillTimer(0);
-        m_frame->resize(1400, 900);
-        m_frame->show();
-        QApplication::processEvents();
-    }
+    void Start() { StartDemo(QSize(1400, 900)); }
 
     // Types into the switch-user dialog that command 62510 opens and presses OK.
     void SwitchTo(const QString& user, const QString& password)
@@ -115,12 +93,6 @@ protected:
     }
 
     bool TabShown(int tab) const { return m_frame->GetRibbonBar()->FindTab(tab)->IsVisible(); }
-
-    QString m_root;
-    QStringList m_shown;
-    vyra::ManualClock m_clock;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "settings/SettingsCipher.h"
+#include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
@@ -43,82 +44,37 @@ using namespace vyra;
 
 namespace {
 
-class MainFrameCellsTest : public ::testing::Test {
+class MainFrameCellsTest : public test::ClientFrameFixture {
 protected:
+    MainFrameCellsTest()
+        : ClientFrameFixture(QStringLiteral("cells"))
+    {
+    }
     void SetUp() override
     {
-        m_root = test::MakeTempDir(QStringLiteral("cells"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        vyrasim::SimControl::Reset();
-        vyrasim::SimControl::UseManualClock(1765700000000);
-        CDeviceClock::Set(&m_clock);
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        ClientFrameFixture::SetUp();
+        UseManualClocks();
         CMainFrame::SetSnapshotFolderOpener([this](const QString& f) { m_opened.append(f); });
         CSnapshot::SetNowForTest([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); });
     }
     void TearDown() override
     {
-        m_frame.reset();
-        m_doc.reset();
-        CDeviceClock::Set(nullptr);
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        vyrasim::SimControl::Reset();
+        ClientFrameFixture::TearDown();
         CMainFrame::SetSnapshotFolderOpener({});
         CSnapshot::SetNowForTest({});
-        qunsetenv("VYRA_DOCUMENTS_DIR");
     }
 
     void Start()
     {
-        DemoSeedResult seeded;
-        QString error;
-        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-        m_frame->KillTimer(0);
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-        m_frame->KillTimer(0);
-        m_frame->resize(1280, 800);
-        m_frame->show();
-        QApplication::processEvents();
+        StartDemo(QSize(1280, 800));
         Passes(3);
-    }
-    void Passes(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            vyrasim::SimControl::AdvanceClock(40);
-            m_frame->LivePump()->Pass();
-        }
-        QApplication::processEvents();
-    }
-    std::vector<CLiveviewView*> Cells() const
-    {
-        std::vector<CLiveviewView*> out;
-        if (auto* grid = qobject_cast<CSplitterView*>(m_frame->CurrentView()))
-            for (CCellPane* c : grid->CellsInReadingOrder())
-                out.push_back(qobject_cast<CLiveviewView*>(c));
-        return out;
     }
     QStringList SnapshotFiles() const
     {
         return QDir(m_frame->SnapshotFolder()).entryList(QDir::Files, QDir::Name);
     }
 
-    QString m_root;
     QStringList m_opened;
-    vyra::ManualClock m_clock;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 } // namespace

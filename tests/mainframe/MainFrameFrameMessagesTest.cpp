@@ -30,6 +30,7 @@
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/HttpResponder.h"
 #include "sdk/vyrasite/SimControl.h"
+#include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
@@ -183,68 +184,32 @@ TEST(MapRecordEndpoint, ListensOnlyInAPrivateFolderAndOnce)
 
 namespace {
 
-class MainFrameFrameMessagesTest : public ::testing::Test {
+class MainFrameFrameMessagesTest : public test::ClientFrameFixture {
 protected:
+    MainFrameFrameMessagesTest()
+        : ClientFrameFixture(QStringLiteral("framemsgs"))
+    {
+    }
     void SetUp() override
     {
-        m_root = test::MakeTempDir(QStringLiteral("framemsgs"));
+        ClientFrameFixture::SetUp();
+        // The local endpoint's socket lives in a runtime folder of the test's own.
         m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         const QString runtime = m_root + QStringLiteral("/run");
         QDir().mkpath(runtime);
         ::chmod(QFile::encodeName(runtime).constData(), 0700);
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        vyrasim::SimControl::Reset();
-        vyrasim::SimControl::UseManualClock(1765700000000);
-        CDeviceClock::Set(&m_clock);
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
-
-        DemoSeedResult seeded;
-        QString error;
-        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-        m_frame->KillTimer(0);
-        m_frame->resize(1280, 800);
-        m_frame->show();
-        QApplication::processEvents();
+        UseManualClocks();
+        StartDemo(QSize(1280, 800));
     }
     void TearDown() override
     {
         g_hSelectedGroupItem = nullptr;
-        m_frame.reset();
-        m_doc.reset();
-        CDeviceClock::Set(nullptr);
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        vyrasim::SimControl::Reset();
-        qunsetenv("VYRA_DOCUMENTS_DIR");
+        ClientFrameFixture::TearDown();
         qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
     }
-    std::vector<CLiveviewView*> Cells() const
-    {
-        std::vector<CLiveviewView*> out;
-        if (auto* grid = qobject_cast<CSplitterView*>(m_frame->CurrentView()))
-            for (CCellPane* c : grid->CellsInReadingOrder())
-                out.push_back(qobject_cast<CLiveviewView*>(c));
-        return out;
-    }
 
-    QString m_root;
     QByteArray m_savedRuntime;
-    vyra::ManualClock m_clock;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 } // namespace
@@ -281,6 +246,7 @@ TEST_F(MainFrameFrameMessagesTest, StreamChangeOfTheMakersCameraStoresOnlyAUsabl
     camera->SetPort(QString::number(server.Port()), 0);
     camera->SetVideoCodec(0, QStringLiteral("JPEG"));
     camera->SetResolution(0, 640, 480);
+    camera->SetStreamIndex(0, false); // the live view plays the first stream
     const QByteArray target = "/cgi-bin/channels.cgi?action=get";
     struct Case {
         const char* name;

@@ -17,6 +17,7 @@
 #include "platform/ui/RibbonBar.h"
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
+#include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
@@ -35,75 +36,18 @@ using namespace vyra;
 
 namespace {
 
-class MainFrameLiveTest : public ::testing::Test {
+class MainFrameLiveTest : public test::ClientFrameFixture {
 protected:
+    MainFrameLiveTest()
+        : ClientFrameFixture(QStringLiteral("live"))
+    {
+    }
     void SetUp() override
     {
-        m_root = test::MakeTempDir(QStringLiteral("live"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        vyrasim::SimControl::Reset();
-        // Frames follow a clock the test moves; they are rendered when asked for.
-        vyrasim::SimControl::UseManualClock(1765700000000);
-        CDeviceClock::Set(&m_clock);
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        ClientFrameFixture::SetUp();
+        UseManualClocks();
     }
-    void TearDown() override
-    {
-        m_frame.reset();
-        m_doc.reset();
-        CDeviceClock::Set(nullptr);
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        vyrasim::SimControl::Reset();
-        qunsetenv("VYRA_DOCUMENTS_DIR");
-    }
-
-    void Start()
-    {
-        DemoSeedResult seeded;
-        QString error;
-        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
-        m_shown = seeded.shownChannels;
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-        m_frame->KillTimer(0); // the test runs the passes itself
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-        m_frame->KillTimer(0);
-        m_frame->resize(1600, 1000);
-        m_frame->show();
-        QApplication::processEvents();
-    }
-
-    void Passes(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            vyrasim::SimControl::AdvanceClock(40);
-            m_frame->LivePump()->Pass();
-        }
-        QApplication::processEvents();
-    }
-
-    // The cells of the current view in reading order.
-    std::vector<CLiveviewView*> Cells() const
-    {
-        std::vector<CLiveviewView*> out;
-        QWidget* view = m_frame->CurrentView();
-        if (auto* single = qobject_cast<CLiveviewView*>(view))
-            out.push_back(single);
-        else if (auto* grid = qobject_cast<CSplitterView*>(view))
-            for (CCellPane* c : grid->CellsInReadingOrder())
-                out.push_back(qobject_cast<CLiveviewView*>(c));
-        return out;
-    }
+    void Start() { StartDemo(QSize(1600, 1000)); }
 
     static bool HasPicture(const QImage& img)
     {
@@ -115,12 +59,6 @@ protected:
             }
         return coloured > 100;
     }
-
-    QString m_root;
-    QStringList m_shown;
-    vyra::ManualClock m_clock;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 } // namespace

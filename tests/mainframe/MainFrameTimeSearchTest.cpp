@@ -25,6 +25,7 @@
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/vyrasite.h"
+#include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
@@ -54,20 +55,18 @@ bool HasPicture(const QImage& img)
     return coloured > 100;
 }
 
-class MainFrameTimeSearchTest : public ::testing::Test {
+class MainFrameTimeSearchTest : public test::ClientFrameFixture {
 protected:
+    MainFrameTimeSearchTest()
+        : ClientFrameFixture(QStringLiteral("timesearch-e2e"))
+    {
+    }
     void SetUp() override
     {
         m_oldTz = qgetenv("TZ");
         qputenv("TZ", "America/New_York");
         tzset();
-        m_root = test::MakeTempDir(QStringLiteral("timesearch-e2e"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        vyrasim::SimControl::Reset();
+        ClientFrameFixture::SetUp();
         // Both NVRs keep UTC+8 (bias -480, no daylight saving).
         std::string world = vyrasim::SimControl::DemoWorldText();
         for (const std::string anchor : { "name=\"VU-RAD Main\"", "name=\"S-NVR East\"" })
@@ -77,33 +76,13 @@ protected:
         CDeviceClock::Set(&m_clock);
         MessageBox::SetAutoAnswer(IDOK);
         MessageBox::ClearShownTexts();
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
-        DemoSeedResult seeded;
-        QString seedError;
-        ASSERT_TRUE(SeedDemoData(seeded, &seedError)) << seedError.toStdString();
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-        m_frame->resize(1600, 1000);
-        m_frame->show();
-        QApplication::processEvents();
+        StartDemo(QSize(1600, 1000), false);
     }
     void TearDown() override
     {
-        m_frame.reset();
-        m_doc.reset();
-        CDeviceClock::Set(nullptr);
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
+        ClientFrameFixture::TearDown();
         MessageBox::SetAutoAnswer(0);
         g_nPlayState = 0;
-        vyrasim::SimControl::Reset();
-        qunsetenv("VYRA_DOCUMENTS_DIR");
         if (m_oldTz.isEmpty())
             qunsetenv("TZ");
         else
@@ -111,20 +90,7 @@ protected:
         tzset();
     }
 
-    std::vector<CLiveviewView*> Cells() const
-    {
-        std::vector<CLiveviewView*> out;
-        if (auto* grid = qobject_cast<CSplitterView*>(m_frame->CurrentView()))
-            for (CCellPane* c : grid->CellsInReadingOrder())
-                out.push_back(qobject_cast<CLiveviewView*>(c));
-        return out;
-    }
-
     QByteArray m_oldTz;
-    QString m_root;
-    ManualClock m_clock;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 } // namespace
