@@ -267,7 +267,12 @@ void CLivePump::UpdateLiveImages(CSiteInfo* camera)
 
     if (tab != kTabVideoWall) {
         if (tab == kTabEmap) {
-            camera->SetStreamIndex(camera->IsStream1Larger() ? 0 : 1, true);
+            // The larger stream, applied only when it is not the one in use: applying it
+            // connects a direct camera again, and a pass every 20 ms would never let a picture
+            // arrive.
+            const int wanted = camera->IsStream1Larger() ? 0 : 1;
+            if (camera->GetLiveStreamIndex() != wanted)
+                camera->SetStreamIndex(wanted, true);
         } else if (camera->GetAutoSwitch()) {
             const bool few = (m_host ? m_host->CurrentCellCount() : 0) <= 12;
             const int wanted = camera->IsStream1Larger() == few ? 0 : 1;

@@ -2,6 +2,11 @@
 // scales 1 and 8, beside a plain QPainter::drawImage of the same visible part (the floor any
 // scaled paint pays). The 8x case also reports the process's peak resident memory: the canvas
 // never makes the zoomed copy of the plan (that copy alone would be 32000 x 24000 pixels).
+//
+// Figures of one run (debug build with the address sanitizer, shared machine, CPU time per
+// paint): canvas 3.0 ms at scale 1 and 1.9 ms at scale 8; plain drawImage 0.7 ms and 1.6 ms;
+// peak resident memory 450 MiB at both scales (sanitizer shadow included; the zoomed copy
+// alone would be 2.9 GiB).
 #include "devices/DeviceManager.h"
 #include "emap/EMapInfo.h"
 #include "emap/EMapManager.h"

@@ -1,7 +1,7 @@
 // The picture maps in the real main window: the E-map tab shows a stored map in the tree pane
 // and the canvas, a camera dragged in the device-key format lands on both and in the settings
-// file, and a motion event of a placed NVR channel blinks its icon and item and opens its
-// pop-up.
+// file, a motion event of a placed NVR channel blinks its icon and item and opens its pop-up
+// with the channel's live pictures, and a direct camera's pop-up gets its pictures too.
 #include "tests/common/ClientFrameFixture.h"
 
 #include "devices/SiteInfo.h"
@@ -11,6 +11,7 @@
 #include "emap/EMapView.h"
 #include "emap/EmapCamViewDlg.h"
 #include "emap/EmapTreeDlg.h"
+#include "liveview/LivePump.h"
 #include "mainframe/CommandIds.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DragFormats.h"
@@ -20,9 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QPointer>
 
+#include <algorithm>
 #include <thread>
 
 using namespace vyra;
@@ -30,7 +34,9 @@ using namespace vyra;
 namespace {
 
 const QString kMoll = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000001");
+const QString kMollLobby = QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0a0000000001"); // site 1
 const QString kMollStairs = QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0a0000000002");
+const QString kEntrance = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000003"); // direct
 
 class MainFrameEMapUiTest : public test::ClientFrameFixture {
 protected:
@@ -44,7 +50,25 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
 {
     ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
         (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
-    PlaceFixture(QStringLiteral("app/setting_devices.xml"), QStringLiteral("setting.xml"));
+    // A stored picture map with one camera of its own (the direct channel, placed earlier).
+    QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
+    const QString picture = DataFolder() + QStringLiteral("/EMap/Plan.png");
+    QImage plan(1600, 1000, QImage::Format_RGB32);
+    plan.fill(QColor(230, 236, 240));
+    ASSERT_TRUE(plan.save(picture));
+    const QString stairs = kMoll + QLatin1Char('/') + kMollStairs;
+    QFile fixture(test::DataDir() + QStringLiteral("/app/setting_devices.xml"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(fixture.readAll());
+    xml.replace(QStringLiteral("</Vyra_Client_Setting>"),
+        QStringLiteral("<EMaps LastActiveMapID=\"plan-1\"><EMap ID=\"plan-1\" Name=\"Plan\" "
+                       "Filename=\"%1\"><Site ID=\"%2\" X=\"400\" Y=\"300\" Rotate=\"0\" "
+                       "IPCamStyle=\"2\"/></EMap></EMaps></Vyra_Client_Setting>")
+            .arg(picture, stairs));
+    QFile setting(DataPath(QStringLiteral("setting.xml")));
+    ASSERT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    setting.write(xml.toUtf8());
+    setting.close();
     PlaceFixture(
         QStringLiteral("app/ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
     StartFrameAndDocument();
@@ -52,15 +76,7 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     m_frame->show();
     CVyraClientDoc* doc = m_frame->Document();
     ASSERT_TRUE(doc);
-
-    // A stored picture map with one camera of its own.
-    const QString picture = CVyraClientDoc::GetEMapFilePath(QStringLiteral("Plan.png"));
-    QImage plan(1600, 1000, QImage::Format_RGB32);
-    plan.fill(QColor(230, 236, 240));
-    ASSERT_TRUE(plan.save(picture));
-    QString mapID;
-    doc->AddEMap(QStringLiteral("Plan"), picture, QStringLiteral("EMAP_ROOT"), mapID);
-    ASSERT_FALSE(mapID.isEmpty());
+    ASSERT_EQ(doc->GetEMapManager().GetActiveMapID(), QStringLiteral("plan-1"));
 
     RibbonBar* ribbon = m_frame->findChild<RibbonBar*>();
     ASSERT_TRUE(ribbon);
@@ -74,9 +90,14 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
         = tree->Tree()->findItems(QStringLiteral("Plan"), Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(plans.size(), 1);
     EXPECT_EQ(tree->Tree()->currentItem(), plans.first());
+    // Its camera in the tree and on the canvas.
+    ASSERT_TRUE(tree->SiteItem(stairs));
+    EXPECT_EQ(tree->SiteItem(stairs)->parent(), plans.first());
+    ASSERT_EQ(canvas->GetItemCount(), 1);
+    EXPECT_EQ(canvas->Items()[0].ID, stairs);
 
     // The device tree's drag data, decoded as the canvas decodes it, dropped on the picture.
-    const QString key = kMoll + QLatin1Char('/') + kMollStairs;
+    const QString key = kMoll + QLatin1Char('/') + kMollLobby;
     std::unique_ptr<QMimeData> mime(DragFormats::MakeDeviceKeyMime(key));
     const auto dropped = DragFormats::DecodeDeviceKey(
         mime->data(QString::fromLatin1(DragFormats::kDeviceKeyMime)));
@@ -94,30 +115,57 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
 
     // A motion event of the channel with motion pop-ups on.
     m_frame->SetAutoPopEventWnd(true);
-    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 2), 1);
+    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 1), 1);
     std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
     WaitForThread(flusher);
     bool itemBlinked = false;
     ASSERT_TRUE(WaitPumping(
         [&] {
             itemBlinked = itemBlinked || CEMapPanel::Image(item) == kImageAlarm;
-            return itemBlinked && canvas->GetItemCount() == 1 && canvas->Items()[0].Alarm
-                && canvas->PopupCount() == 1;
+            const auto& items = canvas->Items();
+            const bool iconAlarm = std::any_of(items.begin(), items.end(),
+                [&](const CEMapItem& i) { return i.ID == key && i.Alarm; });
+            return itemBlinked && iconAlarm && canvas->PopupCount() == 1;
         },
         30000));
     EXPECT_EQ(canvas->PopupKeys().front(), key);
     EXPECT_TRUE(canvas->Popup(key)->IsTimed());
     canvas->grab().save(test::ShotsDir() + QStringLiteral("/emap-canvas-alarm-frame.png"));
     // The pop-up shows the channel's live pictures drawn by the pump.
-    CEmapCamViewDlg* popup = canvas->Popup(key);
+    // A timed pop-up closes by itself: it is held by a guarded pointer.
+    QPointer<CEmapCamViewDlg> popup = canvas->Popup(key);
     IEMapUiHost* host = m_frame->EMapUiHost();
-    EXPECT_TRUE(WaitPumping(
-        [&] {
-            const QImage* p = host->PopupPicture(key, popup);
-            return p && !p->isNull() && p->pixel(p->width() / 2, p->height() / 2) != 0xff000000u;
-        },
-        10000));
-    popup->grab().save(test::ShotsDir() + QStringLiteral("/emap-camera-popup.png"));
+    const auto showsPicture = [&](const QString& camera, QWidget* window) {
+        const QImage* p = window ? host->PopupPicture(camera, window) : nullptr;
+        return p && !p->isNull() && p->pixel(p->width() / 2, p->height() / 2) != 0xff000000u;
+    };
+    EXPECT_TRUE(WaitPumping([&] { return showsPicture(key, popup); }, 8000));
+    if (popup)
+        popup->grab().save(test::ShotsDir() + QStringLiteral("/emap-camera-popup.png"));
+
+    // A direct camera on the map: its pop-up connects it once and shows its pictures (the
+    // canvas's stream choice must not connect it again on every pass).
+    ASSERT_TRUE(canvas->DropKey(kEntrance, area.center() + QPoint(60, 0)));
+    canvas->PopupCameraView(kEntrance);
+    QPointer<CEmapCamViewDlg> direct = canvas->Popup(kEntrance);
+    ASSERT_TRUE(direct);
+    EXPECT_TRUE(WaitPumping([&] { return showsPicture(kEntrance, direct); }, 8000));
+    // Further passes leave its stream alone: its connection is not replaced, and stopped at
+    // most once (when the stream's sizes arrive and make the other stream the larger).
+    CSiteInfo* entrance = nullptr;
+    ASSERT_TRUE(doc->GetDeviceManager().FindChannel(kEntrance, entrance) && entrance);
+    const int connection = entrance->GetConnectionID();
+    vyrasim::SimControl::ClearCallLog();
+    const long long from = m_frame->LivePump()->Stats().passes;
+    ASSERT_TRUE(
+        WaitPumping([&] { return m_frame->LivePump()->Stats().passes >= from + 20; }, 8000));
+    int stops = 0;
+    for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog()) {
+        stops += call.name == "Stop" && call.id == connection;
+        EXPECT_NE(call.name, "Cr_Si") << call.Text();
+    }
+    EXPECT_LE(stops, 1);
+    EXPECT_EQ(entrance->GetConnectionID(), connection);
 
     // "Automatic clear alarm" reaches the canvas and the tree.
     EXPECT_TRUE(m_frame->OnCommand(cmd::kAutoRelieveAlarm, {}));

@@ -292,7 +292,7 @@ TEST_F(GoogleMapViewTest, TilesFromTheFolderAndAScreenshot)
     const QByteArray dir = qgetenv("VYRA_SCREENSHOT_DIR");
     const QString out = dir.isEmpty() ? test::ShotsDir() : QString::fromUtf8(dir);
     QDir().mkpath(out);
-    EXPECT_TRUE(shot.save(out + QStringLiteral("/emap-geo-page.png")));
+    EXPECT_TRUE(shot.save(out + QStringLiteral("/emap-geomap-sites.png")));
 }
 
 TEST(FixHtmlViewTest, AsRootTheSandboxIsNeverTurnedOffByTheProgram)
