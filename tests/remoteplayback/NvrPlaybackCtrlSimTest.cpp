@@ -1,18 +1,26 @@
 // The real playback control against the simulator's demo NVRs: each family logs in with the
 // site type it takes (the second family refuses type 20 with -4 and is asked again as 28),
-// lists today's cameras and plays one into a picture with its clock; closing the connection
-// calls De_Si.
+// lists today's cameras and plays one into a picture with its clock; every image lock is
+// released; closing the connection calls De_Si. In the program's window an export refuses the
+// choice of another NVR and the close until it ends.
 #include "sdk/playctl/NvrPlaybackCtrl.h"
 
+#include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
+#include "platform/ui/MessageBox.h"
+#include "remoteplayback/PlaybackStrings.h"
+#include "remoteplayback/QXMClientPBDlg.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
 
 #include <algorithm>
 
@@ -31,6 +39,27 @@ int Count(const std::vector<std::string>& log, const std::string& prefix)
 {
     return int(std::count_if(
         log.begin(), log.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
+}
+
+// Every image lock the control took was released, with held cookies only.
+void ExpectLocksBalanced(const char* when)
+{
+    const vyrasim::LockStats s = vyrasim::SimControl::GetLockStats();
+    EXPECT_GT(s.locks, 0) << when;
+    EXPECT_EQ(s.unlocks, s.locks) << when;
+    EXPECT_EQ(s.outstanding, 0) << when;
+    EXPECT_EQ(s.badUnlocks, 0) << when;
+    EXPECT_EQ(s.badCookies, 0) << when;
+}
+
+bool WaitForPicture(CNvrPlaybackCtrl& ctrl)
+{
+    return vyra::WaitPumping(
+        [&] {
+            vyrasim::SimControl::AdvanceClock(40);
+            return ctrl.HasPicture() && NotBlack(ctrl.Picture());
+        },
+        20000);
 }
 
 } // namespace
@@ -77,11 +106,13 @@ TEST(NvrPlaybackCtrlSim, EachFamilyLogsInListsItsCamerasAndPlays)
                     return !clock->text().isEmpty();
                 },
                 5000));
+            ExpectLocksBalanced("playing");
             vyrasim::SimControl::ClearCallLog();
             ctrl.Invoke(10, {});
             EXPECT_FALSE(ctrl.IsConnected());
         }
         EXPECT_EQ(Count(vyrasim::SimControl::CallLogText(), "De_Si"), 1);
+        ExpectLocksBalanced("closed");
     }
     vyrasim::SimControl::Reset();
 }
@@ -121,6 +152,7 @@ TEST(NvrPlaybackCtrlSim, TwoByTwoPlaysUpToFourCheckedCamerasTogether)
         EXPECT_FALSE(quarterLit(2));
         EXPECT_FALSE(quarterLit(3));
         EXPECT_EQ(ctrl.Picture().size(), QSize(1280, 720));
+        ExpectLocksBalanced("2x2");
         const auto log = vyrasim::SimControl::CallLogText();
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& s) {
             return s.find("Play(") == 0 && s.find("0&1") != s.npos;
@@ -160,5 +192,87 @@ TEST(NvrPlaybackCtrlSim, ExportOfTheSecondFamilyWritesNumberedFiles)
             EXPECT_TRUE(f.section(QLatin1Char('.'), 0, 0).toInt() > 0) << f.toStdString();
         ctrl.Invoke(10, {});
     }
+    vyrasim::SimControl::Reset();
+}
+
+// QXM-Playback's window with the real control: "S-NVR East" plays and exports; while the export
+// runs, choosing "VU-RAD Main" from the menu shows message 103 and touches no connection, and the
+// window stays open; once it ends the choice logs in to the other NVR, which plays too. Every
+// image lock is released and closing the window calls De_Si.
+TEST(NvrPlaybackCtrlSim, WindowRefusesAnotherNvrWhileAnExportRuns)
+{
+    vyrasim::SimControl::Reset();
+    vyrasim::SimControl::UseManualClock(
+        QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch());
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("pb-window"));
+    const QString list = dir + QStringLiteral("/playback_info.ini");
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[PlaybackInfo]\r\nCount=2\r\nNVR1=VU-RAD Main,127.0.0.1,1095,admin,admin\r\n"
+                "NVR2=S-NVR East,127.0.0.1,18000,admin,admin\r\n");
+    }
+    vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+    vyra::MessageBox::ClearShownTexts();
+    QStringList traces;
+    vyra::SetTraceSink([&traces](const QString& line) { traces << line; });
+    {
+        CNvrPlaybackCtrl ctrl;
+        CQXMClientPBDlg w(
+            &ctrl, list, QStringLiteral("en-us"), QStringLiteral("Vyra"), QRect(0, 0, 1280, 800));
+        w.show();
+        QAction* east = nullptr;
+        QAction* main = nullptr;
+        for (QAction* a : w.NvrMenu()->actions())
+            (a->text() == QStringLiteral("S-NVR East") ? east : main) = a;
+        ASSERT_TRUE(east && main);
+        EXPECT_EQ(east->data().toInt(), CQXMClientPBDlg::kFirstNvrId); // names in UTF-16 order
+
+        east->trigger();
+        ASSERT_TRUE(vyra::WaitPumping([&] { return ctrl.CameraCount() > 0; }, 20000));
+        EXPECT_EQ(ctrl.SiteType(), 28);
+        ctrl.CheckCamera(0, true);
+        ctrl.Play();
+        ASSERT_TRUE(WaitForPicture(ctrl));
+
+        int exported = -1;
+        QObject::connect(
+            &ctrl, &CNvrPlaybackCtrl::ExportDone, [&](int files) { exported = files; });
+        ASSERT_TRUE(ctrl.Export(dir + QStringLiteral("/export")));
+        vyrasim::SimControl::ClearCallLog();
+        main->trigger();
+        EXPECT_EQ(vyra::MessageBox::ShownTexts().value(0), vyra::playback::PlaybackString(103, 9));
+        EXPECT_TRUE(traces.join(QString()).contains(QStringLiteral("RemotePB Detect: 1")));
+        EXPECT_EQ(Count(vyrasim::SimControl::CallLogText(), "Cr_Si"), 0);
+        EXPECT_EQ(Count(vyrasim::SimControl::CallLogText(), "De_Si"), 0);
+        EXPECT_TRUE(ctrl.IsConnected());
+        EXPECT_EQ(ctrl.SiteType(), 28) << "still on S-NVR East";
+        EXPECT_FALSE(w.close()) << "an export runs";
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(vyra::MessageBox::ShownTexts().size(), 2);
+
+        ASSERT_TRUE(vyra::WaitPumping([&] { return exported >= 0; }, 30000));
+        EXPECT_GT(exported, 0);
+        EXPECT_EQ(QDir(dir + QStringLiteral("/export")).entryList(QDir::Files).size(), exported);
+        ExpectLocksBalanced("after the export");
+
+        main->trigger();
+        EXPECT_EQ(Count(vyrasim::SimControl::CallLogText(), "De_Si"), 1) << "East closed";
+        ASSERT_TRUE(vyra::WaitPumping([&] { return ctrl.CameraCount() > 0; }, 20000));
+        EXPECT_EQ(ctrl.SiteType(), 20);
+        ctrl.CheckCamera(0, true);
+        ctrl.Play();
+        ASSERT_TRUE(WaitForPicture(ctrl));
+        ExpectLocksBalanced("on VU-RAD Main");
+
+        EXPECT_TRUE(w.close());
+        EXPECT_EQ(Count(vyrasim::SimControl::CallLogText(), "De_Si"), 2);
+        EXPECT_FALSE(ctrl.IsConnected());
+    }
+    EXPECT_EQ(Count(vyrasim::SimControl::CallLogText(), "De_Si"), 2) << "closed once";
+    ExpectLocksBalanced("closed");
+    EXPECT_EQ(vyra::MessageBox::ShownTexts().size(), 2);
+    vyra::SetTraceSink({});
+    vyra::MessageBox::SetAutoAnswer(0);
     vyrasim::SimControl::Reset();
 }
