@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 
 using namespace vyra;
 
@@ -193,4 +196,44 @@ TEST_F(PlaybackButtonTest, ButtonWritesTheListAndStartsTheProgram)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), Golden(QStringLiteral("playback_info_3dev.ini")));
     EXPECT_EQ(log.starts, 1);
+}
+
+// The Playback button starts the built QXM-Playback (beside the test program, where the build
+// puts it for the client too) on the list file; with its screenshot hook the program logs in to
+// the first NVR of that file, plays its first camera and saves a grab of its window.
+TEST_F(PlaybackButtonTest, ButtonStartsTheBuiltProgramWhichPlaysTheListedNvr)
+{
+    const QString program
+        = QCoreApplication::applicationDirPath() + QStringLiteral("/Playback/QXM-Playback");
+    ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
+    LoadFrame();
+    m_frame->Document()->GetDeviceManager().AddDevice(
+        Nvr("VU-RAD Main", "127.0.0.1", "1095", "admin", "admin"));
+    const QString shot = m_root + QStringLiteral("/qxm-playback.png");
+    qputenv("VYRA_QXM_SHOT", shot.toUtf8());
+    const QString savedExe = g_szPlaybackExePath;
+    g_szPlaybackExePath = program;
+    PlaybackLauncher::ResetGuard();
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kPlayback, {}));
+    const bool saved = WaitPumping([&] { return QFile::exists(shot); }, 90000);
+    qunsetenv("VYRA_QXM_SHOT");
+    g_szPlaybackExePath = savedExe;
+    ASSERT_TRUE(saved) << "the program saved no grab";
+    // The program holds its name while it runs and exits after the grab.
+    EXPECT_TRUE(WaitPumping([] { return !PlaybackLauncher::IsRunning(); }, 30000));
+
+    QImage grab;
+    ASSERT_TRUE(WaitPumping([&] { return grab.load(shot); }, 5000));
+    EXPECT_GE(grab.width(), 320);
+    // The upper part of the window holds only the menu, the camera list and the picture pane:
+    // coloured pixels there come from a played picture (the day bar is further down).
+    int coloured = 0;
+    for (int y = 0; y < grab.height() * 6 / 10; y += 4)
+        for (int x = 0; x < grab.width(); x += 4) {
+            const QColor c = grab.pixelColor(x, y);
+            coloured += c.hsvSaturation() > 120 && c.value() > 60 ? 1 : 0;
+        }
+    EXPECT_GT(coloured, 200) << "a picture, not a black pane";
+    QFile::remove(test::ShotsDir() + QStringLiteral("/qxm-playback.png"));
+    QFile::copy(shot, test::ShotsDir() + QStringLiteral("/qxm-playback.png"));
 }
