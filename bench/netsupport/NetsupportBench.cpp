@@ -96,10 +96,15 @@ void BM_PageLoader(benchmark::State& state)
     for (auto _ : state) {
         CKTZ::CKTZHTTPPageLoader loader;
         loader.Load(r);
-        benchmark::DoNotOptimize(loader.GetBody().size());
+        if (loader.GetBody().size() != 4096) {
+            state.SkipWithError("the loader did not fetch the page");
+            break;
+        }
     }
 }
-BENCHMARK(BM_PageLoader)->Unit(benchmark::kMicrosecond);
+// CPU of the whole process (the loader's thread and the responder's included) for both requests,
+// so that the two figures count the same work.
+BENCHMARK(BM_PageLoader)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_BarePerform(benchmark::State& state)
 {
@@ -107,10 +112,14 @@ void BM_BarePerform(benchmark::State& state)
     r.url.host = QStringLiteral("127.0.0.1");
     r.url.port = Server().Port();
     r.url.target = "/page";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(vyra::HttpClient::Perform(r).body.size());
+    for (auto _ : state) {
+        if (vyra::HttpClient::Perform(r).body.size() != 4096) {
+            state.SkipWithError("the request did not fetch the page");
+            break;
+        }
+    }
 }
-BENCHMARK(BM_BarePerform)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarePerform)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 
