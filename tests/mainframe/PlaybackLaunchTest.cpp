@@ -155,6 +155,30 @@ TEST(PlaybackLaunch, StartsWithoutAShellUnlessACopyRuns)
 
 namespace {
 
+// Sets an environment variable for the scope and puts the old state back.
+class EnvScope {
+public:
+    EnvScope(const char* name, const QByteArray& value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvScope()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 class PlaybackButtonTest : public test::ClientFrameFixture {
 protected:
     PlaybackButtonTest()
@@ -210,17 +234,18 @@ TEST_F(PlaybackButtonTest, ButtonStartsTheBuiltProgramWhichPlaysTheListedNvr)
     m_frame->Document()->GetDeviceManager().AddDevice(
         Nvr("VU-RAD Main", "127.0.0.1", "1095", "admin", "admin"));
     const QString shot = m_root + QStringLiteral("/qxm-playback.png");
-    qputenv("VYRA_QXM_SHOT", shot.toUtf8());
-    const QString savedExe = g_szPlaybackExePath;
-    g_szPlaybackExePath = program;
-    PlaybackLauncher::ResetGuard();
-    EXPECT_TRUE(m_frame->OnCommand(cmd::kPlayback, {}));
-    const bool saved = WaitPumping([&] { return QFile::exists(shot); }, 90000);
-    qunsetenv("VYRA_QXM_SHOT");
-    g_szPlaybackExePath = savedExe;
-    ASSERT_TRUE(saved) << "the program saved no grab";
-    // The program holds its name while it runs and exits after the grab.
-    EXPECT_TRUE(WaitPumping([] { return !PlaybackLauncher::IsRunning(); }, 30000));
+    {
+        EnvScope hook("VYRA_QXM_SHOT", shot.toUtf8());
+        const QString savedExe = g_szPlaybackExePath;
+        g_szPlaybackExePath = program;
+        PlaybackLauncher::ResetGuard();
+        EXPECT_TRUE(m_frame->OnCommand(cmd::kPlayback, {}));
+        const bool saved = WaitPumping([&] { return QFile::exists(shot); }, 90000);
+        g_szPlaybackExePath = savedExe;
+        ASSERT_TRUE(saved) << "the program saved no grab";
+        // The program holds its name while it runs and exits after the grab.
+        EXPECT_TRUE(WaitPumping([] { return !PlaybackLauncher::IsRunning(); }, 30000));
+    }
 
     QImage grab;
     ASSERT_TRUE(WaitPumping([&] { return grab.load(shot); }, 5000));
