@@ -93,6 +93,10 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     m_picturePane->setStyleSheet(QStringLiteral("background: black; color: #aaa"));
     m_clock = new QLabel(this);
     m_clock->setObjectName(QStringLiteral("Clock"));
+    // Room for the time from the start, so that the first time shown does not push the
+    // controls past the window's edge.
+    m_clock->setMinimumWidth(
+        m_clock->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 8);
     m_speed = new QComboBox(this);
     for (int s = -6; s <= 6; ++s) {
         if (s != 0)

@@ -125,6 +125,7 @@ TEST(NvrPlaybackCtrlSim, TwoByTwoPlaysUpToFourCheckedCamerasTogether)
     {
         CNvrPlaybackCtrl ctrl;
         ctrl.resize(800, 500);
+        ctrl.show(); // pictures are fitted to the laid-out pane
         ctrl.Login(
             QStringLiteral("127.0.0.1"), 1095, QStringLiteral("admin"), QStringLiteral("admin"));
         ctrl.Refresh();
@@ -157,7 +158,6 @@ TEST(NvrPlaybackCtrlSim, TwoByTwoPlaysUpToFourCheckedCamerasTogether)
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& s) {
             return s.find("Play(") == 0 && s.find("0&1") != s.npos;
         })) << "both slots open in one playback";
-        ctrl.show();
         ctrl.grab().save(vyra::test::ShotsDir() + QStringLiteral("/qxm-playback-2x2.png"));
     }
     vyrasim::SimControl::Reset();
