@@ -47,7 +47,9 @@ public:
     using DevicePtr = std::shared_ptr<CDevice>;
     static constexpr int kMaxMonitors = 64;
     static constexpr int kMaxCells = 81;
-    static constexpr int kMaxSequences = 64;
+    // Layouts of all monitors of one reply: 64 monitors with 16 each (a reply is at most
+    // 1 MiB, which bounds the memory they take).
+    static constexpr int kMaxSequences = 1024;
     static constexpr int kMaxNvs = 256;
     static constexpr int kMaxSites = 256;
     static constexpr int kMaxPositions = 81;

@@ -97,6 +97,16 @@ TEST(CMatrixConfig, DemoWallReadsMonitorsGridsSequencesAndDevices)
         group->FindLayout(QStringLiteral("{C0000000-0000-4000-8000-000000000001}"), &entrances));
     EXPECT_EQ(entrances->GetContent()->Devices.size(), 1u);
 
+    // "type" gives each NVR its family, and its channels take it over.
+    QStringList byFamily;
+    for (const auto& entry : config.Devices()) {
+        byFamily << QStringLiteral("%1 %2").arg(entry->GetName()).arg(entry->GetNVRFamily());
+        for (CSiteInfo* channel : WallCameras(entry.get()))
+            EXPECT_EQ(channel->GetNVRFamily(), entry->GetNVRFamily())
+                << channel->GetName().toStdString();
+    }
+    EXPECT_EQ(byFamily, (QStringList { "VU-RAD Main 2", "S-NVR East 4" }));
+
     CDevice* gate = nullptr;
     ASSERT_TRUE(config.FindDevice(kGate, gate));
     EXPECT_EQ(gate->GetName(), QStringLiteral("Gate"));
