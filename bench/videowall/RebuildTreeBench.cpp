@@ -115,7 +115,8 @@ void BM_RebuildTree(benchmark::State& state)
         pane.RebuildTree();
     const int items = Count(pane.Tree());
     if (items != kItems)
-        state.SkipWithError("the tree does not have the stated shape");
+        state.SkipWithError(
+            ("the tree does not have the stated shape: " + std::to_string(items)).c_str());
     state.counters["items"] = items;
 }
 BENCHMARK(BM_RebuildTree)->Unit(benchmark::kMillisecond);
