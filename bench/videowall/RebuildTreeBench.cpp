@@ -1,7 +1,9 @@
 // Rebuilding the video-wall tree after a server reply: 4 servers x 16 monitors, each monitor
 // with 16 cameras and a group of 8 layouts (1,669 items with the root and the servers), beside
 // a plain QTreeWidget fill of the same texts and shape. A rebuild runs on the UI thread after every
-// configuration reply, so it has to stay well inside the 20 ms period of the image pump.
+// configuration reply, so it has to stay well inside the 20 ms period of the image pump. Figures
+// in docs/videowall-bench.md (15 December, six loaded cores: rebuild 4.80 ms CPU, plain fill
+// 3.47 ms, 1,669 items each).
 #include "videowall/MatrixConfig.h"
 #include "videowall/MatrixDeviceDlg.h"
 #include "videowall/MatrixDeviceList.h"
