@@ -8,6 +8,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -20,6 +24,9 @@ namespace {
 std::mutex g_hookMutex;
 CFrameDecoder::OpenHook g_openHook;
 vyra::Clock* g_clock = nullptr;
+
+// Room after the last row: swscale's vector code may store a few bytes past a row's end.
+constexpr size_t kSwsSlack = 64;
 
 vyra::CriticalSection& CodecMutex()
 {
@@ -71,6 +78,7 @@ struct CFrameDecoder::Private {
     SwsContext* swsBgr = nullptr; // to BGR24, snapshots
     std::vector<uint8_t> input; // the JPEG with FFmpeg's zero padding
     std::vector<uint8_t> pixels; // the kept picture; only grows
+    std::vector<uint8_t> bgrRows; // top-down BGR24 rows before the flip into the caller's buffer
     QImage image;
     const uint8_t* imageBits = nullptr;
 
@@ -208,7 +216,7 @@ bool CFrameDecoder::Decode(const uint8_t* data, int size)
         return false;
     }
     const int stride = f->width * 4;
-    const size_t bytes = size_t(stride) * size_t(f->height);
+    const size_t bytes = size_t(stride) * size_t(f->height) + kSwsSlack;
     if (d->pixels.size() < bytes)
         d->pixels.resize(bytes);
     uint8_t* dst[4] = { d->pixels.data(), nullptr, nullptr, nullptr };
@@ -264,10 +272,19 @@ int CFrameDecoder::DecodeBgr24BottomUp(
         av_frame_unref(d->decoded);
         return -1;
     }
-    // Bottom row first: start at the last row and walk up.
-    uint8_t* dst[4] = { out + size_t(h - 1) * size_t(w) * 3, nullptr, nullptr, nullptr };
-    int dstStride[4] = { -w * 3, 0, 0, 0 };
+    // swscale's vector code reads and writes a little past a row, so it converts into our own
+    // padded rows; the caller's buffer is then filled bottom row first.
+    const size_t row = size_t(w) * 3;
+    const int scratchStride = int((row + 63) & ~size_t(63));
+    const size_t scratchBytes = size_t(scratchStride) * size_t(h) + kSwsSlack;
+    if (d->bgrRows.size() < scratchBytes)
+        d->bgrRows.resize(scratchBytes);
+    uint8_t* dst[4] = { d->bgrRows.data(), nullptr, nullptr, nullptr };
+    int dstStride[4] = { scratchStride, 0, 0, 0 };
     sws_scale(d->swsBgr, f->data, f->linesize, 0, h, dst, dstStride);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out + size_t(h - 1 - y) * row,
+            d->bgrRows.data() + size_t(y) * size_t(scratchStride), row);
     *width = w;
     *height = h;
     av_frame_unref(d->decoded);
@@ -285,10 +302,48 @@ int CFrameDecoder::ChooseLowres(int frameWidth, int frameHeight, int needWidth, 
 }
 
 struct CRowConverter::Private {
-    SwsContext* sws = nullptr;
-    std::vector<uint8_t> pixels; // only grows
-    ~Private() { sws_freeContext(sws); }
+    std::vector<uint32_t> pixels; // only grows
 };
+
+namespace {
+
+// One row of BGR24 into 0xffRRGGBB words. Reads exactly width x 3 bytes.
+void BgrRowScalar(const uint8_t* s, uint32_t* d, int width)
+{
+    for (int x = 0; x < width; ++x, s += 3)
+        d[x] = 0xff000000u | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | uint32_t(s[0]);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Four pixels per shuffle. A 16-byte load covers 5 1/3 pixels, so the vector loop stops while
+// at least 16 bytes of the row remain and the scalar loop finishes the row.
+__attribute__((target("ssse3"))) void BgrRowSsse3(const uint8_t* s, uint32_t* d, int width)
+{
+    const __m128i shuffle = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+    int x = 0;
+    for (; width - x >= 6; x += 4, s += 12) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(d + x), _mm_or_si128(_mm_shuffle_epi8(in, shuffle), alpha));
+    }
+    BgrRowScalar(s, d + x, width - x);
+}
+
+using RowFn = void (*)(const uint8_t*, uint32_t*, int);
+RowFn PickRowFn()
+{
+    return __builtin_cpu_supports("ssse3") ? BgrRowSsse3 : BgrRowScalar;
+}
+#else
+using RowFn = void (*)(const uint8_t*, uint32_t*, int);
+RowFn PickRowFn()
+{
+    return BgrRowScalar;
+}
+#endif
+
+} // namespace
 
 CRowConverter::CRowConverter()
     : d(std::make_unique<Private>())
@@ -301,20 +356,16 @@ bool CRowConverter::Convert(const uint8_t* rows, int w, int h)
 {
     if (!rows || w <= 0 || h <= 0)
         return false;
-    d->sws = sws_getCachedContext(d->sws, w, h, AV_PIX_FMT_BGR24, w, h, AV_PIX_FMT_BGRA, SWS_POINT,
-        nullptr, nullptr, nullptr);
-    if (!d->sws)
-        return false;
-    const size_t bytes = size_t(w) * size_t(h) * 4;
-    if (d->pixels.size() < bytes)
-        d->pixels.resize(bytes);
-    // The last row in memory is the top of the picture: read upwards.
-    const uint8_t* src[4] = { rows + size_t(h - 1) * size_t(w) * 3, nullptr, nullptr, nullptr };
-    const int srcStride[4] = { -w * 3, 0, 0, 0 };
-    uint8_t* dst[4] = { d->pixels.data(), nullptr, nullptr, nullptr };
-    const int dstStride[4] = { w * 4, 0, 0, 0 };
-    sws_scale(d->sws, src, srcStride, 0, h, dst, dstStride);
-    if (m_image.constBits() != d->pixels.data() || m_image.width() != w || m_image.height() != h)
-        m_image = QImage(d->pixels.data(), w, h, w * 4, QImage::Format_RGB32);
+    static const RowFn convertRow = PickRowFn();
+    const size_t pixels = size_t(w) * size_t(h);
+    if (d->pixels.size() < pixels)
+        d->pixels.resize(pixels);
+    const size_t row = size_t(w) * 3;
+    // The last row in memory is the top of the picture.
+    for (int y = 0; y < h; ++y)
+        convertRow(rows + size_t(h - 1 - y) * row, d->pixels.data() + size_t(y) * size_t(w), w);
+    auto* bits = reinterpret_cast<uchar*>(d->pixels.data());
+    if (m_image.constBits() != bits || m_image.width() != w || m_image.height() != h)
+        m_image = QImage(bits, w, h, w * 4, QImage::Format_RGB32);
     return true;
 }

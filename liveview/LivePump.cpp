@@ -152,8 +152,9 @@ QString CLivePump::FrameTimeText(int64_t t, int frameState, bool localTime, cons
         t = now.toSecsSinceEpoch();
     if (frameState & 1)
         t += 3600;
-    const QDateTime when = localTime ? QDateTime::fromSecsSinceEpoch(t)
-                                     : QDateTime::fromSecsSinceEpoch(t, QTimeZone::utc());
+    static const QTimeZone utc = QTimeZone::utc();
+    const QDateTime when
+        = localTime ? QDateTime::fromSecsSinceEpoch(t) : QDateTime::fromSecsSinceEpoch(t, utc);
     return when.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 

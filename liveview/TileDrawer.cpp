@@ -15,6 +15,21 @@ const QColor CTileDrawer::kTextColour(255, 204, 102);
 const QColor CTileDrawer::kAlertColour(255, 0, 0);
 const QColor CTileDrawer::kZoomColour(0, 255, 0);
 
+namespace {
+
+// Pens made once: setPen(QColor) builds a new pen on every call, and every tile draw sets two.
+const QPen& PenOf(const QColor& colour)
+{
+    static const QPen text(CTileDrawer::kTextColour);
+    static const QPen alert(CTileDrawer::kAlertColour);
+    static const QPen zoom(CTileDrawer::kZoomColour);
+    if (colour == CTileDrawer::kTextColour)
+        return text;
+    return colour == CTileDrawer::kZoomColour ? zoom : alert;
+}
+
+} // namespace
+
 OsdFontSize GetOsdFontSize(int w, int h, bool full)
 {
     if (w > 1288)
@@ -200,7 +215,7 @@ void CTileDrawer::DrawViewer(
     if (width == 0 || height == 0) {
         if (!tile.IsStreamConnected()) {
             p.setFont(FontFor(fs));
-            p.setPen(kAlertColour);
+            p.setPen(PenOf(kAlertColour));
             if (tile.IsOSDNameEnabled())
                 p.drawText(
                     QRect(image.x() + 5, image.y() + 3, image.width() - 15, image.height() - 3),
@@ -255,7 +270,7 @@ void CTileDrawer::DrawViewer(
     // Texts.
     const QFont& font = FontFor(fs);
     p.setFont(font);
-    p.setPen(tile.IsStreamConnected() ? kTextColour : kAlertColour);
+    p.setPen(PenOf(tile.IsStreamConnected() ? kTextColour : kAlertColour));
     TileTexts& texts = TextsOf(tile, fs);
     const QPoint namePos(image.x() + 5, image.y() + 3);
     const bool showName = tile.IsOSDNameEnabled();
@@ -274,13 +289,13 @@ void CTileDrawer::DrawViewer(
             y = image.y() + (both ? 39 : 30);
         else
             y = image.y() + fs.Height + (both ? 14 : 5);
-        p.setPen(kZoomColour);
+        p.setPen(PenOf(kZoomColour));
         p.drawText(QRect(image.x() + 5, y, std::max(image.width() - 5, 1), 200),
             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
             QStringLiteral("Zoom X%1").arg(d.ZoomFactor));
     }
     if (tile.WasConnected()) {
-        p.setPen(kAlertColour);
+        p.setPen(PenOf(kAlertColour));
         DrawCentred(p, image, m_reconnecting, fs);
     }
     p.end();
@@ -313,7 +328,7 @@ void CTileDrawer::DrawConnecting(CViewerInfo& tile)
     }
     const OsdFontSize fs = GetOsdFontSize(W, H, m_view.fullScreen);
     p.setFont(FontFor(fs));
-    p.setPen(kAlertColour);
+    p.setPen(PenOf(kAlertColour));
     if (tile.IsOSDNameEnabled()) {
         TileTexts& texts = TextsOf(tile, fs);
         p.drawStaticText(QPoint(image.x() + 5, image.y() + 3), texts.nameText);

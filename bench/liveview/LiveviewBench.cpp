@@ -23,6 +23,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -35,11 +37,25 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-// Allocations are counted to find the steady-state allocations of a displayed frame.
+// Allocations are counted to find the steady-state allocations of a displayed frame. The
+// simulator's frame producers (threads named "sim-producer") stand in for the engine and are
+// counted apart, so g_allocations is the client's own figure.
 static std::atomic<long long> g_allocations { 0 };
+static std::atomic<long long> g_producerAllocations { 0 };
+static bool IsProducerThread()
+{
+    thread_local int kind = -1;
+    if (kind < 0) {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        kind = std::strcmp(name, "sim-producer") == 0 ? 1 : 0;
+    }
+    return kind == 1;
+}
 void* operator new(size_t n)
 {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    (IsProducerThread() ? g_producerAllocations : g_allocations)
+        .fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();
@@ -233,7 +249,7 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
     host.cells = n * n;
     CLivePump pump(devices, viewers, &host);
     std::vector<double> ms;
-    long long frames = 0, allocations = 0;
+    long long frames = 0, allocations = 0, producerAllocations = 0;
     const long long replacedBefore = vyrasim::SimControl::FramesReplacedUnread();
     for (auto _ : state) {
         // Warm-up: decoders open, buffers grow, producers fill their loops.
@@ -245,6 +261,7 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
         }
         const long long framesBefore = pump.Stats().framesDecoded + pump.Stats().rowFrames;
         const long long allocBefore = g_allocations.load();
+        const long long producerBefore = g_producerAllocations.load();
         QElapsedTimer all;
         all.start();
         QElapsedTimer t;
@@ -258,6 +275,7 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
         }
         frames = pump.Stats().framesDecoded + pump.Stats().rowFrames - framesBefore;
         allocations = g_allocations.load() - allocBefore;
+        producerAllocations = g_producerAllocations.load() - producerBefore;
     }
     std::sort(ms.begin(), ms.end());
     auto at = [&](double q) { return ms.empty() ? 0.0 : ms[size_t(q * double(ms.size() - 1))]; };
@@ -266,6 +284,8 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
     state.counters["max_ms"] = ms.empty() ? 0.0 : ms.back();
     state.counters["frames_per_s"] = double(frames) / 5.0;
     state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0.0;
+    state.counters["sim_allocs_per_frame"]
+        = frames ? double(producerAllocations) / double(frames) : 0.0;
     state.counters["replaced_unread"]
         = double(vyrasim::SimControl::FramesReplacedUnread() - replacedBefore);
     state.counters["pool_workers"] = pump.PoolWorkers();

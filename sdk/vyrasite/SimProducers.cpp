@@ -1,5 +1,7 @@
 #include "sdk/vyrasite/SimProducers.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -52,6 +54,8 @@ ProducedFrame Producers::Latest(
 
 void Producers::Run(Producer& p)
 {
+    // Named so that profiles and the benchmarks can tell the simulator's own work apart.
+    pthread_setname_np(pthread_self(), "sim-producer");
     std::vector<std::shared_ptr<const SimFrame>> loop;
     size_t loopLength = size_t(2 * p.fps);
     const int64_t start = SteadyMs();

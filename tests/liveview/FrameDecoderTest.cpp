@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -135,4 +136,32 @@ TEST_F(FrameDecoderTest, LowresFollowsTheLargestPicture)
     for (const Case& c : cases)
         EXPECT_EQ(CFrameDecoder::ChooseLowres(c.fw, c.fh, c.nw, c.nh), c.k)
             << c.fw << "x" << c.fh << " for " << c.nw << "x" << c.nh;
+}
+
+// Widths around the converter's four-pixel steps, on buffers of exactly the picture's size so
+// that a read past the last row shows under the address checker.
+TEST(RowConverterTest, BottomUpRowsBecomeTopDownWordsForAnyWidth)
+{
+    CRowConverter rows;
+    for (const int w : { 1, 2, 5, 6, 7, 9, 17, 1281 }) {
+        for (const int h : { 1, 3 }) {
+            std::vector<uint8_t> in(size_t(w) * size_t(h) * 3);
+            for (size_t i = 0; i < in.size(); ++i)
+                in[i] = uint8_t(i * 7 + 3);
+            ASSERT_TRUE(rows.Convert(in.data(), w, h)) << w << "x" << h;
+            const QImage& img = rows.Image();
+            ASSERT_EQ(img.size(), QSize(w, h));
+            ASSERT_EQ(img.format(), QImage::Format_RGB32);
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* src = in.data() + size_t(h - 1 - y) * size_t(w) * 3;
+                const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+                for (int x = 0; x < w; ++x) {
+                    const QRgb want = qRgb(src[x * 3 + 2], src[x * 3 + 1], src[x * 3]);
+                    ASSERT_EQ(line[x], want) << w << "x" << h << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(rows.Convert(nullptr, 4, 4));
+    EXPECT_FALSE(rows.Convert(reinterpret_cast<const uint8_t*>("abc"), 0, 1));
 }

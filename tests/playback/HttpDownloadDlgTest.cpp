@@ -152,7 +152,8 @@ TEST_F(DownloadTest, TransfersTable)
 
 TEST_F(DownloadTest, CancelMidBodyLeavesNoFile)
 {
-    vyra::HttpScript slow = vyra::HttpScript::Text(Body(400000));
+    // About 40 s of body: the cancel comes long before the end even under a thread checker.
+    vyra::HttpScript slow = vyra::HttpScript::Text(Body(4000000));
     slow.chunkBytes = 2000;
     slow.chunkDelayMs = 20;
     server.SetRoute("/slow/clip.avi", slow);

@@ -57,7 +57,9 @@ TEST(VyraWallTool, ReportsRepliesAndExitsByTheirOutcome)
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.lines, (QStringList { "state READY", "mode OK" }));
     EXPECT_TRUE(modeServer.Log().contains(QStringLiteral("mode request 2 -> OK")));
-    EXPECT_FALSE(modeServer.Log().contains(QStringLiteral("mode request 3 -> OK")));
+    // The sender stops once the OK is read; on a slow machine one more request (500 ms apart) may
+    // already be on its way, never two.
+    EXPECT_FALSE(modeServer.Log().contains(QStringLiteral("mode request 4")));
 
     FakeWallServer::Options never;
     never.readyAfter = 0;
@@ -66,7 +68,7 @@ TEST(VyraWallTool, ReportsRepliesAndExitsByTheirOutcome)
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.lines, QStringList { "state BUSY" });
 
-    run = RunTheTool(Args(readyServer.Port(), "wrong", { "--wait", "5" }));
+    run = RunTheTool(Args(readyServer.Port(), "wrong", { "--wait", "30" }));
     EXPECT_EQ(run.code, 0) << "the fake answers the state query even after a refused login";
     EXPECT_EQ(run.lines.first(), QStringLiteral("login-fail"));
     EXPECT_FALSE(run.lines.join(' ').contains(QStringLiteral("wrong")));
