@@ -1,5 +1,6 @@
 #include "emap/EMapPanel.h"
 
+#include "controls/LabelEditDelegate.h"
 #include "devices/DeviceManager.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapManager.h"
@@ -11,10 +12,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QStyledItemDelegate>
 
 namespace vyra {
 
@@ -25,35 +24,6 @@ constexpr int kImageRole = Qt::UserRole + 1;
 class CEMapTreeItem : public QTreeWidgetItem {
 public:
     std::unique_ptr<EMAP_TREE_ITEM> data;
-};
-
-// Renames are limited to 20 characters and go through the panel's rule, never straight into
-// the item.
-class LabelDelegate : public QStyledItemDelegate {
-public:
-    explicit LabelDelegate(CEMapPanel* panel)
-        : QStyledItemDelegate(panel)
-        , m_panel(panel)
-    {
-    }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-        const QModelIndex& index) const override
-    {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setMaxLength(CEMapPanel::kMaxLabel);
-        return editor;
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
-    {
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        QTreeWidgetItem* item = m_panel->itemFromIndex(index);
-        if (line && item)
-            m_panel->OnEndLabelEdit(item, line->text());
-    }
-
-private:
-    CEMapPanel* m_panel;
 };
 
 QIcon StripIcon(int image)
@@ -71,11 +41,10 @@ CEMapPanel::CEMapPanel(IEMapUiHost* host, QWidget* parent)
     , m_host(host)
 {
     setObjectName(QStringLiteral("1039"));
-    setHeaderHidden(true);
-    setIconSize(QSize(32, 32));
     setRootIsDecorated(true);
-    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    setItemDelegate(new LabelDelegate(this));
+    // Renames go through the panel's rule, never straight into the item.
+    CLabelEditDelegate::SetUpTree(this, kMaxLabel,
+        [this](QTreeWidgetItem* item, const QString& text) { OnEndLabelEdit(item, text); });
     connect(this, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
             if (!m_bFilling)

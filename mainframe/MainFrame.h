@@ -262,7 +262,9 @@ public:
     void ShowModeGroup(bool on) override;
     void ShowMonitorsGroup(bool on) override;
     void EnableWallDisplayModeGroup(bool on) override { EnableDisplayModeGroup(on); }
-    void EnableWallDevicePane(bool on) override { EnableDevicePane(on ? 1 : 0); }
+    void EnableDevicePane(bool on) override { EnableDevicePane(on ? 1 : 0); }
+    // Pane 322 "Video Wall Device" and its page.
+    void EnableWallDevicePane(bool on) override;
     void EnableSequenceCombo(bool on) override;
     void EnableLayoutCombo(bool on) override;
     void EnableIntervalEdit(bool on) override;

@@ -123,6 +123,11 @@ CMatrixDeviceDlg* CMainFrame::WallPane() const
     return m_wallPane.data();
 }
 
+void CMainFrame::EnableWallDevicePane(bool on)
+{
+    EnablePane(kPaneVideoWall, on ? 1 : 0);
+}
+
 CMatrixDeviceDlg* CMainFrame::ShowWallPane()
 {
     if (!m_wallPane && !Document())
@@ -293,8 +298,11 @@ void CMainFrame::OnDirectConnection()
     m_ribbon->SetChecked(cmd::kDirectConnection, on);
     EnableDirectConnectionCheck(false);
     SetSelectedMediaSource(on);
+    // The tree stays still while the wait runs events: its selection names the server.
+    EnableWallDevicePane(false);
     const bool ready
         = SendServerQuery(server, QString::fromLatin1(WallProtocol::kQueryServerState), true);
+    EnableWallDevicePane(true);
     // The wait pumped: the server may be gone, its link lost, or READY never came.
     CMatrixInfo* again = nullptr;
     CMatrixDeviceList* servers = WallServers();

@@ -295,6 +295,10 @@ long CMatrixConfig::ParseReply(const QString& xml)
                     continue;
                 auto* nvr = static_cast<CNVSInfo*>(entry.get());
                 nvr->LoadSiteXml(Wrap(nvs));
+                // The entry reader marks every NVR of the second family; the wall's "type"
+                // says which it is, and its channels (read next) take the family over. Rows
+                // sent back to the wall carry it again as their "type".
+                nvr->SetNVRFamily(type == 4 ? 4 : 2);
                 nvr->LoadSitesXml(Wrap(nvs), false);
             } else {
                 entry = CreateDevice(1, QStringLiteral("Mollavex"), id);

@@ -47,10 +47,14 @@ public:
     using DevicePtr = std::shared_ptr<CDevice>;
     static constexpr int kMaxMonitors = 64;
     static constexpr int kMaxCells = 81;
-    static constexpr int kMaxSequences = 64;
-    static constexpr int kMaxNvs = 256;
-    static constexpr int kMaxSites = 256;
-    static constexpr int kMaxPositions = 81;
+    // Layouts of all monitors of one reply: 64 monitors with 16 each (a reply is at most
+    // 1 MiB, which bounds the memory they take).
+    static constexpr int kMaxSequences = 1024;
+    // Devices, cameras and cell bindings of one "Devices" list: at most one for every cell of
+    // every monitor.
+    static constexpr int kMaxNvs = kMaxMonitors * kMaxCells;
+    static constexpr int kMaxSites = kMaxMonitors * kMaxCells;
+    static constexpr int kMaxPositions = kMaxMonitors * kMaxCells;
     static constexpr int kMaxRemoves = 256;
 
     CMatrixConfig() = default;

@@ -145,9 +145,9 @@ void CMatrixDeviceDlg::RebuildTree()
                 const QString text = nvr
                     ? QStringLiteral("%1(%2)").arg(channel->GetName(), device->GetName())
                     : channel->GetName();
-                int image = 3;
-                if (channel->IsConnected())
-                    image = device->GetNVRFamily() == 4 ? 7 : 5;
+                // A channel belongs to its NVR's family; a direct camera to none of the two.
+                const int image = CMatrixPanel::CameraImage(
+                    channel->IsConnected(), nvr ? device->GetNVRFamily() : channel->GetNVRFamily());
                 auto info = MonitorRecord(*server, monitor, CMatrixItemInfo::Camera);
                 info->deviceKey = device->GetID();
                 info->deviceName = device->GetName();
@@ -339,24 +339,29 @@ void CMatrixDeviceDlg::DisableWallControls()
     h.EnableMonitorCombo(false, true);
     h.EnableDisconnectButton(false);
     h.EnableResetButton(false);
-    h.EnableWallDevicePane(false);
+    h.EnableDevicePane(false);
     h.EnableWallDisplayModeGroup(false);
     h.EnableDirectConnectionCheck(false);
     h.EnableIdentifyButton(false);
     h.EnableModeButtons(false);
 }
 
+void CMatrixDeviceDlg::ShowConnectDialog()
+{
+    const QString caption = StringTable::Load(kConnectCaption);
+    m_connectDlg->setWindowTitle(
+        caption.isEmpty() ? QStringLiteral("Connect Video Wall") : caption);
+    m_connectDlg->show();
+    if (QWidget* top = window())
+        m_connectDlg->move(top->geometry().center() - m_connectDlg->rect().center());
+    m_connectDlg->raise();
+}
+
 int CMatrixDeviceDlg::OnConnect()
 {
     const CMatrixItemInfo* info = SelectedInfo();
     if (!info) {
-        m_connectDlg->setWindowTitle(StringTable::Load(kConnectCaption).isEmpty()
-                ? QStringLiteral("Connect Video Wall")
-                : StringTable::Load(kConnectCaption));
-        m_connectDlg->show();
-        if (QWidget* top = window())
-            m_connectDlg->move(top->geometry().center() - m_connectDlg->rect().center());
-        m_connectDlg->raise();
+        ShowConnectDialog();
         return 1;
     }
     const QString id = info->serverId;
@@ -373,7 +378,7 @@ int CMatrixDeviceDlg::OnConnect()
             h.EnableModeButtons(true);
             h.ShowModeGroup(true);
             h.EnableWallDisplayModeGroup(true);
-            h.EnableWallDevicePane(true);
+            h.EnableDevicePane(true);
             h.FillWallMonitors(server);
         }
     }

@@ -52,6 +52,9 @@ public:
     // The selected item's record; null for none or the root.
     CMatrixItemInfo* SelectedInfo() const;
 
+    // "Connect Video Wall", centred on the main window; where a new server is entered.
+    void ShowConnectDialog();
+
     // ---- commands on the selected item
     int OnConnect();
     bool OnDisconnect();

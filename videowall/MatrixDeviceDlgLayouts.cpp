@@ -135,6 +135,8 @@ int CMatrixDeviceDlg::DeleteSelectedLayouts()
     vyra::Trace(QStringLiteral(
         "====(Start) Delete Matrix Sequence Multi-Layouts Show ProgressDlg()====\r\n"));
     const CProgressBarDlg::Handle box = CProgressBarDlg::Start(nullptr);
+    // The box is not modal: the pane takes no input until the deletion is done.
+    m_host->EnableWallDevicePane(false);
     vyra::PumpMessages(100);
     Remembered remembered;
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -157,6 +159,7 @@ int CMatrixDeviceDlg::DeleteSelectedLayouts()
         ReselectItem(remembered.serverId, remembered.kind, remembered.groupKind, remembered.key);
     vyra::Trace(QStringLiteral(
         "====(Done) Delete Matrix Sequence Multi-Layouts Stop ProgressDlg()====\r\n"));
+    m_host->EnableWallDevicePane(true);
     box.SetDone();
     vyra::PumpMessages(100);
     return 1;

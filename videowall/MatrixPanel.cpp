@@ -1,5 +1,6 @@
 #include "videowall/MatrixPanel.h"
 
+#include "controls/LabelEditDelegate.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/StringTable.h"
 #include "videowall/MatrixConfig.h"
@@ -8,11 +9,9 @@
 #include "videowall/WallSelection.h"
 
 #include <QContextMenuEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
 
 namespace {
 
@@ -20,34 +19,6 @@ using vyra::StringTable;
 
 constexpr int kIdentifyAll = 432; // "Identify all Monitors"
 constexpr int kIdentify = 433; // "Identify"
-
-// The in-place editor: at most 20 characters; the panel decides whether the text is taken.
-class LabelDelegate : public QStyledItemDelegate {
-public:
-    explicit LabelDelegate(CMatrixPanel* panel)
-        : QStyledItemDelegate(panel)
-        , m_panel(panel)
-    {
-    }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-        const QModelIndex& index) const override
-    {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setMaxLength(CMatrixPanel::kMaxLabel);
-        return editor;
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
-    {
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        QTreeWidgetItem* item = m_panel->itemFromIndex(index);
-        if (line && item)
-            m_panel->EndLabelEdit(item, line->text());
-    }
-
-private:
-    CMatrixPanel* m_panel;
-};
 
 void Paint(QPixmap& pixmap, int image)
 {
@@ -119,12 +90,10 @@ CMatrixPanel::CMatrixPanel(IWallHost* host, QWidget* parent)
     : QTreeWidget(parent)
     , m_host(host)
 {
-    setHeaderHidden(true);
     setColumnCount(1);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setIconSize(QSize(32, 32));
-    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    setItemDelegate(new LabelDelegate(this));
+    CLabelEditDelegate::SetUpTree(this, kMaxLabel,
+        [this](QTreeWidgetItem* item, const QString& text) { EndLabelEdit(item, text); });
     connect(this, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnSelectionChanged(current); });
 }
@@ -361,7 +330,7 @@ bool CMatrixPanel::ApplySelection(
     set(out.modesGroupVisible, [&](bool on) { h.ShowModeGroup(on); });
     set(out.monitorsGroupVisible, [&](bool on) { h.ShowMonitorsGroup(on); });
     set(out.displayMode, [&](bool on) { h.EnableWallDisplayModeGroup(on); });
-    set(out.devicePane, [&](bool on) { h.EnableWallDevicePane(on); });
+    set(out.devicePane, [&](bool on) { h.EnableDevicePane(on); });
     if (out.identifyText) {
         h.SetIdentifyText(*out.identifyText == WallSelection::IdentifyText::OneMonitor
                 ? StringTable::Load(kIdentify) + QLatin1Char('-') + name

@@ -47,6 +47,12 @@ public:
     void SetImage(QTreeWidgetItem* item, int image);
     // The icon of an image index of the tree's artwork (0..10).
     static QIcon Artwork(int image);
+    // A camera item's image: 7 for a playing channel of the second NVR family (4), 5 for any
+    // other playing camera, 3 (the closed server's) when its channel is not connected.
+    static int CameraImage(bool connected, int family)
+    {
+        return !connected ? 3 : family == 4 ? 7 : 5;
+    }
     QTreeWidgetItem* Root() const { return topLevelItemCount() ? topLevelItem(0) : nullptr; }
     CMatrixTreeItem* AddItem(QTreeWidgetItem* parent, const QString& text, int image,
         std::unique_ptr<CMatrixItemInfo> info);

@@ -27,6 +27,9 @@ public:
     virtual void ShowModeGroup(bool) { } // 336 "Monitor Settings"
     virtual void ShowMonitorsGroup(bool) { } // 431 "Available Monitors"
     virtual void EnableWallDisplayModeGroup(bool) { }
+    virtual void EnableDevicePane(bool) { } // 127, the device tab's pane
+    // Pane 322 (this pane) and its page: off while a command on the tree waits pumping, so no
+    // second command starts from the tree meanwhile.
     virtual void EnableWallDevicePane(bool) { }
     virtual void EnableSequenceCombo(bool) { }
     virtual void EnableLayoutCombo(bool) { }

@@ -1,7 +1,9 @@
 // Rebuilding the video-wall tree after a server reply: 4 servers x 16 monitors, each monitor
-// with 16 cameras and a group of 8 layouts (1,664 items), beside a plain QTreeWidget fill of
-// the same texts. A rebuild runs on the UI thread after every configuration reply, so it has
-// to stay well inside the 20 ms period of the image pump.
+// with 16 cameras and a group of 8 layouts (1,669 items with the root and the servers), beside
+// a plain QTreeWidget fill of the same texts and shape. A rebuild runs on the UI thread after every
+// configuration reply, so it has to stay well inside the 20 ms period of the image pump. Figures
+// in docs/videowall-bench.md (15 December, six loaded cores: rebuild 4.80 ms CPU, plain fill
+// 3.47 ms, 1,669 items each).
 #include "videowall/MatrixConfig.h"
 #include "videowall/MatrixDeviceDlg.h"
 #include "videowall/MatrixDeviceList.h"
@@ -48,24 +50,40 @@ QString Reply(int server)
                      .arg(Guid('C', m, l));
         x += QStringLiteral("</Sequences></Monitor>");
     }
-    x += QStringLiteral("</Monitors><Devices><NVS type=\"2\" dis=\"NVR\" ip=\"10.0.0.1\" "
-                        "port=\"1095\" Account=\"a\" Password=\"\" mac=\"m\" id=\"%1\" "
-                        "model=\"MollNVRLV\">")
-             .arg(Guid('D', server, 0));
+    // One NVR per camera: the tree shows an NVR entry as one item (its first channel), so
+    // each of a monitor's 16 cameras is its own wall device, as a wall lists them.
+    x += QStringLiteral("</Monitors><Devices>");
     for (int m = 0; m < kMonitors; ++m)
         for (int c = 0; c < kCameras; ++c)
-            x += QStringLiteral("<SITE dis=\"Camera %1-%2\" id=\"%3\" ip=\"10.0.1.1\" port=\"80\" "
-                                "ch=\"%4\" streammode=\"0\" directly_connect=\"0\">"
-                                "<Position MonitorGUID=\"%5\" CellID=\"%6\" IsSeq=\"0\" "
-                                "SeqGUID=\"\"/></SITE>")
+            x += QStringLiteral("<NVS type=\"2\" dis=\"NVR %1\" ip=\"10.0.%2.%3\" port=\"1095\" "
+                                "Account=\"a\" Password=\"\" mac=\"m\" id=\"%4\" "
+                                "model=\"MollNVRLV\">"
+                                "<SITE dis=\"Camera %5-%6\" id=\"%7\" ip=\"10.0.1.1\" port=\"80\" "
+                                "ch=\"1\" streammode=\"0\" directly_connect=\"0\">"
+                                "<Position MonitorGUID=\"%8\" CellID=\"%9\" IsSeq=\"0\" "
+                                "SeqGUID=\"\"/></SITE></NVS>")
+                     .arg(m * kCameras + c + 1)
+                     .arg(m + 1)
+                     .arg(c + 1)
+                     .arg(Guid('D', server, m * kCameras + c))
                      .arg(m + 1)
                      .arg(c + 1)
                      .arg(Guid('E', m, c))
-                     .arg((m * kCameras + c) % 256)
                      .arg(Guid('A', server, m))
                      .arg(c);
-    x += QStringLiteral("</NVS></Devices></VYRA_SERVER>");
+    x += QStringLiteral("</Devices></VYRA_SERVER>");
     return x;
+}
+
+// The root, the servers, and under each monitor its cameras and one group of layouts.
+constexpr int kItems = 1 + kServers + kServers * kMonitors * (1 + kCameras + 1 + kLayouts);
+
+int Count(QTreeWidget* tree)
+{
+    int items = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        ++items;
+    return items;
 }
 
 class Host : public IWallHost {
@@ -97,10 +115,10 @@ void BM_RebuildTree(benchmark::State& state)
     CMatrixDeviceDlg pane(&host, AddMatrixHooks {});
     for (auto _ : state)
         pane.RebuildTree();
-    int items = 0;
-    QTreeWidgetItemIterator it(pane.Tree());
-    for (; *it; ++it)
-        ++items;
+    const int items = Count(pane.Tree());
+    if (items != kItems)
+        state.SkipWithError(
+            ("the tree does not have the stated shape: " + std::to_string(items)).c_str());
     state.counters["items"] = items;
 }
 BENCHMARK(BM_RebuildTree)->Unit(benchmark::kMillisecond);
@@ -118,8 +136,11 @@ void BM_PlainTreeFill(benchmark::State& state)
                 auto* monitor
                     = new QTreeWidgetItem(server, { QStringLiteral("Monitor %1").arg(m + 1) });
                 for (int c = 0; c < kCameras; ++c)
-                    new QTreeWidgetItem(
-                        monitor, { QStringLiteral("Camera %1-%2(NVR)").arg(m + 1).arg(c + 1) });
+                    new QTreeWidgetItem(monitor,
+                        { QStringLiteral("Camera %1-%2(NVR %3)")
+                                .arg(m + 1)
+                                .arg(c + 1)
+                                .arg(m * kCameras + c + 1) });
                 auto* group = new QTreeWidgetItem(monitor, { QStringLiteral("Sequence Group") });
                 for (int l = 0; l < kLayouts; ++l)
                     new QTreeWidgetItem(group, { QStringLiteral("Layout %1").arg(l + 1) });
@@ -127,6 +148,7 @@ void BM_PlainTreeFill(benchmark::State& state)
         }
         tree.expandAll();
     }
+    state.counters["items"] = Count(&tree);
 }
 BENCHMARK(BM_PlainTreeFill)->Unit(benchmark::kMillisecond);
 

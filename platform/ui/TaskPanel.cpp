@@ -90,6 +90,14 @@ void TaskPanelGroup::SetVisible(bool on)
     Refresh();
 }
 
+void TaskPanelGroup::AddedToBody()
+{
+    // The panel's size counts the new item at once, not only once the posted layout requests
+    // have run: a dialog that sizes itself from the panel before it is shown sees the item.
+    m_body->updateGeometry();
+    m_frame->updateGeometry();
+}
+
 QWidget* TaskPanelGroup::AddLink(int id, const QString& caption, const QIcon& icon)
 {
     auto* link = new QToolButton(m_body);
@@ -104,6 +112,7 @@ QWidget* TaskPanelGroup::AddLink(int id, const QString& caption, const QIcon& ic
             emit m_panel->ItemClicked(id);
     });
     m_bodyLayout->addWidget(link, 0, Qt::AlignLeft);
+    AddedToBody();
     m_items.emplace_back(id, link);
     return link;
 }
@@ -115,6 +124,7 @@ QWidget* TaskPanelGroup::AddText(int id, const QString& caption)
     label->setTextFormat(Qt::PlainText); // device-supplied names are never markup
     label->setWordWrap(true);
     m_bodyLayout->addWidget(label);
+    AddedToBody();
     m_items.emplace_back(id, label);
     return label;
 }
@@ -127,6 +137,7 @@ QWidget* TaskPanelGroup::AddControl(QWidget* control, int id)
     if (id != 0)
         control->setObjectName(QString::number(id));
     m_bodyLayout->addWidget(control);
+    AddedToBody();
     m_items.emplace_back(id, control);
     return control;
 }

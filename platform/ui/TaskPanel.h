@@ -52,6 +52,8 @@ private:
     friend class TaskPanel;
     TaskPanelGroup(TaskPanel* panel, int id, const QString& caption, QWidget* parent);
     void Refresh();
+    // After an item joined the body: the sizes above it count it.
+    void AddedToBody();
 
     TaskPanel* m_panel;
     int m_id;

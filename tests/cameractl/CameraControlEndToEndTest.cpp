@@ -62,23 +62,6 @@ protected:
     }
 
     // The cell that shows the channel with this name.
-    CLiveviewView* CellOf(const QString& name) const
-    {
-        auto* grid = qobject_cast<CSplitterView*>(m_frame->CurrentView());
-        if (!grid)
-            return nullptr;
-        for (CCellPane* c : grid->CellsInReadingOrder()) {
-            auto* cell = qobject_cast<CLiveviewView*>(c);
-            CViewerInfo* tile = nullptr;
-            CDevice* device = nullptr;
-            if (cell && m_doc->GetViewerManager().FindByCellIndex(cell->GetCellIndex(), &tile)
-                && m_doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device)
-                && device->GetName() == name)
-                return cell;
-        }
-        return nullptr;
-    }
-
     static void Mouse(QWidget* w, QEvent::Type type)
     {
         const QPointF at(10, 10);

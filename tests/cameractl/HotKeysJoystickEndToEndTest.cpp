@@ -24,6 +24,7 @@
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/cameractl/PtzTestWorld.h"
+#include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
@@ -41,23 +42,16 @@ using namespace vyra;
 
 namespace {
 
-class HotKeysJoystickEndToEndTest : public ::testing::Test {
+class HotKeysJoystickEndToEndTest : public test::ClientFrameFixture {
 protected:
+    HotKeysJoystickEndToEndTest()
+        : ClientFrameFixture(QStringLiteral("keys-e2e"))
+    {
+    }
     void SetUp() override
     {
-        m_root = test::MakeTempDir(QStringLiteral("keys-e2e"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        vyrasim::SimControl::Reset();
-        vyrasim::SimControl::UseManualClock(1765700000000);
-        CDeviceClock::Set(&m_clock);
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        ClientFrameFixture::SetUp();
+        UseManualClocks();
         // Every snapshot gets a second of its own, so no file replaces another.
         CSnapshot::SetNowForTest([n = std::make_shared<int>(0)] {
             return QDateTime(QDate(2026, 12, 14), QTime(8, 0)).addSecs((*n)++);
@@ -66,58 +60,15 @@ protected:
     void TearDown() override
     {
         CSnapshot::SetNowForTest({});
-        m_frame.reset();
-        m_doc.reset();
-        CDeviceClock::Set(nullptr);
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        vyrasim::SimControl::Reset();
-        qunsetenv("VYRA_DOCUMENTS_DIR");
+        ClientFrameFixture::TearDown();
     }
 
     void Start()
     {
-        DemoSeedResult seeded;
-        QString error;
-        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-        m_frame->KillTimer(0);
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-        m_frame->KillTimer(0);
-        m_frame->resize(1400, 900);
-        m_frame->show();
+        StartDemo(QSize(1400, 900));
         m_frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
         Passes(3);
-    }
-
-    CLiveviewView* CellOf(const QString& name) const
-    {
-        auto* grid = qobject_cast<CSplitterView*>(m_frame->CurrentView());
-        if (!grid)
-            return nullptr;
-        for (CCellPane* c : grid->CellsInReadingOrder()) {
-            auto* cell = qobject_cast<CLiveviewView*>(c);
-            CViewerInfo* tile = nullptr;
-            CDevice* device = nullptr;
-            if (cell && m_doc->GetViewerManager().FindByCellIndex(cell->GetCellIndex(), &tile)
-                && m_doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device)
-                && device->GetName() == name)
-                return cell;
-        }
-        return nullptr;
-    }
-
-    void Passes(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            vyrasim::SimControl::AdvanceClock(40);
-            m_frame->LivePump()->Pass();
-        }
-        QApplication::processEvents();
     }
 
     // Runs passes until at least n tiles show pictures (a snapshot of every camera skips the
@@ -170,11 +121,6 @@ protected:
     {
         QTimer::singleShot(0, [act = std::move(act)] { act(QApplication::activeModalWidget()); });
     }
-
-    QString m_root;
-    vyra::ManualClock m_clock;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 } // namespace

@@ -1,21 +1,32 @@
 #pragma once
 // The start of the real main window and document for end-to-end tests: a private documents
-// folder, the "Kestrava"/"KEST-Client" brand, docking layouts in the test's folder, no settle
-// pause, a fresh simulator and one administrator signed in. Header only: the tests that use it
-// link the client (and the demo seeder when they start on the demo devices).
+// folder and user registry, the "Kestrava"/"KEST-Client" brand, docking layouts in the test's
+// folder, no settle pause, no remote playback program, a fresh simulator and one administrator
+// signed in. Header only: the tests that use it link the client (and the demo seeder when they
+// start on the demo devices).
 
 #include "accounts/UACManager.h"
 #include "app/VyraClientApp.h"
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceClock.h"
+#include "devices/DeviceManager.h"
 #include "liveview/LivePump.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/SplitterView.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/CommandIds.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/PlaybackProgram.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
+#include "playback/timesearch/TimeSearchDlg.h"
+#include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
+#include "settings/LoginDefaults.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
@@ -24,7 +35,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QSize>
+#include <QToolButton>
 
 #include <memory>
 #include <vector>
@@ -43,10 +56,12 @@ protected:
     {
         m_root = MakeTempDir(m_name);
         qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
+        qputenv("VYRA_REGISTRY_HKCU", (m_root + QStringLiteral("/user.ini")).toUtf8());
         g_szBrand = QStringLiteral("Kestrava");
         g_szProduct = QStringLiteral("KEST-Client");
         DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
         CVyraClientDoc::SetStartupSettleMs(0);
+        SetPlaybackProgramCheck([] { return false; });
         vyrasim::SimControl::Reset();
         g_AccountList.clear();
         g_AccountList.push_back(
@@ -55,12 +70,28 @@ protected:
     }
     void TearDown() override
     {
+        SetTraceSink({}); // a test's sink may hold what its body owned
         Stop();
         CDeviceClock::Set(nullptr);
         g_AccountList.clear();
         g_strCurrentUserID.clear();
+        g_bLoggedOut = 0;
         vyrasim::SimControl::Reset();
+        MessageBox::SetAutoAnswer(0);
+        SetPlaybackProgramCheck({});
         qunsetenv("VYRA_DOCUMENTS_DIR");
+        qunsetenv("VYRA_REGISTRY_HKCU");
+    }
+
+    // The built-in administrator, with the grade's rights, instead of the plain one.
+    static void SignInBuiltInAdministrator()
+    {
+        g_AccountList.clear();
+        g_bLoggedOut = 0;
+        auto admin = std::make_unique<CAccount>(DefaultAccountName(), QStringLiteral("root"), 0);
+        admin->ApplyGradeDefaults(0);
+        g_AccountList.push_back(std::move(admin));
+        g_UACManager.SetCurrentUser(DefaultAccountName());
     }
 
     // The document's data folder and a file in it.
@@ -140,11 +171,48 @@ protected:
                 out.push_back(qobject_cast<CLiveviewView*>(c));
         return out;
     }
+    // The grid's cell that shows the device named `name`.
+    CLiveviewView* CellOf(const QString& name) const
+    {
+        auto* grid = qobject_cast<CSplitterView*>(m_frame->CurrentView());
+        if (!grid)
+            return nullptr;
+        for (CCellPane* c : grid->CellsInReadingOrder()) {
+            auto* cell = qobject_cast<CLiveviewView*>(c);
+            CViewerInfo* tile = nullptr;
+            CDevice* device = nullptr;
+            if (cell && m_doc->GetViewerManager().FindByCellIndex(cell->GetCellIndex(), &tile)
+                && m_doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device)
+                && device->GetName() == name)
+                return cell;
+        }
+        return nullptr;
+    }
+
+    // The Playback tab's "Time Search" entry of the NVR named `nvr`, chosen as the operator
+    // chooses it: the dialog it opened, or nullptr when the button is off or has no such entry.
+    CTimeSearchDlg* OpenTimeSearch(const QString& nvr)
+    {
+        RibbonBar* ribbon = m_frame->GetRibbonBar();
+        if (!ribbon->SelectTab(kRibbonTabPlayback))
+            return nullptr;
+        auto* button = qobject_cast<QToolButton*>(ribbon->FindControl(cmd::kTimeSearch));
+        if (!button || !button->menu() || !ribbon->State(cmd::kTimeSearch).enabled)
+            return nullptr;
+        for (QAction* a : button->menu()->actions()) {
+            if (a->text() == nvr) {
+                a->trigger();
+                return m_frame->TimeSearchDialog();
+            }
+        }
+        return nullptr;
+    }
 
     // Closing as the frame does: a document of the test's own saves, then everything goes.
+    // A frame the test closed has saved already.
     void Stop()
     {
-        if (m_doc && m_frame)
+        if (m_doc && m_frame && !m_frame->IsClosing())
             m_doc->OnCloseDocument();
         m_frame.reset();
         m_doc.reset();

@@ -12,7 +12,6 @@
 #include "devices/SiteInfo.h"
 #include "liveview/LivePump.h"
 #include "liveview/ViewerManager.h"
-#include "mainframe/PlaybackProgram.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -47,24 +46,10 @@ protected:
     void SetUp() override
     {
         ClientFrameFixture::SetUp();
-        SetPlaybackProgramCheck([] { return false; });
         UseManualClocks();
         MessageBox::SetAutoAnswer(IDOK);
         MessageBox::ClearShownTexts();
-        // The built-in administrator, with the grade's rights, is the one signed in.
-        g_AccountList.clear();
-        g_bLoggedOut = 0;
-        auto admin = std::make_unique<CAccount>(DefaultAccountName(), QStringLiteral("root"), 0);
-        admin->ApplyGradeDefaults(0);
-        g_AccountList.push_back(std::move(admin));
-        g_UACManager.SetCurrentUser(DefaultAccountName());
-    }
-    void TearDown() override
-    {
-        ClientFrameFixture::TearDown();
-        g_bLoggedOut = 0;
-        MessageBox::SetAutoAnswer(0);
-        SetPlaybackProgramCheck({});
+        SignInBuiltInAdministrator();
     }
 
     void Start() { StartDemo(QSize(1400, 900)); }

@@ -3,30 +3,22 @@
 // everything before the devices go down.
 #include "mainframe/MainFrame.h"
 
-#include "accounts/UACManager.h"
-#include "app/VyraClientDoc.h"
-#include "devices/DeviceClock.h"
 #include "emap/EmapTreeDlg.h"
 #include "liveview/CellMenu.h"
 #include "liveview/CustomLayout.h"
 #include "liveview/LayoutCells.h"
 #include "liveview/LayoutDB.h"
-#include "liveview/LivePump.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/SplitterView.h"
-#include "liveview/ViewerManager.h"
-#include "mainframe/PlaybackProgram.h"
-#include "platform/core/Clock.h"
 #include "platform/core/Trace.h"
-#include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PropertySheet.h"
 #include "platform/ui/RibbonBar.h"
+#include "playback/timesearch/TimeSearchDlg.h"
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "settings/SettingsCipher.h"
-#include "tests/common/TestEnv.h"
-#include "tools/vyra-demo-seed/DemoSeed.h"
+#include "tests/common/ClientFrameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +26,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -42,97 +35,43 @@ using namespace vyra;
 
 namespace {
 
-class MainFrameDemoWorldTest : public ::testing::Test {
+class MainFrameDemoWorldTest : public test::ClientFrameFixture {
 protected:
+    MainFrameDemoWorldTest()
+        : ClientFrameFixture(QStringLiteral("close-e2e"))
+    {
+    }
     void SetUp() override
     {
-        m_root = test::MakeTempDir(QStringLiteral("close-e2e"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        qputenv("VYRA_REGISTRY_HKCU", (m_root + QStringLiteral("/user.ini")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        SetPlaybackProgramCheck([] { return false; });
-        vyrasim::SimControl::Reset();
-        vyrasim::SimControl::UseManualClock(1765700000000);
-        CDeviceClock::Set(&m_clock);
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        ClientFrameFixture::SetUp();
+        UseManualClocks();
     }
     void TearDown() override
     {
-        SetTraceSink({});
-        m_frame.reset();
-        m_doc.reset();
-        CDeviceClock::Set(nullptr);
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        vyrasim::SimControl::Reset();
-        MessageBox::SetAutoAnswer(0);
-        SetPlaybackProgramCheck({});
-        qunsetenv("VYRA_DOCUMENTS_DIR");
-        qunsetenv("VYRA_REGISTRY_HKCU");
+        ClientFrameFixture::TearDown();
         CsLock lock(g_csCustomLayouts);
         g_CustomLayouts.clear();
     }
 
     void Start()
     {
-        DemoSeedResult seeded;
-        QString error;
-        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-        m_frame->KillTimer(0);
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-        m_frame->KillTimer(0);
-        m_frame->resize(1400, 900);
-        m_frame->show();
+        StartDemo(QSize(1400, 900));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
         Passes(3);
     }
 
-    void Passes(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            vyrasim::SimControl::AdvanceClock(40);
-            m_frame->LivePump()->Pass();
-        }
-        QApplication::processEvents();
-    }
-
     CLiveviewView* FirstTileCell() const
     {
-        auto* grid = qobject_cast<CSplitterView*>(m_frame->CurrentView());
-        if (!grid)
-            return nullptr;
-        for (CCellPane* c : grid->CellsInReadingOrder()) {
-            auto* cell = qobject_cast<CLiveviewView*>(c);
+        for (CLiveviewView* cell : Cells())
             if (cell && !cell->GetViewerID().isEmpty())
                 return cell;
-        }
         return nullptr;
-    }
-
-    QString DataFile(const QString& name) const
-    {
-        return m_root + QStringLiteral("/Documents/Kestrava/KEST-Client/") + name;
     }
 
     QStringList Snapshots(const char* pattern) const
     {
         return QDir(m_frame->SnapshotFolder()).entryList({ QLatin1String(pattern) }, QDir::Files);
     }
-
-    QString m_root;
-    vyra::ManualClock m_clock;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 } // namespace
@@ -155,7 +94,7 @@ TEST_F(MainFrameDemoWorldTest, JpgChosenInTheSheetIsWhatTheNextSnapshotWrites)
     });
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kSettings));
     QByteArray setting;
-    ASSERT_TRUE(DecryptSettingsFileBytes(DataFile(QStringLiteral("setting.xml")), setting));
+    ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), setting));
     EXPECT_TRUE(setting.contains("Jpg=\"1\"")) << setting.constData();
 
     CLiveviewView* cell = FirstTileCell();
@@ -166,12 +105,19 @@ TEST_F(MainFrameDemoWorldTest, JpgChosenInTheSheetIsWhatTheNextSnapshotWrites)
     EXPECT_TRUE(Snapshots("*.bmp").isEmpty());
 }
 
-// Yes to the question: the settings, the tiles (with a rotation changed just before), the
-// docking layout and every user-defined layout are written; every device goes down after the
+// Yes to the question while a time search is open: the settings, the tiles (with a rotation
+// changed just before), the docking layout and every user-defined layout are written; the
+// time search goes before the pane arrangement is saved; every device goes down after the
 // document's save, and no timer runs once the devices start going.
 TEST_F(MainFrameDemoWorldTest, CloseWritesEverythingBeforeTheDevicesGoDown)
 {
     Start();
+    // The operator opens a time search and goes back to the live view, leaving it open.
+    const QPointer<CTimeSearchDlg> search = OpenTimeSearch(QStringLiteral("S-NVR East"));
+    ASSERT_TRUE(search && search->isVisible());
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabLiveview));
+    Passes(3);
+    ASSERT_TRUE(search && search->isVisible());
     CLiveviewView* cell = FirstTileCell();
     ASSERT_TRUE(cell);
     ASSERT_TRUE(cell->OnCellCommand(cellcmd::kRotate90));
@@ -183,19 +129,20 @@ TEST_F(MainFrameDemoWorldTest, CloseWritesEverythingBeforeTheDevicesGoDown)
         g_CustomLayouts.push_back(std::make_unique<CCustomLayout>(QStringLiteral("Six"),
             QStringLiteral("Six_0123456789ABcdef0123456789ABCDEF"), six, QStringLiteral("admin")));
     }
-    const QString settingFile = DataFile(QStringLiteral("setting.xml"));
-    const QString profileFile = DataFile(QStringLiteral("LastProfileInfo.xml"));
+    const QString settingFile = DataPath(QStringLiteral("setting.xml"));
+    const QString profileFile = DataPath(QStringLiteral("LastProfileInfo.xml"));
     const QString dockFile = m_root + QStringLiteral("/layouts/VyraLayout_201410.layout");
     for (const QString& f : { settingFile, profileFile, dockFile })
         QFile::remove(f);
 
-    // What each shutdown step found: the calls the engine had seen, the files written, and
-    // whether any timer still ran.
+    // What each shutdown step found: the calls the engine had seen, the files written,
+    // whether any timer still ran and whether the time search was still there.
     struct Seen {
         QString step;
         size_t calls;
         bool filesWritten;
         bool timerRunning;
+        bool timeSearchOpen;
     };
     std::vector<Seen> seen;
     vyrasim::SimControl::ClearCallLog();
@@ -206,8 +153,9 @@ TEST_F(MainFrameDemoWorldTest, CloseWritesEverythingBeforeTheDevicesGoDown)
         for (int id : { 0, 2, 8 })
             timer |= m_frame->IsTimerSet(id);
         seen.push_back({ line.mid(10).trimmed(), vyrasim::SimControl::CallLog().size(),
-            QFile::exists(settingFile) && QFile::exists(profileFile), timer });
+            QFile::exists(settingFile) && QFile::exists(profileFile), timer, !search.isNull() });
     });
+    const int connected = vyrasim::SimControl::ConnectionCount();
     MessageBox::SetAutoAnswer(IDYES);
     EXPECT_TRUE(m_frame->close());
     SetTraceSink({});
@@ -220,15 +168,38 @@ TEST_F(MainFrameDemoWorldTest, CloseWritesEverythingBeforeTheDevicesGoDown)
     ASSERT_NE(devices, seen.end());
     EXPECT_TRUE(devices->filesWritten) << "the document saved before the devices went";
     EXPECT_FALSE(devices->timerRunning);
+    const auto timeSearch = step("time search");
+    const auto docking = step("docking layout");
+    ASSERT_NE(timeSearch, seen.end());
+    ASSERT_NE(docking, seen.end());
+    const auto at = [&](auto it) { return it - seen.begin(); };
+    ASSERT_LT(at(timeSearch), at(docking));
+    ASSERT_LT(at(docking), at(devices));
+
+    // The connections signed out between two points of the engine's call log.
     const auto log = vyrasim::SimControl::CallLog();
-    for (size_t i = 0; i < devices->calls && i < log.size(); ++i)
-        EXPECT_NE(log[i].name, "De_Si") << "a device went down before its step";
-    EXPECT_TRUE(std::any_of(log.begin() + std::min(devices->calls, log.size()), log.end(),
-        [](const vyrasim::SimCall& c) { return c.name == "De_Si"; }));
+    auto signedOut = [&](size_t from, size_t to) {
+        std::vector<std::string> connections;
+        for (size_t i = from; i < to && i < log.size(); ++i)
+            if (log[i].name == "De_Si")
+                connections.push_back(log[i].args.empty() ? std::string() : log[i].args[0]);
+        return connections;
+    };
+    // The time search goes in its own step with the playback connection it held, before the
+    // pane arrangement is saved; the frame no longer points at it.
+    EXPECT_TRUE(timeSearch->timeSearchOpen);
+    EXPECT_FALSE(docking->timeSearchOpen);
+    EXPECT_FALSE(m_frame->TimeSearchDialog());
+    EXPECT_TRUE(signedOut(0, timeSearch->calls).empty()) << "a device went down before its step";
+    const auto searchConnection = signedOut(timeSearch->calls, (timeSearch + 1)->calls);
+    ASSERT_EQ(searchConnection.size(), 1u) << "the time search's playback connection";
+    EXPECT_TRUE(signedOut((timeSearch + 1)->calls, devices->calls).empty())
+        << "a device went down before its step";
+    // Every device of the document goes in the devices step.
+    const auto devicesGone = signedOut(devices->calls, log.size());
+    EXPECT_EQ(int(devicesGone.size()), connected - 1);
+    EXPECT_EQ(std::count(devicesGone.begin(), devicesGone.end(), searchConnection[0]), 0);
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0);
-    // The time-search dialog goes before the pane arrangement is saved.
-    EXPECT_LT(step("time search"), step("docking layout"));
-    EXPECT_LT(step("docking layout"), devices);
     EXPECT_TRUE(QFile::exists(dockFile));
 
     QByteArray profile;
@@ -240,7 +211,7 @@ TEST_F(MainFrameDemoWorldTest, CloseWritesEverythingBeforeTheDevicesGoDown)
         CsLock lock(g_csCustomLayouts);
         EXPECT_TRUE(g_CustomLayouts.empty());
     }
-    LoadCustomLayoutsAtStartup(DataFile(QStringLiteral("Layout.db")));
+    LoadCustomLayoutsAtStartup(DataPath(QStringLiteral("Layout.db")));
     CsLock lock(g_csCustomLayouts);
     ASSERT_EQ(g_CustomLayouts.size(), 1u);
     EXPECT_EQ(g_CustomLayouts.front()->Name, QStringLiteral("Six"));

@@ -2,8 +2,6 @@
 // Modify and Delete, the tree's Reconnect and the Delete key.
 #include "mainframe/MainFrame.h"
 
-#include "accounts/UACManager.h"
-#include "app/VyraClientDoc.h"
 #include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DeviceItemInfo.h"
@@ -11,15 +9,13 @@
 #include "devicemgmt/ModifyNVRDlg.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
-#include "mainframe/PlaybackProgram.h"
-#include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/VyraTypes.h"
 #include "settings/SettingsCipher.h"
-#include "tests/common/TestEnv.h"
+#include "tests/common/ClientFrameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,49 +27,29 @@ using namespace vyra;
 
 namespace {
 
-class MainFrameDeviceTabTest : public ::testing::Test {
+class MainFrameDeviceTabTest : public test::ClientFrameFixture {
 protected:
+    MainFrameDeviceTabTest()
+        : ClientFrameFixture(QStringLiteral("devtab"))
+    {
+    }
     void SetUp() override
     {
-        m_root = test::MakeTempDir(QStringLiteral("devtab"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        qputenv("VYRA_REGISTRY_HKCU", (m_root + QStringLiteral("/user.ini")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        SetPlaybackProgramCheck([] { return false; });
-        vyrasim::SimControl::Reset();
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        ClientFrameFixture::SetUp();
         MessageBox::SetAutoAnswer(IDOK);
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
+        StartFrameAndDocument();
         m_frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
     }
     void TearDown() override
     {
         MessageBox::SetAutoAnswer(IDYES);
-        m_frame.reset();
-        m_doc.reset();
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        vyrasim::SimControl::Reset();
-        MessageBox::SetAutoAnswer(0);
-        SetPlaybackProgramCheck({});
-        qunsetenv("VYRA_DOCUMENTS_DIR");
-        qunsetenv("VYRA_REGISTRY_HKCU");
+        ClientFrameFixture::TearDown();
     }
     QByteArray Setting() const
     {
         QByteArray plain;
-        DecryptSettingsFileBytes(
-            m_root + QStringLiteral("/Documents/Kestrava/KEST-Client/setting.xml"), plain);
+        DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), plain);
         return plain;
     }
     void Fill(CAddNVRDlg* add, const QStringList& values)
@@ -88,10 +64,6 @@ protected:
         return found.isEmpty() ? nullptr : found.first();
     }
     CDeviceDlg* Tab() { return m_frame->DeviceTab(); }
-
-    QString m_root;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 } // namespace

@@ -2,10 +2,7 @@
 // simulator.
 #include "mainframe/MainFrame.h"
 
-#include "accounts/UACManager.h"
-#include "app/VyraClientDoc.h"
 #include "mainframe/FrameSelection.h"
-#include "mainframe/PlaybackProgram.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
@@ -14,14 +11,16 @@
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "settings/SettingsCipher.h"
+#include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
+#include "videowall/MatrixDeviceDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -33,62 +32,21 @@ using namespace vyra;
 
 namespace {
 
-class MainFrameEndToEndTest : public ::testing::Test {
+class MainFrameEndToEndTest : public test::ClientFrameFixture {
 protected:
-    void SetUp() override
+    MainFrameEndToEndTest()
+        : ClientFrameFixture(QStringLiteral("e2e"))
     {
-        m_root = test::MakeTempDir(QStringLiteral("e2e"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        qputenv("VYRA_REGISTRY_HKCU", (m_root + QStringLiteral("/user.ini")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        SetPlaybackProgramCheck([] { return false; });
-        vyrasim::SimControl::Reset();
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
-    }
-    void TearDown() override
-    {
-        SetTraceSink({});
-        m_frame.reset();
-        m_doc.reset();
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        vyrasim::SimControl::Reset();
-        MessageBox::SetAutoAnswer(0);
-        SetPlaybackProgramCheck({});
-        qunsetenv("VYRA_DOCUMENTS_DIR");
-        qunsetenv("VYRA_REGISTRY_HKCU");
-    }
-
-    QString DataFile(const QString& name) const
-    {
-        return m_root + QStringLiteral("/Documents/Kestrava/KEST-Client/") + name;
-    }
-
-    void PlaceFixture(const QString& fixture, const QString& name)
-    {
-        QDir().mkpath(DataFile(QString()));
-        ASSERT_TRUE(
-            QFile::copy(test::DataDir() + QStringLiteral("/app/") + fixture, DataFile(name)));
     }
 
     // setting.xml as text, deciphered.
     QByteArray Setting() const
     {
         QByteArray plain;
-        return DecryptSettingsFileBytes(DataFile(QStringLiteral("setting.xml")), plain)
+        return DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), plain)
             ? plain
             : QByteArray();
     }
-
-    QString m_root;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 } // namespace
@@ -97,13 +55,10 @@ TEST_F(MainFrameEndToEndTest, SettingsReachTheFileAndCloseSavesBeforeTakingDevic
 {
     ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
         (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
-    PlaceFixture(QStringLiteral("setting_devices.xml"), QStringLiteral("setting.xml"));
+    PlaceFixture(QStringLiteral("app/setting_devices.xml"), QStringLiteral("setting.xml"));
     PlaceFixture(
-        QStringLiteral("ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
-    m_frame = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(m_frame->Create());
-    m_doc = std::make_unique<CVyraClientDoc>();
-    ASSERT_TRUE(m_doc->OnNewDocument());
+        QStringLiteral("app/ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
+    StartFrameAndDocument();
     m_frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
 
@@ -126,12 +81,12 @@ TEST_F(MainFrameEndToEndTest, SettingsReachTheFileAndCloseSavesBeforeTakingDevic
     // Close with Yes: everything is written while the devices exist, then they go down.
     std::vector<QString> trace;
     SetTraceSink([&](const QString& line) { trace.push_back(line.trimmed()); });
-    QFile::remove(DataFile(QStringLiteral("setting.xml")));
+    QFile::remove(DataPath(QStringLiteral("setting.xml")));
     MessageBox::SetAutoAnswer(IDYES);
     EXPECT_TRUE(m_frame->close());
     SetTraceSink({});
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0);
-    EXPECT_TRUE(QFile::exists(DataFile(QStringLiteral("LastProfileInfo.xml"))));
+    EXPECT_TRUE(QFile::exists(DataPath(QStringLiteral("LastProfileInfo.xml"))));
     EXPECT_TRUE(QFile::exists(m_root + QStringLiteral("/layouts/VyraLayout_201410.layout")));
     EXPECT_EQ(QString::fromUtf8(Setting()).count(QStringLiteral("PluginName=")), 3);
     auto at = [&](const QString& line) {
@@ -148,6 +103,9 @@ TEST_F(MainFrameEndToEndTest, SettingsReachTheFileAndCloseSavesBeforeTakingDevic
     }));
 }
 
+// The tiles are stored only from the Liveview tab with no group shown. Only the Video Wall tab
+// opens the wall's pane: the shutdown destroys its dialog then, and skips a pane never opened
+// (nothing is made to be taken down).
 TEST_F(MainFrameEndToEndTest, CloseStoresTheLiveviewTilesOnlyFromTheLiveviewTab)
 {
     QTreeWidgetItem groupItem;
@@ -164,19 +122,30 @@ TEST_F(MainFrameEndToEndTest, CloseStoresTheLiveviewTilesOnlyFromTheLiveviewTab)
     };
     MessageBox::SetAutoAnswer(IDYES);
     for (const Case& c : cases) {
-        QFile::remove(DataFile(QStringLiteral("LastProfileInfo.xml")));
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
+        SCOPED_TRACE(testing::Message() << c.tab << " " << c.groupSelected);
+        QFile::remove(DataPath(QStringLiteral("LastProfileInfo.xml")));
+        StartFrameAndDocument();
         m_frame->show();
         ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(c.tab));
+        const bool wallOpened = c.tab == kRibbonTabVideoWall;
+        const QPointer<CMatrixDeviceDlg> wallPane = m_frame->WallPane();
+        ASSERT_EQ(!wallPane.isNull(), wallOpened);
         g_hSelectedGroupItem = c.groupSelected ? &groupItem : nullptr;
+        QStringList steps;
+        SetTraceSink([&](const QString& line) {
+            if (line.startsWith(QStringLiteral("Shutdown: ")))
+                steps << line.mid(10).trimmed();
+        });
         EXPECT_TRUE(m_frame->close());
+        SetTraceSink({});
         g_hSelectedGroupItem = nullptr;
-        EXPECT_EQ(QFile::exists(DataFile(QStringLiteral("LastProfileInfo.xml"))), c.written)
-            << c.tab << " " << c.groupSelected;
-        m_frame.reset();
-        m_doc.reset();
+        EXPECT_EQ(QFile::exists(DataPath(QStringLiteral("LastProfileInfo.xml"))), c.written);
+        // The shutdown ran to its end.
+        ASSERT_FALSE(steps.isEmpty());
+        EXPECT_EQ(steps.last(), QStringLiteral("split tree"));
+        EXPECT_TRUE(wallPane.isNull());
+        EXPECT_TRUE(m_frame->findChildren<CMatrixDeviceDlg*>().isEmpty());
+        EXPECT_EQ(m_frame->GetPaneManager()->HasPane(kPaneVideoWall), wallOpened);
+        Stop();
     }
 }

@@ -3,21 +3,16 @@
 #include "mainframe/MainFrame.h"
 
 #include "accounts/SwitchUserDlg.h"
-#include "accounts/UACManager.h"
-#include "app/VyraClientDoc.h"
-#include "mainframe/PlaybackProgram.h"
 #include "platform/core/Waits.h"
-#include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
 #include "playback/InstantPBCamViewDlg.h"
 #include "playback/InstantPlaybackPopups.h"
 #include "playback/OnePanePlayer.h"
 #include "runtime/Globals.h"
-#include "sdk/vyrasite/SimControl.h"
 #include "settings/LoginDefaults.h"
+#include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
-#include "tools/vyra-demo-seed/DemoSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -30,49 +25,18 @@ using namespace vyra;
 
 namespace {
 
-class MainFrameInstantPlaybackTest : public ::testing::Test {
+class MainFrameInstantPlaybackTest : public test::ClientFrameFixture {
 protected:
+    MainFrameInstantPlaybackTest()
+        : ClientFrameFixture(QStringLiteral("instantpb"))
+    {
+    }
     void SetUp() override
     {
-        m_root = test::MakeTempDir(QStringLiteral("instantpb"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        SetPlaybackProgramCheck([] { return false; });
-        vyrasim::SimControl::Reset();
+        ClientFrameFixture::SetUp();
         MessageBox::SetAutoAnswer(IDOK);
-        g_AccountList.clear();
-        g_bLoggedOut = 0;
-        auto admin = std::make_unique<CAccount>(DefaultAccountName(), QStringLiteral("root"), 0);
-        admin->ApplyGradeDefaults(0);
-        g_AccountList.push_back(std::move(admin));
-        g_UACManager.SetCurrentUser(DefaultAccountName());
-
-        DemoSeedResult seeded;
-        QString error;
-        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
-        m_shown = seeded.shownChannels;
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-        m_frame->resize(1200, 800);
-        m_frame->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        m_frame.reset();
-        m_doc.reset();
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        g_bLoggedOut = 0;
-        vyrasim::SimControl::Reset();
-        MessageBox::SetAutoAnswer(0);
-        SetPlaybackProgramCheck({});
-        qunsetenv("VYRA_DOCUMENTS_DIR");
+        SignInBuiltInAdministrator();
+        StartDemo(QSize(1200, 800), false);
     }
     // 30 s of a shown channel, an hour back on the NVR's clock.
     static QVariant RequestOf(const QString& camera)
@@ -102,11 +66,6 @@ protected:
     {
         return WaitPumping([&] { return m_frame->InstantPlaybackPopups()->Count() == 0; }, 20000);
     }
-
-    QString m_root;
-    QStringList m_shown;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 } // namespace

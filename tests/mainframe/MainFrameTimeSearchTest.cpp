@@ -33,9 +33,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
 
 #include <ctime>
 #include <set>
@@ -99,18 +97,7 @@ TEST_F(MainFrameTimeSearchTest, RibbonEntryToRecordedPicturesInTwoCellsForBothFa
 {
     for (const char* nvr : { "S-NVR East", "VU-RAD Main" }) {
         SCOPED_TRACE(nvr);
-        RibbonBar* ribbon = m_frame->GetRibbonBar();
-        ASSERT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
-        auto* button = qobject_cast<QToolButton*>(ribbon->FindControl(cmd::kTimeSearch));
-        ASSERT_TRUE(button && button->menu());
-        EXPECT_TRUE(ribbon->State(cmd::kTimeSearch).enabled);
-        QAction* entry = nullptr;
-        for (QAction* a : button->menu()->actions())
-            if (a->text() == QLatin1String(nvr))
-                entry = a;
-        ASSERT_TRUE(entry);
-        entry->trigger();
-        CTimeSearchDlg* dlg = m_frame->TimeSearchDialog();
+        CTimeSearchDlg* dlg = OpenTimeSearch(QString::fromLatin1(nvr));
         ASSERT_TRUE(dlg);
         ASSERT_TRUE(dlg->isVisible());
         ASSERT_GE(dlg->NameView()->Rows().size(), 2u);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -126,4 +127,25 @@ TEST(PropertySheetTest, OkAppliesTheShownPagesAndCancelAppliesNone)
     s.sheet.reject();
     EXPECT_EQ(s.sheet.result(), QDialog::Rejected);
     EXPECT_EQ(s.log, (std::vector<QString> { QStringLiteral("basic cancel") }));
+}
+
+// The links' group is drawn whole across: its frame lies inside the list's visible width,
+// whatever the width of the longest link with its icon.
+TEST(PropertySheetTest, TheLinkGroupFitsTheNavigator)
+{
+    for (const char* title : { "Joystick", "Manual Connection", "A Rather Long Page Title Here" }) {
+        SCOPED_TRACE(title);
+        Sheet s;
+        s.sheet.AddPage(new Page(&s.log, QStringLiteral("extra")), QString::fromLatin1(title),
+            QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+        s.sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.sheet));
+        QWidget* frame = s.sheet.Navigator()->FindGroup(129)->Widget();
+        QWidget* viewport = s.sheet.Navigator()->viewport();
+        const int left = frame->mapTo(viewport, QPoint(0, 0)).x();
+        EXPECT_GE(left, 0);
+        EXPECT_LE(left + frame->width(), viewport->width());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_GE(s.Link(i)->width(), s.Link(i)->sizeHint().width()) << i;
+    }
 }

@@ -2,21 +2,12 @@
 // demo NVR fetches the recording through the download dialog into the dated folder.
 #include "mainframe/MainFrame.h"
 
-#include "accounts/UACManager.h"
-#include "app/VyraClientDoc.h"
 #include "controls/AFCYearSelectWnd.h"
-#include "mainframe/CommandIds.h"
-#include "mainframe/PlaybackProgram.h"
-#include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/RibbonBar.h"
 #include "playback/HttpDownloadDlg.h"
 #include "playback/timesearch/BarList.h"
 #include "playback/timesearch/TimeSearchDlg.h"
-#include "runtime/Globals.h"
-#include "sdk/vyrasite/SimControl.h"
-#include "tests/common/TestEnv.h"
-#include "tools/vyra-demo-seed/DemoSeed.h"
+#include "tests/common/ClientFrameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +15,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
 
 using namespace vyra;
 
@@ -43,69 +32,31 @@ struct ShowWatcher : QObject {
     }
 };
 
-class MainWindowExportTest : public ::testing::Test {
+class MainWindowExportTest : public test::ClientFrameFixture {
 protected:
+    MainWindowExportTest()
+        : ClientFrameFixture(QStringLiteral("export-e2e"))
+    {
+    }
     void SetUp() override
     {
-        m_root = test::MakeTempDir(QStringLiteral("export-e2e"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/layouts"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        SetPlaybackProgramCheck([] { return false; });
-        vyrasim::SimControl::Reset();
+        ClientFrameFixture::SetUp();
         MessageBox::SetAutoAnswer(IDOK);
         MessageBox::ClearShownTexts();
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
-        DemoSeedResult seeded;
-        QString error;
-        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-        m_frame->resize(1400, 900);
-        m_frame->show();
-        QApplication::processEvents();
+        StartDemo(QSize(1400, 900), false);
     }
     void TearDown() override
     {
         CTimeSearchDlg::SetExportFolderChooser({});
-        m_frame.reset();
-        m_doc.reset();
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        MessageBox::SetAutoAnswer(0);
-        SetPlaybackProgramCheck({});
-        vyrasim::SimControl::Reset();
-        qunsetenv("VYRA_DOCUMENTS_DIR");
+        ClientFrameFixture::TearDown();
     }
-
-    QString m_root;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 } // namespace
 
 TEST_F(MainWindowExportTest, PlaybackTabExportRunsThroughTheDownloadDialog)
 {
-    RibbonBar* ribbon = m_frame->GetRibbonBar();
-    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
-    auto* button = qobject_cast<QToolButton*>(ribbon->FindControl(cmd::kTimeSearch));
-    ASSERT_TRUE(button && button->menu());
-    QAction* entry = nullptr;
-    for (QAction* a : button->menu()->actions())
-        if (a->text() == QLatin1String("S-NVR East"))
-            entry = a;
-    ASSERT_TRUE(entry);
-    entry->trigger();
-    CTimeSearchDlg* dlg = m_frame->TimeSearchDialog();
+    CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
     ASSERT_TRUE(dlg && dlg->isVisible());
 
     // Yesterday 11:00 to 11:01 on the NVR's clock: recorded whatever the hour of the run.

@@ -97,6 +97,16 @@ TEST(CMatrixConfig, DemoWallReadsMonitorsGridsSequencesAndDevices)
         group->FindLayout(QStringLiteral("{C0000000-0000-4000-8000-000000000001}"), &entrances));
     EXPECT_EQ(entrances->GetContent()->Devices.size(), 1u);
 
+    // "type" gives each NVR its family, and its channels take it over.
+    QStringList byFamily;
+    for (const auto& entry : config.Devices()) {
+        byFamily << QStringLiteral("%1 %2").arg(entry->GetName()).arg(entry->GetNVRFamily());
+        for (CSiteInfo* channel : WallCameras(entry.get()))
+            EXPECT_EQ(channel->GetNVRFamily(), entry->GetNVRFamily())
+                << channel->GetName().toStdString();
+    }
+    EXPECT_EQ(byFamily, (QStringList { "VU-RAD Main 2", "S-NVR East 4" }));
+
     CDevice* gate = nullptr;
     ASSERT_TRUE(config.FindDevice(kGate, gate));
     EXPECT_EQ(gate->GetName(), QStringLiteral("Gate"));
@@ -204,6 +214,39 @@ TEST(CMatrixConfig, OutOfRangeValuesAndElementsPastACapAreDropped)
     EXPECT_EQ(Cells(site, QStringLiteral("g")), QList<int> { 80 });
     ASSERT_NE(devices.RemoveList(), nullptr);
     EXPECT_EQ(devices.RemoveList()->size(), 1u);
+
+    // A full wall: 5 monitors of 81 bound cells, one NVR per camera, 16 layouts per monitor.
+    // No camera, binding or layout is dropped.
+    QString walls, nvrs;
+    for (int m = 0; m < 5; ++m) {
+        QString layouts;
+        for (int l = 0; l < 16; ++l)
+            layouts += QStringLiteral("<Sequence Name=\"L%1\" GUID=\"s%2-%1\" time_period=\"5\"/>")
+                           .arg(l)
+                           .arg(m);
+        walls += Monitor(QStringLiteral("W%1").arg(m), QStringLiteral("w%1").arg(m),
+            "<Sequences>" + layouts + "</Sequences>");
+        for (int c = 0; c < 81; ++c)
+            nvrs += QStringLiteral(
+                "<NVS type=\"2\" dis=\"N\" ip=\"127.0.0.1\" port=\"1095\" id=\"n%1-%2\">"
+                "<SITE dis=\"c\" id=\"c\" ip=\"127.0.0.1\" port=\"80\" ch=\"1\">"
+                "<Position MonitorGUID=\"w%1\" CellID=\"%2\" IsSeq=\"0\" SeqGUID=\"\"/>"
+                "</SITE></NVS>")
+                        .arg(m)
+                        .arg(c);
+    }
+    CMatrixConfig full;
+    ASSERT_EQ(
+        full.ParseReply(Doc("<Monitors>" + walls + "</Monitors><Devices>" + nvrs + "</Devices>")),
+        0);
+    EXPECT_EQ(full.LastDropCount(), 0);
+    for (int m = 0; m < 5; ++m) {
+        const QString guid = QStringLiteral("w%1").arg(m);
+        std::vector<CDevice*> shown;
+        EXPECT_TRUE(full.GetMonitorDevices(guid, shown));
+        EXPECT_EQ(shown.size(), 81u) << m;
+        EXPECT_EQ(full.GetSequenceLayoutCount(guid), 16) << m;
+    }
 }
 
 TEST(CMatrixConfig, LaterRepliesMergeDevicesAndKeepWhatTheyDoNotCarry)

@@ -26,6 +26,8 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QTimer>
 
 #include <pugixml.hpp>
@@ -184,7 +186,13 @@ TEST_F(WallFrameTest, DirectConnectionHandshakeAndItsEnds)
     EXPECT_TRUE(Ribbon().State(cmd::kDirectConnection).enabled);
     const bool before = Ribbon().State(cmd::kDirectConnection).checked;
     fake.SetLog({});
+    // The pane 322 takes no input while the READY wait runs events.
+    int paneDuringWait = -1;
+    QTimer::singleShot(
+        0, m_frame.get(), [&] { paneDuringWait = m_frame->WallPane()->isEnabled() ? 1 : 0; });
     m_frame->OnCommand(cmd::kDirectConnection, {});
+    EXPECT_EQ(paneDuringWait, 0);
+    EXPECT_TRUE(m_frame->WallPane()->isEnabled());
     EXPECT_FALSE(Ribbon().State(cmd::kDirectConnection).enabled) << "disabled until OK";
     EXPECT_NE(Ribbon().State(cmd::kDirectConnection).checked, before);
     ASSERT_TRUE(fake.WaitForLog(QStringLiteral("mode request 2 -> OK")));
@@ -212,6 +220,7 @@ TEST_F(WallFrameTest, DirectConnectionHandshakeAndItsEnds)
     EXPECT_TRUE(Ribbon().State(cmd::kDirectConnection).enabled);
     EXPECT_TRUE(silent.WaitForLog(QStringLiteral("state query 1")));
     EXPECT_FALSE(silent.Log().contains(QStringLiteral("document Media")));
+    EXPECT_TRUE(m_frame->WallPane()->isEnabled()) << "a wait that ends without READY too";
 
     // The link lost during the wait ends it at once.
     m_frame->SetWallReadyTimeout(60000);
@@ -300,8 +309,43 @@ TEST_F(WallFrameTest, SessionOnTheDemoWall)
     dialog->PasswordEdit()->setText(QStringLiteral("admin"));
     dialog->OnOK();
     ASSERT_TRUE(vyra::WaitPumping([&] { return Find(QStringLiteral("Wall A")); }, 10000));
+    // Once the demo NVRs play, each camera shows its NVR family's picture.
+    const auto image = [&](const char* text) {
+        QTreeWidgetItem* item = Find(QString::fromLatin1(text));
+        return item ? CMatrixPanel::Image(item) : -1;
+    };
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] {
+            m_frame->WallPane()->RebuildTree();
+            return image("Lobby PTZ(VU-RAD Main)") != 3 && image("Gate(S-NVR East)") != 3;
+        },
+        10000));
+    EXPECT_EQ(image("Lobby PTZ(VU-RAD Main)"), 5);
+    EXPECT_EQ(image("Gate(S-NVR East)"), 7);
     QTreeWidgetItem* serverItem = Tree().Root()->child(0);
     EXPECT_EQ(serverItem->text(0), QStringLiteral("127.0.0.1"));
+    {
+        // The server's, a group's and a layout's menus side by side, for the picture.
+        QList<QPixmap> menus;
+        for (QTreeWidgetItem* item :
+            { serverItem, Find(QStringLiteral("Sequence Group")), Find(QStringLiteral("Yard")) }) {
+            std::unique_ptr<QMenu> menu(Tree().BuildMenu(Tree().MenuFor(item), nullptr));
+            ASSERT_TRUE(menu);
+            menu->adjustSize();
+            menus << menu->grab();
+        }
+        QPixmap sheet(menus[0].width() + menus[1].width() + menus[2].width() + 16,
+            std::max({ menus[0].height(), menus[1].height(), menus[2].height() }));
+        sheet.fill(Qt::white);
+        QPainter painter(&sheet);
+        int x = 0;
+        for (const QPixmap& menu : menus) {
+            painter.drawPixmap(x, 0, menu);
+            x += menu.width() + 8;
+        }
+        painter.end();
+        sheet.save(shots + QStringLiteral("/videowall-menus.png"));
+    }
     for (const char* item : { "Wall A", "Wall B", "Lobby PTZ(VU-RAD Main)", "Gate(S-NVR East)",
              "Sequence Group", "Entrances", "Yard" })
         EXPECT_NE(Find(QString::fromLatin1(item)), nullptr) << item;

@@ -65,6 +65,7 @@ public:
         calls << QStringLiteral("sequences %1").arg(option);
     }
     void EnableConnectButton(bool on) override { calls << QStringLiteral("146 %1").arg(on); }
+    void EnableWallDevicePane(bool on) override { calls << QStringLiteral("322 %1").arg(on); }
 };
 
 class WallTreeTest : public ::testing::Test {
@@ -147,6 +148,28 @@ TEST_F(WallTreeTest, TreeShowsServersMonitorsCamerasGroupsAndLayouts)
     EXPECT_EQ(gate->monitorName, QStringLiteral("Wall A"));
 }
 
+TEST(CMatrixPanel, CameraImageByConnectionAndFamily)
+{
+    struct Row {
+        bool connected;
+        int family; // 4 the second NVR family, 2 the maker's, 1 a direct camera
+        int image;
+    };
+    const Row rows[] = {
+        { true, 4, 7 },
+        { true, 2, 5 },
+        { true, 1, 5 },
+        { false, 4, 3 },
+        { false, 2, 3 },
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(CMatrixPanel::CameraImage(r.connected, r.family), r.image)
+            << r.connected << " " << r.family;
+    EXPECT_FALSE(CMatrixPanel::Artwork(5).pixmap(32).toImage()
+        == CMatrixPanel::Artwork(7).pixmap(32).toImage())
+        << "the two families look different";
+}
+
 TEST_F(WallTreeTest, MenusFollowTheSelectedItemsImage)
 {
     AddServer(QStringLiteral("Open"), true);
@@ -174,6 +197,13 @@ TEST_F(WallTreeTest, MenusFollowTheSelectedItemsImage)
         EXPECT_EQ(choice.menu, row.menu) << row.item;
         EXPECT_EQ(choice.connect, row.connect) << row.item;
         EXPECT_EQ(choice.disconnect, row.disconnect) << row.item;
+    }
+    // Every entry of the three menus shows its picture.
+    for (const char* item : { "Open", "Sequence Group", "Yard" }) {
+        std::unique_ptr<QMenu> menu(Tree().BuildMenu(Tree().MenuFor(Find(item)), nullptr));
+        ASSERT_TRUE(menu) << item;
+        for (QAction* action : menu->actions())
+            EXPECT_FALSE(action->icon().isNull()) << item << " " << action->text().toStdString();
     }
     std::unique_ptr<QMenu> group(Tree().BuildMenu(Tree().MenuFor(Find("Sequence Group")), nullptr));
     ASSERT_TRUE(group);
@@ -256,6 +286,20 @@ TEST_F(WallTreeTest, DeletingLayoutsReselectsThePreviousOneAndTheLastTurnsTheSeq
     ASSERT_TRUE(
         server->GetConfig().GetMonitorByName(QStringLiteral("Wall B"), id, guid, mode, shown));
     EXPECT_EQ(server->GetConfig().GetSequenceLayoutCount(guid), 0);
+}
+
+TEST_F(WallTreeTest, SelectedLayoutsGoWithThePaneOffMeanwhile)
+{
+    AddServer(QStringLiteral("Open"), true);
+    m_pane->RebuildTree();
+    Tree().setCurrentItem(Find(QStringLiteral("Yard")));
+    m_host.calls.clear();
+    EXPECT_EQ(m_pane->DeleteSelectedLayouts(), 1);
+    EXPECT_EQ(m_host.calls.filter(QRegularExpression("^(322|sequences)")),
+        (QStringList { "322 0", "sequences 2", "322 1" }));
+    EXPECT_EQ(Find(QStringLiteral("Yard")), nullptr);
+    ASSERT_NE(Tree().currentItem(), nullptr);
+    EXPECT_EQ(Tree().currentItem()->text(0), QStringLiteral("Entrances"));
 }
 
 TEST_F(WallTreeTest, CancelledServerDeleteChangesNothingAndOkRemovesIt)
