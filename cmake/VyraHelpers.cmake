@@ -31,6 +31,8 @@ function(vyra_pch_reuse target host)
     endif()
 endfunction()
 
+option(VYRA_UNITY_TESTS "Compile the test sources of a suite in batches" ON)
+
 # One GoogleTest executable per test folder: tests/<folder> -> test_<name>.
 # The shared main (tests/common) creates the QApplication and a private HOME per process.
 function(vyra_add_test name)
@@ -39,6 +41,11 @@ function(vyra_add_test name)
         return()
     endif()
     add_executable(test_${name} ${T_SOURCES})
+    # Test sources are compiled in batches: each one costs seconds of the same test-framework
+    # and Qt headers and their template code, which a batch pays once.
+    if(VYRA_UNITY_TESTS)
+        set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
     target_link_libraries(test_${name} PRIVATE ${T_LIBS} vyra_test_main GTest::gtest GTest::gmock)
     # Suites over the product library share its precompiled header: one compile, no per-suite
     # header of their own (that was slower), and about a sixth less time per test source.

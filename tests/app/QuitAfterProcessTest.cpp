@@ -60,7 +60,7 @@ ProgramRun RunProgram(const QProcessEnvironment& env)
     return run;
 }
 
-QByteArray Decipher(const QString& path)
+QByteArray QuitDecipher(const QString& path)
 {
     QByteArray plain;
     return DecryptSettingsFileBytes(path, plain) ? plain : QByteArray();
@@ -106,8 +106,8 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     ASSERT_TRUE(first.finished) << first.err.toStdString();
     EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
     for (const char* name : { "setting.xml", "ConnectionInfo.xml", "MatrixSetting.xml" })
-        EXPECT_FALSE(Decipher(data + QLatin1Char('/') + QLatin1String(name)).isEmpty()) << name;
-    const QByteArray saved = Decipher(data + QStringLiteral("/setting.xml"));
+        EXPECT_FALSE(QuitDecipher(data + QLatin1Char('/') + QLatin1String(name)).isEmpty()) << name;
+    const QByteArray saved = QuitDecipher(data + QStringLiteral("/setting.xml"));
     EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("BasicSettings")),
         test::CanonicalSection(setting, QStringLiteral("BasicSettings")));
     // The hot-key table keeps the row read from the file beside its built-in rows.
@@ -122,7 +122,7 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     ASSERT_TRUE(second.finished) << second.err.toStdString();
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_EQ(test::CanonicalSection(
-                  Decipher(data + QStringLiteral("/setting.xml")), QStringLiteral("BasicSettings")),
+                  QuitDecipher(data + QStringLiteral("/setting.xml")), QStringLiteral("BasicSettings")),
         test::CanonicalSection(setting, QStringLiteral("BasicSettings")));
 }
 #endif

@@ -30,7 +30,7 @@ QString Fixture(const QString& name)
     return test::DataDir() + QStringLiteral("/app/") + name;
 }
 
-QByteArray ReadFile(const QString& path)
+QByteArray DocReadFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -53,7 +53,7 @@ QString SectionText(const QByteArray& xml, const QString& section)
     return QString::fromStdString(out.str());
 }
 
-QByteArray Decipher(const QString& path)
+QByteArray DocDecipher(const QString& path)
 {
     QByteArray plain;
     return DecryptSettingsFileBytes(path, plain) ? plain : QByteArray();
@@ -165,22 +165,22 @@ TEST_F(VyraClientDocTest, StartConnectsEveryStoredDeviceAndSavesTheSameDevices)
     EXPECT_TRUE(m_frame->grab().save(test::ShotsDir() + QStringLiteral("/mainframe_startup.png")));
 
     ASSERT_TRUE(m_doc->SaveSettings());
-    const QByteArray setting = Decipher(DataFolder() + QStringLiteral("/setting.xml"));
+    const QByteArray setting = DocDecipher(DataFolder() + QStringLiteral("/setting.xml"));
     ASSERT_FALSE(setting.isEmpty()) << "setting.xml is written enciphered";
     EXPECT_EQ(SectionText(setting, QStringLiteral("Devices")).toStdString(),
         SectionText(
-            ReadFile(Fixture(QStringLiteral("setting_devices.xml"))), QStringLiteral("Devices"))
+            DocReadFile(Fixture(QStringLiteral("setting_devices.xml"))), QStringLiteral("Devices"))
             .toStdString());
-    const QByteArray map = Decipher(DataFolder() + QStringLiteral("/ConnectionInfo.xml"));
+    const QByteArray map = DocDecipher(DataFolder() + QStringLiteral("/ConnectionInfo.xml"));
     EXPECT_EQ(SectionText(map, QString()).toStdString(),
-        SectionText(ReadFile(Fixture(QStringLiteral("ConnectionInfo_devices.xml"))), QString())
+        SectionText(DocReadFile(Fixture(QStringLiteral("ConnectionInfo_devices.xml"))), QString())
             .toStdString());
 
     // Closing saves while the devices still exist, then takes them down.
     QFile::remove(DataFolder() + QStringLiteral("/setting.xml"));
     m_frame->CloseDocumentAndFrame();
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0);
-    EXPECT_EQ(SectionText(Decipher(DataFolder() + QStringLiteral("/setting.xml")),
+    EXPECT_EQ(SectionText(DocDecipher(DataFolder() + QStringLiteral("/setting.xml")),
                   QStringLiteral("Devices"))
                   .count(QStringLiteral("PluginName=")),
         3);
@@ -291,7 +291,7 @@ TEST_F(VyraClientDocTest, LiveViewProfileIsSavedOnlyFromTheLiveviewTab)
         m_frame->SaveLastProfileOnLiveview();
         EXPECT_EQ(QFile::exists(profile), c.written) << c.tab;
     }
-    EXPECT_TRUE(Decipher(profile).contains("cam-1"));
+    EXPECT_TRUE(DocDecipher(profile).contains("cam-1"));
 
     EXPECT_FALSE(m_doc->GetViewerManager().HasStoredLayout(QStringLiteral("Liveview")));
     m_frame->RefreshLiveviewLayouts();

@@ -30,7 +30,7 @@
 
 namespace {
 
-QImage Fixture(const char* name)
+QImage ShotFixture(const char* name)
 {
     return QImage(vyra::test::DataDir() + QStringLiteral("/controls/") + QLatin1String(name));
 }
@@ -188,8 +188,8 @@ TEST(ControlsScreenshotTest, SliderButtonsAndCalendars)
     sliderPanel.resize(220, 24);
     auto* slider = new CBitmapSlider(&sliderPanel);
     slider->move(10, 6);
-    slider->SetChannelImages(Fixture("channel.png"), Fixture("channel-active.png"), false);
-    slider->SetThumbImages(Fixture("thumb.png"), Fixture("thumb-active.png"), true);
+    slider->SetChannelImages(ShotFixture("channel.png"), ShotFixture("channel-active.png"), false);
+    slider->SetThumbImages(ShotFixture("thumb.png"), ShotFixture("thumb-active.png"), true);
     slider->SetPos(35);
     Save(sliderPanel, "bitmapslider");
 
@@ -197,9 +197,9 @@ TEST(ControlsScreenshotTest, SliderButtonsAndCalendars)
     skins.setFont(Arial());
     skins.resize(200, 36);
     CxSkinButton::Images images;
-    images.normal = Fixture("skin-normal.png");
-    images.down = Fixture("skin-down.png");
-    images.mask = Fixture("skin-mask.png");
+    images.normal = ShotFixture("skin-normal.png");
+    images.down = ShotFixture("skin-down.png");
+    images.mask = ShotFixture("skin-mask.png");
     for (int i = 0; i < 3; ++i) {
         auto* b = new CxSkinButton(&skins, CxSkinButton::RadioButton);
         b->SetSkinImages(images, 0, 0, 0);

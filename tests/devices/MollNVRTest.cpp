@@ -30,7 +30,7 @@ std::shared_ptr<CNVSInfo> DemoMollNVR()
 
 // Waits for the engine's queued callbacks while this (the user-interface) thread keeps running
 // the commands they send.
-void FlushCallbacksPumping()
+void MollFlushCallbacksPumping()
 {
     std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
     vyra::WaitForThread(flusher);
@@ -106,7 +106,7 @@ TEST_F(SimFixture, MotionEventMarksTheChannelWithoutAnyMessage)
     nvr->SetName(QStringLiteral("Lobby"));
     ASSERT_TRUE(nvr->Connect(-1));
     EXPECT_EQ(vyrasim::SimControl::InjectEvent(kMollKey, 13, 1, "at %s door"), 1);
-    FlushCallbacksPumping();
+    MollFlushCallbacksPumping();
     const auto c0 = nvr->GetChannelAt(0);
     EXPECT_TRUE(c0->GetAlarm());
     EXPECT_TRUE(c0->GetEventPending());
@@ -129,7 +129,7 @@ TEST_F(SimFixture, ConnectionReportSendsExactlyOneCommandWithTheNVRKey)
     ASSERT_TRUE(nvr->Connect(-1));
     ASSERT_TRUE(nvr->GetChannelAt(3)->IsConnectionLost());
     vyrasim::SimControl::SetChannelConnected(kMollKey, 3, true, true);
-    FlushCallbacksPumping();
+    MollFlushCallbacksPumping();
     const auto commands = frame.Commands();
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].first, ID_CAMERA_CONNECTION_CHANGED);

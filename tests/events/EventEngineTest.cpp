@@ -19,12 +19,12 @@ using eventtest::MakeNVR;
 namespace {
 
 // An alarm that records the sources it ran for.
-class RecordingAlarm : public CAlarm {
+class EngineRecordingAlarm : public CAlarm {
 public:
     void Execute(CEventObject* event) override { runs->push_back(event->GetSource()); }
     std::shared_ptr<CAlarm> Clone() const override
     {
-        auto clone = std::make_shared<RecordingAlarm>();
+        auto clone = std::make_shared<EngineRecordingAlarm>();
         clone->CopyFrom(*this);
         clone->runs = runs;
         return clone;
@@ -120,7 +120,7 @@ TEST(EventConfigFactory, MakesOnlyTheKnownTypeGuids)
 TEST(Profiles, AddCloneAndAlarmBinding)
 {
     CMotionEventType type;
-    auto alarm = std::make_shared<RecordingAlarm>();
+    auto alarm = std::make_shared<EngineRecordingAlarm>();
     CProfile profile;
     profile.AddAlarm(type.m_strGuid, alarm); // the type is not held yet: nothing
     profile.AddEventType(&type);
@@ -146,7 +146,7 @@ TEST(Profiles, AddCloneAndAlarmBinding)
     EXPECT_EQ(*alarm->runs, QStringList { "k" });
 
     // Rebinding points the entries at the other object of the same GUID.
-    auto replacement = std::static_pointer_cast<RecordingAlarm>(alarm->Clone());
+    auto replacement = std::static_pointer_cast<EngineRecordingAlarm>(alarm->Clone());
     replacement->runs = std::make_shared<QStringList>();
     clone->RebindAlarm(replacement);
     clone->Execute(&event);

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Host : ILiveviewHost {
+struct ViewHost : ILiveviewHost {
     CViewerManager viewers;
     int CurrentTab() const override { return kTabLiveview; }
     int GetTabLayout(int) const override { return 2; }
@@ -38,7 +38,7 @@ TEST(LiveviewViewTest, WheelStepsAreWholeNotches)
 
 TEST(LiveviewViewTest, ImageZoomStepsStayInsideThePicture)
 {
-    Host host;
+    ViewHost host;
     host.viewers.SetLiveAllowedQuery([](const QString&) { return true; });
     CLiveviewView cell(&host);
     cell.resize(320, 180);

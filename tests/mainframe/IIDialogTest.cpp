@@ -6,11 +6,11 @@
 
 namespace {
 
-struct Recorder : IDialog {
+struct DialogRecorder : IDialog {
     std::vector<int>* log;
     int id;
     std::function<void()> onReload;
-    Recorder(std::vector<int>* l, int i)
+    DialogRecorder(std::vector<int>* l, int i)
         : log(l)
         , id(i)
     {
@@ -28,7 +28,7 @@ struct Recorder : IDialog {
 TEST(IIDialogTest, RegistersOnceAndReloadsInOrder)
 {
     std::vector<int> log;
-    Recorder a(&log, 1), b(&log, 2);
+    DialogRecorder a(&log, 1), b(&log, 2);
     CIIDialog registry;
     registry.UpdateAll(); // empty: nothing
     registry.Register(&a);
@@ -48,8 +48,8 @@ TEST(IIDialogTest, ADialogThatClosesAnotherDuringTheReloadIsSafe)
 {
     std::vector<int> log;
     CIIDialog registry;
-    auto first = std::make_unique<Recorder>(&log, 1);
-    auto second = std::make_unique<Recorder>(&log, 2);
+    auto first = std::make_unique<DialogRecorder>(&log, 1);
+    auto second = std::make_unique<DialogRecorder>(&log, 2);
     first->onReload = [&] {
         // The reload closes the second window, which leaves the registry first.
         registry.Unregister(second.get());

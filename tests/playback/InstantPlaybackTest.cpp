@@ -45,7 +45,7 @@ QByteArray SmallJpeg(int w, int h)
     return bytes;
 }
 
-bool NonBlack(const QImage& image)
+bool PaneNonBlack(const QImage& image)
 {
     for (int y = 0; y < image.height(); y += 4)
         for (int x = 0; x < image.width(); x += 4)
@@ -140,7 +140,7 @@ TEST(OnePanePlayer, JpegSizesAndFrameSizes)
         EXPECT_EQ(player.GetStats().decoded - before, s.decoded ? 1 : 0) << s.size;
     }
     ASSERT_TRUE(player.Picture());
-    EXPECT_TRUE(NonBlack(player.Pane().Surface()));
+    EXPECT_TRUE(PaneNonBlack(player.Pane().Surface()));
     EXPECT_EQ(player.Pane().LastFrameHeader().Width, 16);
 
     // Rows: 5000 x 5000 is copied, 5001 wide is dropped and the old picture stays.

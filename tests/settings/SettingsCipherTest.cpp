@@ -184,7 +184,7 @@ void WriteAll(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
-QString Fixture(const char* name)
+QString CipherFixture(const char* name)
 {
     return vyra::test::DataDir() + QStringLiteral("/settings/") + QLatin1String(name);
 }
@@ -231,7 +231,7 @@ TEST(SettingsCipherFileTest, FailuresLeaveTextEmpty)
     EXPECT_FALSE(QFileInfo::exists(missing));
 
     text = QStringLiteral("stale");
-    EXPECT_FALSE(DecryptSettingsFile(Fixture("setting-plain.xml"), text));
+    EXPECT_FALSE(DecryptSettingsFile(CipherFixture("setting-plain.xml"), text));
     EXPECT_TRUE(text.isEmpty());
 }
 
@@ -271,12 +271,12 @@ TEST(SettingsCipherFileTest, EncryptReportsAFailedWrite)
 // we write byte for byte, and we read what it writes.
 TEST(SettingsCipherFileTest, MatchesIndependentImplementation)
 {
-    const QByteArray plain = ReadAll(Fixture("setting-plain.xml"));
-    const QByteArray enciphered = ReadAll(Fixture("setting-enciphered.xml"));
+    const QByteArray plain = ReadAll(CipherFixture("setting-plain.xml"));
+    const QByteArray enciphered = ReadAll(CipherFixture("setting-enciphered.xml"));
     ASSERT_FALSE(plain.isEmpty());
 
     QString text;
-    ASSERT_TRUE(DecryptSettingsFile(Fixture("setting-enciphered.xml"), text));
+    ASSERT_TRUE(DecryptSettingsFile(CipherFixture("setting-enciphered.xml"), text));
     EXPECT_EQ(text, QString::fromUtf8(plain));
 
     const QString path

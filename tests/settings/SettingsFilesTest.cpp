@@ -17,19 +17,19 @@ using namespace vyra;
 
 namespace {
 
-QString Fixture(const char* name)
+QString FilesFixture(const char* name)
 {
     return vyra::test::DataDir() + QStringLiteral("/settings/") + QLatin1String(name);
 }
 
-void WriteAll(const QString& path, const QByteArray& data)
+void FilesWriteAll(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
 }
 
-QByteArray ReadAll(const QString& path)
+QByteArray FilesReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -78,7 +78,7 @@ TEST(SettingsFilesTest, WritesTenSectionsEnciphered)
     CSettingsFiles files(dir);
     ASSERT_TRUE(files.WriteSettings());
 
-    const QByteArray raw = ReadAll(dir + QStringLiteral("/setting.xml"));
+    const QByteArray raw = FilesReadAll(dir + QStringLiteral("/setting.xml"));
     EXPECT_FALSE(raw.contains("Vyra_Client_Setting")) << "plain text on disk";
     QByteArray plain;
     ASSERT_TRUE(DecryptSettingsFileBytes(dir + QStringLiteral("/setting.xml"), plain));
@@ -127,7 +127,7 @@ TEST(SettingsFilesTest, ReadingRule)
 
     for (const char* fixture : { "setting-plain.xml", "setting-enciphered.xml" }) {
         QFile::remove(dir + QStringLiteral("/setting.xml"));
-        ASSERT_TRUE(QFile::copy(Fixture(fixture), dir + QStringLiteral("/setting.xml")));
+        ASSERT_TRUE(QFile::copy(FilesFixture(fixture), dir + QStringLiteral("/setting.xml")));
         CSettingsFiles files(dir);
         Recorder r;
         r.RegisterAll(files);
@@ -136,7 +136,7 @@ TEST(SettingsFilesTest, ReadingRule)
     }
 
     // Another root name.
-    WriteAll(dir + QStringLiteral("/setting.xml"),
+    FilesWriteAll(dir + QStringLiteral("/setting.xml"),
         "<Other><BasicSettings a=\"1\"/><Devices a=\"2\"/><Devices a=\"3\"/></Other>");
     {
         CSettingsFiles files(dir);
@@ -148,8 +148,8 @@ TEST(SettingsFilesTest, ReadingRule)
     }
 
     // With MatrixSetting.xml present the old server list is not read.
-    ASSERT_TRUE(QFile::copy(Fixture("setting-plain.xml"), dir + QStringLiteral("/plain.xml")));
-    WriteAll(dir + QStringLiteral("/MatrixSetting.xml"), "<Client_Matrix_Setting/>");
+    ASSERT_TRUE(QFile::copy(FilesFixture("setting-plain.xml"), dir + QStringLiteral("/plain.xml")));
+    FilesWriteAll(dir + QStringLiteral("/MatrixSetting.xml"), "<Client_Matrix_Setting/>");
     {
         CSettingsFiles files(dir);
         Recorder r;
@@ -163,10 +163,10 @@ TEST(SettingsFilesTest, ReadingRule)
 TEST(SettingsFilesTest, UnreadableFilesGiveNothing)
 {
     const QString dir = vyra::test::MakeTempDir(QStringLiteral("frames"));
-    QByteArray good = ReadAll(Fixture("setting-enciphered.xml"));
+    QByteArray good = FilesReadAll(FilesFixture("setting-enciphered.xml"));
     QByteArray damaged = good;
     damaged[good.size() - 5] = char(damaged[good.size() - 5] ^ 0x10);
-    QByteArray plainWithZero = ReadAll(Fixture("setting-plain.xml"));
+    QByteArray plainWithZero = FilesReadAll(FilesFixture("setting-plain.xml"));
 
     const struct {
         const char* what;
@@ -182,7 +182,7 @@ TEST(SettingsFilesTest, UnreadableFilesGiveNothing)
         if (QByteArray(c.what) == "deciphers but is no XML") {
             ASSERT_TRUE(EncipherSettingsBytes("<BasicSettings>", data));
         }
-        WriteAll(dir + QStringLiteral("/setting.xml"), data);
+        FilesWriteAll(dir + QStringLiteral("/setting.xml"), data);
         CSettingsFiles files(dir);
         Recorder r;
         r.RegisterAll(files);
@@ -311,8 +311,8 @@ TEST(SettingsFilesTest, SaveKeepsEverySectionItRead)
 {
     const QString dir = vyra::test::MakeTempDir(QStringLiteral("keep"));
     const QString path = dir + QStringLiteral("/setting.xml");
-    const QByteArray original = ReadAll(Fixture("setting-plain.xml"));
-    WriteAll(path, original);
+    const QByteArray original = FilesReadAll(FilesFixture("setting-plain.xml"));
+    FilesWriteAll(path, original);
 
     CSettingsFiles files(dir);
     files.SetSectionWriter(
@@ -349,11 +349,11 @@ TEST(SettingsFilesTest, RefusedSectionIsWrittenBackAsRead)
 {
     const QString dir = vyra::test::MakeTempDir(QStringLiteral("refused"));
     const QString path = dir + QStringLiteral("/setting.xml");
-    WriteAll(path,
+    FilesWriteAll(path,
         "<Vyra_Client_Setting><GoogleMaps Future=\"2\"><GoogleMap ID=\"g\" Zoom=\"x\">"
         "<Site ID=\"s\"/></GoogleMap></GoogleMaps><HotKeySettings><HotKeySet ID=\"7\"/>"
         "</HotKeySettings></Vyra_Client_Setting>");
-    const QByteArray original = ReadAll(path);
+    const QByteArray original = FilesReadAll(path);
 
     CSettingsFiles files(dir);
     int writes = 0;
@@ -391,8 +391,8 @@ TEST(SettingsFilesTest, MatrixAndConnectionFilesKeptWithoutOwners)
     const QByteArray connections
         = "<DeviceConnectionMap Extra=\"1\"><NVS ID=\"n\"><Site Index=\"3\" DFlag=\"1\"/></NVS>"
           "</DeviceConnectionMap>";
-    WriteAll(dir + QStringLiteral("/MatrixSetting.xml"), matrix);
-    WriteAll(dir + QStringLiteral("/ConnectionInfo.xml"), connections);
+    FilesWriteAll(dir + QStringLiteral("/MatrixSetting.xml"), matrix);
+    FilesWriteAll(dir + QStringLiteral("/ConnectionInfo.xml"), connections);
     {
         CSettingsFiles files(dir);
         ASSERT_TRUE(files.ReadMatrixSettings());
@@ -407,7 +407,7 @@ TEST(SettingsFilesTest, MatrixAndConnectionFilesKeptWithoutOwners)
 
     // The old place of the servers.
     QFile::remove(dir + QStringLiteral("/MatrixSetting.xml"));
-    WriteAll(dir + QStringLiteral("/setting.xml"), ReadAll(Fixture("setting-plain.xml")));
+    FilesWriteAll(dir + QStringLiteral("/setting.xml"), FilesReadAll(FilesFixture("setting-plain.xml")));
     CSettingsFiles files(dir);
     ASSERT_TRUE(files.ReadSettings());
     EXPECT_FALSE(files.ReadMatrixSettings());
@@ -423,10 +423,10 @@ TEST(SettingsFilesTest, MatrixAndConnectionFilesKeptWithoutOwners)
 TEST(SettingsFilesTest, UnreadableFileIsCopiedAsideBeforeItIsReplaced)
 {
     const QString dir = vyra::test::MakeTempDir(QStringLiteral("unreadable"));
-    QByteArray damaged = ReadAll(Fixture("setting-enciphered.xml"));
+    QByteArray damaged = FilesReadAll(FilesFixture("setting-enciphered.xml"));
     damaged[40] = char(damaged[40] ^ 0x01);
-    WriteAll(dir + QStringLiteral("/setting.xml"), damaged);
-    WriteAll(dir + QStringLiteral("/MatrixSetting.xml"), "<Client_Matrix_Setting><Matr");
+    FilesWriteAll(dir + QStringLiteral("/setting.xml"), damaged);
+    FilesWriteAll(dir + QStringLiteral("/MatrixSetting.xml"), "<Client_Matrix_Setting><Matr");
 
     CSettingsFiles files(dir);
     EXPECT_FALSE(files.ReadSettings());
@@ -436,8 +436,8 @@ TEST(SettingsFilesTest, UnreadableFileIsCopiedAsideBeforeItIsReplaced)
     ASSERT_TRUE(files.WriteMatrixSettings());
     ASSERT_TRUE(files.WriteConnectionInfo());
     ASSERT_TRUE(files.WriteSettings());
-    EXPECT_EQ(ReadAll(dir + QStringLiteral("/setting.xml.unreadable")), damaged);
-    EXPECT_EQ(ReadAll(dir + QStringLiteral("/MatrixSetting.xml.unreadable")),
+    EXPECT_EQ(FilesReadAll(dir + QStringLiteral("/setting.xml.unreadable")), damaged);
+    EXPECT_EQ(FilesReadAll(dir + QStringLiteral("/MatrixSetting.xml.unreadable")),
         QByteArray("<Client_Matrix_Setting><Matr"));
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/ConnectionInfo.xml.unreadable")));
     EXPECT_FALSE(Plain(dir + QStringLiteral("/setting.xml")).isEmpty());

@@ -34,14 +34,14 @@ QString Doc(const QString& body)
         + QStringLiteral("</VYRA_SERVER>");
 }
 
-QString Monitor(const QString& name, const QString& guid, const QString& inner = QString(),
+QString MonitorXml(const QString& name, const QString& guid, const QString& inner = QString(),
     const QString& extra = QStringLiteral(" IsSequence=\"0\""))
 {
     return QStringLiteral("<Monitor Name=\"%1\" ID=\"1\" GUID=\"%2\"%3>%4</Monitor>")
         .arg(name, guid, extra, inner);
 }
 
-QString Cell(const QString& attributes)
+QString CellXml(const QString& attributes)
 {
     return QStringLiteral("<Cell %1/>").arg(attributes);
 }
@@ -135,7 +135,7 @@ TEST(CMatrixConfig, ClashingNamesTakeTheNextFreeNumber)
     for (const auto& row : rows) {
         QString monitors;
         for (int i = 0; i < row.in.size(); ++i)
-            monitors += Monitor(row.in[i], QStringLiteral("g%1").arg(i));
+            monitors += MonitorXml(row.in[i], QStringLiteral("g%1").arg(i));
         CMatrixConfig config;
         ASSERT_EQ(config.ParseReply(Doc("<Monitors>" + monitors + "</Monitors>")), 0);
         EXPECT_EQ(Names(config), row.out) << row.in.join(',').toStdString();
@@ -164,9 +164,9 @@ TEST(CMatrixConfig, OutOfRangeValuesAndElementsPastACapAreDropped)
     };
     for (const auto& row : badCells) {
         CMatrixConfig config;
-        const QString cells = "<Cells>" + Cell(good) + Cell(row.cell) + "</Cells>";
+        const QString cells = "<Cells>" + CellXml(good) + CellXml(row.cell) + "</Cells>";
         ASSERT_EQ(
-            config.ParseReply(Doc("<Monitors>" + Monitor("M", "g", cells) + "</Monitors>")), 0);
+            config.ParseReply(Doc("<Monitors>" + MonitorXml("M", "g", cells) + "</Monitors>")), 0);
         CCellGrid grid;
         ASSERT_TRUE(config.GetMonitorCells(QStringLiteral("g"), grid)) << row.name;
         EXPECT_EQ(grid.Cells.size(), 1u) << row.name;
@@ -176,11 +176,11 @@ TEST(CMatrixConfig, OutOfRangeValuesAndElementsPastACapAreDropped)
     // Caps: 64 monitors, 81 cells of a grid.
     QString monitors, cells;
     for (int i = 0; i < 65; ++i)
-        monitors += Monitor(QStringLiteral("M%1").arg(i), QStringLiteral("g%1").arg(i));
+        monitors += MonitorXml(QStringLiteral("M%1").arg(i), QStringLiteral("g%1").arg(i));
     for (int i = 0; i < 82; ++i)
-        cells += Cell(good);
+        cells += CellXml(good);
     CMatrixConfig capped;
-    capped.ParseReply(Doc("<Monitors>" + Monitor("Big", "big", "<Cells>" + cells + "</Cells>")
+    capped.ParseReply(Doc("<Monitors>" + MonitorXml("Big", "big", "<Cells>" + cells + "</Cells>")
         + monitors + "</Monitors>"));
     EXPECT_EQ(capped.Monitors().size(), 64u);
     CCellGrid big;
@@ -202,7 +202,7 @@ TEST(CMatrixConfig, OutOfRangeValuesAndElementsPastACapAreDropped)
             "</Devices><RemoveDevices><Remove MonitorGUID=\"g\" CellID=\"-1\"/>"
             "<Remove MonitorGUID=\"g\" CellID=\"2\"/><Remove MonitorGUID=\"g\" CellID=\"2\"/>"
             "</RemoveDevices>")
-                  .arg(Monitor("M", "g",
+                  .arg(MonitorXml("M", "g",
                       "<Sequences><Sequence Name=\"a\" GUID=\"s\" time_period=\"86401\"/>"
                       "<Sequence Name=\"b\" GUID=\"t\" time_period=\"86400\"/></Sequences>")));
     ASSERT_EQ(devices.ParseReply(reply), 0);
@@ -224,7 +224,7 @@ TEST(CMatrixConfig, OutOfRangeValuesAndElementsPastACapAreDropped)
             layouts += QStringLiteral("<Sequence Name=\"L%1\" GUID=\"s%2-%1\" time_period=\"5\"/>")
                            .arg(l)
                            .arg(m);
-        walls += Monitor(QStringLiteral("W%1").arg(m), QStringLiteral("w%1").arg(m),
+        walls += MonitorXml(QStringLiteral("W%1").arg(m), QStringLiteral("w%1").arg(m),
             "<Sequences>" + layouts + "</Sequences>");
         for (int c = 0; c < 81; ++c)
             nvrs += QStringLiteral(
@@ -277,9 +277,9 @@ TEST(CMatrixConfig, LaterRepliesMergeDevicesAndKeepWhatTheyDoNotCarry)
     EXPECT_EQ(config.GetMediaSource(), 0);
     EXPECT_TRUE(config.GetFrameType());
     ASSERT_EQ(config.ParseReply(Doc("<Monitors>"
-                  + Monitor("C", "c",
+                  + MonitorXml("C", "c",
                       "<Cells>"
-                          + Cell("Square=\"1\" LocationX=\"0\" LocationY=\"0\" "
+                          + CellXml("Square=\"1\" LocationX=\"0\" LocationY=\"0\" "
                                  "WidthUnit=\"1\" LengthUnit=\"1\"")
                           + "</Cells>",
                       QString())
@@ -333,7 +333,7 @@ TEST(CMatrixConfig, EditsTrimStreamsAndTakeCamerasOff)
         "<Position MonitorGUID=\"A\" CellID=\"1\" IsSeq=\"0\" SeqGUID=\"\"/>"
         "<Position MonitorGUID=\"B\" CellID=\"1\" IsSeq=\"0\" SeqGUID=\"\"/></SITE>"
         "</NVS></Devices>")
-                                  .arg(Monitor("A", "A"), Monitor("B", "B"), nine));
+                                  .arg(MonitorXml("A", "A"), MonitorXml("B", "B"), nine));
     CMatrixConfig config;
     ASSERT_EQ(config.ParseReply(reply), 0);
     CDevice* a = nullptr;

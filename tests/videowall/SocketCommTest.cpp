@@ -40,7 +40,7 @@ struct Reports {
     }
 };
 
-QByteArray Frame(const QByteArray& payload)
+QByteArray CommFrame(const QByteArray& payload)
 {
     return "<Begin Send data>" + payload + "<End Send data>";
 }
@@ -60,7 +60,7 @@ TEST(CSocketComm, FramingThroughSplitWrites)
     ASSERT_TRUE(server.WaitFor([&] { return server.ConnectionCount() == 1; }));
     server.Write("<Begin Send data>one<End Send data><Begin Se");
     server.Write("nd data>two<End Send data>");
-    server.Write(Frame(utf8));
+    server.Write(CommFrame(utf8));
     ASSERT_TRUE(server.WaitFor([&] { return reports.Payloads().size() >= 3; }));
     EXPECT_EQ(reports.Payloads(), (QStringList { "one", "two", QStringLiteral("牆") }));
     link.StopComm();
@@ -94,10 +94,10 @@ TEST(CSocketComm, PeerCloseAndOversizedMessage)
         ASSERT_TRUE(link.ConnectTo("127.0.0.1", QString::number(server.Port())));
         ASSERT_TRUE(link.WatchComm());
         ASSERT_TRUE(server.WaitFor([&] { return server.ConnectionCount() == 1; }));
-        server.Write(Frame(QByteArray(CSocketComm::kMaxMessage, 'a')));
+        server.Write(CommFrame(QByteArray(CSocketComm::kMaxMessage, 'a')));
         ASSERT_TRUE(server.WaitFor([&] { return reports.Payloads().size() == 1; }));
         EXPECT_EQ(reports.Payloads().first().size(), CSocketComm::kMaxMessage);
-        server.Write(Frame(QByteArray(CSocketComm::kMaxMessage + 1, 'b')));
+        server.Write(CommFrame(QByteArray(CSocketComm::kMaxMessage + 1, 'b')));
         ASSERT_TRUE(server.WaitFor([&] { return reports.Abandoned() == 1; }));
         EXPECT_EQ(reports.Payloads().size(), 1);
     }

@@ -17,7 +17,7 @@ using vyra::test::FakeWallServer;
 
 namespace {
 
-QByteArray DemoConfig()
+QByteArray ConnectDemoConfig()
 {
     QFile file(vyra::test::DataDir() + QStringLiteral("/videowall/demo-wall.xml"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -64,7 +64,7 @@ protected:
 TEST_F(WallConnectTest, ConnectLogsInSavesEncipheredAndARestartReadsTheServerBack)
 {
     FakeWallServer::Options options;
-    options.config = DemoConfig();
+    options.config = ConnectDemoConfig();
     options.password = QStringLiteral("s3cret&<");
     FakeWallServer fake(options);
     StartFrameAndDocument();

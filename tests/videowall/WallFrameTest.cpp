@@ -74,7 +74,7 @@ QByteArray LinkedDemoConfig(QByteArray xml, CDeviceManager& devices)
     return QByteArray::fromStdString(out.str());
 }
 
-QByteArray DemoConfig()
+QByteArray FrameDemoConfig()
 {
     QFile file(vyra::test::DataDir() + QStringLiteral("/videowall/demo-wall.xml"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -177,7 +177,7 @@ TEST_F(WallFrameTest, LinkEventsAreSortedAsTheServerMeantThem)
 TEST_F(WallFrameTest, DirectConnectionHandshakeAndItsEnds)
 {
     FakeWallServer::Options options;
-    options.config = DemoConfig();
+    options.config = FrameDemoConfig();
     options.okAfter = 2;
     FakeWallServer fake(options);
     CMatrixInfo* server = StartOnWallTab(fake);
@@ -235,7 +235,7 @@ TEST_F(WallFrameTest, DirectConnectionHandshakeAndItsEnds)
 TEST_F(WallFrameTest, IdentifyModesResetDisconnectAndNetworkLoss)
 {
     FakeWallServer::Options options;
-    options.config = DemoConfig();
+    options.config = FrameDemoConfig();
     FakeWallServer fake(options);
     CMatrixInfo* server = StartOnWallTab(fake);
     ConnectSelected(server);
@@ -294,7 +294,7 @@ TEST_F(WallFrameTest, SessionOnTheDemoWall)
     StartOnWallTab(first, true);
     Servers().Remove(Servers().At(0)->GetID()); // this session adds its server by the dialog
     FakeWallServer::Options options;
-    options.config = LinkedDemoConfig(DemoConfig(), m_doc->GetDeviceManager());
+    options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
     options.applyAndAnswer = true;
     FakeWallServer fake(options);
     m_frame->WallPane()->RebuildTree();

@@ -6,7 +6,7 @@
 
 namespace {
 
-QByteArray Frame(const QByteArray& payload)
+QByteArray FramesFrame(const QByteArray& payload)
 {
     return CWallFrames::Frame(payload);
 }
@@ -25,7 +25,7 @@ TEST(CWallFrames, ReadsOfEveryShape)
     const Case cases[] = {
         { "one message over three reads", { "<Begin Se", "nd data>abc<End", " Send data>" },
             { "abc" }, "" },
-        { "two in one read", { Frame("A") + Frame("B") }, { "A", "B" }, "" },
+        { "two in one read", { FramesFrame("A") + FramesFrame("B") }, { "A", "B" }, "" },
         { "end of A and begin of B in one read",
             { "<Begin Send data>A<End Send data><Begin Send data>B", "<End Send data>" },
             { "A", "B" }, "" },
@@ -33,9 +33,9 @@ TEST(CWallFrames, ReadsOfEveryShape)
             { "<Begin Send data>A<Begin Send data>B<End Send data>" }, { "B" }, "" },
         { "a begin split from its end by reads keeps the last begin",
             { "<Begin Send data>A<Begin Send", " data>B", "<End Send data>" }, { "B" }, "" },
-        { "empty payload", { Frame("") }, { "" }, "" },
-        { "garbage first", { "xyz" + Frame("ok") }, { "ok" }, "" },
-        { "end before begin, then a good frame", { "junk<End Send data>" + Frame("good") },
+        { "empty payload", { FramesFrame("") }, { "" }, "" },
+        { "garbage first", { "xyz" + FramesFrame("ok") }, { "ok" }, "" },
+        { "end before begin, then a good frame", { "junk<End Send data>" + FramesFrame("good") },
             { "good" }, "" },
         { "end with no begin in its own read, then a frame",
             { "<End Send data>", "<Begin Send data>x", "<End Send data>tail<Beg" }, { "x" },
@@ -44,11 +44,11 @@ TEST(CWallFrames, ReadsOfEveryShape)
             { "<Begin Send data>" + utf8.left(1), utf8.mid(1) + "<End Send data>" }, { utf8 }, "" },
         { "an end marker split over reads", { "<Begin Send data>p<End S", "end data>" }, { "p" },
             "" },
-        { "text after a frame stays for the next", { Frame("a") + "<Begin Send data>b" }, { "a" },
+        { "text after a frame stays for the next", { FramesFrame("a") + "<Begin Send data>b" }, { "a" },
             "<Begin Send data>b" },
         { "garbage without markers keeps only a possible marker start",
             { QByteArray(100, 'z') + "<Begin Send" }, {}, "<Begin Send" },
-        { "a marker inside a payload is no marker", { Frame("<Begin Send dat") },
+        { "a marker inside a payload is no marker", { FramesFrame("<Begin Send dat") },
             { "<Begin Send dat" }, "" },
     };
     for (const Case& c : cases) {
@@ -68,7 +68,7 @@ TEST(CWallFrames, MessageCap)
         // The largest message passes, also when it comes in 5000-byte reads.
         CWallFrames frames;
         QList<QByteArray> payloads;
-        const QByteArray wire = Frame(full) + Frame("next");
+        const QByteArray wire = FramesFrame(full) + FramesFrame("next");
         for (qsizetype at = 0; at < wire.size(); at += 5000)
             ASSERT_TRUE(frames.Feed(wire.mid(at, 5000), payloads));
         ASSERT_EQ(payloads.size(), 2);
@@ -80,7 +80,7 @@ TEST(CWallFrames, MessageCap)
         // the frames before the long one were delivered.
         CWallFrames frames;
         QList<QByteArray> payloads;
-        EXPECT_FALSE(frames.Feed(Frame("before") + Frame(full + "b"), payloads));
+        EXPECT_FALSE(frames.Feed(FramesFrame("before") + FramesFrame(full + "b"), payloads));
         EXPECT_EQ(payloads, QList<QByteArray> { "before" });
         EXPECT_TRUE(frames.Buffered().isEmpty());
     }
