@@ -45,6 +45,9 @@ function(vyra_add_test name)
     # and Qt headers and their template code, which a batch pays once.
     if(VYRA_UNITY_TESTS)
         set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # In a batch every source but the first counts as an included file, so fixtures in an
+        # anonymous namespace would warn as if a header had declared them.
+        target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
     endif()
     target_link_libraries(test_${name} PRIVATE ${T_LIBS} vyra_test_main GTest::gtest GTest::gmock)
     # Suites over the product library share its precompiled header: one compile, no per-suite

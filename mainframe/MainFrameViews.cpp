@@ -80,7 +80,6 @@ void CMainFrame::OnChooseView(int view)
     CVyraClientDoc* doc = Document();
     if (!doc || !centralWidget())
         return;
-    QWidget* old = CurrentView();
     // No pass draws into cells while they are replaced, nor while the stop workers run.
     CPumpGuard guard;
 
@@ -133,7 +132,12 @@ void CMainFrame::OnChooseView(int view)
 
     doc->GetViewerManager().ReleaseBoundDrawing();
     QLayout* layout = centralWidget()->layout();
-    if (old) {
+    // The stop workers' wait above pumps events: the view shown when this began may be gone
+    // already, or replaced by a view chosen meanwhile. Whatever is shown now makes way.
+    for (int i = layout->count() - 1; i >= 0; --i) {
+        QWidget* old = layout->itemAt(i)->widget();
+        if (!old || old == made)
+            continue;
         layout->removeWidget(old);
         old->hide();
         old->deleteLater();

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -246,4 +247,42 @@ TEST_F(MainFrameLiveTest, ViewKindsAndTheFallbackLayout)
     m_frame->SwitchToEmapView();
     EXPECT_EQ(m_frame->CurrentView(), map.data());
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
+}
+
+// A grid chosen while another grid change waits for the device lock (the wait pumps events):
+// the later change must replace whatever is shown by then, so one view remains and no view
+// that was already replaced is touched again.
+TEST_F(MainFrameLiveTest, AGridChosenDuringAnotherGridChangeLeavesOneView)
+{
+    Start();
+    Passes(1);
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    std::atomic<bool> held { false }, release { false };
+    std::thread holder([&] {
+        std::lock_guard<CriticalSection> lock(vyra::g_csDevices);
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    bool nestedRan = false;
+    QTimer::singleShot(0, m_frame.get(), [&] {
+        // Runs inside the first change's pumped wait; its own wait pumps until the release.
+        QTimer::singleShot(30, m_frame.get(), [&] { release = true; });
+        nestedRan = ribbon->Execute(131);
+    });
+    ASSERT_TRUE(ribbon->Execute(133));
+    holder.join();
+    EXPECT_TRUE(nestedRan);
+    QApplication::processEvents();
+    QLayout* layout = m_frame->centralWidget()->layout();
+    int views = 0;
+    for (int i = 0; i < layout->count(); ++i)
+        views += layout->itemAt(i)->widget() ? 1 : 0;
+    EXPECT_EQ(views, 1);
+    EXPECT_EQ(m_frame->CurrentView(), layout->itemAt(0)->widget());
+    // The grid picked last (2 x 2, while the 4 x 4 change waited) is the one shown.
+    EXPECT_EQ(int(Cells().size()), 4);
+    EXPECT_EQ(g_strLayoutKey, QStringLiteral("2"));
 }
