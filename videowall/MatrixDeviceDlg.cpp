@@ -346,6 +346,18 @@ void CMatrixDeviceDlg::DisableWallControls()
     h.EnableModeButtons(false);
 }
 
+// After a disconnect or a lost link: the wall controls and the sequence controls, emptied.
+void CMatrixDeviceDlg::DisableWallAndSequenceControls()
+{
+    DisableWallControls();
+    IWallHost& h = *m_host;
+    h.ClearSequenceControls();
+    h.EnableSequenceCombo(false);
+    h.EnableLayoutCombo(false);
+    h.EnableIntervalEdit(false);
+    h.EnableSequenceCheck(false);
+}
+
 void CMatrixDeviceDlg::ShowConnectDialog()
 {
     const QString caption = StringTable::Load(kConnectCaption);
@@ -396,12 +408,7 @@ bool CMatrixDeviceDlg::OnDisconnect()
     if (server->IsConnected()) {
         IWallHost& h = *m_host;
         h.SetWallSend(false);
-        DisableWallControls();
-        h.ClearSequenceControls();
-        h.EnableSequenceCombo(false);
-        h.EnableLayoutCombo(false);
-        h.EnableIntervalEdit(false);
-        h.EnableSequenceCheck(false);
+        DisableWallAndSequenceControls();
         server->Disconnect();
         h.SetWallSend(true);
     }
@@ -421,12 +428,7 @@ bool CMatrixDeviceDlg::OnConnectionLost(const QString& serverId)
     if (server->IsConnected()) {
         if (wallTab) {
             h.SetWallSend(false);
-            DisableWallControls();
-            h.ClearSequenceControls();
-            h.EnableSequenceCombo(false);
-            h.EnableLayoutCombo(false);
-            h.EnableIntervalEdit(false);
-            h.EnableSequenceCheck(false);
+            DisableWallAndSequenceControls();
             h.SetWallSend(true);
         }
         server->Disconnect();

@@ -82,6 +82,7 @@ private:
     bool DeleteLayoutItem(QTreeWidgetItem* item, bool remember, Remembered& out);
     void ResetWallLiveView(bool clearWallDevices);
     void DisableWallControls();
+    void DisableWallAndSequenceControls();
     CMatrixInfo* FindServer(const QString& id) const;
 
     IWallHost* m_host;
