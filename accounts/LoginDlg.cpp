@@ -16,18 +16,8 @@ namespace {
 
 using vyra::DialogUnits;
 
-template <typename W> W* Place(QWidget* parent, int id, const QRect& rect)
-{
-    auto* widget = new W(parent);
-    widget->setObjectName(QString::number(id));
-    widget->setGeometry(rect);
-    return widget;
-}
-
-QString WithColon(const QString& text)
-{
-    return vyra::AddTextIfMissing(text, QStringLiteral(":"), true);
-}
+using vyra::PlaceControl;
+using vyra::WithColon;
 
 } // namespace
 
@@ -44,16 +34,16 @@ CLoginDlg::CLoginDlg(QWidget* parent)
         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(DialogUnits::Rect(0, 0, 227, 118).size());
 
-    m_prompt = Place<QLabel>(this, IDC_PROMPT, DialogUnits::Rect(37, 14, 159, 17));
+    m_prompt = PlaceControl<QLabel>(this, IDC_PROMPT, DialogUnits::Rect(37, 14, 159, 17));
     m_prompt->setWordWrap(true);
-    m_userLabel = Place<QLabel>(this, IDC_USERNAME_LABEL, DialogUnits::Rect(37, 38, 68, 11));
-    m_user = Place<QLineEdit>(this, IDC_USERNAME, DialogUnits::Rect(105, 36, 80, 13));
-    m_passwordLabel = Place<QLabel>(this, IDC_PASSWORD_LABEL, DialogUnits::Rect(37, 57, 67, 11));
-    m_password = Place<QLineEdit>(this, IDC_PASSWORD, DialogUnits::Rect(105, 56, 80, 13));
+    m_userLabel = PlaceControl<QLabel>(this, IDC_USERNAME_LABEL, DialogUnits::Rect(37, 38, 68, 11));
+    m_user = PlaceControl<QLineEdit>(this, IDC_USERNAME, DialogUnits::Rect(105, 36, 80, 13));
+    m_passwordLabel = PlaceControl<QLabel>(this, IDC_PASSWORD_LABEL, DialogUnits::Rect(37, 57, 67, 11));
+    m_password = PlaceControl<QLineEdit>(this, IDC_PASSWORD, DialogUnits::Rect(105, 56, 80, 13));
     m_password->setEchoMode(QLineEdit::Password);
-    m_login = Place<QPushButton>(this, IDC_LOGIN, DialogUnits::Rect(59, 90, 50, 14));
+    m_login = PlaceControl<QPushButton>(this, IDC_LOGIN, DialogUnits::Rect(59, 90, 50, 14));
     m_login->setDefault(true);
-    m_cancel = Place<QPushButton>(this, IDC_CANCEL, DialogUnits::Rect(121, 90, 50, 14));
+    m_cancel = PlaceControl<QPushButton>(this, IDC_CANCEL, DialogUnits::Rect(121, 90, 50, 14));
     m_cancel->setAutoDefault(false);
 
     connect(m_login, &QPushButton::clicked, this, &CLoginDlg::OnLogin);

@@ -18,18 +18,8 @@ namespace {
 
 using vyra::DialogUnits;
 
-template <typename W> W* Place(QWidget* parent, int id, const QRect& rect)
-{
-    auto* widget = new W(parent);
-    widget->setObjectName(QString::number(id));
-    widget->setGeometry(rect);
-    return widget;
-}
-
-QString WithColon(const QString& text)
-{
-    return vyra::AddTextIfMissing(text, QStringLiteral(":"), true);
-}
+using vyra::PlaceControl;
+using vyra::WithColon;
 
 } // namespace
 
@@ -42,18 +32,18 @@ CSwitchUserDlg::CSwitchUserDlg(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(DialogUnits::Size(197, 95));
 
-    m_prompt = Place<QLabel>(this, IDC_PROMPT, DialogUnits::Rect(25, 11, 159, 21));
+    m_prompt = PlaceControl<QLabel>(this, IDC_PROMPT, DialogUnits::Rect(25, 11, 159, 21));
     m_prompt->setWordWrap(true);
-    m_userLabel = Place<QLabel>(this, IDC_USERNAME_LABEL, DialogUnits::Rect(25, 37, 70, 11));
-    m_user = Place<QLineEdit>(this, IDC_USERNAME, DialogUnits::Rect(95, 35, 80, 13));
-    m_passwordLabel = Place<QLabel>(this, IDC_PASSWORD_LABEL, DialogUnits::Rect(25, 56, 70, 11));
-    m_password = Place<QLineEdit>(this, IDC_PASSWORD, DialogUnits::Rect(95, 55, 80, 13));
+    m_userLabel = PlaceControl<QLabel>(this, IDC_USERNAME_LABEL, DialogUnits::Rect(25, 37, 70, 11));
+    m_user = PlaceControl<QLineEdit>(this, IDC_USERNAME, DialogUnits::Rect(95, 35, 80, 13));
+    m_passwordLabel = PlaceControl<QLabel>(this, IDC_PASSWORD_LABEL, DialogUnits::Rect(25, 56, 70, 11));
+    m_password = PlaceControl<QLineEdit>(this, IDC_PASSWORD, DialogUnits::Rect(95, 55, 80, 13));
     m_password->setEchoMode(QLineEdit::Password);
-    m_ok = Place<QPushButton>(this, IDC_OK, DialogUnits::Rect(24, 76, 50, 14));
+    m_ok = PlaceControl<QPushButton>(this, IDC_OK, DialogUnits::Rect(24, 76, 50, 14));
     m_ok->setDefault(true);
-    m_cancel = Place<QPushButton>(this, IDC_CANCEL, DialogUnits::Rect(81, 76, 50, 14));
+    m_cancel = PlaceControl<QPushButton>(this, IDC_CANCEL, DialogUnits::Rect(81, 76, 50, 14));
     m_cancel->setAutoDefault(false);
-    m_logout = Place<QPushButton>(this, IDC_LOGOUT, DialogUnits::Rect(138, 76, 50, 14));
+    m_logout = PlaceControl<QPushButton>(this, IDC_LOGOUT, DialogUnits::Rect(138, 76, 50, 14));
     m_logout->setAutoDefault(false);
 
     QFont font(QStringLiteral("Arial"));

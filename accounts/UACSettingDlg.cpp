@@ -21,19 +21,12 @@
 namespace {
 
 using vyra::DialogUnits;
+using vyra::PlaceControl;
 
 constexpr int kTypeRole = Qt::UserRole + 1;
 constexpr int kGradeRole = Qt::UserRole + 2;
 // Shown in an untouched password edit of a stored account; the digest itself never is.
 const QString kStoredPasswordPlaceholder = QStringLiteral("\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF");
-
-template <typename W> W* Place(QWidget* parent, int id, const QRect& rect)
-{
-    auto* widget = new W(parent);
-    widget->setObjectName(QString::number(id));
-    widget->setGeometry(rect);
-    return widget;
-}
 
 QString Str(int id)
 {
@@ -51,31 +44,31 @@ CUACSettingDlg::CUACSettingDlg(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(DialogUnits::Size(484, 287));
 
-    m_accountGroup = Place<QGroupBox>(this, IDC_ACCOUNT_GROUP, DialogUnits::Rect(5, 4, 122, 276));
-    m_tree = Place<QTreeWidget>(this, IDC_ACCOUNT_TREE, DialogUnits::Rect(8, 13, 115, 246));
+    m_accountGroup = PlaceControl<QGroupBox>(this, IDC_ACCOUNT_GROUP, DialogUnits::Rect(5, 4, 122, 276));
+    m_tree = PlaceControl<QTreeWidget>(this, IDC_ACCOUNT_TREE, DialogUnits::Rect(8, 13, 115, 246));
     m_tree->setHeaderHidden(true);
-    m_add = Place<QPushButton>(this, IDC_ADD, DialogUnits::Rect(7, 261, 50, 16));
-    m_delete = Place<QPushButton>(this, IDC_DELETE, DialogUnits::Rect(73, 261, 50, 16));
-    m_settingGroup = Place<QGroupBox>(this, IDC_SETTING_GROUP, DialogUnits::Rect(132, 4, 346, 276));
-    m_accountLabel = Place<QLabel>(this, IDC_ACCOUNT_LABEL, DialogUnits::Rect(140, 26, 93, 12));
-    m_passwordLabel = Place<QLabel>(this, IDC_PASSWORD_LABEL, DialogUnits::Rect(140, 50, 93, 12));
-    m_confirmLabel = Place<QLabel>(this, IDC_CONFIRM_LABEL, DialogUnits::Rect(140, 74, 100, 12));
-    m_account = Place<QLineEdit>(this, IDC_ACCOUNT, DialogUnits::Rect(239, 23, 75, 14));
-    m_password = Place<QLineEdit>(this, IDC_PASSWORD, DialogUnits::Rect(239, 47, 75, 14));
-    m_confirm = Place<QLineEdit>(this, IDC_CONFIRM, DialogUnits::Rect(239, 70, 75, 14));
+    m_add = PlaceControl<QPushButton>(this, IDC_ADD, DialogUnits::Rect(7, 261, 50, 16));
+    m_delete = PlaceControl<QPushButton>(this, IDC_DELETE, DialogUnits::Rect(73, 261, 50, 16));
+    m_settingGroup = PlaceControl<QGroupBox>(this, IDC_SETTING_GROUP, DialogUnits::Rect(132, 4, 346, 276));
+    m_accountLabel = PlaceControl<QLabel>(this, IDC_ACCOUNT_LABEL, DialogUnits::Rect(140, 26, 93, 12));
+    m_passwordLabel = PlaceControl<QLabel>(this, IDC_PASSWORD_LABEL, DialogUnits::Rect(140, 50, 93, 12));
+    m_confirmLabel = PlaceControl<QLabel>(this, IDC_CONFIRM_LABEL, DialogUnits::Rect(140, 74, 100, 12));
+    m_account = PlaceControl<QLineEdit>(this, IDC_ACCOUNT, DialogUnits::Rect(239, 23, 75, 14));
+    m_password = PlaceControl<QLineEdit>(this, IDC_PASSWORD, DialogUnits::Rect(239, 47, 75, 14));
+    m_confirm = PlaceControl<QLineEdit>(this, IDC_CONFIRM, DialogUnits::Rect(239, 70, 75, 14));
     for (QLineEdit* edit : { m_account, m_password, m_confirm })
         edit->setMaxLength(64);
     m_password->setEchoMode(QLineEdit::Password);
     m_confirm->setEchoMode(QLineEdit::Password);
-    m_statusGroup = Place<QGroupBox>(this, IDC_STATUS_GROUP, DialogUnits::Rect(317, 12, 156, 83));
+    m_statusGroup = PlaceControl<QGroupBox>(this, IDC_STATUS_GROUP, DialogUnits::Rect(317, 12, 156, 83));
     auto* radios = new QButtonGroup(this);
     for (int g = 0; g < kGradeCount; ++g) {
-        m_radios[g] = Place<QRadioButton>(
+        m_radios[g] = PlaceControl<QRadioButton>(
             this, IDC_GRADE0 + g, DialogUnits::Rect(330, 24 + 14 * g, 135, 10));
         radios->addButton(m_radios[g], g);
     }
     connect(radios, &QButtonGroup::idClicked, this, &CUACSettingDlg::OnGradeRadio);
-    m_tabs = Place<QTabBar>(this, IDC_TAB, DialogUnits::Rect(137, 98, 337, 20));
+    m_tabs = PlaceControl<QTabBar>(this, IDC_TAB, DialogUnits::Rect(137, 98, 337, 20));
     const int panelIds[] = { IDC_AUTHORITY_PANEL, IDC_DEVICE_PANEL, IDC_GROUP_PANEL };
     CUACPanelModel* models[] = { &m_permissions, &m_devices, &m_groups };
     for (int i = 0; i < 3; ++i) {
@@ -91,8 +84,8 @@ CUACSettingDlg::CUACSettingDlg(QWidget* parent)
         panel->SetChangeHandler([this](int) { OnPanelChanged(); });
         m_panels[i] = panel;
     }
-    m_reset = Place<QPushButton>(this, IDC_RESET, DialogUnits::Rect(365, 261, 50, 16));
-    m_apply = Place<QPushButton>(this, IDC_APPLY, DialogUnits::Rect(422, 261, 50, 16));
+    m_reset = PlaceControl<QPushButton>(this, IDC_RESET, DialogUnits::Rect(365, 261, 50, 16));
+    m_apply = PlaceControl<QPushButton>(this, IDC_APPLY, DialogUnits::Rect(422, 261, 50, 16));
     for (QPushButton* b : { m_add, m_delete, m_reset, m_apply })
         b->setAutoDefault(false);
 

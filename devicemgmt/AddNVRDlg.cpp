@@ -9,6 +9,7 @@
 #include "devices/SiteInfo.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
+#include "runtime/SystemHelpers.h"
 #include "sdk/vyrasite/VyraTypes.h"
 
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QShowEvent>
 
 using vyra::StringTable;
+using vyra::WithColon;
 
 namespace {
 
@@ -30,11 +32,6 @@ constexpr int kLabelTexts[] = { 107, 108, 109, 208, 209, 111 };
 // The blank-field list names the user name field "Account".
 constexpr int kBlankTexts[] = { 107, 108, 109, 110, 209 };
 constexpr int kMaxLength[] = { 64, 64, 5, 64, 64 };
-
-QString WithColon(const QString& text)
-{
-    return text.contains(QLatin1Char(':')) ? text : text + QLatin1Char(':');
-}
 
 } // namespace
 

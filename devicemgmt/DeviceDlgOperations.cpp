@@ -23,6 +23,7 @@
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
+#include "runtime/SystemHelpers.h"
 
 #include <QUrl>
 
@@ -30,6 +31,7 @@
 #include <thread>
 
 using vyra::StringTable;
+using vyra::WithColon;
 
 namespace {
 
@@ -38,11 +40,6 @@ std::atomic<int> g_reconnectIdleTimeoutMs { 30000 };
 // Commands of the frame that run map work on the UI thread for a worker.
 constexpr int kRemoveMapSitesOfDevice = 32960;
 constexpr int kReconnectMapCameras = 32961;
-
-QString WithColon(const QString& text)
-{
-    return text.contains(QLatin1Char(':')) ? text : text + QLatin1Char(':');
-}
 
 // Waits (device clock, 50 ms steps) until the background reconnect of the device is idle; after
 // the time-out the worker goes on all the same, so the frame is never left disabled.

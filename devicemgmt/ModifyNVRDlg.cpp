@@ -2,6 +2,7 @@
 
 #include "devicemgmt/DeviceDlg.h"
 #include "platform/ui/StringTable.h"
+#include "runtime/SystemHelpers.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -11,6 +12,7 @@
 #include <QShowEvent>
 
 using vyra::StringTable;
+using vyra::WithColon;
 
 namespace {
 
@@ -19,11 +21,6 @@ constexpr int kEditIds[] = { 1031, 1032, 1034, 1035, 1037 };
 constexpr int kLabelTexts[] = { 107, 108, 109, 208, 209 };
 // Names and addresses as long as the add dialog takes them.
 constexpr int kMaxLength[] = { 64, 64, 5, 64, 64 };
-
-QString WithColon(const QString& text)
-{
-    return text.contains(QLatin1Char(':')) ? text : text + QLatin1Char(':');
-}
 
 } // namespace
 

@@ -174,6 +174,26 @@ void CFrameDecoder::Close()
     avcodec_free_context(&d->ctx);
 }
 
+bool CFrameDecoder::DecodePacket(const uint8_t* data, int size)
+{
+    // FFmpeg reads a little past the end of its input; the engine's buffer has no room for it.
+    const size_t padded = size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE;
+    if (d->input.size() < padded)
+        d->input.resize(padded);
+    std::memcpy(d->input.data(), data, size_t(size));
+    std::memset(d->input.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    d->packet->data = d->input.data();
+    d->packet->size = size;
+    const bool got = ReceivePicture();
+    d->packet->data = nullptr;
+    d->packet->size = 0;
+    if (!got) {
+        av_frame_unref(d->decoded);
+        return false;
+    }
+    return true;
+}
+
 bool CFrameDecoder::ReceivePicture()
 {
     // One send; the picture may take up to three receives.
@@ -194,21 +214,8 @@ bool CFrameDecoder::Decode(const uint8_t* data, int size)
 {
     if (!d->ctx || !data || size <= 0)
         return false;
-    // FFmpeg reads a little past the end of its input; the engine's buffer has no room for it.
-    const size_t padded = size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE;
-    if (d->input.size() < padded)
-        d->input.resize(padded);
-    std::memcpy(d->input.data(), data, size_t(size));
-    std::memset(d->input.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-    d->packet->data = d->input.data();
-    d->packet->size = size;
-    const bool got = ReceivePicture();
-    d->packet->data = nullptr;
-    d->packet->size = 0;
-    if (!got) {
-        av_frame_unref(d->decoded);
+    if (!DecodePacket(data, size))
         return false;
-    }
     const AVFrame* f = d->decoded;
     d->sws = CachedConverter(d->sws, f, AV_PIX_FMT_BGRA);
     if (!d->sws) {
@@ -245,20 +252,8 @@ int CFrameDecoder::DecodeBgr24BottomUp(
 {
     if (!d->ctx || !data || size <= 0 || !out || m_lowres != 0)
         return -1;
-    const size_t padded = size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE;
-    if (d->input.size() < padded)
-        d->input.resize(padded);
-    std::memcpy(d->input.data(), data, size_t(size));
-    std::memset(d->input.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-    d->packet->data = d->input.data();
-    d->packet->size = size;
-    const bool got = ReceivePicture();
-    d->packet->data = nullptr;
-    d->packet->size = 0;
-    if (!got) {
-        av_frame_unref(d->decoded);
+    if (!DecodePacket(data, size))
         return -1;
-    }
     const AVFrame* f = d->decoded;
     const int w = f->width;
     const int h = f->height;

@@ -73,6 +73,9 @@ public:
     static int ChooseLowres(int frameWidth, int frameHeight, int needWidth, int needHeight);
 
 private:
+    // Sends one packet and takes its picture into the decoded frame; on failure the frame
+    // holds nothing.
+    bool DecodePacket(const uint8_t* data, int size);
     bool ReceivePicture();
 
     struct Private;

@@ -64,6 +64,7 @@ class QStatusBar;
 class CAddMatrixDlg;
 class CMatrixDeviceDlg;
 class CMatrixInfo;
+class CViewerInfo;
 struct CMatrixItemInfo;
 
 namespace vyra {
@@ -236,12 +237,14 @@ public:
     // Whether a Video Wall control asked on may be enabled with these rights (the sequence
     // controls need the sequence right).
     static bool WallControlAllowed(int id, bool asked, const CFrameRights& rights);
-    // 12.104's Video Wall variants
+    // The sequence controls of the Video Wall tab
     void OnWallComboNotify(int groupIndex, int layoutIndex, int seconds);
     void ShowWallInterval(
         CMatrixInfo* server, const QString& groupGuid, const QString& layoutGuid, int seconds);
     void OnWallEnableSequence(bool on);
-    // 12.107
+    // Cell operations of the Video Wall tab. They act on the tile of m_strCurrentViewerID and
+    // the selected wall server: SelectedTileAndWallServer finds both, or returns nullptr.
+    CViewerInfo* SelectedTileAndWallServer(CMatrixInfo*& server);
     void PushLiveviewToWall(int stream);
     void PushCellToWall(bool send) override;
     void PushLayoutToWall(bool send) override;

@@ -21,19 +21,27 @@
 
 namespace vyra {
 
+CViewerInfo* CMainFrame::SelectedTileAndWallServer(CMatrixInfo*& server)
+{
+    server = nullptr;
+    CVyraClientDoc* doc = Document();
+    CViewerInfo* tile = nullptr;
+    if (!doc || !doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile) || !tile
+        || !GetSelectedWallDevice(server))
+        return nullptr;
+    return tile;
+}
+
 void CMainFrame::PushLiveviewToWall(int stream)
 {
-    CVyraClientDoc* doc = Document();
     CMatrixInfo* server = nullptr;
-    CViewerInfo* tile = nullptr;
-    if (!DeviceTab() || !doc || !doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile)
-        || !tile || !GetSelectedWallDevice(server))
+    if (!DeviceTab() || !SelectedTileAndWallServer(server))
         return;
     const QString serverId = server->GetID();
     CSiteInfo* camera = WallCameraOfTargetCell(false);
     if (!camera || (stream == 1 && !camera->HasSecondStream()))
         return;
-    doc->GetDeviceManager().SetDeviceStream(camera->GetID(), stream);
+    Document()->GetDeviceManager().SetDeviceStream(camera->GetID(), stream);
     // The stream change may have waited pumping: look the server and camera up again.
     if (!WallServers() || !WallServers()->FindServerByID(serverId, server)
         || !(camera = WallCameraOfTargetCell(false)))
@@ -44,12 +52,10 @@ void CMainFrame::PushLiveviewToWall(int stream)
 
 void CMainFrame::PushCellToWall(bool send)
 {
-    CVyraClientDoc* doc = Document();
     CMatrixInfo* server = nullptr;
-    CViewerInfo* tile = nullptr;
     const CMatrixItemInfo* selected = SelectedWallItem();
-    if (!doc || !selected || !doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile)
-        || !tile || !GetSelectedWallDevice(server))
+    const CViewerInfo* tile = selected ? SelectedTileAndWallServer(server) : nullptr;
+    if (!tile)
         return;
     const CMatrixItemInfo item = *selected;
     const int cell = tile->GetCellIndex();
@@ -65,11 +71,9 @@ void CMainFrame::PushCellToWall(bool send)
 
 void CMainFrame::PushLayoutToWall(bool send)
 {
-    CVyraClientDoc* doc = Document();
     CMatrixInfo* server = nullptr;
-    CViewerInfo* tile = nullptr;
-    if (!DeviceTab() || !doc || !doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile)
-        || !tile || !GetSelectedWallDevice(server))
+    const CViewerInfo* tile = DeviceTab() ? SelectedTileAndWallServer(server) : nullptr;
+    if (!tile)
         return;
     const int cell = tile->GetCellIndex();
     QString name, id, guid;

@@ -35,6 +35,11 @@ QString AddTextIfMissing(const QString& text, const QString& part, bool atEnd)
     return atEnd ? text + part : part + text;
 }
 
+QString WithColon(const QString& text)
+{
+    return AddTextIfMissing(text, QStringLiteral(":"), true);
+}
+
 bool GetVersionStrings(QString& productVersion, QString& specialBuild)
 {
     productVersion = QStringLiteral(VYRA_VERSION_STRING);

@@ -30,6 +30,9 @@ void WideToOemString(const QString& text, std::string& out);
 // else text + part (atEnd) or part + text. Any thread.
 QString AddTextIfMissing(const QString& text, const QString& part, bool atEnd);
 
+// A label text with its colon: text + ":" unless text already has one. Any thread.
+QString WithColon(const QString& text);
+
 // The product version ("1.0.0.1" form, from the build) and the special-build text (empty
 // unless the build names one). Always true: the texts are built into the program.
 bool GetVersionStrings(QString& productVersion, QString& specialBuild);

@@ -3,6 +3,7 @@
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
+#include "runtime/SystemHelpers.h"
 #include "videowall/MatrixDeviceList.h"
 
 #include <QApplication>
@@ -14,17 +15,11 @@
 
 using vyra::DialogUnits;
 using vyra::StringTable;
+using vyra::WithColon;
 
 namespace {
 
 constexpr int kCannotBeBlank = 305; // "%s can not be blank"
-
-QString WithColon(QString text)
-{
-    if (!text.contains(QLatin1Char(':')))
-        text += QLatin1Char(':');
-    return text;
-}
 
 QLineEdit* MakeEdit(QWidget* parent, int id, int y, int limit)
 {

@@ -6,6 +6,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 namespace vyra {
 
@@ -16,5 +17,15 @@ public:
     static QRect Rect(int x, int y, int w, int h) { return QRect(X(x), Y(y), X(w), Y(h)); }
     static QSize Size(int w, int h) { return QSize(X(w), Y(h)); }
 };
+
+// A control of type W made in parent at rect (dialog-unit rectangles from DialogUnits::Rect),
+// named by its control id so tests and the string tables find it.
+template <typename W, typename Parent> W* PlaceControl(Parent* parent, int id, const QRect& rect)
+{
+    auto* widget = new W(parent);
+    widget->setObjectName(QString::number(id));
+    widget->setGeometry(rect);
+    return widget;
+}
 
 } // namespace vyra

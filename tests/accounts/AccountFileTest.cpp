@@ -150,8 +150,9 @@ TEST_F(AccountFileTest, ReadTextFileSkipsByteOrderMarks)
         ASSERT_TRUE(WriteAll(path, c.bytes));
         QString out = QStringLiteral("former");
         EXPECT_EQ(g_UACManager.ReadTextFile(out, path), c.ok) << n;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(out, c.text) << n;
+        }
     }
     QString out;
     EXPECT_FALSE(g_UACManager.ReadTextFile(out, dir + "/missing.xml"));

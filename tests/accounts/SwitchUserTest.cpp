@@ -115,8 +115,9 @@ TEST_F(SwitchUserTest, LogoutMakesADetachedGuestThatRefusesEverything)
     dlg.SetApplyUserRights([&] {
         ++rightsApplied;
         // The frame re-applies the rights while the guest is already current.
-        if (rightsApplied == 1)
+        if (rightsApplied == 1) {
             EXPECT_EQ(g_bLoggedOut, 1);
+        }
     });
     dlg.ShowDialog();
     EXPECT_TRUE(Control<QPushButton>(dlg, CSwitchUserDlg::IDC_LOGOUT)->isEnabled());

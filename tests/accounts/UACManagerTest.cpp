@@ -44,8 +44,9 @@ TEST_F(UACManagerTest, ChangePasswordFollowsRank)
 {
     for (const auto& c : kRankCases) {
         SetUp();
-        if (c.current)
+        if (c.current) {
             ASSERT_TRUE(g_UACManager.SetCurrentUser(c.current));
+        }
         CAccount before;
         ASSERT_TRUE(g_UACManager.FindAccount(c.target, before));
         EXPECT_EQ(g_UACManager.ChangePassword(c.target, "new"), c.allowed)
@@ -61,8 +62,9 @@ TEST_F(UACManagerTest, DeleteAndUpdateFollowRank)
 {
     for (const auto& c : kRankCases) {
         SetUp();
-        if (c.current)
+        if (c.current) {
             ASSERT_TRUE(g_UACManager.SetCurrentUser(c.current));
+        }
         CAccount changed;
         ASSERT_TRUE(g_UACManager.FindAccount(c.target, changed));
         changed.SetDeviceList({ "hidden" });

@@ -104,8 +104,9 @@ TEST_F(PanoramaIMVTest, MovesKeepTheirLimits)
         { { 0, 0, 100 }, 100, 0, 0, 1, { 5, 0, 100 } }, // drag right by w / 10
     };
     for (const Case& c : cases) {
-        if (c.mode == 1)
+        if (c.mode == 1) {
             ASSERT_TRUE(e.Move(c.from.Pan, c.from.Tilt, c.from.Zoom, 0, 0, 0));
+        }
         ASSERT_TRUE(e.Move(c.dx, c.dy, c.dz, c.mode, 1000, 1000));
         const PANORAMA_POSITION p = Pos(e);
         EXPECT_NEAR(p.Pan, c.to.Pan, 1e-4);

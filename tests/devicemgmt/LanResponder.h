@@ -19,7 +19,7 @@ public:
     struct Device {
         std::string name, mac, ip, model, trailer;
         bool answersPorts = true;
-        std::string portMac; // the MAC the port answer names; empty: the device's
+        std::string portMac {}; // the MAC the port answer names; empty: the device's
     };
 
     explicit LanResponder(std::vector<Device> devices)

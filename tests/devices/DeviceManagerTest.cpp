@@ -71,8 +71,9 @@ TEST(DeviceManager, FactoriesChooseTheClassByTypeAndExactPluginName)
         EXPECT_EQ(d->GetPluginName(), QString::fromLatin1(c.plugin));
         EXPECT_EQ(d->GetNVRFamily(), c.family);
         EXPECT_EQ(d->GetName(), QStringLiteral("name"));
-        if (c.type == 1)
+        if (c.type == 1) {
             EXPECT_TRUE(static_cast<CSiteInfo*>(d)->IsDirectMode());
+        }
     }
     EXPECT_EQ(manager.GetDeviceCount(true), expectedCount);
 }

@@ -50,8 +50,9 @@ TEST(EMapPictureFileTest, OnlyCopiesInsideTheFolderAreDeleted)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DeleteMapPictureInFolder(c.path, folder), c.deleted) << c.path.toStdString();
-        if (!c.survivor.isEmpty())
+        if (!c.survivor.isEmpty()) {
             EXPECT_TRUE(QFileInfo::exists(c.survivor)) << c.survivor.toStdString();
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/plan.png")));
 }

@@ -324,8 +324,9 @@ TEST_F(EventPanelTest, PlaybackRequestsCarryTheKeyAndTheRowsFields)
     // Without the playback right nothing is offered.
     g_AccountList.front()->SetAuthorityByIndex(40, 0);
     g_AccountList.front()->SetGrade(4);
-    if (!g_AccountList.front()->HasAuthority_Playback())
+    if (!g_AccountList.front()->HasAuthority_Playback()) {
         EXPECT_EQ(panel.BuildRowMenu(), nullptr);
+    }
     // Without a document every command is refused.
     hasDocument = false;
     EXPECT_FALSE(panel.OnCommand(32892));

@@ -37,8 +37,9 @@ TEST(ImageRotate, AngleTable)
         EXPECT_EQ(r.Rotate(frame.data(), w, h, frame.data(), &w, &h, 3, c.angle), c.ok) << c.angle;
         EXPECT_EQ(w, c.w) << c.angle;
         EXPECT_EQ(h, c.h) << c.angle;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(frame, before) << c.angle;
+        }
     }
     // -90 is 270 and 450 is 90.
     NIQ_MEM2::CImageRotate r;

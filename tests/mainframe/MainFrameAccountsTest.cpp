@@ -262,8 +262,9 @@ TEST_F(MainFrameAccountsTest, LanguageChangeReloadsCaptionsAndPaneStates)
         QStringLiteral("Benutzer: ") + DefaultAccountName());
     EXPECT_EQ(
         m_frame->SwitchUserDialog()->windowTitle(), QStringLiteral("KEST-Client Benutzerwechsel"));
-    if (has429)
+    if (has429) {
         EXPECT_TRUE(panes->IsPaneClosed(kPaneAdvEvent));
+    }
     StringTable::SetLanguagePack(QString());
 }
 

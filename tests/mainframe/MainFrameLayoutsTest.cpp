@@ -21,6 +21,7 @@
 #include "sdk/vyrasite/SimControl.h"
 #include "settings/SettingsCipher.h"
 #include "settings/SettingsFiles.h"
+#include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -36,58 +37,38 @@ using namespace vyra;
 
 namespace {
 
-class MainFrameLayoutsTest : public ::testing::Test {
+class MainFrameLayoutsTest : public test::ClientFrameFixture {
 protected:
+    MainFrameLayoutsTest()
+        : ClientFrameFixture(QStringLiteral("layouts-e2e"))
+    {
+    }
     void SetUp() override
     {
-        m_root = test::MakeTempDir(QStringLiteral("layouts-e2e"));
-        qputenv("VYRA_DOCUMENTS_DIR", (m_root + QStringLiteral("/Documents")).toUtf8());
-        qputenv("VYRA_REGISTRY_HKCU", (m_root + QStringLiteral("/user.ini")).toUtf8());
-        g_szBrand = QStringLiteral("Kestrava");
-        g_szProduct = QStringLiteral("KEST-Client");
-        DockingPaneManager::SetLayoutFolder(m_root + QStringLiteral("/panes"));
-        CVyraClientDoc::SetStartupSettleMs(0);
-        SetPlaybackProgramCheck([] { return false; });
-        vyrasim::SimControl::Reset();
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        ClientFrameFixture::SetUp();
         MessageBox::SetAutoAnswer(IDOK);
     }
     void TearDown() override
     {
-        m_frame.reset();
-        m_doc.reset();
-        g_AccountList.clear();
-        vyrasim::SimControl::Reset();
-        MessageBox::SetAutoAnswer(0);
-        SetPlaybackProgramCheck({});
+        ClientFrameFixture::TearDown();
         CsLock lock(g_csCustomLayouts);
         g_CustomLayouts.clear();
-        qunsetenv("VYRA_DOCUMENTS_DIR");
-        qunsetenv("VYRA_REGISTRY_HKCU");
-    }
-
-    QString DataFile(const QString& name) const
-    {
-        return m_root + QStringLiteral("/Documents/Kestrava/KEST-Client/") + name;
     }
 
     void Start()
     {
         ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
             (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
-        QDir().mkpath(DataFile(QString()));
+        QDir().mkpath(DataPath(QString()));
         for (auto [fixture, name] : { std::pair { "setting_devices.xml", "setting.xml" },
                  std::pair { "ConnectionInfo_devices.xml", "ConnectionInfo.xml" } })
             ASSERT_TRUE(QFile::copy(test::DataDir() + QStringLiteral("/app/") + fixture,
-                DataFile(QString::fromLatin1(name))));
+                DataPath(QString::fromLatin1(name))));
         // One user-defined layout waits in the database: a 2 x 2 grid.
         {
             CLayoutDB db;
-            ASSERT_TRUE(db.Create(DataFile("Layout.db")));
-            ASSERT_TRUE(db.Open(DataFile("Layout.db")));
+            ASSERT_TRUE(db.Create(DataPath("Layout.db")));
+            ASSERT_TRUE(db.Open(DataPath("Layout.db")));
             CLayoutCells cells;
             cells.MakeGrid(2);
             ASSERT_TRUE(db.SaveLayout(CCustomLayout("Quad & more", "QUAD", cells, "quorp")));
@@ -118,9 +99,6 @@ protected:
         return found;
     }
 
-    QString m_root;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CVyraClientDoc> m_doc;
 };
 
 } // namespace
@@ -184,7 +162,7 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
     EXPECT_EQ(group.Layouts()[0]->GetContent()->Devices.size(), 4u);
     EXPECT_EQ(group.Layouts()[1]->GetContent()->Devices.size(), 1u);
     QByteArray setting;
-    ASSERT_TRUE(DecryptSettingsFileBytes(DataFile("setting.xml"), setting));
+    ASSERT_TRUE(DecryptSettingsFileBytes(DataPath("setting.xml"), setting));
     EXPECT_EQ(setting.count("<SeqLayout "), 2);
     // Both layouts' cameras are stored with them.
     for (const auto& layout : group.Layouts())
@@ -231,7 +209,7 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
     const QString key = g_strLayoutKey;
     EXPECT_TRUE(m_frame->close());
     CLayoutDB db;
-    ASSERT_TRUE(db.Open(DataFile("Layout.db")));
+    ASSERT_TRUE(db.Open(DataPath("Layout.db")));
     QString current;
     db.LoadCurrentLayout(current);
     EXPECT_EQ(current, key);

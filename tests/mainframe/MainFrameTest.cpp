@@ -331,8 +331,9 @@ TEST_F(MainFrameTest, OnlyTimersWithWorkRunAndShutdownStopsThemAll)
     frame->SetTimer(1, 3000);
     // (The live view registers the work of its own timers with the frame: those run.)
     for (int id = 0; id <= 9; ++id)
-        if (!frame->HasTimerWork(id))
+        if (!frame->HasTimerWork(id)) {
             EXPECT_FALSE(frame->IsTimerSet(id)) << id;
+        }
 
     int passes = 0;
     frame->RegisterTimerWork(0, [&] { ++passes; });
@@ -352,8 +353,9 @@ TEST_F(MainFrameTest, OnlyTimersWithWorkRunAndShutdownStopsThemAll)
     frame->OnDestroy();
     // (The live view registers the work of its own timers with the frame: those run.)
     for (int id = 0; id <= 9; ++id)
-        if (!frame->HasTimerWork(id))
+        if (!frame->HasTimerWork(id)) {
             EXPECT_FALSE(frame->IsTimerSet(id)) << id;
+        }
     frame->SetTimer(0, 5); // nothing starts again once the frame is going down
     EXPECT_FALSE(frame->IsTimerSet(0));
 }
