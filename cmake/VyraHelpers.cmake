@@ -75,8 +75,14 @@ function(vyra_add_test name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${list_file})
 endfunction()
 
+# WIDGETS: the program's main is the shared one that runs the benchmarks inside an off-screen
+# QApplication.
 function(vyra_add_bench name)
-    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(B "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
+    if(B_WIDGETS)
+        list(APPEND B_SOURCES ${PROJECT_SOURCE_DIR}/bench/common/WidgetBenchMain.cpp)
+        list(APPEND B_LIBS Qt6::Widgets)
+    endif()
     add_executable(bench_${name} ${B_SOURCES})
     target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchmark::benchmark)
     set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

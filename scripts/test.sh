@@ -10,7 +10,14 @@ jobs="${VYRA_JOBS:-$(nproc)}"
 # markedly quicker than with full debug information.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYRA_SANITIZE=address \
     -DVYRA_BUILD_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
-cmake --build "$build" -j "$jobs"
+# The build tree takes about 3 GB. A full disk shows up as odd failures (a linker killed by a
+# bus error, empty objects), so say how much room there is, and again if the build fails.
+room() { df -h --output=avail,target "$build" 2>/dev/null | tail -n 1; }
+echo "Free space for the build: $(room)"
+if ! cmake --build "$build" -j "$jobs"; then
+    echo "The build failed. Free space now: $(room)" >&2
+    exit 1
+fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -155,13 +155,3 @@ void BM_PlainDrawImage(benchmark::State& state)
 BENCHMARK(BM_PlainDrawImage)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

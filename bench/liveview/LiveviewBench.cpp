@@ -330,13 +330,3 @@ BENCHMARK(BM_Pass64x1080p)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassIdle64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

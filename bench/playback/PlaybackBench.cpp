@@ -78,13 +78,3 @@ void BM_BarViewPaint(benchmark::State& state)
 BENCHMARK(BM_BarViewPaint)->Arg(1)->Arg(24)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

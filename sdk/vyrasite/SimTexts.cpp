@@ -37,7 +37,7 @@ std::string CNumber(double v)
 
 std::string Two(int n)
 {
-    char buf[8];
+    char buf[12]; // any int
     std::snprintf(buf, sizeof buf, "%02d", n);
     return buf;
 }
