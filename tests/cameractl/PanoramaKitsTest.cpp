@@ -6,6 +6,7 @@
 #include "cameractl/Panorama_VIVOTEK.h"
 #include "sdk/dewarp/FisheyeScene.h"
 #include "sdk/dewarp/Pano360API.h"
+#include "tests/common/RoomWalls.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -329,24 +330,6 @@ QImage FromBottomUp(const uint8_t* bgr, int w, int h)
     return img;
 }
 
-// Which wall colour dominates a region: 'N' red, 'E' green, 'S' blue, 'W' yellow.
-char WallAt(const QImage& img, const QRect& r)
-{
-    long long red = 0, green = 0, blue = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QRgb c = img.pixel(x, y);
-            red += qRed(c), green += qGreen(c), blue += qBlue(c);
-        }
-    if (red > blue * 2 && green > blue * 2)
-        return 'W';
-    if (red > green && red > blue)
-        return 'N';
-    if (green > red && green > blue)
-        return 'E';
-    return 'S';
-}
-
 } // namespace
 
 // Each kit's engine on the synthetic room, as the pump drives it: every view looks at the wall
@@ -405,7 +388,7 @@ TEST(PanoramaKitsOnTheRoom, DefaultViewsLookAtTheirWalls)
         ASSERT_EQ(oh, h);
         const QImage img = FromBottomUp(static_cast<const uint8_t*>(data), w, h);
         for (const auto& [rect, wall] : c.walls)
-            EXPECT_EQ(WallAt(img, rect), wall) << rect.x() << "," << rect.y();
+            EXPECT_EQ(vyra::test::WallAt(img, rect), wall) << rect.x() << "," << rect.y();
         QImage both(in / 2 + w, std::max(in / 2, h), QImage::Format_RGB32);
         both.fill(Qt::black);
         QPainter p(&both);

@@ -14,6 +14,9 @@ QString TempRoot();
 // A fresh, empty folder below TempRoot() for one test.
 QString MakeTempDir(const QString& name);
 
+// A TCP port on 127.0.0.1 that nothing listens on (bound once, then released).
+int ClosedLoopbackPort();
+
 // Folder where tests save screenshots for review (build/test-shots).
 QString ShotsDir();
 

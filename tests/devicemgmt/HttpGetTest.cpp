@@ -1,30 +1,13 @@
 #include "devicemgmt/HttpGet.h"
 
 #include "sdk/vyrasite/HttpResponder.h"
+#include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace vyra;
 
 namespace {
-
-int ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 const QString kUntouched = QStringLiteral("previous text");
 
@@ -113,7 +96,7 @@ TEST_F(HttpGetTest, RefusedConnectionAndTlsFailureGiveMinusOne)
 {
     QString response = kUntouched;
     EXPECT_EQ(
-        HttpGet({}, {}, QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort()), 2000, response),
+        HttpGet({}, {}, QStringLiteral("http://127.0.0.1:%1/").arg(test::ClosedLoopbackPort()), 2000, response),
         HTTP_RESULT_FAILED);
     server.SetFallback(HttpScript::Text("plain"));
     EXPECT_EQ(
@@ -149,7 +132,7 @@ TEST_F(HttpGetTest, TypedPortCannotMoveTheRequest)
 
 TEST_F(HttpGetTest, DeadProxyInTheEnvironmentHasNoEffect)
 {
-    const QByteArray dead = "http://127.0.0.1:" + QByteArray::number(ClosedPort());
+    const QByteArray dead = "http://127.0.0.1:" + QByteArray::number(test::ClosedLoopbackPort());
     const char* names[] = { "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY" };
     for (const char* name : names)
         qputenv(name, dead);

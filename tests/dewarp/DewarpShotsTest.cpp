@@ -2,6 +2,7 @@
 // saved for review next to the fisheye they come from.
 #include "sdk/dewarp/DewarpView.h"
 #include "sdk/dewarp/FisheyeScene.h"
+#include "tests/common/RoomWalls.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -36,24 +37,6 @@ void SaveBeside(const QImage& fisheye, const QImage& view, const QString& name)
     both.save(vyra::test::ShotsDir() + QStringLiteral("/") + name);
 }
 
-// Which wall colour dominates a region: 'N' red, 'E' green, 'S' blue, 'W' yellow.
-char WallAt(const QImage& img, const QRect& r)
-{
-    long long red = 0, green = 0, blue = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QRgb c = img.pixel(x, y);
-            red += qRed(c), green += qGreen(c), blue += qBlue(c);
-        }
-    if (red > blue * 2 && green > blue * 2)
-        return 'W';
-    if (red > green && red > blue)
-        return 'N';
-    if (green > red && green > blue)
-        return 'E';
-    return 'S';
-}
-
 } // namespace
 
 TEST(DewarpShots, CeilingQuadLooksAtTheFourWalls)
@@ -72,10 +55,10 @@ TEST(DewarpShots, CeilingQuadLooksAtTheFourWalls)
     ASSERT_TRUE(view.Render(fisheye.data(), out.data()));
     const QImage img = ToImage(out, w, h);
     // Pan 0 looks east, then south, west and north: the picture is not mirrored.
-    EXPECT_EQ(WallAt(img, QRect(140, 40, 40, 40)), 'E');
-    EXPECT_EQ(WallAt(img, QRect(460, 40, 40, 40)), 'S');
-    EXPECT_EQ(WallAt(img, QRect(140, 280, 40, 40)), 'W');
-    EXPECT_EQ(WallAt(img, QRect(460, 280, 40, 40)), 'N');
+    EXPECT_EQ(vyra::test::WallAt(img, QRect(140, 40, 40, 40)), 'E');
+    EXPECT_EQ(vyra::test::WallAt(img, QRect(460, 40, 40, 40)), 'S');
+    EXPECT_EQ(vyra::test::WallAt(img, QRect(140, 280, 40, 40)), 'W');
+    EXPECT_EQ(vyra::test::WallAt(img, QRect(460, 280, 40, 40)), 'N');
     SaveBeside(
         ToImage(fisheye, in, in).scaled(480, 480), img, QStringLiteral("dewarp-ceiling-quad.png"));
 }
@@ -92,9 +75,9 @@ TEST(DewarpShots, WallPerimeterSweepsFromWestToEast)
     std::vector<uint8_t> out(size_t(w) * h * 3);
     ASSERT_TRUE(view.Render(fisheye.data(), out.data()));
     const QImage img = ToImage(out, w, h);
-    EXPECT_EQ(WallAt(img, QRect(20, 140, 30, 30)), 'W');
-    EXPECT_EQ(WallAt(img, QRect(465, 140, 30, 30)), 'N');
-    EXPECT_EQ(WallAt(img, QRect(910, 140, 30, 30)), 'E');
+    EXPECT_EQ(vyra::test::WallAt(img, QRect(20, 140, 30, 30)), 'W');
+    EXPECT_EQ(vyra::test::WallAt(img, QRect(465, 140, 30, 30)), 'N');
+    EXPECT_EQ(vyra::test::WallAt(img, QRect(910, 140, 30, 30)), 'E');
     SaveBeside(ToImage(fisheye, in, in).scaled(320, 320), img,
         QStringLiteral("dewarp-wall-perimeter.png"));
 }

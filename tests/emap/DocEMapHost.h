@@ -4,6 +4,8 @@
 
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
 #include "emap/EMapPanel.h"
 #include "emap/EMapUiHost.h"
 #include "emap/EmapTreeDlg.h"
@@ -12,9 +14,34 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace vyra::test {
+
+// An NVR "nvr" named `name` with channels "ch1" and "ch2" ("Channel 1" 10.0.0.1 M1 at index 0,
+// "Channel 2" 10.0.0.2 M2 at index 1), added to the document's devices.
+inline std::shared_ptr<CNVSInfo> AddTwoChannelNvr(CVyraClientDoc& doc, const QString& name = {})
+{
+    auto nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
+    nvr->SetID(QStringLiteral("nvr"));
+    if (!name.isEmpty())
+        nvr->SetName(name);
+    CNVSInfo::ChannelList channels;
+    for (int i = 0; i < 2; ++i) {
+        auto c = std::make_shared<CSiteInfo>(nvr.get());
+        c->SetID(QStringLiteral("ch%1").arg(i + 1));
+        c->SetName(QStringLiteral("Channel %1").arg(i + 1));
+        c->SetIP(QStringLiteral("10.0.0.%1").arg(i + 1));
+        c->SetMAC(QStringLiteral("M%1").arg(i + 1));
+        c->SetChannelIndex(i);
+        c->SetNVRMode();
+        channels.push_back(c);
+    }
+    nvr->ReplaceChannels(channels);
+    doc.GetDeviceManager().AddDevice(nvr);
+    return nvr;
+}
 
 class DocEMapHost : public IEMapUiHost {
 public:

@@ -5,6 +5,7 @@
 #include "devices/SiteInfo.h"
 #include "emap/EMapRecord.h"
 #include "tests/common/TestEnv.h"
+#include "tests/emap/DocEMapHost.h"
 #include "tests/emap/FakeEMapReports.h"
 #include "tests/emap/FakeMapPage.h"
 
@@ -25,21 +26,7 @@ protected:
         m_doc->GetEMapManager().SetReports(&m_reports);
         // nvr: channels ch1 (10.0.0.1, M1, index 0) and ch2 (10.0.0.2, M2, index 1);
         // a camera of its own: cam (10.0.0.9, M9, index 0).
-        m_nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
-        m_nvr->SetID(QStringLiteral("nvr"));
-        CNVSInfo::ChannelList channels;
-        for (int i = 0; i < 2; ++i) {
-            auto c = std::make_shared<CSiteInfo>(m_nvr.get());
-            c->SetID(QStringLiteral("ch%1").arg(i + 1));
-            c->SetName(QStringLiteral("Channel %1").arg(i + 1));
-            c->SetIP(QStringLiteral("10.0.0.%1").arg(i + 1));
-            c->SetMAC(QStringLiteral("M%1").arg(i + 1));
-            c->SetChannelIndex(i);
-            c->SetNVRMode();
-            channels.push_back(c);
-        }
-        m_nvr->ReplaceChannels(channels);
-        m_doc->GetDeviceManager().AddDevice(m_nvr);
+        m_nvr = test::AddTwoChannelNvr(*m_doc);
         auto camera = std::make_shared<CSiteInfo>(nullptr);
         camera->SetID(QStringLiteral("cam"));
         camera->SetName(QStringLiteral("Gate"));

@@ -32,21 +32,7 @@ protected:
         m_dir = test::MakeTempDir(QStringLiteral("emap-canvas"));
         m_doc = std::make_unique<CVyraClientDoc>();
         m_host = std::make_unique<test::DocEMapHost>(m_doc.get());
-        m_nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
-        m_nvr->SetID(QStringLiteral("nvr"));
-        m_nvr->SetName(QStringLiteral("Hall NVR"));
-        CNVSInfo::ChannelList channels;
-        for (int i = 0; i < 2; ++i) {
-            auto c = std::make_shared<CSiteInfo>(m_nvr.get());
-            c->SetID(QStringLiteral("ch%1").arg(i + 1));
-            c->SetName(QStringLiteral("Channel %1").arg(i + 1));
-            c->SetIP(QStringLiteral("10.0.0.%1").arg(i + 1));
-            c->SetChannelIndex(i);
-            c->SetNVRMode();
-            channels.push_back(c);
-        }
-        m_nvr->ReplaceChannels(channels);
-        m_doc->GetDeviceManager().AddDevice(m_nvr);
+        m_nvr = test::AddTwoChannelNvr(*m_doc, QStringLiteral("Hall NVR"));
         for (int i = 0; i < 5; ++i) {
             auto camera = std::make_shared<CSiteInfo>(nullptr);
             camera->SetID(QStringLiteral("cam%1").arg(i));

@@ -35,19 +35,7 @@ protected:
         m_host = std::make_unique<test::DocEMapHost>(m_doc.get());
         m_host->emapFolder = m_dir + QStringLiteral("/EMap");
         QDir().mkpath(m_host->emapFolder);
-        m_nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
-        m_nvr->SetID(QStringLiteral("nvr"));
-        CNVSInfo::ChannelList channels;
-        for (int i = 0; i < 2; ++i) {
-            auto c = std::make_shared<CSiteInfo>(m_nvr.get());
-            c->SetID(QStringLiteral("ch%1").arg(i + 1));
-            c->SetName(QStringLiteral("Channel %1").arg(i + 1));
-            c->SetChannelIndex(i);
-            c->SetNVRMode();
-            channels.push_back(c);
-        }
-        m_nvr->ReplaceChannels(channels);
-        m_doc->GetDeviceManager().AddDevice(m_nvr);
+        m_nvr = test::AddTwoChannelNvr(*m_doc);
         m_tree = std::make_unique<CEmapTreeDlg>(m_host.get());
         m_tree->SetWallClock(&m_clock);
         m_host->tree = m_tree.get();

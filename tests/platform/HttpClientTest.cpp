@@ -10,30 +10,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 using namespace vyra;
 
 namespace {
-
-// A port on 127.0.0.1 that nothing listens on (bound once, then released).
-int ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 HttpRequest Get(const HttpResponder& server, const QByteArray& target)
 {
@@ -283,7 +264,7 @@ TEST(HttpClientTest, ConnectionFailuresAreReported)
 {
     HttpRequest r;
     r.url.host = QStringLiteral("127.0.0.1");
-    r.url.port = ClosedPort();
+    r.url.port = test::ClosedLoopbackPort();
     HttpResponse reply = HttpClient::Perform(r);
     EXPECT_EQ(reply.error, HttpError::Connect);
     EXPECT_EQ(reply.status, 0);
@@ -333,7 +314,7 @@ TEST(HttpClientTest, ProxyOfTheEnvironmentIsIgnoredAndANamedOneIsUsed)
     HttpResponder server;
     server.SetRoute("/x", HttpScript::Text("direct"));
     {
-        ProxyEnvironment dead("http://127.0.0.1:" + QByteArray::number(ClosedPort()));
+        ProxyEnvironment dead("http://127.0.0.1:" + QByteArray::number(test::ClosedLoopbackPort()));
         const HttpResponse reply = HttpClient::Perform(Get(server, "/x"));
         EXPECT_TRUE(reply.Ok()) << reply.errorText.toStdString();
         EXPECT_EQ(reply.body, QByteArray("direct"));
@@ -439,7 +420,7 @@ TEST(HttpClientTest, TlsIsVerified)
             QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert });
     ASSERT_TRUE(make.waitForFinished(60000));
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
-    const int port = ClosedPort();
+    const int port = test::ClosedLoopbackPort();
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.start(openssl,
@@ -464,7 +445,7 @@ TEST(HttpClientTest, CredentialsNeverReachTheTrace)
     SetTraceSink([&](const QString& line) { trace += line; });
     HttpRequest r;
     r.url.host = QStringLiteral("127.0.0.1");
-    r.url.port = ClosedPort();
+    r.url.port = test::ClosedLoopbackPort();
     r.url.target = "/cgi-bin/login.cgi?pw=Query5ecret";
     r.user = QStringLiteral("User5ecret");
     r.password = QStringLiteral("Pass5ecret");
