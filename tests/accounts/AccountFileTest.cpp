@@ -17,12 +17,6 @@ QString Doc(const QString& accounts)
         + accounts + QStringLiteral("</AccountList></VYRA_SERVER>");
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool WriteAll(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -180,7 +174,7 @@ protected:
 TEST_F(SavedFileTest, GoldenDocument)
 {
     PutThree();
-    const QByteArray golden = ReadAll(vyra::test::DataDir() + "/accounts/three_accounts.xml");
+    const QByteArray golden = vyra::test::ReadFileBytes(vyra::test::DataDir() + "/accounts/three_accounts.xml");
     ASSERT_FALSE(golden.isEmpty());
     EXPECT_EQ(g_UACManager.WriteAccountsXml(), golden);
 }
@@ -192,7 +186,7 @@ TEST_F(SavedFileTest, SavedEncipheredOwnerOnlyAndRoundTrips)
     const QString path = dir + "/AccountData.xml";
     ASSERT_TRUE(g_UACManager.SaveAccounts(path));
 
-    const QByteArray disk = ReadAll(path);
+    const QByteArray disk = vyra::test::ReadFileBytes(path);
     EXPECT_FALSE(disk.contains("AccountList"));
     EXPECT_FALSE(disk.contains("quorp"));
     struct stat st { };
@@ -258,14 +252,14 @@ TEST_F(SavedFileTest, FailedWriteIsReportedAndKeepsTheOldFile)
         GTEST_SKIP() << "root writes into read-only folders";
     const QString path = dir + "/AccountData.xml";
     ASSERT_TRUE(g_UACManager.SaveAccounts(path));
-    const QByteArray old = ReadAll(path);
+    const QByteArray old = vyra::test::ReadFileBytes(path);
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     g_AccountList.pop_back();
     const bool saved = g_UACManager.SaveAccounts(path);
     QFile::setPermissions(
         dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(vyra::test::ReadFileBytes(path), old);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "tests/common/TestEnv.h"
 #include "tests/settings/CanonicalXml.h"
 #include "xml/XmlDocument.h"
+#include "tests/common/DecipheredFile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,23 +22,11 @@ namespace {
 
 const QString kSavedPassword = QStringLiteral("Nacht-Schicht 7");
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray Decipher(const QString& path)
-{
-    QByteArray plain;
-    return DecryptSettingsFileBytes(path, plain) ? plain : QByteArray();
-}
-
 // The fixture with every section filled, the saved login's password in its stored form.
 QByteArray AllSectionsFixture()
 {
     QByteArray xml
-        = ReadFile(test::DataDir() + QStringLiteral("/settings/setting-all-sections.xml"));
+        = vyra::test::ReadFileBytes(test::DataDir() + QStringLiteral("/settings/setting-all-sections.xml"));
     xml.replace("@LOGIN_PASSWORD@", EncodeSavedPassword(kSavedPassword).toLatin1());
     return xml;
 }
@@ -87,7 +76,7 @@ TEST_F(DocSettingsRoundTripTest, StartAndSaveKeepsEverySection)
     Start();
     ASSERT_TRUE(m_doc->SaveAllSettings());
 
-    const QByteArray saved = Decipher(Path("setting.xml"));
+    const QByteArray saved = vyra::test::DecipheredFile(Path("setting.xml"));
     ASSERT_FALSE(saved.isEmpty());
     for (const QString& section : CSettingsFiles::SettingSections()) {
         // These have their owners' writers: checked below.
@@ -119,7 +108,7 @@ TEST_F(DocSettingsRoundTripTest, StartAndSaveKeepsEverySection)
         test::CanonicalSection(own.SaveToBytes(), QString()));
 
     EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("Servers")), QStringLiteral("<none>"));
-    EXPECT_EQ(test::CanonicalSection(Decipher(Path("MatrixSetting.xml")), QString()),
+    EXPECT_EQ(test::CanonicalSection(vyra::test::DecipheredFile(Path("MatrixSetting.xml")), QString()),
         test::CanonicalSection(kTwoServers, QString()));
 }
 
@@ -131,7 +120,7 @@ TEST_F(DocSettingsRoundTripTest, SavedLoginKeptAcrossStartAndClose)
     Place("setting.xml", original);
     Start();
     Stop();
-    const QByteArray saved = Decipher(Path("setting.xml"));
+    const QByteArray saved = vyra::test::DecipheredFile(Path("setting.xml"));
     EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("BasicSettings")),
         test::CanonicalSection(original, QStringLiteral("BasicSettings")));
 
@@ -168,7 +157,7 @@ TEST_F(DocSettingsRoundTripTest, EventListSectionsGoThroughTheClientControl)
     control.SetRowLimit(250, false);
     control.AddSupportEventType(8, false);
     ASSERT_TRUE(m_doc->SaveAllSettings());
-    const QByteArray saved = Decipher(Path("setting.xml"));
+    const QByteArray saved = vyra::test::DecipheredFile(Path("setting.xml"));
     EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("AdvEvent_Current")),
         test::CanonicalSection(
             "<AdvEvent_Current RowLimit=\"250\" SupportEventType=\"14\"/>", QString()));

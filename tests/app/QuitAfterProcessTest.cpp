@@ -6,6 +6,7 @@
 #include "settings/SettingsCipher.h"
 #include "tests/app/AppTestEnv.h"
 #include "tests/settings/CanonicalXml.h"
+#include "tests/common/DecipheredFile.h"
 
 #include <gtest/gtest.h>
 
@@ -60,12 +61,6 @@ ProgramRun RunProgram(const QProcessEnvironment& env)
     return run;
 }
 
-QByteArray QuitDecipher(const QString& path)
-{
-    QByteArray plain;
-    return DecryptSettingsFileBytes(path, plain) ? plain : QByteArray();
-}
-
 } // namespace
 
 // First run: the saved login of setting.xml makes the first Administrator, the window closes
@@ -106,8 +101,8 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     ASSERT_TRUE(first.finished) << first.err.toStdString();
     EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
     for (const char* name : { "setting.xml", "ConnectionInfo.xml", "MatrixSetting.xml" })
-        EXPECT_FALSE(QuitDecipher(data + QLatin1Char('/') + QLatin1String(name)).isEmpty()) << name;
-    const QByteArray saved = QuitDecipher(data + QStringLiteral("/setting.xml"));
+        EXPECT_FALSE(vyra::test::DecipheredFile(data + QLatin1Char('/') + QLatin1String(name)).isEmpty()) << name;
+    const QByteArray saved = vyra::test::DecipheredFile(data + QStringLiteral("/setting.xml"));
     EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("BasicSettings")),
         test::CanonicalSection(setting, QStringLiteral("BasicSettings")));
     // The hot-key table keeps the row read from the file beside its built-in rows.
@@ -122,7 +117,7 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     ASSERT_TRUE(second.finished) << second.err.toStdString();
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_EQ(test::CanonicalSection(
-                  QuitDecipher(data + QStringLiteral("/setting.xml")), QStringLiteral("BasicSettings")),
+                  vyra::test::DecipheredFile(data + QStringLiteral("/setting.xml")), QStringLiteral("BasicSettings")),
         test::CanonicalSection(setting, QStringLiteral("BasicSettings")));
 }
 #endif

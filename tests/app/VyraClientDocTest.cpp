@@ -10,6 +10,7 @@
 #include "platform/ui/DockingPaneManager.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/TestEnv.h"
+#include "tests/common/DecipheredFile.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,6 @@ QString Fixture(const QString& name)
     return test::DataDir() + QStringLiteral("/app/") + name;
 }
 
-QByteArray DocReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The text of one element (and its children) of an XML text, printed the same way for both
 // sides, so that two files can be compared section by section.
 QString SectionText(const QByteArray& xml, const QString& section)
@@ -51,12 +46,6 @@ QString SectionText(const QByteArray& xml, const QString& section)
     std::ostringstream out;
     element.print(out, "  ");
     return QString::fromStdString(out.str());
-}
-
-QByteArray DocDecipher(const QString& path)
-{
-    QByteArray plain;
-    return DecryptSettingsFileBytes(path, plain) ? plain : QByteArray();
 }
 
 class VyraClientDocTest : public ::testing::Test {
@@ -165,22 +154,22 @@ TEST_F(VyraClientDocTest, StartConnectsEveryStoredDeviceAndSavesTheSameDevices)
     EXPECT_TRUE(m_frame->grab().save(test::ShotsDir() + QStringLiteral("/mainframe_startup.png")));
 
     ASSERT_TRUE(m_doc->SaveSettings());
-    const QByteArray setting = DocDecipher(DataFolder() + QStringLiteral("/setting.xml"));
+    const QByteArray setting = vyra::test::DecipheredFile(DataFolder() + QStringLiteral("/setting.xml"));
     ASSERT_FALSE(setting.isEmpty()) << "setting.xml is written enciphered";
     EXPECT_EQ(SectionText(setting, QStringLiteral("Devices")).toStdString(),
         SectionText(
-            DocReadFile(Fixture(QStringLiteral("setting_devices.xml"))), QStringLiteral("Devices"))
+            vyra::test::ReadFileBytes(Fixture(QStringLiteral("setting_devices.xml"))), QStringLiteral("Devices"))
             .toStdString());
-    const QByteArray map = DocDecipher(DataFolder() + QStringLiteral("/ConnectionInfo.xml"));
+    const QByteArray map = vyra::test::DecipheredFile(DataFolder() + QStringLiteral("/ConnectionInfo.xml"));
     EXPECT_EQ(SectionText(map, QString()).toStdString(),
-        SectionText(DocReadFile(Fixture(QStringLiteral("ConnectionInfo_devices.xml"))), QString())
+        SectionText(vyra::test::ReadFileBytes(Fixture(QStringLiteral("ConnectionInfo_devices.xml"))), QString())
             .toStdString());
 
     // Closing saves while the devices still exist, then takes them down.
     QFile::remove(DataFolder() + QStringLiteral("/setting.xml"));
     m_frame->CloseDocumentAndFrame();
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0);
-    EXPECT_EQ(SectionText(DocDecipher(DataFolder() + QStringLiteral("/setting.xml")),
+    EXPECT_EQ(SectionText(vyra::test::DecipheredFile(DataFolder() + QStringLiteral("/setting.xml")),
                   QStringLiteral("Devices"))
                   .count(QStringLiteral("PluginName=")),
         3);
@@ -291,7 +280,7 @@ TEST_F(VyraClientDocTest, LiveViewProfileIsSavedOnlyFromTheLiveviewTab)
         m_frame->SaveLastProfileOnLiveview();
         EXPECT_EQ(QFile::exists(profile), c.written) << c.tab;
     }
-    EXPECT_TRUE(DocDecipher(profile).contains("cam-1"));
+    EXPECT_TRUE(vyra::test::DecipheredFile(profile).contains("cam-1"));
 
     EXPECT_FALSE(m_doc->GetViewerManager().HasStoredLayout(QStringLiteral("Liveview")));
     m_frame->RefreshLiveviewLayouts();

@@ -1,6 +1,7 @@
 #include "tests/common/TestEnv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QUuid>
 
 #include <arpa/inet.h>
@@ -27,6 +28,12 @@ QString MakeTempDir(const QString& name)
         + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
     QDir().mkpath(path);
     return path;
+}
+
+QByteArray ReadFileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 int ClosedLoopbackPort()

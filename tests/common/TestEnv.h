@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace vyra::test {
@@ -13,6 +14,9 @@ QString TempRoot();
 
 // A fresh, empty folder below TempRoot() for one test.
 QString MakeTempDir(const QString& name);
+
+// The whole content of a file; empty when it cannot be read.
+QByteArray ReadFileBytes(const QString& path);
 
 // A TCP port on 127.0.0.1 that nothing listens on (bound once, then released).
 int ClosedLoopbackPort();

@@ -27,12 +27,6 @@ std::unique_ptr<CMissingObject> Detector(int site, int cam, float sensitivity, b
     return d;
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void WriteAll(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -68,7 +62,7 @@ TEST(MissObjectTest, SavesAndLoadsTheExampleSite)
                                 "\t</GROUP>\r\n"
                                 "</NODE>\r\n"
                                 "</VYRA_MISS_OBJ_SETTING>";
-    EXPECT_EQ(ReadAll(store.FilePath()), expected);
+    EXPECT_EQ(vyra::test::ReadFileBytes(store.FilePath()), expected);
 
     CMissObject loaded(dir);
     ASSERT_TRUE(loaded.Load());

@@ -15,12 +15,6 @@ using namespace vyra;
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void WriteRaw(const QString& path, const QByteArray& data)
 {
     QFile f(path);
@@ -70,7 +64,7 @@ TEST(AtomicFile, KilledWriterLeftoverIsRemovedAndNothingElse)
 
     ASSERT_TRUE(WriterKilledHalfWay(path));
     ASSERT_EQ(TemporaryFiles(dir).size(), 1) << "the killed writer left its temporary file";
-    EXPECT_EQ(ReadAll(path), QByteArray("old content"));
+    EXPECT_EQ(vyra::test::ReadFileBytes(path), QByteArray("old content"));
 
     // Neighbours that merely look alike stay.
     const QStringList bystanders = { QStringLiteral("setting.xml.tmp-abc"),
@@ -80,7 +74,7 @@ TEST(AtomicFile, KilledWriterLeftoverIsRemovedAndNothingElse)
         WriteRaw(dir + QLatin1Char('/') + name, "keep");
 
     ASSERT_TRUE(WriteFileAtomically(path, "newer"));
-    EXPECT_EQ(ReadAll(path), QByteArray("newer"));
+    EXPECT_EQ(vyra::test::ReadFileBytes(path), QByteArray("newer"));
     QStringList left = QDir(dir).entryList(QDir::Files);
     left.sort();
     QStringList expected = bystanders;
@@ -93,7 +87,7 @@ TEST(AtomicFile, KilledWriterLeftoverIsRemovedAndNothingElse)
     ASSERT_EQ(QDir(dir).entryList(QDir::Files).size(), expected.size() + 1);
     EXPECT_EQ(RemoveStaleTemporaryFiles(path), 1);
     EXPECT_EQ(RemoveStaleTemporaryFiles(path), 0);
-    EXPECT_EQ(ReadAll(path), QByteArray("newer"));
+    EXPECT_EQ(vyra::test::ReadFileBytes(path), QByteArray("newer"));
     left = QDir(dir).entryList(QDir::Files);
     left.sort();
     EXPECT_EQ(left, expected);
@@ -110,6 +104,6 @@ TEST(AtomicFile, LiveWritersTemporaryFileIsLeftAlone)
     SetAtomicWriteTestHook(nullptr);
     EXPECT_TRUE(written);
     EXPECT_EQ(g_removedWhileWriting, 0);
-    EXPECT_EQ(ReadAll(g_hookTarget), QByteArray("servers"));
+    EXPECT_EQ(vyra::test::ReadFileBytes(g_hookTarget), QByteArray("servers"));
     EXPECT_TRUE(TemporaryFiles(dir).isEmpty());
 }

@@ -21,13 +21,6 @@ QString WriteFixture(const QByteArray& content)
     return path;
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 } // namespace
 
 TEST(IniFile, ReadsWithPrivateProfileSemantics)
@@ -127,7 +120,7 @@ TEST(IniFile, WriteKeepsOtherLinesAndSpelling)
     ASSERT_TRUE(ini.WriteString(
         QStringLiteral("PlaybackInfo"), QStringLiteral("NVR1"), QStringLiteral("c,d")));
     ASSERT_TRUE(ini.WriteString(QStringLiteral("New"), QStringLiteral("K"), QStringLiteral("v")));
-    EXPECT_EQ(ReadAll(path),
+    EXPECT_EQ(vyra::test::ReadFileBytes(path),
         QByteArray("; keep me\n[PlaybackInfo]\nCOUNT=2\n; "
                    "inner\nNVR0=a,b\nNVR1=c,d\n\n[Other]\nX=1\n\n[New]\nK=v\n"));
     EXPECT_EQ(ini.GetInt(QStringLiteral("PlaybackInfo"), QStringLiteral("Count"), 0), 2);
@@ -146,26 +139,26 @@ TEST(IniFile, WriteCreatesFileAndKeepsCrLf)
     IniFile fresh(dir + QStringLiteral("/new.ini"));
     ASSERT_TRUE(fresh.WriteString(
         QStringLiteral("Brand"), QStringLiteral("Brand"), QStringLiteral("Acme")));
-    EXPECT_EQ(ReadAll(fresh.Path()), QByteArray("[Brand]\nBrand=Acme\n"));
+    EXPECT_EQ(vyra::test::ReadFileBytes(fresh.Path()), QByteArray("[Brand]\nBrand=Acme\n"));
 
     const QString crlf = WriteFixture("[S]\r\nA=1\r\n");
     IniFile ini(crlf);
     ASSERT_TRUE(ini.WriteString(QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("2")));
-    EXPECT_EQ(ReadAll(crlf), QByteArray("[S]\r\nA=1\r\nB=2\r\n"));
+    EXPECT_EQ(vyra::test::ReadFileBytes(crlf), QByteArray("[S]\r\nA=1\r\nB=2\r\n"));
 }
 
 TEST(IniFile, RefusesNamesAndValuesThatWouldInjectLines)
 {
     const QString path = WriteFixture("[S]\nA=1\n");
     IniFile ini(path);
-    const QByteArray before = ReadAll(path);
+    const QByteArray before = vyra::test::ReadFileBytes(path);
     EXPECT_FALSE(ini.WriteString(
         QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("1\n[Evil]\nB=2")));
     EXPECT_FALSE(
         ini.WriteString(QStringLiteral("S]\n[Evil"), QStringLiteral("A"), QStringLiteral("1")));
     EXPECT_FALSE(ini.WriteString(QStringLiteral("S"), QStringLiteral("A=B"), QStringLiteral("1")));
     EXPECT_FALSE(ini.WriteString(QStringLiteral("S"), QString(), QStringLiteral("1")));
-    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(vyra::test::ReadFileBytes(path), before);
 }
 
 TEST(IniFile, ConcurrentWritersLoseNoKey)

@@ -171,12 +171,6 @@ TEST(SettingsCipherTest, BlocksBeyondLengthAreIgnored)
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void WriteAll(const QString& path, const QByteArray& data)
 {
     QFile f(path);
@@ -252,14 +246,14 @@ TEST(SettingsCipherFileTest, EncryptReportsAFailedWrite)
     const bool encrypted = EncryptSettingsFile(path);
     SetAtomicWriteTestHook(nullptr);
     EXPECT_FALSE(encrypted);
-    EXPECT_EQ(ReadAll(path), plain);
+    EXPECT_EQ(vyra::test::ReadFileBytes(path), plain);
 
     // A folder nobody may write into (only meaningful when not running as root).
     if (::geteuid() != 0) {
         ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
         EXPECT_FALSE(EncryptSettingsFile(path));
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        EXPECT_EQ(ReadAll(path), plain);
+        EXPECT_EQ(vyra::test::ReadFileBytes(path), plain);
     }
     EXPECT_TRUE(EncryptSettingsFile(path));
     QByteArray back;
@@ -271,8 +265,8 @@ TEST(SettingsCipherFileTest, EncryptReportsAFailedWrite)
 // we write byte for byte, and we read what it writes.
 TEST(SettingsCipherFileTest, MatchesIndependentImplementation)
 {
-    const QByteArray plain = ReadAll(CipherFixture("setting-plain.xml"));
-    const QByteArray enciphered = ReadAll(CipherFixture("setting-enciphered.xml"));
+    const QByteArray plain = vyra::test::ReadFileBytes(CipherFixture("setting-plain.xml"));
+    const QByteArray enciphered = vyra::test::ReadFileBytes(CipherFixture("setting-enciphered.xml"));
     ASSERT_FALSE(plain.isEmpty());
 
     QString text;
@@ -283,7 +277,7 @@ TEST(SettingsCipherFileTest, MatchesIndependentImplementation)
         = vyra::test::MakeTempDir(QStringLiteral("cipher")) + QStringLiteral("/s.xml");
     WriteAll(path, plain);
     ASSERT_TRUE(EncryptSettingsFile(path));
-    EXPECT_EQ(ReadAll(path), enciphered);
+    EXPECT_EQ(vyra::test::ReadFileBytes(path), enciphered);
 }
 
 // The pass phrase is a machine-wide setting: another phrase gives other files, and files

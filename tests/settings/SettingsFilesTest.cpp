@@ -4,6 +4,7 @@
 #include "tests/common/TestEnv.h"
 #include "tests/settings/CanonicalXml.h"
 #include "xml/XmlDocument.h"
+#include "tests/common/DecipheredFile.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,6 @@ void FilesWriteAll(const QString& path, const QByteArray& data)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
-}
-
-QByteArray FilesReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Records which section readers ran, in order, with one attribute of each.
@@ -78,7 +73,7 @@ TEST(SettingsFilesTest, WritesTenSectionsEnciphered)
     CSettingsFiles files(dir);
     ASSERT_TRUE(files.WriteSettings());
 
-    const QByteArray raw = FilesReadAll(dir + QStringLiteral("/setting.xml"));
+    const QByteArray raw = vyra::test::ReadFileBytes(dir + QStringLiteral("/setting.xml"));
     EXPECT_FALSE(raw.contains("Vyra_Client_Setting")) << "plain text on disk";
     QByteArray plain;
     ASSERT_TRUE(DecryptSettingsFileBytes(dir + QStringLiteral("/setting.xml"), plain));
@@ -163,10 +158,10 @@ TEST(SettingsFilesTest, ReadingRule)
 TEST(SettingsFilesTest, UnreadableFilesGiveNothing)
 {
     const QString dir = vyra::test::MakeTempDir(QStringLiteral("frames"));
-    QByteArray good = FilesReadAll(FilesFixture("setting-enciphered.xml"));
+    QByteArray good = vyra::test::ReadFileBytes(FilesFixture("setting-enciphered.xml"));
     QByteArray damaged = good;
     damaged[good.size() - 5] = char(damaged[good.size() - 5] ^ 0x10);
-    QByteArray plainWithZero = FilesReadAll(FilesFixture("setting-plain.xml"));
+    QByteArray plainWithZero = vyra::test::ReadFileBytes(FilesFixture("setting-plain.xml"));
 
     const struct {
         const char* what;
@@ -297,12 +292,6 @@ TEST(SettingsFilesTest, NumbersIgnoreProcessLocale)
 
 namespace {
 
-QByteArray Plain(const QString& path)
-{
-    QByteArray plain;
-    return DecryptSettingsFileBytes(path, plain) ? plain : QByteArray();
-}
-
 } // namespace
 
 // What nobody reads or writes survives a save exactly; a registered writer replaces its own
@@ -311,7 +300,7 @@ TEST(SettingsFilesTest, SaveKeepsEverySectionItRead)
 {
     const QString dir = vyra::test::MakeTempDir(QStringLiteral("keep"));
     const QString path = dir + QStringLiteral("/setting.xml");
-    const QByteArray original = FilesReadAll(FilesFixture("setting-plain.xml"));
+    const QByteArray original = vyra::test::ReadFileBytes(FilesFixture("setting-plain.xml"));
     FilesWriteAll(path, original);
 
     CSettingsFiles files(dir);
@@ -321,7 +310,7 @@ TEST(SettingsFilesTest, SaveKeepsEverySectionItRead)
         });
     ASSERT_TRUE(files.ReadSettings());
     ASSERT_TRUE(files.WriteSettings());
-    const QByteArray saved = Plain(path);
+    const QByteArray saved = vyra::test::DecipheredFile(path);
     ASSERT_FALSE(saved.isEmpty());
 
     EXPECT_EQ(SectionsOf(saved), CSettingsFiles::SettingSections());
@@ -341,7 +330,7 @@ TEST(SettingsFilesTest, SaveKeepsEverySectionItRead)
     CSettingsFiles again(dir);
     ASSERT_TRUE(again.ReadSettings());
     ASSERT_TRUE(again.WriteSettings());
-    EXPECT_EQ(Plain(path), saved);
+    EXPECT_EQ(vyra::test::DecipheredFile(path), saved);
 }
 
 // A section its reader refused is written back as read, not by the owner's writer.
@@ -353,7 +342,7 @@ TEST(SettingsFilesTest, RefusedSectionIsWrittenBackAsRead)
         "<Vyra_Client_Setting><GoogleMaps Future=\"2\"><GoogleMap ID=\"g\" Zoom=\"x\">"
         "<Site ID=\"s\"/></GoogleMap></GoogleMaps><HotKeySettings><HotKeySet ID=\"7\"/>"
         "</HotKeySettings></Vyra_Client_Setting>");
-    const QByteArray original = FilesReadAll(path);
+    const QByteArray original = vyra::test::ReadFileBytes(path);
 
     CSettingsFiles files(dir);
     int writes = 0;
@@ -370,7 +359,7 @@ TEST(SettingsFilesTest, RefusedSectionIsWrittenBackAsRead)
     EXPECT_FALSE(files.IsSectionRefused(QStringLiteral("HotKeySettings")));
     ASSERT_TRUE(files.WriteSettings());
     EXPECT_EQ(writes, 1) << "only the accepted section is written by its writer";
-    const QByteArray saved = Plain(path);
+    const QByteArray saved = vyra::test::DecipheredFile(path);
     EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("GoogleMaps")),
         test::CanonicalSection(original, QStringLiteral("GoogleMaps")));
     EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("HotKeySettings")),
@@ -400,21 +389,21 @@ TEST(SettingsFilesTest, MatrixAndConnectionFilesKeptWithoutOwners)
         ASSERT_TRUE(files.WriteMatrixSettings());
         ASSERT_TRUE(files.WriteConnectionInfo());
     }
-    EXPECT_EQ(test::CanonicalSection(Plain(dir + QStringLiteral("/MatrixSetting.xml")), {}),
+    EXPECT_EQ(test::CanonicalSection(vyra::test::DecipheredFile(dir + QStringLiteral("/MatrixSetting.xml")), {}),
         test::CanonicalSection(matrix, {}));
-    EXPECT_EQ(test::CanonicalSection(Plain(dir + QStringLiteral("/ConnectionInfo.xml")), {}),
+    EXPECT_EQ(test::CanonicalSection(vyra::test::DecipheredFile(dir + QStringLiteral("/ConnectionInfo.xml")), {}),
         test::CanonicalSection(connections, {}));
 
     // The old place of the servers.
     QFile::remove(dir + QStringLiteral("/MatrixSetting.xml"));
-    FilesWriteAll(dir + QStringLiteral("/setting.xml"), FilesReadAll(FilesFixture("setting-plain.xml")));
+    FilesWriteAll(dir + QStringLiteral("/setting.xml"), vyra::test::ReadFileBytes(FilesFixture("setting-plain.xml")));
     CSettingsFiles files(dir);
     ASSERT_TRUE(files.ReadSettings());
     EXPECT_FALSE(files.ReadMatrixSettings());
     ASSERT_TRUE(files.WriteSettings());
     ASSERT_TRUE(files.WriteMatrixSettings());
-    EXPECT_FALSE(Plain(dir + QStringLiteral("/setting.xml")).contains("<Servers"));
-    EXPECT_EQ(test::CanonicalSection(Plain(dir + QStringLiteral("/MatrixSetting.xml")), {}),
+    EXPECT_FALSE(vyra::test::DecipheredFile(dir + QStringLiteral("/setting.xml")).contains("<Servers"));
+    EXPECT_EQ(test::CanonicalSection(vyra::test::DecipheredFile(dir + QStringLiteral("/MatrixSetting.xml")), {}),
         QStringLiteral("<Client_Matrix_Setting><MatrixsNode><Matrix Name=[Wall] ID=[W1]></Matrix>"
                        "</MatrixsNode></Client_Matrix_Setting>"));
 }
@@ -423,7 +412,7 @@ TEST(SettingsFilesTest, MatrixAndConnectionFilesKeptWithoutOwners)
 TEST(SettingsFilesTest, UnreadableFileIsCopiedAsideBeforeItIsReplaced)
 {
     const QString dir = vyra::test::MakeTempDir(QStringLiteral("unreadable"));
-    QByteArray damaged = FilesReadAll(FilesFixture("setting-enciphered.xml"));
+    QByteArray damaged = vyra::test::ReadFileBytes(FilesFixture("setting-enciphered.xml"));
     damaged[40] = char(damaged[40] ^ 0x01);
     FilesWriteAll(dir + QStringLiteral("/setting.xml"), damaged);
     FilesWriteAll(dir + QStringLiteral("/MatrixSetting.xml"), "<Client_Matrix_Setting><Matr");
@@ -436,9 +425,9 @@ TEST(SettingsFilesTest, UnreadableFileIsCopiedAsideBeforeItIsReplaced)
     ASSERT_TRUE(files.WriteMatrixSettings());
     ASSERT_TRUE(files.WriteConnectionInfo());
     ASSERT_TRUE(files.WriteSettings());
-    EXPECT_EQ(FilesReadAll(dir + QStringLiteral("/setting.xml.unreadable")), damaged);
-    EXPECT_EQ(FilesReadAll(dir + QStringLiteral("/MatrixSetting.xml.unreadable")),
+    EXPECT_EQ(vyra::test::ReadFileBytes(dir + QStringLiteral("/setting.xml.unreadable")), damaged);
+    EXPECT_EQ(vyra::test::ReadFileBytes(dir + QStringLiteral("/MatrixSetting.xml.unreadable")),
         QByteArray("<Client_Matrix_Setting><Matr"));
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/ConnectionInfo.xml.unreadable")));
-    EXPECT_FALSE(Plain(dir + QStringLiteral("/setting.xml")).isEmpty());
+    EXPECT_FALSE(vyra::test::DecipheredFile(dir + QStringLiteral("/setting.xml")).isEmpty());
 }

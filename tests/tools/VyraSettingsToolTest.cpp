@@ -32,12 +32,6 @@ ToolRun Tool(const QStringList& args)
     return run;
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void WriteAll(const QString& path, const QByteArray& data)
 {
     QFile f(path);
@@ -59,7 +53,7 @@ TEST(VyraSettingsTool, EncryptThenDecryptGivesThePlainTextBack)
 
     const ToolRun encrypt = Tool({ QStringLiteral("encrypt"), path });
     ASSERT_EQ(encrypt.exitCode, 0) << encrypt.err.constData();
-    const QByteArray onDisk = ReadAll(path);
+    const QByteArray onDisk = vyra::test::ReadFileBytes(path);
     EXPECT_FALSE(onDisk.contains("Vyra_Client_Setting")) << "plain text left on disk";
     QByteArray plain;
     ASSERT_TRUE(DecryptSettingsFileBytes(path, plain)) << "the program reads what the tool wrote";
@@ -69,11 +63,11 @@ TEST(VyraSettingsTool, EncryptThenDecryptGivesThePlainTextBack)
     const ToolRun decrypt = Tool({ QStringLiteral("decrypt"), path });
     EXPECT_EQ(decrypt.exitCode, 0) << decrypt.err.constData();
     EXPECT_EQ(decrypt.out, kPlain);
-    EXPECT_EQ(ReadAll(path), onDisk) << "decrypt only prints";
+    EXPECT_EQ(vyra::test::ReadFileBytes(path), onDisk) << "decrypt only prints";
 
     // Enciphering twice would make a file nothing reads: refused, file unchanged.
     EXPECT_EQ(Tool({ QStringLiteral("encrypt"), path }).exitCode, 2);
-    EXPECT_EQ(ReadAll(path), onDisk);
+    EXPECT_EQ(vyra::test::ReadFileBytes(path), onDisk);
 }
 
 TEST(VyraSettingsTool, DamagedOrMissingFilesAreRefused)
@@ -100,7 +94,7 @@ TEST(VyraSettingsTool, DamagedOrMissingFilesAreRefused)
         EXPECT_EQ(run.exitCode, 1) << c.what;
         EXPECT_TRUE(run.out.isEmpty()) << c.what;
         EXPECT_FALSE(run.err.isEmpty()) << c.what;
-        EXPECT_EQ(ReadAll(path), c.bytes) << c.what;
+        EXPECT_EQ(vyra::test::ReadFileBytes(path), c.bytes) << c.what;
     }
 
     EXPECT_EQ(Tool({ QStringLiteral("decrypt"), dir + QStringLiteral("/none.xml") }).exitCode, 1);
