@@ -1,10 +1,11 @@
 #include "accounts/LoginCheck.h"
 
 #include "accounts/UACManager.h"
-#include "settings/SettingsCipher.h"
-#include "runtime/Globals.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
+#include "platform/ui/StoredFile.h"
+#include "runtime/Globals.h"
+#include "settings/SettingsCipher.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,14 +52,14 @@ bool CLoginCheck::ReadAccountFile(const QString& userName, const QString& passwo
         const long loaded = g_UACManager.LoadAccountsFromXml(text);
         if (loaded == kAccountsOk || loaded == kAccountsEmpty)
             return true;
-        vyra::Trace(QStringLiteral("Login: the account file holds no account list"));
+        vyra::StoredFile::NoteUnreadable(m_path, QStringLiteral("no account list"));
         return false;
     }
     // Anything at the path (a short or damaged file, a folder, a link) is not a new
     // installation.
     struct stat st { };
     if (::lstat(QFile::encodeName(m_path).constData(), &st) == 0 || errno != ENOENT) {
-        vyra::Trace(QStringLiteral("Login: the account file cannot be read"));
+        vyra::StoredFile::NoteUnreadable(m_path);
         return false;
     }
     // New installation: the first login becomes the first Administrator.
@@ -68,7 +69,7 @@ bool CLoginCheck::ReadAccountFile(const QString& userName, const QString& passwo
     QString error;
     EnsureAccountDataFolder(QFileInfo(m_path).absolutePath());
     if (!g_UACManager.SaveAccounts(m_path, &error))
-        vyra::Trace(QStringLiteral("Login: the account file was not written: ") + error);
+        vyra::StoredFile::ReportWriteFailure(m_path, error);
     return true;
 }
 

@@ -3,8 +3,9 @@
 
 #include "accounts/AuthorityRegistry.h"
 
-#include "settings/SettingsCipher.h"
 #include "platform/core/Text.h"
+#include "platform/ui/StoredFile.h"
+#include "settings/SettingsCipher.h"
 
 #include <QFile>
 
@@ -102,8 +103,12 @@ QByteArray CUACManager::WriteAccountsXml() const
 bool CUACManager::SaveAccounts(const QString& path, QString* error) const
 {
     // Enciphered in memory and written through a temporary file: the plain text never reaches
-    // the disk, and a failed write leaves the previous file in place.
-    return vyra::WriteEncipheredSettingsFile(path, WriteAccountsXml(), error);
+    // the disk, and a failed write leaves the previous file in place. A file that could not be
+    // read is kept aside first; the callers tell the operator of a failure.
+    const QByteArray plain = WriteAccountsXml();
+    return vyra::StoredFile::Write(
+        path, [&](QString* why) { return vyra::WriteEncipheredSettingsFile(path, plain, why); },
+        error, vyra::StoredFile::Tell::Caller);
 }
 
 bool CUACManager::ReadTextFile(QString& out, const QString& path) const

@@ -1,9 +1,10 @@
 #include "liveview/LastProfile.h"
 
-#include "settings/SettingsCipher.h"
-#include "xml/XmlDocument.h"
 #include "liveview/ViewerManager.h"
 #include "platform/core/Text.h"
+#include "platform/ui/StoredFile.h"
+#include "settings/SettingsCipher.h"
+#include "xml/XmlDocument.h"
 
 #include <QFileInfo>
 
@@ -30,8 +31,10 @@ QByteArray BuildLastProfileXml(
 bool WriteLastProfileFile(const QString& path, int mode, const QString& customLayoutKey,
     const CViewerManager& viewers, bool fromStore)
 {
-    return vyra::WriteEncipheredSettingsFile(
-        path, BuildLastProfileXml(mode, customLayoutKey, viewers, fromStore));
+    // A profile the start could not read is kept aside before this replaces it.
+    const QByteArray plain = BuildLastProfileXml(mode, customLayoutKey, viewers, fromStore);
+    return vyra::StoredFile::Write(path,
+        [&](QString* error) { return vyra::WriteEncipheredSettingsFile(path, plain, error); });
 }
 
 void ParseLastProfile(const IEnXMLDOMElement& root, CViewerManager& viewers, LastLayoutInfo& layout,
@@ -62,8 +65,10 @@ bool ReadLastProfileFile(const QString& path, CViewerManager& viewers, LastLayou
     const bool loaded
         = vyra::DecryptSettingsFileBytes(path, plain) ? doc.LoadXmlBytes(plain) : doc.Load(path);
     const IEnXMLDOMElement root = doc.DocumentElement();
-    if (!loaded || root.IsNull())
+    if (!loaded || root.IsNull()) {
+        vyra::StoredFile::NoteUnreadable(path);
         return false;
+    }
     ParseLastProfile(root, viewers, layout, volumeOfDevice);
     return true;
 }

@@ -27,13 +27,15 @@ using VolumeOfDevice = std::function<void(const QString& deviceId, int volume)>;
 // nothing is stored); otherwise the current tiles in the current form.
 QByteArray BuildLastProfileXml(int mode, const QString& customLayoutKey,
     const CViewerManager& viewers, bool fromStore = false);
-// Writes the file enciphered (atomically). False when it could not be written; the old file
-// then stays as it was.
+// Writes the file enciphered (atomically), by the rule of every stored file (StoredFile): a
+// profile the start could not read is kept aside first, a failed write is told to the operator
+// once per run. False when it could not be written; the old file then stays as it was.
 bool WriteLastProfileFile(const QString& path, int mode, const QString& customLayoutKey,
     const CViewerManager& viewers, bool fromStore = false);
 
 // Reads the file, enciphered or plain, adding a tile per "Viewer". False when there is no file
-// or it neither deciphers nor parses; nothing is restored then.
+// or it neither deciphers nor parses; nothing is restored then, and a file that is there is
+// noted as unreadable (kept aside before the next write).
 bool ReadLastProfileFile(const QString& path, CViewerManager& viewers, LastLayoutInfo& layout,
     const VolumeOfDevice& volumeOfDevice = {});
 void ParseLastProfile(const vyra::IEnXMLDOMElement& root, CViewerManager& viewers,

@@ -1,6 +1,7 @@
 #include "liveview/LayoutDB.h"
 
 #include "platform/core/Trace.h"
+#include "platform/ui/StoredFile.h"
 #include "settings/LoginDefaults.h"
 
 #include <QByteArray>
@@ -405,16 +406,79 @@ bool CLayoutDB::SaveAll(const std::vector<QString>& removedKeys, const CustomLay
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+bool MissingOrEmpty(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.exists() || (info.isFile() && info.size() == 0);
+}
+
+// Makes a new database where there is none (an empty file counts as none).
+bool CreateIfMissing(const QString& path, QString* error)
+{
+    if (!MissingOrEmpty(path))
+        return true;
+    CLayoutDB db;
+    if (db.Create(path))
+        return true;
+    if (error) {
+        *error = db.LastError().isEmpty() ? QStringLiteral("cannot create the database")
+                                          : db.LastError();
+    }
+    return false;
+}
+
+// The write of SaveCustomLayouts, run after an unreadable file has been kept aside: such a file
+// is replaced by a new database holding the layouts of this run.
+bool WriteLayouts(const QString& path, bool replaceUnreadable,
+    const std::vector<QString>& removedKeys, const QString* currentKey, QString* error)
+{
+    if (replaceUnreadable && QFileInfo(path).isFile() && !QFile::remove(path)) {
+        if (error)
+            *error = QStringLiteral("cannot replace the unreadable file");
+        return false;
+    }
+    if (!CreateIfMissing(path, error))
+        return false;
+    CLayoutDB db;
+    if (!db.Open(path)) {
+        if (error) {
+            *error = db.LastError().isEmpty() ? QStringLiteral("cannot open the file")
+                                              : db.LastError();
+        }
+        return false;
+    }
+    CustomLayoutList reloaded;
+    {
+        vyra::CsLock lock(g_csCustomLayouts);
+        if (!db.SaveAll(removedKeys, g_CustomLayouts, currentKey, error))
+            return false;
+    }
+    db.LoadLayouts(reloaded);
+    db.Close();
+    SortCustomLayouts(reloaded);
+    vyra::CsLock lock(g_csCustomLayouts);
+    g_CustomLayouts = std::move(reloaded);
+    return true;
+}
+
+} // namespace
+
 void LoadCustomLayoutsAtStartup(const QString& path)
 {
-    CLayoutDB db;
-    if (!CLayoutDB::FileExists(path) || QFileInfo(path).size() == 0) {
-        db.Create(path);
+    if (MissingOrEmpty(path)) {
+        vyra::StoredFile::Write(path, [&](QString* error) { return CreateIfMissing(path, error); });
         return;
     }
+    CLayoutDB db;
     CustomLayoutList loaded;
-    if (db.Open(path))
-        db.LoadLayouts(loaded);
+    // A file that is there but is no layout database (or whose rows cannot be read) is kept
+    // aside before the next save replaces it.
+    if (!db.Open(path) || !db.LoadLayouts(loaded)) {
+        vyra::StoredFile::NoteUnreadable(path, db.LastError());
+        loaded.clear();
+    }
     db.Close();
     SortCustomLayouts(loaded);
     vyra::CsLock lock(g_csCustomLayouts);
@@ -422,29 +486,19 @@ void LoadCustomLayoutsAtStartup(const QString& path)
 }
 
 bool SaveCustomLayouts(const QString& path, const std::vector<QString>& removedKeys,
-    const QString* currentKey, QString* error)
+    const QString* currentKey, QString* error, vyra::StoredFile::Tell tell)
 {
-    CLayoutDB db;
-    if (!CLayoutDB::FileExists(path) || QFileInfo(path).size() == 0)
-        db.Create(path);
+    const bool replaceUnreadable = vyra::StoredFile::IsNotedUnreadable(path);
     QString why;
-    bool ok = db.Open(path);
-    if (!ok)
-        why = db.LastError().isEmpty() ? QStringLiteral("cannot open the file") : db.LastError();
-    else {
-        vyra::CsLock lock(g_csCustomLayouts);
-        ok = db.SaveAll(removedKeys, g_CustomLayouts, currentKey, &why);
-    }
-    if (!ok) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
-        return false;
-    }
-    CustomLayoutList reloaded;
-    db.LoadLayouts(reloaded);
-    db.Close();
-    SortCustomLayouts(reloaded);
-    vyra::CsLock lock(g_csCustomLayouts);
-    g_CustomLayouts = std::move(reloaded);
-    return true;
+    if (vyra::StoredFile::Write(
+            path,
+            [&](QString* e) {
+                return WriteLayouts(path, replaceUnreadable, removedKeys, currentKey, e);
+            },
+            &why, tell))
+        return true;
+    // The list keeps what it holds.
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+    return false;
 }

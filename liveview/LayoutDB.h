@@ -18,6 +18,7 @@
 // Any one thread at a time (the user-interface thread in the program).
 
 #include "liveview/CustomLayout.h"
+#include "platform/ui/StoredFile.h"
 
 #include <QString>
 
@@ -86,11 +87,16 @@ private:
     QString m_lastError;
 };
 
-// The start-up load: g_CustomLayouts filled from the file (created when missing) and sorted.
+// The start-up load: g_CustomLayouts filled from the file (created when missing) and sorted. A
+// file that is there but cannot be read leaves the list empty and is noted as unreadable (the
+// rule of every stored file, StoredFile): the next save keeps its bytes as
+// "Layout.db.unreadable" and replaces it by a new database.
 // The shutdown and the editor write through SaveCustomLayouts.
 void LoadCustomLayoutsAtStartup(const QString& path);
 // Writes every layout of g_CustomLayouts (and the removed keys first, and the current key when
 // given) in one transaction; on success the list is reloaded from the file. On failure the list
-// keeps what it holds and error names the file and SQLite's text.
+// keeps what it holds, error names the file and SQLite's text, and (unless the caller says it
+// tells the operator itself) the operator is told once per run.
 bool SaveCustomLayouts(const QString& path, const std::vector<QString>& removedKeys,
-    const QString* currentKey, QString* error);
+    const QString* currentKey, QString* error,
+    vyra::StoredFile::Tell tell = vyra::StoredFile::Tell::Operator);

@@ -279,7 +279,8 @@ void CViewLayoutDlg::OnOK()
     const std::vector<QString> removed = m_manager.TakeRemovedKeys();
     m_manager.Commit();
     QString error;
-    if (!m_dbPath.isEmpty() && !SaveCustomLayouts(m_dbPath, removed, nullptr, &error))
+    if (!m_dbPath.isEmpty()
+        && !SaveCustomLayouts(m_dbPath, removed, nullptr, &error, vyra::StoredFile::Tell::Caller))
         vyra::MessageBox::Show(
             this, QStringLiteral("The layouts could not be saved to %1").arg(error));
     accept();

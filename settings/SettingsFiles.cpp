@@ -2,6 +2,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Trace.h"
+#include "platform/ui/StoredFile.h"
 #include "settings/SettingsCipher.h"
 #include "xml/XmlDocument.h"
 
@@ -152,33 +153,15 @@ bool CSettingsFiles::IsSectionRefused(const QString& section) const
 
 void CSettingsFiles::NoteUnreadable(const QString& fileName)
 {
-    const QString path = FilePath(fileName);
-    if (!QFileInfo::exists(path))
-        return;
-    Trace(QStringLiteral("%1 cannot be read; it is kept as %1%2 before it is next written")
-              .arg(fileName, kUnreadableSuffix));
-    m_unreadable.insert(fileName);
+    StoredFile::NoteUnreadable(FilePath(fileName));
 }
 
-bool CSettingsFiles::PreserveUnreadable(const QString& fileName, QString* error) const
+bool CSettingsFiles::WriteStored(const QString& fileName, QString* error,
+    bool (CSettingsFiles::*write)(const QString&, QString*) const) const
 {
-    if (!m_unreadable.count(fileName))
-        return true;
-    // The file the start could not read is copied aside once, before anything replaces it: it
-    // may be recovered by hand, and a save must not be what destroys it.
     const QString path = FilePath(fileName);
-    QFile old(path);
-    if (old.exists()) {
-        if (!old.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = QStringLiteral("cannot keep a copy of the unreadable ") + fileName;
-            return false;
-        }
-        if (!WriteFileAtomically(path + kUnreadableSuffix, old.readAll(), error))
-            return false;
-    }
-    m_unreadable.erase(fileName);
-    return true;
+    return StoredFile::Write(
+        path, [&](QString* why) { return (this->*write)(path, why); }, error);
 }
 
 int CSettingsFiles::RemoveStaleTemporaryFiles() const
@@ -345,8 +328,7 @@ bool CSettingsFiles::WriteSettingsFile(const QString& path, QString* error) cons
 
 bool CSettingsFiles::WriteSettings(QString* error) const
 {
-    return PreserveUnreadable(kSettingFileName, error)
-        && WriteSettingsFile(FilePath(kSettingFileName), error);
+    return WriteStored(kSettingFileName, error, &CSettingsFiles::WriteSettingsFile);
 }
 
 // ---- ConnectionInfo.xml
@@ -407,8 +389,7 @@ bool CSettingsFiles::WriteConnectionInfoFile(const QString& path, QString* error
 
 bool CSettingsFiles::WriteConnectionInfo(QString* error) const
 {
-    return PreserveUnreadable(kConnectionInfoFileName, error)
-        && WriteConnectionInfoFile(FilePath(kConnectionInfoFileName), error);
+    return WriteStored(kConnectionInfoFileName, error, &CSettingsFiles::WriteConnectionInfoFile);
 }
 
 // ---- MatrixSetting.xml
@@ -480,8 +461,7 @@ bool CSettingsFiles::WriteMatrixSettingFile(const QString& path, QString* error)
 
 bool CSettingsFiles::WriteMatrixSettings(QString* error) const
 {
-    return PreserveUnreadable(kMatrixSettingFileName, error)
-        && WriteMatrixSettingFile(FilePath(kMatrixSettingFileName), error);
+    return WriteStored(kMatrixSettingFileName, error, &CSettingsFiles::WriteMatrixSettingFile);
 }
 
 } // namespace vyra

@@ -32,8 +32,8 @@ class CXmlDocument;
 // write a section with a writer is written by it; a section with none, or whose reader refused
 // it, is written back exactly as read; only a section the file never had and nobody writes is
 // written as an empty element. The same holds for the root of ConnectionInfo.xml and for
-// "MatrixsNode" of MatrixSetting.xml. The old "Servers" section of setting.xml is never written back; while
-// nobody writes the servers, the servers read from it go to "MatrixsNode" instead.
+// "MatrixsNode" of MatrixSetting.xml. The old "Servers" section of setting.xml is never written
+// back; while nobody writes the servers, the servers read from it go to "MatrixsNode" instead.
 //
 // User-interface thread only.
 class CSettingsFiles {
@@ -53,8 +53,9 @@ public:
     static const QString kMatrixSettingRoot; // "Client_Matrix_Setting"
     static const QString kMatrixServersNode; // "MatrixsNode"
     static const QString kLegacyServersSection; // "Servers": read only, never written
-    // A file that is there but cannot be read is copied to "<name>.unreadable" before its
-    // first replacement (a save never destroys what it could not read).
+    // The rule of every stored file (StoredFile): a file that is there but cannot be read is
+    // copied to "<name>.unreadable" before its first replacement, and a write that fails is
+    // told to the operator once per run.
     static const QString kUnreadableSuffix;
 
     // The sections of setting.xml in the order they are written: "Devices", "GoogleMaps",
@@ -172,7 +173,8 @@ private:
     bool SetReader(const QString& section, SectionReader reader);
     void NoteUnreadable(const QString& fileName);
     void FillSettingsRoot(CXmlDocument& doc, IEnXMLDOMElement& root) const;
-    bool PreserveUnreadable(const QString& fileName, QString* error) const;
+    bool WriteStored(const QString& fileName, QString* error,
+        bool (CSettingsFiles::*write)(const QString&, QString*) const) const;
     void ReadSettingsRoot(CXmlDocument& doc);
     void ReadConnectionRoot(CXmlDocument& doc);
     void ReadMatrixRoot(CXmlDocument& doc);
@@ -185,7 +187,6 @@ private:
     SectionReader m_matrixReader;
     SectionWriter m_matrixWriter;
     std::unique_ptr<KeptSections> m_kept;
-    mutable std::set<QString> m_unreadable; // file names read and found unreadable
 };
 
 } // namespace vyra

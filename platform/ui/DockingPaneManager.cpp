@@ -1,12 +1,14 @@
 #include "platform/ui/DockingPaneManager.h"
 
+#include "platform/ui/StoredFile.h"
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTabBar>
 
@@ -278,11 +280,8 @@ bool DockingPaneManager::SaveLayout(const QString& name) const
     if (path.isEmpty() || !m_frame)
         return false;
     QDir().mkpath(LayoutFolder());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(SaveState());
-    return file.commit();
+    // A stored arrangement the start could not read is kept aside before this replaces it.
+    return StoredFile::WriteBytes(path, SaveState());
 }
 
 bool DockingPaneManager::HasLayout(const QString& name) const
@@ -294,15 +293,20 @@ bool DockingPaneManager::HasLayout(const QString& name) const
 bool DockingPaneManager::LoadLayout(const QString& name)
 {
     const QString path = LayoutPath(name);
-    if (path.isEmpty())
+    if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
     QFile file(path);
+    QString why;
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // An arrangement is a few kilobytes; anything far larger is not ours.
-    if (file.size() > 1024 * 1024)
-        return false;
-    return RestoreState(file.readAll());
+        why = file.errorString();
+    else if (file.size() > 1024 * 1024) // an arrangement is a few kilobytes
+        why = QStringLiteral("too large");
+    else if (!RestoreState(file.readAll()))
+        why = QStringLiteral("not an arrangement of these panes");
+    if (why.isEmpty())
+        return true;
+    StoredFile::NoteUnreadable(path, why);
+    return false;
 }
 
 } // namespace vyra

@@ -76,6 +76,8 @@ public:
     bool RestoreState(const QByteArray& state);
     // Stored arrangements by name (letters, digits, '_' and '-' only). The store is a folder
     // of files, by default "DockingLayouts" in the user's configuration folder of the program.
+    // Both follow the rule of every stored file (StoredFile): an arrangement that cannot be
+    // read is kept aside before the next save, a failed save is told to the operator once.
     bool SaveLayout(const QString& name) const;
     bool LoadLayout(const QString& name);
     bool HasLayout(const QString& name) const;

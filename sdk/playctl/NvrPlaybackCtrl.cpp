@@ -1,5 +1,7 @@
 #include "sdk/playctl/NvrPlaybackCtrl.h"
 
+#include "platform/core/Paths.h"
+#include "platform/core/Trace.h"
 #include "playback/timesearch/RecordXml.h"
 #include "sdk/playctl/PlaybackDayBar.h"
 #include "sdk/vyrasite/vyrasite.h"
@@ -98,13 +100,18 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     m_clock->setMinimumWidth(
         m_clock->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 8);
     m_speed = new QComboBox(this);
-    for (int s = -6; s <= 6; ++s) {
-        if (s != 0)
-            m_speed->addItem(QStringLiteral("%1x").arg(s), s);
+    m_speed->setObjectName(QStringLiteral("Speed"));
+    // The engine's rate levels 1..6 play at 1, 2, 4, 8, 16 and 32 times the recorded speed
+    // (negative levels backward); each entry shows the speed and carries its level.
+    for (int level = -6; level <= 6; ++level) {
+        if (level != 0)
+            m_speed->addItem(SpeedText(level), level);
     }
     m_speed->setCurrentIndex(6); // 1x forward
     m_playButton = new QPushButton(QStringLiteral("Play"), this);
+    m_playButton->setObjectName(QStringLiteral("Play"));
     auto* pause = new QPushButton(QStringLiteral("Pause"), this);
+    pause->setObjectName(QStringLiteral("Pause"));
     auto* step = new QPushButton(QStringLiteral("Step"), this);
     auto* exportButton = new QPushButton(QStringLiteral("Export"), this);
     exportButton->setObjectName(QStringLiteral("Export"));
@@ -137,7 +144,9 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     connect(exportButton, &QPushButton::clicked, this, [this] {
         if (IsBusy())
             return;
-        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Export"));
+        // Never the program's own folder (the current folder): the operator's documents.
+        const QString folder = QFileDialog::getExistingDirectory(
+            this, QStringLiteral("Export"), vyra::Paths::DocumentsFolder());
         if (!folder.isEmpty() && !Export(folder))
             QMessageBox::information(this, QStringLiteral("Export"),
                 QStringLiteral("Nothing to export: check cameras of a second-family NVR."));
@@ -151,14 +160,7 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
         if (m_playing)
             Play();
     });
-    connect(pause, &QPushButton::clicked, this, [this] {
-        if (!m_playing)
-            return;
-        VyraSite_Client pb;
-        pb.Object(m_connectionId);
-        pb.Pause(Channel().toUtf8().constData());
-        m_paused = !m_paused;
-    });
+    connect(pause, &QPushButton::clicked, this, &CNvrPlaybackCtrl::TogglePause);
     connect(step, &QPushButton::clicked, this, [this] {
         if (!m_playing || !m_paused)
             return;
@@ -171,7 +173,8 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
             return;
         VyraSite_Client pb;
         pb.Object(m_connectionId);
-        pb.ChangePlayRate(Channel().toUtf8().constData(), m_speed->currentData().toInt());
+        pb.ChangePlayRate(Channel().toUtf8().constData(), SpeedLevel());
+        m_paused = false; // a new speed plays
     });
     connect(m_dayBar, &PlaybackDayBar::SeekRequested, this, &CNvrPlaybackCtrl::Seek);
     m_timer = new QTimer(this);
@@ -238,6 +241,8 @@ void CNvrPlaybackCtrl::StopPlaying()
     m_playing = false;
     m_paused = false;
     m_playingCount = 0;
+    m_playingRows.clear();
+    m_lastPictureTime = 0;
     for (QImage& p : m_pictures)
         p = QImage();
 }
@@ -346,6 +351,29 @@ void CNvrPlaybackCtrl::CheckCamera(int row, bool checked)
         item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
+QString CNvrPlaybackCtrl::SpeedText(int level)
+{
+    if (level == 0 || level < -6 || level > 6)
+        return QString();
+    const int factor = 1 << (std::abs(level) - 1);
+    return QStringLiteral("%1%2x").arg(level < 0 ? QStringLiteral("-") : QString()).arg(factor);
+}
+
+int CNvrPlaybackCtrl::SpeedLevel() const
+{
+    return m_speed->currentData().toInt();
+}
+
+void CNvrPlaybackCtrl::TogglePause()
+{
+    if (!m_playing)
+        return;
+    VyraSite_Client pb;
+    pb.Object(m_connectionId);
+    pb.Pause(Channel().toUtf8().constData());
+    m_paused = !m_paused;
+}
+
 void CNvrPlaybackCtrl::Play()
 {
     if (m_connectionId < 0)
@@ -360,6 +388,11 @@ void CNvrPlaybackCtrl::Play()
     }
     if (rows.empty())
         return;
+    if (m_playing && m_paused && rows == m_playingRows) {
+        // Play after Pause goes on from where the pictures stopped.
+        TogglePause();
+        return;
+    }
     StopPlaying();
     VyraSite_Client pb;
     pb.Object(m_connectionId);
@@ -379,6 +412,10 @@ void CNvrPlaybackCtrl::Play()
         return;
     }
     m_playing = true;
+    m_playingRows = rows;
+    // Opening plays at 1x; a speed chosen before Play applies from the start.
+    if (SpeedLevel() != 1)
+        pb.ChangePlayRate(Channel().toUtf8().constData(), SpeedLevel());
     std::vector<PlaybackDayBar::Span> spans;
     for (size_t i = 0; i < first.spans.size(); ++i)
         spans.push_back({ first.spans[i].first, first.spans[i].second, first.types[i] });
@@ -475,6 +512,12 @@ void CNvrPlaybackCtrl::PullPicture()
     m_picturePane->setPixmap(QPixmap::fromImage(
         shown.scaled(m_picturePane->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     if (time > 0) {
+        if (time != m_lastPictureTime) {
+            // The pictures' recorded times against the wall clock show the speed played.
+            vyra::Trace(QStringLiteral("QXM-Playback: picture at %1, speed %2")
+                            .arg(QString::number(time), SpeedText(SpeedLevel())));
+            m_lastPictureTime = time;
+        }
         m_clock->setText(
             QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         m_dayBar->SetPosition(time);

@@ -4,7 +4,7 @@
 // Login connects on a worker thread (site type 20; a device that refuses the type with -4 is
 // asked again as type 28) and returns at once; Refresh lists the cameras of today's record
 // answer. The operator checks cameras and plays them, one picture (the first checked) or up to
-// four in 2 x 2, at speeds 1..6 forward or backward, pauses, steps, and seeks by clicking the
+// four in 2 x 2, at 1x to 32x forward or backward, pauses, steps, and seeks by clicking the
 // day bar (the first camera's spans); the NVR's clock shows the first picture's time.
 //
 // UI thread only; the worker only connects and hands the connection id over.
@@ -61,7 +61,16 @@ public:
     int SiteType() const { return m_siteType; }
     int CameraCount() const;
     void CheckCamera(int row, bool checked);
+    // Plays the checked cameras from the start of the first one's recordings, at the chosen
+    // speed; while those same cameras are paused, goes on from where they paused.
     void Play();
+    // Pauses, or goes on after a pause.
+    void TogglePause();
+    bool IsPaused() const { return m_playing && m_paused; }
+    // The engine's rate level chosen in the speed list (1..6 forward, -1..-6 backward), and the
+    // speed a level plays at ("4x" for level 3).
+    int SpeedLevel() const;
+    static QString SpeedText(int level);
     // Second family only: the checked cameras' recordings of the day, from the engine's export
     // list, fetched from the NVR's host and port into folder as "1.<ext>", "2.<ext>", ...
     // (numbers, never the server's names) on a worker. False when nothing can be exported or an
@@ -105,6 +114,8 @@ private:
     bool m_paused = false;
     bool m_quad = false;
     int m_playingCount = 0;
+    std::vector<int> m_playingRows; // list rows of the cameras played
+    int64_t m_lastPictureTime = 0;
     QImage m_pictures[4];
     int64_t m_playStart = 0;
     QDate m_day;

@@ -1,5 +1,6 @@
 #include "liveview/LayoutDB.h"
 
+#include "platform/ui/MessageBox.h"
 #include "tests/common/TestEnv.h"
 
 #include <QCryptographicHash>
@@ -122,7 +123,10 @@ TEST(LayoutDB, KeysAndNamesAreDataNotSql)
     }
 }
 
-TEST(LayoutDB, ForeignFilesAreNeitherLoadedNorWritten)
+// A file that is not a layout database of this version is never loaded; the next save keeps
+// its bytes as "<name>.unreadable" and puts a new database with the layouts of the run in its
+// place.
+TEST(LayoutDB, ForeignFilesAreKeptAsideAndReplacedAtTheNextSave)
 {
     const QString dir = vyra::test::MakeTempDir("layoutdb-foreign");
     struct Case {
@@ -154,7 +158,10 @@ TEST(LayoutDB, ForeignFilesAreNeitherLoadedNorWritten)
                 Sql(p, "INSERT INTO Layout_Table VALUES ('K','N','A')");
             } },
     };
+    vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+    vyra::MessageBox::ClearShownTexts();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const QString path = dir + "/" + c.name + ".db";
         c.make(path);
         const QByteArray before = Digest(path);
@@ -163,17 +170,20 @@ TEST(LayoutDB, ForeignFilesAreNeitherLoadedNorWritten)
             g_CustomLayouts.clear();
         }
         LoadCustomLayoutsAtStartup(path);
-        EXPECT_TRUE(g_CustomLayouts.empty()) << c.name;
-        QString error;
+        EXPECT_TRUE(g_CustomLayouts.empty());
+        EXPECT_EQ(Digest(path), before); // reading changes nothing
         {
             vyra::CsLock lock(g_csCustomLayouts);
             g_CustomLayouts.push_back(Grid("Mine", "M", 2));
         }
-        EXPECT_FALSE(SaveCustomLayouts(path, {}, nullptr, &error)) << c.name;
-        EXPECT_TRUE(error.contains(path)) << c.name << error.toStdString();
-        EXPECT_EQ(g_CustomLayouts.size(), 1u) << c.name; // the edits stay
-        EXPECT_EQ(Digest(path), before) << c.name;
+        QString error;
+        EXPECT_TRUE(SaveCustomLayouts(path, {}, nullptr, &error)) << error.toStdString();
+        EXPECT_EQ(Digest(path + ".unreadable"), before);
+        EXPECT_EQ(Count(path, "SELECT count(*) FROM Layout_Table WHERE Name_GUID='M'"), 1);
+        EXPECT_EQ(g_CustomLayouts.size(), 1u);
     }
+    EXPECT_TRUE(vyra::MessageBox::ShownTexts().isEmpty());
+    vyra::MessageBox::SetAutoAnswer(0);
     // An empty file counts as missing: it is replaced by a new database.
     const QString empty = dir + "/empty.db";
     QFile(empty).open(QIODevice::WriteOnly);

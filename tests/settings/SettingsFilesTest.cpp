@@ -1,10 +1,12 @@
 #include "settings/SettingsFiles.h"
 
+#include "platform/ui/MessageBox.h"
+
 #include "settings/SettingsCipher.h"
+#include "tests/common/DecipheredFile.h"
 #include "tests/common/TestEnv.h"
 #include "tests/settings/CanonicalXml.h"
 #include "xml/XmlDocument.h"
-#include "tests/common/DecipheredFile.h"
 
 #include <gtest/gtest.h>
 
@@ -241,9 +243,12 @@ TEST(SettingsFilesTest, ConnectionInfoAndMatrixFiles)
     EXPECT_TRUE(matrixTag.isEmpty());
 }
 
-// A failed write leaves the old file as it was and reports the failure.
+// A failed write leaves the old file as it was, reports the failure, and tells the operator
+// once per file, naming the file and its folder.
 TEST(SettingsFilesTest, FailedWriteKeepsOldFile)
 {
+    vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+    vyra::MessageBox::ClearShownTexts();
     const QString dir = vyra::test::MakeTempDir(QStringLiteral("frames"));
     CSettingsFiles missingFolder(dir + QStringLiteral("/does-not-exist"));
     QString error;
@@ -254,7 +259,15 @@ TEST(SettingsFilesTest, FailedWriteKeepsOldFile)
     QDir(dir).mkpath(QStringLiteral("setting.xml"));
     CSettingsFiles files(dir);
     EXPECT_FALSE(files.WriteSettings());
+    EXPECT_FALSE(files.WriteSettings());
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/setting.xml")).isDir());
+    const QStringList told = vyra::MessageBox::ShownTexts();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("\"setting.xml\"")));
+    EXPECT_TRUE(told[0].contains(dir + QStringLiteral("/does-not-exist")));
+    EXPECT_TRUE(told[1].contains(QStringLiteral("\"") + dir + QStringLiteral("\"")));
+    vyra::MessageBox::SetAutoAnswer(0);
+    vyra::MessageBox::ClearShownTexts();
 }
 
 // Numbers written under a comma locale keep their full stop and read back.
@@ -389,21 +402,26 @@ TEST(SettingsFilesTest, MatrixAndConnectionFilesKeptWithoutOwners)
         ASSERT_TRUE(files.WriteMatrixSettings());
         ASSERT_TRUE(files.WriteConnectionInfo());
     }
-    EXPECT_EQ(test::CanonicalSection(vyra::test::DecipheredFile(dir + QStringLiteral("/MatrixSetting.xml")), {}),
+    EXPECT_EQ(test::CanonicalSection(
+                  vyra::test::DecipheredFile(dir + QStringLiteral("/MatrixSetting.xml")), {}),
         test::CanonicalSection(matrix, {}));
-    EXPECT_EQ(test::CanonicalSection(vyra::test::DecipheredFile(dir + QStringLiteral("/ConnectionInfo.xml")), {}),
+    EXPECT_EQ(test::CanonicalSection(
+                  vyra::test::DecipheredFile(dir + QStringLiteral("/ConnectionInfo.xml")), {}),
         test::CanonicalSection(connections, {}));
 
     // The old place of the servers.
     QFile::remove(dir + QStringLiteral("/MatrixSetting.xml"));
-    FilesWriteAll(dir + QStringLiteral("/setting.xml"), vyra::test::ReadFileBytes(FilesFixture("setting-plain.xml")));
+    FilesWriteAll(dir + QStringLiteral("/setting.xml"),
+        vyra::test::ReadFileBytes(FilesFixture("setting-plain.xml")));
     CSettingsFiles files(dir);
     ASSERT_TRUE(files.ReadSettings());
     EXPECT_FALSE(files.ReadMatrixSettings());
     ASSERT_TRUE(files.WriteSettings());
     ASSERT_TRUE(files.WriteMatrixSettings());
-    EXPECT_FALSE(vyra::test::DecipheredFile(dir + QStringLiteral("/setting.xml")).contains("<Servers"));
-    EXPECT_EQ(test::CanonicalSection(vyra::test::DecipheredFile(dir + QStringLiteral("/MatrixSetting.xml")), {}),
+    EXPECT_FALSE(
+        vyra::test::DecipheredFile(dir + QStringLiteral("/setting.xml")).contains("<Servers"));
+    EXPECT_EQ(test::CanonicalSection(
+                  vyra::test::DecipheredFile(dir + QStringLiteral("/MatrixSetting.xml")), {}),
         QStringLiteral("<Client_Matrix_Setting><MatrixsNode><Matrix Name=[Wall] ID=[W1]></Matrix>"
                        "</MatrixsNode></Client_Matrix_Setting>"));
 }

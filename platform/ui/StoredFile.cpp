@@ -1,0 +1,176 @@
+#include "platform/ui/StoredFile.h"
+
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Trace.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+#include <mutex>
+#include <set>
+
+namespace vyra {
+
+namespace {
+
+struct RunState {
+    std::mutex mutex;
+    std::set<QString> unreadable; // absolute paths noted and not yet kept aside
+    std::set<QString> told; // absolute paths whose failed write the operator was told of
+};
+
+RunState& State()
+{
+    static auto* state = new RunState();
+    return *state;
+}
+
+QString Key(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+bool SetError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// Where the bytes of an unreadable file go: "<name>.unreadable", unless an earlier copy of
+// other bytes is there; that one is kept and the next free "<name>.unreadable.N" is taken.
+QString KeepAsidePath(const QString& path, const QByteArray& bytes)
+{
+    const QString first = path + StoredFile::kUnreadableSuffix;
+    for (int n = 1; n < 1000; ++n) {
+        const QString candidate = n == 1 ? first : first + QLatin1Char('.') + QString::number(n);
+        QFile existing(candidate);
+        if (!existing.exists())
+            return candidate;
+        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+            return candidate; // the same bytes were kept before
+    }
+    return first;
+}
+
+} // namespace
+
+const QString StoredFile::kUnreadableSuffix = QStringLiteral(".unreadable");
+
+void StoredFile::NoteUnreadable(const QString& path, const QString& why)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    {
+        RunState& s = State();
+        std::lock_guard lock(s.mutex);
+        if (!s.unreadable.insert(Key(path)).second)
+            return;
+    }
+    Trace(QStringLiteral("%1 in %2 cannot be read%3; it is kept as %1%4 before it is next written")
+              .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()),
+                  why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why), kUnreadableSuffix));
+}
+
+bool StoredFile::IsNotedUnreadable(const QString& path)
+{
+    RunState& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.unreadable.count(Key(path)) != 0;
+}
+
+bool StoredFile::KeepAsideIfUnreadable(const QString& path, QString* error)
+{
+    const QString key = Key(path);
+    if (!IsNotedUnreadable(path))
+        return true;
+    const QFileInfo info(path);
+    if (info.isFile()) {
+        QFile old(path);
+        if (!old.open(QIODevice::ReadOnly)) {
+            return SetError(error,
+                QStringLiteral("the unreadable %1 cannot be kept aside: %2")
+                    .arg(info.fileName(), old.errorString()));
+        }
+        const QByteArray bytes = old.readAll();
+        const QString aside = KeepAsidePath(path, bytes);
+        QString why;
+        if (!WriteFileAtomically(aside, bytes, &why)) {
+            return SetError(error,
+                QStringLiteral("the unreadable %1 cannot be kept aside: %2")
+                    .arg(info.fileName(), why));
+        }
+        Trace(QStringLiteral("%1 kept as %2").arg(info.fileName(), QFileInfo(aside).fileName()));
+    }
+    // Anything else at the path (a folder, a dangling link) has no bytes to copy: it stays where
+    // it is, and a write can only fail on it.
+    RunState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.unreadable.erase(key);
+    return true;
+}
+
+QString StoredFile::WriteFailureMessage(const QString& path, const QString& error)
+{
+    const QFileInfo info(path);
+    return QStringLiteral("The file \"%1\" could not be saved in the folder \"%2\".\n\n%3\n\n"
+                          "It keeps what it held before; what changed in it during this run is "
+                          "not saved. Check that the folder exists and can be written.")
+        .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()),
+            error.isEmpty() ? QStringLiteral("The write failed.") : error);
+}
+
+void StoredFile::ReportWriteFailure(const QString& path, const QString& error)
+{
+    Trace(QStringLiteral("%1 not written: %2").arg(QDir::toNativeSeparators(path), error));
+    {
+        RunState& s = State();
+        std::lock_guard lock(s.mutex);
+        if (!s.told.insert(Key(path)).second)
+            return;
+    }
+    const QString text = WriteFailureMessage(path, error);
+    // Without a screen nobody could answer the box, and the save (often the exit's) would
+    // wait for ever: the message goes where such a run is watched.
+    if (MessageBox::AutoAnswer() == 0
+        && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        return;
+    }
+    MessageBox::Show(nullptr, text, MB_OK | MB_ICONWARNING);
+}
+
+bool StoredFile::Write(const QString& path, const Writer& write, QString* error, Tell tell)
+{
+    QString why;
+    const bool ok = KeepAsideIfUnreadable(path, &why) && write(&why);
+    if (ok)
+        return true;
+    if (tell == Tell::Operator)
+        ReportWriteFailure(path, why);
+    else
+        Trace(QStringLiteral("%1 not written: %2").arg(QDir::toNativeSeparators(path), why));
+    return SetError(error, why);
+}
+
+bool StoredFile::WriteBytes(const QString& path, const QByteArray& data, QString* error, Tell tell)
+{
+    return Write(
+        path, [&](QString* why) { return WriteFileAtomically(path, data, why); }, error, tell);
+}
+
+void StoredFile::ResetForTests()
+{
+    RunState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.unreadable.clear();
+    s.told.clear();
+}
+
+} // namespace vyra

@@ -1,0 +1,155 @@
+// The playback control's transport on the simulator's demo NVR, with the simulator's clock in
+// the test's hand: the recorded time of the pictures (the control's trace lines) against the
+// clock shows where and how fast it plays.
+#include "sdk/playctl/NvrPlaybackCtrl.h"
+
+#include "platform/core/Paths.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+class NvrPlaybackSpeedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vyrasim::SimControl::Reset();
+        // Noon today: the NVR has recorded all morning.
+        vyrasim::SimControl::UseManualClock(
+            QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch());
+        vyra::SetTraceSink([this](const QString& line) {
+            static const QString prefix = QStringLiteral("QXM-Playback: picture at ");
+            if (!line.startsWith(prefix))
+                return;
+            std::lock_guard lock(m_mutex);
+            m_times.push_back(line.mid(prefix.size()).section(QLatin1Char(','), 0, 0).toLongLong());
+        });
+        m_ctrl = std::make_unique<CNvrPlaybackCtrl>();
+        m_ctrl->resize(800, 500);
+        m_ctrl->Login(
+            QStringLiteral("127.0.0.1"), 1095, QStringLiteral("admin"), QStringLiteral("admin"));
+        m_ctrl->Refresh();
+        ASSERT_TRUE(vyra::WaitPumping([&] { return m_ctrl->CameraCount() > 0; }, 20000));
+        m_ctrl->CheckCamera(0, true);
+    }
+    void TearDown() override
+    {
+        m_ctrl.reset();
+        vyra::SetTraceSink({});
+        vyrasim::SimControl::Reset();
+    }
+
+    void Click(const char* name)
+    {
+        auto* button = m_ctrl->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        button->click();
+    }
+    int64_t LastTime()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_times.empty() ? 0 : m_times.back();
+    }
+    // Waits for the first picture after a Play and gives its recorded time.
+    int64_t FirstPictureTime()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_times.clear();
+        }
+        EXPECT_TRUE(vyra::WaitPumping(
+            [&] {
+                vyrasim::SimControl::AdvanceClock(1);
+                return LastTime() != 0;
+            },
+            20000));
+        return LastTime();
+    }
+    // Waits until the pictures show `expected` (within a second); false when they never do.
+    bool PicturesReach(int64_t expected)
+    {
+        return vyra::WaitPumping([&] { return std::llabs(LastTime() - expected) <= 1; }, 10000);
+    }
+
+    std::unique_ptr<CNvrPlaybackCtrl> m_ctrl;
+    std::mutex m_mutex;
+    std::vector<int64_t> m_times;
+};
+
+// Each entry of the speed list plays at the speed it shows, also when it was chosen before
+// Play: ten seconds of the clock move the pictures on by ten times the speed.
+TEST_F(NvrPlaybackSpeedTest, EachSpeedPlaysAtWhatItShowsAlsoWhenChosenBeforePlay)
+{
+    auto* speed = m_ctrl->findChild<QComboBox*>(QStringLiteral("Speed"));
+    ASSERT_TRUE(speed);
+    EXPECT_EQ(speed->currentText(), QStringLiteral("1x"));
+    const struct {
+        const char* text;
+        int factor;
+    } cases[] = { { "1x", 1 }, { "2x", 2 }, { "4x", 4 }, { "8x", 8 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int index = speed->findText(QString::fromLatin1(c.text));
+        ASSERT_GE(index, 0);
+        speed->setCurrentIndex(index);
+        Click("Play");
+        const int64_t start = FirstPictureTime();
+        vyrasim::SimControl::AdvanceClock(10000);
+        EXPECT_TRUE(PicturesReach(start + 10 * c.factor))
+            << "pictures at +" << LastTime() - start << " s";
+    }
+}
+
+// Play after Pause goes on where the pictures stopped, not at the start of the recordings.
+TEST_F(NvrPlaybackSpeedTest, PlayAfterPauseGoesOnWhereItPaused)
+{
+    Click("Play");
+    const int64_t start = FirstPictureTime();
+    vyrasim::SimControl::AdvanceClock(30000);
+    ASSERT_TRUE(PicturesReach(start + 30));
+    Click("Pause");
+    EXPECT_TRUE(m_ctrl->IsPaused());
+    vyrasim::SimControl::AdvanceClock(20000); // paused: the pictures stay
+    Click("Play");
+    EXPECT_FALSE(m_ctrl->IsPaused());
+    vyrasim::SimControl::AdvanceClock(5000);
+    EXPECT_TRUE(PicturesReach(start + 35)) << "pictures at +" << LastTime() - start << " s";
+}
+
+// Export asks for its folder starting in the operator's documents, never the program folder.
+TEST_F(NvrPlaybackSpeedTest, ExportAsksForItsFolderInTheDocumentsFolder)
+{
+    const QString docs = vyra::test::MakeTempDir(QStringLiteral("qxm-docs"));
+    qputenv("VYRA_DOCUMENTS_DIR", QFile::encodeName(docs));
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    poll.start(20);
+    Click("Export");
+    poll.stop();
+    qunsetenv("VYRA_DOCUMENTS_DIR");
+    EXPECT_EQ(QDir(shown).canonicalPath(), QDir(docs).canonicalPath());
+}
+
+} // namespace
