@@ -6,7 +6,6 @@
 #include "settings/SettingsCipher.h"
 #include "xml/XmlDocument.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <pugixml.hpp>
