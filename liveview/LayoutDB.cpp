@@ -218,6 +218,16 @@ bool CLayoutDB::Open(const QString& path)
         if (why.isEmpty() && m_version != kVersion)
             why = QStringLiteral("version %1, not %2").arg(m_version, kVersion);
     }
+    if (why.isEmpty()) {
+        // A file cut short or damaged inside its pages may still show its tables; the file is
+        // small, so every page is checked before anything is read or written.
+        Statement check(d->db, "PRAGMA quick_check");
+        const int rc = check.Step();
+        if (rc != SQLITE_ROW)
+            why = QString::fromUtf8(sqlite3_errmsg(d->db));
+        else if (check.Text(0) != QLatin1String("ok"))
+            why = check.Text(0);
+    }
     if (!why.isEmpty()) {
         vyra::Trace(QStringLiteral("CLayoutDB: %1 is not a layout database (%2); it is left as it "
                                    "is and no user-defined layout is loaded")

@@ -11,9 +11,10 @@
 //
 // A short-lived object: open (or create), one sequence of reads or writes, close. Every value
 // reaches SQLite as a bound parameter. A file that is not such a database (not SQLite, tables
-// missing, another version) is never written: Open refuses it with one trace line and the
-// program runs without user-defined layouts. Failures are traced as "CLayoutDB Error..." with
-// SQLite's own text and reported through the results.
+// missing, another version, damaged pages) is never written: Open refuses it with one trace line
+// and the program runs without user-defined layouts (the start-up load below keeps it aside).
+// Failures are traced as "CLayoutDB Error..." with SQLite's own text and reported through the
+// results.
 //
 // Any one thread at a time (the user-interface thread in the program).
 

@@ -150,6 +150,17 @@ TEST(LayoutDB, ForeignFilesAreKeptAsideAndReplacedAtTheNextSave)
                 f.write("Name_GUID,Name\nA,B\n");
             } },
         { "sqlite without the tables", [](const QString& p) { Sql(p, "CREATE TABLE t (x)"); } },
+        { "cut short",
+            [](const QString& p) {
+                CLayoutDB db;
+                db.Create(p);
+                db.Open(p);
+                for (int i = 0; i < 40; ++i)
+                    db.SaveLayout(*Grid(QString::number(i), QString::number(i), 8));
+                db.Close();
+                QFile f(p);
+                f.resize(f.size() / 2);
+            } },
         { "another version",
             [](const QString& p) {
                 CLayoutDB db;
