@@ -333,7 +333,6 @@ TEST_F(UACSettingDlgTest, PanelsFollowTheSelectedAccount)
     const auto& groups = dlg.GroupModel();
     EXPECT_FALSE(groups.items[groups.Find(CUACPanelItem::Layout, "G1/L2")].box);
     EXPECT_TRUE(groups.items[groups.Find(CUACPanelItem::Layout, "G1/L1")].box);
-    EXPECT_TRUE(dlg.grab().save(vyra::test::ShotsDir() + "/accounts-manage-groups.png"));
 
     // A panel click marks the shown account changed; selecting another drops the change.
     dlg.Panel(2)->ClickItem(groups.Find(CUACPanelItem::Layout, "G1/L1"));
