@@ -4,6 +4,7 @@
 #include "accounts/UACPanelTree.h"
 #include "accounts/UACSettingDlg.h"
 #include "liveview/SeqManager.h"
+#include "tests/accounts/AccountsTestSupport.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/DecipheredFile.h"
 
@@ -49,14 +50,6 @@ protected:
         for (const auto& m : element.globalMatch(account))
             lists += m.captured(0).toUtf8() + '\n';
         return lists;
-    }
-    static CAccount* Stored(const QString& name)
-    {
-        for (const auto& a : g_AccountList) {
-            if (a->GetName() == name)
-                return a.get();
-        }
-        return nullptr;
     }
 };
 
@@ -140,15 +133,16 @@ TEST_F(AccountDialogFrameTest, GroupPanelShowsTheDocumentsGroupsAndApplyKeepsThe
         apply->click();
         EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
             << MessageBox::ShownTexts().join('|').toStdString();
-        CAccount* stored = Stored(QStringLiteral("op"));
+        CAccount* stored = StoredAccount(QStringLiteral("op"));
         ASSERT_TRUE(stored);
         QStringList layouts, groupList;
         stored->GetLayoutList(layouts);
         stored->GetGroupList(groupList);
         EXPECT_EQ(layouts, s.layouts) << s.what;
         EXPECT_EQ(groupList, s.groupList) << s.what;
+        // The new password from the first step stays.
+        EXPECT_TRUE(stored->CheckPassword(QStringLiteral("n3w"))) << s.what;
         if (!s.clickGroup) {
-            EXPECT_TRUE(stored->CheckPassword(QStringLiteral("n3w")));
             // Byte for byte as before in the file.
             EXPECT_EQ(StoredLists(QStringLiteral("op")).toStdString(), before.toStdString());
         } else {

@@ -84,14 +84,7 @@ protected:
         }
         return names;
     }
-    static CAccount* Stored(const QString& name)
-    {
-        for (const auto& a : g_AccountList) {
-            if (a->GetName() == name)
-                return a.get();
-        }
-        return nullptr;
-    }
+    static CAccount* Stored(const QString& name) { return StoredAccount(name); }
     static void Select(CUACSettingDlg& dlg, const QString& name, int grade = -1)
     {
         QTreeWidgetItem* item = dlg.FindItem(name, grade);

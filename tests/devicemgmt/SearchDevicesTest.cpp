@@ -58,20 +58,7 @@ protected:
             { "Far", "00:1B:FE:40:00:02", "10.0.0.5@x", "QV100", "80" },
             { "Nobody", "00:1B:FE:40:00:03", "127.0.0.1", "QV300", "1" },
         });
-        SearchNet net;
-        net.bindAddress = QStringLiteral("127.0.0.1");
-        net.bindPort = 0;
-        net.destination = QStringLiteral("127.0.0.1");
-        net.sendPort = m_responder->Port();
-        net.roundMs = 500;
-        net.waitMs = 50;
-        net.resendMs = 200;
-        net.adapters = [] {
-            LOCAL_ADAPTER_INFO a;
-            a.address = QStringLiteral("127.0.0.1");
-            return std::vector<LOCAL_ADAPTER_INFO> { a };
-        };
-        m_host.control.SetSearchNet(net);
+        m_host.control.SetSearchNet(LoopbackNet(m_responder->Port(), 500));
         m_page = std::make_unique<CDeviceDlg>(&m_host, nullptr);
         m_page->BuildDeviceTree();
     }

@@ -92,21 +92,8 @@ TEST_F(SearchDialogLanguageTest, TextsFollowTheLanguageRegistry)
 {
     LanResponder responder({ { "S-NVR East", "00:1B:FE:40:00:01", "127.0.0.1", "QV100", "18000" },
         { "Far", "00:1B:FE:40:00:02", "10.0.0.5@x", "QV100", "80" } });
-    SearchNet net;
-    net.bindAddress = QStringLiteral("127.0.0.1");
-    net.bindPort = 0;
-    net.destination = QStringLiteral("127.0.0.1");
-    net.sendPort = responder.Port();
-    net.roundMs = 500;
-    net.waitMs = 50;
-    net.resendMs = 200;
-    net.adapters = [] {
-        LOCAL_ADAPTER_INFO a;
-        a.address = QStringLiteral("127.0.0.1");
-        return std::vector<LOCAL_ADAPTER_INFO> { a };
-    };
     StartFrameAndDocument();
-    m_frame->GetClientControl().SetSearchNet(net);
+    m_frame->GetClientControl().SetSearchNet(LoopbackNet(responder.Port(), 500));
     ASSERT_TRUE(m_frame->OnCommand(cmd::kSearchDevice, {}));
     CSearchDevicesDlg* d = m_frame->DeviceTab()->SearchDialog();
     ASSERT_TRUE(d && d->isVisible());
