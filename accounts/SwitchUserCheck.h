@@ -16,6 +16,7 @@ public:
     // The password is hashed once; only the first account of the name can match, since the
     // rest of the program resolves the current user by name.
     static Result Switch(const QString& userName, const QString& password);
-    // The detached guest becomes current (CUACManager::Logout).
+    // The stored guest-named account, or else a detached guest, becomes current
+    // (CUACManager::Logout).
     static void Logout();
 };

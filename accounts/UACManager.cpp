@@ -29,7 +29,7 @@ CAccount* CUACManager::FindByName(const QString& name) const
 
 CAccount* CUACManager::FindCurrent() const
 {
-    if (g_bLoggedOut)
+    if (g_bLoggedOut && g_loggedOutGuest)
         return g_loggedOutGuest.get();
     if (g_strCurrentUserID.isEmpty())
         return nullptr;
@@ -161,6 +161,14 @@ bool CUACManager::SetCurrentUser(const QString& name)
 void CUACManager::Logout()
 {
     vyra::CsLock lock(g_csAccounts);
+    g_bLoggedOut = 1;
+    // A site that stored an account of the guest's name gave its guests rights: the logout
+    // uses that account as stored (no password asked) and leaves it in the list.
+    if (const CAccount* stored = FindByName(CAccountDefaults::GuestUserName())) {
+        g_strCurrentUserID = stored->GetID();
+        g_loggedOutGuest.reset();
+        return;
+    }
     auto guest = std::make_unique<CAccount>(
         CAccountDefaults::GuestUserName(), CAccountDefaults::GuestPassword(), kGradeGuest);
     for (const auto& authority : guest->Authorities())
@@ -168,7 +176,6 @@ void CUACManager::Logout()
     guest->SetRefuseEveryKey(true);
     g_loggedOutGuest = std::move(guest);
     g_strCurrentUserID.clear();
-    g_bLoggedOut = 1;
 }
 
 bool CUACManager::GetCurrentAccount(CAccount& out) const
@@ -184,7 +191,7 @@ bool CUACManager::GetCurrentAccount(CAccount& out) const
 QString CUACManager::GetCurrentUserName() const
 {
     vyra::CsLock lock(g_csAccounts);
-    if (g_bLoggedOut)
+    if (g_bLoggedOut && g_loggedOutGuest)
         return QString();
     const CAccount* account = FindCurrent();
     return account ? account->GetName() : QString();

@@ -22,7 +22,7 @@ extern vyra::CriticalSection g_csAccounts;
 // deleted or the list is reloaded, which means "no current user".
 extern QString g_strCurrentUserID;
 // 1 after a logout, 0 after a login or a user switch. While it is 1 the current account is
-// the detached guest of CUACManager::Logout, whatever g_strCurrentUserID says.
+// the stored account of the guest's name, or else the detached guest of CUACManager::Logout.
 extern uint8_t g_bLoggedOut;
 
 // The account manager: the one object every subsystem asks about the current user. It has no
@@ -63,14 +63,16 @@ public:
     // Makes the first account of that name current and drops the logged-out guest. The
     // caller clears g_bLoggedOut.
     bool SetCurrentUser(const QString& name);
-    // Logs out: a guest built from the guest settings (grade 4, every flag 0, refusing every
-    // key) becomes the current account and g_bLoggedOut becomes 1. The guest is never in
-    // g_AccountList, so it is never saved and no stored account lends it anything.
+    // Logs out and sets g_bLoggedOut. When the list holds an account named like the guest
+    // (the guest settings), that account becomes current with its own grade, rights and
+    // lists, and stays in the list. Otherwise a detached guest built from the guest settings
+    // (grade 4, every flag 0, refusing every key) becomes current; it is never in
+    // g_AccountList, so it is never saved.
     void Logout();
     bool GetCurrentAccount(CAccount& out) const;
-    // Empty when there is no current user and while logged out.
+    // Empty when there is no current user and while the detached guest is current.
     QString GetCurrentUserName() const;
-    // 4 (Guest) when there is no current user and while logged out.
+    // 4 (Guest) when there is no current user and for the detached guest.
     int GetCurrentUserGrade() const;
 
     bool RenameAccount(const QString& oldName, const QString& newName);

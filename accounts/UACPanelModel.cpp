@@ -4,7 +4,11 @@
 #include "accounts/AuthorityRegistry.h"
 #include "platform/ui/StringTable.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -57,6 +61,39 @@ template <size_t N> bool CoversItem(const char* const (&names)[N], const Item& i
 bool IsPlaybackPlugin(const QString& plugin)
 {
     return plugin == QLatin1String("MollNVRPB") || plugin == QLatin1String("KestNVRPB");
+}
+
+// One deny-list read back from a panel. `wants` tells whether an item's key belongs in the
+// list, or nothing when the item does not speak for this list. A key no item speaks for keeps
+// its stored entries, so a list the panel could not show (no document, a device or group that
+// is gone) is never dropped; an item left as filled keeps its stored membership; the other
+// items follow the panel. Stored entries keep their order; new ones follow in panel order.
+QStringList MergeDenyList(const QStringList& stored, const std::vector<Item>& items,
+    const std::function<std::optional<bool>(const Item&)>& wants)
+{
+    QHash<QString, bool> verdict;
+    for (const Item& item : items) {
+        const std::optional<bool> w = wants(item);
+        if (!w || verdict.contains(item.key))
+            continue;
+        verdict.insert(item.key, item.IsAsFilled() ? stored.contains(item.key) : *w);
+    }
+    QStringList out;
+    QSet<QString> placed;
+    for (const QString& key : stored) {
+        const auto it = verdict.constFind(key);
+        if (it == verdict.constEnd() || it.value()) {
+            out.append(key);
+            placed.insert(key);
+        }
+    }
+    for (const Item& item : items) {
+        if (verdict.value(item.key) && !placed.contains(item.key)) {
+            out.append(item.key);
+            placed.insert(item.key);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -268,6 +305,7 @@ void CUACPanelModel::FillDevices(const CAccount& account, const CUACPanelSource&
         AddDevice(device, device.id, rootIndex, account, false);
     }
     items[rootIndex].expanded = !items[rootIndex].children.empty();
+    MarkFilled();
 }
 
 void CUACPanelModel::CollectDevices(CAccount& account, const CUACPanelSource& source) const
@@ -282,28 +320,30 @@ void CUACPanelModel::CollectDevices(CAccount& account, const CUACPanelSource& so
     };
     for (const auto& d : source.devices)
         learn(learn, d, d.id);
+    auto isTopLevel = [&](const Item& item) {
+        return item.parent >= 0 && items[item.parent].kind == Item::Root;
+    };
 
     QStringList deviceList;
     QStringList nvrList;
-    for (const Item& item : items) {
-        if (item.kind == Item::Root || !known.contains(item.key))
-            continue;
-        const bool topLevel = item.parent >= 0 && items[item.parent].kind == Item::Root;
-        if (item.kind == Item::Nvr && topLevel) {
-            if (!item.box)
-                nvrList.append(item.key);
-            if (item.noChildChecked)
-                deviceList.append(item.key);
-        } else if (item.kind == Item::Nvr) {
+    account.GetDeviceList(deviceList);
+    account.GetNVRList(nvrList);
+    account.SetDeviceList(
+        MergeDenyList(deviceList, items, [&](const Item& item) -> std::optional<bool> {
+            if (item.kind == Item::Root || !known.contains(item.key))
+                return std::nullopt;
+            if (item.kind == Item::Nvr && isTopLevel(item))
+                return item.noChildChecked;
             // A child NVR is denied under its "parent/child" key, which the fill reads back.
-            if (!item.box || item.noChildChecked)
-                deviceList.append(item.key);
-        } else if (!item.box) {
-            deviceList.append(item.key);
-        }
-    }
-    account.SetDeviceList(deviceList);
-    account.SetNVRList(nvrList);
+            if (item.kind == Item::Nvr)
+                return !item.box || item.noChildChecked;
+            return !item.box;
+        }));
+    account.SetNVRList(MergeDenyList(nvrList, items, [&](const Item& item) -> std::optional<bool> {
+        if (item.kind != Item::Nvr || !isTopLevel(item) || !known.contains(item.key))
+            return std::nullopt;
+        return !item.box;
+    }));
 }
 
 void CUACPanelModel::FillGroups(const CAccount& account, const CUACPanelSource& source)
@@ -344,24 +384,37 @@ void CUACPanelModel::FillGroups(const CAccount& account, const CUACPanelSource& 
         items[gi].expanded = !items[gi].children.empty();
     }
     items[rootIndex].expanded = !items[rootIndex].children.empty();
+    MarkFilled();
 }
 
 void CUACPanelModel::CollectGroups(CAccount& account) const
 {
     QStringList layoutList;
     QStringList groupList;
-    for (const Item& item : items) {
-        if (item.kind == Item::Group) {
-            if (item.noChildChecked)
-                layoutList.append(item.key);
-            if (!item.box)
-                groupList.append(item.key);
-        } else if (item.kind == Item::Layout && !item.box) {
-            layoutList.append(item.key);
-        }
+    account.GetLayoutList(layoutList);
+    account.GetGroupList(groupList);
+    account.SetLayoutList(
+        MergeDenyList(layoutList, items, [](const Item& item) -> std::optional<bool> {
+            if (item.kind == Item::Group)
+                return item.noChildChecked;
+            if (item.kind == Item::Layout)
+                return !item.box;
+            return std::nullopt;
+        }));
+    account.SetGroupList(
+        MergeDenyList(groupList, items, [](const Item& item) -> std::optional<bool> {
+            if (item.kind == Item::Group)
+                return !item.box;
+            return std::nullopt;
+        }));
+}
+
+void CUACPanelModel::MarkFilled()
+{
+    for (Item& item : items) {
+        item.filledBox = item.box;
+        item.filledNoChildChecked = item.noChildChecked;
     }
-    account.SetLayoutList(layoutList);
-    account.SetGroupList(groupList);
 }
 
 // ---- clicks

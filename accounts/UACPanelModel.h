@@ -61,6 +61,11 @@ struct CUACPanelItem {
     bool wasExpanded = false;
     bool checked = true; // device and group items: the item is not listed
     bool noChildChecked = false; // NVRs and groups: none of the children is checked
+    // The box and flag as the fill made them from the account's lists: an item the operator
+    // left alone gives its stored entries back unchanged.
+    bool filledBox = false;
+    bool filledNoChildChecked = false;
+    bool IsAsFilled() const { return box == filledBox && noChildChecked == filledNoChildChecked; }
 };
 
 // The state of one check-box panel of the account dialog and its rules (fill from an account,
@@ -81,10 +86,13 @@ public:
     void ApplyGradeRule(int grade, int index);
 
     void FillDevices(const CAccount& account, const CUACPanelSource& source);
-    // Replaces the account's Device and NVR lists.
+    // Rewrites the account's Device and NVR lists from the panel. Entries of keys the panel
+    // does not show (no document, a device gone) stay where they were, and so do the entries
+    // of items the operator left as filled.
     void CollectDevices(CAccount& account, const CUACPanelSource& source) const;
     void FillGroups(const CAccount& account, const CUACPanelSource& source);
-    // Replaces the account's Layout and Group lists.
+    // Rewrites the account's Layout and Group lists, keeping what the panel does not show as
+    // CollectDevices does.
     void CollectGroups(CAccount& account) const;
 
     // A click on an item's check box; the box toggles and the change spreads. False when the
@@ -97,6 +105,7 @@ private:
     void UpdateAncestors(int index);
     void SpreadDeviceClick(int index);
     bool AllChildrenChecked(int index) const;
+    void MarkFilled();
     int AddDevice(const CUACPanelSource::Device& device, const QString& key, int parent,
         const CAccount& account, bool child);
 };

@@ -71,13 +71,15 @@ int CManualConnectDlg::AddDeviceItems(CDevice* device, QTreeWidgetItem* parent)
     int bits = 0;
     if (device->GetType() == CDevice::TypeNVR) {
         auto* nvr = static_cast<CNVSInfo*>(device);
-        QTreeWidgetItem* item = m_tree->InsertStateItem(device->GetName(), 0, 0, StateNeutral, parent);
+        QTreeWidgetItem* item
+            = m_tree->InsertStateItem(device->GetName(), 0, 0, StateNeutral, parent);
         item->setData(0, kKeyRole, device->GetID());
         if (nvr->GetChannelCount() > 0) {
             for (int c = 0; c < nvr->GetChannelCount(); ++c) {
                 QString channelId;
                 CSiteInfo* channel = nullptr;
-                if (!nvr->GetChannelID(c, channelId) || !nvr->FindChannel(channelId, channel) || !channel)
+                if (!nvr->GetChannelID(c, channelId) || !nvr->FindChannel(channelId, channel)
+                    || !channel)
                     continue;
                 const bool direct = channel->IsDirectMode();
                 bits |= direct ? 1 : 2;
@@ -126,19 +128,21 @@ void CManualConnectDlg::ApplyModes()
         std::vector<Switch> switches;
     };
     std::vector<NvrWork> work;
-    std::function<void(QTreeWidgetItem*, CNVSInfo*, NvrWork&)> collect
-        = [&](QTreeWidgetItem* item, CNVSInfo* nvr, NvrWork& into) {
+    // Each leaf is looked up in the whole device list, so the channels of child NVRs are
+    // found as well as the NVR's own.
+    std::function<void(QTreeWidgetItem*, NvrWork&)> collect
+        = [&](QTreeWidgetItem* item, NvrWork& into) {
               if (item->childCount() > 0) {
                   for (int i = 0; i < item->childCount(); ++i)
-                      collect(item->child(i), nvr, into);
+                      collect(item->child(i), into);
                   return;
               }
-              const QString key = item->data(0, kKeyRole).toString();
-              CSiteInfo* channel = nullptr;
-              if (!nvr->FindChannel(key, channel) || !channel)
+              auto channel = std::dynamic_pointer_cast<CSiteInfo>(
+                  m_devices->FindDeviceShared(item->data(0, kKeyRole).toString()));
+              if (!channel || channel->GetType() != CDevice::TypeCamera)
                   return;
-              if (auto held = nvr->FindChannelShared(key))
-                  into.switches.push_back({ held, m_tree->GetItemStateIndex(item) == StateTicked });
+              into.switches.push_back(
+                  { std::move(channel), m_tree->GetItemStateIndex(item) == StateTicked });
           };
     for (int i = 0; i < root->childCount(); ++i) {
         QTreeWidgetItem* item = root->child(i);
@@ -147,7 +151,7 @@ void CManualConnectDlg::ApplyModes()
         if (!device || device->GetType() != CDevice::TypeNVR)
             continue; // a camera of its own is left alone
         NvrWork entry { device, {} };
-        collect(item, static_cast<CNVSInfo*>(device.get()), entry);
+        collect(item, entry);
         work.push_back(std::move(entry));
     }
     if (work.empty())

@@ -12,6 +12,8 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
+#include "platform/ui/StringTable.h"
+#include "runtime/SystemHelpers.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -30,11 +32,22 @@ using vyra::CVyraClientControl;
 
 namespace {
 
-const QString kAlreadyInSiteList = QStringLiteral("Already in Site List");
+// Texts of the string table.
+constexpr int kCaption = 311; // "Search device"
+constexpr int kAdd = 116;
+constexpr int kUsername = 208;
+constexpr int kPassword = 209;
+constexpr int kIPAddress = 108;
+constexpr int kSearchAgain = 9620;
+constexpr int kApplySelected = 9621;
+constexpr int kColumnTitles[] = { 9622, 9623, kIPAddress, 9624, 9625, 9626 }; // columns 1 to 6
+constexpr int kAlreadyInSiteList = 9627;
+constexpr int kWebPage = 9633;
 
 } // namespace
 
-CSearchDevicesDlg::CSearchDevicesDlg(CDeviceDlg* owner, CVyraClientControl* control, QWidget* parent)
+CSearchDevicesDlg::CSearchDevicesDlg(
+    CDeviceDlg* owner, CVyraClientControl* control, QWidget* parent)
     : QDialog(parent)
     , m_owner(owner)
     , m_control(control)
@@ -79,11 +92,13 @@ CSearchDevicesDlg::CSearchDevicesDlg(CDeviceDlg* owner, CVyraClientControl* cont
 
     m_searchAgainTimer = new QTimer(this);
     m_searchAgainTimer->setSingleShot(true);
-    connect(m_searchAgainTimer, &QTimer::timeout, this, [this] { m_searchAgain->setEnabled(true); });
+    connect(
+        m_searchAgainTimer, &QTimer::timeout, this, [this] { m_searchAgain->setEnabled(true); });
     m_editTimer = new QTimer(this);
     m_editTimer->setInterval(100);
     connect(m_editTimer, &QTimer::timeout, this, [this] {
-        m_applySelected->setEnabled(!m_userEdit->text().isEmpty() && !m_passwordEdit->text().isEmpty());
+        m_applySelected->setEnabled(
+            !m_userEdit->text().isEmpty() && !m_passwordEdit->text().isEmpty());
     });
     connect(m_searchAgain, &QPushButton::clicked, this, [this] {
         if (m_control)
@@ -101,10 +116,11 @@ CSearchDevicesDlg::CSearchDevicesDlg(CDeviceDlg* owner, CVyraClientControl* cont
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
         OnListClick(m_list->indexOfTopLevelItem(item), column);
     });
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
-        if (column != 0)
-            ConnectOne(m_list->indexOfTopLevelItem(item));
-    });
+    connect(
+        m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
+            if (column != 0)
+                ConnectOne(m_list->indexOfTopLevelItem(item));
+        });
     connect(m_list, &CBasicListCtrl::ListCommand, this, [this](int id) {
         if (id == CBasicListCtrl::kListCommand)
             UpdateAddButton();
@@ -120,12 +136,13 @@ CSearchDevicesDlg::CSearchDevicesDlg(CDeviceDlg* owner, CVyraClientControl* cont
         m_control->SetCurrentKey(mac);
         QMenu menu(this);
         menu.setObjectName(QStringLiteral("390"));
-        QAction* action = menu.addAction(QStringLiteral("IE Liveview"));
+        QAction* action = menu.addAction(vyra::StringTable::Load(kWebPage));
         action->setObjectName(QStringLiteral("32787"));
         connect(action, &QAction::triggered, this, &CSearchDevicesDlg::OpenWebPage);
         menu.exec(m_list->viewport()->mapToGlobal(pos));
     });
     LoadTexts();
+    LoadColumnTitles();
     // Registered from the start, so that the control can tell the dialog when it goes.
     if (m_control)
         m_control->AddSearchListener(this);
@@ -141,23 +158,48 @@ CSearchDevicesDlg::~CSearchDevicesDlg()
 
 void CSearchDevicesDlg::LoadTexts()
 {
-    setWindowTitle(QStringLiteral("Search device"));
-    m_searchAgain->setText(QStringLiteral("Search again"));
-    m_userLabel->setText(QStringLiteral("Username:"));
-    m_passwordLabel->setText(QStringLiteral("Password:"));
-    m_applySelected->setText(QStringLiteral("Apply the selected"));
-    m_add->setText(QStringLiteral("Add"));
+    using vyra::StringTable;
+    setWindowTitle(StringTable::Load(kCaption));
+    m_searchAgain->setText(StringTable::Load(kSearchAgain));
+    m_userLabel->setText(vyra::WithColon(StringTable::Load(kUsername)));
+    m_passwordLabel->setText(vyra::WithColon(StringTable::Load(kPassword)));
+    m_applySelected->setText(StringTable::Load(kApplySelected));
+    m_add->setText(StringTable::Load(kAdd));
     m_add->setEnabled(false);
     m_applySelected->setEnabled(false);
-    m_list->setHeaderLabels({ QString(), QStringLiteral("No."), QStringLiteral("Device Name"),
-        QStringLiteral("IP Address"), QStringLiteral("MAC Address"), QStringLiteral("Model Name"),
-        QStringLiteral("Status") });
+}
+
+void CSearchDevicesDlg::LoadColumnTitles()
+{
+    QStringList titles { QString() };
+    for (int id : kColumnTitles)
+        titles.append(vyra::StringTable::Load(id));
+    m_list->setHeaderLabels(titles);
 }
 
 void CSearchDevicesDlg::ReloadString()
 {
     LoadTexts();
+    LoadColumnTitles();
+    // The rows' statuses were set in the previous language.
+    for (int row = 0; row < m_list->RowCount(); ++row) {
+        const int id = m_statusIds.value(m_list->GetCellText(row, CellMAC));
+        if (id > 0)
+            m_list->SetCellText(row, CellStatus, vyra::StringTable::Load(id));
+    }
+    if (m_prompt)
+        m_prompt->ReloadString();
     update();
+}
+
+void CSearchDevicesDlg::SetRowStatus(int row, int textId)
+{
+    const QString mac = m_list->GetCellText(row, CellMAC);
+    if (textId > 0)
+        m_statusIds.insert(mac, textId);
+    else
+        m_statusIds.remove(mac);
+    m_list->SetCellText(row, CellStatus, textId > 0 ? vyra::StringTable::Load(textId) : QString());
 }
 
 void CSearchDevicesDlg::showEvent(QShowEvent* event)
@@ -185,6 +227,7 @@ void CSearchDevicesDlg::StartSearchRound()
     m_control->StopSearch();
     vyra::WaitPumping([this] { return m_control->IsSearchDone(); }, 10000);
     m_list->DeleteAllRows();
+    m_statusIds.clear();
     m_control->AddSearchListener(this);
     if (!m_control->StartSearch())
         vyra::Trace(QStringLiteral("CSearchDevicesDlg: the search round did not start"));
@@ -209,12 +252,13 @@ void CSearchDevicesDlg::OnDeviceFound(const SEARCH_DEVICE_INFO& info)
         m_list->AppendCell(row, CellAddress, info.GetIP());
         m_list->AppendCell(row, CellMAC, mac);
         m_list->AppendCell(row, CellModel,
-            info.GetKind() == SEARCH_DEVICE_INFO::KindNVR2 ? info.GetModel() : info.GetShortModel());
-        QString status;
+            info.GetKind() == SEARCH_DEVICE_INFO::KindNVR2 ? info.GetModel()
+                                                           : info.GetShortModel());
+        int status = 0;
         QString user, password;
         if (!info.IsUsable()) {
             // An address or port that cannot be used is shown as received, never connected.
-            status = ResultText(-5);
+            status = ResultTextId(-5);
         } else if (FindSiteDeviceByIP(info.GetIP(), user, password)) {
             m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
                 stored.SetLoginUser(user);
@@ -222,7 +266,8 @@ void CSearchDevicesDlg::OnDeviceFound(const SEARCH_DEVICE_INFO& info)
             });
             status = kAlreadyInSiteList;
         }
-        m_list->AppendCell(row, CellStatus, status);
+        m_list->AppendCell(row, CellStatus, QString());
+        SetRowStatus(row, status);
     }
     UpdateAddButton();
 }
@@ -238,7 +283,8 @@ void CSearchDevicesDlg::UpdateAddButton()
     }
 }
 
-bool CSearchDevicesDlg::FindSiteDeviceByIP(const QString& address, QString& user, QString& password) const
+bool CSearchDevicesDlg::FindSiteDeviceByIP(
+    const QString& address, QString& user, QString& password) const
 {
     IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
     CDeviceManager* devices = host ? host->Devices() : nullptr;
@@ -257,20 +303,25 @@ bool CSearchDevicesDlg::FindSiteDeviceByIP(const QString& address, QString& user
     return false;
 }
 
-QString CSearchDevicesDlg::ResultText(int code)
+int CSearchDevicesDlg::ResultTextId(int code)
 {
     switch (code) {
     case -4:
-        return QStringLiteral("Invalid Plugin");
+        return 9628; // "Invalid Plugin"
     case -5:
-        return QStringLiteral("Invalid url");
+        return 9629; // "Invalid url"
     case -6:
-        return QStringLiteral("Username and password error");
+        return 9630; // "Username and password error"
     case -8:
-        return QStringLiteral("Connection full");
+        return 9631; // "Connection full"
     default:
-        return QStringLiteral("Error");
+        return 9632; // "Error"
     }
+}
+
+QString CSearchDevicesDlg::ResultText(int code)
+{
+    return vyra::StringTable::Load(ResultTextId(code));
 }
 
 QString CSearchDevicesDlg::DefaultCredential()
@@ -304,8 +355,8 @@ void CSearchDevicesDlg::OnListClick(int row, int column)
             stored.selected = true;
         });
     } else if (!m_control->GetCurrentKey().isEmpty()) {
-        m_control->UpdateFoundDevice(
-            m_control->GetCurrentKey(), [](SEARCH_DEVICE_INFO& stored) { stored.selected = false; });
+        m_control->UpdateFoundDevice(m_control->GetCurrentKey(),
+            [](SEARCH_DEVICE_INFO& stored) { stored.selected = false; });
     }
 }
 
@@ -365,7 +416,7 @@ std::shared_ptr<CDevice> CSearchDevicesDlg::PrepareDevice(const QString& mac, QS
     if (!devices || !m_control || !m_control->CopyFoundDevice(mac, record))
         return nullptr;
     if (!record.IsUsable()) {
-        m_list->SetCellText(RowOf(mac), CellStatus, ResultText(-5));
+        SetRowStatus(RowOf(mac), ResultTextId(-5));
         return nullptr;
     }
     if (record.protocol == SEARCH_DEVICE_INFO::ProtocolMulticast
@@ -401,13 +452,15 @@ std::shared_ptr<CDevice> CSearchDevicesDlg::PrepareDevice(const QString& mac, QS
         break;
     }
     case SEARCH_DEVICE_INFO::KindNVR:
-        created = devices->CreateDevice(2, QStringLiteral("MollNVRLV"), record.GetDeviceName(), *id);
+        created
+            = devices->CreateDevice(2, QStringLiteral("MollNVRLV"), record.GetDeviceName(), *id);
         if (created)
             created->SetModelName(QStringLiteral("VU-RAD"));
         portText = QStringLiteral("1095");
         break;
     default:
-        created = devices->CreateDevice(2, QStringLiteral("KestNVRLV"), record.GetDeviceName(), *id);
+        created
+            = devices->CreateDevice(2, QStringLiteral("KestNVRLV"), record.GetDeviceName(), *id);
         if (created)
             created->SetModelName(QStringLiteral("S-NVR"));
         break;
@@ -447,7 +500,7 @@ void CSearchDevicesDlg::ReportConnected(const QString& mac, CDevice* device, con
         });
         m_userEdit->setText(user);
         m_passwordEdit->setText(password);
-        m_list->SetCellText(row, CellStatus, kAlreadyInSiteList);
+        SetRowStatus(row, kAlreadyInSiteList);
         m_list->SetCellText(row, CellCheck, QStringLiteral("0"));
     }
     UpdateAddButton();
@@ -503,7 +556,7 @@ void CSearchDevicesDlg::OnAdd()
         if (!connected[id]) {
             const int code = ConnectionResult(device);
             devices->RemoveDevice(id);
-            m_list->SetCellText(RowOf(entry.mac), CellStatus, ResultText(code < 0 ? code : -1));
+            SetRowStatus(RowOf(entry.mac), ResultTextId(code < 0 ? code : -1));
             continue;
         }
         ReportConnected(entry.mac, device, id);
@@ -539,7 +592,7 @@ void CSearchDevicesDlg::ConnectOne(int row)
         const int code = ConnectionResult(device.get());
         if (code != -6) {
             devices->RemoveDevice(id);
-            m_list->SetCellText(RowOf(mac), CellStatus, ResultText(code < 0 ? code : -1));
+            SetRowStatus(RowOf(mac), ResultTextId(code < 0 ? code : -1));
             host->EnableUserInterface(true);
             return;
         }
@@ -551,7 +604,9 @@ void CSearchDevicesDlg::ConnectOne(int row)
         } else {
             CSearchLoginDlg prompt(this);
             prompt.SetKind(record.kind);
+            m_prompt = &prompt; // a language change meanwhile reaches it
             accepted = prompt.exec() == QDialog::Accepted;
+            m_prompt = nullptr;
             user = prompt.User();
             password = prompt.Password();
         }
@@ -582,12 +637,12 @@ void CSearchDevicesDlg::SyncDevice(const QString& address, CDevice* device, bool
         if (!m_control->CopyFoundDevice(mac, record) || record.GetIP() != address)
             continue;
         if (released) {
-            m_list->SetCellText(row, CellStatus, QString());
+            SetRowStatus(row, 0);
             m_list->SetCellText(row, CellCheck, QStringLiteral("1"));
         } else {
             if (device)
                 device->SetMAC(mac);
-            m_list->SetCellText(row, CellStatus, kAlreadyInSiteList);
+            SetRowStatus(row, kAlreadyInSiteList);
             m_list->SetCellText(row, CellCheck, QStringLiteral("0"));
         }
     }

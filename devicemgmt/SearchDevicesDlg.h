@@ -11,6 +11,8 @@
 #include "devicemgmt/VyraClientControl.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -18,6 +20,7 @@
 class CBasicListCtrl;
 class CDevice;
 class CDeviceDlg;
+class CSearchLoginDlg;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -29,14 +32,24 @@ class CSearchDevicesDlg : public QDialog, public vyra::ISearchDevicesListener {
 public:
     static constexpr int kTemplateId = 387;
     // Cell kinds of the rows.
-    enum Cell { CellCheck = 14, CellNumber = 1, CellName = 2, CellAddress = 3, CellMAC = 4,
-        CellModel = 10, CellStatus = 13 };
+    enum Cell {
+        CellCheck = 14,
+        CellNumber = 1,
+        CellName = 2,
+        CellAddress = 3,
+        CellMAC = 4,
+        CellModel = 10,
+        CellStatus = 13
+    };
 
     CSearchDevicesDlg(CDeviceDlg* owner, vyra::CVyraClientControl* control, QWidget* parent);
     ~CSearchDevicesDlg() override;
 
     CBasicListCtrl* List() const { return m_list; }
+    // After a language change: captions, column titles, the rows' statuses and an open login
+    // prompt in the new language.
     void ReloadString();
+    void LoadColumnTitles();
     // A round: the previous one stopped and waited for, the rows emptied, the next started.
     void StartSearchRound();
     void OnDeviceFound(const SEARCH_DEVICE_INFO& info) override;
@@ -49,8 +62,9 @@ public:
     // device tab; device: the added one (takes the row's MAC).
     void SyncDevice(const QString& address, CDevice* device, bool released);
     bool FindSiteDeviceByIP(const QString& address, QString& user, QString& password) const;
-    // The status text of a refused connect.
+    // The status text of a refused connect, and its string.
     static QString ResultText(int code);
+    static int ResultTextId(int code);
     // The text used as user name and password when a found device has none (a machine
     // setting).
     static QString DefaultCredential();
@@ -70,6 +84,8 @@ private:
         std::shared_ptr<CDevice> device;
     };
     void LoadTexts();
+    // The row's status cell shows string textId (0: empty) and follows language changes.
+    void SetRowStatus(int row, int textId);
     void UpdateAddButton();
     void OnListClick(int row, int column);
     void OnApplySelected(bool on);
@@ -95,4 +111,6 @@ private:
     QTimer* m_searchAgainTimer = nullptr;
     QTimer* m_editTimer = nullptr;
     std::function<bool(int, QString&, QString&)> m_loginPrompt;
+    QPointer<CSearchLoginDlg> m_prompt; // while one is open
+    QHash<QString, int> m_statusIds; // status string of each row, by MAC
 };

@@ -1,6 +1,8 @@
 #include "devicemgmt/SearchLoginDlg.h"
 
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
+#include "runtime/SystemHelpers.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -13,7 +15,6 @@ CSearchLoginDlg::CSearchLoginDlg(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QString::number(kTemplateId));
-    setWindowTitle(QStringLiteral("Search Login Dialog"));
     auto* grid = new QGridLayout(this);
     m_prompt = new QLabel(this);
     m_prompt->setObjectName(QStringLiteral("1089"));
@@ -66,15 +67,22 @@ void CSearchLoginDlg::SetKind(int kind)
 
 void CSearchLoginDlg::LoadTexts()
 {
-    m_ok->setText(QStringLiteral("OK"));
-    m_cancel->setText(QStringLiteral("Cancel"));
-    m_prompt->setText(m_kind == 1 ? QStringLiteral("Please enter the username and password of the camera")
-                                  : QStringLiteral("Please enter the username and password of the NVR"));
-    m_userLabel->setText(QStringLiteral("Username:"));
-    m_passwordLabel->setText(QStringLiteral("Password:"));
+    ReloadString();
     m_userEdit->clear();
     m_passwordEdit->clear();
     m_userEdit->setFocus();
+}
+
+void CSearchLoginDlg::ReloadString()
+{
+    using vyra::StringTable;
+    setWindowTitle(StringTable::Load(9634));
+    m_ok->setText(StringTable::Load(204));
+    m_cancel->setText(StringTable::Load(205));
+    // "... of the camera" for a camera, "... of the NVR" otherwise.
+    m_prompt->setText(StringTable::Load(m_kind == 1 ? 9635 : 9636));
+    m_userLabel->setText(vyra::WithColon(StringTable::Load(208)));
+    m_passwordLabel->setText(vyra::WithColon(StringTable::Load(209)));
 }
 
 void CSearchLoginDlg::keyPressEvent(QKeyEvent* event)
@@ -94,6 +102,5 @@ void CSearchLoginDlg::OnLogin()
         accept();
         return;
     }
-    vyra::MessageBox::Show(
-        this, QStringLiteral("Please enter correct username and password."), vyra::MB_OK);
+    vyra::MessageBox::Show(this, vyra::StringTable::Load(210), vyra::MB_OK);
 }

@@ -16,7 +16,10 @@ public:
     explicit CSearchLoginDlg(QWidget* parent = nullptr);
 
     void SetKind(int kind);
+    // The texts, with both edits emptied.
     void LoadTexts();
+    // The texts alone (a language change while the prompt is open keeps what was typed).
+    void ReloadString();
     QString User() const { return m_user; }
     QString Password() const { return m_password; }
 

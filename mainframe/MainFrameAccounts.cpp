@@ -9,6 +9,7 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapView.h"
+#include "liveview/SeqManager.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
@@ -65,6 +66,16 @@ CUACPanelSource::Device PanelDevice(const CDevice& device)
     return d;
 }
 
+CUACPanelSource::Group PanelGroup(const CSeqGroupInfo& group)
+{
+    CUACPanelSource::Group g { group.GetGUID(), group.GetName(), {} };
+    for (const auto& layout : group.Layouts()) {
+        if (layout)
+            g.layouts.push_back({ layout->GetGUID(), layout->GetName() });
+    }
+    return g;
+}
+
 } // namespace
 
 struct CMainFrame::AccountDialogs {
@@ -115,6 +126,10 @@ void CMainFrame::RegisterAccountCommands()
                     if (device)
                         source.devices.push_back(PanelDevice(*device));
                 }
+            }
+            for (const auto& group : doc->GetSeqManager().Groups()) {
+                if (group)
+                    source.groups.push_back(PanelGroup(*group));
             }
             return source;
         });

@@ -5,7 +5,9 @@
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
 #include "playback/HttpFileDownload.h"
+#include "runtime/SystemHelpers.h"
 
 #include <QCloseEvent>
 
@@ -20,8 +22,35 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <cerrno>
+#include <vector>
 
 namespace {
+
+QString Text(int id)
+{
+    return vyra::StringTable::Load(id);
+}
+
+// Texts of the string table.
+constexpr int kCaption = 9640; // "Download"
+constexpr int kTimeLeftLabel = 9641;
+constexpr int kRateLabel = 9642;
+constexpr int kCancel = 205;
+constexpr int kRetrieving = 9644;
+constexpr int kAborting = 9649;
+constexpr int kCompleted = 9650;
+constexpr int kFrom = 9651;
+constexpr int kKBPerSec = 9652;
+constexpr int kBytes = 9653;
+constexpr int kKB = 9654;
+constexpr int kMB = 9655;
+constexpr int kSec = 9656;
+constexpr int kMin = 9657;
+constexpr int kOf = 9658;
+constexpr int kCopied = 9659;
+constexpr int kReplaceFile = 9660;
+constexpr int kOpenFileError = 9661;
+constexpr int kPasswordCaption = 9662;
 
 CHttpDownloadDlg::CredentialsAsker& Asker()
 {
@@ -33,13 +62,13 @@ CHttpDownloadDlg::CredentialsAsker& Asker()
 bool AskWithDialog(QWidget* parent, QString& user, QString& password)
 {
     QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Enter Network Password"));
+    dialog.setWindowTitle(Text(kPasswordCaption));
     auto* form = new QFormLayout(&dialog);
     auto* name = new QLineEdit(user, &dialog);
     auto* secret = new QLineEdit(&dialog);
     secret->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("User name:"), name);
-    form->addRow(QStringLiteral("Password:"), secret);
+    form->addRow(vyra::WithColon(Text(208)), name);
+    form->addRow(vyra::WithColon(Text(209)), secret);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -56,6 +85,28 @@ QString Number(double v, int decimals)
     return QString::number(v, 'f', decimals);
 }
 
+// The connection step texts ("%s %s" with the step's information).
+int StepTextId(int step)
+{
+    switch (step) {
+    case 10:
+        return 9645; // "Resolving name:"
+    case 11:
+        return 9646; // "Resolved name to"
+    case 110:
+        return 9648; // "Redirecting to"
+    default:
+        return 9647; // "Connecting to"
+    }
+}
+
+// The dialogs open now, for language changes.
+std::vector<CHttpDownloadDlg*>& OpenDialogs()
+{
+    static std::vector<CHttpDownloadDlg*> open;
+    return open;
+}
+
 } // namespace
 
 void CHttpDownloadDlg::SetCredentialsAsker(CredentialsAsker asker)
@@ -67,7 +118,6 @@ CHttpDownloadDlg::CHttpDownloadDlg(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("639"));
-    setWindowTitle(QStringLiteral("Download"));
     auto* grid = new QGridLayout(this);
     auto label = [this](int id, const QString& text) {
         auto* l = new QLabel(text, this);
@@ -83,22 +133,27 @@ CHttpDownloadDlg::CHttpDownloadDlg(QWidget* parent)
     m_progress->setValue(0);
     m_timeLeft = label(1251, QString());
     m_rate = label(1252, QString());
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(this);
     m_cancel->setObjectName(QStringLiteral("2"));
     grid->addWidget(m_fileText, 0, 0, 1, 2);
     grid->addWidget(m_status, 1, 0, 1, 2);
     grid->addWidget(m_progress, 2, 0, 1, 2);
-    grid->addWidget(label(1247, QStringLiteral("Estimated time remaining:")), 3, 0);
+    m_timeLeftLabel = label(1247, QString());
+    m_rateLabel = label(1248, QString());
+    grid->addWidget(m_timeLeftLabel, 3, 0);
     grid->addWidget(m_timeLeft, 3, 1);
-    grid->addWidget(label(1248, QStringLiteral("Transfer rate:")), 4, 0);
+    grid->addWidget(m_rateLabel, 4, 0);
     grid->addWidget(m_rate, 4, 1);
     grid->addWidget(m_cancel, 5, 1, Qt::AlignRight);
     connect(m_cancel, &QPushButton::clicked, this, &CHttpDownloadDlg::OnCancel);
     setMinimumWidth(420);
+    ReloadString();
+    OpenDialogs().push_back(this);
 }
 
 CHttpDownloadDlg::~CHttpDownloadDlg()
 {
+    std::erase(OpenDialogs(), this);
     DetachCommands();
     m_abort.store(true);
     if (m_worker.joinable())
@@ -118,40 +173,43 @@ QString CHttpDownloadDlg::FileNameOf(const QString& object)
 QString CHttpDownloadDlg::RateText(double r)
 {
     // r is in bytes per millisecond: below 1 it reads as bytes a second.
+    const QString unit = QLatin1Char(' ') + Text(kKBPerSec);
     if (r < 1)
-        return Number(r * 1024, 0) + QStringLiteral(" Bytes/Sec");
+        return Number(r * 1024, 0) + unit;
     if (r < 10)
-        return Number(r, 2) + QStringLiteral(" KB/Sec");
-    return Number(r, 0) + QStringLiteral(" KB/Sec");
+        return Number(r, 2) + unit;
+    return Number(r, 0) + unit;
 }
 
 QString CHttpDownloadDlg::SizeText(qint64 bytes)
 {
     if (bytes <= 1023)
-        return QString::number(bytes) + QStringLiteral(" Bytes");
+        return QString::number(bytes) + QLatin1Char(' ') + Text(kBytes);
     if (bytes > 1048575)
-        return Number(double(bytes) / 1048576, 2) + QStringLiteral(" MB");
-    return Number(double(bytes) / 1024, 1) + QStringLiteral(" KB");
+        return Number(double(bytes) / 1048576, 2) + QLatin1Char(' ') + Text(kMB);
+    return Number(double(bytes) / 1024, 1) + QLatin1Char(' ') + Text(kKB);
 }
 
 QString CHttpDownloadDlg::TimeLeftText(qint64 s, qint64 done, qint64 total)
 {
     QString time;
     if (s <= 59)
-        time = QStringLiteral("%1 sec").arg(s);
+        time = QStringLiteral("%1 %2").arg(s).arg(Text(kSec));
     else if (s % 60 == 0)
-        time = QStringLiteral("%1 min").arg(s / 60);
+        time = QStringLiteral("%1 %2").arg(s / 60).arg(Text(kMin));
     else
-        time = QStringLiteral("%1 min %2 sec").arg(s / 60).arg(s % 60);
-    const QString sizes = QStringLiteral("%1 of %2").arg(SizeText(done), SizeText(total));
-    return QStringLiteral("%1 (%2 copied)").arg(time, sizes);
+        time
+            = QStringLiteral("%1 %2 %3 %4").arg(s / 60).arg(Text(kMin)).arg(s % 60).arg(Text(kSec));
+    const QString sizes
+        = QStringLiteral("%1 %2 %3").arg(SizeText(done), Text(kOf), SizeText(total));
+    return QStringLiteral("%1 (%2 %3)").arg(time, sizes, Text(kCopied));
 }
 
 QString CHttpDownloadDlg::CaptionText(int percent, const QString& fileName)
 {
     QString name = fileName;
     name.remove(QStringLiteral(".avi"));
-    return QStringLiteral("%1% %2 Completed").arg(percent).arg(name);
+    return QStringLiteral("%1% %2 %3").arg(percent).arg(name, Text(kCompleted));
 }
 
 bool CHttpDownloadDlg::Progress::Percent(qint64 done, int& percent)
@@ -179,9 +237,42 @@ bool CHttpDownloadDlg::Progress::Rate(
     return true;
 }
 
-void CHttpDownloadDlg::SetStatus(const QString& text)
+void CHttpDownloadDlg::SetStatus(int textId, const QString& info)
 {
-    m_status->setText(text);
+    m_statusId = textId;
+    m_statusInfo = info;
+    const QString text = Text(textId);
+    m_status->setText(info.isEmpty() ? text : QStringLiteral("%1 %2").arg(text, info));
+}
+
+void CHttpDownloadDlg::ShowFileText()
+{
+    if (m_fileName.isEmpty())
+        return;
+    QString shown = m_fileName;
+    shown.remove(QStringLiteral(".avi"));
+    m_fileText->setText(QStringLiteral("%1 %2 %3").arg(shown, Text(kFrom), m_server));
+}
+
+void CHttpDownloadDlg::ReloadString()
+{
+    setWindowTitle(m_percent >= 0 ? CaptionText(m_percent, m_fileName) : Text(kCaption));
+    m_timeLeftLabel->setText(Text(kTimeLeftLabel));
+    m_rateLabel->setText(Text(kRateLabel));
+    m_cancel->setText(Text(kCancel));
+    if (m_statusId > 0)
+        SetStatus(m_statusId, m_statusInfo);
+    ShowFileText();
+    if (m_rateShown >= 0)
+        m_rate->setText(RateText(m_rateShown));
+    if (m_leftShown >= 0)
+        m_timeLeft->setText(TimeLeftText(m_leftShown, m_leftDone, m_leftTotal));
+}
+
+void CHttpDownloadDlg::ReloadOpenDialogs()
+{
+    for (CHttpDownloadDlg* dialog : std::vector<CHttpDownloadDlg*>(OpenDialogs()))
+        dialog->ReloadString();
 }
 
 int CHttpDownloadDlg::DoModal()
@@ -198,17 +289,13 @@ int CHttpDownloadDlg::DoModal()
     }
     m_server = parsed->host;
     if (QFileInfo::exists(m_localPath)
-        && vyra::MessageBox::Show(this,
-               QStringLiteral("The file already exists. Do you want to replace it?"),
-               vyra::MB_YESNO)
-            != vyra::IDYES) {
+        && vyra::MessageBox::Show(this, Text(kReplaceFile), vyra::MB_YESNO) != vyra::IDYES) {
         m_result = CHttpFileDownload::kCancelled;
         return QDialog::Rejected;
     }
     const QFileInfo folder(QFileInfo(m_localPath).absolutePath());
     if (!folder.isDir() || !folder.isWritable()) {
-        vyra::MessageBox::Show(this,
-            QStringLiteral("An error occurred while opening the file, Error: %1").arg(EACCES));
+        vyra::MessageBox::Show(this, QStringLiteral("%1 %2").arg(Text(kOpenFileError)).arg(EACCES));
         m_result = CHttpFileDownload::kFileError;
         return QDialog::Rejected;
     }
@@ -216,9 +303,7 @@ int CHttpDownloadDlg::DoModal()
     const qsizetype query = parsed->target.indexOf('?');
     m_fileName
         = FileNameOf(QString::fromLatin1(query < 0 ? parsed->target : parsed->target.left(query)));
-    QString shown = m_fileName;
-    shown.remove(QStringLiteral(".avi"));
-    m_fileText->setText(QStringLiteral("%1 from %2").arg(shown, m_server));
+    ShowFileText();
     m_abort.store(false);
     m_done = false;
     m_worker = std::thread([this, target = *parsed] { Worker(target); });
@@ -244,16 +329,14 @@ void CHttpDownloadDlg::Worker(const vyra::HttpUrl& target)
     options.password = m_password;
     options.abort = &m_abort;
     options.onStep = [&](int step, const QString& info) {
-        const QString text
-            = step == 10 ? QStringLiteral("Resolving name:") : QStringLiteral("Connecting to");
-        onUi([t = text + QLatin1Char(' ') + info](CHttpDownloadDlg& d) { d.SetStatus(t); });
+        onUi([step, info](CHttpDownloadDlg& d) { d.SetStatus(StepTextId(step), info); });
     };
     options.onStart = [&](qint64 total) {
         progress = Progress {};
         progress.total = total;
         progress.startMs = progress.lastRateMs = qint64(clock.NowMs());
         onUi([total](CHttpDownloadDlg& d) {
-            d.SetStatus(QStringLiteral("Retrieving the file"));
+            d.SetStatus(kRetrieving);
             if (total < 0)
                 d.m_progress->setRange(0, 0);
         });
@@ -263,6 +346,7 @@ void CHttpDownloadDlg::Worker(const vyra::HttpUrl& target)
         if (progress.Percent(done, percent))
             onUi([percent](CHttpDownloadDlg& d) {
                 d.m_progress->setValue(percent);
+                d.m_percent = percent;
                 d.setWindowTitle(CaptionText(percent, d.m_fileName));
             });
         double rate = 0;
@@ -270,9 +354,14 @@ void CHttpDownloadDlg::Worker(const vyra::HttpUrl& target)
         if (progress.Rate(done, qint64(clock.NowMs()), rate, left)) {
             const qint64 total = progress.total;
             onUi([rate, left, done, total](CHttpDownloadDlg& d) {
+                d.m_rateShown = rate;
                 d.m_rate->setText(RateText(rate));
-                if (left >= 0)
+                if (left >= 0) {
+                    d.m_leftShown = left;
+                    d.m_leftDone = done;
+                    d.m_leftTotal = total;
                     d.m_timeLeft->setText(TimeLeftText(left, done, total));
+                }
             });
         }
     };
@@ -344,7 +433,7 @@ void CHttpDownloadDlg::OnCancel()
     }
     m_abort.store(true);
     m_cancel->setEnabled(false);
-    SetStatus(QStringLiteral("Aborting transfer"));
+    SetStatus(kAborting);
 }
 
 void CHttpDownloadDlg::closeEvent(QCloseEvent* event)

@@ -73,6 +73,10 @@ public:
 
     bool OnCommand(int id, const QVariant& arg) override;
     void OnCancel();
+    // After a language change: every text, the shown figures included, in the new language.
+    void ReloadString();
+    // ReloadString on every download dialog open now (the frame's language registry calls it).
+    static void ReloadOpenDialogs();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,7 +84,9 @@ protected:
 
 private:
     void Worker(const vyra::HttpUrl& target);
-    void SetStatus(const QString& text);
+    // The status line: string textId, then the step's information when there is some.
+    void SetStatus(int textId, const QString& info = QString());
+    void ShowFileText();
     void OnDownloadDone(int result);
 
     QString m_url;
@@ -100,4 +106,14 @@ private:
     QLabel* m_rate = nullptr; // 1252
     QProgressBar* m_progress = nullptr; // 1144
     QPushButton* m_cancel = nullptr;
+    QLabel* m_timeLeftLabel = nullptr; // 1247
+    QLabel* m_rateLabel = nullptr; // 1248
+    // What the texts show, kept to show it again in another language.
+    int m_statusId = 0;
+    QString m_statusInfo;
+    int m_percent = -1;
+    double m_rateShown = -1;
+    qint64 m_leftShown = -1;
+    qint64 m_leftDone = 0;
+    qint64 m_leftTotal = 0;
 };

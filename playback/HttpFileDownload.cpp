@@ -2,21 +2,23 @@
 
 #include "platform/core/HttpClient.h"
 #include "platform/core/Trace.h"
+#include "platform/ui/StringTable.h"
 
 #include <QSaveFile>
 
 QString CHttpFileDownload::ErrorText(int result, const QString& code)
 {
+    auto withCode
+        = [&code](int id) { return vyra::StringTable::Load(id) + QLatin1Char(' ') + code; };
     switch (result) {
     case kSetupError:
-        return QStringLiteral("An error occurred while attempting to export the file, Error: ")
-            + code;
+        return withCode(478);
     case kConnectError:
-        return QStringLiteral("An error occurred while connecting to the server, Error: ") + code;
+        return withCode(475);
     case kFileError:
-        return QStringLiteral("An error occurred while exporting the file, Error: ") + code;
+        return withCode(474);
     case kBadResponse:
-        return QStringLiteral("Failed to receive a valid HTTP response from the server");
+        return vyra::StringTable::Load(480);
     default:
         return {};
     }

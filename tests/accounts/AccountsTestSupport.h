@@ -5,6 +5,16 @@
 
 #include <gtest/gtest.h>
 
+// The first account of that name in the list; null when none.
+inline CAccount* StoredAccount(const QString& name)
+{
+    for (const auto& a : g_AccountList) {
+        if (a->GetName() == name)
+            return a.get();
+    }
+    return nullptr;
+}
+
 // Every test starts with no accounts, no current user and logged in.
 class AccountsTest : public ::testing::Test {
 protected:

@@ -103,11 +103,57 @@ TEST_F(SwitchUserTest, SwitchTable)
     EXPECT_EQ(g_UACManager.GetCurrentUserGrade(), kGradeOperator);
 }
 
-TEST_F(SwitchUserTest, LogoutMakesADetachedGuestThatRefusesEverything)
+TEST_F(SwitchUserTest, LogoutUsesTheStoredGuestNamedAccountWithItsOwnRights)
 {
-    // A stored account named like the guest lends the logout nothing.
-    CAccount* namesake = Put(CAccountDefaults::GuestUserName(), "", kGradeAdministrator);
-    namesake->ApplyGradeDefaults(kGradeAdministrator);
+    // The site gave its guests an Operator's view of everything but one camera.
+    CAccount* guest = Put(CAccountDefaults::GuestUserName(), "whatever", kGradeOperator);
+    guest->ApplyGradeDefaults(kGradeOperator);
+    guest->SetDeviceList({ "CAM-HIDDEN" });
+    guest->SetLayoutList({ "G1/L1" });
+    const QString guestId = guest->GetID();
+    const size_t stored = g_AccountList.size();
+
+    CSwitchUserDlg dlg;
+    int rightsApplied = 0;
+    QString nameWhenApplied;
+    dlg.SetApplyUserRights([&] {
+        ++rightsApplied;
+        nameWhenApplied = g_UACManager.GetCurrentUserName();
+    });
+    dlg.ShowDialog();
+    Control<QPushButton>(dlg, CSwitchUserDlg::IDC_LOGOUT)->click();
+    EXPECT_EQ(rightsApplied, 1);
+    EXPECT_EQ(g_bLoggedOut, 1);
+    // The frame, asking the usual way, already saw the guest account.
+    EXPECT_EQ(nameWhenApplied, CAccountDefaults::GuestUserName());
+    // No password was asked and the account stays stored.
+    ASSERT_EQ(g_AccountList.size(), stored);
+    EXPECT_EQ(g_AccountList.back()->GetID(), guestId);
+
+    CAccount probe;
+    ASSERT_TRUE(g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), probe));
+    EXPECT_EQ(probe.GetID(), guestId);
+    EXPECT_EQ(g_UACManager.GetCurrentUserGrade(), kGradeOperator);
+    CAccount current;
+    ASSERT_TRUE(g_UACManager.GetCurrentAccount(current));
+    EXPECT_EQ(current.GetID(), guestId);
+    EXPECT_TRUE(current.IsDeviceAllowed("CAM1"));
+    EXPECT_FALSE(current.IsDeviceAllowed("CAM-HIDDEN"));
+    EXPECT_FALSE(current.IsNVRAllowed("G1/L1"));
+    EXPECT_EQ(current.HasAuthority_Playback(), probe.HasAuthority_Playback());
+
+    // Logout stays off while logged out; a switch ends it as usual.
+    dlg.ShowDialog();
+    EXPECT_FALSE(Control<QPushButton>(dlg, CSwitchUserDlg::IDC_LOGOUT)->isEnabled());
+    dlg.hide();
+    ASSERT_EQ(CSwitchUserCheck::Switch("admin", "secret"), CSwitchUserCheck::Result::Ok);
+    EXPECT_EQ(g_bLoggedOut, 0);
+    EXPECT_EQ(g_UACManager.GetCurrentUserName(), "admin");
+    EXPECT_EQ(g_AccountList.size(), stored);
+}
+
+TEST_F(SwitchUserTest, LogoutWithoutAGuestAccountMakesADetachedGuestThatRefusesEverything)
+{
     const size_t stored = g_AccountList.size();
 
     CSwitchUserDlg dlg;
@@ -132,7 +178,6 @@ TEST_F(SwitchUserTest, LogoutMakesADetachedGuestThatRefusesEverything)
     CAccount current;
     ASSERT_TRUE(g_UACManager.GetCurrentAccount(current));
     EXPECT_EQ(current.GetName(), CAccountDefaults::GuestUserName());
-    EXPECT_NE(current.GetID(), namesake->GetID());
     for (int i = 0; i < kAuthorityCount; ++i)
         EXPECT_FALSE(current.HasAuthority(i)) << i;
     // A camera, a channel, and a key that appears only later: all refused.

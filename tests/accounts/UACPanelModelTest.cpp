@@ -186,20 +186,24 @@ TEST(UACPanelModel, DevicePanelRoundTrip)
     model.FillDevices(account, source);
     for (const Item& item : model.items)
         EXPECT_EQ(item.box, false) << item.key.toStdString();
+    const QStringList deniedDevices = devices;
 
-    // A device the document no longer knows is skipped when reading.
+    // What the panel cannot show is never dropped: a device the document no longer knows,
+    // or no document at all, leaves the stored entries as they are.
     CUACPanelSource fewer = source;
     fewer.devices.erase(fewer.devices.begin());
     model.CollectDevices(account, fewer);
     account.GetDeviceList(devices);
-    EXPECT_EQ(devices, QStringList { "CAM1" });
-
-    // No document: empty panel, empty lists.
+    account.GetNVRList(nvrs);
+    EXPECT_EQ(devices, deniedDevices);
+    EXPECT_EQ(nvrs, QStringList { "NVR1" });
     model.FillDevices(account, CUACPanelSource());
     EXPECT_TRUE(model.items.empty());
     model.CollectDevices(account, CUACPanelSource());
     account.GetDeviceList(devices);
-    EXPECT_TRUE(devices.isEmpty());
+    account.GetNVRList(nvrs);
+    EXPECT_EQ(devices, deniedDevices);
+    EXPECT_EQ(nvrs, QStringList { "NVR1" });
 }
 
 TEST(UACPanelModel, GroupPanelRoundTrip)
@@ -226,9 +230,50 @@ TEST(UACPanelModel, GroupPanelRoundTrip)
     QStringList groups;
     account.GetLayoutList(layouts);
     account.GetGroupList(groups);
-    // G1 unchecked with no child checked; G2 has no layouts, so none is checked either.
+    // G1 unchecked with no child checked: the stored entry stays first, the new ones follow.
+    // G2 has no layouts but nobody touched it, so it stays allowed.
     EXPECT_EQ(groups, QStringList { "G1" });
-    EXPECT_EQ(layouts, (QStringList { "G1", "G1/L1", "G1/L2", "G2" }));
+    EXPECT_EQ(layouts, (QStringList { "G1/L2", "G1", "G1/L1" }));
+}
+
+TEST(UACPanelModel, ReadingBackAnUntouchedPanelKeepsEveryListAsStored)
+{
+    // Lists in an order the panel would not write, with keys the document does not have and
+    // an empty group whose derived flag says "no layout allowed".
+    const struct {
+        QStringList device, nvr, layout, group;
+        bool document;
+    } cases[] = {
+        { { "CAM1", "NVR1/CH2", "GONE/CH1" }, { "OLD-NVR" }, { "G1/L2", "G9/L1", "G1" },
+            { "G2", "G9" }, true },
+        { { "NVR1/SUB1" }, { "NVR1" }, { "G2" }, { "G1" }, true },
+        { { "CAM1" }, { "NVR1" }, { "G1/L1" }, { "G1" }, false },
+        { {}, {}, {}, {}, true },
+    };
+    for (const auto& c : cases) {
+        CAccount account("op", "pw", kGradeOperator);
+        account.SetDeviceList(c.device);
+        account.SetNVRList(c.nvr);
+        account.SetLayoutList(c.layout);
+        account.SetGroupList(c.group);
+        const CUACPanelSource source = c.document ? Source() : CUACPanelSource();
+        CUACPanelModel devices;
+        CUACPanelModel groups;
+        devices.FillDevices(account, source);
+        groups.FillGroups(account, source);
+        devices.CollectDevices(account, source);
+        groups.CollectGroups(account);
+        QStringList device, nvr, layout, group;
+        account.GetDeviceList(device);
+        account.GetNVRList(nvr);
+        account.GetLayoutList(layout);
+        account.GetGroupList(group);
+        const std::string at = c.device.join(',').toStdString();
+        EXPECT_EQ(device, c.device) << at;
+        EXPECT_EQ(nvr, c.nvr) << at;
+        EXPECT_EQ(layout, c.layout) << at;
+        EXPECT_EQ(group, c.group) << at;
+    }
 }
 
 } // namespace

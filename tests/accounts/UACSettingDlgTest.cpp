@@ -84,14 +84,7 @@ protected:
         }
         return names;
     }
-    static CAccount* Stored(const QString& name)
-    {
-        for (const auto& a : g_AccountList) {
-            if (a->GetName() == name)
-                return a.get();
-        }
-        return nullptr;
-    }
+    static CAccount* Stored(const QString& name) { return StoredAccount(name); }
     static void Select(CUACSettingDlg& dlg, const QString& name, int grade = -1)
     {
         QTreeWidgetItem* item = dlg.FindItem(name, grade);
@@ -333,7 +326,6 @@ TEST_F(UACSettingDlgTest, PanelsFollowTheSelectedAccount)
     const auto& groups = dlg.GroupModel();
     EXPECT_FALSE(groups.items[groups.Find(CUACPanelItem::Layout, "G1/L2")].box);
     EXPECT_TRUE(groups.items[groups.Find(CUACPanelItem::Layout, "G1/L1")].box);
-    EXPECT_TRUE(dlg.grab().save(vyra::test::ShotsDir() + "/accounts-manage-groups.png"));
 
     // A panel click marks the shown account changed; selecting another drops the change.
     dlg.Panel(2)->ClickItem(groups.Find(CUACPanelItem::Layout, "G1/L1"));

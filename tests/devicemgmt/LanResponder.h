@@ -6,6 +6,7 @@
 // junk. Loopback only.
 
 #include "devicemgmt/search/LanSearchWire.h"
+#include "devicemgmt/search/Search.h"
 #include "devicemgmt/search/UdpMulticast.h"
 
 #include <atomic>
@@ -107,3 +108,25 @@ private:
     uint32_t m_lastAddress = 0;
     uint16_t m_lastPort = 0;
 };
+
+// Where a search sends and listens in a test: the stand-in's port on 127.0.0.1, nothing
+// multicast.
+inline SearchNet LoopbackNet(uint16_t devicePort, int roundMs = 600)
+{
+    SearchNet net;
+    net.bindAddress = QStringLiteral("127.0.0.1");
+    net.bindPort = 0;
+    net.destination = QStringLiteral("127.0.0.1");
+    net.sendPort = devicePort;
+    net.roundMs = roundMs;
+    net.waitMs = 50;
+    net.resendMs = 200;
+    net.adapters = [] {
+        LOCAL_ADAPTER_INFO a;
+        a.dhcp = 0;
+        a.address = QStringLiteral("127.0.0.1");
+        a.netmask = QStringLiteral("255.0.0.0");
+        return std::vector<LOCAL_ADAPTER_INFO> { a };
+    };
+    return net;
+}

@@ -15,26 +15,6 @@ using namespace vyra;
 
 namespace {
 
-SearchNet LoopbackNet(uint16_t devicePort, int roundMs = 600)
-{
-    SearchNet net;
-    net.bindAddress = QStringLiteral("127.0.0.1");
-    net.bindPort = 0;
-    net.destination = QStringLiteral("127.0.0.1");
-    net.sendPort = devicePort;
-    net.roundMs = roundMs;
-    net.waitMs = 50;
-    net.resendMs = 200;
-    net.adapters = [] {
-        LOCAL_ADAPTER_INFO a;
-        a.dhcp = 0;
-        a.address = QStringLiteral("127.0.0.1");
-        a.netmask = QStringLiteral("255.0.0.0");
-        return std::vector<LOCAL_ADAPTER_INFO> { a };
-    };
-    return net;
-}
-
 class Listener : public ISearchDevicesListener {
 public:
     void OnDeviceFound(const SEARCH_DEVICE_INFO& info) override { found.push_back(info); }
@@ -71,7 +51,8 @@ TEST(LanSearch, RoundFindsEachDeviceOnceAndMergesSightings)
     ASSERT_TRUE(control.StartSearch());
     EXPECT_FALSE(control.StartSearch()); // one round at a time
     WaitRound(control);
-    ASSERT_TRUE(control.Searcher()->LastError().isEmpty()) << control.Searcher()->LastError().toStdString();
+    ASSERT_TRUE(control.Searcher()->LastError().isEmpty())
+        << control.Searcher()->LastError().toStdString();
     EXPECT_EQ(control.FoundDeviceCount(), 2); // "QV-" models are not ours
     ASSERT_GE(listener.found.size(), 2u);
 

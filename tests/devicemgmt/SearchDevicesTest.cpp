@@ -5,11 +5,11 @@
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
 #include "controls/BasicListCtrl.h"
+#include "controls/StateTreeCtrl.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/ManualConnectDlg.h"
 #include "devicemgmt/SearchLoginDlg.h"
-#include "controls/StateTreeCtrl.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -58,20 +58,7 @@ protected:
             { "Far", "00:1B:FE:40:00:02", "10.0.0.5@x", "QV100", "80" },
             { "Nobody", "00:1B:FE:40:00:03", "127.0.0.1", "QV300", "1" },
         });
-        SearchNet net;
-        net.bindAddress = QStringLiteral("127.0.0.1");
-        net.bindPort = 0;
-        net.destination = QStringLiteral("127.0.0.1");
-        net.sendPort = m_responder->Port();
-        net.roundMs = 500;
-        net.waitMs = 50;
-        net.resendMs = 200;
-        net.adapters = [] {
-            LOCAL_ADAPTER_INFO a;
-            a.address = QStringLiteral("127.0.0.1");
-            return std::vector<LOCAL_ADAPTER_INFO> { a };
-        };
-        m_host.control.SetSearchNet(net);
+        m_host.control.SetSearchNet(LoopbackNet(m_responder->Port(), 500));
         m_page = std::make_unique<CDeviceDlg>(&m_host, nullptr);
         m_page->BuildDeviceTree();
     }
@@ -168,14 +155,16 @@ TEST_F(SearchDevicesTest, RefusedCodesGiveTheirStatusAndRemoveTheDevice)
     ASSERT_TRUE(m_host.devices.FindDevice(id, device));
     m_page->SyncSearchList(device->GetIP(), nullptr, true);
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "");
-    const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QStringLiteral("00:1B:FE:40:00:01"));
+    const int row
+        = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QStringLiteral("00:1B:FE:40:00:01"));
     EXPECT_EQ(d->List()->GetCellText(row, CSearchDevicesDlg::CellCheck), "1");
 }
 
 TEST_F(SearchDevicesTest, DoubleClickAsksForTheLoginUntilAcceptedOrCancelled)
 {
     CSearchDevicesDlg* d = Search();
-    const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QStringLiteral("00:1B:FE:40:00:01"));
+    const int row
+        = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QStringLiteral("00:1B:FE:40:00:01"));
     int asked = 0;
     d->SetLoginPrompt([&](int, QString&, QString&) {
         ++asked;
@@ -210,8 +199,8 @@ TEST_F(SearchDevicesTest, ScreenshotsForReview)
     login.show();
     EXPECT_TRUE(login.grab().save(dir + QStringLiteral("/search-login.png")));
     QString id;
-    auto* nvr = static_cast<CNVSInfo*>(
-        m_host.devices.CreateDevice(2, QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), id));
+    auto* nvr = static_cast<CNVSInfo*>(m_host.devices.CreateDevice(
+        2, QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), id));
     for (const char* name : { "Gate", "Lobby", "Dock" }) {
         QString site;
         nvr->AddChannel(QString::fromLatin1(name), site);
@@ -243,6 +232,49 @@ TEST_F(SearchDevicesTest, ManualConnectionMarksFollowTheChannelModes)
     EXPECT_EQ(tree->GetItemStateIndex(root->child(0)->child(0)), CManualConnectDlg::StateCleared);
     EXPECT_EQ(tree->GetItemStateIndex(root->child(1)), CManualConnectDlg::StateTicked); // camera
     EXPECT_EQ(tree->GetItemStateIndex(root), CManualConnectDlg::StatePartly);
+}
+
+TEST_F(SearchDevicesTest, ManualConnectionOkSwitchesChannelsUnderAChildNvr)
+{
+    // An NVR whose channels hang below a child NVR, as a wall's recorder lists them.
+    QString id;
+    auto* nvr = static_cast<CNVSInfo*>(
+        m_host.devices.CreateDevice(2, QStringLiteral("KestNVRLV"), QStringLiteral("Hall"), id));
+    nvr->SetConnectionID(7);
+    std::shared_ptr<CNVSInfo> child = CNVSInfo::CreateByPlugin(QStringLiteral("KestNVRLV"), nvr);
+    ASSERT_TRUE(child);
+    child->SetName(QStringLiteral("Hall B"));
+    nvr->AddChild(child);
+    QString gateId, dockId;
+    CSiteInfo* gate = child->AddChannel(QStringLiteral("Gate"), gateId);
+    CSiteInfo* dock = child->AddChannel(QStringLiteral("Dock"), dockId);
+
+    auto channelItem = [](CStateTreeCtrl* tree, int index) {
+        return tree->topLevelItem(0)->child(0)->child(0)->child(index);
+    };
+    {
+        CManualConnectDlg page(&m_host.devices);
+        CStateTreeCtrl* tree = page.Tree();
+        ASSERT_EQ(tree->topLevelItem(0)->child(0)->child(0)->childCount(), 2);
+        EXPECT_EQ(channelItem(tree, 0)->text(0), "Gate");
+        tree->SetItemStateIndex(channelItem(tree, 0), CManualConnectDlg::StateTicked);
+        page.apply();
+    }
+    EXPECT_TRUE(gate->IsDirectMode());
+    EXPECT_EQ(dock->GetConnectionMode(), CSiteInfo::ModeNVR);
+    EXPECT_EQ(dock->GetConnectionID(), 7);
+
+    // The page opens with the new mode; clearing the mark brings the channel back onto the
+    // NVR's connection.
+    CManualConnectDlg page(&m_host.devices);
+    CStateTreeCtrl* tree = page.Tree();
+    EXPECT_EQ(tree->GetItemStateIndex(channelItem(tree, 0)), CManualConnectDlg::StateTicked);
+    EXPECT_EQ(
+        tree->GetItemStateIndex(tree->topLevelItem(0)->child(0)), CManualConnectDlg::StatePartly);
+    tree->SetItemStateIndex(channelItem(tree, 0), CManualConnectDlg::StateCleared);
+    page.apply();
+    EXPECT_EQ(gate->GetConnectionMode(), CSiteInfo::ModeNVR);
+    EXPECT_EQ(gate->GetConnectionID(), 7);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ struct DownloadTest : ::testing::Test {
 
 TEST(HttpDownloadTexts, Table)
 {
-    EXPECT_EQ(CHttpDownloadDlg::RateText(0.5), QStringLiteral("512 Bytes/Sec"));
+    EXPECT_EQ(CHttpDownloadDlg::RateText(0.5), QStringLiteral("512 KB/Sec"));
     EXPECT_EQ(CHttpDownloadDlg::RateText(5.25), QStringLiteral("5.25 KB/Sec"));
     EXPECT_EQ(CHttpDownloadDlg::RateText(12.6), QStringLiteral("13 KB/Sec"));
     EXPECT_EQ(CHttpDownloadDlg::SizeText(1023), QStringLiteral("1023 Bytes"));

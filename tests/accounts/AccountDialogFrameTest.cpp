@@ -1,0 +1,159 @@
+// The account dialog in the real main window on the demo world with sequence groups: the
+// "Vyra Groups" panel shows the document's groups, and Apply writes back what the panels show
+// together with what they cannot show.
+#include "accounts/UACPanelTree.h"
+#include "accounts/UACSettingDlg.h"
+#include "liveview/SeqManager.h"
+#include "tests/accounts/AccountsTestSupport.h"
+#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/DecipheredFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTest>
+
+using namespace vyra;
+
+namespace {
+
+class AccountDialogFrameTest : public test::ClientFrameFixture {
+protected:
+    AccountDialogFrameTest()
+        : ClientFrameFixture(QStringLiteral("uacframe"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        UseManualClocks();
+        MessageBox::SetAutoAnswer(IDOK);
+        MessageBox::ClearShownTexts();
+        SignInBuiltInAdministrator();
+    }
+    QString File() const { return m_root + QStringLiteral("/AccountData.xml"); }
+    // The "Layout" and "Group" elements of the account as the deciphered file holds them.
+    QByteArray StoredLists(const QString& name) const
+    {
+        const QByteArray plain = test::DecipheredFile(File());
+        const QByteArray start = "<Account Name=\"" + name.toUtf8() + '"';
+        const qsizetype from = plain.indexOf(start);
+        const qsizetype to = plain.indexOf("</Account>", from);
+        if (from < 0 || to < 0)
+            return QByteArray();
+        const QString account = QString::fromUtf8(plain.mid(from, to - from));
+        QByteArray lists;
+        static const QRegularExpression element(QStringLiteral("<(Layout|Group) [^>]*/>"));
+        for (const auto& m : element.globalMatch(account))
+            lists += m.captured(0).toUtf8() + '\n';
+        return lists;
+    }
+};
+
+} // namespace
+
+TEST_F(AccountDialogFrameTest, GroupPanelShowsTheDocumentsGroupsAndApplyKeepsTheLists)
+{
+    StartDemo(QSize(1400, 900));
+    // The demo site's tours, as the operator made them on the device tab.
+    CSeqManager& tours = m_doc->GetSeqManager();
+    CSeqGroupInfo* entrance = tours.InsertGroup(QStringLiteral("Entrance Tour"), "GRP-ENTRANCE");
+    entrance->InsertLayout(QStringLiteral("Gates"), "LAY-GATES", 5);
+    entrance->InsertLayout(QStringLiteral("Lobby"), "LAY-LOBBY", 5);
+    CSeqGroupInfo* night = tours.InsertGroup(QStringLiteral("Night Watch"), "GRP-NIGHT");
+    night->InsertLayout(QStringLiteral("Yard"), "LAY-YARD", 8);
+    night->InsertLayout(QStringLiteral("Dock"), "LAY-DOCK", 8);
+    tours.InsertGroup(QStringLiteral("Parking"), "GRP-PARKING");
+
+    // The Operator may not see the night tour nor the lobby, nor a group another site had.
+    auto op = std::make_unique<CAccount>(QStringLiteral("op"), QStringLiteral("oppw"), 3);
+    op->SetLayoutList({ "GRP-ENTRANCE/LAY-LOBBY", "GONE/L1", "GRP-NIGHT", "GRP-NIGHT/LAY-YARD",
+        "GRP-NIGHT/LAY-DOCK" });
+    op->SetGroupList({ "GRP-NIGHT", "GONE" });
+    g_AccountList.push_back(std::move(op));
+    ASSERT_TRUE(g_UACManager.SaveAccounts(File()));
+    const QByteArray before = StoredLists(QStringLiteral("op"));
+    ASSERT_FALSE(before.isEmpty());
+
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kAccountManage));
+    CUACSettingDlg* dlg = m_frame->AccountDialog();
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    dlg->SetAccountFilePath(File());
+    dlg->AccountTree()->setCurrentItem(dlg->FindItem(QStringLiteral("op")));
+    const CUACPanelModel& groups = dlg->GroupModel();
+    // Root, three groups, four layouts, shown as the account's lists say.
+    ASSERT_EQ(groups.items.size(), 8u);
+    auto box = [&](CUACPanelItem::Kind kind, const char* key) {
+        const int i = groups.Find(kind, QString::fromLatin1(key));
+        EXPECT_GE(i, 0) << key;
+        return i >= 0 && groups.items[i].box;
+    };
+    EXPECT_TRUE(box(CUACPanelItem::Group, "GRP-ENTRANCE"));
+    EXPECT_TRUE(box(CUACPanelItem::Layout, "GRP-ENTRANCE/LAY-GATES"));
+    EXPECT_FALSE(box(CUACPanelItem::Layout, "GRP-ENTRANCE/LAY-LOBBY"));
+    EXPECT_FALSE(box(CUACPanelItem::Group, "GRP-NIGHT"));
+    EXPECT_FALSE(box(CUACPanelItem::Layout, "GRP-NIGHT/LAY-YARD"));
+    EXPECT_TRUE(box(CUACPanelItem::Group, "GRP-PARKING"));
+    auto* tabs = dlg->findChild<QTabBar*>(QString::number(CUACSettingDlg::IDC_TAB));
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg->grab().save(test::ShotsDir() + QStringLiteral("/accounts-manage-groups.png")));
+
+    auto* apply = dlg->findChild<QPushButton*>(QString::number(CUACSettingDlg::IDC_APPLY));
+    struct Step {
+        const char* what;
+        const char* clickGroup; // nullptr: a password change only
+        QStringList layouts, groupList;
+    };
+    const Step steps[] = {
+        { "password", nullptr,
+            { "GRP-ENTRANCE/LAY-LOBBY", "GONE/L1", "GRP-NIGHT", "GRP-NIGHT/LAY-YARD",
+                "GRP-NIGHT/LAY-DOCK" },
+            { "GRP-NIGHT", "GONE" } },
+        { "tick the night tour", "GRP-NIGHT", { "GRP-ENTRANCE/LAY-LOBBY", "GONE/L1" }, { "GONE" } },
+        { "untick parking", "GRP-PARKING", { "GRP-ENTRANCE/LAY-LOBBY", "GONE/L1", "GRP-PARKING" },
+            { "GONE", "GRP-PARKING" } },
+    };
+    for (const Step& s : steps) {
+        if (s.clickGroup) {
+            dlg->Panel(2)->ClickItem(
+                groups.Find(CUACPanelItem::Group, QString::fromLatin1(s.clickGroup)));
+        } else {
+            for (int id : { CUACSettingDlg::IDC_PASSWORD, CUACSettingDlg::IDC_CONFIRM }) {
+                auto* edit = dlg->findChild<QLineEdit*>(QString::number(id));
+                edit->clear();
+                QTest::keyClicks(edit, QStringLiteral("n3w"));
+            }
+        }
+        ASSERT_TRUE(apply->isEnabled()) << s.what;
+        apply->click();
+        EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
+            << MessageBox::ShownTexts().join('|').toStdString();
+        CAccount* stored = StoredAccount(QStringLiteral("op"));
+        ASSERT_TRUE(stored);
+        QStringList layouts, groupList;
+        stored->GetLayoutList(layouts);
+        stored->GetGroupList(groupList);
+        EXPECT_EQ(layouts, s.layouts) << s.what;
+        EXPECT_EQ(groupList, s.groupList) << s.what;
+        // The new password from the first step stays.
+        EXPECT_TRUE(stored->CheckPassword(QStringLiteral("n3w"))) << s.what;
+        if (!s.clickGroup) {
+            // Byte for byte as before in the file.
+            EXPECT_EQ(StoredLists(QStringLiteral("op")).toStdString(), before.toStdString());
+        } else {
+            QByteArray expected;
+            for (const QString& key : s.layouts)
+                expected += "<Layout ID=\"" + key.toUtf8() + "\" />\n";
+            for (const QString& key : s.groupList)
+                expected += "<Group ID=\"" + key.toUtf8() + "\" />\n";
+            EXPECT_EQ(StoredLists(QStringLiteral("op")).toStdString(), expected.toStdString())
+                << s.what;
+        }
+    }
+    dlg->hide();
+}
