@@ -10,6 +10,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "runtime/SystemHelpers.h"
+#include "sdk/vyrasite/VyraOnvif.h"
 #include "sdk/vyrasite/VyraTypes.h"
 
 #include <QComboBox>
@@ -32,6 +33,27 @@ constexpr int kLabelTexts[] = { 107, 108, 109, 208, 209, 111 };
 // The blank-field list names the user name field "Account".
 constexpr int kBlankTexts[] = { 107, 108, 109, 110, 209 };
 constexpr int kMaxLength[] = { 64, 64, 5, 64, 64 };
+// Brands of the camera mode: the maker's cameras, or any camera that speaks ONVIF.
+const QString kMakerBrand = QStringLiteral("Mollavex");
+const QString kOnvifBrand = QStringLiteral("ONVIF");
+constexpr const char* kOnvifPort = "80";
+
+// An ONVIF camera tells its streams through the engine: the first two media profiles, as the
+// engine read them when it connected.
+void ReadOnvifStreams(int connectionId, vyra::CameraProbeInfo& info)
+{
+    for (int s = 0; s < 2; ++s) {
+        std::string codec;
+        int width = 0, height = 0;
+        if (!VyraOnvif_GetStreamProfile(connectionId, s, codec, width, height))
+            continue;
+        info.hasChannels = true;
+        info.streamName[s] = QStringLiteral("Stream%1").arg(s + 1);
+        info.videoCodec[s] = QString::fromStdString(codec);
+        info.width[s] = width;
+        info.height[s] = height;
+    }
+}
 
 } // namespace
 
@@ -57,6 +79,11 @@ CAddNVRDlg::CAddNVRDlg(CDeviceDlg* owner, QWidget* parent)
     m_brand = new QComboBox(this);
     m_brand->setObjectName(QStringLiteral("1050"));
     grid->addWidget(m_brand, FieldCount, 1);
+    connect(m_brand, &QComboBox::currentTextChanged, this, [this](const QString& brand) {
+        // ONVIF cameras answer on the web port; the maker's on their own.
+        if (brand == kOnvifBrand && m_edits[Port]->text().isEmpty())
+            m_edits[Port]->setText(QString::fromLatin1(kOnvifPort));
+    });
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
     ok->setObjectName(QStringLiteral("1"));
@@ -76,15 +103,31 @@ void CAddNVRDlg::LoadTexts()
     for (int i = 0; i < FieldCount; ++i)
         m_edits[i]->setMaxLength(kMaxLength[i]);
     m_brand->clear();
-    m_brand->addItems({ QStringLiteral("Mollavex"), QStringLiteral("Kestrava") });
+    m_brand->addItems({ kMakerBrand, kOnvifBrand });
     m_brand->setCurrentIndex(0);
-    // Nothing reads the brand: the mode decides what is added.
-    m_brand->hide();
-    m_labels[FieldCount]->hide();
+    ShowBrand();
     if (auto* box = findChild<QDialogButtonBox*>()) {
         box->button(QDialogButtonBox::Ok)->setText(StringTable::Load(204));
         box->button(QDialogButtonBox::Cancel)->setText(StringTable::Load(205));
     }
+}
+
+void CAddNVRDlg::SetMode(int mode)
+{
+    m_nMode = mode;
+    ShowBrand();
+}
+
+void CAddNVRDlg::ShowBrand()
+{
+    // Only a camera has a brand to choose: an NVR is always of the second family.
+    m_brand->setVisible(m_nMode == 1);
+    m_labels[FieldCount]->setVisible(m_nMode == 1);
+}
+
+QString CAddNVRDlg::Brand() const
+{
+    return m_nMode == 1 ? m_brand->currentText() : QString();
 }
 
 void CAddNVRDlg::ReloadString()
@@ -105,6 +148,8 @@ void CAddNVRDlg::showEvent(QShowEvent* event)
         return;
     for (QLineEdit* edit : m_edits)
         edit->clear();
+    if (Brand() == kOnvifBrand)
+        m_edits[Port]->setText(QString::fromLatin1(kOnvifPort));
     m_edits[Name]->setFocus();
 }
 
@@ -151,17 +196,18 @@ void CAddNVRDlg::accept()
     for (int i = 0; i < FieldCount; ++i)
         texts[i] = m_edits[i]->text();
 
+    const bool onvif = Brand() == kOnvifBrand;
     QString id;
     CDevice* created = m_nMode == 0
         ? devices->CreateDevice(2, QStringLiteral("KestNVRLV"), texts[Name], id)
-        : devices->CreateDevice(1, QStringLiteral("Mollavex"), texts[Name], id);
+        : devices->CreateDevice(1, onvif ? kOnvifBrand : kMakerBrand, texts[Name], id);
     std::shared_ptr<CDevice> device = created ? devices->FindDeviceShared(id) : nullptr;
     if (!device)
         return;
     if (m_nMode == 0) {
         device->SetModelName(QStringLiteral("S-NVR"));
     } else {
-        device->SetModelName(QStringLiteral("Mollavex"));
+        device->SetModelName(onvif ? kOnvifBrand : kMakerBrand);
         device->SetNVRFamily(1);
     }
     device->SetIP(texts[Address]);
@@ -193,7 +239,14 @@ void CAddNVRDlg::accept()
             vyra::MessageBox::Show(this, text, vyra::MB_OK);
         return;
     }
-    if (probe) {
+    if (onvif) {
+        auto* camera = static_cast<CSiteInfo*>(device.get());
+        const std::string model = VyraOnvif_GetModelName(camera->GetConnectionID());
+        if (!model.empty())
+            camera->SetModelName(QString::fromStdString(model));
+        ReadOnvifStreams(camera->GetConnectionID(), info);
+    }
+    if (probe || onvif) {
         auto* camera = static_cast<CSiteInfo*>(device.get());
         if (info.hasSystemInfo) {
             camera->SetMAC(info.mac);

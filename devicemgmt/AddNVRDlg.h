@@ -1,10 +1,11 @@
 #pragma once
 
-// The form that adds one device by hand: an NVR of the second family ("Add NVR") or one of the
-// maker's cameras ("Add Camera"). OK checks that no field is empty, creates the device, connects
-// it on a worker thread under the busy box (a camera is then asked for its MAC and streams) and,
-// when the device connected, hands it to the device tab; otherwise the device is removed again
-// and the operator is told why. The device tab owns one instance and only shows and hides it.
+// The form that adds one device by hand: an NVR of the second family ("Add NVR") or a camera
+// ("Add Camera": one of the maker's, or any ONVIF camera, chosen by the brand list). OK checks that
+// no field is empty, creates the device, connects it on a worker thread under the busy box (a
+// camera is then asked for its MAC and streams) and, when the device connected, hands it to the
+// device tab; otherwise the device is removed again and the operator is told why. The device tab
+// owns one instance and only shows and hides it.
 //
 // UI thread only.
 
@@ -23,8 +24,8 @@ public:
 
     CAddNVRDlg(CDeviceDlg* owner, QWidget* parent);
 
-    // 0 NVR, 1 camera.
-    void SetMode(int mode) { m_nMode = mode; }
+    // 0 NVR, 1 camera. The brand choice is shown in camera mode only.
+    void SetMode(int mode);
     int Mode() const { return m_nMode; }
     void SetNameLabel(const QString& text);
     void LoadTexts();
@@ -32,6 +33,10 @@ public:
     // "[label] " per empty field, in field order; empty when every field holds text.
     QString GetBlankFields() const;
     QLineEdit* Edit(int field) const { return m_edits[field]; }
+    // Camera mode: "Mollavex" (the maker's camera) or "ONVIF" (any ONVIF camera, connected by
+    // the engine's ONVIF plugin; its streams come from the camera's media profiles). Empty in
+    // NVR mode.
+    QString Brand() const;
 
     // The message for a refused connection: "Invalid url", "Invalid Username and Password!",
     // or "[name] " followed by the connection-limit text; empty for other codes.
@@ -44,6 +49,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void ShowBrand();
+
     CDeviceDlg* m_owner;
     int m_nMode = 0;
     QLabel* m_labels[FieldCount + 1] {};

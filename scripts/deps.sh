@@ -7,7 +7,7 @@ PKGS=(
     qt6-webengine-dev qt6-webchannel-dev libjs-leaflet
     libpugixml-dev
     libmbedtls-dev
-    libavcodec-dev libavutil-dev libswscale-dev
+    libavcodec-dev libavutil-dev libswscale-dev libavformat-dev
     libsqlite3-dev
     libcurl4-openssl-dev
     libasound2-dev
@@ -15,6 +15,9 @@ PKGS=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
     xvfb xauth
+    # The ONVIF tests' peers: GStreamer's RTSP server (x264enc is in -ugly, jpegenc in -good).
+    python3-gi gir1.2-gstreamer-1.0 gir1.2-gst-rtsp-server-1.0
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
     openssl locales
 )
 # The settings tests write numbers under a comma locale; make sure one exists.

@@ -1,0 +1,550 @@
+#include "sdk/vyrasite/OnvifEngine.h"
+
+#include "sdk/vyrasite/OnvifClient.h"
+
+#include "platform/core/Trace.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <set>
+#include <thread>
+
+namespace vyraonvif {
+
+namespace {
+
+constexpr size_t kMaxSnapshotBytes = 8 << 20;
+constexpr int kPresetWaitMs = 5000;
+
+int Fail(int& error, int code)
+{
+    error = code;
+    return code;
+}
+
+// Channel texts of a single camera: "" or "0" (also after a "/").
+bool IsChannelZero(const std::string& text)
+{
+    const size_t slash = text.rfind('/');
+    const std::string t = slash == std::string::npos ? text : text.substr(slash + 1);
+    return t.empty() || t == "0";
+}
+
+} // namespace
+
+struct OnvifConnection {
+    int id = -1;
+    std::string host;
+    int port = 0;
+    std::unique_ptr<OnvifClient> client; // used by the worker thread only after Connect
+    std::vector<Profile> profiles;
+    Profile profile; // the one streamed
+    DeviceInfo info;
+    std::string url; // RTSP address with credentials: never traced
+    bool ptz = false;
+
+    std::mutex mutex; // everything below
+    bool session = false;
+    std::unique_ptr<RtspReader> reader;
+    std::shared_ptr<const Picture> snapshot; // from the snapshot address, until a picture arrives
+    std::set<int> cookies;
+    std::shared_ptr<const Picture> image; // the picture readers see
+    int64_t handedSeq = -1;
+    std::vector<Preset> presets;
+    int presetsGeneration = 0;
+
+    std::condition_variable presetsChanged; // with mutex
+
+    // Requests to the camera run on the worker, in order: PTZ and the snapshot. Posting never
+    // waits for the connection's mutex, so it may be done while holding it.
+    std::mutex jobsMutex;
+    std::condition_variable jobsWake;
+    std::deque<std::function<void(OnvifClient&)>> jobs;
+    std::atomic<bool> closing { false };
+    std::thread worker;
+
+    void Post(std::function<void(OnvifClient&)> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(jobsMutex);
+            jobs.push_back(std::move(job));
+        }
+        jobsWake.notify_all();
+    }
+
+    void Work()
+    {
+        for (;;) {
+            std::function<void(OnvifClient&)> job;
+            {
+                std::unique_lock<std::mutex> lock(jobsMutex);
+                jobsWake.wait(lock, [this] { return closing.load() || !jobs.empty(); });
+                if (closing)
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            job(*client);
+        }
+    }
+
+    std::shared_ptr<const Picture> Newest()
+    {
+        std::shared_ptr<const Picture> p = reader ? reader->Latest() : nullptr;
+        return p ? p : snapshot;
+    }
+};
+
+OnvifEngine& OnvifEngine::Get()
+{
+    static OnvifEngine* engine = new OnvifEngine(); // lives to the process end, as the simulator
+    return *engine;
+}
+
+std::shared_ptr<OnvifConnection> OnvifEngine::Find(int id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_connections.find(id);
+    return it == m_connections.end() ? nullptr : it->second;
+}
+
+int OnvifEngine::Connect(
+    const char* host, int port, const char* user, const char* password, int& error, int stream)
+{
+    if (!host || !*host || port < 1 || port > 65535)
+        return Fail(error, VYRA_INVALIDURL);
+    auto c = std::make_shared<OnvifConnection>();
+    c->host = host;
+    c->port = port;
+    c->client
+        = std::make_unique<OnvifClient>(host, port, user ? user : "", password ? password : "");
+    Error e = c->client->Open();
+    if (e == Error::None) {
+        c->profiles = c->client->Profiles();
+        c->info = c->client->Info();
+        const size_t index = stream == 2 && c->profiles.size() > 1 ? 1 : 0;
+        c->profile = c->profiles[index];
+        e = c->client->StreamUrl(c->profile.token, c->url);
+    }
+    switch (e) {
+    case Error::None:
+        break;
+    case Error::Unreachable:
+        return Fail(error, VYRA_INVALIDURL);
+    case Error::Refused:
+        return Fail(error, VYRA_AUTHENTICATIONERR);
+    default:
+        return Fail(error, VYRA_INVALIDPLUGIN);
+    }
+    c->ptz = c->client->HasPtz() && c->profile.ptz;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        c->id = m_nextId++;
+        m_connections[c->id] = c;
+    }
+    c->worker = std::thread([c = c.get()] { c->Work(); });
+    vyra::Trace(
+        QStringLiteral("vyrasite: ONVIF camera %1:%2 connected as %3, profile %4 (%5 %6x%7)")
+            .arg(QString::fromStdString(c->host))
+            .arg(port)
+            .arg(c->id)
+            .arg(QString::fromStdString(c->profile.token),
+                QString::fromStdString(c->profile.encoding))
+            .arg(c->profile.width)
+            .arg(c->profile.height));
+    error = 0;
+    return c->id;
+}
+
+bool OnvifEngine::Disconnect(int id)
+{
+    std::shared_ptr<OnvifConnection> c;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_connections.find(id);
+        if (it == m_connections.end())
+            return false;
+        c = it->second;
+        m_connections.erase(it);
+    }
+    std::unique_ptr<RtspReader> reader;
+    {
+        std::lock_guard<std::mutex> lock(c->mutex);
+        reader = std::move(c->reader);
+    }
+    {
+        std::lock_guard<std::mutex> lock(c->jobsMutex);
+        c->closing = true;
+        c->client->Abort();
+    }
+    c->jobsWake.notify_all();
+    c->presetsChanged.notify_all();
+    if (c->worker.joinable())
+        c->worker.join();
+    reader.reset(); // joins the reader thread
+    return true;
+}
+
+bool OnvifEngine::ConnectionStatus(int id)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c)
+        return false;
+    std::lock_guard<std::mutex> lock(c->mutex);
+    return !c->reader || c->reader->GetState() != RtspReader::State::Lost;
+}
+
+bool OnvifEngine::Session(int id, int on)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c)
+        return false;
+    std::lock_guard<std::mutex> lock(c->mutex);
+    c->session = on != 0;
+    return true;
+}
+
+unsigned OnvifEngine::PtzBits(int id)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    return c && c->ptz ? 8u | 4u : 0u;
+}
+
+bool OnvifEngine::IsPtzDome(int id, int channel)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    return c && channel == 0 && c->ptz;
+}
+
+bool OnvifEngine::PlayStop(int id, const char* channels, bool play)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c || !channels)
+        return false;
+    // "" is every channel of a single camera; otherwise numbers joined by "&".
+    const std::string list = channels;
+    bool any = list.empty();
+    size_t from = 0;
+    while (!any && from <= list.size()) {
+        const size_t amp = std::min(list.find('&', from), list.size());
+        any = list.substr(from, amp - from) == "0";
+        from = amp + 1;
+    }
+    if (!any)
+        return false;
+    std::unique_ptr<RtspReader> old; // joined after the lock is gone
+    std::lock_guard<std::mutex> lock(c->mutex);
+    if (!play) {
+        old = std::move(c->reader);
+        c->snapshot.reset();
+    } else if (!c->reader) {
+        c->reader = std::make_unique<RtspReader>(c->url, RtspReader::Options {});
+        if (!c->image) {
+            // Until the stream's first picture arrives, the camera's own snapshot stands in.
+            std::weak_ptr<OnvifConnection> weak = c;
+            const std::string token = c->profile.token;
+            c->Post([weak, token](OnvifClient& client) {
+                std::vector<uint8_t> jpeg;
+                if (client.Snapshot(token, jpeg, kMaxSnapshotBytes) != Error::None)
+                    return;
+                auto p = std::make_shared<Picture>();
+                if (!JpegSize(jpeg.data(), jpeg.size(), p->width, p->height))
+                    return;
+                p->jpeg = true;
+                p->bytes = std::move(jpeg);
+                p->seq = NextPictureSeq();
+                p->timeSeconds = int64_t(std::time(nullptr));
+                if (auto conn = weak.lock()) {
+                    std::lock_guard<std::mutex> lock(conn->mutex);
+                    if (conn->reader && !conn->reader->Latest())
+                        conn->snapshot = std::move(p);
+                }
+            });
+        }
+    }
+    return true;
+}
+
+void OnvifEngine::Refresh(OnvifConnection& c)
+{
+    if (!c.cookies.empty())
+        return; // readers hold the image
+    if (std::shared_ptr<const Picture> p = c.Newest())
+        c.image = std::move(p);
+}
+
+int OnvifEngine::ImageId(int id, const std::string& channel)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c || !IsChannelZero(channel))
+        return 0;
+    std::lock_guard<std::mutex> lock(c->mutex);
+    std::shared_ptr<const Picture> p = c->Newest();
+    if (!p || p->seq == c->handedSeq)
+        return 0;
+    return int(p->seq % 0x7ffffffe) + 1;
+}
+
+bool OnvifEngine::Lock(int id, const std::string& channel, int& cookie)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c || !IsChannelZero(channel))
+        return false;
+    std::lock_guard<std::mutex> lock(c->mutex);
+    Refresh(*c);
+    {
+        std::lock_guard<std::mutex> table(m_mutex);
+        cookie = m_nextCookie++;
+    }
+    c->cookies.insert(cookie);
+    return true;
+}
+
+bool OnvifEngine::Unlock(int id, const std::string& channel, int cookie)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c || !IsChannelZero(channel))
+        return false;
+    std::lock_guard<std::mutex> lock(c->mutex);
+    return c->cookies.erase(cookie) > 0;
+}
+
+int OnvifEngine::ImageGet(
+    int id, const std::string& channel, BITMAPINFO* bmi, unsigned char** data, RECT* rect)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c || !IsChannelZero(channel))
+        return 0;
+    std::lock_guard<std::mutex> lock(c->mutex);
+    Refresh(*c);
+    const Picture* p = c->image.get();
+    if (!p)
+        return 0;
+    if (bmi) {
+        *bmi = BITMAPINFO {};
+        bmi->bmiHeader.biWidth = p->width;
+        bmi->bmiHeader.biHeight = p->height;
+        bmi->bmiHeader.biCompression = p->jpeg ? BI_JPEG : BI_RGB;
+        bmi->bmiHeader.biSizeImage = uint32_t(p->bytes.size());
+    }
+    if (data)
+        *data = const_cast<unsigned char*>(p->bytes.data());
+    if (rect)
+        *rect = RECT { 0, 0, p->width, p->height };
+    return p->seq != c->handedSeq ? VYRA_IMAGE_NEW : VYRA_IMAGE_SAME;
+}
+
+int64_t OnvifEngine::ImageTime(int id, const std::string& channel)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c || !IsChannelZero(channel))
+        return 0;
+    std::lock_guard<std::mutex> lock(c->mutex);
+    return c->image ? c->image->timeSeconds : 0;
+}
+
+int OnvifEngine::Codec(int id, const std::string& channel)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c || !IsChannelZero(channel))
+        return 0;
+    std::lock_guard<std::mutex> lock(c->mutex);
+    Refresh(*c);
+    if (c->image)
+        return c->image->jpeg ? 1 : c->reader && c->reader->Codec() == StreamCodec::H264 ? 3 : 2;
+    const std::string& e = c->profile.encoding;
+    return e == "JPEG" ? 1 : e == "H264" ? 3 : 2;
+}
+
+bool OnvifEngine::RowImage(
+    int id, const std::string& channel, unsigned char** pixels, BITMAPINFO* bmi, int cookie)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c || !IsChannelZero(channel))
+        return false;
+    std::lock_guard<std::mutex> lock(c->mutex);
+    if (!c->cookies.count(cookie) || !c->image || c->image->jpeg)
+        return false;
+    if (pixels)
+        *pixels = const_cast<unsigned char*>(c->image->bytes.data());
+    if (bmi) {
+        *bmi = BITMAPINFO {};
+        bmi->bmiHeader.biWidth = c->image->width;
+        bmi->bmiHeader.biHeight = c->image->height;
+        bmi->bmiHeader.biSizeImage = uint32_t(c->image->bytes.size());
+    }
+    c->handedSeq = c->image->seq;
+    return true;
+}
+
+bool OnvifEngine::JpegImage(
+    int id, const std::string& channel, unsigned char** data, int* size, int cookie)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c || !IsChannelZero(channel))
+        return false;
+    std::lock_guard<std::mutex> lock(c->mutex);
+    if (!c->cookies.count(cookie) || !c->image || !c->image->jpeg)
+        return false;
+    if (data)
+        *data = const_cast<unsigned char*>(c->image->bytes.data());
+    if (size)
+        *size = int(c->image->bytes.size());
+    c->handedSeq = c->image->seq;
+    return true;
+}
+
+bool OnvifEngine::Audio(int id, const std::string& channel)
+{
+    // No audio is taken from real cameras; the settings are accepted as the simulator does.
+    return Find(id) && IsChannelZero(channel);
+}
+
+int OnvifEngine::Dome(const char* name, int id, unsigned channel, const std::string& command,
+    unsigned speed, unsigned index, char* buffer, int size)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c || channel != 0 || !c->ptz)
+        return 0;
+    const std::string n = name;
+    const std::string token = c->profile.token;
+    if (n == "DOME_CONTROL") {
+        const double v = std::clamp(double(speed) / 100.0, 0.1, 1.0);
+        double pan = 0, tilt = 0, zoom = 0;
+        if (command == "STOP" || command == "ZOOM_STOP") {
+            c->Post([token](OnvifClient& client) { client.Stop(token); });
+            return 1;
+        }
+        if (command == "HOME") {
+            c->Post([token](OnvifClient& client) { client.GotoHomePosition(token); });
+            return 1;
+        }
+        if (command == "ZOOM_IN" || command == "ZOOM_OUT") {
+            zoom = command == "ZOOM_IN" ? v : -v;
+        } else {
+            // Directions, also combined ("LEFT_UP", "RIGHTDOWN").
+            if (command.find("LEFT") != std::string::npos)
+                pan = -v;
+            if (command.find("RIGHT") != std::string::npos)
+                pan = v;
+            if (command.find("UP") != std::string::npos)
+                tilt = v;
+            if (command.find("DOWN") != std::string::npos)
+                tilt = -v;
+            if (pan == 0 && tilt == 0)
+                return 0; // a word this camera has no move for
+        }
+        c->Post([=](OnvifClient& client) { client.ContinuousMove(token, pan, tilt, zoom); });
+        return 1;
+    }
+    std::unique_lock<std::mutex> lock(c->mutex);
+    auto named = std::find_if(
+        c->presets.begin(), c->presets.end(), [&](const Preset& p) { return p.name == command; });
+    if (n == "DOME_CONTROL_REFRESH_PRESET") {
+        const int generation = c->presetsGeneration;
+        std::weak_ptr<OnvifConnection> weak = c;
+        lock.unlock();
+        c->Post([weak, token](OnvifClient& client) {
+            std::vector<Preset> presets;
+            const bool ok = client.GetPresets(token, presets) == Error::None;
+            if (auto conn = weak.lock()) {
+                {
+                    std::lock_guard<std::mutex> guard(conn->mutex);
+                    if (ok)
+                        conn->presets = std::move(presets);
+                    ++conn->presetsGeneration;
+                }
+                conn->presetsChanged.notify_all();
+            }
+        });
+        lock.lock();
+        c->presetsChanged.wait_for(lock, std::chrono::milliseconds(kPresetWaitMs),
+            [&] { return c->presetsGeneration != generation || c->closing; });
+        return c->presetsGeneration != generation ? 1 : 0;
+    }
+    if (n == "DOME_CONTROL_GET_PRESET_COUNT")
+        return int(c->presets.size());
+    if (n == "DOME_CONTROL_GET_PRESET_NAME") {
+        if (index >= c->presets.size())
+            return 0;
+        const std::string& p = c->presets[index].name;
+        if (!buffer || size <= 0)
+            return int(p.size()) + 1;
+        const size_t len = std::min(p.size(), size_t(size) - 1);
+        std::memcpy(buffer, p.data(), len);
+        buffer[len] = '\0';
+        return 1;
+    }
+    if (n == "DOME_CONTROL_GO_PRESET") {
+        if (named == c->presets.end())
+            return 0;
+        const std::string preset = named->token;
+        lock.unlock();
+        c->Post([token, preset](OnvifClient& client) { client.GotoPreset(token, preset); });
+        return 1;
+    }
+    if (n == "DOME_CONTROL_SET_PRESET") {
+        if (command.empty())
+            return 0;
+        const std::string preset = named == c->presets.end() ? std::string() : named->token;
+        if (named == c->presets.end())
+            c->presets.push_back(Preset { {}, command });
+        std::weak_ptr<OnvifConnection> weak = c;
+        lock.unlock();
+        c->Post([weak, token, preset, command](OnvifClient& client) {
+            std::string made;
+            if (client.SetPreset(token, command, preset, made) != Error::None || made.empty())
+                return;
+            if (auto conn = weak.lock()) {
+                std::lock_guard<std::mutex> guard(conn->mutex);
+                for (Preset& p : conn->presets)
+                    if (p.name == command && p.token.empty())
+                        p.token = made;
+            }
+        });
+        return 1;
+    }
+    if (n == "DOME_CONTROL_REMOVE_PRESET") {
+        if (named == c->presets.end())
+            return 0;
+        const std::string preset = named->token;
+        c->presets.erase(named);
+        lock.unlock();
+        if (!preset.empty())
+            c->Post([token, preset](OnvifClient& client) { client.RemovePreset(token, preset); });
+        return 1;
+    }
+    return 0;
+}
+
+bool OnvifEngine::StreamProfile(int id, int index, std::string& codec, int& width, int& height)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c || index < 0 || index >= int(c->profiles.size()))
+        return false;
+    const Profile& p = c->profiles[size_t(index)];
+    codec = p.encoding;
+    width = p.width;
+    height = p.height;
+    return true;
+}
+
+std::string OnvifEngine::ModelName(int id)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    return c ? c->info.model : std::string();
+}
+
+RtspReader::Stats OnvifEngine::ReaderStats(int id)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c)
+        return {};
+    std::lock_guard<std::mutex> lock(c->mutex);
+    return c->reader ? c->reader->GetStats() : RtspReader::Stats {};
+}
+
+} // namespace vyraonvif

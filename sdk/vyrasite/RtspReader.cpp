@@ -1,0 +1,400 @@
+#include "sdk/vyrasite/RtspReader.h"
+
+#include "sdk/vyrasite/OnvifClient.h"
+
+#include "platform/core/Trace.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace vyraonvif {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t NowSeconds()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+StreamCodec CodecOf(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_MJPEG:
+        return StreamCodec::Jpeg;
+    case AV_CODEC_ID_MPEG4:
+        return StreamCodec::Mpeg4;
+    case AV_CODEC_ID_H264:
+        return StreamCodec::H264;
+    case AV_CODEC_ID_HEVC:
+        return StreamCodec::H265;
+    default:
+        return StreamCodec::None;
+    }
+}
+
+// Largest picture the engine accepts from a camera (8K); larger sizes are treated as garbage.
+constexpr int kMaxSide = 8192;
+
+} // namespace
+
+int64_t NextPictureSeq()
+{
+    static std::atomic<int64_t> seq { 0 };
+    return ++seq;
+}
+
+bool JpegSize(const uint8_t* data, size_t size, int& width, int& height)
+{
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    size_t i = 2;
+    while (i + 4 <= size) {
+        if (data[i] != 0xFF)
+            return false;
+        const uint8_t marker = data[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        const size_t length = size_t(data[i + 2]) << 8 | data[i + 3];
+        if (length < 2)
+            return false;
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8
+            && marker != 0xCC;
+        if (sof) {
+            if (i + 9 > size || length < 7)
+                return false;
+            height = int(data[i + 5]) << 8 | data[i + 6];
+            width = int(data[i + 7]) << 8 | data[i + 8];
+            return width > 0 && height > 0;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return false;
+        i += 2 + length;
+    }
+    return false;
+}
+
+struct RtspReader::Private {
+    std::string url;
+    Options options;
+    std::function<void(State)> onState;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::shared_ptr<Picture> latest;
+    std::shared_ptr<Picture> spare; // the one before: reused once nobody holds it
+    State state = State::Connecting;
+    StreamCodec codec = StreamCodec::None;
+    Stats stats;
+
+    std::atomic<bool> stop { false };
+    std::atomic<int64_t> deadlineNs { 0 }; // steady clock; a blocking call past it ends
+    std::thread thread;
+
+    // Per open stream; used on the reader's thread only.
+    AVFormatContext* format = nullptr;
+    AVCodecContext* decoder = nullptr;
+    SwsContext* scaler = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    int streamIndex = -1;
+
+    static int Interrupt(void* opaque)
+    {
+        auto* p = static_cast<Private*>(opaque);
+        if (p->stop.load())
+            return 1;
+        const int64_t deadline = p->deadlineNs.load();
+        return deadline != 0 && Clock::now().time_since_epoch().count() > deadline;
+    }
+
+    void Arm(int ms)
+    {
+        deadlineNs = (Clock::now() + std::chrono::milliseconds(ms)).time_since_epoch().count();
+    }
+
+    void SetState(State s)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (state == s)
+                return;
+            state = s;
+        }
+        if (onState)
+            onState(s);
+    }
+
+    bool Open();
+    void Close();
+    void Run();
+    void ReadLoop();
+    void Publish(std::shared_ptr<Picture> picture);
+    std::shared_ptr<Picture> Blank();
+    bool Decode(const AVPacket* pkt);
+    bool Convert();
+};
+
+std::shared_ptr<Picture> RtspReader::Private::Blank()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    // spare is no longer published, so a use count of one cannot grow behind our back.
+    if (spare && spare.use_count() == 1)
+        return std::move(spare);
+    return std::make_shared<Picture>();
+}
+
+void RtspReader::Private::Publish(std::shared_ptr<Picture> picture)
+{
+    picture->seq = NextPictureSeq();
+    picture->timeSeconds = NowSeconds();
+    std::lock_guard<std::mutex> lock(mutex);
+    spare = std::move(latest);
+    latest = std::move(picture);
+    ++stats.pictures;
+}
+
+bool RtspReader::Private::Open()
+{
+    format = avformat_alloc_context();
+    if (!format)
+        return false;
+    format->interrupt_callback.callback = &Private::Interrupt;
+    format->interrupt_callback.opaque = this;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "rtsp_transport", "tcp", 0);
+    av_dict_set(&opts, "rtsp_flags", "prefer_tcp", 0);
+    av_dict_set_int(&opts, "timeout", int64_t(options.readTimeoutMs) * 1000, 0);
+    // Bounds what a camera can make us hold in the jitter and reordering buffers.
+    av_dict_set_int(&opts, "reorder_queue_size", 64, 0);
+    av_dict_set_int(&opts, "buffer_size", 1 << 20, 0);
+    Arm(options.openTimeoutMs);
+    const int r = avformat_open_input(&format, url.c_str(), nullptr, &opts);
+    av_dict_free(&opts);
+    if (r < 0) {
+        format = nullptr; // freed by a failed open
+        return false;
+    }
+    streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (streamIndex < 0)
+        return false;
+    const AVCodecParameters* par = format->streams[streamIndex]->codecpar;
+    const StreamCodec c = CodecOf(par->codec_id);
+    if (c == StreamCodec::None)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        codec = c;
+    }
+    if (c == StreamCodec::Jpeg)
+        return true; // handed over compressed
+    const AVCodec* dec = avcodec_find_decoder(par->codec_id);
+    decoder = dec ? avcodec_alloc_context3(dec) : nullptr;
+    if (!decoder || avcodec_parameters_to_context(decoder, par) < 0)
+        return false;
+    // One thread per decoder and no frame threading: every packet is decoded in order, now.
+    decoder->thread_count = 1;
+    decoder->thread_type = 0;
+    if (avcodec_open2(decoder, dec, nullptr) < 0)
+        return false;
+    frame = av_frame_alloc();
+    return frame != nullptr;
+}
+
+void RtspReader::Private::Close()
+{
+    sws_freeContext(scaler);
+    scaler = nullptr;
+    av_frame_free(&frame);
+    avcodec_free_context(&decoder);
+    if (format) {
+        Arm(1000); // TEARDOWN to a dead peer must not hold us
+        avformat_close_input(&format);
+    }
+    streamIndex = -1;
+}
+
+bool RtspReader::Private::Convert()
+{
+    const int w = frame->width, h = frame->height;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+        return false;
+    scaler = sws_getCachedContext(scaler, w, h, AVPixelFormat(frame->format), w, h,
+        AV_PIX_FMT_BGR24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (!scaler)
+        return false;
+    std::shared_ptr<Picture> p = Blank();
+    p->width = w;
+    p->height = h;
+    p->jpeg = false;
+    p->bytes.resize(size_t(w) * size_t(h) * 3);
+    // Bottom-up rows: start at the last row and walk backwards.
+    uint8_t* dst[4]
+        = { p->bytes.data() + size_t(h - 1) * size_t(w) * 3, nullptr, nullptr, nullptr };
+    int dstStride[4] = { -w * 3, 0, 0, 0 };
+    sws_scale(scaler, frame->data, frame->linesize, 0, h, dst, dstStride);
+    Publish(std::move(p));
+    return true;
+}
+
+bool RtspReader::Private::Decode(const AVPacket* pkt)
+{
+    const auto start = Clock::now();
+    bool ok = true;
+    if (avcodec_send_packet(decoder, pkt) < 0)
+        ok = false;
+    for (;;) {
+        const int r = avcodec_receive_frame(decoder, frame);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            break;
+        if (r < 0) {
+            ok = false;
+            break;
+        }
+        if (!Convert())
+            ok = false;
+        av_frame_unref(frame);
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    stats.decodeNs
+        += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+    if (!ok)
+        ++stats.decodeErrors;
+    return true; // a bad packet costs its picture, not the stream
+}
+
+void RtspReader::Private::ReadLoop()
+{
+    packet = av_packet_alloc();
+    if (!packet)
+        return;
+    bool streaming = false;
+    while (!stop) {
+        Arm(options.readTimeoutMs);
+        if (av_read_frame(format, packet) < 0)
+            break; // ended, broken, silent for too long or stopped
+        if (packet->stream_index == streamIndex && packet->size > 0) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++stats.packets;
+            }
+            if (decoder) {
+                Decode(packet);
+            } else {
+                int w = 0, h = 0;
+                if (JpegSize(packet->data, size_t(packet->size), w, h) && w <= kMaxSide
+                    && h <= kMaxSide) {
+                    std::shared_ptr<Picture> p = Blank();
+                    p->width = w;
+                    p->height = h;
+                    p->jpeg = true;
+                    p->bytes.assign(packet->data, packet->data + packet->size);
+                    Publish(std::move(p));
+                }
+            }
+            if (!streaming) {
+                streaming = true;
+                SetState(State::Streaming);
+            }
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+}
+
+void RtspReader::Private::Run()
+{
+    int pauseMs = options.firstRetryMs;
+    while (!stop) {
+        const bool opened = Open();
+        if (opened) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++stats.opens;
+            }
+            auto pictures = [this] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return stats.pictures;
+            };
+            const int64_t before = pictures();
+            ReadLoop();
+            if (pictures() > before)
+                pauseMs = options.firstRetryMs; // it worked for a while: retry soon
+        }
+        Close();
+        if (stop)
+            break;
+        vyra::Trace(QStringLiteral("vyrasite: RTSP stream %1 %2; trying again in %3 ms")
+                        .arg(QString::fromStdString(OnvifClient::TraceUrl(url)),
+                            opened ? QStringLiteral("lost") : QStringLiteral("not opened"))
+                        .arg(pauseMs));
+        SetState(State::Lost);
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait_for(lock, std::chrono::milliseconds(pauseMs), [this] { return stop.load(); });
+        pauseMs = std::min(pauseMs * 2, options.maxRetryMs);
+    }
+}
+
+RtspReader::RtspReader(std::string url, Options options, std::function<void(State)> onState)
+    : d(std::make_unique<Private>())
+{
+    d->url = std::move(url);
+    d->options = options;
+    d->onState = std::move(onState);
+    d->thread = std::thread([p = d.get()] { p->Run(); });
+}
+
+RtspReader::~RtspReader()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->stop = true;
+    }
+    d->wake.notify_all();
+    if (d->thread.joinable())
+        d->thread.join();
+    std::fill(d->url.begin(), d->url.end(), '\0');
+}
+
+std::shared_ptr<const Picture> RtspReader::Latest() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->latest;
+}
+
+RtspReader::State RtspReader::GetState() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->state;
+}
+
+StreamCodec RtspReader::Codec() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->codec;
+}
+
+RtspReader::Stats RtspReader::GetStats() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->stats;
+}
+
+} // namespace vyraonvif

@@ -1,0 +1,72 @@
+#pragma once
+
+// One live RTSP stream of a real camera, read on a thread of its own with libavformat (RTP
+// interleaved in the RTSP TCP connection). H.264, H.265 and MPEG-4 are decoded on that thread
+// into 24-bit BGR rows, bottom-up; MJPEG pictures are kept as the JPEG data they arrive as.
+// Only the newest picture is kept. A stream that fails, stalls or ends is opened again with a
+// growing pause. The address may hold credentials: it is never traced as it is.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vyraonvif {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    bool jpeg = false; // bytes: one JPEG; otherwise width x 3 bytes per row, bottom row first
+    std::vector<uint8_t> bytes;
+    int64_t seq = 0; // unique in the process, growing
+    int64_t timeSeconds = 0; // when it arrived, seconds since 1970
+};
+
+// A process-wide picture number for Picture::seq. Any thread.
+int64_t NextPictureSeq();
+// Width and height from a JPEG's frame header; false when there is none in the data.
+bool JpegSize(const uint8_t* data, size_t size, int& width, int& height);
+
+enum class StreamCodec { None = 0, Jpeg = 1, Mpeg4 = 2, H264 = 3, H265 = 4 };
+
+class RtspReader {
+public:
+    enum class State { Connecting, Streaming, Lost };
+
+    struct Options {
+        int openTimeoutMs = 10000; // the RTSP exchange up to the first packet
+        int readTimeoutMs = 5000; // silence that counts as a lost stream
+        int firstRetryMs = 500; // pause before the first new attempt; doubled up to maxRetryMs
+        int maxRetryMs = 4000;
+    };
+
+    struct Stats {
+        int64_t packets = 0;
+        int64_t pictures = 0; // decoded or JPEG pictures published
+        int64_t decodeErrors = 0;
+        int64_t opens = 0; // successful opens (the first one and every reconnection)
+        int64_t decodeNs = 0; // time spent decoding and converting
+    };
+
+    // Starts reading at once. onState runs on the reader's thread whenever the state changes;
+    // it must not call back into this reader.
+    RtspReader(std::string url, Options options, std::function<void(State)> onState = {});
+    // Stops the thread: a blocked read ends within about 100 ms.
+    ~RtspReader();
+    RtspReader(const RtspReader&) = delete;
+    RtspReader& operator=(const RtspReader&) = delete;
+
+    // Any thread; never blocks on the network.
+    std::shared_ptr<const Picture> Latest() const;
+    State GetState() const;
+    StreamCodec Codec() const;
+    Stats GetStats() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace vyraonvif

@@ -1,0 +1,13 @@
+#pragma once
+
+// What the engine tells of a connection to a real ONVIF camera beyond the common calls: the
+// camera's model name and its first two media profiles (stream 1 and stream 2), as read when
+// it connected. Any thread; never waits for the network.
+
+#include <string>
+
+// False when the id is no ONVIF connection or the camera has no such profile (index 0 or 1).
+bool VyraOnvif_GetStreamProfile(
+    int connectionId, int index, std::string& codec, int& width, int& height);
+// Empty when unknown.
+std::string VyraOnvif_GetModelName(int connectionId);
