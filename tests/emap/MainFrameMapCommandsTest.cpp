@@ -4,6 +4,7 @@
 #include "tests/common/ClientFrameFixture.h"
 
 #include "emap/EMapInfo.h"
+#include "emap/EMapPanel.h"
 #include "emap/EMapView.h"
 #include "emap/EmapTreeDlg.h"
 #include "platform/core/Waits.h"
