@@ -1,7 +1,8 @@
 // The device messages the devices and the device pane's workers send to the frame: connection
-// changes refresh the device pane's items, reconnected or changed devices are passed on to
-// the panes that show them, and a direct camera's stream change reconnects it. The argument is
-// the device key; an empty key or an unknown device does nothing.
+// changes refresh the device pane's items (and a lost or reconnected NVR the sequence layouts'
+// copies of it), reconnected or changed devices are passed on to the panes that show them, a
+// direct camera's stream change reconnects it, and a finished diagnosis is traced. The argument
+// is the device key; an empty key or an unknown device does nothing.
 #include "mainframe/MainFrame.h"
 
 #include "app/VyraClientDoc.h"

@@ -41,8 +41,10 @@ void CMainFrame::RegisterFrameMessages()
     RegisterCommand(kClearGroupLayoutCells,
         [this](int, const QVariant&) { UpdateGroupLayoutCell(-1, 3, nullptr); });
     RegisterCommand(ID_NVR_KEEPALIVE_FAILED, [this](int, const QVariant& arg) {
-        if (CDevice* nvr = DeviceOfMessage(arg))
+        if (CDevice* nvr = DeviceOfMessage(arg)) {
             UpdateDeviceTreeState(nvr, false);
+            RefreshSequenceDeviceStates();
+        }
     });
     RegisterCommand(kSendWallDevices, [this](int, const QVariant&) {
         if (m_frameMessageHooks.sendWallDevices)

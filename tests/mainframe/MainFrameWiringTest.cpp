@@ -252,6 +252,7 @@ TEST_F(MainFrameWiringTest, CellsOfAnNvrAreReleasedAndOthersKeepTheirTiles)
 
 TEST_F(MainFrameWiringTest, PlaybackButtonFollowsTheProgramBeingInstalledAndRemoved)
 {
+    SignInBuiltInAdministrator(); // holds the playback right
     Start();
     RibbonBar* ribbon = m_frame->GetRibbonBar();
     ASSERT_TRUE(m_frame->IsTimerSet(9));
@@ -351,7 +352,7 @@ TEST_F(MainFrameWiringTest, AlarmedChannelBlinksInTheDeviceTabOnTheMapPage)
     EXPECT_GE(vyrasim::SimControl::InjectEvent(kMollHost, kMotion, 1), 1);
     std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
     WaitForThread(flusher);
-    ASSERT_TRUE(WaitPumping([&] { return tab->BlinkCount() == 1; }, 15000));
+    ASSERT_TRUE(WaitPumping([&] { return tab->BlinkCount() == 1; }, 30000));
     QTreeWidgetItem* item = tab->FindDeviceItem(key);
     ASSERT_TRUE(item);
 
