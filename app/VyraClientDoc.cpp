@@ -161,6 +161,7 @@ bool CVyraClientDoc::OnNewDocument()
         "CVyraClientDoc::OnNewDocument()", QStringLiteral("Connect Device"), spent.elapsed());
     m_deviceManager.SnapshotAllDevices();
     ReconnectMapCameras();
+    RefreshSequenceDeviceStates();
 
     frame->SetTimer(6, 1000);
     frame->SetTimer(7, 1000);

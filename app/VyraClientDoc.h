@@ -13,10 +13,10 @@
 #include "emap/EMapReports.h"
 #include "emap/EMapSections.h"
 #include "emap/WebPage.h"
-#include "settings/SettingsFiles.h"
 #include "liveview/SeqManager.h"
 #include "liveview/ViewPageInfo.h"
 #include "liveview/ViewerManager.h"
+#include "settings/SettingsFiles.h"
 #include "videowall/MatrixDeviceList.h"
 #include "xml/EnXMLDOMElement.h"
 
@@ -101,6 +101,15 @@ public:
     // Connects every device of the list, one worker thread per device; returns when all have
     // ended, running the UI's queued work meanwhile.
     void ConnectAllDevices();
+
+    // ---- sequence layouts and cells of an NVR (VyraClientDocSequences.cpp)
+    // The NVR copies stored in the sequence layouts take the live NVRs' state: a copy whose
+    // NVR is gone, not connected or lost is lost, and so is each of its channels that the
+    // device list does not know, that has no connection or whose link is lost.
+    void RefreshSequenceDeviceStates();
+    // Empties the live-view cells that show a channel of the NVR (or of one of its child NVRs)
+    // when present is true; an ID that names no NVR changes nothing.
+    void RefreshLiveViewsOfNvr(const QString& nvrID, bool present);
 
     // ---- maps (VyraClientDocEMap.cpp). The store, the picture-map views, the frame's map
     // panes and the geographic page are kept in step: each operation changes the store, then

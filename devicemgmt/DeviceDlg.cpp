@@ -14,8 +14,10 @@
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "emap/AlarmBlinkItem.h"
 #include "liveview/ViewerManager.h"
 #include "platform/core/Trace.h"
+#include "platform/core/WallClock.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "sdk/vyrasite/VyraTypes.h"
@@ -35,6 +37,7 @@ const QColor kRefusedColour(204, 204, 204);
 CDeviceDlg::CDeviceDlg(IDeviceTabHost* host, QWidget* parent)
     : QWidget(parent)
     , m_host(host)
+    , m_wall(&vyra::SystemWallClock())
 {
     setObjectName(QString::number(kTemplateId));
     m_tree = new CDevicePanel(this, this);
@@ -51,11 +54,14 @@ CDeviceDlg::CDeviceDlg(IDeviceTabHost* host, QWidget* parent)
     m_busyBox = new CProgressBarDlg(dialogParent);
     m_busyBox->hide();
     LoadTexts();
+    StartBlinkTimers();
 }
 
 CDeviceDlg::~CDeviceDlg()
 {
+    KillAllTimers();
     DetachCommands();
+    ForgetBlinks(nullptr);
     m_tree->DeleteAllItemsAndData();
 }
 
@@ -111,6 +117,7 @@ QTreeWidgetItem* CDeviceDlg::AddNode(const DeviceTreeNode& node, QTreeWidgetItem
 
 void CDeviceDlg::BuildDeviceTree()
 {
+    ForgetBlinks(nullptr);
     m_deviceItems.clear();
     m_keyMap.clear();
     m_groupItems.clear();
@@ -298,6 +305,7 @@ bool CDeviceDlg::FindDeviceByKey(const QString& key, CDevice*& out) const
 
 void CDeviceDlg::ForgetItem(QTreeWidgetItem* item)
 {
+    ForgetBlinks(item);
     m_deviceItems.removeAll(item);
     for (auto it = m_keyMap.begin(); it != m_keyMap.end();) {
         if (it->second == item)
@@ -315,7 +323,8 @@ void CDeviceDlg::DeleteItemWithChildren(QTreeWidgetItem* item)
         return;
     ForgetItem(item);
     m_groupItems.removeAll(item);
-    if (m_selectedLayoutItem && (m_selectedLayoutItem == item || item->indexOfChild(m_selectedLayoutItem) >= 0))
+    if (m_selectedLayoutItem
+        && (m_selectedLayoutItem == item || item->indexOfChild(m_selectedLayoutItem) >= 0))
         SetSelectedLayoutItem(nullptr);
     m_findBox->ForgetGoneItems(m_deviceItems);
     const bool blocked = m_tree->signalsBlocked();

@@ -9,7 +9,9 @@
 //
 // UI thread only. The frame reaches it through IDeviceTabHost's counterpart operations below.
 
+#include "platform/core/CriticalSection.h"
 #include "platform/ui/Command.h"
+#include "platform/ui/WindowTimers.h"
 
 #include <QPointer>
 #include <QString>
@@ -17,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class CAccount;
 class CAddNVRDlg;
@@ -29,6 +32,10 @@ class CSearchDevicesDlg;
 class IDeviceTabHost;
 class QTreeWidgetItem;
 struct DeviceTreeNode;
+namespace vyra {
+class CAlarmBlinkItem;
+class WallClock;
+}
 
 // The values the modify dialog hands over (by the device key: the device may go meanwhile).
 struct MODIFY_DEVICE_PARAM {
@@ -40,7 +47,7 @@ struct MODIFY_DEVICE_PARAM {
     QString password;
 };
 
-class CDeviceDlg : public QWidget, public vyra::CommandTarget {
+class CDeviceDlg : public QWidget, public vyra::CommandTarget, public vyra::WindowTimers {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 320;
@@ -137,6 +144,22 @@ public:
     void SetFindStartKey(const QString& key);
     void SetFindStartItem(QTreeWidgetItem* item);
 
+    // ---- alarm blinking (DeviceDlgBlink.cpp)
+    // Timer 1 takes the alarmed sites of the trees' list and starts their blinking, timer 2
+    // steps it; both every kBlinkTimerMs, from the page's creation on.
+    static constexpr int kBlinkTimerMs = 500;
+    void OnTimer(int id) override;
+    // On the e-map page: the channel's event mark is cleared and its item blinks for ten
+    // seconds (elsewhere the alarm is dropped).
+    void OnCameraAlarm(const QString& key);
+    void AddBlinkItem(QTreeWidgetItem* item, const QString& key);
+    // One blink step: the alarm frame on even seconds, the item's own icon on odd ones, the
+    // own icon for good once the ten seconds are over.
+    void StepBlink();
+    size_t BlinkCount() const;
+    // The clock whose seconds the blinking follows (null: the system's).
+    void SetWallClock(vyra::WallClock* clock);
+
 signals:
     // After every rebuild (tests, screenshots).
     void TreeRebuilt();
@@ -158,6 +181,9 @@ private:
     void ShowConnectionLimitMessage();
     bool BeginOperation();
     void EndOperation();
+    void StartBlinkTimers();
+    // Drops the blink entries of an item that goes (null: of every item).
+    void ForgetBlinks(QTreeWidgetItem* item);
 
     IDeviceTabHost* m_host;
     CDevicePanel* m_tree = nullptr;
@@ -177,4 +203,7 @@ private:
     bool m_bLiveviewReturn = true;
     QList<QTreeWidgetItem*> m_deviceItems;
     std::map<QString, QTreeWidgetItem*> m_keyMap;
+    mutable vyra::CriticalSection m_blinkLock; // held while the blink list is walked or changed
+    std::vector<std::unique_ptr<vyra::CAlarmBlinkItem>> m_blinks;
+    vyra::WallClock* m_wall;
 };

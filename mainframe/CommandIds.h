@@ -135,7 +135,7 @@ inline constexpr int kLaunchPlayback = 62514; // posted by the Playback button
 inline constexpr int kReapplyStreams = 32816; // sent after a tab or wall layout change
 inline constexpr int kOpenInstantPlayback = 32892; // posted with a camera's device key
 inline constexpr int kForgetInstantPlayback = 32895; // posted by a finished pop-up
-inline constexpr int kNvrDiagnosisDone = 62520; // posted by the devices; no handler
+inline constexpr int kNvrDiagnosisDone = 62520; // posted by the devices; the result is traced
 // Sent by the device tab's workers so the maps change on the UI thread:
 inline constexpr int kRemoveMapSitesOfDevice = 32960; // argument: the deleted device's ID
 inline constexpr int kReconnectMapCameras = 32961; // after devices were modified or reconnected

@@ -699,7 +699,7 @@ public:
     // What the pop-up options ask of the map views and the map tree; the e-map side fills
     // them. Unset: nothing to tell.
     struct MapPopupHooks {
-        std::function<void(bool on)> setPopupTimers; // timer 0 of every map view, 1000 ms
+        std::function<void(bool on)> setPopupTimers; // timer 0 of the map canvas, 3000 ms
         std::function<void(bool on)> setAutoClearAlarm; // tree dialog and every map view
     };
     MapPopupHooks& GetMapPopupHooks() { return m_mapPopupHooks; }
@@ -858,6 +858,22 @@ public:
     // Runs once; closing the window or destroying the frame runs it.
     void CloseDocumentAndFrame();
 
+    // ---- tour parking, sequence copies, Playback button, diagnosis (MainFrameTabs.cpp,
+    // MainFrameSequence.cpp, MainFrameDeviceMessages.cpp, MainFramePlayback.cpp)
+    // A tour that ran when Liveview was left; it goes on when Liveview comes back.
+    bool IsSequenceParked() const { return m_bSequenceParked; }
+    // Liveview entered with the tour running: the controls it locks are locked again and the
+    // tour starts over from its group's first layout.
+    void ResumeSequenceTour();
+    // Locks the controls a running tour locks and starts it with the group of combo 354.
+    void StartSequenceTour();
+    // The document's sequence layouts take the live NVRs' connection state.
+    void RefreshSequenceDeviceStates();
+    // Timer 9: the Playback button follows the user's right and the playback program.
+    void RefreshPlaybackButton();
+    // 62520: the NVR of the key finished its diagnosis; its results go to the trace.
+    void OnNvrDiagnosisDone(const QString& key);
+
 protected:
     void OnTimer(int id) override;
     void showEvent(QShowEvent* event) override;
@@ -988,6 +1004,7 @@ private:
     QPointer<CViewLayoutDlg> m_layoutEditor;
     CLayoutMenu* m_layoutMenu = nullptr;
     std::unique_ptr<CSequenceTour> m_tour;
+    bool m_bSequenceParked = false; // the tour ran when Liveview was left
     SequenceHooks m_sequenceHooks;
     // The switch-user and account dialogs with their language hooks (MainFrameAccounts.cpp).
     struct AccountDialogs;

@@ -233,8 +233,9 @@ void CMainFrame::ApplyUserRights()
         if (!allowed && tile->HasSurface())
             tile->Surface().fill(Qt::black);
     }
-    if (m_bSequenceRunning) {
+    if (m_bSequenceRunning || m_bSequenceParked) {
         m_bSequenceRunning = false;
+        m_bSequenceParked = false;
         if (m_ribbon && m_ribbon->HasCommand(cmd::kEnableSequence))
             m_ribbon->SetChecked(cmd::kEnableSequence, false);
     }

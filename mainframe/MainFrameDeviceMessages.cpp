@@ -1,13 +1,17 @@
 // The device messages the devices and the device pane's workers send to the frame: connection
-// changes refresh the device pane's items, reconnected or changed devices are passed on to
-// the panes that show them, and a direct camera's stream change reconnects it. The argument is
-// the device key; an empty key or an unknown device does nothing.
+// changes refresh the device pane's items (and a lost or reconnected NVR the sequence layouts'
+// copies of it), reconnected or changed devices are passed on to the panes that show them, a
+// direct camera's stream change reconnects it, and a finished diagnosis is traced. The argument
+// is the device key; an empty key or an unknown device does nothing.
 #include "mainframe/MainFrame.h"
 
+#include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceMessages.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "platform/core/Text.h"
+#include "platform/core/Trace.h"
 
 namespace vyra {
 
@@ -44,6 +48,8 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
             h.updateMapCameraIcons(key);
         if (h.updateAdvEventIcons)
             h.updateAdvEventIcons(key);
+        if (id == ID_NVR_CONNECTION_LOST)
+            RefreshSequenceDeviceStates();
         return;
     case ID_NVR_RECONNECTED: {
         CDevice* device = DeviceOfMessage(arg);
@@ -54,6 +60,7 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
         if (!device->IsReconnectPaused() && h.refreshNvrItem)
             h.refreshNvrItem(key);
         device->SetReconnectIdle(true);
+        RefreshSequenceDeviceStates();
         return;
     }
     case ID_NVR_RECONNECT_STARTING: {
@@ -89,6 +96,12 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
     default:
         return;
     }
+}
+
+void CMainFrame::RefreshSequenceDeviceStates()
+{
+    if (CVyraClientDoc* doc = Document())
+        doc->RefreshSequenceDeviceStates();
 }
 
 void CMainFrame::RefreshStreamInfo(const QString& key)
@@ -129,8 +142,27 @@ void CMainFrame::ApplyCameraStreamChange(const QString& key)
     devices->PlayDevice(key);
 }
 
+void CMainFrame::OnNvrDiagnosisDone(const QString& key)
+{
+    // No window shows a diagnosis: its figures go to the trace, and nothing else changes.
+    CDevice* device = DeviceOfMessage(key);
+    if (!device || device->GetType() != CDevice::TypeNVR)
+        return;
+    const NVR_DIAGNOSE_INFO info = static_cast<CNVSInfo*>(device)->GetDiagnoseInfo();
+    QString text = QStringLiteral("CMainFrame: diagnosis of %1: total bit rate %2")
+                       .arg(key, QString::fromStdString(FormatFixed(info.totalBitRate, 2)));
+    for (const auto& [site, figures] : info.sites)
+        text += QStringLiteral("; site %1: %2 fps, %3")
+                    .arg(site)
+                    .arg(figures.frameRate)
+                    .arg(QString::fromStdString(FormatFixed(figures.bitRate, 2)));
+    Trace(text + QLatin1Char('\n'));
+}
+
 void CMainFrame::RegisterDeviceMessages()
 {
+    RegisterCommand(ID_NVR_DIAGNOSE_FINISHED,
+        [this](int, const QVariant& arg) { OnNvrDiagnosisDone(arg.toString()); });
     for (int id : { int(ID_CAMERA_CONNECTION_CHANGED), int(ID_NVR_CONNECTION_LOST),
              int(ID_NVR_RECONNECTED), int(ID_NVR_RECONNECT_STARTING), kDeviceReconnected,
              kDeviceDeleted, kDeviceModified, int(ID_DEVICE_STREAM_CHANGED) })

@@ -272,8 +272,9 @@ void CMainFrame::RegisterEMapUi()
         if (CEmapTreeDlg* tree = ShowEmapTreePane())
             tree->OnCommand(32789);
     });
+    // 156 deletes the map selected in the pane's tree; without the pane there is none.
     RegisterCommand(cmd::kDeleteMap, [this](int, const QVariant&) {
-        if (CEmapTreeDlg* tree = ShowEmapTreePane())
+        if (CEmapTreeDlg* tree = EmapTreeDlg())
             tree->OnCommand(32792);
     });
     RegisterCommand(
@@ -297,6 +298,15 @@ void CMainFrame::RegisterEMapUi()
     // The pop-up and alarm options (401, 647, 648, 643) are the event panes' commands; the map
     // side only follows the alarm clearing.
     GetMapPopupHooks().setAutoClearAlarm = [this](bool on) { SetAutoClearAlarm(on); };
+    // 401, 647, 648: the canvas looks for cameras to pop up while any of them is on.
+    GetMapPopupHooks().setPopupTimers = [this](bool on) {
+        if (CEMapView* canvas = EMapCanvas()) {
+            if (on)
+                canvas->SetTimer(0, 3000);
+            else
+                canvas->KillTimer(0);
+        }
+    };
     DeviceMessageHooks& hooks = GetDeviceMessageHooks();
     hooks.updateMapCameraIcons = [this](const QString& nvr) {
         if (CEmapTreeDlg* tree = EmapTreeDlg())

@@ -100,6 +100,11 @@ void CMainFrame::CreateEventPanes()
         if (m_eventPanes && m_eventPanes->adv)
             m_eventPanes->adv->Page()->OnCommand(id, key);
     };
+    // 32866 and 32867: the pane's tree follows the connection of the NVR's cameras.
+    m_deviceMessageHooks.updateAdvEventIcons = [this](const QString& key) {
+        if (m_eventPanes && m_eventPanes->adv)
+            m_eventPanes->adv->Page()->UpdateDeviceIcons(key);
+    };
     // After a change of user the tree shows what the new user may see.
     AddUserRightsStep([this] {
         if (m_eventPanes && m_eventPanes->adv)

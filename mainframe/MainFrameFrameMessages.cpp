@@ -31,7 +31,6 @@ constexpr int kUnusedDeviceMessage = 32868;
 constexpr int kInstantPlaybackConnected = 32893;
 constexpr int kUnusedPump = 32894;
 constexpr int kReleasePanorama = 2023; // a cell or the panorama dialog lets an engine go
-constexpr int kDeleteMapOfTree = 32792;
 
 } // namespace
 
@@ -42,8 +41,10 @@ void CMainFrame::RegisterFrameMessages()
     RegisterCommand(kClearGroupLayoutCells,
         [this](int, const QVariant&) { UpdateGroupLayoutCell(-1, 3, nullptr); });
     RegisterCommand(ID_NVR_KEEPALIVE_FAILED, [this](int, const QVariant& arg) {
-        if (CDevice* nvr = DeviceOfMessage(arg))
+        if (CDevice* nvr = DeviceOfMessage(arg)) {
             UpdateDeviceTreeState(nvr, false);
+            RefreshSequenceDeviceStates();
+        }
     });
     RegisterCommand(kSendWallDevices, [this](int, const QVariant&) {
         if (m_frameMessageHooks.sendWallDevices)
@@ -65,11 +66,6 @@ void CMainFrame::RegisterFrameMessages()
             m_frameMessageHooks.changeMatrixLayout(monitor);
         if (m_frameMessageHooks.showWallMonitorDevices)
             m_frameMessageHooks.showWallMonitorDevices(monitor);
-    });
-    // 156: "Delete Map" of the map pane's tree, when the pane has its window.
-    RegisterCommand(cmd::kDeleteMap, [this](int, const QVariant&) {
-        if (auto* tree = dynamic_cast<CommandTarget*>(GetPaneDialog(kPaneMap)))
-            SendCommand(tree, kDeleteMapOfTree);
     });
     RegisterCommand(
         kReleasePanorama, [this](int, const QVariant& arg) { OnReleasePanorama(arg.toInt()); });

@@ -213,27 +213,13 @@ void CMainFrame::OnEnableSequence()
         return;
     }
     m_bSequenceRunning = on;
+    m_bSequenceParked = false;
     CVyraClientDoc* doc = Document();
     if (on) {
         // The operator's tiles come back when the tour stops.
         if (doc && !m_layouts.m_bSequenceShown)
             RefreshLiveviewLayouts();
-        EnableDevicePane(0);
-        EnableDisplayModeGroup(false);
-        EnableAllViews(true);
-        for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval })
-            m_ribbon->SetEnabled(id, false);
-        if (m_sequenceHooks.selectGroupRoot)
-            m_sequenceHooks.selectGroupRoot();
-        QString guid;
-        if (doc)
-            doc->GetSeqManager().GetGroupGUID(
-                unsigned(m_ribbon->State(cmd::kSequenceCombo).currentIndex), guid);
-        if (doc)
-            Tour().Start(
-                doc->GetSeqManager(), guid, [this](const QString& key, CSeqLayoutInfo* layout) {
-                    DisplayEachLayout(key, layout);
-                });
+        StartSequenceTour();
         return;
     }
     Tour().Stop();
@@ -246,6 +232,41 @@ void CMainFrame::OnEnableSequence()
         m_sequenceHooks.selectGroupRoot();
     ShowLiveviewProfile();
     FillSequenceCombos();
+}
+
+void CMainFrame::StartSequenceTour()
+{
+    EnableDevicePane(0);
+    EnableDisplayModeGroup(false);
+    EnableAllViews(true);
+    if (m_ribbon)
+        for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval })
+            m_ribbon->SetEnabled(id, false);
+    if (m_sequenceHooks.selectGroupRoot)
+        m_sequenceHooks.selectGroupRoot();
+    CVyraClientDoc* doc = Document();
+    if (!doc || !m_ribbon)
+        return;
+    QString guid;
+    doc->GetSeqManager().GetGroupGUID(
+        unsigned(m_ribbon->State(cmd::kSequenceCombo).currentIndex), guid);
+    Tour().Start(doc->GetSeqManager(), guid,
+        [this](const QString& key, CSeqLayoutInfo* layout) { DisplayEachLayout(key, layout); });
+}
+
+void CMainFrame::ResumeSequenceTour()
+{
+    if (m_ribbon && m_ribbon->HasCommand(cmd::kEnableSequence))
+        m_ribbon->SetChecked(cmd::kEnableSequence, true);
+    StartSequenceTour();
+    // The device tree is rebuilt for the tab after this; its group root is selected then.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_bSequenceRunning && m_sequenceHooks.selectGroupRoot)
+                m_sequenceHooks.selectGroupRoot();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainFrame::CheckSequenceTour()

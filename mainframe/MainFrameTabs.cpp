@@ -43,6 +43,11 @@ void CMainFrame::OnRibbonTabChanged(int tab)
                              "spend: %1 millisecond\n")
                   .arg(SystemClock().NowMs() - start));
         doc->GetViewerManager().RemoveAll();
+        // The tour waits for Liveview to come back; meanwhile it shows and starts nothing.
+        if (m_bSequenceRunning) {
+            m_bSequenceParked = true;
+            m_bSequenceRunning = false;
+        }
     } else if (old == kRibbonTabEmap && doc) {
         doc->GetViewerManager().RemoveAll();
     } else if (old == kRibbonTabPlayback) {
@@ -89,8 +94,15 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         EnableDevicePane(1);
         EnableDisplayModeGroup(true);
         SetTimer(7, 1000);
-        // The restored tiles play again with the stream each camera had.
-        if (doc) {
+        if (m_bSequenceParked) {
+            m_bSequenceParked = false;
+            m_bSequenceRunning = true;
+        }
+        // The restored tiles play again with the stream each camera had; a running tour
+        // replaces them with its first layout instead.
+        if (m_bSequenceRunning)
+            ResumeSequenceTour();
+        else if (doc) {
             CViewerManager& viewers = doc->GetViewerManager();
             for (int i = 0; i < viewers.GetCount(); ++i) {
                 CViewerInfo* tile = nullptr;

@@ -120,10 +120,48 @@ bool CMainFrame::StopHiddenLiveviews()
 
 void CMainFrame::PauseResumeDevices(const QString& key, bool pause)
 {
-    Q_UNUSED(pause);
     CVyraClientDoc* doc = Document();
-    if (!doc || !IsInternetConnected() || key.isEmpty())
+    if (!doc || !IsInternetConnected())
         return;
+    CViewerManager& viewers = doc->GetViewerManager();
+    if (key.isEmpty()) {
+        TraceBanner(QStringLiteral("Start Pause/Resume Device"));
+        // One worker per NVR, each with the channels its tiles show (read here: the tiles are
+        // the user-interface thread's).
+        struct PauseItem {
+            CDeviceManager::DevicePtr nvr;
+            QStringList channels;
+        };
+        std::vector<PauseItem> items;
+        const CDeviceManager::DeviceSnapshot devices = doc->GetDeviceManager().Devices();
+        for (const CDeviceManager::DevicePtr& device : *devices) {
+            if (!device || device->GetType() != CDevice::TypeNVR)
+                continue;
+            PauseItem item { device, {} };
+            const auto* nvr = static_cast<const CNVSInfo*>(device.get());
+            for (int i = 0; i < viewers.GetCount(); ++i) {
+                CViewerInfo* tile = nullptr;
+                CSiteInfo* channel = nullptr;
+                if (viewers.GetAt(i, &tile) && tile
+                    && nvr->FindChannel(tile->GetChannelID(), channel) && channel
+                    && channel->GetFullID() == tile->GetDeviceID()
+                    && !item.channels.contains(channel->GetID()))
+                    item.channels << channel->GetID();
+            }
+            items.push_back(std::move(item));
+        }
+        std::vector<std::thread> threads;
+        threads.reserve(items.size());
+        for (const PauseItem& item : items)
+            threads.emplace_back([&item, pause] {
+                auto* nvr = static_cast<CNVSInfo*>(item.nvr.get());
+                for (const QString& channel : item.channels)
+                    pause ? nvr->StopChannelByID(channel) : nvr->PlayChannel(channel);
+            });
+        WaitForThreads(threads);
+        TraceBanner(QStringLiteral("All Device Pause/Resume done!!"));
+        return;
+    }
     // A channel key: the NVR receives the channels its tiles show.
     const int slash = key.indexOf(QLatin1Char('/'));
     if (slash < 0)
@@ -131,7 +169,6 @@ void CMainFrame::PauseResumeDevices(const QString& key, bool pause)
     CNVSInfo* nvr = nullptr;
     if (!FindDocNvr(key.left(slash), nvr) || !nvr)
         return;
-    CViewerManager& viewers = doc->GetViewerManager();
     for (int i = 0; i < viewers.GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
         CSiteInfo* channel = nullptr;

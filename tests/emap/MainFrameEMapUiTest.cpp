@@ -4,6 +4,7 @@
 // with the channel's live pictures, and a direct camera's pop-up gets its pictures too.
 #include "tests/common/ClientFrameFixture.h"
 
+#include "devicemgmt/DeviceDlg.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapInfo.h"
 #include "emap/EMapPanel.h"
@@ -113,7 +114,10 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     EXPECT_TRUE(QString::fromUtf8(plain).contains(QStringLiteral("<Site ID=\"") + key))
         << plain.toStdString();
 
-    // A motion event of the channel with motion pop-ups on.
+    // A motion event of the channel with motion pop-ups on. The device tab reads the same
+    // alarm list on this page; here the map tree is the reader.
+    ASSERT_TRUE(m_frame->DeviceTab());
+    m_frame->DeviceTab()->KillTimer(1);
     m_frame->SetAutoPopEventWnd(true);
     EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 1), 1);
     std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });

@@ -359,5 +359,5 @@ TEST_F(MainFrameFrameMessagesTest, AnEngineLetGoIsRemovedOnlyWhenListed)
     EXPECT_TRUE(m_frame->ApplyStreamToAllCameras());
     for (int id2 : { 32801, 32816, 32868, 32869, 32893, 32894 })
         EXPECT_TRUE(m_frame->OnCommand(id2, QString())) << id2;
-    EXPECT_FALSE(m_frame->OnCommand(62520, QString())) << "no handler";
+    EXPECT_TRUE(m_frame->OnCommand(62520, QString())) << "handled; without an NVR it does nothing";
 }

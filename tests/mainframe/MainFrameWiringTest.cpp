@@ -1,0 +1,371 @@
+// The frame's wiring to the other parts, in the real main window on the simulator: the
+// live-view tour parked while another tab is in front (the map stays, nothing starts) and
+// resumed when Liveview comes back, the sequence layouts' NVR copies following a lost NVR, the
+// cells of an NVR released, timer 9 and the Playback button, a second-family NVR's finished
+// diagnosis, pausing and resuming the shown channels, the advanced event pane's tree following
+// a lost NVR, and an alarmed channel blinking in the device tab on the e-map page.
+#include "tests/common/ClientFrameFixture.h"
+
+#include "tests/common/AppWorldIds.h"
+
+#include "devicemgmt/AdvEventDevicePanel.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTreeIcons.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "emap/EMapView.h"
+#include "emap/EmapTreeDlg.h"
+#include "events/EventSettingTabDlg.h"
+#include "events/EventTaskPanelAdvDlg.h"
+#include "liveview/CellGrid.h"
+#include "liveview/LayoutCells.h"
+#include "liveview/LayoutContent.h"
+#include "liveview/SeqGroupInfo.h"
+#include "liveview/SeqLayoutInfo.h"
+#include "liveview/SeqManager.h"
+#include "liveview/SequenceTour.h"
+#include "platform/core/NetState.h"
+#include "platform/core/Waits.h"
+#include "platform/core/WallClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+using namespace vyra;
+using namespace vyra::test::appworld;
+
+namespace {
+
+constexpr int kMotion = 13;
+
+class MainFrameWiringTest : public test::ClientFrameFixture {
+protected:
+    MainFrameWiringTest()
+        : ClientFrameFixture(QStringLiteral("frame-wiring"))
+    {
+    }
+    void TearDown() override
+    {
+        ClientFrameFixture::TearDown();
+        SetInternetConnectedProbe({});
+    }
+    void Start()
+    {
+        ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
+            (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
+        PlaceFixture(QStringLiteral("app/setting_devices.xml"), QStringLiteral("setting.xml"));
+        PlaceFixture(
+            QStringLiteral("app/ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
+        StartFrameAndDocument();
+        m_frame->resize(1280, 800);
+        m_frame->show();
+        QApplication::processEvents();
+    }
+
+    CSiteInfo* Channel(const QString& nvr, const QString& site) const
+    {
+        CSiteInfo* channel = nullptr;
+        m_doc->GetDeviceManager().FindChannel(nvr + QLatin1Char('/') + site, channel);
+        return channel;
+    }
+
+    // A group of two 2 x 2 layouts: A shows the maker's NVR's lobby, B the second NVR's gate.
+    CSeqGroupInfo* AddGroup()
+    {
+        QString guid;
+        CSeqGroupInfo* group = m_doc->GetSeqManager().AddGroup(guid);
+        CLayoutCells cells;
+        cells.MakeGrid(2);
+        for (CSiteInfo* camera : { Channel(kMoll, kMollLobby), Channel(kKest, kKestGate) }) {
+            CSeqLayoutInfo* layout = group->AddLayout(guid);
+            layout->SetTime(5);
+            layout->GetContent()->Grid.SetCells(CCellGrid::FromLayoutCells(cells));
+            if (camera)
+                layout->GetContent()->AddCellDevice(guid, camera->GetFullID(), camera, 0);
+        }
+        m_frame->FillSequenceCombos();
+        return group;
+    }
+
+    // Waits until timer 0 has run n more passes (each ends with the tour's check).
+    void WaitTimerPasses(int n)
+    {
+        CLivePump* pump = m_frame->LivePump();
+        ASSERT_TRUE(pump);
+        const auto count = [pump] { return pump->Stats().passes + pump->Stats().skippedPasses; };
+        const long long until = count() + n;
+        ASSERT_TRUE(WaitPumping([&] { return count() >= until; }, 10000));
+    }
+
+    static bool CallLogHas(const char* prefix)
+    {
+        const auto calls = vyrasim::SimControl::CallLogText();
+        return std::any_of(calls.begin(), calls.end(),
+            [prefix](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    }
+
+    // Trace lines, from whichever thread writes them.
+    void CaptureTrace()
+    {
+        SetTraceSink([this](const QString& line) {
+            std::lock_guard lock(m_traceMutex);
+            m_trace << line;
+        });
+    }
+    bool TraceHas(const QString& text)
+    {
+        std::lock_guard lock(m_traceMutex);
+        return std::any_of(m_trace.begin(), m_trace.end(),
+            [&](const QString& line) { return line.contains(text); });
+    }
+
+    std::mutex m_traceMutex;
+    QStringList m_trace;
+};
+
+// The NVR copy of the sequence layout's first device record of that NVR.
+CNVSInfo* NvrCopy(const CSeqLayoutInfo& layout, const QString& nvrId)
+{
+    for (const auto& record : layout.GetContent()->Devices)
+        if (record && record->GetType() == CDevice::TypeNVR && record->GetID() == nvrId)
+            return static_cast<CNVSInfo*>(record.get());
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(MainFrameWiringTest, TourParksOnTheMapTabAndGoesOnWhenLiveviewComesBack)
+{
+    Start();
+    const CSeqGroupInfo& group = *AddGroup();
+    const QString a = group.Layouts()[0]->GetGUID();
+    const QString b = group.Layouts()[1]->GetGUID();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ManualClock clock(1000000);
+    m_frame->Tour().SetClock(clock);
+    ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
+    ASSERT_TRUE(m_frame->m_bSequenceRunning);
+    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), a);
+
+    // The E-map tab: the tour is parked, the canvas shows.
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    EXPECT_FALSE(m_frame->m_bSequenceRunning);
+    EXPECT_TRUE(m_frame->IsSequenceParked());
+    ASSERT_TRUE(m_frame->EMapCanvas());
+    QWidget* map = m_frame->CurrentView();
+    vyrasim::SimControl::ClearCallLog();
+    // Two dwells pass and timer 0 checks the tour on each of its passes.
+    clock.Advance(6000);
+    WaitTimerPasses(3);
+    clock.Advance(6000);
+    WaitTimerPasses(3);
+    EXPECT_EQ(m_frame->CurrentView(), map) << "the map stays";
+    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), a);
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
+    EXPECT_FALSE(CallLogHas("Play(")) << "no stream starts";
+
+    // Back on Liveview the tour goes on from the group's first layout, then steps to B.
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+    EXPECT_TRUE(m_frame->m_bSequenceRunning);
+    EXPECT_FALSE(m_frame->IsSequenceParked());
+    EXPECT_TRUE(m_frame->IsSequenceChecked());
+    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), a);
+    EXPECT_EQ(m_frame->CurrentCellCount(), 4);
+    EXPECT_FALSE(ribbon->State(cmd::kLayout2x2).enabled) << "the tour keeps the grids locked";
+    clock.Advance(6000);
+    ASSERT_TRUE(WaitPumping([&] { return m_frame->Tour().ShownLayoutGUID() == b; }, 5000));
+
+    // Stopped on Liveview, it does not come back after another visit to the map.
+    ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    EXPECT_FALSE(m_frame->IsSequenceParked());
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+    EXPECT_FALSE(m_frame->m_bSequenceRunning);
+    EXPECT_TRUE(ribbon->State(cmd::kLayout2x2).enabled);
+}
+
+TEST_F(MainFrameWiringTest, LayoutCopiesOfAnNvrFollowItsConnection)
+{
+    Start();
+    CSeqGroupInfo* group = AddGroup();
+    CSeqLayoutInfo& layoutA = *group->Layouts()[0];
+    // A third record names an NVR that is no longer in the device list.
+    auto gone = CLayoutContent::CreateDeviceCopy(
+        2, QStringLiteral("MollNVRLV"), QStringLiteral("gone-nvr"));
+    ASSERT_TRUE(gone);
+    layoutA.GetContent()->Devices.push_back(gone);
+
+    m_doc->RefreshSequenceDeviceStates();
+    CNVSInfo* moll = NvrCopy(layoutA, kMoll);
+    CNVSInfo* kest = NvrCopy(*group->Layouts()[1], kKest);
+    ASSERT_TRUE(moll && kest);
+    ASSERT_FALSE(moll->Channels()->empty());
+    EXPECT_FALSE(moll->IsConnectionLost());
+    EXPECT_GE(moll->GetConnectionID(), 0);
+    EXPECT_FALSE(moll->Channels()->front()->IsConnectionLost());
+    EXPECT_TRUE(gone->IsConnectionLost());
+
+    // The maker's NVR loses its link: its copies and their channels show lost, the other
+    // NVR's copy does not.
+    vyrasim::SimControl::DropLink(kMollHost);
+    ASSERT_TRUE(WaitPumping([&] { return moll->IsConnectionLost(); }, 10000));
+    EXPECT_TRUE(moll->Channels()->front()->IsConnectionLost());
+    EXPECT_FALSE(kest->IsConnectionLost());
+    EXPECT_FALSE(kest->Channels()->front()->IsConnectionLost());
+}
+
+TEST_F(MainFrameWiringTest, CellsOfAnNvrAreReleasedAndOthersKeepTheirTiles)
+{
+    Start();
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout3x3));
+    m_frame->ShowDeviceInLiveview(nullptr, false);
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    auto shown = [&](const QString& key) {
+        QList<CViewerInfo*> tiles;
+        return viewers.GetViewersOfDevice(key, tiles) && !tiles.isEmpty();
+    };
+    const QString lobby = kMoll + QLatin1Char('/') + kMollLobby;
+    const QString stairs = kMoll + QLatin1Char('/') + kMollStairs;
+    const QString gate = kKest + QLatin1Char('/') + kKestGate;
+    ASSERT_TRUE(shown(lobby) && shown(stairs) && shown(gate) && shown(kEntrance));
+    const int count = viewers.GetCount();
+
+    // Nothing for an ID that names no NVR, for a camera's ID, or when not asked for present.
+    m_doc->RefreshLiveViewsOfNvr(QStringLiteral("no-such-nvr"), true);
+    m_doc->RefreshLiveViewsOfNvr(kEntrance, true);
+    m_doc->RefreshLiveViewsOfNvr(kMoll, false);
+    EXPECT_EQ(viewers.GetCount(), count);
+
+    m_doc->RefreshLiveViewsOfNvr(kMoll, true);
+    EXPECT_FALSE(shown(lobby));
+    EXPECT_FALSE(shown(stairs));
+    EXPECT_TRUE(shown(gate)) << "the other NVR keeps its cells";
+    EXPECT_TRUE(shown(kEntrance));
+    EXPECT_EQ(viewers.GetCount(), count - 2);
+}
+
+TEST_F(MainFrameWiringTest, PlaybackButtonFollowsTheProgramBeingInstalledAndRemoved)
+{
+    SignInBuiltInAdministrator(); // holds the playback right
+    Start();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(m_frame->IsTimerSet(9));
+    EXPECT_FALSE(ribbon->State(cmd::kPlayback).enabled) << "no program at start";
+    bool present = true;
+    SetPlaybackProgramCheck([&present] { return present; });
+    ASSERT_TRUE(WaitPumping([&] { return ribbon->State(cmd::kPlayback).enabled; }, 10000));
+    present = false;
+    ASSERT_TRUE(WaitPumping([&] { return !ribbon->State(cmd::kPlayback).enabled; }, 10000));
+}
+
+TEST_F(MainFrameWiringTest, FinishedDiagnosisIsHandledAndTraced)
+{
+    Start();
+    CaptureTrace();
+    // The second family's NVR reports a diagnosis naming one site: it posts 62520.
+    ASSERT_GE(vyrasim::SimControl::InjectCallback(kKestHost, 5,
+                  "<D><NVS><DIAGNOSE SiteID=\"1\" FrameRate=\"25\" BitRate=\"512.5\"/>"
+                  "<DIAGNOSETOTAL TotalBitRate=\"1024.25\"/></NVS></D>"),
+        1);
+    std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+    WaitForThread(flusher);
+    ASSERT_TRUE(
+        WaitPumping([&] { return TraceHas(QStringLiteral("diagnosis of ") + kKest); }, 5000));
+    EXPECT_TRUE(TraceHas(QStringLiteral("total bit rate 1024.25; site 1: 25 fps, 512.50")));
+    // The id has its handler; an unknown device is ignored.
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kNvrDiagnosisDone, QStringLiteral("no-such-nvr")));
+}
+
+TEST_F(MainFrameWiringTest, PauseAndResumeTheShownChannelsOfEveryNvr)
+{
+    Start();
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout3x3));
+    m_frame->ShowDeviceInLiveview(nullptr, false);
+    CSiteInfo* lobby = Channel(kMoll, kMollLobby);
+    CSiteInfo* gate = Channel(kKest, kKestGate);
+    ASSERT_TRUE(lobby && gate);
+    ASSERT_TRUE(lobby->IsPlaying() && gate->IsPlaying());
+
+    // Without a network connection nothing happens.
+    SetInternetConnectedProbe([] { return false; });
+    m_frame->PauseResumeDevices(QString(), true);
+    EXPECT_TRUE(lobby->IsPlaying());
+
+    SetInternetConnectedProbe([] { return true; });
+    m_frame->PauseResumeDevices(QString(), true);
+    EXPECT_FALSE(lobby->IsPlaying());
+    EXPECT_FALSE(gate->IsPlaying());
+    m_frame->PauseResumeDevices(QString(), false);
+    EXPECT_TRUE(lobby->IsPlaying());
+    EXPECT_TRUE(gate->IsPlaying());
+}
+
+TEST_F(MainFrameWiringTest, AdvancedEventTreeShowsALostNvr)
+{
+    Start();
+    auto* adv = qobject_cast<CEventTaskPanelAdvDlg*>(m_frame->GetPaneDialog(kPaneAdvEvent));
+    ASSERT_TRUE(adv);
+    CEventSettingTabDlg* page = adv->Page();
+    page->FillDeviceTree();
+    QTreeWidgetItem* root = page->Tree()->topLevelItem(0);
+    ASSERT_TRUE(root && root->childCount() >= 2);
+    QTreeWidgetItem* moll = root->child(0);
+    QTreeWidgetItem* kest = root->child(1);
+    ASSERT_GT(moll->childCount(), 0);
+    EXPECT_EQ(CEventSettingTabDlg::ItemImage(moll), CEventSettingTabDlg::kImageNvr);
+    EXPECT_EQ(CEventSettingTabDlg::ItemImage(moll->child(0)), CEventSettingTabDlg::kImageCamera);
+
+    vyrasim::SimControl::DropLink(kMollHost);
+    ASSERT_TRUE(WaitPumping(
+        [&] { return CEventSettingTabDlg::ItemImage(moll) == CEventSettingTabDlg::kImageLost; },
+        10000));
+    EXPECT_EQ(CEventSettingTabDlg::ItemImage(moll->child(0)), CEventSettingTabDlg::kImageLost);
+    EXPECT_EQ(CEventSettingTabDlg::ItemImage(kest), CEventSettingTabDlg::kImageNvr2);
+}
+
+TEST_F(MainFrameWiringTest, AlarmedChannelBlinksInTheDeviceTabOnTheMapPage)
+{
+    Start();
+    CDeviceDlg* tab = m_frame->DeviceTab();
+    ASSERT_TRUE(tab);
+    const QString key = kMoll + QLatin1Char('/') + kMollLobby;
+    // Elsewhere than on the e-map page an alarm blinks nothing.
+    ASSERT_EQ(tab->GetTreeMode(), 0);
+    tab->OnCameraAlarm(key);
+    EXPECT_EQ(tab->BlinkCount(), 0u);
+
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
+    ASSERT_EQ(tab->GetTreeMode(), 2);
+    // The map tree reads the same list; here the device tab is the reader.
+    if (CEmapTreeDlg* tree = m_frame->EmapTreeDlg())
+        tree->KillTimer(1);
+    ManualWallClock wall(1765700000000); // an even second
+    tab->SetWallClock(&wall);
+
+    // A motion event of the channel goes through the event engine to the trees' list.
+    EXPECT_GE(vyrasim::SimControl::InjectEvent(kMollHost, kMotion, 1), 1);
+    std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+    WaitForThread(flusher);
+    ASSERT_TRUE(WaitPumping([&] { return tab->BlinkCount() == 1; }, 30000));
+    QTreeWidgetItem* item = tab->FindDeviceItem(key);
+    ASSERT_TRUE(item);
+
+    // The alarm frame on even seconds, the channel's own icon on odd ones, for ten seconds.
+    QList<int> icons;
+    for (int s = 0; s <= 10; ++s) {
+        tab->StepBlink();
+        icons << CDevicePanel::ItemIcon(item);
+        wall.Advance(1000);
+    }
+    const int b = devtree::kIconBlink;
+    const int own = devtree::kIconCamera;
+    EXPECT_EQ(icons, QList<int>({ b, own, b, own, b, own, b, own, b, own, own }));
+    EXPECT_EQ(tab->BlinkCount(), 0u);
+    tab->SetWallClock(nullptr);
+}
