@@ -673,6 +673,8 @@ public:
     void SaveSettings() override;
     // Stores the current tiles under the layout key "Liveview".
     void RefreshLiveviewLayouts() override;
+    // Every tile's device refreshed in the tree as no longer shown, then every tile deleted.
+    void RefreshDeviceTreeFromList();
     void SetTabState(int tab, int value);
     int GetTabState(int tab) const;
 

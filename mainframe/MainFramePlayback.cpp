@@ -113,20 +113,14 @@ void CMainFrame::EnterPlaybackTab(bool first)
 {
     CVyraClientDoc* doc = Document();
     CFrameState::SetCurrentView(CFrameState::ViewPlayback);
-    SelectLayout(kRibbonTabPlayback, GetTabLayout(kRibbonTabPlayback));
+    // The tab starts in 2x2; afterwards it keeps the grid chosen on it.
+    const int layout = GetTabLayout(kRibbonTabPlayback);
+    SelectLayout(kRibbonTabPlayback, layout >= 1 && layout <= 9 ? layout : 2);
     if (m_paneManager && m_paneManager->HasPane(kPaneDevice))
         m_paneManager->SetCaption(kPaneDevice, StringTable::Load(kFileCaption));
     EnableDisplayModeGroup(true);
     if (doc) {
-        CViewerManager& viewers = doc->GetViewerManager();
-        for (int i = 0; i < viewers.GetCount(); ++i) {
-            CViewerInfo* tile = nullptr;
-            CDevice* device = nullptr;
-            if (viewers.GetAt(i, &tile) && tile
-                && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
-                UpdateDeviceTreeState(device, true);
-        }
-        viewers.RemoveAll();
+        RefreshDeviceTreeFromList();
         if (CViewPageInfo* pages = Pages())
             pages->ResetCurrentPage(kRibbonTabPlayback, false);
     }

@@ -7,6 +7,8 @@
 #include "app/VyraClientDoc.h"
 #include "controls/AFCYearSelectWnd.h"
 #include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceItemInfo.h"
+#include "devicemgmt/DevicePanel.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/PlaybackState.h"
@@ -35,7 +37,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
 
 using namespace vyra;
 
@@ -159,8 +161,14 @@ TEST_F(PlaybackTabEndToEndTest, TimeLineDrivesTheSearchedPlaybackAndLeavingRemov
     EXPECT_EQ(line->Slider()->maximum(), 120);
     // The Playback tree lists the playing driver with the two channels its playback opened.
     ASSERT_TRUE(m_frame->DeviceTab());
-    QTreeWidgetItem* pbItem = m_frame->DeviceTab()->FindDeviceItem(pbId);
+    QTreeWidgetItem* pbItem = nullptr;
+    for (QTreeWidgetItemIterator it(m_frame->DeviceTab()->Tree()); *it; ++it) {
+        CDeviceItemInfo* data = CDevicePanel::DeviceData(*it);
+        if (data && data->m_strKey == pbId)
+            pbItem = *it;
+    }
     ASSERT_TRUE(pbItem);
+    EXPECT_EQ(pbItem->text(0), QStringLiteral("S-NVR East"));
     EXPECT_EQ(pbItem->childCount(), 2);
 
     // Pause: the engine is asked and the pane says so.
