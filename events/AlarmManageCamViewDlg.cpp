@@ -166,4 +166,9 @@ void CAlarmManageCamViewDlg::resizeEvent(QResizeEvent* event)
         m_player->Resize(this, width(), std::max(1, height() - kBarHeight));
 }
 
+void CAlarmManageCamViewDlg::OnReleasePanorama(int engineId)
+{
+    m_player->ReleasePanorama(engineId);
+}
+
 } // namespace vyra

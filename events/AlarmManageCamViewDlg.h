@@ -45,6 +45,9 @@ public:
     void OnFrameTimer();
     bool IsClosed() const { return m_closed; }
     COnePanePlayer& Player() { return *m_player; }
+    // WM_USER+999: the view's dewarping engine with that number goes (the view dewarps with
+    // engines of its own, chosen by its pane's panorama settings).
+    void OnReleasePanorama(int engineId);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

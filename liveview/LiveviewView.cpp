@@ -2,6 +2,7 @@
 
 #include "accounts/UACManager.h"
 #include "devices/DeviceManager.h"
+#include "devices/NVRPlayback.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LiveviewHost.h"
 #include "liveview/ViewPageInfo.h"
@@ -204,6 +205,8 @@ void CLiveviewView::OnPress(QMouseEvent* event)
         vyra::Trace(
             QStringLiteral("===Get %1DeviceID : %2 ====\r\n")
                 .arg(tab == kTabPlayback ? QStringLiteral("PB") : QStringLiteral("LV"), full));
+        if (tab == kTabPlayback && family == 2)
+            SelectPlaybackAudio(*camera);
     }
     m_host->SetSelectedDeviceKey(m_strViewerID);
     update();
@@ -215,6 +218,16 @@ void CLiveviewView::OnPress(QMouseEvent* event)
         return; // the press starts a pan
     // A held button that moves starts a drag of the tile (mouseMoveEvent).
     ++m_pressSerial;
+}
+
+void CLiveviewView::SelectPlaybackAudio(CSiteInfo& camera)
+{
+    // The playback driver plays the sound of the selected cell's channel only; it finds that
+    // channel through the selected cell, so the cell is selected first.
+    m_host->SetSelectedDeviceKey(m_strViewerID);
+    CNVRPlayback adapter;
+    adapter.SetNVR(0, camera.GetParent());
+    adapter.SelectAudioChannel(camera.GetChannelIndex(), camera.GetFullID(), 0);
 }
 
 void CLiveviewView::mouseReleaseEvent(QMouseEvent*)

@@ -98,6 +98,8 @@ private:
     void PaintEmpty(class QPainter& p);
     void WheelStep(int direction);
     void OnPress(QMouseEvent* event);
+    // On the Playback tab: the playback driver of the cell's NVR plays this channel's sound.
+    void SelectPlaybackAudio(CSiteInfo& camera);
     void RemoveCamera();
     void StartDrag();
     bool AcceptsDrag(const QDropEvent* event) const;

@@ -7,6 +7,7 @@
 //
 // UI thread only, unless an operation says otherwise.
 
+#include "cameractl/TileDewarper.h"
 #include "devicemgmt/VyraClientControl.h"
 #include "liveview/LayoutSelection.h"
 #include "liveview/LiveviewHost.h"
@@ -50,6 +51,7 @@ class CPanoramaManager;
 class QDialog;
 class CTasklPanelDlg;
 class CTimeSearchDlg;
+class CPBTimeLineDlg;
 class CSwitchUserDlg;
 class CUACSettingDlg;
 class CInstantPlaybackPopups;
@@ -65,6 +67,7 @@ class CAddMatrixDlg;
 class CMatrixDeviceDlg;
 class CMatrixInfo;
 class CViewerInfo;
+struct CViewerDisplaySettings;
 struct CMatrixItemInfo;
 
 namespace vyra {
@@ -168,6 +171,11 @@ public:
     bool CloseAllInstantPlaybackPopups();
     // Null without a document.
     CInstantPlaybackPopups* InstantPlaybackPopups();
+    // The panorama settings a live tile (or its stored copy) gives the camera with that key;
+    // false when none dewarps it.
+    bool PanoramaSettingsOfCamera(const QString& key, CViewerDisplaySettings& out) const;
+    // What kits 2 and 3 need of a camera (MAC, address, login); false for an unknown device.
+    bool DewarpCameraAccess(const QString& deviceId, CTileDewarper::CameraAccess& out) const;
 
     // ---- commands (ribbon, panes, device workers)
     // Runs the handler registered for id (ribbon controls, posted and sent commands). False
@@ -665,6 +673,8 @@ public:
     void SaveSettings() override;
     // Stores the current tiles under the layout key "Liveview".
     void RefreshLiveviewLayouts() override;
+    // Every tile's device refreshed in the tree as no longer shown, then every tile deleted.
+    void RefreshDeviceTreeFromList();
     void SetTabState(int tab, int value);
     int GetTabState(int tab) const;
 
@@ -789,6 +799,20 @@ public:
     // Prepares the one time-search dialog for the NVR and shows it (message 357 on failure).
     void PopupTimeSearchDialog(int id, const QString& nvrId);
     CTimeSearchDlg* TimeSearchDialog() const;
+    // ---- Playback tab (MainFramePlayback.cpp)
+    // Entering: the playback grid (view kind 4 unless first), "File" on pane 127, the tiles and
+    // page reset, pane 157 shown without focus, the time line's timer 0. Leaving: the timer
+    // stopped, pane 157 closed, the playback tiles gone and the time search's drivers removed.
+    void EnterPlaybackTab(bool first);
+    void LeavePlaybackTab();
+    // Stops, disconnects and removes every playback driver ("MollNVRPB", "KestNVRPB") of the
+    // device list; the number removed.
+    int RemovePlaybackDrivers();
+    // Pane 157's window (made on first use, then kept); null before.
+    CPBTimeLineDlg* TimeLineDlg() const;
+    CPBTimeLineDlg* MakeTimeLineDlg();
+    void ShowTimeLinePane();
+    void CloseTimeLinePane();
     // Opens a device's web page (http or https, see CheckedWebPageUrl) in the browser; false and
     // nothing opened for anything else.
     bool OpenNvrWebPage(const QString& url);
@@ -970,6 +994,7 @@ private:
     class TimeSearchHost;
     std::shared_ptr<TimeSearchHost> m_timeSearchHost;
     QPointer<CTimeSearchDlg> m_timeSearch;
+    QPointer<CPBTimeLineDlg> m_timeLine;
 
     // The events engine: store, dispatch thread, the frame's set-up (MainFrameEvents.cpp).
     void CreateEventEngine();

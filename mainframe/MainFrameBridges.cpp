@@ -5,6 +5,8 @@
 
 #include "app/VyraClientDoc.h"
 #include "cameractl/TasklPanelDlg.h"
+#include "devices/DeviceManager.h"
+#include "liveview/ViewerManager.h"
 #include "mainframe/FrameSelection.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
@@ -103,6 +105,23 @@ void CMainFrame::RefreshLiveviewLayouts()
 {
     if (CVyraClientDoc* doc = Document())
         doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
+}
+
+void CMainFrame::RefreshDeviceTreeFromList()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    // The tree's icons as if no tile showed the devices, then the tiles go.
+    CViewerManager& viewers = doc->GetViewerManager();
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        CDevice* device = nullptr;
+        if (viewers.GetAt(i, &tile) && tile
+            && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
+            UpdateDeviceTreeState(device, true);
+    }
+    viewers.RemoveAll();
 }
 
 void CMainFrame::SetTabState(int tab, int value)

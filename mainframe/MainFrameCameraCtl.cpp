@@ -46,17 +46,7 @@ void CMainFrame::CreateCameraControl()
     // Kits 2 and 3 know the tile's camera by its MAC text and ask it over HTTP.
     m_cameraControl->dewarper.SetCameraLookup(
         [this](const QString& deviceId, CTileDewarper::CameraAccess& out) {
-            CVyraClientDoc* doc = Document();
-            auto device = doc ? doc->GetDeviceManager().FindDeviceShared(deviceId) : nullptr;
-            if (!device)
-                return false;
-            out.mac = device->GetMAC().toStdString();
-            out.host = device->GetIP().toStdString();
-            out.user = device->GetUsername().toStdString();
-            out.password = device->GetPassword().toStdString();
-            const auto* site = dynamic_cast<const CSiteInfo*>(device.get());
-            out.port = site ? site->GetHttpPort() : 80;
-            return true;
+            return DewarpCameraAccess(deviceId, out);
         });
     // An open panorama dialog goes before the tiles it works on.
     AddShutdownStep(kShutdownPanes, QStringLiteral("panorama settings"), [this] {
@@ -113,6 +103,21 @@ void CMainFrame::FillTaskPanelHooks()
 CPanoramaManager* CMainFrame::PanoramaManager() const
 {
     return m_cameraControl ? &m_cameraControl->engines : nullptr;
+}
+
+bool CMainFrame::DewarpCameraAccess(const QString& deviceId, CTileDewarper::CameraAccess& out) const
+{
+    CVyraClientDoc* doc = Document();
+    auto device = doc ? doc->GetDeviceManager().FindDeviceShared(deviceId) : nullptr;
+    if (!device)
+        return false;
+    out.mac = device->GetMAC().toStdString();
+    out.host = device->GetIP().toStdString();
+    out.user = device->GetUsername().toStdString();
+    out.password = device->GetPassword().toStdString();
+    const auto* site = dynamic_cast<const CSiteInfo*>(device.get());
+    out.port = site ? site->GetHttpPort() : 80;
+    return true;
 }
 
 void CMainFrame::InstallDewarpHook(CLivePump& pump)

@@ -4,6 +4,7 @@
 #include "mainframe/MainFrame.h"
 
 #include "app/VyraClientDoc.h"
+#include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
@@ -51,6 +52,13 @@ CInstantPlaybackPopups* CMainFrame::InstantPlaybackPopups()
         if (!doc)
             return nullptr;
         m_instantPopups.reset(new CInstantPlaybackPopups(doc->GetDeviceManager(), this));
+        m_instantPopups->SetPanoramaSource([this](const QString& key, CViewerDisplaySettings& out) {
+            return PanoramaSettingsOfCamera(key, out);
+        });
+        m_instantPopups->SetCameraLookup(
+            [this](const QString& deviceId, CTileDewarper::CameraAccess& out) {
+                return DewarpCameraAccess(deviceId, out);
+            });
     }
     return m_instantPopups.get();
 }
@@ -81,6 +89,29 @@ bool CMainFrame::CloseAllInstantPlaybackPopups()
         return true;
     }
     return m_instantPopups->CloseAll();
+}
+
+bool CMainFrame::PanoramaSettingsOfCamera(const QString& key, CViewerDisplaySettings& out) const
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc || key.isEmpty())
+        return false;
+    // The live tile of the camera, else its copy kept while another tab is in front.
+    const CViewerManager& viewers = doc->GetViewerManager();
+    QList<CViewerInfo*> tiles;
+    if (viewers.GetViewersOfDevice(key, tiles)) {
+        for (const CViewerInfo* tile : tiles)
+            if (tile && tile->Display().PanoEnabled) {
+                out = tile->Display();
+                return true;
+            }
+    }
+    for (const CViewerInfo* tile : viewers.StoredViewers(QStringLiteral("Liveview")))
+        if (tile && tile->GetDeviceID() == key && tile->Display().PanoEnabled) {
+            out = tile->Display();
+            return true;
+        }
+    return false;
 }
 
 } // namespace vyra

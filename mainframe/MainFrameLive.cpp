@@ -161,6 +161,18 @@ void CMainFrame::LeaveFullScreen()
         m_ribbon->show();
     if (m_escShortcut)
         m_escShortcut->setEnabled(false);
+    // The panes full screen closed come back as they were: the time line on Playback, the tool
+    // pane elsewhere, then the device, event and event tools panes.
+    if (!m_paneManager)
+        return;
+    const bool playback = m_nCurrentTab == kRibbonTabPlayback;
+    const std::pair<int, int> panes[]
+        = { { playback ? kPaneTimeLine : kPaneTool, playback ? 3 : 1 }, { kPaneDevice, 0 },
+              { kPaneEvent, 2 }, { kPaneAdvEvent, 4 } };
+    for (auto [pane, flag] : panes)
+        if (m_paneVisible[flag] && m_paneManager->HasPane(pane)
+            && m_paneManager->IsPaneClosed(pane))
+            m_paneManager->ShowPane(pane);
 }
 
 void CMainFrame::RegisterLiveCommands()

@@ -53,6 +53,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
     } else if (old == kRibbonTabPlayback) {
         if (GetTabLayout(kRibbonTabPlayback) == 1)
             m_nSingleCellIndex = -1;
+        LeavePlaybackTab(); // MainFramePlayback.cpp
     }
 
     // Enter the new one.
@@ -112,6 +113,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         }
         PostCommand(this, cmd::kReapplyStreams, {});
     } else if (tab == kRibbonTabPlayback) {
+        EnterPlaybackTab(first); // MainFramePlayback.cpp
         FillTimeSearchMenu();
     }
     UpdatePaneToggles();

@@ -3,7 +3,9 @@
 #include "mainframe/MainFrame.h"
 
 #include "app/VyraClientDoc.h"
+#include "controls/ProgressBarDlg.h"
 #include "devices/DeviceManager.h"
+#include "devices/NVRPlayback.h"
 #include "devices/NVSInfo.h"
 #include "devices/PlaybackState.h"
 #include "liveview/SplitterView.h"
@@ -11,8 +13,10 @@
 #include "mainframe/CommandIds.h"
 #include "mainframe/TimeSearchLaunch.h"
 #include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
+#include "playback/PBTimeLineDlg.h"
 #include "playback/timesearch/TimeSearchDlg.h"
 #include "playback/timesearch/TimeSearchHost.h"
 
@@ -55,9 +59,20 @@ public:
             return true;
         return grid->ShowDeviceInCell(viewers->GetFreeCellIndex(), key, false);
     }
-    // The device tree is the device pane's; until that pane is built there is none to rebuild.
-    void RebuildDeviceTree() override { }
-    void SetPlaybackPanelPlaying() override { g_nShownPlayState = 1; }
+    // The Playback tab's tree lists the playing driver and the channels its playback opened.
+    void RebuildDeviceTree() override { m_frame.RebuildDeviceTree(); }
+    // The time line drives the driver that now plays, over the span the search asked for.
+    void SetPlaybackPanelPlaying() override
+    {
+        g_nShownPlayState = 1;
+        CTimeSearchDlg* dlg = m_frame.TimeSearchDialog();
+        CPBTimeLineDlg* line = m_frame.MakeTimeLineDlg();
+        if (!dlg || !line)
+            return;
+        const auto [start, end] = dlg->RequestTimes();
+        line->SetDevice(dlg->GetPlaybackDeviceID(), start, end);
+        line->Refresh();
+    }
     void RepaintLiveViews() override
     {
         if (QWidget* view = m_frame.CurrentView())
@@ -117,18 +132,31 @@ void CMainFrame::PopupTimeSearchDialog(int id, const QString& nvrId)
         m_timeSearchHost = std::make_shared<TimeSearchHost>(*this);
         m_timeSearch = new CTimeSearchDlg(m_timeSearchHost.get(), this);
     }
+    // A new search starts from no playback: the time line shows so and lets go of its driver.
     g_nPlayState = 0;
     g_nPlayRate = 0;
     g_nShownPlayState = 0;
-    g_nShownSpeed = 0;
+    g_nShownSpeed = SpeedCodeToIndex(0);
+    if (CPBTimeLineDlg* line = TimeLineDlg()) {
+        line->GetPlayStateText(g_nShownPlayState, g_nShownSpeed);
+        line->SetDevice(QString(), 0, 0);
+        line->Refresh();
+    }
+    CProgressBarDlg::Handle box = CProgressBarDlg::Start();
+    PumpMessages(100);
     if (!m_timeSearch->OpenNVRPlayback(nvrId)) {
+        box.SetDone();
+        PumpMessages(100);
         MessageBox::ShowId(this, 357);
         return;
     }
+    Trace(QStringLiteral("====SetTimer( 1, 3000, 0 )====\r\n"));
     m_timeSearch->ClearStoredDay();
     Trace(QStringLiteral("====Show TimeSearchDlg====\r\n"));
     m_timeSearch->show();
     m_timeSearch->raise();
+    box.SetDone();
+    PumpMessages(100);
 }
 
 bool CMainFrame::OpenNvrWebPage(const QString& text)

@@ -60,15 +60,7 @@ void CMainFrame::ClearWallViews()
     CVyraClientDoc* doc = Document();
     if (!doc || m_nCurrentTab != kRibbonTabVideoWall)
         return;
-    CViewerManager& viewers = doc->GetViewerManager();
-    for (int i = 0; i < viewers.GetCount(); ++i) {
-        CViewerInfo* tile = nullptr;
-        CDevice* device = nullptr;
-        if (viewers.GetAt(i, &tile) && tile
-            && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
-            UpdateDeviceTreeState(device, true);
-    }
-    viewers.RemoveAll();
+    RefreshDeviceTreeFromList();
     if (QWidget* view = CurrentView())
         view->update();
 }

@@ -65,6 +65,7 @@ bool CInstantPBCamViewDlg::OpenInstantPlayback(
     m_key = deviceId.isEmpty() ? camera->GetID()
                                : QStringLiteral("%1/%2").arg(deviceId, camera->GetID());
     m_cameraKey = camera->GetFullID();
+    m_request = request;
     m_device->SetIP(nvr->GetIP());
     m_device->SetPort(nvr->GetPort(0), 0);
     m_device->SetUsername(nvr->GetUsername());
@@ -154,8 +155,12 @@ void CInstantPBCamViewDlg::OnClose()
     m_closed = true;
 }
 
-bool CInstantPBCamViewDlg::OnCommand(int id, const QVariant&)
+bool CInstantPBCamViewDlg::OnCommand(int id, const QVariant& arg)
 {
+    if (id == kReleasePanoramaCommand) {
+        m_player->ReleasePanorama(arg.toInt());
+        return true;
+    }
     if (id != CInstantPBThread::kNotReadyCommand)
         return false;
     vyra::MessageBox::ShowId(this, 196);

@@ -30,6 +30,8 @@ class CInstantPBCamViewDlg : public QWidget, public vyra::CommandTarget {
 public:
     static constexpr int kBarHeight = 50;
     static constexpr int kTimerMs = 20;
+    // WM_USER+999 to the pop-up: its dewarping engine with that number goes.
+    static constexpr int kReleasePanoramaCommand = 2023;
 
     // frame: receives the worker's 32895.
     explicit CInstantPBCamViewDlg(vyra::CommandTarget* frame);
@@ -45,6 +47,8 @@ public:
     const QString& Key() const { return m_key; }
     // The camera's own device key ("NVR ID/camera ID").
     const QString& CameraKey() const { return m_cameraKey; }
+    // What the pop-up was opened for (camera, event time, stretch).
+    const InstantPlaybackRequest& Request() const { return m_request; }
     void SetCloseRequested(bool v) { m_closeRequested = v; }
     bool IsCloseRequested() const { return m_closeRequested; }
     bool IsClosed() const { return m_closed; }
@@ -76,6 +80,7 @@ private:
     vyra::CommandTarget* m_frame;
     QString m_key;
     QString m_cameraKey;
+    InstantPlaybackRequest m_request;
     QString m_osdName;
     QDateTime m_created;
     bool m_closeRequested = true;

@@ -5,6 +5,7 @@
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
 #include "playback/InstantPBCamViewDlg.h"
+#include "playback/OnePanePlayer.h"
 
 CInstantPlaybackPopups::CInstantPlaybackPopups(CDeviceManager& devices, vyra::CommandTarget* frame)
     : m_devices(devices)
@@ -26,9 +27,23 @@ CInstantPBCamViewDlg* CInstantPlaybackPopups::Find(const QString& key) const
 
 CInstantPBCamViewDlg* CInstantPlaybackPopups::FindOpenForCamera(const QString& cameraKey) const
 {
-    for (const auto& [key, popup] : m_map)
-        if (popup->CameraKey() == cameraKey && !popup->IsClosed())
+    for (const QString& key : m_keys) {
+        CInstantPBCamViewDlg* popup = Find(key);
+        if (popup && popup->CameraKey() == cameraKey && !popup->IsClosed())
+            return popup;
+    }
+    return nullptr;
+}
+
+CInstantPBCamViewDlg* CInstantPlaybackPopups::FindOpenForRequest(
+    const QString& cameraKey, const InstantPlaybackRequest& request) const
+{
+    for (const auto& [key, popup] : m_map) {
+        const InstantPlaybackRequest& open = popup->Request();
+        if (popup->CameraKey() == cameraKey && open.time == request.time
+            && open.seconds == request.seconds && !popup->IsClosed())
             return popup.get();
+    }
     return nullptr;
 }
 
@@ -39,8 +54,11 @@ bool CInstantPlaybackPopups::Open(
     CSiteInfo* camera = nullptr;
     if (!m_devices.FindChannel(request.cameraKey, camera) || !camera || !camera->GetParent())
         return false;
-    if (FindOpenForCamera(camera->GetFullID()))
+    if (CInstantPBCamViewDlg* open = FindOpenForRequest(camera->GetFullID(), request)) {
+        open->raise();
+        open->activateWindow();
         return false;
+    }
     if (int(m_map.size()) + 1 > kMaxPopups) {
         vyra::CsLock lock(m_lock);
         for (const QString& k : m_keys) {
@@ -54,8 +72,15 @@ bool CInstantPlaybackPopups::Open(
     }
     auto popup = std::make_unique<CInstantPBCamViewDlg>(m_frame);
     QString viewerId;
-    if (popup->OpenInstantPlayback(camera, request))
+    if (popup->OpenInstantPlayback(camera, request)) {
         popup->CreateVideoPane(camera, viewerId);
+        // The pop-up dewarps as the camera is dewarped elsewhere, with engines of its own.
+        CViewerDisplaySettings settings;
+        if (m_panoramaSource && m_panoramaSource(camera->GetFullID(), settings))
+            CopyPanoramaSettings(settings, popup->Player().Pane().Display());
+        if (m_cameraLookup)
+            popup->Player().SetCameraLookup(m_cameraLookup);
+    }
     const QString nvrName = camera->GetParent()->GetName();
     popup->setWindowTitle(QStringLiteral("%1/%2").arg(nvrName, camera->GetName()));
     key = popup->Key();
@@ -126,4 +151,17 @@ bool CInstantPlaybackPopups::CloseAll()
         -1);
     vyra::Trace(QStringLiteral("==========All Instant PB Device Disonnect done!!==========\r\n"));
     return true;
+}
+
+void CInstantPlaybackPopups::CopyPanoramaSettings(
+    const CViewerDisplaySettings& from, CViewerDisplaySettings& to)
+{
+    to.PanoEnabled = from.PanoEnabled;
+    to.PanoSdkType = from.PanoSdkType;
+    to.PanoCamPos = from.PanoCamPos;
+    to.PanoDisplayMode = from.PanoDisplayMode;
+    to.PanoLensType = from.PanoLensType;
+    for (int i = 0; i < 3; ++i)
+        to.PanoText[i] = from.PanoText[i];
+    to.DisplayTypes = from.DisplayTypes;
 }

@@ -1,19 +1,24 @@
 #pragma once
 
-// The frame's instant-playback pop-ups: at most one per camera and five in all (a sixth closes
-// the oldest that is not already closing), listed in opening order and mapped by the pop-up's
-// own key (playback-device ID "/" camera ID). A pop-up leaves the list when it is closed and the
-// map when its worker's 32895 makes the frame forget it.
+// The frame's instant-playback pop-ups: five in all (a sixth closes the oldest that is not
+// already closing), listed in opening order and mapped by the pop-up's own key (playback-device
+// ID "/" camera ID), so one camera may have several, one per event stretch; asking again for a
+// stretch that is open raises its pop-up. A pop-up leaves the list when it is closed and the map
+// when its worker's 32895 makes the frame forget it.
 //
 // User-interface thread only. The lock guards the list and the map against the frame's own
 // nested waits, as the close-all wait dispatches 32895 while it walks.
 
+#include "cameractl/TileDewarper.h"
+#include "liveview/ViewerInfo.h"
 #include "platform/core/CriticalSection.h"
 #include "playback/InstantPlaybackRequest.h"
 
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -36,7 +41,8 @@ public:
     ~CInstantPlaybackPopups();
 
     // Opens a pop-up (hidden and disabled) for the request's camera, centred on cursor. False,
-    // with key empty, for an unknown camera, one without an NVR, or one whose pop-up is open.
+    // with key empty, for an unknown camera, one without an NVR, or a request whose pop-up is
+    // open (that pop-up is raised).
     bool Open(const InstantPlaybackRequest& request, QString& key, const QPoint& cursor);
     void Show(const QString& key);
     // Forgets and frees the pop-up of that key (unknown keys: nothing).
@@ -45,11 +51,26 @@ public:
     // have ended. The map keeps them until their 32895 arrives.
     bool CloseAll();
 
+    // Where a new pop-up takes its dewarping from: the panorama settings the operator gave the
+    // camera (by its device key) elsewhere, false for none; and how kits 2 and 3 reach it.
+    using PanoramaSource
+        = std::function<bool(const QString& cameraKey, CViewerDisplaySettings& out)>;
+    void SetPanoramaSource(PanoramaSource source) { m_panoramaSource = std::move(source); }
+    using CameraLookup = std::function<bool(const QString&, CTileDewarper::CameraAccess&)>;
+    void SetCameraLookup(CameraLookup lookup) { m_cameraLookup = std::move(lookup); }
+    // Copies the panorama part of the settings (switch, kit, lens, position, mode, positions).
+    static void CopyPanoramaSettings(
+        const CViewerDisplaySettings& from, CViewerDisplaySettings& to);
+
     int Count() const { return int(m_map.size()); }
     const QStringList& Keys() const { return m_keys; }
     CInstantPBCamViewDlg* Find(const QString& key) const;
-    // The pop-up showing that camera that is not closing, or null.
+    // The first listed pop-up of that camera that is not closing, or null.
     CInstantPBCamViewDlg* FindOpenForCamera(const QString& cameraKey) const;
+    // The pop-up playing that camera's stretch (event time and length) that is not closing, or
+    // null.
+    CInstantPBCamViewDlg* FindOpenForRequest(
+        const QString& cameraKey, const InstantPlaybackRequest& request) const;
 
 private:
     CDeviceManager& m_devices;
@@ -57,4 +78,6 @@ private:
     QStringList m_keys; // opening order, oldest first
     std::map<QString, std::unique_ptr<CInstantPBCamViewDlg>> m_map;
     mutable vyra::CriticalSection m_lock;
+    PanoramaSource m_panoramaSource;
+    CameraLookup m_cameraLookup;
 };

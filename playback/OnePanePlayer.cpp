@@ -1,5 +1,8 @@
 #include "playback/OnePanePlayer.h"
 
+#include "cameractl/Panorama.h"
+#include "cameractl/PanoramaManager.h"
+#include "cameractl/TileDewarper.h"
 #include "devices/SiteInfo.h"
 #include "liveview/FrameDecoder.h"
 #include "liveview/LivePump.h"
@@ -25,6 +28,9 @@ struct COnePanePlayer::Private {
     QString timeText;
     QString engineChannelText;
     std::string engineChannel;
+    // This view's own dewarping engines (the pane's one, while it shows dewarping).
+    CPanoramaManager engines;
+    CTileDewarper dewarper { engines };
 };
 
 COnePanePlayer::COnePanePlayer()
@@ -55,6 +61,26 @@ void COnePanePlayer::Resize(QWidget* window, int width, int height)
         DrawFrame();
     else
         DrawConnecting();
+}
+
+void COnePanePlayer::SetCameraLookup(
+    std::function<bool(const QString&, CTileDewarper::CameraAccess&)> lookup)
+{
+    d->dewarper.SetCameraLookup(std::move(lookup));
+}
+
+CPanoramaManager& COnePanePlayer::Panoramas()
+{
+    return d->engines;
+}
+
+void COnePanePlayer::ReleasePanorama(int engineId)
+{
+    if (engineId > 0 && d->engines.Find(engineId)) {
+        if (d->pane.Display().Panorama == d->engines.Find(engineId))
+            d->dewarper.Forget(d->pane);
+        d->engines.RemoveById(engineId);
+    }
 }
 
 CViewerInfo& COnePanePlayer::Pane()
@@ -109,14 +135,25 @@ bool COnePanePlayer::CopyFrameToPane(const FrameHeader& header, const uint8_t* p
 void COnePanePlayer::DrawFrame()
 {
     const FrameHeader& h = d->pane.LastFrameHeader();
-    const int height = h.Height < 0 ? -h.Height : h.Height;
+    int height = h.Height < 0 ? -h.Height : h.Height;
     if (h.Width < 1 || height < 1 || d->pane.LastFrame().empty())
         return;
     if (!d->rows.Convert(d->pane.LastFrame().data(), h.Width, height))
         return;
     d->drewFrame = true;
     d->pane.SetConnecting(false);
-    d->drawer.DrawViewer(d->pane, &d->rows.Image(), h.Width, height);
+    const QImage* picture = &d->rows.Image();
+    int width = h.Width;
+    if (d->pane.Display().PanoEnabled) {
+        if (const QImage* dewarped = d->dewarper.Process(d->pane, *picture)) {
+            picture = dewarped;
+            width = dewarped->width();
+            height = dewarped->height();
+        }
+    } else if (d->pane.Display().Panorama) {
+        d->dewarper.Forget(d->pane); // dewarping switched off: the engine goes
+    }
+    d->drawer.DrawViewer(d->pane, picture, width, height);
     ++m_stats.drawn;
 }
 

@@ -8,6 +8,7 @@
 // User-interface thread only. The channel's and the NVR's connection ids may be written by a
 // worker meanwhile (they are atomics); the tick reads each once.
 
+#include "cameractl/TileDewarper.h"
 #include "liveview/ViewerInfo.h"
 
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class CPanoramaManager;
 class CSiteInfo;
 class QWidget;
 
@@ -67,6 +69,14 @@ public:
     bool CopyFrameToPane(const FrameHeader& header, const uint8_t* pixels);
     // Draws the pane from its own copy of the last frame (nothing when it holds none).
     void DrawFrame();
+
+    // Dewarping: the pane's panorama settings (Pane().Display()) choose it; the engines are this
+    // player's own. Kits 2 and 3 find the pane's camera through the lookup.
+    void SetCameraLookup(
+        std::function<bool(const QString& deviceId, CTileDewarper::CameraAccess& out)> lookup);
+    CPanoramaManager& Panoramas();
+    // The view's WM_USER+999: the engine with that number goes (unknown numbers: nothing).
+    void ReleasePanorama(int engineId);
 
     // Seconds added to the frame times shown (display only).
     void SetTimeShift(int seconds) { m_shift = seconds; }

@@ -3,6 +3,12 @@
 #include "mainframe/MainFrame.h"
 
 #include "accounts/SwitchUserDlg.h"
+#include "cameractl/Panorama.h"
+#include "cameractl/PanoramaManager.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/ViewerManager.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
@@ -38,25 +44,29 @@ protected:
         SignInBuiltInAdministrator();
         StartDemo(QSize(1200, 800), false);
     }
-    // 30 s of a shown channel, an hour back on the NVR's clock.
-    static QVariant RequestOf(const QString& camera)
+    // 30 s of a shown channel, an hour (or `back` seconds) back on the NVR's clock.
+    static QVariant RequestOf(const QString& camera, int back = 3600)
     {
         InstantPlaybackRequest r;
         r.cameraKey = camera;
-        r.time = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(
+        r.time = QDateTime::currentDateTimeUtc().addSecs(-back).toString(
             QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         r.seconds = 30;
         return QVariant::fromValue(r);
     }
-    // Posts 32892 for the camera and waits for its pop-up.
-    CInstantPBCamViewDlg* Request(const QString& camera)
+    // Posts 32892 for the camera and waits for the pop-up of that request.
+    CInstantPBCamViewDlg* Request(const QString& camera, QVariant request = {})
     {
-        PostCommand(m_frame.get(), cmd::kOpenInstantPlayback, RequestOf(camera));
+        if (!request.isValid())
+            request = RequestOf(camera);
+        PostCommand(m_frame.get(), cmd::kOpenInstantPlayback, request);
         CInstantPBCamViewDlg* popup = nullptr;
         WaitPumping(
             [&] {
                 CInstantPlaybackPopups* popups = m_frame->InstantPlaybackPopups();
-                popup = popups ? popups->FindOpenForCamera(camera) : nullptr;
+                popup = popups
+                    ? popups->FindOpenForRequest(camera, request.value<InstantPlaybackRequest>())
+                    : nullptr;
                 return popup && popup->isVisible();
             },
             20000);
@@ -73,7 +83,8 @@ protected:
 TEST_F(MainFrameInstantPlaybackTest, OpensPlaysAndIsFreedAfterItsWindowCloses)
 {
     ASSERT_GE(m_shown.size(), 2);
-    CInstantPBCamViewDlg* popup = Request(m_shown[1]);
+    const QVariant request = RequestOf(m_shown[1]);
+    CInstantPBCamViewDlg* popup = Request(m_shown[1], request);
     ASSERT_TRUE(popup);
     EXPECT_TRUE(popup->isEnabled());
     ASSERT_TRUE(WaitPumping(
@@ -84,8 +95,8 @@ TEST_F(MainFrameInstantPlaybackTest, OpensPlaysAndIsFreedAfterItsWindowCloses)
         20000));
     QApplication::processEvents();
     popup->grab().save(test::ShotsDir() + QStringLiteral("/instant-playback-popup.png"));
-    // A second request for the same camera opens nothing (handled here, not left queued).
-    EXPECT_TRUE(m_frame->OnCommand(cmd::kOpenInstantPlayback, RequestOf(m_shown[1])));
+    // The same request again opens nothing: its pop-up is raised (handled here, not queued).
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kOpenInstantPlayback, request));
     EXPECT_EQ(m_frame->InstantPlaybackPopups()->Count(), 1);
 
     popup->close();
@@ -111,5 +122,100 @@ TEST_F(MainFrameInstantPlaybackTest, LogOutAndTabChangeCloseEveryPopup)
     ASSERT_TRUE(Request(m_shown[1]));
     ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabPlayback));
     EXPECT_TRUE(m_frame->InstantPlaybackPopups()->Keys().isEmpty());
+    ASSERT_TRUE(WaitEmpty());
+}
+
+TEST_F(MainFrameInstantPlaybackTest, TwoEventsOfOneCameraPlayInTwoPopups)
+{
+    ASSERT_GE(m_shown.size(), 2);
+    const QString camera = m_shown[1];
+    CInstantPBCamViewDlg* hourBack = Request(camera, RequestOf(camera, 3600));
+    CInstantPBCamViewDlg* twoHoursBack = Request(camera, RequestOf(camera, 7200));
+    ASSERT_TRUE(hourBack && twoHoursBack);
+    ASSERT_NE(hourBack, twoHoursBack);
+    EXPECT_NE(hourBack->Key(), twoHoursBack->Key());
+    EXPECT_EQ(m_frame->InstantPlaybackPopups()->Count(), 2);
+    auto shownTime = [](CInstantPBCamViewDlg* popup) {
+        return QDateTime::fromString(
+            popup->Player().Pane().Display().TimeText, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    };
+    ASSERT_TRUE(WaitPumping(
+        [&] { return shownTime(hourBack).isValid() && shownTime(twoHoursBack).isValid(); }, 20000));
+    // Each plays its own event: an hour apart (give or take the stretch and the ticks between).
+    const qint64 apart = shownTime(twoHoursBack).secsTo(shownTime(hourBack));
+    EXPECT_NEAR(double(apart), 3600.0, 60.0);
+    m_frame->CloseAllInstantPlaybackPopups();
+    ASSERT_TRUE(WaitEmpty());
+}
+
+TEST_F(MainFrameInstantPlaybackTest, FisheyePopupDewarpsWithEnginesOfItsOwn)
+{
+    // The fisheye channel of the maker's NVR, dewarped in its live tile (kit 1, ceiling, quad).
+    CDeviceManager& devices = m_doc->GetDeviceManager();
+    CSiteInfo* atrium = nullptr;
+    for (int i = 0; i < devices.GetDeviceCount(true) && !atrium; ++i) {
+        QString id;
+        CDevice* d = nullptr;
+        if (!devices.GetDeviceID(i, id, true) || !devices.FindDevice(id, d) || !d
+            || d->GetType() != CDevice::TypeNVR)
+            continue;
+        for (const auto& c : *static_cast<CNVSInfo*>(d)->Channels())
+            if (c->GetName() == QLatin1String("Atrium 360"))
+                atrium = c.get();
+    }
+    ASSERT_TRUE(atrium);
+    const QString key = atrium->GetFullID();
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    QList<CViewerInfo*> tiles;
+    if (!viewers.GetViewersOfDevice(key, tiles)) {
+        m_frame->ShowDeviceInLiveview(atrium, false);
+        ASSERT_TRUE(viewers.GetViewersOfDevice(key, tiles));
+    }
+    CViewerDisplaySettings& live = tiles.front()->Display();
+    live.PanoEnabled = true;
+    live.PanoSdkType = 1;
+    live.PanoLensType = 2;
+    live.PanoCamPos = 1;
+    live.PanoDisplayMode = 2;
+
+    CInstantPBCamViewDlg* popup = Request(key);
+    ASSERT_TRUE(popup);
+    CViewerInfo& pane = popup->Player().Pane();
+    EXPECT_TRUE(pane.Display().PanoEnabled);
+    auto dewarped = [&] {
+        CPanorama* e = pane.Display().Panorama;
+        void* data = nullptr;
+        int w = 0, h = 0;
+        if (!e || !e->IsReady() || !e->GetOutput(&data, &w, &h) || w < 8 || h < 8)
+            return false;
+        const auto* p = static_cast<const uint8_t*>(data);
+        long long sum = 0;
+        for (size_t i = 0; i < size_t(w) * size_t(h) * 3; ++i)
+            sum += p[i];
+        return popup->Player().Picture() && sum > (long long)w * h * 3 * 20;
+    };
+    ASSERT_TRUE(WaitPumping(dewarped, 30000));
+    // The engine is the pop-up's, not one of the live tiles'.
+    CPanorama* engine = pane.Display().Panorama;
+    EXPECT_EQ(engine->GetSDKType(), 1);
+    EXPECT_TRUE(popup->Player().Panoramas().Holds(engine));
+    EXPECT_FALSE(m_frame->PanoramaManager()->Holds(engine));
+    // Its picture is made for the pane (the raw circle is square, the pane is not).
+    void* data = nullptr;
+    int w = 0, h = 0;
+    ASSERT_TRUE(engine->GetOutput(&data, &w, &h));
+    EXPECT_EQ(w, pane.Surface().width() / 4 * 4);
+    EXPECT_EQ(h, pane.Surface().height() / 4 * 4);
+    EXPECT_NE(w, h);
+    QApplication::processEvents();
+    popup->grab().save(test::ShotsDir() + QStringLiteral("/instant-playback-dewarped.png"));
+
+    // WM_USER+999 to the pop-up lets its engine go; the next frame makes a new one.
+    const int id = popup->Player().Panoramas().IdOf(engine);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(popup->OnCommand(CInstantPBCamViewDlg::kReleasePanoramaCommand, id));
+    EXPECT_FALSE(popup->Player().Panoramas().Find(id));
+    ASSERT_TRUE(WaitPumping(dewarped, 30000));
+    m_frame->CloseAllInstantPlaybackPopups();
     ASSERT_TRUE(WaitEmpty());
 }

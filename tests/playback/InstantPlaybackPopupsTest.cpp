@@ -74,9 +74,7 @@ struct PopupsTest : devtest::SimFixture {
     {
         InstantPlaybackRequest r;
         r.cameraKey = keys.at(camera);
-        r.time = QDateTime::currentDateTimeUtc()
-                     .addSecs(-secondsBack)
-                     .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        r.time = m_now.addSecs(-secondsBack).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         r.seconds = 30;
         return r;
     }
@@ -93,6 +91,7 @@ struct PopupsTest : devtest::SimFixture {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return ok;
     }
+    const QDateTime m_now = QDateTime::currentDateTimeUtc(); // one clock for every request
     CDeviceManager devices;
     devtest::RecordingFrame* frame = nullptr;
     std::unique_ptr<CInstantPlaybackPopups> popups;
@@ -157,17 +156,20 @@ TEST_F(PopupsTest, RefusedOpenAndRefusedConnectStillCloseAndFree)
     EXPECT_EQ(vyrasim::SimControl::GetLockStats().outstanding, 0);
 }
 
-TEST_F(PopupsTest, OnePerCameraAndASixthClosesTheOldest)
+TEST_F(PopupsTest, OnePerEventOfACameraAndASixthClosesTheOldest)
 {
     std::vector<QString> opened;
     for (const char* camera : { "Lobby PTZ", "Corridor", "Atrium 360", "Gate", "Warehouse" })
         opened.push_back(Open(camera));
+    // The same event again raises its pop-up; another event of that camera gets its own.
     QString again;
     EXPECT_FALSE(popups->Open(Request("Corridor"), again, QPoint()));
     EXPECT_TRUE(again.isEmpty());
     EXPECT_EQ(popups->Count(), 5);
 
-    const QString sixth = Open("Garage");
+    const QString sixth = Open("Corridor", 7200);
+    EXPECT_NE(sixth, opened[1]);
+    EXPECT_EQ(popups->Find(sixth)->CameraKey(), popups->Find(opened[1])->CameraKey());
     EXPECT_TRUE(popups->Find(opened[0])->IsClosed());
     EXPECT_FALSE(popups->Find(opened[1])->IsClosed());
     EXPECT_FALSE(sixth.isEmpty());
