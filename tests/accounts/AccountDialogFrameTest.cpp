@@ -16,11 +16,9 @@
 #include <QTabBar>
 #include <QTest>
 
-using namespace vyra;
-
 namespace {
 
-class AccountDialogFrameTest : public test::ClientFrameFixture {
+class AccountDialogFrameTest : public vyra::test::ClientFrameFixture {
 protected:
     AccountDialogFrameTest()
         : ClientFrameFixture(QStringLiteral("uacframe"))
@@ -30,15 +28,15 @@ protected:
     {
         ClientFrameFixture::SetUp();
         UseManualClocks();
-        MessageBox::SetAutoAnswer(IDOK);
-        MessageBox::ClearShownTexts();
+        vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+        vyra::MessageBox::ClearShownTexts();
         SignInBuiltInAdministrator();
     }
     QString File() const { return m_root + QStringLiteral("/AccountData.xml"); }
     // The "Layout" and "Group" elements of the account as the deciphered file holds them.
     QByteArray StoredLists(const QString& name) const
     {
-        const QByteArray plain = test::DecipheredFile(File());
+        const QByteArray plain = vyra::test::DecipheredFile(File());
         const QByteArray start = "<Account Name=\"" + name.toUtf8() + '"';
         const qsizetype from = plain.indexOf(start);
         const qsizetype to = plain.indexOf("</Account>", from);
@@ -78,7 +76,7 @@ TEST_F(AccountDialogFrameTest, GroupPanelShowsTheDocumentsGroupsAndApplyKeepsThe
     const QByteArray before = StoredLists(QStringLiteral("op"));
     ASSERT_FALSE(before.isEmpty());
 
-    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kAccountManage));
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(vyra::cmd::kAccountManage));
     CUACSettingDlg* dlg = m_frame->AccountDialog();
     ASSERT_TRUE(dlg && dlg->isVisible());
     dlg->SetAccountFilePath(File());
@@ -101,7 +99,8 @@ TEST_F(AccountDialogFrameTest, GroupPanelShowsTheDocumentsGroupsAndApplyKeepsThe
     ASSERT_TRUE(tabs);
     tabs->setCurrentIndex(2);
     QApplication::processEvents();
-    EXPECT_TRUE(dlg->grab().save(test::ShotsDir() + QStringLiteral("/accounts-manage-groups.png")));
+    EXPECT_TRUE(
+        dlg->grab().save(vyra::test::ShotsDir() + QStringLiteral("/accounts-manage-groups.png")));
 
     auto* apply = dlg->findChild<QPushButton*>(QString::number(CUACSettingDlg::IDC_APPLY));
     struct Step {
@@ -131,8 +130,8 @@ TEST_F(AccountDialogFrameTest, GroupPanelShowsTheDocumentsGroupsAndApplyKeepsThe
         }
         ASSERT_TRUE(apply->isEnabled()) << s.what;
         apply->click();
-        EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
-            << MessageBox::ShownTexts().join('|').toStdString();
+        EXPECT_TRUE(vyra::MessageBox::ShownTexts().isEmpty())
+            << vyra::MessageBox::ShownTexts().join('|').toStdString();
         CAccount* stored = StoredAccount(QStringLiteral("op"));
         ASSERT_TRUE(stored);
         QStringList layouts, groupList;
