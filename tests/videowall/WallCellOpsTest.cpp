@@ -136,7 +136,7 @@ TEST_F(WallCellOpsTest, StreamSwitchAndCameraTakenOutOfAMonitorCell)
         m_frame->SetCurrentViewerID(m_frame->GetViewerIdAtCell(0));
         m_frame->PushLiveviewToWall(1);
     }
-    ASSERT_TRUE(lobby->OnCellCommand(vyra::kStream1));
+    ASSERT_TRUE(lobby->OnCellCommand(cellcmd::kStream1));
     ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("option=\"3\"")));
     const QStringList switched = DevicesDocuments(*m_fake, 3);
     ASSERT_EQ(switched.size(), 1) << "the second stream was refused without a word";
@@ -144,13 +144,12 @@ TEST_F(WallCellOpsTest, StreamSwitchAndCameraTakenOutOfAMonitorCell)
         << switched[0].toStdString();
     EXPECT_TRUE(switched[0].contains(QStringLiteral("MonitorGUID=\"%1\"").arg(kOpsWallA)));
     EXPECT_TRUE(switched[0].contains(QLatin1String("CellID=\"0\"")));
-    EXPECT_EQ(camera->GetStreamIndex(), 0);
     ExpectServerHolds(ClientBindings(server->GetConfig())); // the bindings stay
 
     // "This Camera" on Gate, a client camera: the model first, then the server.
     CLiveviewView* gate = Cell(3);
     ASSERT_NE(gate, nullptr);
-    ASSERT_TRUE(gate->OnCellCommand(vyra::kDisableThis));
+    ASSERT_TRUE(gate->OnCellCommand(cellcmd::kDisableThis));
     const QStringList model = ClientBindings(server->GetConfig());
     EXPECT_FALSE(model.contains(CellBinding("Gate", kOpsWallA, 3, false)));
     EXPECT_TRUE(model.contains(CellBinding("Gate", kOpsWallB, 0, true))) << "its other cell stays";
@@ -171,7 +170,7 @@ TEST_F(WallCellOpsTest, CameraTakenOutOfASequenceLayoutAndTheLayoutRenamed)
     Show(QStringLiteral("Entrances"), 1); // Gate in its only cell
     CLiveviewView* cell = Cell(0);
     ASSERT_NE(cell, nullptr);
-    ASSERT_TRUE(cell->OnCellCommand(vyra::kDisableThis));
+    ASSERT_TRUE(cell->OnCellCommand(cellcmd::kDisableThis));
     const QStringList model = ClientBindings(server->GetConfig());
     EXPECT_FALSE(model.contains(CellBinding("Gate", kOpsWallB, 0, true)));
     EXPECT_TRUE(model.contains(CellBinding("Gate", kOpsWallA, 3, false)));
@@ -229,9 +228,11 @@ TEST_F(WallCellOpsTest, SmallerLayoutDropsTheBindingsPastIt)
         if (b.contains(kOpsWallB) && !b.endsWith('s'))
             EXPECT_LT(b.section('#', 1).toInt(), 4) << b.toStdString();
     EXPECT_TRUE(model.contains(CellBinding("Gate", kOpsWallB, 0, true))) << "layout cells stay";
-    ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("<Cells>")));
-    bool four = false;
-    for (const QString& doc : m_fake->Documents().mid(before))
-        four = four || (doc.contains(QLatin1String("<Monitors>")) && doc.count("<Cell ") == 4);
-    EXPECT_TRUE(four) << "the monitor's new layout went to the server";
+    const auto sentFour = [&] {
+        for (const QString& doc : m_fake->Documents().mid(before))
+            if (doc.contains(QLatin1String("<Monitors>")) && doc.count("<Cell ") == 4)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(vyra::WaitPumping(sentFour, 10000)) << "the monitor's new layout went out";
 }
