@@ -1,6 +1,7 @@
 #include "cameractl/PTZSettingSheet.h"
 
 #include "cameractl/PTZCameraTree.h"
+#include "cameractl/TabCtrlEx.h"
 #include "platform/core/Text.h"
 
 #include <QComboBox>
@@ -19,7 +20,7 @@ CPTZSettingSheet::CPTZSettingSheet(CDeviceManager* devices, QWidget* parent)
     setObjectName(QStringLiteral("355"));
     setWindowTitle(QStringLiteral("PTZ Sequence"));
     auto* grid = new QGridLayout(this);
-    m_tabs = new QTabWidget(this);
+    m_tabs = new CTabCtrlEx(this);
     m_tabs->setObjectName(QStringLiteral("1051"));
     auto* list = new QTableWidget(3, 2, this);
     list->setObjectName(QStringLiteral("1000"));

@@ -8,7 +8,7 @@
 class CDeviceManager;
 class QComboBox;
 class QSlider;
-class QTabWidget;
+class CTabCtrlEx;
 class QTreeWidget;
 
 class CPTZSettingSheet : public QWidget {
@@ -17,11 +17,11 @@ public:
     explicit CPTZSettingSheet(CDeviceManager* devices, QWidget* parent = nullptr);
     // Selects the preset entry matching one of the stored names and sets the period.
     void ShowSequence(const QString& preset, const QString& period);
-    QTabWidget* Tabs() const { return m_tabs; }
+    CTabCtrlEx* Tabs() const { return m_tabs; }
     QSlider* Period() const { return m_period; }
 
 private:
-    QTabWidget* m_tabs;
+    CTabCtrlEx* m_tabs;
     QComboBox* m_presets;
     QSlider* m_period;
     QTreeWidget* m_tree;

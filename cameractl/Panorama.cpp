@@ -1,5 +1,9 @@
 #include "cameractl/Panorama.h"
 
+#include <QApplication>
+#include <QVariantList>
+#include <QWidget>
+
 void EnsureDefaultDisplayTypes(PanoramaDisplayTypes& list)
 {
     if (!list.empty())
@@ -15,10 +19,25 @@ void CTimerWnd::StartRepeat(const std::string& command)
     SetTimer(1, kRepeatMs);
 }
 
+void CTimerWnd::WatchAlignment(const QString& windowTitle)
+{
+    m_alignmentTitle = windowTitle;
+    SetTimer(2, kAlignmentPollMs);
+}
+
 void CTimerWnd::OnTimer(int id)
 {
     if (id == 1 && m_owner)
         m_owner->PtzCommand(m_command);
+    if (id != 2)
+        return;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == m_alignmentTitle)
+            return; // still open
+    KillTimer(2);
+    if (m_owner && m_target)
+        vyra::PostCommand(m_target, kAlignmentClosed,
+            QVariantList { QVariant::fromValue(quintptr(m_owner)), m_slot });
 }
 
 CPanorama::CPanorama()

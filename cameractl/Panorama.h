@@ -8,6 +8,7 @@
 // snapshot writer's thread makes an engine of its own. Nothing here is locked.
 
 #include "liveview/ViewerInfo.h"
+#include "platform/ui/Command.h"
 #include "platform/ui/WindowTimers.h"
 
 #include <QObject>
@@ -63,19 +64,33 @@ struct PANORAMA_SETUP {
     } vivotek;
 };
 
-// The engine's timer window: repeats a PTZ word every 20 ms (timer 1) on its owner.
+// The engine's timer window: repeats a PTZ word every 20 ms (timer 1) on its owner; while a
+// kit's alignment window is open it looks for it every 500 ms (timer 2) and, once it has
+// closed, posts kAlignmentClosed with (owner engine's identity, slot) to its target window.
 class CTimerWnd : public QObject, public vyra::WindowTimers {
 public:
     static constexpr int kRepeatMs = 20;
+    static constexpr int kAlignmentPollMs = 500;
+    static constexpr int kAlignmentClosed = 0x0400 + 1372; // WM_USER + 1372
     void SetOwner(CPanorama* owner) { m_owner = owner; }
+    void SetTarget(vyra::CommandTarget* target, int slot)
+    {
+        m_target = target;
+        m_slot = slot;
+    }
     void StartRepeat(const std::string& command);
     void StopRepeat() { KillTimer(1); }
+    // Starts timer 2; windowTitle is the title of the kit's alignment window.
+    void WatchAlignment(const QString& windowTitle);
     const std::string& Command() const { return m_command; }
     void OnTimer(int id) override;
 
 private:
     CPanorama* m_owner = nullptr;
     std::string m_command;
+    vyra::CommandTarget* m_target = nullptr;
+    int m_slot = 0;
+    QString m_alignmentTitle;
 };
 
 class CPanorama {

@@ -11,7 +11,7 @@ CPanoramaManager::~CPanoramaManager()
     RemoveAll();
 }
 
-bool CPanoramaManager::Create(CPanorama** out, int kitType, void* window)
+bool CPanoramaManager::Create(CPanorama** out, int kitType, vyra::CommandTarget* window)
 {
     std::unique_ptr<CPanorama> engine;
     if (m_factory)

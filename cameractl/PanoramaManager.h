@@ -3,6 +3,8 @@
 // each with a number that messages name it by: a posted number can never reach an engine that
 // is gone. The manager owns its engines. One thread (the owner's).
 
+#include "platform/ui/Command.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,7 +20,7 @@ public:
 
     // Kit 1, 2 or 3 makes an engine, writes it to *out and keeps it; any other kit makes and
     // keeps nothing and leaves *out as it is. Always true.
-    bool Create(CPanorama** out, int kitType, void* window = nullptr);
+    bool Create(CPanorama** out, int kitType, vyra::CommandTarget* window = nullptr);
     // Deletes *p when the manager holds it (a pointer it does not hold is left alone) and sets
     // *p to null.
     void Remove(CPanorama** p);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Trace.h"
 #include "sdk/dewarp/Pano360API.h"
+#include "sdk/dewarp/PanoAlignmentWindow.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,9 +27,10 @@ int ShowCodeFor(int lensCode, int viewType, int current)
 
 } // namespace
 
-CPanorama_IMAY::CPanorama_IMAY(void* window)
+CPanorama_IMAY::CPanorama_IMAY(vyra::CommandTarget* window)
     : m_window(window)
 {
+    PanoAlignmentWindow::Register();
     m_nSDKType = 2;
     m_nLensType = 0;
     m_nKitCamera = 2;
@@ -122,6 +124,7 @@ bool CPanorama_IMAY::Init(const PANORAMA_SETUP& setup)
     r.model = setup.model;
     r.displayTypes = setup.displayTypes;
     r.kit = setup.imay;
+    m_timer->SetTarget(m_window, r.kit.slot);
     EnsureDefaultDisplayTypes(r.displayTypes);
     m_nLensType = 0;
     // Reported once per engine: a message box here would re-enter the image pump.
@@ -499,4 +502,34 @@ void CPanorama_IMAY::PtzStep(const std::string& command)
         pan = 89;
     zoom = std::clamp(zoom, kZoomMin, kZoomMax);
     Store(pane, pan, tilt, zoom);
+}
+
+void CPanorama_IMAY::StartAlignment()
+{
+    if (m_bReady && m_display && m_display->Alignment() != 0)
+        m_timer->WatchAlignment(QString::fromLatin1(PanoAlignmentWindow::kTitle));
+}
+
+bool CPanorama_IMAY::GetAlignment(double* centreX, double* fieldOfView, int* flip) const
+{
+    if (!m_bReady || !m_display)
+        return false;
+    if (m_nKitCamera == 8) {
+        Pano180Alignment a;
+        m_display->Get180Alignment(&a);
+        if (centreX)
+            *centreX = a.centreX;
+        if (fieldOfView)
+            *fieldOfView = a.fieldOfView;
+        if (flip)
+            *flip = a.flipH;
+    } else {
+        Pano360Alignment a;
+        m_display->Get360Alignment(&a);
+        if (centreX)
+            *centreX = a.centreX;
+        if (flip)
+            *flip = a.flipH;
+    }
+    return true;
 }

@@ -21,7 +21,8 @@ public:
     static constexpr float kZoomMax = 120;
     static constexpr const char* kDefaultMac = "00:11:22:33:44:55";
 
-    explicit CPanorama_IMAY(void* window = nullptr);
+    // window: the owner window told when the kit's alignment window has closed.
+    explicit CPanorama_IMAY(vyra::CommandTarget* window = nullptr);
     ~CPanorama_IMAY() override;
 
     bool Init(const PANORAMA_SETUP& setup) override;
@@ -40,6 +41,14 @@ public:
     void SetInput(int width, int height, const void* data) override;
     void GetEngineCameraData(const void** data) override;
     void SetViewPositions(const PanoramaDisplayTypes& list) override;
+    // Opens the kit's alignment window for the camera; the timer window watches it and tells
+    // the owner window when it has closed. Only when ready.
+    void StartAlignment() override;
+    // The lens alignment as the kit holds it: the centre's x, for a 180-degree lens also its
+    // field of view, and the first flip value. False when not ready.
+    bool GetAlignment(double* centreX, double* fieldOfView, int* flip) const;
+    // Appends this kit's lens entry, "FishEye&", to a lens list text.
+    static void AppendLensName(QString& list) { list += LensName() + QLatin1Char('&'); }
     void GetViewPositions(PanoramaDisplayTypes* out) override;
 
     // The lens entry this kit offers.
@@ -75,7 +84,7 @@ private:
     static float Fold(float pan);
     void ReleaseDisplay();
 
-    void* m_window = nullptr;
+    vyra::CommandTarget* m_window = nullptr;
     std::unique_ptr<PanoramicDisplay> m_display;
     std::unique_ptr<Record> m_record;
     bool m_bFlip = false;

@@ -7,7 +7,7 @@ target_link_libraries(vyra_client PUBLIC vyra_platform_ui vyra_platform_core vyr
     PkgConfig::PUGIXML PkgConfig::SQLITE3 PkgConfig::CURL PkgConfig::EVDEV vyra_mbedcrypto)
 vyra_pch(vyra_client)
 if(TARGET vyra_dewarp)
-    target_link_libraries(vyra_client PUBLIC vyra_dewarp)
+    target_link_libraries(vyra_client PUBLIC vyra_dewarp vyra_dewarp_ui)
 endif()
 if(TARGET vyra_controls)
     target_link_libraries(vyra_client PUBLIC vyra_controls)

@@ -2,6 +2,8 @@
 // events, cell bindings and copies.
 #include "devices/SiteInfo.h"
 
+#include "cameractl/PTZControl.h"
+
 #include "devices/DeviceClock.h"
 #include "devices/EngineCalls.h"
 #include "devices/FrameState.h"
@@ -90,6 +92,18 @@ bool CSiteInfo::IsType(int kind) const
     default:
         return false;
     }
+}
+
+bool CSiteInfo::GetControlObject(int kind, CPTZControl*& out)
+{
+    if ((kind != 2 && kind != 3) || !HasPTZCapability(kind))
+        return false;
+    if (!m_ptzControl)
+        m_ptzControl = std::make_unique<CPTZControl>();
+    m_ptzControl->SetTarget(GetConnectionID(), GetChannelIndex());
+    m_ptzControl->LoadPresetNames();
+    out = m_ptzControl.get();
+    return true;
 }
 
 bool CSiteInfo::Play()

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 
+#include <memory>
 #include <vector>
 
 #include "xml/EnXMLDOMElement.h"
@@ -18,6 +19,8 @@
 // Threads: the status bytes and ints are atomics (engine callback threads write them, the
 // user-interface thread reads them); texts go through the CDevice text lock. Connect, play and
 // stop run on whichever thread the caller is on and block it for as long as the engine takes.
+class CPTZControl;
+
 class CSiteInfo : public CDevice, public CCameraCallback {
 public:
     enum Mode { ModeNone = 0, ModeDirect = 1, ModeNVR = 2 };
@@ -149,6 +152,13 @@ public:
     void SetNVRChannelNumber(int number) { m_nNVRChannelNumber = number; }
     bool IsPTZ() const { return m_bPTZ.load(); }
     int GetPTZCap() const { return m_nPTZCap.load(); }
+    // Kind 0 a camera without parent NVR, 1 one with, 2 pan and tilt (capability bit 8), 3 zoom
+    // (bit 4); the bits are those the engine reported when the camera connected.
+    virtual bool HasPTZCapability(int kind) const { return IsType(kind); }
+    // For kinds 2 and 3, when the camera has that capability: the camera's PTZ control object,
+    // aimed at its connection and channel, with the preset names read anew. False (out
+    // unchanged) otherwise. UI thread.
+    bool GetControlObject(int kind, CPTZControl*& out);
     void SetIOEnable(int v) { m_nIOEnable = v; }
     int GetIOEnable() const { return m_nIOEnable.load(); }
     void SetHttpPort(int v) { m_nHttpPort = v; }
@@ -234,6 +244,7 @@ private:
     QString m_strProductName;
     QString m_strDomainName;
     std::atomic<int> m_nPTZCap { 0 };
+    std::unique_ptr<CPTZControl> m_ptzControl; // made by GetControlObject
     std::atomic<int> m_nWidth2 { 0 };
     std::atomic<int> m_nHeight2 { 0 };
     QString m_strStreamName2;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace vyra {
 
@@ -18,9 +19,10 @@ public:
     virtual bool HasScript() const = 0;
     // The page declared a function of that name.
     virtual bool DeclaresFunction(const QString& name) const = 0;
-    // Runs the function with the texts as its arguments, in order. False when the page cannot
-    // take the call.
-    virtual bool CallFunction(const QString& name, const QStringList& args) = 0;
+    // Runs the function with the texts as its arguments, in order, and hands back what it
+    // returned (null when nothing). False when the page cannot take the call, does not answer
+    // it, or the function raised an error.
+    virtual bool CallFunction(const QString& name, const QStringList& args, QVariant* result) = 0;
 };
 
 } // namespace vyra

@@ -38,10 +38,11 @@ bool CWebPage::InvokeScript(const QString& function, const QStringList& args, QV
     }
     if (!script->DeclaresFunction(function))
         return false;
-    if (!script->CallFunction(function, args))
+    QVariant value;
+    if (!script->CallFunction(function, args, &value))
         return false;
     if (result)
-        *result = QVariant();
+        *result = std::move(value);
     return true;
 }
 

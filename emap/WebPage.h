@@ -25,9 +25,10 @@ public:
     // The held page when it can take calls; error "NULL pointer" when none is held.
     bool GetScript(std::shared_ptr<IMapPageDocument>& script);
     // Calls the page function with the texts as its arguments (the first text is the first
-    // argument). False when no page can take calls (error "Cannot GetScript"), when the page
-    // declares no such function or the call fails (error unchanged). The page answers calls
-    // only through its record, so `result`, when given, is cleared.
+    // argument) and, when result is given, hands back what the function returned. False when
+    // no page can take calls (error "Cannot GetScript"), when the page declares no such
+    // function, or the call fails or raises an error in the page (error unchanged); result is
+    // then left as it was.
     bool InvokeScript(const QString& function, const QStringList& args, QVariant* result = nullptr);
     bool CallJScript(const QString& function) { return InvokeScript(function, {}); }
     bool CallJScript(const QString& function, const QString& a1)

@@ -59,6 +59,14 @@ std::vector<char> CServerPushClient::GetResponseBody()
     return m_responseBody;
 }
 
+void CServerPushClient::GetResponse(std::vector<char>& body, size_t& size)
+{
+    std::lock_guard lock(m_mutex);
+    m_bodyTaken = true;
+    body = m_responseBody;
+    size = body.size();
+}
+
 void CServerPushClient::ClearResponse()
 {
     m_headerTaken = m_bodyTaken = false;

@@ -44,7 +44,11 @@ public:
     bool WaitResponse(uint32_t ms);
     std::string GetResponseHeader();
     // The response body: the part's bytes and a terminating zero (empty after a loss).
+    // Marks the header and the body as taken.
     std::vector<char> GetResponseBody();
+    // The same body and its size with the terminating zero (0 after a loss). Marks only the
+    // body as taken.
+    void GetResponse(std::vector<char>& body, size_t& size);
 
 protected:
     void OnConnect() override { }

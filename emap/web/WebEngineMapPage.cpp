@@ -8,12 +8,9 @@ CWebEngineMapPage::CWebEngineMapPage(CMapPageBridge* bridge, QStringList functio
 {
 }
 
-bool CWebEngineMapPage::CallFunction(const QString& name, const QStringList& args)
+bool CWebEngineMapPage::CallFunction(const QString& name, const QStringList& args, QVariant* result)
 {
-    if (!m_bridge)
-        return false;
-    emit m_bridge->call(name, args);
-    return true;
+    return m_bridge && m_bridge->Call(name, args, result);
 }
 
 } // namespace vyra

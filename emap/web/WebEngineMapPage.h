@@ -7,8 +7,9 @@
 
 namespace vyra {
 
-// A loaded map page behind the web channel: the functions it declared when ready; calls go to
-// it as the bridge's call signal. Once the view is gone the page takes no calls.
+// A loaded map page behind the web channel: the functions it declared when ready; each call
+// goes to it through the bridge and waits for the page's answer. Once the view is gone the
+// page takes no calls.
 class CWebEngineMapPage : public IMapPageDocument {
 public:
     CWebEngineMapPage(CMapPageBridge* bridge, QStringList functions);
@@ -16,7 +17,7 @@ public:
     bool IsHtmlDocument() const override { return true; }
     bool HasScript() const override { return !m_bridge.isNull(); }
     bool DeclaresFunction(const QString& name) const override { return m_functions.contains(name); }
-    bool CallFunction(const QString& name, const QStringList& args) override;
+    bool CallFunction(const QString& name, const QStringList& args, QVariant* result) override;
 
 private:
     QPointer<CMapPageBridge> m_bridge;

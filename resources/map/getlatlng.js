@@ -1,5 +1,6 @@
 // The geographic map page. The program calls the five functions below through the web channel
-// as data (a name and a list of texts); the page answers with post(kind, lon, lat, key, zoom).
+// as data (a call number, a name and a list of texts) and gets each call's result back through
+// done(number, ok, value); the page's own answers go out with post(kind, lon, lat, key, zoom).
 // Names of cameras reach the page only as text nodes, never as markup.
 'use strict';
 
@@ -83,9 +84,12 @@ var vyraMap = null;
         map.setView([num(lat), num(lon)], map.getZoom(), { animate: false });
     }
 
+    // Posts the view as a record and also returns it: [longitude, latitude, zoom].
     function QueryMapInfo() {
         var c = map.getCenter();
-        post(3, fixed(c.lng), fixed(c.lat), '', String(map.getZoom()));
+        var view = [fixed(c.lng), fixed(c.lat), String(map.getZoom())];
+        post(3, view[0], view[1], '', view[2]);
+        return view;
     }
 
     map.on('click', function (e) {
@@ -119,9 +123,19 @@ var vyraMap = null;
     if (typeof qt !== 'undefined' && typeof QWebChannel !== 'undefined') {
         new QWebChannel(qt.webChannelTransport, function (channel) {
             host = channel.objects.host;
-            host.call.connect(function (name, args) {
-                if (Object.prototype.hasOwnProperty.call(functions, name))
-                    functions[name].apply(null, Array.isArray(args) ? args : []);
+            // Every call is answered: ok and the function's value, or not ok when it threw.
+            host.call.connect(function (id, name, args) {
+                var ok = false;
+                var value = null;
+                try {
+                    if (Object.prototype.hasOwnProperty.call(functions, name)) {
+                        value = functions[name].apply(null, Array.isArray(args) ? args : []);
+                        ok = true;
+                    }
+                } catch (e) {
+                    value = String(e);
+                }
+                host.done(id, ok, value === undefined ? null : value);
             });
             host.ready(Object.keys(functions));
         });

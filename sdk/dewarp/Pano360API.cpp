@@ -145,6 +145,28 @@ void PanoramicDisplay::Set180Alignment(const Pano180Alignment* a)
         m_camera.a180 = *a;
 }
 
+namespace {
+PanoramicDisplay::AlignmentOpen g_openAlignment = nullptr;
+PanoramicDisplay::AlignmentClose g_closeAlignment = nullptr;
+} // namespace
+
+void PanoramicDisplay::SetAlignmentWindow(AlignmentOpen open, AlignmentClose close)
+{
+    g_openAlignment = open;
+    g_closeAlignment = close;
+}
+
+PanoramicDisplay::~PanoramicDisplay()
+{
+    if (g_closeAlignment)
+        g_closeAlignment(this);
+}
+
+int PanoramicDisplay::Alignment()
+{
+    return g_openAlignment && g_openAlignment(this) ? 1 : 0;
+}
+
 void PanoramicDisplay::SaveCamera()
 {
     if (m_camera.mac[0] && SizeOk(m_camera.width, m_camera.height))

@@ -81,6 +81,16 @@ public:
         const char* mac, int inWidth, int inHeight, int outWidth, int outHeight, int slot);
     // camera: a configuration the caller keeps (copied).
     PanoramicDisplay(void* camera, int outWidth, int outHeight, int slot);
+    // Closes the display's alignment window when one is open.
+    ~PanoramicDisplay();
+    PanoramicDisplay(const PanoramicDisplay&) = delete;
+    PanoramicDisplay& operator=(const PanoramicDisplay&) = delete;
+
+    // How the kit's alignment window is opened for a display (true when it is shown) and
+    // closed before the display goes; set by the window's library (PanoAlignmentWindow).
+    using AlignmentOpen = bool (*)(PanoramicDisplay* display);
+    using AlignmentClose = void (*)(PanoramicDisplay* display);
+    static void SetAlignmentWindow(AlignmentOpen open, AlignmentClose close);
 
     void SetDisplayCallback(PanoDisplayCallback callback) { m_callback = callback; }
     // Dewarps one frame (24-bit BGR, bottom-up, the configuration's size) and calls the
@@ -99,8 +109,9 @@ public:
     void Get180Alignment(Pano180Alignment* a) const;
     void Set180Alignment(const Pano180Alignment* a);
     void SaveCamera();
-    // Our kit has no alignment window: always 0.
-    int Alignment() { return 0; }
+    // Opens the alignment window "Panoramic image alignment" for this display's camera:
+    // non-zero when it was opened (0 when no window was set up).
+    int Alignment();
     // Switches to another configuration of the camera (a new input size); non-zero on success.
     int ChangeCamera(const PanoCameraConfig* block);
 

@@ -45,6 +45,45 @@ TEST_F(PTZControlTest, PresetNamesAreBoundedAndAnIndexPastTheEndChangesNothing)
     EXPECT_FALSE(nowhere.Home());
 }
 
+TEST_F(PTZControlTest, ControlObjectOnlyForTheCapabilitiesTheCameraHas)
+{
+    struct Row {
+        int dome; // capability bits 8, 4, 12
+        int kind;
+        bool given;
+    };
+    const Row rows[] = {
+        { 0, 2, true },
+        { 0, 3, false },
+        { 1, 2, false },
+        { 1, 3, true },
+        { 2, 2, true },
+        { 2, 3, true },
+        { 2, 0, false },
+        { 2, 1, false },
+        { 2, 4, false },
+    };
+    for (const Row& row : rows) {
+        auto camera = ptztest::Dome(row.dome);
+        CPTZControl* control = nullptr;
+        EXPECT_EQ(camera->GetControlObject(row.kind, control), row.given)
+            << row.dome << " kind " << row.kind;
+        EXPECT_EQ(control != nullptr, row.given);
+        if (!control)
+            continue;
+        EXPECT_EQ(control->GetConnectionID(), camera->GetConnectionID());
+        EXPECT_EQ(control->GetChannel(), camera->GetChannelIndex());
+        EXPECT_EQ(control->GetPresetCount(), row.dome == 2 ? 2 : 0) << "names read anew";
+        CPTZControl* again = nullptr;
+        ASSERT_TRUE(camera->GetControlObject(row.kind, again));
+        EXPECT_EQ(again, control) << "the camera's one object";
+        EXPECT_EQ(again->GetPresetCount(), control->GetPresetCount());
+    }
+    // Kind 0 and 1 are about the parent NVR, not PTZ: a direct camera is kind 0.
+    EXPECT_TRUE(ptztest::Dome(0)->HasPTZCapability(0));
+    EXPECT_FALSE(ptztest::Dome(0)->HasPTZCapability(1));
+}
+
 TEST(PresetNameText, CutsAtCharacterBoundaries)
 {
     // A name cut by the engine's buffer in the middle of a character loses that character.

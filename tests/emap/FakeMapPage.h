@@ -14,13 +14,19 @@ public:
     QStringList functions { QStringLiteral("SetMapPosition"), QStringLiteral("placeMarker1"),
         QStringLiteral("NewCameraInfo"), QStringLiteral("MoveTo"), QStringLiteral("QueryMapInfo") };
     QStringList calls;
+    QVariant answer; // what every call returns
+    bool throws = false; // every call raises an error in the page
 
     bool IsHtmlDocument() const override { return html; }
     bool HasScript() const override { return alive; }
     bool DeclaresFunction(const QString& name) const override { return functions.contains(name); }
-    bool CallFunction(const QString& name, const QStringList& args) override
+    bool CallFunction(const QString& name, const QStringList& args, QVariant* result) override
     {
         calls << name + QLatin1Char('(') + args.join(QLatin1Char('|')) + QLatin1Char(')');
+        if (throws)
+            return false;
+        if (result)
+            *result = answer;
         return true;
     }
 };

@@ -41,6 +41,22 @@ TEST(WebPageTest, CallsGoToTheHeldPageInOrder)
     EXPECT_FALSE(host.HasDocument());
 }
 
+TEST(WebPageTest, ResultOfTheCallAndAnErrorInThePage)
+{
+    CWebPage host;
+    auto page = std::make_shared<test::FakeMapPage>();
+    host.SetDocument(page);
+    page->answer = QStringList { QStringLiteral("121.0"), QStringLiteral("24.8") };
+    QVariant result;
+    EXPECT_TRUE(host.InvokeScript(QStringLiteral("QueryMapInfo"), {}, &result));
+    EXPECT_EQ(result, page->answer);
+    page->throws = true;
+    result = QStringLiteral("kept");
+    EXPECT_FALSE(host.InvokeScript(QStringLiteral("MoveTo"), { QStringLiteral("1") }, &result));
+    EXPECT_EQ(result, QVariant(QStringLiteral("kept")));
+    EXPECT_TRUE(host.GetLastError().isEmpty());
+}
+
 TEST(WebPageTest, WithoutAPageEveryCallFails)
 {
     CWebPage host;

@@ -77,11 +77,11 @@ protected:
             bool ok = false;
         };
         auto load = std::make_shared<Load>();
-        const QMetaObject::Connection c = QObject::connect(
-            m_view->Page(), &QWebEnginePage::loadFinished, [load](bool b) {
-                load->finished = true;
-                load->ok = b;
-            });
+        const QMetaObject::Connection c
+            = QObject::connect(m_view->Page(), &QWebEnginePage::loadFinished, [load](bool b) {
+                  load->finished = true;
+                  load->ok = b;
+              });
         m_view->OnInitialUpdate();
         WaitPumping([&] { return load->finished; }, 30000);
         QObject::disconnect(c);
@@ -157,6 +157,34 @@ TEST_F(GoogleMapViewTest, LoadsOfflineAndDeclaresItsFunctions)
     // No tile folder: no tile loaded, the plain background shows.
     EXPECT_EQ(
         Js(QStringLiteral("document.querySelectorAll('.leaflet-tile-loaded').length")).toInt(), 0);
+}
+
+TEST_F(GoogleMapViewTest, CallsReturnTheFunctionsValueAndFailWhenItThrows)
+{
+    Open();
+    Call(QStringLiteral("SetMapPosition"),
+        { QStringLiteral("12"), QStringLiteral("121.500000"), QStringLiteral("24.250000") });
+    QVariant view;
+    ASSERT_TRUE(m_host.page.InvokeScript(QStringLiteral("QueryMapInfo"), {}, &view));
+    EXPECT_EQ(view.toStringList(),
+        (QStringList {
+            QStringLiteral("121.500000"), QStringLiteral("24.250000"), QStringLiteral("12") }));
+    QVariant nothing = QStringLiteral("kept");
+    EXPECT_TRUE(m_host.page.InvokeScript(
+        QStringLiteral("MoveTo"), { QStringLiteral("121.4"), QStringLiteral("24.2") }, &nothing));
+    EXPECT_TRUE(nothing.isNull()) << "a function without a value";
+
+    // The map breaks: the function that uses it raises an error, and the call says so.
+    Js(QStringLiteral("vyraMap.setView = function () { throw new Error('broken'); }; 1"));
+    QVariant result = QStringLiteral("kept");
+    EXPECT_FALSE(m_host.page.InvokeScript(
+        QStringLiteral("MoveTo"), { QStringLiteral("1"), QStringLiteral("2") }, &result));
+    EXPECT_EQ(result, QVariant(QStringLiteral("kept")));
+    ASSERT_TRUE(m_host.last);
+    EXPECT_FALSE(m_host.last->CallFunction(QStringLiteral("SetMapPosition"),
+        { QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2") }, nullptr));
+    EXPECT_TRUE(m_host.page.InvokeScript(QStringLiteral("QueryMapInfo"), {}))
+        << "the other functions still answer";
 }
 
 TEST_F(GoogleMapViewTest, NavigationAwayAndFileFetchesFail)

@@ -192,6 +192,11 @@ TEST(CServerPushClient, CommandResponseStreamAndLoss)
     client.SetOwner(&owner);
     ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), "GET /first\r\n\r\n"));
     ASSERT_TRUE(client.WaitResponse(10000));
+    std::vector<char> body;
+    size_t size = 0;
+    client.GetResponse(body, size);
+    EXPECT_EQ(size, 3u) << "the body and its terminating zero";
+    EXPECT_EQ(body, (std::vector<char> { 'o', 'k', '\0' }));
     EXPECT_EQ(std::string(client.GetResponseBody().data()), "ok");
 
     EXPECT_GT(client.SendCommand("GET /second\r\n\r\n"), 0);
@@ -205,6 +210,9 @@ TEST(CServerPushClient, CommandResponseStreamAndLoss)
     server.CloseConnection();
     ASSERT_TRUE(client.WaitResponse(10000));
     EXPECT_TRUE(client.GetResponseBody().empty());
+    client.GetResponse(body, size);
+    EXPECT_EQ(size, 0u);
+    EXPECT_TRUE(body.empty());
     ASSERT_TRUE(server.WaitFor([&] { return owner.Texts().size() == 2; }));
     EXPECT_EQ(owner.Texts().back(), "<null>");
 

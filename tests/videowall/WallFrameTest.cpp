@@ -1,154 +1,17 @@
 // The Video Wall tab of the real main window against the fake wall server: link events, the
 // direct-connection handshake, the commands of the tab and a whole session on the demo wall.
-#include "videowall/AddMatrixDlg.h"
-#include "videowall/MatrixConfig.h"
-#include "videowall/MatrixDeviceDlg.h"
-#include "videowall/MatrixDeviceList.h"
-#include "videowall/MatrixPanel.h"
+#include "tests/videowall/WallFrameFixture.h"
 
-#include "devices/DeviceManager.h"
-#include "devices/NVSInfo.h"
-#include "devices/SiteInfo.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/ViewerManager.h"
-#include "mainframe/CommandIds.h"
-#include "mainframe/FrameSelection.h"
-#include "platform/core/NetState.h"
-#include "platform/core/Waits.h"
 #include "platform/ui/DragFormats.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/RibbonBar.h"
-#include "tests/common/ClientFrameFixture.h"
-#include "tests/common/FakeWallServer.h"
-#include "tools/vyra-demo-seed/DemoSeed.h"
 
-#include <QApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
-
-#include <pugixml.hpp>
-
-#include <sstream>
-
-using vyra::test::FakeWallServer;
-namespace cmd = vyra::cmd;
-
-namespace {
-
-// The demo wall's configuration with the settings (MAC, model, login) of the client's demo
-// devices of the same names, as a wall set up from this client would hold them.
-QByteArray LinkedDemoConfig(QByteArray xml, CDeviceManager& devices)
-{
-    pugi::xml_document doc;
-    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
-        return xml;
-    const auto set = [](pugi::xml_node n, const char* name, const QString& value) {
-        n.attribute(name).set_value(value.toUtf8().constData());
-    };
-    for (pugi::xml_node nvs : doc.document_element().child("Devices").children("NVS")) {
-        for (const auto& device : *devices.Devices()) {
-            if (device->GetName() != QString::fromUtf8(nvs.attribute("dis").value()))
-                continue;
-            set(nvs, "mac", device->GetMAC());
-            set(nvs, "Account", device->GetUsername());
-            set(nvs, "Password", device->GetPassword());
-            for (pugi::xml_node site : nvs.children("SITE")) {
-                for (CSiteInfo* channel : WallCameras(device.get())) {
-                    if (channel->GetName() != QString::fromUtf8(site.attribute("dis").value()))
-                        continue;
-                    set(site, "mac", channel->GetMAC());
-                    set(site, "ip", channel->GetIP());
-                    set(site, "model", channel->GetModelName());
-                    set(site, "Account", channel->GetUsername());
-                    set(site, "Password", channel->GetPassword());
-                }
-            }
-        }
-    }
-    std::ostringstream out;
-    doc.save(out, "\t");
-    return QByteArray::fromStdString(out.str());
-}
-
-QByteArray FrameDemoConfig()
-{
-    QFile file(vyra::test::DataDir() + QStringLiteral("/videowall/demo-wall.xml"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-class WallFrameTest : public vyra::test::ClientFrameFixture {
-protected:
-    WallFrameTest()
-        : ClientFrameFixture(QStringLiteral("wallframe"))
-    {
-    }
-    void SetUp() override
-    {
-        ClientFrameFixture::SetUp();
-        vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
-        vyra::MessageBox::ClearShownTexts();
-    }
-    void TearDown() override
-    {
-        vyra::SetInternetConnectedProbe({});
-        ClientFrameFixture::TearDown();
-        vyra::MessageBox::SetAutoAnswer(0);
-        vyra::MessageBox::ClearShownTexts();
-    }
-    vyra::RibbonBar& Ribbon() { return *m_frame->GetRibbonBar(); }
-    CMatrixDeviceList& Servers() { return m_doc->GetMatrixList(); }
-    CMatrixPanel& Tree() { return *m_frame->WallPane()->Tree(); }
-    // The frame on the Video Wall tab with one server entry for the fake server.
-    CMatrixInfo* StartOnWallTab(const FakeWallServer& fake, bool seed = false)
-    {
-        if (seed) {
-            vyra::DemoSeedResult seeded;
-            QString error;
-            EXPECT_TRUE(vyra::SeedDemoData(seeded, &error)) << error.toStdString();
-        }
-        StartFrameAndDocument();
-        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-        m_frame->resize(1600, 1000);
-        m_frame->show();
-        QApplication::processEvents();
-        Ribbon().SelectTab(vyra::kRibbonTabVideoWall);
-        QApplication::processEvents();
-        EXPECT_NE(m_frame->WallPane(), nullptr);
-        QString id;
-        auto* server = static_cast<CMatrixInfo*>(Servers().Add(CMatrixDevice::kKindServer, id));
-        server->SetName(QStringLiteral("Wall server"));
-        server->SetIP(QStringLiteral("127.0.0.1"));
-        server->SetPort(QString::number(fake.Port()));
-        server->SetUsername(QStringLiteral("admin"));
-        server->SetPassword(QStringLiteral("admin"));
-        m_frame->WallPane()->RebuildTree();
-        return server;
-    }
-    QTreeWidgetItem* Find(const QString& text)
-    {
-        const auto found = Tree().findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.front();
-    }
-    // Connects the selected server through 146 and waits for its configuration.
-    void ConnectSelected(CMatrixInfo* server)
-    {
-        Tree().setCurrentItem(Find(server->GetName()));
-        m_frame->OnCommand(cmd::kWallConnect, {});
-        ASSERT_TRUE(server->IsConnected());
-        ASSERT_TRUE(vyra::WaitPumping([&] { return Find(QStringLiteral("Wall A")); }, 10000));
-    }
-    void Event(CMatrixInfo* server, unsigned event, const QString& payload)
-    {
-        m_frame->OnCommand(cmd::kWallLinkEvent, QVariantList { server->GetID(), event, payload });
-    }
-    static int Count(const QString& text, const QString& what) { return int(text.count(what)); }
-};
-
-} // namespace
 
 TEST_F(WallFrameTest, LinkEventsAreSortedAsTheServerMeantThem)
 {

@@ -1,0 +1,238 @@
+// The cell operations of the Video Wall tab against the fake wall server, which applies what it
+// receives: each operation's document, and the wall the server holds after applying it
+// compared with the client's own model of that wall right after the operation.
+#include "tests/videowall/WallFrameFixture.h"
+
+#include "devices/MonitorCellInfo.h"
+#include "liveview/CellMenu.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/SeqGroupInfo.h"
+#include "liveview/SeqLayoutInfo.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
+#include "platform/ui/DragFormats.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kOpsWallA = QStringLiteral("{A0000000-0000-4000-8000-00000000000A}");
+const QString kOpsWallB = QStringLiteral("{B0000000-0000-4000-8000-00000000000B}");
+const QString kOpsYard = QStringLiteral("{C0000000-0000-4000-8000-000000000002}");
+
+QString CellBinding(const QString& camera, const QString& monitor, int cell, bool seq)
+{
+    return QStringLiteral("%1@%2#%3%4").arg(camera, monitor).arg(cell).arg(seq ? "s" : "");
+}
+
+// Every cell binding the server's configuration holds, sorted.
+QStringList ServerBindings(const QByteArray& xml)
+{
+    QStringList out;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        return out;
+    for (pugi::xml_node nvs : doc.document_element().child("Devices").children("NVS"))
+        for (pugi::xml_node site : nvs.children("SITE"))
+            for (pugi::xml_node p : site.children("Position"))
+                out << CellBinding(QString::fromUtf8(site.attribute("dis").value()),
+                    QString::fromUtf8(p.attribute("MonitorGUID").value()),
+                    p.attribute("CellID").as_int(), p.attribute("IsSeq").as_int() == 1);
+    out.sort();
+    return out;
+}
+
+// The same from the client's model of that wall.
+QStringList ClientBindings(const CMatrixConfig& config)
+{
+    QStringList out;
+    for (const auto& device : config.Devices())
+        for (CSiteInfo* camera : WallCameras(device.get()))
+            for (const CMonitorCellInfo& b : camera->GetCellBindings())
+                out << CellBinding(camera->GetName(), b.MonitorGUID, b.CellID, b.IsSeq);
+    out.sort();
+    return out;
+}
+
+// The "Devices" documents the server got with that option, in order.
+QStringList DevicesDocuments(const FakeWallServer& fake, int option)
+{
+    QStringList out;
+    for (const QString& doc : fake.Documents())
+        if (doc.contains(QLatin1String("<Devices>"))
+            && doc.contains(QStringLiteral("option=\"%1\"").arg(option)))
+            out << doc;
+    return out;
+}
+
+} // namespace
+
+class WallCellOpsTest : public WallFrameTest {
+protected:
+    // The frame on the Video Wall tab, connected to a server that holds the demo wall linked
+    // to the client's demo devices and applies what it receives.
+    CMatrixInfo* StartSession()
+    {
+        FakeWallServer first({});
+        CMatrixInfo* server = StartOnWallTab(first, true);
+        FakeWallServer::Options options;
+        options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
+        options.applyAndAnswer = true;
+        m_fake = std::make_unique<FakeWallServer>(options);
+        server->SetPort(QString::number(m_fake->Port()));
+        ConnectSelected(server);
+        return HasFatalFailure() ? nullptr : server;
+    }
+    // Selects a tree item and waits until the grid shows count bound cells.
+    void Show(const QString& item, int count)
+    {
+        ASSERT_TRUE(vyra::WaitPumping([&] { return Find(item); }, 10000)) << item.toStdString();
+        Tree().setCurrentItem(Find(item));
+        ASSERT_TRUE(
+            vyra::WaitPumping([&] { return m_doc->GetViewerManager().GetCount() == count; }, 10000))
+            << item.toStdString();
+    }
+    CLiveviewView* Cell(int index)
+    {
+        for (auto* cell : m_frame->CurrentView()->findChildren<CLiveviewView*>())
+            if (cell->GetCellIndex() == index)
+                return cell;
+        return nullptr;
+    }
+    CSiteInfo* ClientCamera(const QString& name)
+    {
+        for (const auto& device : *m_doc->GetDeviceManager().Devices())
+            for (CSiteInfo* channel : WallCameras(device.get()))
+                if (channel->GetName() == name)
+                    return channel;
+        return nullptr;
+    }
+    // Waits until the server's wall, after what it applied, equals the client's model.
+    void ExpectServerHolds(const QStringList& bindings)
+    {
+        EXPECT_TRUE(
+            vyra::WaitPumping([&] { return ServerBindings(m_fake->Config()) == bindings; }, 10000))
+            << "server: " << ServerBindings(m_fake->Config()).join(' ').toStdString()
+            << "\nclient: " << bindings.join(' ').toStdString();
+    }
+    std::unique_ptr<FakeWallServer> m_fake;
+};
+
+TEST_F(WallCellOpsTest, StreamSwitchAndCameraTakenOutOfAMonitorCell)
+{
+    CMatrixInfo* server = StartSession();
+    ASSERT_TRUE(server);
+    Show(QStringLiteral("Wall A"), 2); // Lobby PTZ in cell 0, Gate in cell 3
+    EXPECT_EQ(ClientBindings(server->GetConfig()), ServerBindings(m_fake->Config()));
+
+    // A camera with a single stream is not switched to the second; to the first it is.
+    CLiveviewView* lobby = Cell(0);
+    ASSERT_NE(lobby, nullptr);
+    CSiteInfo* camera = ClientCamera(QStringLiteral("Lobby PTZ"));
+    ASSERT_NE(camera, nullptr);
+    const int second = camera->HasSecondStream() ? 0 : 1; // the stream it cannot take
+    if (second == 1) {
+        m_frame->SetCurrentViewerID(m_frame->GetViewerIdAtCell(0));
+        m_frame->PushLiveviewToWall(1);
+    }
+    ASSERT_TRUE(lobby->OnCellCommand(cellcmd::kStream1));
+    ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("option=\"3\"")));
+    const QStringList switched = DevicesDocuments(*m_fake, 3);
+    ASSERT_EQ(switched.size(), 1) << "the second stream was refused without a word";
+    EXPECT_TRUE(switched[0].contains(QLatin1String("dis=\"Lobby PTZ\"")))
+        << switched[0].toStdString();
+    EXPECT_TRUE(switched[0].contains(QStringLiteral("MonitorGUID=\"%1\"").arg(kOpsWallA)));
+    EXPECT_TRUE(switched[0].contains(QLatin1String("CellID=\"0\"")));
+    ExpectServerHolds(ClientBindings(server->GetConfig())); // the bindings stay
+
+    // "This Camera" on Gate, a client camera: the model first, then the server.
+    CLiveviewView* gate = Cell(3);
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(gate->OnCellCommand(cellcmd::kDisableThis));
+    const QStringList model = ClientBindings(server->GetConfig());
+    EXPECT_FALSE(model.contains(CellBinding("Gate", kOpsWallA, 3, false)));
+    EXPECT_TRUE(model.contains(CellBinding("Gate", kOpsWallB, 0, true))) << "its other cell stays";
+    ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("option=\"2\"")));
+    const QStringList removed = DevicesDocuments(*m_fake, 2);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_TRUE(removed[0].contains(QLatin1String("dis=\"Gate\"")));
+    EXPECT_TRUE(removed[0].contains(QLatin1String("CellID=\"3\"")));
+    ExpectServerHolds(model);
+    ASSERT_NE(Tree().currentItem(), nullptr);
+    EXPECT_EQ(Tree().currentItem()->text(0), QStringLiteral("Wall A")) << "selected again";
+}
+
+TEST_F(WallCellOpsTest, CameraTakenOutOfASequenceLayoutAndTheLayoutRenamed)
+{
+    CMatrixInfo* server = StartSession();
+    ASSERT_TRUE(server);
+    Show(QStringLiteral("Entrances"), 1); // Gate in its only cell
+    CLiveviewView* cell = Cell(0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->OnCellCommand(cellcmd::kDisableThis));
+    const QStringList model = ClientBindings(server->GetConfig());
+    EXPECT_FALSE(model.contains(CellBinding("Gate", kOpsWallB, 0, true)));
+    EXPECT_TRUE(model.contains(CellBinding("Gate", kOpsWallA, 3, false)));
+    ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("option=\"2\"")));
+    const QStringList removed = DevicesDocuments(*m_fake, 2);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_TRUE(removed[0].contains(QStringLiteral("MonitorGUID=\"%1\"").arg(kOpsWallB)));
+    ExpectServerHolds(model);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return Tree().currentItem(); }, 10000));
+    EXPECT_EQ(Tree().currentItem()->text(0), QStringLiteral("Entrances"));
+
+    // Renaming a wall layout: the same name changes and sends nothing; a new one goes out in
+    // the monitor's sequence document.
+    QTreeWidgetItem* yard = Find(QStringLiteral("Yard"));
+    ASSERT_NE(yard, nullptr);
+    const int before = int(m_fake->Documents().size());
+    EXPECT_FALSE(m_frame->RenameWallLayoutItem(yard, QStringLiteral("Yard")));
+    EXPECT_TRUE(m_frame->RenameWallLayoutItem(yard, QStringLiteral("Back yard")));
+    EXPECT_EQ(yard->text(0), QStringLiteral("Back yard"));
+    ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("Name=\"Back yard\"")));
+    const QStringList after = m_fake->Documents().mid(before);
+    ASSERT_EQ(after.size(), 1) << "one document, for the new name only";
+    EXPECT_TRUE(after[0].contains(QLatin1String("<Sequences>")));
+    EXPECT_TRUE(after[0].contains(QStringLiteral("GUID=\"%1\"").arg(kOpsWallB)));
+    QString name;
+    for (const WALL_MONITOR_INFO& m : server->GetConfig().Monitors())
+        if (m.GUID == kOpsWallB && m.Groups)
+            for (const auto& group : m.Groups->Groups())
+                if (CSeqLayoutInfo* layout = nullptr;
+                    group->FindLayout(kOpsYard, &layout) && layout)
+                    name = layout->GetName();
+    EXPECT_EQ(name, QStringLiteral("Back yard")) << "the model has the new name";
+}
+
+TEST_F(WallCellOpsTest, SmallerLayoutDropsTheBindingsPastIt)
+{
+    CMatrixInfo* server = StartSession();
+    ASSERT_TRUE(server);
+    Show(QStringLiteral("Wall B"), 0);
+    ASSERT_EQ(m_frame->CurrentCellCount(), 9);
+    CLiveviewView* cell7 = Cell(7);
+    ASSERT_NE(cell7, nullptr);
+    CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_TRUE(cell7->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(lobby->GetFullID())));
+    ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("option=\"1\"")));
+    ASSERT_TRUE(ClientBindings(server->GetConfig())
+                    .contains(CellBinding("Lobby PTZ", kOpsWallB, 7, false)));
+    ExpectServerHolds(ClientBindings(server->GetConfig()));
+
+    const int before = int(m_fake->Documents().size());
+    m_frame->OnCommand(cmd::kLayout2x2, {});
+    const QStringList model = ClientBindings(server->GetConfig());
+    for (const QString& b : model)
+        if (b.contains(kOpsWallB) && !b.endsWith('s'))
+            EXPECT_LT(b.section('#', 1).toInt(), 4) << b.toStdString();
+    EXPECT_TRUE(model.contains(CellBinding("Gate", kOpsWallB, 0, true))) << "layout cells stay";
+    const auto sentFour = [&] {
+        for (const QString& doc : m_fake->Documents().mid(before))
+            if (doc.contains(QLatin1String("<Monitors>")) && doc.count("<Cell ") == 4)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(vyra::WaitPumping(sentFour, 10000)) << "the monitor's new layout went out";
+}
