@@ -39,10 +39,20 @@ bool RunStartupLogin(const QString& account, const QString& password)
     switch (StartupLoginMode()) {
     case LoginMode::Submit: {
         const auto result = CLoginCheck(dialog.AccountFilePath()).Login(account, password);
-        if (result == CLoginCheck::Result::AccountFileDamaged) {
-            // Nobody is there to see a message box; say it where the run is watched.
+        // Nobody is there to see a message box; say it where the run is watched.
+        switch (result) {
+        case CLoginCheck::Result::Ok:
+            break;
+        case CLoginCheck::Result::AccountFileDamaged:
             qWarning().noquote() << StringTable::Load(CLoginCheck::kDamagedFileMessageId)
                                         .arg(dialog.AccountFilePath());
+            break;
+        case CLoginCheck::Result::EmptyInput:
+        case CLoginCheck::Result::NoMatch:
+            // Typically a saved login whose account or password was changed since.
+            qWarning().noquote() << QStringLiteral("The login of \"%1\" was refused: %2")
+                                        .arg(account, StringTable::Load(210));
+            break;
         }
         return result == CLoginCheck::Result::Ok;
     }

@@ -27,11 +27,13 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <cstdio>
 #include <optional>
 
 namespace vyra {
 
 SingleInstance g_hSingleInstanceEvent;
+SingleInstance g_dataFolderInstance;
 TraceThresholdHolder g_TraceThreshold { GetDebugLevel() };
 
 CVyraClientApp theApp;
@@ -148,6 +150,20 @@ QString BrandIniName(
     return value;
 }
 
+// Without a screen nobody could close the box, so the refused start says it on standard error
+// and ends at once.
+void TellAnotherInstanceRuns(const QString& text)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")
+        && !MessageBox::AutoAnswer()) {
+        const QByteArray line = text.toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+        return;
+    }
+    MessageBox::Show(nullptr, text, MB_OK);
+}
+
 } // namespace
 
 int LoadBrandAndLanguage()
@@ -193,11 +209,21 @@ bool CVyraClientApp::InitInstance()
     LoadUiLanguageDll(g_nLanguageID);
     QGuiApplication::setApplicationDisplayName(g_szProduct);
 
-    // One instance per brand; a refused start writes nothing.
-    if (!g_hSingleInstanceEvent.Acquire(SingleInstanceName(g_szBrand))) {
-        MessageBox::Show(nullptr, StringTable::Load(331).arg(g_szProduct), MB_OK);
+    // One instance per brand and per data folder; a refused start writes nothing.
+    const QString instanceName = SingleInstanceName(g_szBrand);
+    bool alone = g_hSingleInstanceEvent.Acquire(instanceName);
+    if (alone) {
+        CVyraClientDoc::CreateDataFolders();
+        alone = g_dataFolderInstance.AcquireIn(CVyraClientDoc::DataFolderPath(), instanceName);
+        if (!alone)
+            g_hSingleInstanceEvent.Release();
+    }
+    if (!alone) {
+        TellAnotherInstanceRuns(StringTable::Load(331).arg(g_szProduct));
+        m_nStartupExitCode = kAnotherInstanceExitCode;
         return false;
     }
+    Trace(QStringLiteral("Single instance: holding ") + instanceName);
 
     // Temporary files of writes that a crash or a kill interrupted.
     CSettingsFiles(CVyraClientDoc::DataFolderPath()).RemoveStaleTemporaryFiles();
@@ -241,6 +267,7 @@ bool CVyraClientApp::InitInstance()
 int CVyraClientApp::ExitInstance()
 {
     m_pMainFrame.reset();
+    g_dataFolderInstance.Release();
     g_hSingleInstanceEvent.Release();
     return 0;
 }

@@ -18,8 +18,11 @@ class CVyraClientDoc;
 class CMainFrame;
 class CWelcomeDlg;
 
-// Held for the life of the process while this instance runs.
+// Held for the life of the process while this instance runs: the brand's name in the runtime
+// folder, and the same name in the data folder, so that two starts that do not share a runtime
+// folder still never write one data folder together.
 extern SingleInstance g_hSingleInstanceEvent;
+extern SingleInstance g_dataFolderInstance;
 
 // The threshold of the level-filtered trace.
 struct TraceThresholdHolder {
@@ -52,8 +55,10 @@ public:
     bool InitInstance();
     // Shutdown after the event loop: closes the main window and releases the instance lock.
     int ExitInstance();
-    // 1 after a cancelled login, 0 for other refusals.
+    // 1 after a cancelled or refused login, 2 when another instance runs, 0 for other
+    // refusals.
     int StartupExitCode() const { return m_nStartupExitCode; }
+    static constexpr int kAnotherInstanceExitCode = 2;
 
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
 

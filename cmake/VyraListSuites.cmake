@@ -13,6 +13,11 @@ execute_process(COMMAND "${BIN}" --gtest_list_tests
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "Listing the tests of ${BIN} failed (${rc}):\n${errors}")
 endif()
+# A sanitizer report fails the suite even when the process still exits 0: a report from
+# another thread while the process ends (static destructors, exit handlers) may not change the
+# exit code.
+set(sanitizer_reports
+    "ERROR: AddressSanitizer;ERROR: LeakSanitizer;runtime error: ;WARNING: ThreadSanitizer")
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(script "")
@@ -27,7 +32,8 @@ foreach(line IN LISTS lines)
         string(APPEND script
             "add_test([=[${test}]=] [=[${BIN}]=] [=[--gtest_filter=${suite}.*]=])\n"
             "set_tests_properties([=[${test}]=] PROPERTIES WORKING_DIRECTORY [=[${WD}]=] "
-            "ENVIRONMENT [=[QT_QPA_PLATFORM=offscreen;VYRA_TEST_DATA=${DATA}]=])\n")
+            "ENVIRONMENT [=[QT_QPA_PLATFORM=offscreen;VYRA_TEST_DATA=${DATA}]=] "
+            "FAIL_REGULAR_EXPRESSION [=[${sanitizer_reports}]=])\n")
         if(LOCK)
             string(APPEND script
                 "set_tests_properties([=[${test}]=] PROPERTIES RESOURCE_LOCK [=[${LOCK}]=])\n")

@@ -2,6 +2,9 @@
 // otherwise the bytes fill rows of a valid database (keys, names and cell numbers taken from the
 // input). Either way the load must not crash, and every layout it returns must tile its grid
 // (or have no cells at all).
+//
+// The database is built in memory from an empty one made once, and handed to the reader in a
+// memory-backed file (/dev/shm where there is one): nothing per input waits for a disk.
 #include "liveview/LayoutDB.h"
 
 #include <QDir>
@@ -11,12 +14,38 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 QString TempPath()
 {
-    return QDir::tempPath() + QStringLiteral("/vyra-fuzz-layoutdb-%1.db").arg(getpid());
+    static const QString folder
+        = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    return folder + QStringLiteral("/vyra-fuzz-layoutdb-%1.db").arg(getpid());
+}
+
+// The bytes of an empty layout database, as the program makes it.
+const QByteArray& EmptyDatabase()
+{
+    static const QByteArray bytes = [] {
+        const QString path = TempPath() + QStringLiteral(".empty");
+        QFile::remove(path);
+        QByteArray made;
+        {
+            CLayoutDB db;
+            if (db.Create(path)) {
+                QFile f(path);
+                if (f.open(QIODevice::ReadOnly))
+                    made = f.readAll();
+            }
+        }
+        QFile::remove(path);
+        if (made.isEmpty())
+            std::abort();
+        return made;
+    }();
+    return bytes;
 }
 
 struct Reader {
@@ -43,17 +72,26 @@ struct Reader {
     }
 };
 
-void FillRows(const QString& path, Reader in)
+// The rows go into an in-memory copy of the empty database, whose bytes then make the file.
+QByteArray FillRows(Reader in)
 {
-    {
-        CLayoutDB db;
-        if (!db.Create(path))
-            return;
-    }
+    const QByteArray& empty = EmptyDatabase();
     sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
         sqlite3_close(db);
-        return;
+        return {};
+    }
+    auto* image = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(empty.size())));
+    if (!image) {
+        sqlite3_close(db);
+        return {};
+    }
+    std::memcpy(image, empty.constData(), size_t(empty.size()));
+    if (sqlite3_deserialize(db, "main", image, empty.size(), empty.size(),
+            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return {};
     }
     sqlite3_stmt* layout = nullptr;
     sqlite3_stmt* cell = nullptr;
@@ -84,7 +122,12 @@ void FillRows(const QString& path, Reader in)
     }
     sqlite3_finalize(layout);
     sqlite3_finalize(cell);
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
+    QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(bytes ? size : 0));
+    sqlite3_free(bytes);
     sqlite3_close(db);
+    return out;
 }
 
 } // namespace
@@ -92,14 +135,14 @@ void FillRows(const QString& path, Reader in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = TempPath();
-    QFile::remove(path);
-    if (size > 0 && (data[0] & 1)) {
+    const QByteArray bytes = size > 0 && (data[0] & 1)
+        ? QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1))
+        : FillRows(Reader { size ? data + 1 : data, size ? size - 1 : 0 });
+    {
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
-        f.write(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    } else {
-        FillRows(path, Reader { size ? data + 1 : data, size ? size - 1 : 0 });
+        f.write(bytes);
     }
     CLayoutDB db;
     CustomLayoutList layouts;

@@ -14,6 +14,11 @@ build="${VYRA_BUILD_DIR:-$root/build-fuzz}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVYRA_FUZZ=ON -DVYRA_BUILD_TESTS=OFF
 cmake --build "$build" -j "$(nproc)"
+# Leaks inside system libraries (fontconfig, Qt's GUI, D-Bus) are not the targets' own.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Every target runs, also after one has failed; the failures are listed at the end.
+failed=()
+ran=0
 for f in "$build"/fuzz/fuzz_*; do
     [ -f "$f" ] && [ -x "$f" ] || continue
     name=$(basename "$f")
@@ -22,9 +27,19 @@ for f in "$build"/fuzz/fuzz_*; do
     mkdir -p "$corpus"
     seeds="$root/tests/data/fuzz/${name#fuzz_}"
     echo "== $name for ${secs}s"
-    if [ -d "$seeds" ]; then
-        "$f" -max_total_time="$secs" -print_final_stats=1 "$corpus" "$seeds"
-    else
-        "$f" -max_total_time="$secs" -print_final_stats=1 "$corpus"
+    args=(-max_total_time="$secs" -print_final_stats=1 "$corpus")
+    [ -d "$seeds" ] && args+=("$seeds")
+    ran=$((ran + 1))
+    if ! "$f" "${args[@]}"; then
+        failed+=("$name")
     fi
 done
+if [ "$ran" -eq 0 ]; then
+    echo "No fuzz target matched '${filter}'." >&2
+    exit 1
+fi
+if [ "${#failed[@]}" -gt 0 ]; then
+    echo "Failed: ${failed[*]}" >&2
+    exit 1
+fi
+echo "All $ran targets ran clean."

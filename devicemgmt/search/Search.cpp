@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 
 using namespace lansearch;
 
@@ -57,13 +56,6 @@ QStringList NameServers()
             out << QString::fromLatin1(f[1]);
     }
     return out;
-}
-
-uint64_t NowMs()
-{
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
 }
 
 } // namespace
@@ -220,12 +212,13 @@ void CMulticastSearch::SearchThread()
         held = adapter;
         send(adapter);
     }
-    const uint64_t start = NowMs();
+    vyra::Clock& clock = m_net.clock ? *m_net.clock : vyra::SystemClock();
+    const uint64_t start = clock.NowMs();
     uint64_t lastSend = start;
     QSet<QString> seen;
     std::array<uint8_t, 4096> buffer {};
     while (!m_bStop) {
-        const uint64_t now = NowMs();
+        const uint64_t now = clock.NowMs();
         if (now - start >= uint64_t(m_net.roundMs))
             break;
         const uint64_t left = uint64_t(m_net.roundMs) - (now - start);
@@ -248,7 +241,7 @@ void CMulticastSearch::SearchThread()
             }
         }
         // Sent again on a clock of its own, never in answer to a datagram.
-        const uint64_t after = NowMs();
+        const uint64_t after = clock.NowMs();
         if (!m_bStop && after - start < uint64_t(m_net.roundMs)
             && after - lastSend >= uint64_t(m_net.resendMs)) {
             send(held);

@@ -11,6 +11,7 @@
 // OnFound (with the listeners) is called there.
 
 #include "devicemgmt/search/SearchDeviceInfo.h"
+#include "platform/core/Clock.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,9 @@ struct SearchNet {
     int maxDevices = 1024;
     // The adapters of a round; empty: the machine's (LocalAdapters()).
     std::function<std::vector<LOCAL_ADAPTER_INFO>()> adapters;
+    // The round's time (its length and the re-send interval); null: the system clock. Tests
+    // pass a clock of their own so that the number of requests does not hang on the load.
+    vyra::Clock* clock = nullptr;
 };
 
 // The machine's usable adapters: up, IPv4, not loopback, not 0.0.0.0, at most 20; the machine

@@ -16,6 +16,17 @@ SingleInstance::~SingleInstance()
     Release();
 }
 
+namespace {
+
+QString LockFileName(const QString& name)
+{
+    // Percent-encoding keeps '/', '..' and the like out of the file name.
+    return QString::fromLatin1(QUrl::toPercentEncoding(name, QByteArray(), QByteArray("~")))
+        + QStringLiteral(".lock");
+}
+
+} // namespace
+
 QString SingleInstance::LockFilePath(const QString& name)
 {
     QString base = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
@@ -23,10 +34,12 @@ QString SingleInstance::LockFilePath(const QString& name)
         base = QStringLiteral("/tmp/vyra-client-%1").arg(getuid());
     else
         base += QStringLiteral("/vyra-client");
-    // Percent-encoding keeps '/', '..' and the like out of the file name.
-    const QString file
-        = QString::fromLatin1(QUrl::toPercentEncoding(name, QByteArray(), QByteArray("~")));
-    return base + QLatin1Char('/') + file + QStringLiteral(".lock");
+    return base + QLatin1Char('/') + LockFileName(name);
+}
+
+QString SingleInstance::LockFilePathIn(const QString& folder, const QString& name)
+{
+    return folder + QStringLiteral("/.") + LockFileName(name);
 }
 
 bool SingleInstance::Acquire(const QString& name)
@@ -37,6 +50,18 @@ bool SingleInstance::Acquire(const QString& name)
     const QByteArray dir = QFile::encodeName(path.section(QLatin1Char('/'), 0, -2));
     if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST)
         return false;
+    return AcquireFile(path);
+}
+
+bool SingleInstance::AcquireIn(const QString& folder, const QString& name)
+{
+    if (m_fd >= 0)
+        return true;
+    return AcquireFile(LockFilePathIn(folder, name));
+}
+
+bool SingleInstance::AcquireFile(const QString& path)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;

@@ -60,8 +60,7 @@ std::optional<ExportTarget> MakeExportTarget(const QString& root, const QDate& t
     t.folder
         = QDir::cleanPath(root + QLatin1Char('/') + today.toString(QStringLiteral("yyyyMMdd")));
     t.localFile = QDir::cleanPath(t.folder + QLatin1Char('/') + segment);
-    if (!t.localFile.startsWith(t.folder + QLatin1Char('/'))
-        || t.localFile.mid(t.folder.size() + 1).contains(QLatin1Char('/'))) {
+    if (!IsFileDirectlyIn(t.folder, t.localFile)) {
         Refuse(why, "the file would leave the dated folder");
         return std::nullopt;
     }
@@ -69,6 +68,12 @@ std::optional<ExportTarget> MakeExportTarget(const QString& root, const QDate& t
     t.url.port = port;
     t.url.target = *target;
     return t;
+}
+
+bool IsFileDirectlyIn(const QString& folder, const QString& file)
+{
+    return file.startsWith(folder + QLatin1Char('/'))
+        && !file.mid(folder.size() + 1).contains(QLatin1Char('/'));
 }
 
 QString FindExportToolKey(const std::vector<QString>& paths)

@@ -24,6 +24,9 @@ struct ExportTarget {
 std::optional<ExportTarget> MakeExportTarget(const QString& root, const QDate& today,
     const QString& recPath, const QString& host, int port, QString* why = nullptr);
 
+// Whether file (a clean path) lies directly in folder (a clean path), not below or beside it.
+bool IsFileDirectlyIn(const QString& folder, const QString& file);
+
 // The player/check tool pair the record paths name: "KEST", "ZR", "NVR" or empty.
 QString FindExportToolKey(const std::vector<QString>& paths);
 // The question for a tool key; empty for an empty key.

@@ -49,7 +49,14 @@ std::string ReadWorldSource(std::string& error)
 
 Engine& Engine::Get()
 {
-    static Engine* engine = new Engine(); // lives to the process end; workers may outlive main
+    // Lives to the process end; workers may outlive main. Its frame producers do not: they read
+    // the frame makers' statics, so they are stopped and joined by a handler that exit() runs
+    // before it destroys those (they were made before this handler was registered).
+    static Engine* engine = [] {
+        auto* made = new Engine();
+        std::atexit([] { Engine::Get().producers_.Shutdown(); });
+        return made;
+    }();
     return *engine;
 }
 

@@ -163,11 +163,20 @@ void DrawPicture(const FrameSpec& s, Canvas& c)
     const int scale = std::max(1, std::min(c.h / 180, c.w / 240));
     const int margin = 2 * scale + 1;
     if (c.h >= (kGlyphHeight + 2) * scale * 2 + 2 * margin && c.w > 8 * scale) {
-        c.Text(margin, margin, scale, s.name, 255);
+        // Both texts along the bottom: the client writes its own name and time at the top left
+        // of the picture. The name keeps to the right; where it would run into the time it
+        // moves up a line.
         std::string t = FormatDateTime(s.timeSeconds);
         if (s.playback)
             t += " PB";
-        c.Text(margin, c.h - margin - kGlyphHeight * scale, scale, t, 255);
+        const int advance = (kGlyphWidth + 1) * scale;
+        const int bottom = c.h - margin - kGlyphHeight * scale;
+        c.Text(margin, bottom, scale, t, 255);
+        const int timeRight = margin + int(t.size()) * advance;
+        const int nameX = std::max(margin, c.w - margin - int(s.name.size()) * advance + scale);
+        const int nameY
+            = nameX > timeRight + advance ? bottom : bottom - (kGlyphHeight + 2) * scale;
+        c.Text(nameX, nameY, scale, s.name, 255);
     }
 }
 

@@ -15,8 +15,8 @@ struct FrameSpec {
     int height = 360;
     bool jpeg = false;
     uint32_t seed = 0; // from device, channel and stream
-    std::string name; // burnt in at the top
-    int64_t timeSeconds = 0; // burnt in at the bottom
+    std::string name; // burnt in at the bottom right
+    int64_t timeSeconds = 0; // burnt in at the bottom left
     int64_t frameNo = 0; // moves the block
     bool panorama = false; // circular fisheye picture of a room
     int panoMount = 1; // its mount: 1 ceiling, 2 ground, 3 wall

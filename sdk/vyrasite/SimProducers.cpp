@@ -30,6 +30,8 @@ ProducedFrame Producers::Latest(
     Producer* p;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (shutDown_)
+            return {};
         std::unique_ptr<Producer>& slot = producers_[streamKey];
         if (!slot)
             slot = std::make_unique<Producer>();
@@ -111,6 +113,15 @@ void Producers::StopAll()
             p->thread.join();
     }
     producers_.clear();
+}
+
+void Producers::Shutdown()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        shutDown_ = true;
+    }
+    StopAll();
 }
 
 } // namespace vyrasim

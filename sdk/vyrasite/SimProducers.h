@@ -36,6 +36,9 @@ public:
     ProducedFrame Latest(
         const std::string& streamKey, const FrameSpec& spec, int fps, bool markRead);
     void StopAll();
+    // StopAll for good: no producer starts again (Latest then gives no frame). For the
+    // process's exit, before the statics that the producers read are destroyed.
+    void Shutdown();
     long long ReplacedUnread() const { return replacedUnread_.load(); }
     void ResetCounters() { replacedUnread_ = 0; }
 
@@ -57,6 +60,7 @@ private:
 
     std::mutex mutex_;
     std::map<std::string, std::unique_ptr<Producer>> producers_;
+    bool shutDown_ = false;
     std::atomic<long long> replacedUnread_ { 0 };
 };
 

@@ -128,6 +128,23 @@ TEST_F(LoginCheckTest, DamagedOrUnreadableFileMakesNoAdministrator)
     QDir(m_path).removeRecursively();
 }
 
+// A path that cannot be looked at for another reason than its absence (here: through a
+// regular file) is no new installation either.
+TEST_F(LoginCheckTest, PathThroughAFileMakesNoAdministrator)
+{
+    const QString blocker = vyra::test::MakeTempDir("login-blocker") + "/plain";
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a folder");
+    }
+    CLoginCheck check(CLoginCheck::AccountFilePath(blocker));
+    EXPECT_EQ(check.Login("anyone", "pw"), Result::AccountFileDamaged);
+    EXPECT_TRUE(g_UACManager.GetCurrentUserName().isEmpty());
+    EXPECT_FALSE(g_UACManager.AccountExists("anyone"));
+    EXPECT_TRUE(QFileInfo(blocker).isFile());
+}
+
 TEST_F(LoginCheckTest, PlainFileIsAccepted)
 {
     Put("plain", "pw", kGradeUser);

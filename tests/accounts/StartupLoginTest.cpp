@@ -55,10 +55,22 @@ TEST_F(StartupLoginTest, UnattendedAnswers)
     EXPECT_TRUE(vyra::RunStartupLogin("quorp", "quorp"));
     EXPECT_EQ(g_UACManager.GetCurrentUserName(), "quorp");
     EXPECT_TRUE(QFile::exists(m_appData + "/Kestrava/AccountData.xml"));
-    // ...and a later start with another login is refused.
+    // ...and a later start with another login is refused, saying why where the run is
+    // watched (never with the password).
     ResetAccounts();
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
     EXPECT_FALSE(vyra::RunStartupLogin("quorp", "other"));
+    qInstallMessageHandler(previous);
     EXPECT_TRUE(g_UACManager.GetCurrentUserName().isEmpty());
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("\"quorp\" was refused")) << warnings[0].toStdString();
+    EXPECT_FALSE(warnings[0].contains("other"));
 }
 
 #ifdef VYRA_CLIENT_EXE

@@ -5,8 +5,9 @@
 #include "settings/SavedPasswordCipher.h"
 #include "settings/SettingsCipher.h"
 #include "tests/app/AppTestEnv.h"
-#include "tests/settings/CanonicalXml.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/common/DecipheredFile.h"
+#include "tests/settings/CanonicalXml.h"
 
 #include <gtest/gtest.h>
 
@@ -37,28 +38,9 @@ TEST(QuitAfterHook, DelayFromTheEnvironment)
 #ifdef VYRA_CLIENT_EXE
 namespace {
 
-struct ProgramRun {
-    bool finished = false;
-    int exitCode = -1;
-    QString err;
-};
-
-ProgramRun RunProgram(const QProcessEnvironment& env)
+test::ProgramRun RunProgram(const QProcessEnvironment& env)
 {
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(VYRA_CLIENT_EXE), {});
-    ProgramRun run;
-    run.finished = program.waitForFinished(120000);
-    if (!run.finished) {
-        program.kill();
-        program.waitForFinished();
-        return run;
-    }
-    run.finished = program.exitStatus() == QProcess::NormalExit;
-    run.exitCode = program.exitCode();
-    run.err = QString::fromUtf8(program.readAllStandardError());
-    return run;
+    return test::RunProgram(QStringLiteral(VYRA_CLIENT_EXE), env);
 }
 
 } // namespace
@@ -97,9 +79,10 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     env.insert(QStringLiteral("VYRA_DOCUMENTS_DIR"), docs);
     env.insert(QStringLiteral("VYRA_COMMON_APPDATA_DIR"), folders.root + QStringLiteral("/common"));
 
-    const ProgramRun first = RunProgram(env);
+    const test::ProgramRun first = RunProgram(env);
     ASSERT_TRUE(first.finished) << first.err.toStdString();
     EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_FALSE(test::HasSanitizerReport(first.err)) << first.err.toStdString();
     for (const char* name : { "setting.xml", "ConnectionInfo.xml", "MatrixSetting.xml" })
         EXPECT_FALSE(vyra::test::DecipheredFile(data + QLatin1Char('/') + QLatin1String(name)).isEmpty()) << name;
     const QByteArray saved = vyra::test::DecipheredFile(data + QStringLiteral("/setting.xml"));
@@ -113,9 +96,10 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     EXPECT_TRUE(QFile::exists(bystander));
     EXPECT_TRUE(QFile::exists(folders.root + QStringLiteral("/common/Kestrava/AccountData.xml")));
 
-    const ProgramRun second = RunProgram(env);
+    const test::ProgramRun second = RunProgram(env);
     ASSERT_TRUE(second.finished) << second.err.toStdString();
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_FALSE(test::HasSanitizerReport(second.err)) << second.err.toStdString();
     EXPECT_EQ(test::CanonicalSection(
                   vyra::test::DecipheredFile(data + QStringLiteral("/setting.xml")), QStringLiteral("BasicSettings")),
         test::CanonicalSection(setting, QStringLiteral("BasicSettings")));

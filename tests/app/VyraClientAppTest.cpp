@@ -1,17 +1,20 @@
 #include "app/VyraClientApp.h"
 
-#include "runtime/SystemHelpers.h"
-#include "runtime/UiLanguage.h"
 #include "mainframe/MainFrame.h"
+#include "platform/core/Paths.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
+#include "runtime/SystemHelpers.h"
+#include "runtime/UiLanguage.h"
 #include "tests/app/AppTestEnv.h"
+#include "tests/app/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QLocale>
 #include <QProcess>
@@ -170,25 +173,35 @@ TEST(SystemLanguage, TableOfLocales)
 
 TEST_F(StartupTest, SecondInstanceOfABrandIsRefusedWithoutWritingAFile)
 {
-    // The first instance of the default brand already runs.
-    SingleInstance first;
-    ASSERT_TRUE(first.Acquire(SingleInstanceName(QStringLiteral("Kestrava"))));
-    MessageBox::SetAutoAnswer(IDOK);
-    MessageBox::ClearShownTexts();
-    const QStringList before = Snapshot();
+    // The first instance of the default brand already runs: it holds the brand's name in the
+    // runtime folder, or (started with another runtime folder) in the data folder.
+    const QString name = SingleInstanceName(QStringLiteral("Kestrava"));
+    const QString data = Paths::DocumentsFolder() + QStringLiteral("/Kestrava/KEST-Client");
+    ASSERT_TRUE(QDir().mkpath(data));
+    for (bool inDataFolder : { false, true }) {
+        SCOPED_TRACE(inDataFolder ? "data folder" : "runtime folder");
+        SingleInstance first;
+        ASSERT_TRUE(inDataFolder ? first.AcquireIn(data, name) : first.Acquire(name));
+        MessageBox::SetAutoAnswer(IDOK);
+        MessageBox::ClearShownTexts();
+        const QStringList before = Snapshot();
 
-    CVyraClientApp second;
-    EXPECT_FALSE(second.InitInstance());
-    EXPECT_EQ(second.StartupExitCode(), 0);
-    EXPECT_EQ(MessageBox::ShownTexts(),
-        QStringList {
-            QStringLiteral("KEST-Client is being accessed from another location.  Please exit from "
-                           "other location or try again later.") });
-    EXPECT_EQ(second.MainFrame(), nullptr);
-    EXPECT_FALSE(MainWindowExists());
-    EXPECT_EQ(Snapshot(), before);
-    MessageBox::SetAutoAnswer(0);
-    MessageBox::ClearShownTexts();
+        CVyraClientApp second;
+        EXPECT_FALSE(second.InitInstance());
+        EXPECT_EQ(second.StartupExitCode(), CVyraClientApp::kAnotherInstanceExitCode);
+        EXPECT_EQ(MessageBox::ShownTexts(),
+            QStringList { QStringLiteral(
+                "KEST-Client is being accessed from another location.  Please exit from "
+                "other location or try again later.") });
+        EXPECT_EQ(second.MainFrame(), nullptr);
+        EXPECT_FALSE(MainWindowExists());
+        EXPECT_EQ(Snapshot(), before);
+        // The refused start let go of whatever it held.
+        SingleInstance probe;
+        EXPECT_TRUE(inDataFolder ? probe.Acquire(name) : probe.AcquireIn(data, name));
+        MessageBox::SetAutoAnswer(0);
+        MessageBox::ClearShownTexts();
+    }
 }
 
 TEST_F(StartupTest, AnotherBrandRunsSideBySide)
@@ -253,28 +266,34 @@ TEST(StartupProcess, SecondProgramOfTheSameBrandShowsTheMessageAndEnds)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("VYRA_MESSAGEBOX_AUTOANSWER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VYRA_TRACE"), QStringLiteral("1"));
+    const auto holding = [](const char* brand) {
+        return QStringLiteral("Single instance: holding ")
+            + SingleInstanceName(QString::fromLatin1(brand));
+    };
+    // The program says when it holds the name. (Probing the lock while the program starts
+    // would race with it: a probe that holds the name for a moment refuses the program.)
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(VYRA_CLIENT_EXE), {});
-    ASSERT_TRUE(first.waitForStarted());
-    // Wait until the first program holds the name (a probe that gets it lets it go again).
-    const bool held = WaitPumping(
-        [] {
-            SingleInstance probe;
-            return !probe.Acquire(SingleInstanceName(QStringLiteral("Kestrava")));
-        },
-        60000);
-    ASSERT_TRUE(held);
+    QString firstOut;
+    ASSERT_TRUE(test::WaitForOutput(first, firstOut, holding("Kestrava")))
+        << firstOut.toStdString();
+    SingleInstance probe;
+    EXPECT_FALSE(probe.Acquire(SingleInstanceName(QStringLiteral("Kestrava"))));
 
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(VYRA_CLIENT_EXE), {});
-    ASSERT_TRUE(second.waitForFinished(60000));
+    ASSERT_TRUE(second.waitForFinished(-1));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError())
-                    .contains(QStringLiteral(
-                        "MessageBox: KEST-Client is being accessed from another location.  "
-                        "Please exit from other location or try again later.")));
+    EXPECT_EQ(second.exitCode(), CVyraClientApp::kAnotherInstanceExitCode);
+    const QString secondOut = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(secondOut.contains(
+        QStringLiteral("MessageBox: KEST-Client is being accessed from another location.  "
+                       "Please exit from other location or try again later.")))
+        << secondOut.toStdString();
+    EXPECT_FALSE(secondOut.contains(holding("Kestrava")));
     EXPECT_EQ(first.state(), QProcess::Running); // the first is untouched
 
     // Another brand runs side by side.
@@ -283,13 +302,10 @@ TEST(StartupProcess, SecondProgramOfTheSameBrandShowsTheMessageAndEnds)
     QProcess other;
     other.setProcessEnvironment(env);
     other.start(QStringLiteral(VYRA_CLIENT_EXE), {});
-    ASSERT_TRUE(other.waitForStarted());
-    EXPECT_TRUE(WaitPumping(
-        [] {
-            SingleInstance probe;
-            return !probe.Acquire(SingleInstanceName(QStringLiteral("Acme")));
-        },
-        60000));
+    QString otherOut;
+    EXPECT_TRUE(test::WaitForOutput(other, otherOut, holding("Acme"))) << otherOut.toStdString();
+    SingleInstance otherProbe;
+    EXPECT_FALSE(otherProbe.Acquire(SingleInstanceName(QStringLiteral("Acme"))));
     EXPECT_EQ(other.state(), QProcess::Running);
 
     other.kill();

@@ -15,6 +15,23 @@ using namespace vyra;
 
 namespace {
 
+// A clock that moves on by a fixed step at every look.
+class SteppingClock : public vyra::ManualClock {
+public:
+    explicit SteppingClock(uint64_t step)
+        : m_step(step)
+    {
+    }
+    uint64_t NowMs() override
+    {
+        Advance(m_step);
+        return ManualClock::NowMs();
+    }
+
+private:
+    uint64_t m_step;
+};
+
 class Listener : public ISearchDevicesListener {
 public:
     void OnDeviceFound(const SEARCH_DEVICE_INFO& info) override { found.push_back(info); }
@@ -82,21 +99,37 @@ TEST(LanSearch, RoundFindsEachDeviceOnceAndMergesSightings)
 
 TEST(LanSearch, RequestsAreBoundedEvenWhenRequestsAndJunkComeBack)
 {
-    for (bool flood : { false, true }) {
-        LanResponder responder(kDevices);
-        responder.SetEcho(true);
-        responder.SetFlood(flood);
-        CQXMulticastSearch search(LoopbackNet(responder.Port(), 1000));
-        QElapsedTimer t;
-        t.start();
-        ASSERT_TRUE(search.Start());
-        while (!search.IsDone())
-            std::this_thread::yield();
-        // One request, then at most one every resend interval: 1 + 1000 / 200.
-        EXPECT_LE(search.RequestsSent(), 6) << flood;
-        EXPECT_GE(search.RequestsSent(), 2) << flood;
-        EXPECT_GE(t.elapsed(), 1000) << flood;
-        EXPECT_LT(t.elapsed(), 4000) << flood;
+    // The round's clock moves 10 ms at every look, so the count of requests depends only on
+    // the round's rules, not on how fast this machine runs. Looks come in pairs per step, so a
+    // request that follows the interval goes out at 200, 400, 600 and 800 ms of a 1000 ms round.
+    struct Case {
+        int resendMs; // 0: the default
+        int roundMs;
+        int requests;
+    } cases[] = {
+        { 200, 1000, 1 + 4 },
+        { 0, 3000, 1 + 2 }, // one second between requests unless told otherwise
+    };
+    for (const Case& c : cases) {
+        for (bool flood : { false, true }) {
+            SCOPED_TRACE(testing::Message() << c.resendMs << (flood ? " flood" : ""));
+            LanResponder responder(kDevices);
+            responder.SetEcho(true);
+            responder.SetFlood(flood);
+            SteppingClock clock(10);
+            SearchNet net = LoopbackNet(responder.Port(), c.roundMs);
+            net.clock = &clock;
+            net.waitMs = 5;
+            net.resendMs = c.resendMs ? c.resendMs : SearchNet().resendMs;
+            CQXMulticastSearch search(net);
+            ASSERT_TRUE(search.Start());
+            while (!search.IsDone())
+                std::this_thread::yield();
+            EXPECT_TRUE(search.LastError().isEmpty());
+            EXPECT_EQ(search.RequestsSent(), c.requests);
+            // Replies and junk never end the round early: it ran its whole length.
+            EXPECT_GE(clock.NowMs(), uint64_t(c.roundMs));
+        }
     }
 }
 

@@ -104,6 +104,10 @@ TEST_F(AboutDlgTest, OnlyWebAddressesAreOpened)
         { "https://www.vyra-client.example/support", true },
         { "HTTP://vyra-client.example", true },
         { "file:///etc/passwd", false },
+        // Other schemes with a host: only the scheme check refuses these.
+        { "ftp://host/x", false },
+        { "file://host/etc/passwd", false },
+        { "smb://host/share", false },
         { "javascript:alert(1)", false },
         { "/usr/bin/xterm", false },
         { "notepad.exe", false },

@@ -30,6 +30,9 @@ TEST(ExportPaths, HostileRecordPathsNeverLeaveTheFolderOrTheHost)
         if (!c.local) {
             EXPECT_FALSE(t) << c.path;
             EXPECT_FALSE(why.isEmpty()) << c.path;
+            // A "." or ".." name is refused for itself, before any folder is made of it.
+            if (QString::fromLatin1(c.path).endsWith(QLatin1Char('.')))
+                EXPECT_EQ(why, QStringLiteral("the path names no file")) << c.path;
             continue;
         }
         ASSERT_TRUE(t) << c.path << " " << why.toStdString();
@@ -43,6 +46,26 @@ TEST(ExportPaths, HostileRecordPathsNeverLeaveTheFolderOrTheHost)
         QStringLiteral("127.0.0.1"), 18000));
     EXPECT_FALSE(
         MakeExportTarget(root, day, QStringLiteral("/x/a"), QStringLiteral("1.2.3.4 --x"), 18000));
+}
+
+// The last guard on its own: whatever name got through, the file stays directly in the folder.
+TEST(ExportPaths, FileMustLieDirectlyInTheFolder)
+{
+    const QString folder = QStringLiteral("/tmp/exp/20240203");
+    const struct {
+        const char* file;
+        bool inside;
+    } cases[] = {
+        { "/tmp/exp/20240203/a.avi", true },
+        { "/tmp/exp/a.avi", false }, // "/tmp/exp/20240203/.." then the name
+        { "/tmp/exp", false },
+        { "/tmp/exp/20240203", false },
+        { "/tmp/exp/20240203x/a.avi", false }, // a folder whose name starts alike
+        { "/tmp/exp/20240203/sub/a.avi", false },
+        { "/etc/passwd", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsFileDirectlyIn(folder, QString::fromLatin1(c.file)), c.inside) << c.file;
 }
 
 TEST(ExportPaths, ToolKeyAndQuestion)

@@ -18,6 +18,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -195,7 +196,11 @@ TEST_F(TimeSearchTest, PreviewOnAHoveredSpanOnlyWhileNothingPlays)
     const QPoint pos(
         int((hour - 1) * float(bars->GetHourWidth())) - bars->horizontalScrollBar()->value(),
         CBarList::kHeaderHeight + 4 * (bars->GetRowHeight() / 5));
-    QTest::mouseMove(bars->viewport(), pos);
+    // The move goes to the list itself. A move of the shared cursor would reach whatever
+    // window an earlier test left at that spot, or nothing when the cursor is there already.
+    QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(bars->viewport()->mapToGlobal(pos)),
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bars->viewport(), &move);
     ASSERT_TRUE(bars->IsHoverOnSpan());
     g_nPlayState = 1;
     dlg->UpdatePreview(pos);

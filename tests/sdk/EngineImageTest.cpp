@@ -1,4 +1,7 @@
 #include "SimTestUtil.h"
+#include "sdk/vyrasite/SimFrames.h"
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -285,3 +288,38 @@ TEST_F(EngineImageTest, CallsOnUnknownIdsFailQuietly)
 }
 
 } // namespace
+
+// The client writes its own name and time at the top left of a picture; the burnt-in channel
+// name keeps to the bottom right, so neither covers the other.
+TEST(SimFrames, ChannelNameLiesAtTheBottomRight)
+{
+    for (const auto& [width, height] : { std::make_pair(352, 240), std::make_pair(1280, 720) }) {
+        vyrasim::FrameSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.seed = 7;
+        spec.frameNo = 30; // the moving block away from the corners
+        spec.timeSeconds = 1700000000;
+        vyrasim::SimFrame a, b;
+        spec.name = "Gate 1";
+        ASSERT_TRUE(vyrasim::RenderFrame(spec, a));
+        spec.name = "Yard North 12";
+        ASSERT_TRUE(vyrasim::RenderFrame(spec, b));
+        ASSERT_EQ(a.bytes.size(), b.bytes.size());
+        // Where the two names differ; rows are bottom-up.
+        int minX = width, minY = height, changed = 0;
+        for (int row = 0; row < height; ++row) {
+            for (int x = 0; x < width; ++x) {
+                const size_t i = (size_t(row) * size_t(width) + size_t(x)) * 3;
+                if (std::memcmp(&a.bytes[i], &b.bytes[i], 3) == 0)
+                    continue;
+                ++changed;
+                minX = std::min(minX, x);
+                minY = std::min(minY, height - 1 - row);
+            }
+        }
+        EXPECT_GT(changed, 0) << width;
+        EXPECT_GT(minX, width / 2) << width;
+        EXPECT_GT(minY, height * 3 / 4) << width;
+    }
+}

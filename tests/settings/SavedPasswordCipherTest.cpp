@@ -7,6 +7,8 @@
 #include <mbedtls/des.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace vyra;
 
@@ -155,13 +157,24 @@ TEST(SavedPasswordCipherTest, HexForms)
     EXPECT_EQ(0, memcmp(field, back, 320));
 
     // Pairs: "G1" -> 0 (first not hex), "1G" -> 1 (first digit only), odd tail "A" -> 10.
-    uint8_t odd[320] = {};
-    PasswordBlockFromHex("G11GfFA", 7, odd);
-    EXPECT_EQ(odd[0], 0);
-    EXPECT_EQ(odd[1], 1);
-    EXPECT_EQ(odd[2], 0xff);
-    EXPECT_EQ(odd[3], 10);
-    EXPECT_EQ(odd[4], 0);
+    // The text lies in a heap block of exactly its length (a read past it is a sanitizer
+    // report) and then in a longer one whose next character is a digit (a read past the given
+    // length would take it).
+    const QByteArray text("G11GfFA5");
+    std::vector<std::unique_ptr<char[]>> blocks;
+    blocks.emplace_back(new char[7]);
+    blocks.emplace_back(new char[8]);
+    std::memcpy(blocks[0].get(), text.constData(), 7);
+    std::memcpy(blocks[1].get(), text.constData(), 8);
+    for (const auto& block : blocks) {
+        uint8_t odd[320] = {};
+        PasswordBlockFromHex(block.get(), 7, odd);
+        EXPECT_EQ(odd[0], 0);
+        EXPECT_EQ(odd[1], 1);
+        EXPECT_EQ(odd[2], 0xff);
+        EXPECT_EQ(odd[3], 10);
+        EXPECT_EQ(odd[4], 0);
+    }
 }
 
 #include "settings/SettingsSecrets.h"

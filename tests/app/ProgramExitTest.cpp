@@ -1,0 +1,87 @@
+// The real program started and ended as an operator would: a clean exit every time, and one
+// program per data folder whatever runtime folder each start has.
+#include "app/VyraClientApp.h"
+
+#include "tests/app/AppTestEnv.h"
+#include "tests/app/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+
+using namespace vyra;
+
+#ifdef VYRA_CLIENT_EXE
+namespace {
+
+QProcessEnvironment ProgramEnvironment(const test::AppFolders& folders)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VYRA_LOGIN_AUTOANSWER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VYRA_DOCUMENTS_DIR"), folders.root + QStringLiteral("/Documents"));
+    env.insert(QStringLiteral("VYRA_COMMON_APPDATA_DIR"), folders.root + QStringLiteral("/common"));
+    env.remove(QStringLiteral("VYRA_MESSAGEBOX_AUTOANSWER"));
+    return env;
+}
+
+QString RuntimeFolder(const test::AppFolders& folders, const char* name)
+{
+    const QString path = folders.root + QLatin1Char('/') + QLatin1String(name);
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+// The frame producers of the simulated cameras run while the window closes; the exit stops
+// them before the statics they read go, every time.
+TEST(ProgramExit, TwentyStartsAndExitsWithoutASanitizerReport)
+{
+    test::AppFolders folders;
+    QProcessEnvironment env = ProgramEnvironment(folders);
+    env.insert(QStringLiteral("VYRA_QUIT_AFTER_MS"), QStringLiteral("700"));
+    for (int run = 0; run < 20; ++run) {
+        const test::ProgramRun r = test::RunProgram(QStringLiteral(VYRA_CLIENT_EXE), env);
+        ASSERT_TRUE(r.finished) << run << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << run << r.err.toStdString();
+        ASSERT_FALSE(test::HasSanitizerReport(r.err)) << run << r.err.toStdString();
+    }
+}
+
+// Two starts on one data folder, each with a runtime folder of its own: the second is refused,
+// ends with a code that says so and, with no screen to show a box on, says why on standard
+// error instead of waiting for an answer.
+TEST(ProgramExit, SecondStartOnTheSameDataFolderIsRefused)
+{
+    test::AppFolders folders;
+    QProcessEnvironment env = ProgramEnvironment(folders);
+    env.insert(QStringLiteral("VYRA_TRACE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder(folders, "run-first"));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(VYRA_CLIENT_EXE), {});
+    QString seen;
+    ASSERT_TRUE(test::WaitForOutput(first, seen,
+        QStringLiteral("Single instance: holding ")
+            + SingleInstanceName(QStringLiteral("Kestrava"))))
+        << seen.toStdString();
+
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder(folders, "run-second"));
+    env.remove(QStringLiteral("VYRA_TRACE"));
+    const test::ProgramRun second = test::RunProgram(QStringLiteral(VYRA_CLIENT_EXE), env);
+    ASSERT_TRUE(second.finished) << second.err.toStdString();
+    EXPECT_EQ(second.exitCode, CVyraClientApp::kAnotherInstanceExitCode)
+        << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains(
+        QStringLiteral("KEST-Client is being accessed from another location.  Please exit from "
+                       "other location or try again later.")))
+        << second.err.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished();
+}
+#endif

@@ -1,0 +1,58 @@
+#pragma once
+// Runs the real program (Vyra-Client) to its end and keeps what it said on standard error.
+
+#include <QProcess>
+#include <QString>
+
+namespace vyra::test {
+
+struct ProgramRun {
+    bool finished = false; // ended by itself, not by a signal
+    int exitCode = -1;
+    QString err;
+};
+
+inline ProgramRun RunProgram(const QString& program, const QProcessEnvironment& env)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, {});
+    ProgramRun run;
+    run.finished = process.waitForFinished(120000);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.finished = process.exitStatus() == QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// Reads a running program's standard error into seen until it holds text; false when the
+// program ended first. Waits on the program's words, not on a time.
+inline bool WaitForOutput(QProcess& program, QString& seen, const QString& text)
+{
+    program.setReadChannel(QProcess::StandardError);
+    while (!seen.contains(text)) {
+        if (program.state() == QProcess::NotRunning)
+            return false;
+        program.waitForReadyRead(1000);
+        seen += QString::fromUtf8(program.readAllStandardError());
+    }
+    return true;
+}
+
+// What a sanitizer writes first when it reports (also from a thread at exit, after which the
+// exit code may still be 0).
+inline bool HasSanitizerReport(const QString& err)
+{
+    for (const char* mark :
+        { "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error: " })
+        if (err.contains(QLatin1String(mark)))
+            return true;
+    return false;
+}
+
+} // namespace vyra::test
