@@ -150,6 +150,8 @@ void CMainFrame::PauseResumeDevices(const QString& key, bool pause)
             }
             items.push_back(std::move(item));
         }
+        // No pump pass may start a paused channel again while the workers run.
+        CPumpGuard guard;
         std::vector<std::thread> threads;
         threads.reserve(items.size());
         for (const PauseItem& item : items)

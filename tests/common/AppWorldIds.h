@@ -10,7 +10,8 @@ inline const QString kMoll = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b0000000
 inline const QString kMollLobby = QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0a0000000001");
 inline const QString kMollStairs = QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0a0000000002");
 inline const QString kKest = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000002");
-inline const QString kKestGate = QStringLiteral("7b9d2e10-33aa-4c2b-8d22-0b0000000001");
+// The second family numbers its channels from 1.
+inline const QString kKestGate = QStringLiteral("1");
 inline const QString kEntrance = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000003");
 inline constexpr const char* kMollHost = "127.0.0.1:1095";
 inline constexpr const char* kKestHost = "127.0.0.1:21000";

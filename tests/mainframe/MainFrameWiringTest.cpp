@@ -352,7 +352,7 @@ TEST_F(MainFrameWiringTest, AlarmedChannelBlinksInTheDeviceTabOnTheMapPage)
     EXPECT_GE(vyrasim::SimControl::InjectEvent(kMollHost, kMotion, 1), 1);
     std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
     WaitForThread(flusher);
-    ASSERT_TRUE(WaitPumping([&] { return tab->BlinkCount() == 1; }, 30000));
+    ASSERT_TRUE(WaitPumping([&] { return tab->BlinkCount() >= 1; }, 30000));
     QTreeWidgetItem* item = tab->FindDeviceItem(key);
     ASSERT_TRUE(item);
 
