@@ -98,7 +98,6 @@ protected:
         }
         return found;
     }
-
 };
 
 } // namespace
