@@ -98,6 +98,7 @@ protected:
         }
         return found;
     }
+
 };
 
 } // namespace
