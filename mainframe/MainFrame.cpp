@@ -222,9 +222,12 @@ QWidget* CMainFrame::GetPaneDialog(int paneId) const
 void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    // Shown by the program (not restored from the task bar): the stored arrangement applies.
-    if (!event->spontaneous())
+    // First shown by the program (not restored from the task bar): the stored arrangement
+    // applies. Full screen shows the window again; that keeps the panes and captions as they are.
+    if (!event->spontaneous() && !m_dockingRestored) {
+        m_dockingRestored = true;
         RestoreDockingLayout();
+    }
 }
 
 void CMainFrame::RestoreDockingLayout()

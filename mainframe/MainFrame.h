@@ -965,6 +965,7 @@ private:
     bool m_bAutoPopNVRDIWnd = false;
     bool m_bAutoRelieveAlarm = false;
     bool m_destroyed = false;
+    bool m_dockingRestored = false;
     bool m_bClosing = false;
     bool m_closeConfirmed = false;
     std::unique_ptr<CBasicSettingControl> m_basicSettings;

@@ -168,6 +168,7 @@ TEST_F(MainFrameInstantPlaybackTest, FisheyePopupDewarpsWithEnginesOfItsOwn)
     CViewerManager& viewers = m_doc->GetViewerManager();
     QList<CViewerInfo*> tiles;
     if (!viewers.GetViewersOfDevice(key, tiles)) {
+        ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout4x4)); // room for one more
         m_frame->ShowDeviceInLiveview(atrium, false);
         ASSERT_TRUE(viewers.GetViewersOfDevice(key, tiles));
     }

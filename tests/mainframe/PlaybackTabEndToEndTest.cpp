@@ -147,6 +147,7 @@ TEST_F(PlaybackTabEndToEndTest, TimeLineDrivesTheSearchedPlaybackAndLeavingRemov
     m_frame->LeaveFullScreen();
     EXPECT_FALSE(panes->IsPaneClosed(kPaneTimeLine));
     EXPECT_TRUE(panes->IsPaneClosed(kPaneTool));
+    EXPECT_EQ(panes->FindPane(kPaneDevice)->windowTitle(), QStringLiteral("File"));
 
     // A time search on the second family's NVR plays two cells.
     vyrasim::SimControl::ClearCallLog();
