@@ -80,22 +80,7 @@ SocketAddress FromSockaddr(const sockaddr_in& s)
     return a;
 }
 
-// 1 ready (also on hang-up or error), 0 time-out, -1 failure. ms -1: no limit.
-int PollFor(int fd, short events, int ms)
-{
-    if (fd < 0)
-        return -1;
-    pollfd p { fd, events, 0 };
-    for (;;) {
-        const int r = ::poll(&p, 1, ms < 0 ? -1 : ms);
-        if (r > 0)
-            return (p.revents & POLLNVAL) ? -1 : 1;
-        if (r == 0)
-            return 0;
-        if (errno != EINTR)
-            return -1;
-    }
-}
+using vyra::PollFor;
 
 bool SetFlag(int fd, int level, int option)
 {
