@@ -80,22 +80,7 @@ SocketAddress FromSockaddr(const sockaddr_in& s)
     return a;
 }
 
-// 1 ready (also on hang-up or error), 0 time-out, -1 failure. ms -1: no limit.
-int PollFor(int fd, short events, int ms)
-{
-    if (fd < 0)
-        return -1;
-    pollfd p { fd, events, 0 };
-    for (;;) {
-        const int r = ::poll(&p, 1, ms < 0 ? -1 : ms);
-        if (r > 0)
-            return (p.revents & POLLNVAL) ? -1 : 1;
-        if (r == 0)
-            return 0;
-        if (errno != EINTR)
-            return -1;
-    }
-}
+using vyra::PollFor;
 
 bool SetFlag(int fd, int level, int option)
 {
@@ -406,8 +391,12 @@ int CSocketComm::ReadDatagram(char* buffer, int size)
         reinterpret_cast<sockaddr*>(&from), &length);
     const int error = errno;
     // A shut-down socket reads 0 bytes from nobody: that is no empty datagram.
-    const bool heard = got >= 0 && length >= sizeof(sockaddr_in) && from.sin_family == AF_INET;
-    const SocketAddress sender = heard ? FromSockaddr(from) : SocketAddress();
+    bool heard = got >= 0 && length >= sizeof(sockaddr_in) && from.sin_family == AF_INET;
+    SocketAddress sender = heard ? FromSockaddr(from) : SocketAddress();
+    if (!heard && got > 0 && !m_datagram.load()) {
+        sender = PeerAddress(); // a stream names no sender: its peer sent it
+        heard = true;
+    }
     if (heard)
         std::memcpy(buffer, sender.Bytes().data(), kHeaderSize);
     {
@@ -577,8 +566,8 @@ void CSocketComm::Run()
                 std::erase(m_peers, peer);
             }
             OnEvent(EventAbandoned, peer);
-            // A datagram socket goes on reading, unless it was shut down.
-            if (!header || m_shut.load())
+            // A datagram socket goes on reading, unless it was shut down; a stream has ended.
+            if (!m_datagram.load() || m_shut.load())
                 return;
             continue;
         }

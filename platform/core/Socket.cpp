@@ -158,8 +158,6 @@ long TcpSocket::Recv(void* data, size_t size)
     }
 }
 
-namespace {
-
 int PollFor(int fd, short events, int timeoutMs)
 {
     if (fd < 0)
@@ -184,8 +182,6 @@ int PollFor(int fd, short events, int timeoutMs)
             return -1;
     }
 }
-
-} // namespace
 
 int TcpSocket::WaitReadable(int timeoutMs) const
 {

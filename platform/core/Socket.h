@@ -16,6 +16,10 @@ struct in_addr;
 
 namespace vyra {
 
+// poll() of one socket for events (POLLIN, POLLOUT) within timeoutMs (negative: no limit),
+// EINTR continued: 1 ready (also on hang-up or error), 0 time-out, -1 failure or no socket.
+int PollFor(int fd, short events, int timeoutMs);
+
 class TcpSocket {
 public:
     TcpSocket() = default;

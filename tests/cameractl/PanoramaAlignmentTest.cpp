@@ -7,6 +7,7 @@
 #include "platform/ui/Command.h"
 #include "sdk/dewarp/Pano360API.h"
 #include "sdk/dewarp/PanoAlignmentWindow.h"
+#include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,7 @@ TEST(PanoramaIMAYAlignment, WindowStoresTheCircleAndTheOwnerHearsWhenItCloses)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Panoramic image alignment"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->FieldOfView(), nullptr) << "a 360-degree lens";
+    window->grab().save(vyra::test::ShotsDir() + QStringLiteral("/panorama-alignment.png"));
     window->CentreX()->setValue(96);
     window->CentreY()->setValue(104);
     window->Radius()->setValue(88);
