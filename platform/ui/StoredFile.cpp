@@ -137,13 +137,13 @@ void StoredFile::ReportWriteFailure(const QString& path, const QString& error)
     }
     const QString text = WriteFailureMessage(path, error);
     // Without a screen nobody could answer the box, and the save (often the exit's) would
-    // wait for ever: the message goes where such a run is watched.
-    if (MessageBox::AutoAnswer() == 0
-        && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    // wait for ever: the message goes where such a run is watched. An auto-answered box (tests,
+    // unattended runs) still records it.
+    const bool noScreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (noScreen)
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        return;
-    }
-    MessageBox::Show(nullptr, text, MB_OK | MB_ICONWARNING);
+    if (!noScreen || MessageBox::AutoAnswer() != 0)
+        MessageBox::Show(nullptr, text, MB_OK | MB_ICONWARNING);
 }
 
 bool StoredFile::Write(const QString& path, const Writer& write, QString* error, Tell tell)

@@ -11,7 +11,8 @@
 // - A write that cannot happen leaves the old file as it was and is told to the operator once
 //   per file and run: a message box (through the MessageBox service, so tests auto-answer it)
 //   naming the file and its folder. Later failures of the same file are traced only. A run
-//   without a screen (the offscreen platform, no auto-answer) writes it to standard error.
+//   without a screen (the offscreen platform) writes it to standard error, and shows the box
+//   only when it is auto-answered.
 //
 // Any thread; the message box is shown by the user-interface thread (MessageBox::Show).
 
