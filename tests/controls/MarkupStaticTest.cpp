@@ -30,8 +30,9 @@ TEST(MarkupStaticTest, MarkupBecomesRichTextAndItsTextsStayText)
         QString rich;
         const bool parsed = CMarkupStatic::ToRichText(QString::fromUtf8(c.markup), rich);
         EXPECT_EQ(parsed, c.rich != nullptr) << c.markup;
-        if (c.rich)
+        if (c.rich) {
             EXPECT_EQ(rich, QString::fromUtf8(c.rich)) << c.markup;
+        }
     }
 
     CMarkupStatic label;
