@@ -102,7 +102,7 @@ TEST_F(NvrPlaybackSpeedTest, EachSpeedPlaysAtWhatItShowsAlsoWhenChosenBeforePlay
     const struct {
         const char* text;
         int factor;
-    } cases[] = { { "1x", 1 }, { "2x", 2 }, { "4x", 4 }, { "8x", 8 } };
+    } cases[] = { { "4x", 4 }, { "1x", 1 }, { "2x", 2 }, { "8x", 8 } }; // the first before any Play
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const int index = speed->findText(QString::fromLatin1(c.text));

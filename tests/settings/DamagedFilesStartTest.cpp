@@ -42,6 +42,11 @@ const char* DamageName(Damage d)
     return "?";
 }
 
+void PrintTo(Damage d, std::ostream* os)
+{
+    *os << DamageName(d);
+}
+
 // Saves are impossible for these two: one cannot be replaced, the other cannot be kept aside.
 bool SaveImpossible(Damage d)
 {
