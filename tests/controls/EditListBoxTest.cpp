@@ -13,6 +13,8 @@ TEST(EditListBoxTest, ToolbarTakesTheTopAndItsButtonsEditTheList)
     CEditListBox box(true, &owner);
     EXPECT_EQ(box.Owner(), &owner);
     ASSERT_NE(box.Toolbar(), nullptr);
+    owner.resize(400, 300);
+    owner.show(); // a hidden widget gets its resize only when shown
     box.setGeometry(10, 10, 200, 150);
     EXPECT_EQ(box.List()->geometry(), QRect(0, CEditListBox::kToolbarHeight, 200, 128));
     box.move(30, 40);
@@ -22,6 +24,7 @@ TEST(EditListBoxTest, ToolbarTakesTheTopAndItsButtonsEditTheList)
 
     CEditListBox plain(false);
     plain.resize(200, 150);
+    plain.show();
     EXPECT_EQ(plain.Toolbar(), nullptr);
     EXPECT_EQ(plain.List()->geometry(), QRect(0, 0, 200, 150));
 
