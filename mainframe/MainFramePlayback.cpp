@@ -184,9 +184,6 @@ void CMainFrame::LeavePlaybackTab()
     }
     CloseTimeLinePane();
     CFrameState::SetCurrentView(0);
-    // The time search's dialog plays no more once its device is gone.
-    if (m_timeSearch)
-        m_timeSearch->hide();
     if (CVyraClientDoc* doc = Document()) {
         CPumpGuard guard; // no pass draws a tile of a driver that goes
         doc->GetViewerManager().RemoveAll();

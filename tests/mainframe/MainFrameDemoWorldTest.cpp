@@ -185,20 +185,19 @@ TEST_F(MainFrameDemoWorldTest, CloseWritesEverythingBeforeTheDevicesGoDown)
                 connections.push_back(log[i].args.empty() ? std::string() : log[i].args[0]);
         return connections;
     };
-    // The time search goes in its own step with the playback connection it held, before the
-    // pane arrangement is saved; the frame no longer points at it.
+    // The time search goes in its own step, before the pane arrangement is saved; the frame no
+    // longer points at it. Its playback connection went already when Liveview was chosen.
     EXPECT_TRUE(timeSearch->timeSearchOpen);
     EXPECT_FALSE(docking->timeSearchOpen);
     EXPECT_FALSE(m_frame->TimeSearchDialog());
     EXPECT_TRUE(signedOut(0, timeSearch->calls).empty()) << "a device went down before its step";
-    const auto searchConnection = signedOut(timeSearch->calls, (timeSearch + 1)->calls);
-    ASSERT_EQ(searchConnection.size(), 1u) << "the time search's playback connection";
+    EXPECT_TRUE(signedOut(timeSearch->calls, (timeSearch + 1)->calls).empty())
+        << "the time search's playback driver is gone with the Playback tab";
     EXPECT_TRUE(signedOut((timeSearch + 1)->calls, devices->calls).empty())
         << "a device went down before its step";
     // Every device of the document goes in the devices step.
     const auto devicesGone = signedOut(devices->calls, log.size());
-    EXPECT_EQ(int(devicesGone.size()), connected - 1);
-    EXPECT_EQ(std::count(devicesGone.begin(), devicesGone.end(), searchConnection[0]), 0);
+    EXPECT_EQ(int(devicesGone.size()), connected);
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0);
     EXPECT_TRUE(QFile::exists(dockFile));
 
