@@ -209,21 +209,23 @@ bool CVyraClientApp::InitInstance()
     LoadUiLanguageDll(g_nLanguageID);
     QGuiApplication::setApplicationDisplayName(g_szProduct);
 
-    // One instance per brand and per data folder; a refused start writes nothing.
+    // One instance per brand and per data folder; a refused start writes nothing. A data
+    // folder that is not there yet is made (and locked) only after the login, so that a
+    // cancelled login leaves no trace.
     const QString instanceName = SingleInstanceName(g_szBrand);
-    bool alone = g_hSingleInstanceEvent.Acquire(instanceName);
-    if (alone) {
-        CVyraClientDoc::CreateDataFolders();
-        alone = g_dataFolderInstance.AcquireIn(CVyraClientDoc::DataFolderPath(), instanceName);
-        if (!alone)
-            g_hSingleInstanceEvent.Release();
-    }
-    if (!alone) {
+    const auto refuse = [this] {
         TellAnotherInstanceRuns(StringTable::Load(331).arg(g_szProduct));
         m_nStartupExitCode = kAnotherInstanceExitCode;
+        g_hSingleInstanceEvent.Release();
         return false;
-    }
-    Trace(QStringLiteral("Single instance: holding ") + instanceName);
+    };
+    const auto lockDataFolder = [&instanceName] {
+        return g_dataFolderInstance.AcquireIn(CVyraClientDoc::DataFolderPath(), instanceName);
+    };
+    if (!g_hSingleInstanceEvent.Acquire(instanceName))
+        return refuse();
+    if (QFileInfo(CVyraClientDoc::DataFolderPath()).isDir() && !lockDataFolder())
+        return refuse();
 
     // Temporary files of writes that a crash or a kill interrupted.
     CSettingsFiles(CVyraClientDoc::DataFolderPath()).RemoveStaleTemporaryFiles();
@@ -240,6 +242,12 @@ bool CVyraClientApp::InitInstance()
         m_nStartupExitCode = 1;
         return false;
     }
+    if (!g_dataFolderInstance.IsHeld()) {
+        CVyraClientDoc::CreateDataFolders();
+        if (!lockDataFolder())
+            return refuse();
+    }
+    Trace(QStringLiteral("Single instance: holding ") + instanceName);
 
     // The splash covers the creation of the main window and the loading of the document; it
     // animates whenever the UI thread waits with the platform waits.

@@ -31,8 +31,9 @@ TEST(ExportPaths, HostileRecordPathsNeverLeaveTheFolderOrTheHost)
             EXPECT_FALSE(t) << c.path;
             EXPECT_FALSE(why.isEmpty()) << c.path;
             // A "." or ".." name is refused for itself, before any folder is made of it.
-            if (QString::fromLatin1(c.path).endsWith(QLatin1Char('.')))
+            if (QString::fromLatin1(c.path).endsWith(QLatin1Char('.'))) {
                 EXPECT_EQ(why, QStringLiteral("the path names no file")) << c.path;
+            }
             continue;
         }
         ASSERT_TRUE(t) << c.path << " " << why.toStdString();

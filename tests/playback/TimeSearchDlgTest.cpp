@@ -192,10 +192,17 @@ TEST_F(TimeSearchTest, PreviewOnAHoveredSpanOnlyWhileNothingPlays)
         if (s.siteName == row.siteName && s.type == 0 && s.endHour - s.startHour > 0.1f)
             span = &s;
     ASSERT_TRUE(span);
+    // The middle of the span, scrolled into view, at the point of the viewport that shows it
+    // (the names column and the scroll offset lie before the hours).
     const float hour = (span->startHour + span->endHour) / 2;
-    const QPoint pos(
-        int((hour - 1) * float(bars->GetHourWidth())) - bars->horizontalScrollBar()->value(),
-        CBarList::kHeaderHeight + 4 * (bars->GetRowHeight() / 5));
+    QScrollBar* scroll = bars->horizontalScrollBar();
+    scroll->setValue(int((hour - 1) * float(bars->GetHourWidth())) - bars->viewport()->width() / 2);
+    const int y = CBarList::kHeaderHeight + 4 * (bars->GetRowHeight() / 5);
+    int x = 0;
+    while (x < bars->viewport()->width() && bars->HourAtPoint(x, y) < hour)
+        ++x;
+    const QPoint pos(x, y);
+    ASSERT_TRUE(bars->viewport()->rect().contains(pos)) << hour;
     // The move goes to the list itself. A move of the shared cursor would reach whatever
     // window an earlier test left at that spot, or nothing when the cursor is there already.
     QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(bars->viewport()->mapToGlobal(pos)),
