@@ -1,5 +1,6 @@
 #include "sdk/vyrasite/OnvifEngine.h"
 
+#include "sdk/vyrasite/NameCopy.h"
 #include "sdk/vyrasite/OnvifClient.h"
 
 #include "platform/core/Trace.h"
@@ -470,13 +471,7 @@ int OnvifEngine::Dome(const char* name, int id, unsigned channel, const std::str
     if (n == "DOME_CONTROL_GET_PRESET_NAME") {
         if (index >= c->presets.size())
             return 0;
-        const std::string& p = c->presets[index].name;
-        if (!buffer || size <= 0)
-            return int(p.size()) + 1;
-        const size_t len = std::min(p.size(), size_t(size) - 1);
-        std::memcpy(buffer, p.data(), len);
-        buffer[len] = '\0';
-        return 1;
+        return vyrasim::CopyNameOut(c->presets[index].name, buffer, size);
     }
     if (n == "DOME_CONTROL_GO_PRESET") {
         if (named == c->presets.end())

@@ -1,3 +1,4 @@
+#include "sdk/vyrasite/NameCopy.h"
 #include "sdk/vyrasite/SimEngine.h"
 #include "sdk/vyrasite/SimFrames.h"
 
@@ -387,13 +388,7 @@ int Engine::Dome(const char* name, int id, unsigned channel, const std::string& 
     if (n == "DOME_CONTROL_GET_PRESET_NAME") {
         if (index >= presets.size())
             return 0;
-        const std::string& p = presets[index];
-        if (!buffer || size <= 0)
-            return int(p.size()) + 1;
-        const size_t len = std::min(p.size(), size_t(size) - 1);
-        std::memcpy(buffer, p.data(), len);
-        buffer[len] = '\0';
-        return 1;
+        return CopyNameOut(presets[index], buffer, size);
     }
     auto it = std::find(presets.begin(), presets.end(), command);
     if (n == "DOME_CONTROL_GO_PRESET") {

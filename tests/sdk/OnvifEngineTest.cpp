@@ -121,6 +121,16 @@ protected:
         return ok;
     }
 
+    // A camera of the responder, playing, with its first picture handed over.
+    int PlayingCamera(Grab& first)
+    {
+        const int id = Connect(s_peers->OnvifPort());
+        EXPECT_GE(id, 0);
+        EXPECT_TRUE(id >= 0 && Play(id));
+        EXPECT_TRUE(id >= 0 && NextPicture(id, first));
+        return id;
+    }
+
     static OnvifPeers* s_peers;
     static QString s_why;
     static bool s_missing;
@@ -183,11 +193,9 @@ TEST_F(OnvifEngineTest, PlaysH264DecodedIntoRowsAndSwitchesToTheSecondProfile)
 
 TEST_F(OnvifEngineTest, TheImageStaysPutWhileAReaderHoldsItsLock)
 {
-    const int id = Connect(s_peers->OnvifPort());
-    ASSERT_GE(id, 0);
-    ASSERT_TRUE(Play(id));
     Grab g;
-    ASSERT_TRUE(NextPicture(id, g));
+    const int id = PlayingCamera(g);
+    ASSERT_FALSE(HasFailure());
     VyraSite site;
     site.Object(id);
     int cookie = 0;
@@ -277,11 +285,9 @@ TEST_F(OnvifEngineTest, PtzWordsBecomeOnvifMovesInOrder)
 
 TEST_F(OnvifEngineTest, AStreamThatStopsIsShownLostAndComesBack)
 {
-    const int id = Connect(s_peers->OnvifPort());
-    ASSERT_GE(id, 0);
-    ASSERT_TRUE(Play(id));
     Grab g;
-    ASSERT_TRUE(NextPicture(id, g));
+    const int id = PlayingCamera(g);
+    ASSERT_FALSE(HasFailure());
     VyraSite site;
     site.Object(id);
     s_peers->StopRtsp();

@@ -1,0 +1,274 @@
+// Real ONVIF cameras through the engine: 16 (and 1) H.264 streams of 1280 x 720 at 25 fps from
+// GStreamer's RTSP server on 127.0.0.1, read as the live pump reads direct cameras every 20 ms,
+// side by side with FFmpeg's decode alone of the same stream. Needs the packages of
+// scripts/deps.sh (GStreamer's RTSP server); skipped with a message without them.
+
+#include "sdk/vyrasite/OnvifEngine.h"
+#include "sdk/vyrasite/vyrasite.h"
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFps = 25;
+
+// A peer script run with Debian's Python; its standard input stays open while we live.
+struct Peer {
+    pid_t pid = -1;
+    int toChild = -1;
+    int port = 0;
+
+    bool Start(const std::vector<std::string>& args)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return false;
+        pid = fork();
+        if (pid == 0) {
+            // The peers encode on any core: only the engine is held to the cores the bench
+            // was started on (taskset -c 0,1).
+            cpu_set_t all;
+            CPU_ZERO(&all);
+            for (int c = 0; c < CPU_SETSIZE; ++c)
+                CPU_SET(c, &all);
+            sched_setaffinity(0, sizeof all, &all);
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            std::vector<char*> argv { const_cast<char*>("/usr/bin/python3") };
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        toChild = in[1];
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            if (line.rfind("READY ", 0) == 0) {
+                port = std::atoi(line.c_str() + 6);
+                break;
+            }
+            std::fprintf(stderr, "%s\n", line.c_str());
+            line.clear();
+        }
+        close(out[0]);
+        return port > 0;
+    }
+    ~Peer()
+    {
+        if (pid <= 0)
+            return;
+        close(toChild);
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+std::string Script(const char* name)
+{
+    return std::string(VYRA_BENCH_SOURCE_DIR) + "/tests/data/onvif/" + name;
+}
+
+struct Peers {
+    Peer rtsp, onvif;
+    bool Start()
+    {
+        if (!rtsp.Start({ Script("rtsp_server.py"), "--port", "0", "--width", "1280", "--height",
+                "720", "--fps", std::to_string(kFps) }))
+            return false;
+        return onvif.Start({ Script("onvif_responder.py"), "--rtsp-port", std::to_string(rtsp.port),
+            "--width", "1280", "--height", "720" });
+    }
+};
+
+int Connect(int port)
+{
+    VyraMonitor m;
+    m.Object(CreateSiteConnectionMode("", 0));
+    int error = 0;
+    return m.Cr_Si("127.0.0.1", port, "admin", "secret", error, nullptr, VYRA_PLUGIN_ONVIF, 1,
+        nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, 1, false);
+}
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Every 20 ms one pass over the cameras (the argument: how many): newest picture id, lock,
+// rows, copy, unlock. With one camera the engine's cost per frame is not inflated by sixteen
+// readers sharing two cores.
+void BM_OnvifStreams720p(benchmark::State& state)
+{
+    const int streams = int(state.range(0));
+    Peers peers;
+    if (!peers.Start()) {
+        state.SkipWithError("GStreamer's RTSP server did not start (scripts/deps.sh)");
+        return;
+    }
+    std::vector<int> ids;
+    for (int i = 0; i < streams; ++i) {
+        const int id = Connect(peers.onvif.port);
+        if (id < 0) {
+            state.SkipWithError("the ONVIF responder refused a connection");
+            return;
+        }
+        VyraSite site;
+        site.Object(id);
+        site.S_ON_DDCH_ONE(0, 1);
+        site.Play("");
+        ids.push_back(id);
+    }
+    std::vector<uint8_t> tile(size_t(1280) * 720 * 3);
+    std::vector<double> passes;
+    long long handed = 0;
+    auto pass = [&](bool measure) {
+        const auto start = Clock::now();
+        for (int id : ids) {
+            VyraSite site;
+            site.Object(id);
+            if (!site.CurImageID(0))
+                continue;
+            int cookie = 0;
+            if (!site.CurImageLock(0, cookie))
+                continue;
+            BITMAPINFO bmi;
+            unsigned char* rows = nullptr;
+            if (site.CurImageGet(0, &bmi, &rows, nullptr) == VYRA_IMAGE_NEW
+                && site.GetH264RowImage(0, &rows, &bmi, cookie) && rows) {
+                std::memcpy(tile.data(), rows,
+                    std::min(
+                        tile.size(), size_t(bmi.bmiHeader.biWidth) * bmi.bmiHeader.biHeight * 3));
+                handed += measure;
+            }
+            site.CurImageUnLock(0, cookie);
+        }
+        const double spent = Ms(Clock::now() - start);
+        if (measure)
+            passes.push_back(spent);
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(int64_t(std::max(0.0, 20 - spent) * 1000)));
+    };
+    std::vector<vyraonvif::RtspReader::Stats> before;
+    for (auto _ : state) {
+        const auto warm = Clock::now();
+        while (Clock::now() - warm < std::chrono::seconds(3))
+            pass(false);
+        for (int id : ids)
+            before.push_back(vyraonvif::OnvifEngine::Get().ReaderStats(id));
+        const auto all = Clock::now();
+        while (Clock::now() - all < std::chrono::seconds(5))
+            pass(true);
+    }
+    double minFps = 1e9, decodeNs = 0, pictures = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const auto now = vyraonvif::OnvifEngine::Get().ReaderStats(ids[i]);
+        const double p = double(now.pictures - before[i].pictures);
+        minFps = std::min(minFps, p / 5.0);
+        pictures += p;
+        decodeNs += double(now.decodeNs - before[i].decodeNs);
+    }
+    std::sort(passes.begin(), passes.end());
+    auto at = [&](double q) {
+        return passes.empty() ? 0.0 : passes[size_t(q * double(passes.size() - 1))];
+    };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["max_ms"] = passes.empty() ? 0.0 : passes.back();
+    state.counters["handed_per_s"] = double(handed) / 5.0;
+    state.counters["min_stream_fps"] = minFps;
+    state.counters["engine_ms_per_frame"] = pictures ? decodeNs / pictures / 1e6 : 0.0;
+    VyraMonitor m;
+    m.Object(CreateSiteConnectionMode("", 0));
+    for (int id : ids)
+        m.De_Si(id);
+}
+
+// The same stream's packets, captured once, decoded by libavcodec alone (one thread, as the
+// engine decodes): the floor for the engine's decode and conversion per frame.
+void BM_FFmpegDecodeOnly720p(benchmark::State& state)
+{
+    Peers peers;
+    if (!peers.rtsp.Start({ Script("rtsp_server.py"), "--port", "0", "--width", "1280", "--height",
+            "720", "--fps", std::to_string(kFps) })) {
+        state.SkipWithError("GStreamer's RTSP server did not start (scripts/deps.sh)");
+        return;
+    }
+    const std::string url = "rtsp://127.0.0.1:" + std::to_string(peers.rtsp.port) + "/h264";
+    AVFormatContext* format = nullptr;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "rtsp_transport", "tcp", 0);
+    if (avformat_open_input(&format, url.c_str(), nullptr, &opts) < 0) {
+        av_dict_free(&opts);
+        state.SkipWithError("cannot open the stream");
+        return;
+    }
+    av_dict_free(&opts);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    std::vector<AVPacket*> packets;
+    AVPacket* pkt = av_packet_alloc();
+    while (packets.size() < 250 && av_read_frame(format, pkt) >= 0) {
+        if (pkt->stream_index == index)
+            packets.push_back(av_packet_clone(pkt));
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    const AVCodecParameters* par = format->streams[index]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    AVFrame* frame = av_frame_alloc();
+    long long frames = 0;
+    for (auto _ : state) {
+        AVCodecContext* ctx = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(ctx, par);
+        ctx->thread_count = 1;
+        avcodec_open2(ctx, codec, nullptr);
+        for (AVPacket* p : packets) {
+            avcodec_send_packet(ctx, p);
+            while (avcodec_receive_frame(ctx, frame) >= 0) {
+                ++frames;
+                av_frame_unref(frame);
+            }
+        }
+        avcodec_free_context(&ctx);
+    }
+    state.counters["decoded_per_s"]
+        = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    for (AVPacket* p : packets)
+        av_packet_free(&p);
+    av_frame_free(&frame);
+    avformat_close_input(&format);
+}
+
+} // namespace
+
+BENCHMARK(BM_OnvifStreams720p)->Arg(16)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFmpegDecodeOnly720p)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,190 @@
+// A real ONVIF camera in the real main window beside the simulator's demo devices: added
+// through the Add Camera dialog, playing in a cell, snapshot,
+// PTZ, a stream that goes away and comes back, and a wrong password. The camera is our ONVIF
+// responder in front of GStreamer's RTSP server, both on 127.0.0.1 (tests/data/onvif).
+#include "mainframe/MainFrame.h"
+
+#include "cameractl/PtzCalls.h"
+#include "devicemgmt/AddNVRDlg.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devices/SiteInfo.h"
+#include "liveview/CellMenu.h"
+#include "platform/ui/MessageBox.h"
+#include "sdk/vyrasite/OnvifEngine.h"
+#include "sdk/vyrasite/vyrasite.h"
+#include "settings/SettingsCipher.h"
+#include "tests/common/ClientFrameFixture.h"
+#include "tests/sdk/OnvifPeers.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <QThread>
+
+using namespace vyra;
+using onviftest::OnvifPeers;
+
+namespace {
+
+constexpr int kWaitMs = 20000; // generous: a loaded two-core machine encodes and decodes slowly
+
+class OnvifCameraEndToEndTest : public test::ClientFrameFixture {
+protected:
+    OnvifCameraEndToEndTest()
+        : ClientFrameFixture(QStringLiteral("onvif-e2e"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        QString why;
+        bool missing = false;
+        if (!m_peers.Start(&why, &missing)) {
+            if (missing)
+                GTEST_SKIP() << "GStreamer's RTSP server is not installed (scripts/deps.sh): "
+                             << why.toStdString();
+            FAIL() << why.toStdString();
+        }
+        MessageBox::SetAutoAnswer(IDOK);
+        StartDemo(QSize(1280, 800));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    }
+    void TearDown() override
+    {
+        MessageBox::SetAutoAnswer(IDYES);
+        ClientFrameFixture::TearDown();
+    }
+
+    // The live pump's passes, as its timer runs them, until pred holds.
+    bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs)
+    {
+        return onviftest::WaitFor(
+            [&] {
+                m_frame->LivePump()->Pass();
+                return pred();
+            },
+            timeoutMs);
+    }
+
+    CAddNVRDlg* OpenAddCamera(const QString& name, const QString& password)
+    {
+        m_frame->DeviceTab()->OnPanelCommand(32782); // the tree's "Add Camera"
+        CAddNVRDlg* add = m_frame->DeviceTab()->AddDialog();
+        auto* brand = add->findChild<QComboBox*>(QStringLiteral("1050"));
+        EXPECT_TRUE(brand && brand->isVisible());
+        if (!brand)
+            return add;
+        brand->setCurrentText(QStringLiteral("ONVIF"));
+        EXPECT_EQ(add->Edit(CAddNVRDlg::Port)->text(), QStringLiteral("80"));
+        const QString values[] = { name, QStringLiteral("127.0.0.1"),
+            QString::number(m_peers.OnvifPort()), QStringLiteral("admin"), password };
+        for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+            add->Edit(i)->setText(values[i]);
+        return add;
+    }
+
+    CSiteInfo* Camera(const QString& name) const
+    {
+        for (const auto& d : *m_doc->GetDeviceManager().Devices())
+            if (d->GetName() == name && d->GetType() == CDevice::TypeCamera)
+                return static_cast<CSiteInfo*>(d.get());
+        return nullptr;
+    }
+
+    // The engine's current picture of a direct camera: its width, or 0.
+    static int PictureWidth(int connectionId)
+    {
+        VyraSite site;
+        site.Object(connectionId);
+        BITMAPINFO bmi;
+        return site.CurImageGet(0, &bmi, nullptr, nullptr) ? bmi.bmiHeader.biWidth : 0;
+    }
+
+    OnvifPeers m_peers;
+};
+
+} // namespace
+
+TEST_F(OnvifCameraEndToEndTest, AddedThroughTheDialogItPlaysSnapsMovesAndRecovers)
+{
+    CAddNVRDlg* add = OpenAddCamera(QStringLiteral("Gate ONVIF"), QStringLiteral("secret"));
+    add->accept();
+    CSiteInfo* camera = Camera(QStringLiteral("Gate ONVIF"));
+    ASSERT_TRUE(camera);
+    EXPECT_FALSE(add->isVisible());
+    EXPECT_EQ(camera->GetPluginName(), QStringLiteral("ONVIF"));
+    EXPECT_EQ(camera->GetModelName(), QStringLiteral("TestCam-1"));
+    int w = 0, h = 0;
+    camera->GetResolution(0, w, h);
+    EXPECT_EQ(QSize(w, h), QSize(640, 360));
+    camera->GetResolution(1, w, h);
+    EXPECT_EQ(QSize(w, h), QSize(320, 180));
+    EXPECT_EQ(camera->GetVideoCodec(0), QStringLiteral("H264"));
+    QByteArray setting;
+    ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), setting));
+    EXPECT_TRUE(setting.contains("PluginName=\"ONVIF\"")) << "connects again at the next start";
+
+    // Into the first cell, beside the simulator's cameras.
+    std::vector<CLiveviewView*> cells = Cells();
+    ASSERT_GE(cells.size(), 4u);
+    CLiveviewView* cell = cells[0];
+    cell->AssignDevice(camera->GetID(), true);
+    CViewerInfo* tile = nullptr;
+    // The live view shows the stream the camera's sizes choose (the smaller one by default).
+    const int shownStream = camera->GetStreamIndex();
+    const int widths[2] = { 640, 320 };
+    ASSERT_TRUE(PumpUntil([&] {
+        return PictureWidth(camera->GetConnectionID()) == widths[shownStream];
+    })) << "decoded pictures: "
+        << vyraonvif::OnvifEngine::Get().ReaderStats(camera->GetConnectionID()).pictures;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByDeviceText(camera->GetID(), &tile) && tile);
+    const QImage first = cell->grab().toImage();
+    ASSERT_TRUE(PumpUntil([&] { return cell->grab().toImage() != first; }))
+        << "the pattern moves in the cell";
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/onvif-camera-live.png"));
+    EXPECT_TRUE(tile->IsStreamConnected());
+
+    // Snapshot of the cell: a file of the newest picture.
+    const QStringList before = QDir(m_frame->SnapshotFolder()).entryList(QDir::Files);
+    EXPECT_TRUE(cell->OnCellCommand(cellcmd::kSnapshotSingle));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QDir(m_frame->SnapshotFolder()).entryList(QDir::Files).size() > before.size();
+        },
+        kWaitMs));
+
+    // PTZ as the control's buttons send it.
+    EXPECT_EQ(ptz::DomeControl(camera->GetConnectionID(), "RIGHT", 0), 1);
+    EXPECT_EQ(ptz::DomeControl(camera->GetConnectionID(), "STOP", 0), 1);
+    EXPECT_TRUE(m_peers.WaitForCall(QStringLiteral("CALL ContinuousMove pan=1.000"), kWaitMs));
+    EXPECT_TRUE(m_peers.WaitForCall(QStringLiteral("CALL Stop"), kWaitMs));
+
+    // The RTSP server goes away: the cell shows the loss, then the picture comes back.
+    m_peers.StopRtsp();
+    ASSERT_TRUE(PumpUntil([&] { return !tile->IsStreamConnected(); }));
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/onvif-camera-lost.png"));
+    QString why;
+    ASSERT_TRUE(m_peers.StartRtspAgain(&why)) << why.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return tile->IsStreamConnected(); }, 10000))
+        << "back within 10 s of the server's return";
+    const QImage back = cell->grab().toImage();
+    EXPECT_TRUE(PumpUntil([&] { return cell->grab().toImage() != back; }));
+}
+
+TEST_F(OnvifCameraEndToEndTest, AWrongPasswordIsRefusedWithTheDialogsMessage)
+{
+    CAddNVRDlg* add = OpenAddCamera(QStringLiteral("Gate ONVIF"), QStringLiteral("wrong"));
+    MessageBox::ClearShownTexts();
+    const int count = m_doc->GetDeviceManager().GetDeviceCount(true);
+    add->accept();
+    EXPECT_EQ(MessageBox::ShownTexts(), QStringList({ "Invalid Username and Password!" }));
+    EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), count);
+    EXPECT_FALSE(Camera(QStringLiteral("Gate ONVIF")));
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_EQ(add->Edit(CAddNVRDlg::Password)->text(), QStringLiteral("wrong"));
+    EXPECT_TRUE(m_peers.WaitForCall(QStringLiteral("CALL GetCapabilities refused"), 1000));
+    add->hide();
+}
