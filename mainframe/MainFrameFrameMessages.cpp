@@ -31,7 +31,6 @@ constexpr int kUnusedDeviceMessage = 32868;
 constexpr int kInstantPlaybackConnected = 32893;
 constexpr int kUnusedPump = 32894;
 constexpr int kReleasePanorama = 2023; // a cell or the panorama dialog lets an engine go
-constexpr int kDeleteMapOfTree = 32792;
 
 } // namespace
 
@@ -65,11 +64,6 @@ void CMainFrame::RegisterFrameMessages()
             m_frameMessageHooks.changeMatrixLayout(monitor);
         if (m_frameMessageHooks.showWallMonitorDevices)
             m_frameMessageHooks.showWallMonitorDevices(monitor);
-    });
-    // 156: "Delete Map" of the map pane's tree, when the pane has its window.
-    RegisterCommand(cmd::kDeleteMap, [this](int, const QVariant&) {
-        if (auto* tree = dynamic_cast<CommandTarget*>(GetPaneDialog(kPaneMap)))
-            SendCommand(tree, kDeleteMapOfTree);
     });
     RegisterCommand(
         kReleasePanorama, [this](int, const QVariant& arg) { OnReleasePanorama(arg.toInt()); });

@@ -5,11 +5,11 @@
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
 #include "controls/BasicListCtrl.h"
+#include "controls/StateTreeCtrl.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/ManualConnectDlg.h"
 #include "devicemgmt/SearchLoginDlg.h"
-#include "controls/StateTreeCtrl.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -17,6 +17,7 @@
 #include "platform/core/Waits.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/VyraTypes.h"
+#include "tests/common/RecordingDeviceTabHost.h"
 #include "tests/common/TestEnv.h"
 #include "tests/devicemgmt/LanResponder.h"
 
@@ -29,20 +30,6 @@
 using namespace vyra;
 
 namespace {
-
-class SearchHost : public IDeviceTabHost {
-public:
-    CDeviceManager* Devices() override { return &devices; }
-    CViewerManager* Viewers() override { return &viewers; }
-    int CurrentTab() const override { return 106; }
-    CVyraClientControl* ClientControl() override { return &control; }
-    void EnableUserInterface(bool on) override { enabled = on; }
-
-    CVyraClientControl control;
-    CDeviceManager devices;
-    CViewerManager viewers;
-    bool enabled = true;
-};
 
 class SearchDevicesTest : public ::testing::Test {
 protected:
@@ -71,7 +58,8 @@ protected:
             a.address = QStringLiteral("127.0.0.1");
             return std::vector<LOCAL_ADAPTER_INFO> { a };
         };
-        m_host.control.SetSearchNet(net);
+        m_control.SetSearchNet(net);
+        m_host.control = &m_control;
         m_page = std::make_unique<CDeviceDlg>(&m_host, nullptr);
         m_page->BuildDeviceTree();
     }
@@ -88,7 +76,7 @@ protected:
     {
         m_page->ShowSearchDevicesDialog();
         CSearchDevicesDlg* dialog = m_page->SearchDialog();
-        WaitPumping([&] { return m_host.control.IsSearchDone(); }, 10000);
+        WaitPumping([&] { return m_control.IsSearchDone(); }, 10000);
         QApplication::processEvents();
         return dialog;
     }
@@ -104,7 +92,8 @@ protected:
         d->List()->SetCellText(row, CSearchDevicesDlg::CellCheck, on ? "1" : "0");
     }
 
-    SearchHost m_host;
+    test::RecordingDeviceTabHost m_host;
+    CVyraClientControl m_control;
     std::unique_ptr<LanResponder> m_responder;
     std::unique_ptr<CDeviceDlg> m_page;
 };
@@ -116,7 +105,7 @@ TEST_F(SearchDevicesTest, RowsPerMacAndAddWithTheDefaultCredentialIsRefused)
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:02"), "Invalid url"); // shown, never used
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "");
     d->StartSearchRound(); // a second round: still one row per MAC
-    WaitPumping([&] { return m_host.control.IsSearchDone(); }, 10000);
+    WaitPumping([&] { return m_control.IsSearchDone(); }, 10000);
     QApplication::processEvents();
     EXPECT_EQ(d->List()->RowCount(), 3);
 
@@ -127,9 +116,9 @@ TEST_F(SearchDevicesTest, RowsPerMacAndAddWithTheDefaultCredentialIsRefused)
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "Username and password error");
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:02"), "Invalid url");
     EXPECT_EQ(m_host.devices.GetDeviceCount(false), 0);
-    EXPECT_TRUE(m_host.enabled);
+    EXPECT_TRUE(m_host.uiEnabled);
     SEARCH_DEVICE_INFO east;
-    ASSERT_TRUE(m_host.control.CopyFoundDevice(QStringLiteral("00:1B:FE:40:00:01"), east));
+    ASSERT_TRUE(m_control.CopyFoundDevice(QStringLiteral("00:1B:FE:40:00:01"), east));
     QString user, password;
     east.GetLogin(user, password);
     EXPECT_EQ(user, CSearchDevicesDlg::DefaultCredential());
@@ -168,14 +157,16 @@ TEST_F(SearchDevicesTest, RefusedCodesGiveTheirStatusAndRemoveTheDevice)
     ASSERT_TRUE(m_host.devices.FindDevice(id, device));
     m_page->SyncSearchList(device->GetIP(), nullptr, true);
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "");
-    const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QStringLiteral("00:1B:FE:40:00:01"));
+    const int row
+        = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QStringLiteral("00:1B:FE:40:00:01"));
     EXPECT_EQ(d->List()->GetCellText(row, CSearchDevicesDlg::CellCheck), "1");
 }
 
 TEST_F(SearchDevicesTest, DoubleClickAsksForTheLoginUntilAcceptedOrCancelled)
 {
     CSearchDevicesDlg* d = Search();
-    const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QStringLiteral("00:1B:FE:40:00:01"));
+    const int row
+        = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QStringLiteral("00:1B:FE:40:00:01"));
     int asked = 0;
     d->SetLoginPrompt([&](int, QString&, QString&) {
         ++asked;
@@ -195,7 +186,7 @@ TEST_F(SearchDevicesTest, DoubleClickAsksForTheLoginUntilAcceptedOrCancelled)
     EXPECT_EQ(asked, 3); // asked again after the wrong one
     ASSERT_EQ(m_host.devices.GetDeviceCount(false), 1);
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "Already in Site List");
-    EXPECT_TRUE(m_host.enabled);
+    EXPECT_TRUE(m_host.uiEnabled);
 }
 
 TEST_F(SearchDevicesTest, ScreenshotsForReview)
@@ -210,8 +201,8 @@ TEST_F(SearchDevicesTest, ScreenshotsForReview)
     login.show();
     EXPECT_TRUE(login.grab().save(dir + QStringLiteral("/search-login.png")));
     QString id;
-    auto* nvr = static_cast<CNVSInfo*>(
-        m_host.devices.CreateDevice(2, QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), id));
+    auto* nvr = static_cast<CNVSInfo*>(m_host.devices.CreateDevice(
+        2, QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), id));
     for (const char* name : { "Gate", "Lobby", "Dock" }) {
         QString site;
         nvr->AddChannel(QString::fromLatin1(name), site);
