@@ -298,26 +298,21 @@ TEST_F(MainFrameHostCallsTest, GroupLayoutKeepsADroppedAndLosesAClosedCamera)
     EXPECT_EQ(KeyAt(1), m_shown[1]);
     EXPECT_EQ(KeyAt(2), m_shown[2]);
 
-    // And after closing, the next start reads them back.
-    QStringList want;
-    for (int i : { 1, 2 }) {
-        CDevice* device = nullptr;
-        ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(m_shown[i], device));
-        want << device->GetName();
-    }
-    want.sort();
+    // And after closing, the next start shows the layout so.
     Tab()->Tree()->SelectItem(Tab()->Tree()->topLevelItem(0));
     Stop();
     StartFrameAndDocument();
-    const auto& groups = m_doc->GetSeqManager().Groups();
-    ASSERT_EQ(groups.size(), 1u);
-    ASSERT_EQ(groups.front()->GetLayoutCount(), 1);
-    // The layout keeps copies of the channels, with their names.
-    QStringList ids;
-    for (const auto& device : groups.front()->Layouts()[0]->GetContent()->Devices)
-        ids << device->GetName();
-    ids.sort();
-    EXPECT_EQ(ids.join(QLatin1Char(' ')).toStdString(), want.join(QLatin1Char(' ')).toStdString());
+    m_frame->resize(1280, 800);
+    m_frame->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(Tab());
+    ASSERT_TRUE(Tab()->FindGroupRootItem());
+    ASSERT_EQ(Tab()->FindGroupRootItem()->childCount(), 1);
+    ASSERT_EQ(Tab()->FindGroupRootItem()->child(0)->childCount(), 1);
+    Tab()->Tree()->SelectItem(Tab()->FindGroupRootItem()->child(0)->child(0));
+    EXPECT_EQ(KeyAt(0), QString());
+    EXPECT_EQ(KeyAt(1), m_shown[1]);
+    EXPECT_EQ(KeyAt(2), m_shown[2]);
 }
 
 TEST_F(MainFrameHostCallsTest, ModifiedNvrLosesItsTilesAndTheProfileIsSaved)
