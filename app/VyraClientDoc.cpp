@@ -1,9 +1,9 @@
 #include "app/VyraClientDoc.h"
 
 #include "app/VyraClientApp.h"
-#include "runtime/SystemHelpers.h"
 #include "devices/Device.h"
 #include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
 #include "events/EventDispatchThread.h"
 #include "liveview/CustomLayout.h"
 #include "liveview/LastProfile.h"
@@ -11,6 +11,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
+#include "runtime/SystemHelpers.h"
 #include "videowall/MatrixConfig.h"
 
 #include <QDir>
@@ -52,6 +53,7 @@ void MakeOwnerOnlyDir(const QString& path)
 
 CVyraClientDoc::CVyraClientDoc()
     : m_settingsFiles(std::make_unique<CSettingsFiles>(DataFolder()))
+    , m_cellBackground(QStringLiteral("view_background.bmp"))
 {
     RegisterSections();
 }
@@ -240,7 +242,19 @@ void CVyraClientDoc::ReadLastProfile(CMainFrame* frame)
     const QString path = GetDataFilePath(QStringLiteral("LastProfileInfo.xml"));
     LastLayoutInfo layout;
     if (QFile::exists(path)) {
-        ReadLastProfileFile(path, m_viewerManager, layout);
+        // Tiles of devices deleted since are dropped; a camera gets the volume its tile had. A
+        // channel of an NVR that is still there stays, also while the NVR cannot list it.
+        ReadLastProfileFile(path, m_viewerManager, layout, [this](const QString& key, int volume) {
+            CDevice* device = nullptr;
+            if (!m_deviceManager.FindDevice(key, device) || !device) {
+                CDevice* nvr = nullptr;
+                return key.contains(QLatin1Char('/'))
+                    && m_deviceManager.FindNVR(key.section(QLatin1Char('/'), 0, 0), nvr);
+            }
+            if (device->GetType() == CDevice::TypeCamera)
+                static_cast<CSiteInfo*>(device)->SetVolume(volume);
+            return true;
+        });
         // The layout the live view showed last comes back with its tiles.
         if (layout.present && layout.mode >= 1 && layout.mode <= 9) {
             g_strLayoutKey = QString::number(layout.mode);

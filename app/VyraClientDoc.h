@@ -20,6 +20,7 @@
 #include "videowall/MatrixDeviceList.h"
 #include "xml/EnXMLDOMElement.h"
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -189,6 +190,10 @@ public:
     // event configuration (2000 ms; tests shorten it).
     static void SetStartupSettleMs(int ms);
 
+    // The picture empty live-view cells show: "view_background.bmp" of the current directory,
+    // read when the document is made; null when the file is missing or unreadable.
+    const QImage& CellBackground() const { return m_cellBackground; }
+
 private:
     void RegisterSections();
     void RegisterEMapSections();
@@ -212,6 +217,7 @@ private:
     EMapPopupFlags m_emapFlags;
     std::vector<IEMapView*> m_emapViews;
     std::unique_ptr<IEMapReports> m_emapReports;
+    QImage m_cellBackground;
     // Last: its link threads are stopped before anything else goes.
     CMatrixDeviceList m_matrixList;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the device tab (its page, tree and dialogs) asks of the main frame. The frame
-// implements it; every operation runs on the user-interface thread. The defaults fit a frame
-// without the part that would answer (tests override what they observe).
+// implements every operation; each runs on the user-interface thread. Tests use the recording
+// host of tests/common.
 
 #include <QString>
 
@@ -25,64 +25,66 @@ public:
     virtual CViewerManager* Viewers() = 0;
     // The ribbon tab in front (106 live view, 137 playback, 102 e-map, 294 video wall).
     virtual int CurrentTab() const = 0;
-    virtual QWidget* FrameWindow() { return nullptr; }
+    virtual QWidget* FrameWindow() = 0;
 
     // ---- maps
-    virtual bool IsSiteOnEMap(const QString&) { return false; }
-    virtual bool HasActiveMap() { return false; }
-    virtual void RemoveMapSitesOfDevice(const QString&) { }
-    virtual void ReconnectMapCameras() { }
-    virtual void LocateCameraOnMap(const QString&) { }
+    virtual bool IsSiteOnEMap(const QString&) = 0;
+    virtual bool HasActiveMap() = 0;
+    virtual void RemoveMapSitesOfDevice(const QString&) = 0;
+    virtual void ReconnectMapCameras() = 0;
+    virtual void LocateCameraOnMap(const QString&) = 0;
     // The geographic map is the view in front; then a drag also shows the camera there.
-    virtual void OnDeviceTreeDrag(const QString&) { }
+    virtual void OnDeviceTreeDrag(const QString&) = 0;
 
     // ---- settings, events, panes
-    virtual void SaveSettings() { }
-    virtual void SaveLastProfile(bool) { }
-    virtual void SaveLastProfileOnLiveview() { }
-    virtual void SetupCameraEventDispatch() { }
-    virtual void ReloadEventDispatch() { }
-    virtual void RefreshAdvEventDeviceTree() { }
-    virtual void EnableUserInterface(bool) { }
-    virtual void StopCameraEventTimer() { }
-    virtual void StartCameraEventTimer() { }
+    virtual void SaveSettings() = 0;
+    virtual void SaveLastProfile(bool) = 0;
+    virtual void SaveLastProfileOnLiveview() = 0;
+    virtual void SetupCameraEventDispatch() = 0;
+    virtual void ReloadEventDispatch() = 0;
+    virtual void RefreshAdvEventDeviceTree() = 0;
+    virtual void EnableUserInterface(bool) = 0;
+    virtual void StopCameraEventTimer() = 0;
+    virtual void StartCameraEventTimer() = 0;
 
     // ---- live view
-    virtual void SetViewerFlagForDevice(const QString&, bool) { }
-    virtual void OnDeviceChanged(CDevice*) { }
-    virtual void RedrawLiveViews() { }
-    virtual void ShowDeviceInLiveview(CDevice*, bool) { }
-    virtual int CurrentCellCount() const { return 0; }
-    virtual void SetLastShownKey(const QString&) { }
-    virtual bool IsWallDeviceSelected() { return false; }
+    virtual void SetViewerFlagForDevice(const QString&, bool) = 0;
+    // A device was modified: the tiles of an NVR go and the live profile is saved.
+    virtual void OnDeviceChanged(CDevice* device) = 0;
+    virtual void RedrawLiveViews() = 0;
+    virtual void ShowDeviceInLiveview(CDevice*, bool) = 0;
+    virtual int CurrentCellCount() const = 0;
+    virtual void SetLastShownKey(const QString&) = 0;
+    virtual bool IsWallDeviceSelected() = 0;
 
     // ---- selection feedback: task panel and ribbon device buttons
-    virtual void ShowNoDeviceInfo() { }
-    virtual void ShowDeviceInfo(CDevice*) { }
-    virtual void ShowCameraInfo(CDevice*) { }
-    virtual void EnableModifyNVRButton(bool) { }
+    virtual void ShowNoDeviceInfo() = 0;
+    virtual void ShowDeviceInfo(CDevice*) = 0;
+    virtual void ShowCameraInfo(CDevice*) = 0;
+    virtual void EnableModifyNVRButton(bool) = 0;
 
     // ---- other dialogs of the frame
-    virtual void ShowAccountManager() { }
-    virtual void ShowAbout() { }
-    virtual void OpenWebPage(const QString&) { }
+    virtual void ShowAccountManager() = 0;
+    virtual void ShowAbout() = 0;
+    virtual void OpenWebPage(const QString&) = 0;
     // The program's client control (LAN search, found devices); null without one.
-    virtual vyra::CVyraClientControl* ClientControl() { return nullptr; }
+    virtual vyra::CVyraClientControl* ClientControl() = 0;
 
     // ---- group management (live-view page)
     // The document's sequence groups; null while there is no document.
-    virtual CSeqManager* Sequences() { return nullptr; }
-    virtual void UpdateSequenceLayoutCombo() { }
+    virtual CSeqManager* Sequences() = 0;
+    virtual void UpdateSequenceLayoutCombo() = 0;
     // A layout item of the group tree was selected (its layout is shown for editing), or none
     // is any longer (null: the item is gone or another item was selected).
-    virtual void SetSelectedGroupLayout(QTreeWidgetItem*) { }
+    virtual void SetSelectedGroupLayout(QTreeWidgetItem*) = 0;
     // Before the first group layout is shown: the operator's live view is stored, and it comes
     // back when the device root is selected again.
-    virtual void RefreshLiveviewLayouts() { }
-    virtual void ShowLiveviewProfile() { }
-    virtual void EnableDisplayModeGroup(bool) { }
-    virtual void EnableAllViews(bool) { }
-    virtual void FillSequenceCombos() { }
-    virtual void DisableAllLiveview() { }
-    virtual void UpdateDeviceTreeState(CDevice*, bool) { }
+    virtual void RefreshLiveviewLayouts() = 0;
+    virtual void ShowLiveviewProfile() = 0;
+    virtual void EnableDisplayModeGroup(bool) = 0;
+    virtual void EnableAllViews(bool) = 0;
+    virtual void FillSequenceCombos() = 0;
+    virtual void DisableAllLiveview() = 0;
+    // The device's tree icons again; with ignoreTiles the shown-in-a-tile icons are not used.
+    virtual void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) = 0;
 };

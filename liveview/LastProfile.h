@@ -20,7 +20,9 @@ struct LastLayoutInfo {
     QString id; // the user-defined layout's key when mode is 0
 };
 
-using VolumeOfDevice = std::function<void(const QString& deviceId, int volume)>;
+// Told each "Viewer"'s device key and stored volume; false when no device has the key any more:
+// that tile is not restored.
+using VolumeOfDevice = std::function<bool(const QString& deviceId, int volume)>;
 
 // The file's XML: root "ClientLayoutMode" with "LastLayout" and "LiveviewInfo". With fromStore
 // the tiles stored under "Liveview" are written in their stored form (and no "LiveviewInfo" when

@@ -178,7 +178,7 @@ void CLiveviewView::RemoveCamera()
             m_host->PushLayoutToWall(true);
     } else if (m_host->SequenceLayoutSelected()) {
         m_host->SetCurrentViewerID(m_strViewerID);
-        m_host->DropCameraOnViewer(GetCellIndex(), 2, 0);
+        m_host->DropCameraOnViewer(GetCellIndex(), 2, nullptr);
     }
     g_bLiveviewEdited = false;
     m_host->ClearOsdButtons();
@@ -207,7 +207,7 @@ void CLiveviewView::RemoveCamera()
     }
     CDevice* device = nullptr;
     if (devices && devices->FindDevice(key, device) && device)
-        m_host->UpdateDeviceTreeState(device);
+        m_host->UpdateDeviceTreeState(device, false);
     m_strViewerID.clear();
     repaint();
 }
@@ -364,11 +364,11 @@ bool CLiveviewView::DropDeviceKey(const QByteArray& block)
         else if (wall)
             m_host->PushLayoutToWall(true);
         else if (seq)
-            m_host->DropCameraOnViewer(GetCellIndex(), 2, 0);
+            m_host->DropCameraOnViewer(GetCellIndex(), 2, nullptr);
         viewers->RemoveViewer(oldViewer);
         CDevice* oldDevice = nullptr;
         if (devices && devices->FindDevice(oldKey, oldDevice) && oldDevice)
-            m_host->UpdateDeviceTreeState(oldDevice);
+            m_host->UpdateDeviceTreeState(oldDevice, false);
         if (seq)
             g_bLiveviewEdited = false;
     }
@@ -390,7 +390,7 @@ bool CLiveviewView::DropDeviceKey(const QByteArray& block)
         else
             m_host->SendCameraToWallCell(GetCellIndex());
     } else if (seq) {
-        m_host->DropCameraOnViewer(GetCellIndex(), 1, 0);
+        m_host->DropCameraOnViewer(GetCellIndex(), 1, nullptr);
         m_host->SaveSettings();
     } else {
         if (CSiteInfo* camera = CameraOfKey(devices, *key))
@@ -398,7 +398,7 @@ bool CLiveviewView::DropDeviceKey(const QByteArray& block)
         m_host->SaveLiveProfile();
     }
     if (found)
-        m_host->UpdateDeviceTreeState(device);
+        m_host->UpdateDeviceTreeState(device, false);
     update();
     return true;
 }

@@ -126,15 +126,37 @@ void CLiveviewView::PaintEmpty(QPainter& p)
         p.fillRect(rect(), QColor(224, 224, 224));
         return;
     }
-    const QColor fill(Qt::white);
+    const QImage* picture = m_host ? m_host->CellBackground() : nullptr;
+    if (picture && picture->isNull())
+        picture = nullptr;
+    // The background picture keeps its aspect and fills the width or the height, centred; the
+    // rest takes the colour of its pixel (1, 1).
+    QRect placed;
+    const QColor fill = picture
+        ? picture->pixelColor(std::min(1, picture->width() - 1), std::min(1, picture->height() - 1))
+        : QColor(Qt::white);
     p.fillRect(rect(), fill);
+    if (picture) {
+        const QSize scaled = picture->size().scaled(size(), Qt::KeepAspectRatio);
+        placed = QRect(
+            QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
+        p.drawImage(placed, *picture);
+    }
     QFont f(QStringLiteral("Liberation Sans"));
     f.setStyleHint(QFont::SansSerif);
     f.setBold(true);
     f.setItalic(true);
+    p.setPen(QColor(255 - fill.red(), 255 - fill.green(), 255 - fill.blue()));
+    if (picture) {
+        const int fontHeight = std::max(placed.height() / 4, 1);
+        f.setPixelSize(fontHeight);
+        p.setFont(f);
+        p.drawText(QRect(5, 3, 195, fontHeight), Qt::AlignLeft | Qt::AlignTop,
+            QString::number(GetCellIndex() + 1));
+        return;
+    }
     f.setPixelSize(std::max(height() - 8, 1));
     p.setFont(f);
-    p.setPen(QColor(255 - fill.red(), 255 - fill.green(), 255 - fill.blue()));
     p.drawText(QRect(0, 3, width(), std::max(height() - 6, 1)), Qt::AlignHCenter | Qt::AlignTop,
         QString::number(GetCellIndex() + 1));
 }
@@ -193,13 +215,17 @@ void CLiveviewView::OnPress(QMouseEvent* event)
         if (device->IsConnectionLost())
             return;
         auto* camera = static_cast<CSiteInfo*>(device);
+        m_host->SetCurrentViewerID(m_strViewerID);
+        const int tab = m_host->CurrentTab();
+        if (tab == kTabLiveview)
+            m_host->UpdateOsdChecks(
+                tile->IsOSDNameEnabled(), tile->IsOSDTimeEnabled(), tile->IsRecordStateEnabled());
         // The channel is selected for the tab; a camera without its NVR selects nothing.
         CDevice* parent = camera->GetParent();
         const int family = parent ? parent->GetNVRFamily() : 2;
         const QString full = camera->GetFullID();
         if ((family != 4 && full.size() <= 3) || !parent)
             return;
-        const int tab = m_host->CurrentTab();
         if (tab != kTabPlayback && tab != kTabLiveview && tab != kTabVideoWall)
             return;
         vyra::Trace(
@@ -269,7 +295,8 @@ void CLiveviewView::mouseDoubleClickEvent(QMouseEvent*)
     CViewerInfo* tile = Tile();
     if (tile && !tile->IsStreamConnected())
         return;
-    if (!m_host || m_host->SequenceBusy() || m_host->CurrentTab() == kTabEmap)
+    if (!m_host || m_host->SequenceBusy() || m_host->SequenceLayoutSelected()
+        || m_host->CurrentTab() == kTabEmap)
         return;
     ToggleSingleView();
 }

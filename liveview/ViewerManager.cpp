@@ -458,7 +458,7 @@ bool CViewerManager::WriteViewers(
 }
 
 void CViewerManager::ReadViewers(const IEnXMLDOMElement& liveviewInfo,
-    const std::function<void(const QString& deviceId, int volume)>& volumeOfDevice)
+    const std::function<bool(const QString& deviceId, int volume)>& volumeOfDevice)
 {
     for (const IEnXMLDOMElement& e : liveviewInfo.ChildElements()) {
         if (e.TagName() != QLatin1String("Viewer"))
@@ -490,8 +490,8 @@ void CViewerManager::ReadViewers(const IEnXMLDOMElement& liveviewInfo,
                         static_cast<float>(vyra::AtoF(Attr(pe, "Zoom"))) });
             types.push_back(std::move(t));
         }
-        if (volumeOfDevice)
-            volumeOfDevice(deviceId, volume);
+        if (volumeOfDevice && !volumeOfDevice(deviceId, volume))
+            continue;
         AddViewerFromProfile(
             index, deviceId, ratio, rotation, osdName, osdTime, recordState, Attr(e, "Name"), true);
         // The settings go to the tile just made, also when an earlier tile has the same cell.

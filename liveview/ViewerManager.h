@@ -77,9 +77,10 @@ public:
         bool fromStore) const;
 
     // Reads the "Viewer" children of a "LiveviewInfo" element into new tiles; volumeOfDevice is
-    // told the "SpeakerVolume" of each device key so the camera gets it.
+    // told the "SpeakerVolume" of each device key so the camera gets it, and answers false for a
+    // key no device has any more (that element is skipped).
     void ReadViewers(const vyra::IEnXMLDOMElement& liveviewInfo,
-        const std::function<void(const QString& deviceId, int volume)>& volumeOfDevice = {});
+        const std::function<bool(const QString& deviceId, int volume)>& volumeOfDevice = {});
 
 private:
     bool LiveAllowed(const QString& deviceId) const;

@@ -336,7 +336,7 @@ public:
     // built so far; other kinds leave the client area as it is.
     void OnChooseView(int view) override;
     // Makes a layout current for a tab (layout numbers, cells, split tree, page state).
-    void SelectLayout(int tab, int layout) { m_layouts.SelectLayout(tab, layout); }
+    void SelectLayout(int tab, int layout) override { m_layouts.SelectLayout(tab, layout); }
     CLayoutSelection& LayoutSelection() { return m_layouts; }
 
     // ---- live view (MainFrameLive.cpp)
@@ -461,6 +461,17 @@ public:
     QString GetLayoutDbPath() const;
 
     // ---- live-view cells (MainFrameCells.cpp)
+    bool IsDevicePaneVisible() const override { return m_paneVisible[0]; }
+    // The camera of the tile named by m_strCurrentViewerID (or the one given) into (1) or out
+    // of (2) the edited group layout's cell.
+    void DropCameraOnViewer(int cell, int action, CSiteInfo* camera) override;
+    // A modified device: the tiles of its channels go (also from the stored layouts), the
+    // cells redraw and the live-view profile is saved.
+    void OnDeviceChanged(CDevice* device);
+    // The document's empty-cell picture; null without a document or picture.
+    const QImage* CellBackground() const override;
+    // The tile's on-screen text of box 341, 342 or 343 on or off.
+    static void SetTileOsd(CViewerInfo& tile, int checkId, bool on);
     bool SequenceLayoutSelected() const override;
     bool WallSequenceSelected() const override;
     void SetCurrentViewerID(const QString& viewerId) override { m_strCurrentViewerID = viewerId; }
@@ -675,8 +686,8 @@ public:
     void RefreshLiveviewLayouts() override;
     // Every tile's device refreshed in the tree as no longer shown, then every tile deleted.
     void RefreshDeviceTreeFromList();
-    void SetTabState(int tab, int value);
-    int GetTabState(int tab) const;
+    void SetTabState(int tab, int value) override;
+    int GetTabState(int tab) const override;
 
     // ---- events engine (MainFrameEvents.cpp)
     // Builds the frame's event set-up from the device copies, replacing the one it built
@@ -696,10 +707,10 @@ public:
     void CreateEventPanes();
     // Commands 313 to 319: show or close a pane and remember it (319 does nothing).
     void OnTogglePane(int id);
-    // Commands 341 to 343 on the tile clicked last.
+    // Commands 341 to 343: the box's text on or off on the tile clicked last, and for new tiles.
     void OnToggleOsd(int id);
     // A live-view cell was clicked: the three on-screen text boxes follow its tile.
-    void UpdateOsdChecks(bool name, bool time, bool record);
+    void UpdateOsdChecks(bool name, bool time, bool record) override;
     void EnableOsdChecks(bool enable);
     // Boxes 401, 647 and 648, and 643.
     void OnAutoPopCheck(int id);
@@ -719,7 +730,7 @@ public:
     CDeviceDlg* DeviceTab() const;
     // Re-sets the tree icons of a device (an NVR: and of its channels) by connection, rights and
     // tiles; ignoreTiles when the tiles are about to go or just went.
-    void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles);
+    void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) override;
     void RebuildDeviceTree();
     // ---- camera control (MainFrameCameraCtl.cpp)
     // The task pane (pane 159) with the PTZ panel and the device information; made with the

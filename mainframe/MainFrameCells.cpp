@@ -195,6 +195,38 @@ void CMainFrame::OnClearAllLiveview()
     }
 }
 
+void CMainFrame::DropCameraOnViewer(int cell, int action, CSiteInfo* camera)
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    if (!camera) {
+        CViewerInfo* tile = nullptr;
+        CSiteInfo* shown = nullptr;
+        if (doc->GetViewerManager().FindByUUID(m_strCurrentViewerID, &tile) && tile
+            && doc->GetDeviceManager().FindChannel(tile->GetDeviceID(), shown))
+            camera = shown;
+    }
+    if (camera)
+        UpdateGroupLayoutCell(cell, action, camera);
+}
+
+const QImage* CMainFrame::CellBackground() const
+{
+    CVyraClientDoc* doc = Document();
+    return doc && !doc->CellBackground().isNull() ? &doc->CellBackground() : nullptr;
+}
+
+void CMainFrame::SetTileOsd(CViewerInfo& tile, int checkId, bool on)
+{
+    if (checkId == cmd::kShowChannelName)
+        tile.SetOSDNameEnabled(on);
+    else if (checkId == cmd::kShowChannelTime)
+        tile.SetOSDTimeEnabled(on);
+    else
+        tile.SetRecordStateEnabled(on);
+}
+
 void CMainFrame::ApplyOsdToAllTiles(int checkId)
 {
     CViewerManager* viewers = Viewers();
@@ -205,14 +237,8 @@ void CMainFrame::ApplyOsdToAllTiles(int checkId)
         return;
     for (int i = 0; i < viewers->GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
-        if (!viewers->GetAt(i, &tile) || !tile)
-            continue;
-        if (checkId == cmd::kShowChannelName)
-            tile->SetOSDNameEnabled(on);
-        else if (checkId == cmd::kShowChannelTime)
-            tile->SetOSDTimeEnabled(on);
-        else
-            tile->SetRecordStateEnabled(on);
+        if (viewers->GetAt(i, &tile) && tile)
+            SetTileOsd(*tile, checkId, on);
     }
     SaveLastProfile(false);
 }

@@ -1,8 +1,6 @@
 // The frame's command entry point, the registry of what its commands do, and its timers.
 #include "mainframe/MainFrame.h"
 
-#include "platform/core/Trace.h"
-
 namespace vyra {
 
 void CMainFrame::RegisterCommandHandlers()
@@ -37,10 +35,8 @@ bool CMainFrame::RegisterCommand(
 bool CMainFrame::RegisterCommandRange(
     int first, int last, CommandHandlers::Handler handler, CommandHandlers::UpdateHandler update)
 {
-    if (m_commands.RegisterRange(first, last, std::move(handler), std::move(update)))
-        return true;
-    Trace(QStringLiteral("CMainFrame: command %1 to %2 already has an owner").arg(first).arg(last));
-    return false;
+    // A second owner is refused and reported by the registry.
+    return m_commands.RegisterRange(first, last, std::move(handler), std::move(update));
 }
 
 bool CMainFrame::OnCommand(int id, const QVariant& arg)

@@ -13,6 +13,8 @@
 #include "devicemgmt/ModifyNVRDlg.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceMessages.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
 #include "liveview/LiveviewView.h"
 #include "mainframe/FrameSelection.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -101,6 +103,7 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     void EnableDisplayModeGroup(bool on) override { m_frame->EnableDisplayModeGroup(on); }
     void EnableAllViews(bool on) override { m_frame->EnableAllViews(on); }
     void DisableAllLiveview() override { m_frame->DisableAllLiveview(); }
+    void OnDeviceChanged(CDevice* device) override { m_frame->OnDeviceChanged(device); }
     void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) override
     {
         m_frame->UpdateDeviceTreeState(device, ignoreTiles);
@@ -295,6 +298,25 @@ void CMainFrame::UpdateDeviceTreeState(CDevice* device, bool ignoreTiles)
 {
     if (m_deviceTab && Document())
         m_deviceTab->UpdateDeviceTreeState(device, ignoreTiles);
+}
+
+void CMainFrame::OnDeviceChanged(CDevice* device)
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc || !device)
+        return;
+    CViewerManager& viewers = doc->GetViewerManager();
+    if (device->GetType() == CDevice::TypeNVR) {
+        const auto channels = static_cast<CNVSInfo*>(device)->Channels();
+        for (const auto& channel : *channels)
+            viewers.RemoveDevice(channel->GetFullID(), true);
+    } else if (device->GetType() == CDevice::TypeCamera) {
+        viewers.RemoveDevice(static_cast<CSiteInfo*>(device)->GetFullID(), true);
+    }
+    if (centralWidget())
+        for (CLiveviewView* cell : centralWidget()->findChildren<CLiveviewView*>())
+            cell->repaint();
+    SaveLastProfile(false);
 }
 
 void CMainFrame::RebuildDeviceTree()

@@ -169,19 +169,17 @@ void CMainFrame::OnToggleOsd(int id)
         return;
     const bool on = !m_ribbon->State(id).checked;
     m_ribbon->SetChecked(id, on);
-    int apply = cmd::kApplyAllRecordState;
-    if (id == cmd::kShowChannelName) {
+    // The box acts on the clicked tile (541 to 543 carry it to every tile) and on new tiles.
+    if (id == cmd::kShowChannelName)
         m_bOsdName = on;
-        apply = cmd::kApplyAllOsdName;
-    } else if (id == cmd::kShowChannelTime) {
+    else if (id == cmd::kShowChannelTime)
         m_bOsdTime = on;
-        apply = cmd::kApplyAllOsdTime;
-    } else {
+    else
         m_bOsdRecord = on;
-    }
-    OnCommand(apply, {});
-    if (m_nCurrentTab == kRibbonTabLiveview)
-        doc->SaveLastProfile(false);
+    if (m_nCurrentTab != kRibbonTabLiveview)
+        return;
+    SetTileOsd(*tile, id, on);
+    doc->SaveLastProfile(false);
 }
 
 void CMainFrame::UpdateOsdChecks(bool name, bool time, bool record)

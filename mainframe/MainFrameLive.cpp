@@ -63,8 +63,10 @@ void CMainFrame::DefaultOsdFlags(bool& name, bool& time, bool& record) const
 
 void CMainFrame::SetSelectedDeviceKey(const QString& viewerId)
 {
-    // The pump frames the tile with this viewer ID; the playback driver wants its device.
+    // The pump frames the tile with this viewer ID; the playback driver wants its device; the
+    // on-screen text boxes and the speaker volume act on it.
     g_selectedViewerID = viewerId;
+    m_strSelectedViewerID = viewerId;
     QString key;
     if (CViewerManager* viewers = Viewers()) {
         CViewerInfo* tile = nullptr;

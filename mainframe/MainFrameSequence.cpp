@@ -467,13 +467,15 @@ void CMainFrame::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera)
         return;
     CLayoutContent* content = layout->GetContent();
     if (action == 1) {
-        const QString key
-            = m_sequenceHooks.selectedDeviceKey ? m_sequenceHooks.selectedDeviceKey() : QString();
-        CDevice* device = nullptr;
-        if (!doc->GetDeviceManager().FindDevice(key, device) || !device)
-            return;
-        if (camera)
-            device = camera;
+        // Without a camera the device tree's selection is the one placed.
+        CDevice* device = camera;
+        if (!device) {
+            const QString key = m_sequenceHooks.selectedDeviceKey
+                ? m_sequenceHooks.selectedDeviceKey()
+                : QString();
+            if (!doc->GetDeviceManager().FindDevice(key, device) || !device)
+                return;
+        }
         if (device->GetType() != CDevice::TypeCamera)
             return;
         auto* site = static_cast<CSiteInfo*>(device);
@@ -481,9 +483,10 @@ void CMainFrame::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera)
         content->AddCellDevice(layoutGuid, site->GetFullID(), site, cell);
     } else if (action == 2) {
         CViewerInfo* tile = nullptr;
-        CDevice* device = nullptr;
-        if (doc->GetViewerManager().FindByUUID(m_strSelectedViewerID, &tile) && tile
-            && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
+        CDevice* device = camera;
+        if (!device && doc->GetViewerManager().FindByUUID(m_strSelectedViewerID, &tile) && tile)
+            doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device);
+        if (device)
             content->RemoveCellDevice(layoutGuid, cell, device);
     } else if (action == 3) {
         content->ClearDevices();

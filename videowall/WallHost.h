@@ -2,8 +2,8 @@
 
 // What the video-wall pane and its tree ask of the main window: the Video Wall tab's controls
 // (the window applies the current user's rights), its views, the senders of wall documents
-// and the document's server list. Every operation has a do-nothing default so a test host
-// overrides only what it watches. UI thread only.
+// and the document's server list. The frame implements every operation; tests use the
+// recording host of tests/common. UI thread only.
 
 #include <QString>
 
@@ -17,69 +17,69 @@ public:
     virtual ~IWallHost() = default;
 
     // ---- ribbon controls of the Video Wall tab
-    virtual void EnableConnectButton(bool) { }
-    virtual void EnableDisconnectButton(bool) { }
-    virtual void EnableResetButton(bool) { }
-    virtual void EnableIdentifyButton(bool) { }
-    virtual void EnableDirectConnectionCheck(bool) { }
-    virtual void EnableMonitorCombo(bool /*enable*/, bool /*clear*/) { }
-    virtual void EnableModeButtons(bool) { }
-    virtual void ShowModeGroup(bool) { } // 336 "Monitor Settings"
-    virtual void ShowMonitorsGroup(bool) { } // 431 "Available Monitors"
-    virtual void EnableWallDisplayModeGroup(bool) { }
-    virtual void EnableDevicePane(bool) { } // 127, the device tab's pane
+    virtual void EnableConnectButton(bool) = 0;
+    virtual void EnableDisconnectButton(bool) = 0;
+    virtual void EnableResetButton(bool) = 0;
+    virtual void EnableIdentifyButton(bool) = 0;
+    virtual void EnableDirectConnectionCheck(bool) = 0;
+    virtual void EnableMonitorCombo(bool /*enable*/, bool /*clear*/) = 0;
+    virtual void EnableModeButtons(bool) = 0;
+    virtual void ShowModeGroup(bool) = 0; // 336 "Monitor Settings"
+    virtual void ShowMonitorsGroup(bool) = 0; // 431 "Available Monitors"
+    virtual void EnableWallDisplayModeGroup(bool) = 0;
+    virtual void EnableDevicePane(bool) = 0; // 127, the device tab's pane
     // Pane 322 (this pane) and its page: off while a command on the tree waits pumping, so no
     // second command starts from the tree meanwhile.
-    virtual void EnableWallDevicePane(bool) { }
-    virtual void EnableSequenceCombo(bool) { }
-    virtual void EnableLayoutCombo(bool) { }
-    virtual void EnableIntervalEdit(bool) { }
-    virtual void EnableSequenceCheck(bool) { }
-    virtual void SetIdentifyText(const QString&) { }
-    virtual void SetIdentifyCaption(const QString& /*monitor name*/) { }
-    virtual void SetDirectConnectionCheck(bool) { }
-    virtual void SetSequenceCheck(bool) { }
-    virtual bool GetSequenceCheck() const { return false; }
-    virtual void ClearSequenceControls() { }
+    virtual void EnableWallDevicePane(bool) = 0;
+    virtual void EnableSequenceCombo(bool) = 0;
+    virtual void EnableLayoutCombo(bool) = 0;
+    virtual void EnableIntervalEdit(bool) = 0;
+    virtual void EnableSequenceCheck(bool) = 0;
+    virtual void SetIdentifyText(const QString&) = 0;
+    virtual void SetIdentifyCaption(const QString& /*monitor name*/) = 0;
+    virtual void SetDirectConnectionCheck(bool) = 0;
+    virtual void SetSequenceCheck(bool) = 0;
+    virtual bool GetSequenceCheck() const = 0;
+    virtual void ClearSequenceControls() = 0;
 
     // ---- monitors and views
-    virtual void FillWallMonitors(CMatrixInfo*) { }
-    virtual void RebuildMonitorsGroup(CMatrixInfo*) { }
-    virtual void FillMonitorCombo(CMatrixInfo*) { }
-    virtual void SelectMonitorInCombo(CMatrixInfo*, const QString&) { }
-    virtual QString GetSelectedMonitorName() const { return {}; }
-    virtual void ClearWallViews() { } // every tile of the wall tab goes
-    virtual void ClearWallDevices() { } // the device manager's wall device list
-    virtual void ShowWallLayout1x1() { }
-    virtual void EnableAllViews(bool) { }
-    virtual void ShowSelectedWallLayout() { }
-    virtual void ShowWallMonitor(const QString& /*monitor name*/) { }
-    virtual void FillWallSequenceCombo(CMatrixInfo*) { }
-    virtual void FillWallLayoutCombo(CMatrixInfo*, const QString& /*group GUID*/) { }
+    virtual void FillWallMonitors(CMatrixInfo*) = 0;
+    virtual void RebuildMonitorsGroup(CMatrixInfo*) = 0;
+    virtual void FillMonitorCombo(CMatrixInfo*) = 0;
+    virtual void SelectMonitorInCombo(CMatrixInfo*, const QString&) = 0;
+    virtual QString GetSelectedMonitorName() const = 0;
+    virtual void ClearWallViews() = 0; // every tile of the wall tab goes
+    virtual void ClearWallDevices() = 0; // the device manager's wall device list
+    virtual void ShowWallLayout1x1() = 0;
+    virtual void EnableAllViews(bool) = 0;
+    virtual void ShowSelectedWallLayout() = 0;
+    virtual void ShowWallMonitor(const QString& /*monitor name*/) = 0;
+    virtual void FillWallSequenceCombo(CMatrixInfo*) = 0;
+    virtual void FillWallLayoutCombo(CMatrixInfo*, const QString& /*group GUID*/) = 0;
     // Entries of the Sequence and Layout combos as the fills left them.
-    virtual void WallSequenceCounts(int& groups, int& layouts) const { groups = layouts = 0; }
-    virtual void SelectWallLayout(int /*layout*/) { }
+    virtual void WallSequenceCounts(int& groups, int& layouts) const = 0;
+    virtual void SelectWallLayout(int /*layout*/) = 0;
     // Cleared around refreshes of the controls, so they send nothing to the server.
-    virtual void SetWallSend(bool) { }
-    virtual bool IsWallTabActive() const { return false; }
-    virtual bool IsSequenceEnabled() const { return false; }
-    virtual void OnEnableSequence() { }
+    virtual void SetWallSend(bool) = 0;
+    virtual bool IsWallTabActive() const = 0;
+    virtual bool IsSequenceEnabled() const = 0;
+    virtual void OnEnableSequence() = 0;
 
     // ---- documents to the servers
-    virtual void SendLogin(CMatrixInfo*) { }
-    virtual void SendMonitorSequenceFlag(CMatrixInfo*, int /*flag*/) { }
-    virtual void SendMonitorName(CMatrixInfo*, const QString& /*guid*/, const QString& /*name*/) { }
+    virtual void SendLogin(CMatrixInfo*) = 0;
+    virtual void SendMonitorSequenceFlag(CMatrixInfo*, int /*flag*/) = 0;
+    virtual void SendMonitorName(CMatrixInfo*, const QString& /*guid*/, const QString& /*name*/)
+        = 0;
     virtual void SendMonitorSequences(CMatrixInfo*, const WALL_MONITOR_INFO& /*monitor*/,
         const QString& /*layout GUID*/, int /*option*/)
-    {
-    }
+        = 0;
 
     // ---- document
-    virtual CMatrixDeviceList* WallServers() { return nullptr; }
-    virtual bool SaveMatrixSettings() { return false; }
+    virtual CMatrixDeviceList* WallServers() = 0;
+    virtual bool SaveMatrixSettings() = 0;
     // The tree item of the sequence layout being edited, null when none.
-    virtual QTreeWidgetItem* WallLayoutItem() const { return nullptr; }
-    virtual void SetWallLayoutItem(QTreeWidgetItem*) { }
+    virtual QTreeWidgetItem* WallLayoutItem() const = 0;
+    virtual void SetWallLayoutItem(QTreeWidgetItem*) = 0;
     // The rename dialog for a layout item (mode 4), modal.
-    virtual void RunWallRename(QTreeWidgetItem*) { }
+    virtual void RunWallRename(QTreeWidgetItem*) = 0;
 };

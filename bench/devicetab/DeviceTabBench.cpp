@@ -9,6 +9,7 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/ViewerManager.h"
+#include "tests/common/RecordingDeviceTabHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,13 +21,14 @@ namespace {
 constexpr int kNvrs = 32;
 constexpr int kChannels = 64;
 
-class BenchHost : public IDeviceTabHost {
-public:
-    BenchHost()
+// The tests' device tab host on the Playback page, filled once.
+struct Bench {
+    Bench()
     {
+        host.tab = 137;
         for (int n = 0; n < kNvrs; ++n) {
             QString id;
-            auto* nvr = static_cast<CNVSInfo*>(devices.CreateDevice(2,
+            auto* nvr = static_cast<CNVSInfo*>(host.devices.CreateDevice(2,
                 n % 2 ? QStringLiteral("KestNVRLV") : QStringLiteral("MollNVRLV"),
                 QStringLiteral("NVR %1").arg(n), id));
             for (int c = 0; c < kChannels; ++c) {
@@ -36,19 +38,19 @@ public:
             nvrs.push_back(nvr);
         }
     }
-    CDeviceManager* Devices() override { return &devices; }
-    CViewerManager* Viewers() override { return &viewers; }
-    int CurrentTab() const override { return 137; }
-
-    CDeviceManager devices;
-    CViewerManager viewers;
+    vyra::test::RecordingDeviceTabHost host;
     std::vector<CNVSInfo*> nvrs;
 };
 
-BenchHost& Host()
+Bench& TheBench()
 {
-    static BenchHost host;
-    return host;
+    static Bench bench;
+    return bench;
+}
+
+vyra::test::RecordingDeviceTabHost& Host()
+{
+    return TheBench().host;
 }
 
 void BM_BuildDeviceTree(benchmark::State& state)
@@ -67,7 +69,7 @@ void BM_PlainTreeFill(benchmark::State& state)
     for (auto _ : state) {
         tree.clear();
         auto* root = new QTreeWidgetItem(&tree, { QStringLiteral("My Vyra") });
-        for (CNVSInfo* nvr : Host().nvrs) {
+        for (CNVSInfo* nvr : TheBench().nvrs) {
             auto* item = new QTreeWidgetItem(root, { nvr->GetName() });
             item->setIcon(0, icon);
             const auto channels = nvr->Channels();
@@ -83,7 +85,7 @@ void BM_UpdateDeviceTreeState(benchmark::State& state)
 {
     CDeviceDlg page(&Host(), nullptr);
     page.BuildDeviceTree();
-    CNVSInfo* nvr = Host().nvrs.back();
+    CNVSInfo* nvr = TheBench().nvrs.back();
     bool flip = false;
     for (auto _ : state) {
         // Alternate the lost state so every pass really sets the icons.

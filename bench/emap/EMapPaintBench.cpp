@@ -7,11 +7,13 @@
 // paint): canvas 3.0 ms at scale 1 and 1.9 ms at scale 8; plain drawImage 0.7 ms and 1.6 ms;
 // peak resident memory 450 MiB at both scales (sanitizer shadow included; the zoomed copy
 // alone would be 2.9 GiB).
+#include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
 #include "emap/EMapInfo.h"
 #include "emap/EMapManager.h"
 #include "emap/EMapUiHost.h"
 #include "emap/EMapView.h"
+#include "tests/common/DocEMapHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,9 +30,9 @@ namespace {
 
 using namespace vyra;
 
-class BenchHost : public IEMapUiHost {
-public:
-    BenchHost()
+// The tests' map host over a document holding the plan with 200 icons.
+struct Bench {
+    Bench()
     {
         picture = dir.path() + QStringLiteral("/plan.png");
         QImage plan(4000, 3000, QImage::Format_RGB32);
@@ -41,63 +43,29 @@ public:
             p.drawLine(x, 0, x, 3000);
         p.end();
         plan.save(picture);
+        CEMapManager& store = doc.GetEMapManager();
         CEMapInfo* map = store.AddMap(QStringLiteral("Plan"), picture, mapID);
         for (int i = 0; i < 200; ++i)
             map->AddSite(QStringLiteral("cam%1").arg(i), 100 + (i % 20) * 190, 100 + (i / 20) * 280,
                 i % 8, 1 + i % 6);
         store.SetActiveMap(mapID);
     }
-    bool HasDocument() const override { return true; }
-    CEMapManager* MapStore() override { return &store; }
-    CDeviceManager* Devices() override { return &devices; }
-    void AddEMapView(IEMapView*) override { }
-    void RemoveEMapView(IEMapView*) override { }
-    bool AddCameraToEMap(const QString&, int, int, int, int) override { return false; }
-    void SaveSettings() override { }
-    bool SelectMap(const QString&) override { return false; }
-    int GetCurrentMapKind() const override { return 2; }
-    void ShowMapView() override { }
-    bool SelectSiteOnEMap(const QString&, const QString&) override { return false; }
-    void AddEMap(const QString&, const QString&, const QString&, QString&) override { }
-    void DeleteEMap(const QString&, const QString&) override { }
-    void RemoveSiteFromEMap(const QString&, const QString&) override { }
-    void SetEMapSiteRotation(const QString&, const QString&, int) override { }
-    void SetEMapSiteStyle(const QString&, const QString&, int) override { }
-    void RefreshMapPanes() override { }
-    QString GetEMapFilePath(const QString& name) override { return name; }
-    bool EMapTabShown() const override { return true; }
-    void ShowDeviceInfo(const QString&) override { }
-    void ShowNoDeviceInfo() override { }
-    void LocateEmapCamera(const QString&, bool) override { }
-    void NotifyEmapCameraChange(const QString&, const QString&, const QString&) override { }
-    void SetDeviceOnMapState(const QString&, bool) override { }
-    void MoveEmapTreeSelection(int) override { }
-    void ForgetEmapCameraItem(const QString&) override { }
-    void UnmapEmapCamera(const QString&) override { }
-    bool IsDeviceAllowed(const QString&) const override { return true; }
-    bool GetAutoPopEventWnd() const override { return false; }
-    bool GetAutoPopDIWnd() const override { return false; }
-    bool GetAutoPopNVRDIWnd() const override { return false; }
-    void ReloadEventDispatch() override { }
-    bool BindPopupViewer(const QString&, QWidget*, int, int, const QString&, bool) override
-    {
-        return false;
-    }
-    void ResizePopupViewer(const QString&, QWidget*, int, int) override { }
-    void UnbindPopupViewer(const QString&) override { }
-    const QImage* PopupPicture(const QString&, QWidget*) override { return nullptr; }
-
     QTemporaryDir dir;
     QString picture;
     QString mapID;
-    CEMapManager store;
-    CDeviceManager devices;
+    CVyraClientDoc doc;
+    test::DocEMapHost host { &doc };
 };
 
-BenchHost& Host()
+Bench& TheBench()
 {
-    static BenchHost host;
-    return host;
+    static Bench bench;
+    return bench;
+}
+
+test::DocEMapHost& Host()
+{
+    return TheBench().host;
 }
 
 // Peak resident memory of the process (VmHWM), in MiB.
@@ -141,7 +109,7 @@ void BM_PlainDrawImage(benchmark::State& state)
 {
     const double scale = double(state.range(0));
     std::unique_ptr<CEMapView> view = MakeView(scale);
-    const QImage source(Host().picture);
+    const QImage source(TheBench().picture);
     const QRectF from = view->Geometry().SourceRect();
     const QRectF to(view->Geometry().Area());
     QImage target(1920, 1080, QImage::Format_RGB32);

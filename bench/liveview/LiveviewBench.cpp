@@ -14,6 +14,7 @@
 #include "liveview/ViewerManager.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/vyrasite.h"
+#include "tests/common/RecordingLiveviewHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -199,14 +200,6 @@ BENCHMARK(BM_Swscale)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // ---- whole passes
 
-struct Host : ILiveviewHost {
-    int cells = 16;
-    int CurrentTab() const override { return kTabLiveview; }
-    int GetTabLayout(int) const override { return 4; }
-    void OnChooseView(int) override { }
-    int CurrentCellCount() const override { return cells; }
-};
-
 // One NVR with `channels` channels of w x h at 25 fps, each shown in a cell of a window of
 // 1600 x 1000 split n x n; passes run every 20 ms for `seconds`.
 void RunPasses(benchmark::State& state, int channels, int w, int h, const char* codec, bool idle)
@@ -245,8 +238,9 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
             i, win.get(), (*list)[size_t(i)]->GetFullID(), cw, ch, &id, true, 0, QString(), true);
         windows.push_back(std::move(win));
     }
-    Host host;
-    host.cells = n * n;
+    vyra::test::RecordingLiveviewHost host;
+    host.layout = 4;
+    host.cellCount = n * n;
     CLivePump pump(devices, viewers, &host);
     std::vector<double> ms;
     long long frames = 0, allocations = 0, producerAllocations = 0;

@@ -4,6 +4,7 @@
 // configuration reply, so it has to stay well inside the 20 ms period of the image pump. Figures
 // in docs/videowall-bench.md (15 December, six loaded cores: rebuild 4.80 ms CPU, plain fill
 // 3.47 ms, 1,669 items each).
+#include "tests/common/RecordingWallHost.h"
 #include "videowall/MatrixConfig.h"
 #include "videowall/MatrixDeviceDlg.h"
 #include "videowall/MatrixDeviceList.h"
@@ -86,15 +87,9 @@ int Count(QTreeWidget* tree)
     return items;
 }
 
-class Host : public IWallHost {
-public:
-    CMatrixDeviceList servers;
-    CMatrixDeviceList* WallServers() override { return &servers; }
-};
-
-Host& Filled()
+vyra::test::RecordingWallHost& Filled()
 {
-    static Host host;
+    static vyra::test::RecordingWallHost host;
     static bool made = false;
     if (!made) {
         made = true;
@@ -111,7 +106,7 @@ Host& Filled()
 
 void BM_RebuildTree(benchmark::State& state)
 {
-    Host& host = Filled();
+    vyra::test::RecordingWallHost& host = Filled();
     CMatrixDeviceDlg pane(&host, AddMatrixHooks {});
     for (auto _ : state)
         pane.RebuildTree();

@@ -1,6 +1,35 @@
 #include "platform/ui/CommandHandlers.h"
 
+#include "platform/core/Trace.h"
+
 namespace vyra {
+
+namespace {
+
+CommandHandlers::SecondOwnerReaction& Reaction()
+{
+    static CommandHandlers::SecondOwnerReaction reaction;
+    return reaction;
+}
+
+void ReportSecondOwner(int first, int last)
+{
+    if (Reaction()) {
+        Reaction()(first, last);
+        return;
+    }
+    Trace(QStringLiteral("CommandHandlers: command %1 to %2 already has an owner\n")
+              .arg(first)
+              .arg(last));
+    Q_ASSERT_X(false, "CommandHandlers::RegisterRange", "a command id got a second owner");
+}
+
+} // namespace
+
+void CommandHandlers::SetSecondOwnerReaction(SecondOwnerReaction reaction)
+{
+    Reaction() = std::move(reaction);
+}
 
 const CommandHandlers::Entry* CommandHandlers::Find(int id) const
 {
@@ -21,11 +50,12 @@ bool CommandHandlers::RegisterRange(int first, int last, Handler handler, Update
     if (first > last)
         return false;
     // Overlap with an existing range: one below that reaches first, or one starting inside.
-    if (Find(first))
-        return false;
     auto next = m_entries.lower_bound(first);
-    if (next != m_entries.end() && next->first <= last)
+    if (Find(first) || (next != m_entries.end() && next->first <= last)) {
+        m_secondOwners.emplace_back(first, last);
+        ReportSecondOwner(first, last);
         return false;
+    }
     m_entries.emplace(first, Entry { last, std::move(handler), std::move(update) });
     return true;
 }

@@ -18,6 +18,9 @@ QString MakeTempDir(const QString& name);
 // The whole content of a file; empty when it cannot be read.
 QByteArray ReadFileBytes(const QString& path);
 
+// Replaces a file's content; false when it cannot be written whole.
+bool WriteFileBytes(const QString& path, const QByteArray& data);
+
 // A TCP port on 127.0.0.1 that nothing listens on (bound once, then released).
 int ClosedLoopbackPort();
 

@@ -10,6 +10,7 @@
 #include "devices/DeviceManager.h"
 #include "liveview/SeqManager.h"
 #include "liveview/ViewerManager.h"
+#include "tests/common/RecordingDeviceTabHost.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -22,32 +23,6 @@
 using namespace vyra;
 
 namespace {
-
-class GroupHost : public IDeviceTabHost {
-public:
-    CDeviceManager* Devices() override { return &devices; }
-    CViewerManager* Viewers() override { return &viewers; }
-    int CurrentTab() const override { return tab; }
-    CSeqManager* Sequences() override { return &sequences; }
-    void SaveSettings() override { ++saves; }
-    void FillSequenceCombos() override { ++comboFills; }
-    void DisableAllLiveview() override { ++streamStops; }
-    void SetSelectedGroupLayout(QTreeWidgetItem* item) override
-    {
-        shownLayout = item;
-        ++layoutChanges;
-    }
-    void RefreshLiveviewLayouts() override { ++liveviewStored; }
-    void ShowLiveviewProfile() override { ++liveviewRestored; }
-
-    CDeviceManager devices;
-    CViewerManager viewers;
-    CSeqManager sequences;
-    int tab = 106;
-    int saves = 0, comboFills = 0, streamStops = 0, layoutChanges = 0;
-    int liveviewStored = 0, liveviewRestored = 0;
-    QTreeWidgetItem* shownLayout = nullptr;
-};
 
 class DeviceGroupsTest : public ::testing::Test {
 protected:
@@ -95,7 +70,7 @@ protected:
             item->setSelected(true);
     }
 
-    GroupHost m_host;
+    test::RecordingDeviceTabHost m_host;
     std::unique_ptr<CDeviceDlg> m_page;
 };
 
@@ -111,16 +86,16 @@ TEST_F(DeviceGroupsTest, AddDeleteAndAddAgainReusesTheFreeNumber)
     EXPECT_EQ(m_page->GroupItems().size(), 1 + 3 + 3);
 
     m_page->Tree()->SelectItem(Root()->child(1));
-    const int saves = m_host.saves;
-    const int fills = m_host.comboFills;
+    const int saves = m_host.Count(QStringLiteral("SaveSettings"));
+    const int fills = m_host.Count(QStringLiteral("FillSequenceCombos"));
     ASSERT_TRUE(m_page->DeleteSelectedGroup());
     ASSERT_TRUE(m_page->AddSequenceGroup());
     EXPECT_EQ(GroupTexts(),
         (QStringList { "Favorite Group1", " Layout1", " Layout2", " Layout3", "Favorite Group3",
             "Favorite Group2" }));
     EXPECT_EQ(m_host.sequences.GetGroupCount(), 3);
-    EXPECT_EQ(m_host.saves, saves + 2);
-    EXPECT_EQ(m_host.comboFills, fills + 2);
+    EXPECT_EQ(m_host.Count(QStringLiteral("SaveSettings")), saves + 2);
+    EXPECT_EQ(m_host.Count(QStringLiteral("FillSequenceCombos")), fills + 2);
 }
 
 TEST_F(DeviceGroupsTest, WrongItemOrPageDoesNothing)
@@ -171,16 +146,16 @@ TEST_F(DeviceGroupsTest, DeletingLayoutsEmptiesTheCellsAndMovesTheSelection)
         for (int row : c.rows)
             items << Root()->child(0)->child(row);
         SelectOnly(items);
-        const int stops = m_host.streamStops;
+        const int stops = m_host.Count(QStringLiteral("DisableAllLiveview"));
         ASSERT_TRUE(m_page->DeleteSelectedGroupLayouts());
         QStringList left = GroupTexts().mid(1, GroupTexts().size() - 3);
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(m_host.viewers.GetCount(), 0);
-        EXPECT_EQ(m_host.streamStops, stops + c.rows.size());
+        EXPECT_EQ(m_host.Count(QStringLiteral("DisableAllLiveview")), stops + c.rows.size());
         QTreeWidgetItem* current = m_page->Tree()->FirstSelectedItem();
         ASSERT_NE(current, nullptr);
-        EXPECT_EQ(current == m_page->Tree()->topLevelItem(0) ? QString() : current->text(0),
-            c.selected);
+        EXPECT_EQ(
+            current == m_page->Tree()->topLevelItem(0) ? QString() : current->text(0), c.selected);
         CSeqGroupInfo* group = nullptr;
         ASSERT_TRUE(m_host.sequences.FindGroup(m_host.sequences.Groups()[0]->GetGUID(), &group));
         EXPECT_EQ(group->GetLayoutCount(), c.left.size());
@@ -196,7 +171,7 @@ TEST_F(DeviceGroupsTest, RenameDialogRenamesTheGroupAndTheLayout)
     } cases[] = { { Root()->child(2), "Lobby" }, { Root()->child(0)->child(1), "Gate view" } };
     for (const Case& c : cases) {
         m_page->Tree()->SelectItem(c.item);
-        const int saves = m_host.saves;
+        const int saves = m_host.Count(QStringLiteral("SaveSettings"));
         QTimer::singleShot(0, [name = c.name] {
             QWidget* dialog = QApplication::activeModalWidget();
             ASSERT_NE(dialog, nullptr);
@@ -205,7 +180,7 @@ TEST_F(DeviceGroupsTest, RenameDialogRenamesTheGroupAndTheLayout)
         });
         EXPECT_TRUE(m_page->RenameSelectedGroupItem());
         EXPECT_EQ(c.item->text(0), c.name);
-        EXPECT_EQ(m_host.saves, saves + 1);
+        EXPECT_EQ(m_host.Count(QStringLiteral("SaveSettings")), saves + 1);
     }
     EXPECT_EQ(m_host.sequences.Groups()[2]->GetName(), "Lobby");
     EXPECT_EQ(m_host.sequences.Groups()[0]->Layouts()[1]->GetName(), "Gate view");
@@ -229,7 +204,7 @@ TEST_F(DeviceGroupsTest, SelectedLayoutIsShownUntilTheDeviceRootOrARebuild)
     QTreeWidgetItem* layout = Root()->child(0)->child(1);
     m_page->Tree()->SelectItem(layout);
     EXPECT_EQ(m_host.shownLayout, layout);
-    EXPECT_EQ(m_host.liveviewStored, 1);
+    EXPECT_EQ(m_host.Count(QStringLiteral("RefreshLiveviewLayouts")), 1);
     QString group, layoutGuid;
     ASSERT_TRUE(m_page->SelectedGroupLayout(group, layoutGuid));
     EXPECT_EQ(group, m_host.sequences.Groups()[0]->GetGUID());
@@ -238,7 +213,7 @@ TEST_F(DeviceGroupsTest, SelectedLayoutIsShownUntilTheDeviceRootOrARebuild)
     m_page->Tree()->SelectItem(Root()->child(1)); // a group: no layout shown
     EXPECT_EQ(m_host.shownLayout, nullptr);
     m_page->Tree()->SelectItem(m_page->Tree()->topLevelItem(0));
-    EXPECT_EQ(m_host.liveviewRestored, 1);
+    EXPECT_EQ(m_host.Count(QStringLiteral("ShowLiveviewProfile")), 1);
 
     // A rebuild or the layout's deletion never leaves the frame a gone item.
     m_page->Tree()->SelectItem(Root()->child(0)->child(1));

@@ -19,6 +19,7 @@
 #include "platform/ui/MessageBox.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/VyraTypes.h"
+#include "tests/common/RecordingDeviceTabHost.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -33,26 +34,11 @@ using namespace vyra;
 
 namespace {
 
-class FakeHost : public IDeviceTabHost {
-public:
-    CDeviceManager* Devices() override { return &devices; }
-    CViewerManager* Viewers() override { return &viewers; }
-    int CurrentTab() const override { return tab; }
-    bool IsSiteOnEMap(const QString& key) override { return onMap.count(key) != 0; }
-    bool HasActiveMap() override { return true; }
-    void SaveSettings() override { ++saves; }
-
-    CDeviceManager devices;
-    CViewerManager viewers;
-    int tab = 106;
-    std::set<QString> onMap;
-    int saves = 0;
-};
-
 class DeviceTabTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_host.activeMap = true;
         vyrasim::SimControl::Reset();
         MessageBox::ClearShownTexts();
         g_AccountList.clear();
@@ -109,7 +95,7 @@ protected:
         return out;
     }
 
-    FakeHost m_host;
+    test::RecordingDeviceTabHost m_host;
     std::unique_ptr<CDeviceDlg> m_page;
 };
 
@@ -379,7 +365,7 @@ TEST_F(DeviceTabTest, AddRefusedByTheEngineSaysWhyAndKeepsTheValues)
     add->accept();
     ASSERT_EQ(m_host.devices.GetDeviceCount(true), 1);
     EXPECT_FALSE(add->isVisible());
-    EXPECT_GE(m_host.saves, 1);
+    EXPECT_GE(m_host.Count(QStringLiteral("SaveSettings")), 1);
     EXPECT_TRUE(Dump().contains(QStringLiteral(" S-NVR East 4")));
     EXPECT_TRUE(Dump().contains(QStringLiteral("  Gate 6")));
     m_host.devices.DisconnectAll();
@@ -475,7 +461,7 @@ TEST_F(DeviceTabTest, DeletingAnNvrWithTwoOfItsChannelsAsksOnceAndDisconnectsOnc
     EXPECT_FALSE(m_host.viewers.HasDevice(channelKey));
     EXPECT_EQ(Dump().size(), 2); // "My Vyra" and the group root
     EXPECT_TRUE(Page().DeviceItems().size() == 1);
-    EXPECT_GE(m_host.saves, 1);
+    EXPECT_GE(m_host.Count(QStringLiteral("SaveSettings")), 1);
 }
 
 TEST_F(DeviceTabTest, CancelledDeleteLeavesTheLinkUpAndTheReconnectFree)

@@ -17,6 +17,7 @@
 #include "platform/core/Waits.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/VyraTypes.h"
+#include "tests/common/RecordingDeviceTabHost.h"
 #include "tests/common/TestEnv.h"
 #include "tests/devicemgmt/LanResponder.h"
 
@@ -29,20 +30,6 @@
 using namespace vyra;
 
 namespace {
-
-class SearchHost : public IDeviceTabHost {
-public:
-    CDeviceManager* Devices() override { return &devices; }
-    CViewerManager* Viewers() override { return &viewers; }
-    int CurrentTab() const override { return 106; }
-    CVyraClientControl* ClientControl() override { return &control; }
-    void EnableUserInterface(bool on) override { enabled = on; }
-
-    CVyraClientControl control;
-    CDeviceManager devices;
-    CViewerManager viewers;
-    bool enabled = true;
-};
 
 class SearchDevicesTest : public ::testing::Test {
 protected:
@@ -58,7 +45,8 @@ protected:
             { "Far", "00:1B:FE:40:00:02", "10.0.0.5@x", "QV100", "80" },
             { "Nobody", "00:1B:FE:40:00:03", "127.0.0.1", "QV300", "1" },
         });
-        m_host.control.SetSearchNet(LoopbackNet(m_responder->Port(), 500));
+        m_control.SetSearchNet(LoopbackNet(m_responder->Port(), 500));
+        m_host.control = &m_control;
         m_page = std::make_unique<CDeviceDlg>(&m_host, nullptr);
         m_page->BuildDeviceTree();
     }
@@ -75,7 +63,7 @@ protected:
     {
         m_page->ShowSearchDevicesDialog();
         CSearchDevicesDlg* dialog = m_page->SearchDialog();
-        WaitPumping([&] { return m_host.control.IsSearchDone(); }, 10000);
+        WaitPumping([&] { return m_control.IsSearchDone(); }, 10000);
         QApplication::processEvents();
         return dialog;
     }
@@ -91,7 +79,8 @@ protected:
         d->List()->SetCellText(row, CSearchDevicesDlg::CellCheck, on ? "1" : "0");
     }
 
-    SearchHost m_host;
+    test::RecordingDeviceTabHost m_host;
+    CVyraClientControl m_control;
     std::unique_ptr<LanResponder> m_responder;
     std::unique_ptr<CDeviceDlg> m_page;
 };
@@ -103,7 +92,7 @@ TEST_F(SearchDevicesTest, RowsPerMacAndAddWithTheDefaultCredentialIsRefused)
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:02"), "Invalid url"); // shown, never used
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "");
     d->StartSearchRound(); // a second round: still one row per MAC
-    WaitPumping([&] { return m_host.control.IsSearchDone(); }, 10000);
+    WaitPumping([&] { return m_control.IsSearchDone(); }, 10000);
     QApplication::processEvents();
     EXPECT_EQ(d->List()->RowCount(), 3);
 
@@ -114,9 +103,9 @@ TEST_F(SearchDevicesTest, RowsPerMacAndAddWithTheDefaultCredentialIsRefused)
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "Username and password error");
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:02"), "Invalid url");
     EXPECT_EQ(m_host.devices.GetDeviceCount(false), 0);
-    EXPECT_TRUE(m_host.enabled);
+    EXPECT_TRUE(m_host.uiEnabled);
     SEARCH_DEVICE_INFO east;
-    ASSERT_TRUE(m_host.control.CopyFoundDevice(QStringLiteral("00:1B:FE:40:00:01"), east));
+    ASSERT_TRUE(m_control.CopyFoundDevice(QStringLiteral("00:1B:FE:40:00:01"), east));
     QString user, password;
     east.GetLogin(user, password);
     EXPECT_EQ(user, CSearchDevicesDlg::DefaultCredential());
@@ -184,7 +173,7 @@ TEST_F(SearchDevicesTest, DoubleClickAsksForTheLoginUntilAcceptedOrCancelled)
     EXPECT_EQ(asked, 3); // asked again after the wrong one
     ASSERT_EQ(m_host.devices.GetDeviceCount(false), 1);
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "Already in Site List");
-    EXPECT_TRUE(m_host.enabled);
+    EXPECT_TRUE(m_host.uiEnabled);
 }
 
 TEST_F(SearchDevicesTest, ScreenshotsForReview)

@@ -4,8 +4,8 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapRecord.h"
+#include "tests/common/DocEMapHost.h"
 #include "tests/common/TestEnv.h"
-#include "tests/emap/DocEMapHost.h"
 #include "tests/emap/FakeEMapReports.h"
 #include "tests/emap/FakeMapPage.h"
 

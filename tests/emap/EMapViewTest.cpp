@@ -10,8 +10,8 @@
 #include "emap/EmapCamViewDlg.h"
 #include "platform/core/WallClock.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/common/DocEMapHost.h"
 #include "tests/common/TestEnv.h"
-#include "tests/emap/DocEMapHost.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "events/AlarmEventList.h"
 #include "platform/core/WallClock.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/common/DocEMapHost.h"
 #include "tests/common/TestEnv.h"
-#include "tests/emap/DocEMapHost.h"
 #include "tests/emap/FakeEMapReports.h"
 
 #include <gtest/gtest.h>

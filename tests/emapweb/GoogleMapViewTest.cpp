@@ -8,6 +8,7 @@
 #include "emap/web/MapTileSchemeHandler.h"
 #include "emap/web/MapWebPage.h"
 #include "platform/core/Waits.h"
+#include "tests/common/RecordingGoogleMapViewHost.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -33,27 +34,6 @@ const bool g_engineSetUp = [] {
     CMapTileSchemeHandler::RegisterScheme();
     return true;
 }();
-
-class RecordingHost : public IGoogleMapViewHost {
-public:
-    CWebPage page;
-    int loads = 0;
-    std::vector<EMapRecordAnswer> records;
-    std::shared_ptr<IMapPageDocument> last;
-
-    void OnGoogleMapPageLoaded(const QString&, std::shared_ptr<IMapPageDocument> doc) override
-    {
-        last = doc;
-        page.SetDocument(std::move(doc));
-        ++loads;
-    }
-    void OnMapPageRecord(const QByteArray& record) override
-    {
-        EMapRecordAnswer answer;
-        if (DecodeEMapRecord(record, answer))
-            records.push_back(answer);
-    }
-};
 
 class GoogleMapViewTest : public ::testing::Test {
 protected:
@@ -86,7 +66,7 @@ protected:
         WaitPumping([&] { return load->finished; }, 30000);
         QObject::disconnect(c);
         ASSERT_TRUE(load->finished && load->ok) << "page did not load";
-        const bool ready = WaitPumping([this] { return m_host.loads > 0; }, 30000);
+        const bool ready = WaitPumping([this] { return !m_host.loadedUrls.isEmpty(); }, 30000);
         if (!ready) {
             // What the page got to, for the failure message.
             const QString state = Js(
@@ -121,7 +101,7 @@ protected:
     }
     void Call(const QString& name, const QStringList& args)
     {
-        ASSERT_TRUE(m_host.page.InvokeScript(name, args)) << name.toStdString();
+        ASSERT_TRUE(Page().InvokeScript(name, args)) << name.toStdString();
     }
     void PaintTiles(int zoom)
     {
@@ -139,8 +119,27 @@ protected:
         CMapTileSchemeHandler::SetTileFolder(folder);
     }
 
+    // The page loaded last, to run its scripts.
+    CWebPage& Page()
+    {
+        m_page.SetDocument(m_host.last);
+        return m_page;
+    }
+    // The records the pages packed, decoded; a record that does not decode is left out.
+    std::vector<EMapRecordAnswer> Records() const
+    {
+        std::vector<EMapRecordAnswer> out;
+        for (const QByteArray& record : m_host.records) {
+            EMapRecordAnswer answer;
+            if (DecodeEMapRecord(record, answer))
+                out.push_back(answer);
+        }
+        return out;
+    }
+
     QString m_root;
-    RecordingHost m_host;
+    test::RecordingGoogleMapViewHost m_host;
+    CWebPage m_page;
     std::unique_ptr<CGoogleMapView> m_view;
 };
 
@@ -151,7 +150,7 @@ TEST_F(GoogleMapViewTest, LoadsOfflineAndDeclaresItsFunctions)
     for (const char* f :
         { "SetMapPosition", "placeMarker1", "NewCameraInfo", "MoveTo", "QueryMapInfo" })
         EXPECT_TRUE(m_host.last->DeclaresFunction(QString::fromLatin1(f))) << f;
-    EXPECT_FALSE(m_host.page.InvokeScript(QStringLiteral("alert"), { QStringLiteral("x") }));
+    EXPECT_FALSE(Page().InvokeScript(QStringLiteral("alert"), { QStringLiteral("x") }));
     // Leaflet came from the files beside the program.
     EXPECT_TRUE(Js(QStringLiteral("typeof L === 'object' && !!vyraMap")).toBool());
     // No tile folder: no tile loaded, the plain background shows.
@@ -235,7 +234,7 @@ TEST_F(GoogleMapViewTest, HostileNamesStayText)
         Js(QStringLiteral("document.querySelectorAll('.leaflet-tooltip img').length")).toInt(), 0);
     PumpMessages(200);
     EXPECT_EQ(static_cast<CMapWebPage*>(m_view->Page())->RefusedDialogs(), 0);
-    EXPECT_TRUE(m_host.records.empty());
+    EXPECT_TRUE(m_host.records.isEmpty());
     // Replacing by ID: still two markers.
     Call(QStringLiteral("placeMarker1"),
         { QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("121"), QStringLiteral("24") });
@@ -263,8 +262,8 @@ TEST_F(GoogleMapViewTest, ClickPlacesDragMovesAndSaveAddsAMap)
     QWidget* input = m_view->WebView()->focusProxy();
     ASSERT_NE(input, nullptr);
     QTest::mouseClick(input, Qt::LeftButton, {}, at);
-    ASSERT_TRUE(WaitPumping([this] { return !m_host.records.empty(); }, 10000));
-    EMapRecordAnswer placed = m_host.records.back();
+    ASSERT_TRUE(WaitPumping([this] { return !Records().empty(); }, 10000));
+    EMapRecordAnswer placed = Records().back();
     EXPECT_EQ(placed.kind, 1);
     EXPECT_EQ(placed.key, QStringLiteral("nvr/ch1"));
     EXPECT_NEAR(placed.longitude, expected[0].toDouble(), 1e-5);
@@ -273,15 +272,15 @@ TEST_F(GoogleMapViewTest, ClickPlacesDragMovesAndSaveAddsAMap)
     // The marker dragged: a move of the same key.
     Js(QStringLiteral("vyraMap.eachLayer(function (l) { if (l.getLatLng && l.dragging) {"
                       " l.setLatLng([24.81, 121.02]); l.fire('dragend'); } }); 1"));
-    ASSERT_TRUE(WaitPumping([this] { return m_host.records.size() >= 2; }, 10000));
-    EXPECT_EQ(m_host.records.back().kind, 2);
-    EXPECT_EQ(m_host.records.back().key, QStringLiteral("nvr/ch1"));
-    EXPECT_NEAR(m_host.records.back().latitude, 24.81, 1e-5);
+    ASSERT_TRUE(WaitPumping([this] { return Records().size() >= 2; }, 10000));
+    EXPECT_EQ(Records().back().kind, 2);
+    EXPECT_EQ(Records().back().key, QStringLiteral("nvr/ch1"));
+    EXPECT_NEAR(Records().back().latitude, 24.81, 1e-5);
 
     Js(QStringLiteral("document.querySelector('.vyra-save').click(); 1"));
-    ASSERT_TRUE(WaitPumping([this] { return m_host.records.size() >= 3; }, 10000));
-    EXPECT_EQ(m_host.records.back().kind, 3);
-    EXPECT_EQ(m_host.records.back().zoom, 15);
+    ASSERT_TRUE(WaitPumping([this] { return Records().size() >= 3; }, 10000));
+    EXPECT_EQ(Records().back().kind, 3);
+    EXPECT_EQ(Records().back().zoom, 15);
 
     Call(QStringLiteral("MoveTo"), { QStringLiteral("121.500000"), QStringLiteral("25.000000") });
     EXPECT_TRUE(WaitJs(QStringLiteral("Math.abs(vyraMap.getCenter().lat - 25.0) < 1e-6")));

@@ -4,6 +4,7 @@
 #include "liveview/LiveviewHost.h"
 #include "liveview/ViewerManager.h"
 #include "platform/ui/DragFormats.h"
+#include "tests/common/RecordingLiveviewHost.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,7 @@ namespace df = vyra::DragFormats;
 
 namespace {
 
-struct Host : ILiveviewHost {
-    CViewerManager viewers;
-    int saves = 0;
-    int CurrentTab() const override { return kTabLiveview; }
-    int GetTabLayout(int) const override { return 2; }
-    void OnChooseView(int) override { }
-    CViewerManager* Viewers() override { return &viewers; }
-    void SaveLiveProfile() override { ++saves; }
-};
+using Host = vyra::test::RecordingLiveviewHost;
 
 class CellDropTest : public ::testing::Test {
 protected:
@@ -62,7 +55,7 @@ TEST_F(CellDropTest, CellMovesIntoAnEmptyCellAndSwapsWithAShownOne)
     EXPECT_EQ(KeyAt(0), QString());
     EXPECT_EQ(cells[1]->GetViewerID(), viewer) << "the tile keeps its identity";
     EXPECT_TRUE(cells[0]->GetViewerID().isEmpty());
-    EXPECT_EQ(host.saves, 1);
+    EXPECT_EQ(host.Count(QStringLiteral("SaveLiveProfile")), 1);
 
     cells[0]->RegisterViewer(QStringLiteral("nvr/b"));
     ASSERT_TRUE(cells[0]->DropCell(BlockOf(1)));

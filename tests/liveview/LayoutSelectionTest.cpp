@@ -2,27 +2,20 @@
 #include "liveview/CustomLayout.h"
 #include "liveview/LiveviewHost.h"
 #include "liveview/ViewPageInfo.h"
+#include "tests/common/RecordingLiveviewHost.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The frame as the page state sees it: a current tab and the layout selection.
-struct FakeFrame : ILiveviewHost {
-    CLayoutSelection selection;
-    int tab = kTabLiveview;
-    std::vector<int> views;
-    int CurrentTab() const override { return tab; }
-    int GetTabLayout(int t) const override { return selection.GetTabLayout(t); }
-    void OnChooseView(int view) override { views.push_back(view); }
-};
-
 class LayoutSelectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The frame as the page state sees it: a current tab and the layout selection.
+        frame.tabLayout = [this](int tab) { return selection.GetTabLayout(tab); };
         pages.SetHost(&frame);
-        frame.selection.SetPageInfo(&pages);
+        selection.SetPageInfo(&pages);
         g_CustomLayouts.clear();
         g_strLayoutKey = QStringLiteral("8");
         g_strLiveviewCustomLayout.clear();
@@ -30,7 +23,8 @@ protected:
     }
     void TearDown() override { g_CustomLayouts.clear(); }
 
-    FakeFrame frame;
+    CLayoutSelection selection;
+    vyra::test::RecordingLiveviewHost frame;
     CViewPageInfo pages;
 };
 
@@ -52,9 +46,9 @@ TEST_F(LayoutSelectionTest, PageStepTable)
     for (const Case& c : cases) {
         CViewPageInfo p;
         p.SetHost(&frame);
-        frame.selection.SetPageInfo(&p);
+        selection.SetPageInfo(&p);
         frame.tab = c.tab;
-        frame.selection.SelectLayout(c.tab, c.n);
+        selection.SelectLayout(c.tab, c.n);
         p.ResetCurrentPage(c.tab, true);
         std::vector<int> got;
         for (size_t i = 0; i < c.pages.size(); ++i)
@@ -65,11 +59,12 @@ TEST_F(LayoutSelectionTest, PageStepTable)
 
 TEST_F(LayoutSelectionTest, PreviousPageIsRememberedAcrossTabs)
 {
-    frame.selection.SelectLayout(kTabLiveview, 2);
+    selection.SelectLayout(kTabLiveview, 2);
     pages.NextPage();
     pages.NextPage();
     EXPECT_EQ(pages.PreviousPage(), 1);
-    EXPECT_EQ(frame.views, (std::vector<int> { 1, 1, 1 }));
+    EXPECT_EQ(frame.Calls(QStringLiteral("OnChooseView")),
+        QStringList({ "OnChooseView 1", "OnChooseView 1", "OnChooseView 1" }));
     pages.ResetCurrentPage(kTabVideoWall, false);
     EXPECT_EQ(pages.GetCurrentPage(), 0);
     pages.ResetCurrentPage(kTabLiveview, false);
@@ -80,7 +75,7 @@ TEST_F(LayoutSelectionTest, PreviousPageIsRememberedAcrossTabs)
 
 TEST_F(LayoutSelectionTest, CellsPerPageKeepsFirstCellOnScreen)
 {
-    frame.selection.SelectLayout(kTabLiveview, 2);
+    selection.SelectLayout(kTabLiveview, 2);
     for (int i = 0; i < 3; ++i)
         pages.NextPage();
     ASSERT_EQ(pages.GetCurrentPage(), 3);
@@ -94,20 +89,20 @@ TEST_F(LayoutSelectionTest, SelectLayoutTable)
 {
     // (106, 0) with a missing user-defined layout falls back to 8 x 8.
     g_strLiveviewCustomLayout = QStringLiteral("missing_GUID");
-    frame.selection.SelectLayout(kTabLiveview, 0);
-    EXPECT_EQ(frame.selection.m_nLiveviewLayout, 8);
+    selection.SelectLayout(kTabLiveview, 0);
+    EXPECT_EQ(selection.m_nLiveviewLayout, 8);
     EXPECT_EQ(g_strLayoutKey, QStringLiteral("8"));
-    EXPECT_EQ(frame.selection.m_nCellCount, 64);
+    EXPECT_EQ(selection.m_nCellCount, 64);
     EXPECT_EQ(pages.StoredCellsPerPage(), 64);
     EXPECT_EQ(pages.GetLivePage(), 0);
 
     // (106, 1) keeps key and page; (106, 3) resets them.
     pages.SetLivePage(5);
-    frame.selection.SelectLayout(kTabLiveview, 1);
+    selection.SelectLayout(kTabLiveview, 1);
     EXPECT_EQ(pages.StoredCellsPerPage(), 1);
     EXPECT_EQ(pages.GetLivePage(), 5);
     EXPECT_EQ(g_strLayoutKey, QStringLiteral("8"));
-    frame.selection.SelectLayout(kTabLiveview, 3);
+    selection.SelectLayout(kTabLiveview, 3);
     EXPECT_EQ(pages.GetLivePage(), 0);
     EXPECT_EQ(g_strLayoutKey, QStringLiteral("3"));
     ASSERT_EQ(g_LayoutSplitTree.size(), 1u);
@@ -116,18 +111,18 @@ TEST_F(LayoutSelectionTest, SelectLayoutTable)
     // (137, 0): an empty grid.
     CViewPageInfo fresh;
     fresh.SetHost(&frame);
-    frame.selection.SetPageInfo(&fresh);
-    frame.selection.SelectLayout(kTabPlayback, 0);
-    EXPECT_EQ(frame.selection.m_nCellCount, 0);
+    selection.SetPageInfo(&fresh);
+    selection.SelectLayout(kTabPlayback, 0);
+    EXPECT_EQ(selection.m_nCellCount, 0);
     EXPECT_EQ(fresh.StoredCellsPerPage(), 0);
     EXPECT_EQ(fresh.GetPlaybackPage(), 0);
     EXPECT_EQ(g_strLayoutKey, QStringLiteral("0"));
     EXPECT_TRUE(g_LayoutSplitTree.empty());
 
     // The e-map tab has no layouts.
-    frame.selection.SelectLayout(kTabEmap, 4);
+    selection.SelectLayout(kTabEmap, 4);
     EXPECT_EQ(g_strLayoutKey, QStringLiteral("0"));
-    EXPECT_EQ(frame.selection.m_nCellCount, 0);
+    EXPECT_EQ(selection.m_nCellCount, 0);
 }
 
 TEST_F(LayoutSelectionTest, UserDefinedLayoutIsTakenOrRefusedWhenDamaged)
@@ -144,16 +139,16 @@ TEST_F(LayoutSelectionTest, UserDefinedLayoutIsTakenOrRefusedWhenDamaged)
         QStringLiteral("Six"), QStringLiteral("s_GUID"), good, QStringLiteral("admin")));
 
     g_strLiveviewCustomLayout = QStringLiteral("s_GUID");
-    frame.selection.SelectLayout(kTabLiveview, 0);
+    selection.SelectLayout(kTabLiveview, 0);
     EXPECT_EQ(g_strLayoutKey, QStringLiteral("s_GUID"));
-    EXPECT_EQ(frame.selection.m_nCellCount, 6);
-    EXPECT_EQ(frame.selection.m_nLiveviewLayout, 0);
+    EXPECT_EQ(selection.m_nCellCount, 6);
+    EXPECT_EQ(selection.m_nLiveviewLayout, 0);
     EXPECT_EQ(pages.GetCellsPerPage(), 6);
 
     g_strLiveviewCustomLayout = QStringLiteral("b_GUID");
-    frame.selection.SelectLayout(kTabLiveview, 0);
+    selection.SelectLayout(kTabLiveview, 0);
     EXPECT_EQ(g_strLayoutKey, QStringLiteral("8"));
-    EXPECT_EQ(frame.selection.m_nCellCount, 64);
+    EXPECT_EQ(selection.m_nCellCount, 64);
 }
 
 TEST_F(LayoutSelectionTest, GroupAndWallModesUseTheirHooks)
@@ -169,36 +164,36 @@ TEST_F(LayoutSelectionTest, GroupAndWallModesUseTheirHooks)
     hooks.sendMonitorLayout = [&](const CLayoutCells&) { ++wallSends; };
     hooks.storeMonitorCells = [&](const CLayoutCells&) { ++wallStores; };
     hooks.updateWallSequenceLayout = [&](const CLayoutCells&) { ++seqUpdates; };
-    frame.selection.SetHooks(hooks);
+    selection.SetHooks(hooks);
 
     g_strLayoutKey = QStringLiteral("5");
-    frame.selection.SelectLayout(kTabLiveview, 2); // group mode
-    EXPECT_EQ(frame.selection.m_nGroupLayout, 2);
+    selection.SelectLayout(kTabLiveview, 2); // group mode
+    EXPECT_EQ(selection.m_nGroupLayout, 2);
     EXPECT_EQ(groupUpdates, 1);
     EXPECT_EQ(g_strLayoutKey, QStringLiteral("5"));
     g_strGroupCustomLayout = QStringLiteral("nope");
-    frame.selection.SelectLayout(kTabLiveview, 0);
+    selection.SelectLayout(kTabLiveview, 0);
     EXPECT_EQ(g_strLayoutKey, QStringLiteral("nope"));
     EXPECT_EQ(groupUpdates, 1);
 
     // GetTabLayout answers the group layout while a group item is selected, whatever the tree.
     inDeviceTree = true;
-    frame.selection.m_nLiveviewLayout = 4;
-    EXPECT_EQ(frame.selection.GetTabLayout(kTabLiveview), 4);
+    selection.m_nLiveviewLayout = 4;
+    EXPECT_EQ(selection.GetTabLayout(kTabLiveview), 4);
     groupItem = true;
-    EXPECT_EQ(frame.selection.GetTabLayout(kTabLiveview), 0);
+    EXPECT_EQ(selection.GetTabLayout(kTabLiveview), 0);
 
-    frame.selection.m_bNotifyWall = false;
-    frame.selection.SelectLayout(kTabVideoWall, 4);
-    EXPECT_EQ(frame.selection.m_nCellCount, 16);
+    selection.m_bNotifyWall = false;
+    selection.SelectLayout(kTabVideoWall, 4);
+    EXPECT_EQ(selection.m_nCellCount, 16);
     EXPECT_EQ(wallSends + wallStores, 0);
-    frame.selection.m_bNotifyWall = true;
-    frame.selection.SelectLayout(kTabVideoWall, 2);
+    selection.m_bNotifyWall = true;
+    selection.SelectLayout(kTabVideoWall, 2);
     EXPECT_EQ(wallSends, 1);
     EXPECT_EQ(wallStores, 1);
     wallItem = true;
-    frame.selection.SelectLayout(kTabVideoWall, 3);
-    EXPECT_EQ(frame.selection.m_nWallSequenceLayout, 3);
-    EXPECT_EQ(frame.selection.GetTabLayout(kTabVideoWall), 3);
+    selection.SelectLayout(kTabVideoWall, 3);
+    EXPECT_EQ(selection.m_nWallSequenceLayout, 3);
+    EXPECT_EQ(selection.GetTabLayout(kTabVideoWall), 3);
     EXPECT_EQ(seqUpdates, 1);
 }

@@ -5,6 +5,7 @@
 #include "devices/SiteInfo.h"
 #include "liveview/LiveviewHost.h"
 #include "liveview/ViewerManager.h"
+#include "tests/common/RecordingLiveviewHost.h"
 #include "tests/devices/DeviceTestSupport.h"
 
 #include <QTimeZone>
@@ -35,13 +36,6 @@ bool IsRed(QRgb p)
 {
     return qRed(p) > 120 && qGreen(p) < 80 && qBlue(p) < 80;
 }
-
-struct Host : ILiveviewHost {
-    int CurrentTab() const override { return kTabLiveview; }
-    int GetTabLayout(int) const override { return 2; }
-    void OnChooseView(int) override { }
-    int CurrentCellCount() const override { return 4; }
-};
 
 class LivePumpTest : public devtest::SimFixture {
 protected:
@@ -125,7 +119,7 @@ protected:
         return coloured > 10;
     }
 
-    Host m_host;
+    vyra::test::RecordingLiveviewHost m_host;
     CDeviceManager m_devices;
     CViewerManager m_viewers;
     std::shared_ptr<CNVSInfo> m_moll;

@@ -2,18 +2,13 @@
 
 #include "liveview/LiveviewHost.h"
 #include "liveview/ViewerManager.h"
+#include "tests/common/RecordingLiveviewHost.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+#include <QTest>
 
-struct ViewHost : ILiveviewHost {
-    CViewerManager viewers;
-    int CurrentTab() const override { return kTabLiveview; }
-    int GetTabLayout(int) const override { return 2; }
-    void OnChooseView(int) override { }
-    CViewerManager* Viewers() override { return &viewers; }
-};
+namespace {
 
 } // namespace
 
@@ -38,7 +33,7 @@ TEST(LiveviewViewTest, WheelStepsAreWholeNotches)
 
 TEST(LiveviewViewTest, ImageZoomStepsStayInsideThePicture)
 {
-    ViewHost host;
+    vyra::test::RecordingLiveviewHost host;
     host.viewers.SetLiveAllowedQuery([](const QString&) { return true; });
     CLiveviewView cell(&host);
     cell.resize(320, 180);
@@ -78,4 +73,52 @@ TEST(LiveviewViewTest, ImageZoomStepsStayInsideThePicture)
         cell.StepZoom(-1, 0, 0);
     EXPECT_EQ(d.ZoomFactor, 1) << "out at 1 stays at 1";
     EXPECT_EQ(d.ZoomWidth, 1280);
+}
+
+TEST(LiveviewViewTest, DoubleClickTogglesTheSingleViewUnlessASequenceIsBusy)
+{
+    struct Case {
+        bool layoutSelected, tourRunning;
+        int tab;
+        bool toggles;
+    } cases[] = {
+        { false, false, kTabLiveview, true },
+        { true, false, kTabLiveview, false }, // a sequence layout is being edited
+        { false, true, kTabLiveview, false },
+        { false, false, kTabEmap, false },
+    };
+    for (const Case& c : cases) {
+        vyra::test::RecordingLiveviewHost host;
+        host.sequenceLayoutSelected = c.layoutSelected;
+        host.sequenceBusy = c.tourRunning;
+        host.tab = c.tab;
+        CLiveviewView cell(&host);
+        cell.resize(160, 90);
+        cell.SetCellIndex(1);
+        cell.OnInitialUpdate();
+        QTest::mouseDClick(&cell, Qt::LeftButton, {}, QPoint(20, 20));
+        EXPECT_EQ(host.Count(QStringLiteral("OnChooseView")), c.toggles ? 1 : 0)
+            << c.layoutSelected << c.tourRunning << c.tab;
+    }
+}
+
+TEST(LiveviewViewTest, EmptyCellShowsTheBackgroundPictureWhenThereIsOne)
+{
+    vyra::test::RecordingLiveviewHost host;
+    CLiveviewView cell(&host);
+    cell.resize(200, 100);
+    cell.SetCellIndex(0);
+    cell.OnInitialUpdate();
+    EXPECT_EQ(cell.grab().toImage().pixelColor(2, 95), QColor(Qt::white)) << "no picture: white";
+
+    // A 100 x 100 picture, blue with a green pixel (1, 1): the cell is wider, so the picture
+    // fills the height in the middle and the sides take the colour of pixel (1, 1).
+    QImage picture(100, 100, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    picture.setPixelColor(1, 1, Qt::green);
+    host.cellBackground = picture;
+    const QImage shot = cell.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 50), QColor(Qt::green));
+    EXPECT_EQ(shot.pixelColor(100, 95), QColor(Qt::blue));
+    EXPECT_EQ(shot.pixelColor(197, 50), QColor(Qt::green));
 }

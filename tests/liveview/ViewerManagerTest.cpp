@@ -214,8 +214,10 @@ TEST(ViewerManager, ReadViewersDefaultsAndPanoramaIntegers)
         "</Viewer><Other/></LiveviewInfo>")));
     CViewerManager m;
     std::vector<std::pair<QString, int>> volumes;
-    m.ReadViewers(doc.DocumentElement(),
-        [&](const QString& id, int volume) { volumes.emplace_back(id, volume); });
+    m.ReadViewers(doc.DocumentElement(), [&](const QString& id, int volume) {
+        volumes.emplace_back(id, volume);
+        return true;
+    });
     ASSERT_EQ(m.GetCount(), 2);
     CViewerInfo* a = nullptr;
     CViewerInfo* b = nullptr;
@@ -233,4 +235,13 @@ TEST(ViewerManager, ReadViewersDefaultsAndPanoramaIntegers)
     EXPECT_FLOAT_EQ(b->Display().DisplayTypes[0].Positions[0].Pan, 1.5f);
     EXPECT_FALSE(a->Display().PanoEnabled);
     EXPECT_EQ(volumes, (std::vector<std::pair<QString, int>> { { "cam", 0 }, { "gone", 5 } }));
+
+    // A key no device has any more is not restored; the others are.
+    CViewerManager known;
+    known.ReadViewers(
+        doc.DocumentElement(), [](const QString& id, int) { return id != QLatin1String("gone"); });
+    ASSERT_EQ(known.GetCount(), 1);
+    CViewerInfo* kept = nullptr;
+    known.GetAt(0, &kept);
+    EXPECT_EQ(kept->GetDeviceID(), QStringLiteral("cam"));
 }

@@ -299,9 +299,14 @@ TEST_F(MainFrameTest, CommandsRunTheHandlerTheirOwnerRegistered)
     std::vector<std::pair<int, QVariant>> calls;
     auto record = [&](int id, const QVariant& arg) { calls.emplace_back(id, arg); };
     ASSERT_TRUE(frame->RegisterCommand(4711, record));
-    EXPECT_FALSE(frame->RegisterCommand(4711, record)); // one owner per id
     ASSERT_TRUE(frame->RegisterCommandRange(4800, 4809, record));
+    // One owner per id: a second is refused and reported.
+    int reported = 0;
+    vyra::CommandHandlers::SetSecondOwnerReaction([&](int, int) { ++reported; });
+    EXPECT_FALSE(frame->RegisterCommand(4711, record));
     EXPECT_FALSE(frame->RegisterCommandRange(4805, 4820, record));
+    vyra::CommandHandlers::SetSecondOwnerReaction({});
+    EXPECT_EQ(reported, 2);
 
     EXPECT_TRUE(ribbon->Execute(4711)); // a click on the control
     EXPECT_TRUE(vyra::SendCommand(frame.get(), 4803, QStringLiteral("key")));

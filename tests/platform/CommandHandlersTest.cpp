@@ -8,6 +8,9 @@ TEST(CommandHandlersTest, RangesHaveOneOwnerAndFindTheirIds)
 {
     CommandHandlers h;
     std::vector<int> ran;
+    std::vector<std::pair<int, int>> reported;
+    CommandHandlers::SetSecondOwnerReaction(
+        [&](int first, int last) { reported.emplace_back(first, last); });
     auto record = [&](int id, const QVariant&) { ran.push_back(id); };
     ASSERT_TRUE(h.RegisterRange(60001, 60064, record));
     ASSERT_TRUE(h.Register(129, record));
@@ -27,6 +30,12 @@ TEST(CommandHandlersTest, RangesHaveOneOwnerAndFindTheirIds)
     };
     for (const Case& c : cases)
         EXPECT_EQ(h.RegisterRange(c.first, c.last, record), c.accepted) << c.first << "-" << c.last;
+    CommandHandlers::SetSecondOwnerReaction({});
+    // Every refusal but the reversed range is a second owner, reported as it happens.
+    const std::vector<std::pair<int, int>> seconds { { 129, 129 }, { 60064, 60100 },
+        { 59000, 60001 }, { 60010, 60020 }, { 59000, 61000 } };
+    EXPECT_EQ(reported, seconds);
+    EXPECT_EQ(h.SecondOwners(), seconds);
 
     for (int id : { 60000, 60001, 60064, 60065, 128, 129, 161 })
         h.Execute(id);

@@ -171,13 +171,6 @@ TEST(SettingsCipherTest, BlocksBeyondLengthAreIgnored)
 
 namespace {
 
-void WriteAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-
 QString CipherFixture(const char* name)
 {
     return vyra::test::DataDir() + QStringLiteral("/settings/") + QLatin1String(name);
@@ -201,7 +194,7 @@ TEST(SettingsCipherFileTest, EncryptThenDecryptInPlace)
     };
     for (const auto& c : cases) {
         const QString path = dir + QStringLiteral("/file.xml");
-        WriteAll(path, c.plain);
+        ASSERT_TRUE(vyra::test::WriteFileBytes(path, c.plain));
         ASSERT_TRUE(EncryptSettingsFile(path));
         EXPECT_EQ(QFileInfo(path).size(), c.size);
         EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
@@ -266,7 +259,8 @@ TEST(SettingsCipherFileTest, EncryptReportsAFailedWrite)
 TEST(SettingsCipherFileTest, MatchesIndependentImplementation)
 {
     const QByteArray plain = vyra::test::ReadFileBytes(CipherFixture("setting-plain.xml"));
-    const QByteArray enciphered = vyra::test::ReadFileBytes(CipherFixture("setting-enciphered.xml"));
+    const QByteArray enciphered
+        = vyra::test::ReadFileBytes(CipherFixture("setting-enciphered.xml"));
     ASSERT_FALSE(plain.isEmpty());
 
     QString text;
@@ -275,7 +269,7 @@ TEST(SettingsCipherFileTest, MatchesIndependentImplementation)
 
     const QString path
         = vyra::test::MakeTempDir(QStringLiteral("cipher")) + QStringLiteral("/s.xml");
-    WriteAll(path, plain);
+    ASSERT_TRUE(vyra::test::WriteFileBytes(path, plain));
     ASSERT_TRUE(EncryptSettingsFile(path));
     EXPECT_EQ(vyra::test::ReadFileBytes(path), enciphered);
 }

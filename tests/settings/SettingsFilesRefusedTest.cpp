@@ -13,13 +13,6 @@
 
 namespace {
 
-void WriteAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-
 } // namespace
 
 TEST(SettingsFilesRefusedTest, RefusedConnectionMapAndMatrixServersAreWrittenBackAsRead)
@@ -32,8 +25,9 @@ TEST(SettingsFilesRefusedTest, RefusedConnectionMapAndMatrixServersAreWrittenBac
     for (bool refuse : { true, false }) {
         SCOPED_TRACE(refuse ? "refused" : "accepted");
         const QString dir = vyra::test::MakeTempDir(QStringLiteral("refused-files"));
-        WriteAll(dir + QStringLiteral("/MatrixSetting.xml"), matrix);
-        WriteAll(dir + QStringLiteral("/ConnectionInfo.xml"), connections);
+        ASSERT_TRUE(vyra::test::WriteFileBytes(dir + QStringLiteral("/MatrixSetting.xml"), matrix));
+        ASSERT_TRUE(
+            vyra::test::WriteFileBytes(dir + QStringLiteral("/ConnectionInfo.xml"), connections));
         CSettingsFiles files(dir);
         int writes = 0;
         const auto reader = [refuse](CXmlDocument&, const IEnXMLDOMElement&) { return !refuse; };

@@ -25,13 +25,6 @@ QString FilesFixture(const char* name)
     return vyra::test::DataDir() + QStringLiteral("/settings/") + QLatin1String(name);
 }
 
-void FilesWriteAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-
 // Records which section readers ran, in order, with one attribute of each.
 struct Recorder {
     QStringList seen;
@@ -133,8 +126,8 @@ TEST(SettingsFilesTest, ReadingRule)
     }
 
     // Another root name.
-    FilesWriteAll(dir + QStringLiteral("/setting.xml"),
-        "<Other><BasicSettings a=\"1\"/><Devices a=\"2\"/><Devices a=\"3\"/></Other>");
+    ASSERT_TRUE(vyra::test::WriteFileBytes(dir + QStringLiteral("/setting.xml"),
+        "<Other><BasicSettings a=\"1\"/><Devices a=\"2\"/><Devices a=\"3\"/></Other>"));
     {
         CSettingsFiles files(dir);
         Recorder r;
@@ -146,7 +139,8 @@ TEST(SettingsFilesTest, ReadingRule)
 
     // With MatrixSetting.xml present the old server list is not read.
     ASSERT_TRUE(QFile::copy(FilesFixture("setting-plain.xml"), dir + QStringLiteral("/plain.xml")));
-    FilesWriteAll(dir + QStringLiteral("/MatrixSetting.xml"), "<Client_Matrix_Setting/>");
+    ASSERT_TRUE(vyra::test::WriteFileBytes(
+        dir + QStringLiteral("/MatrixSetting.xml"), "<Client_Matrix_Setting/>"));
     {
         CSettingsFiles files(dir);
         Recorder r;
@@ -179,7 +173,7 @@ TEST(SettingsFilesTest, UnreadableFilesGiveNothing)
         if (QByteArray(c.what) == "deciphers but is no XML") {
             ASSERT_TRUE(EncipherSettingsBytes("<BasicSettings>", data));
         }
-        FilesWriteAll(dir + QStringLiteral("/setting.xml"), data);
+        ASSERT_TRUE(vyra::test::WriteFileBytes(dir + QStringLiteral("/setting.xml"), data));
         CSettingsFiles files(dir);
         Recorder r;
         r.RegisterAll(files);
@@ -314,7 +308,7 @@ TEST(SettingsFilesTest, SaveKeepsEverySectionItRead)
     const QString dir = vyra::test::MakeTempDir(QStringLiteral("keep"));
     const QString path = dir + QStringLiteral("/setting.xml");
     const QByteArray original = vyra::test::ReadFileBytes(FilesFixture("setting-plain.xml"));
-    FilesWriteAll(path, original);
+    ASSERT_TRUE(vyra::test::WriteFileBytes(path, original));
 
     CSettingsFiles files(dir);
     files.SetSectionWriter(
@@ -351,10 +345,10 @@ TEST(SettingsFilesTest, RefusedSectionIsWrittenBackAsRead)
 {
     const QString dir = vyra::test::MakeTempDir(QStringLiteral("refused"));
     const QString path = dir + QStringLiteral("/setting.xml");
-    FilesWriteAll(path,
+    ASSERT_TRUE(vyra::test::WriteFileBytes(path,
         "<Vyra_Client_Setting><GoogleMaps Future=\"2\"><GoogleMap ID=\"g\" Zoom=\"x\">"
         "<Site ID=\"s\"/></GoogleMap></GoogleMaps><HotKeySettings><HotKeySet ID=\"7\"/>"
-        "</HotKeySettings></Vyra_Client_Setting>");
+        "</HotKeySettings></Vyra_Client_Setting>"));
     const QByteArray original = vyra::test::ReadFileBytes(path);
 
     CSettingsFiles files(dir);
@@ -393,8 +387,9 @@ TEST(SettingsFilesTest, MatrixAndConnectionFilesKeptWithoutOwners)
     const QByteArray connections
         = "<DeviceConnectionMap Extra=\"1\"><NVS ID=\"n\"><Site Index=\"3\" DFlag=\"1\"/></NVS>"
           "</DeviceConnectionMap>";
-    FilesWriteAll(dir + QStringLiteral("/MatrixSetting.xml"), matrix);
-    FilesWriteAll(dir + QStringLiteral("/ConnectionInfo.xml"), connections);
+    ASSERT_TRUE(vyra::test::WriteFileBytes(dir + QStringLiteral("/MatrixSetting.xml"), matrix));
+    ASSERT_TRUE(
+        vyra::test::WriteFileBytes(dir + QStringLiteral("/ConnectionInfo.xml"), connections));
     {
         CSettingsFiles files(dir);
         ASSERT_TRUE(files.ReadMatrixSettings());
@@ -411,8 +406,8 @@ TEST(SettingsFilesTest, MatrixAndConnectionFilesKeptWithoutOwners)
 
     // The old place of the servers.
     QFile::remove(dir + QStringLiteral("/MatrixSetting.xml"));
-    FilesWriteAll(dir + QStringLiteral("/setting.xml"),
-        vyra::test::ReadFileBytes(FilesFixture("setting-plain.xml")));
+    ASSERT_TRUE(vyra::test::WriteFileBytes(dir + QStringLiteral("/setting.xml"),
+        vyra::test::ReadFileBytes(FilesFixture("setting-plain.xml"))));
     CSettingsFiles files(dir);
     ASSERT_TRUE(files.ReadSettings());
     EXPECT_FALSE(files.ReadMatrixSettings());
@@ -432,8 +427,9 @@ TEST(SettingsFilesTest, UnreadableFileIsCopiedAsideBeforeItIsReplaced)
     const QString dir = vyra::test::MakeTempDir(QStringLiteral("unreadable"));
     QByteArray damaged = vyra::test::ReadFileBytes(FilesFixture("setting-enciphered.xml"));
     damaged[40] = char(damaged[40] ^ 0x01);
-    FilesWriteAll(dir + QStringLiteral("/setting.xml"), damaged);
-    FilesWriteAll(dir + QStringLiteral("/MatrixSetting.xml"), "<Client_Matrix_Setting><Matr");
+    ASSERT_TRUE(vyra::test::WriteFileBytes(dir + QStringLiteral("/setting.xml"), damaged));
+    ASSERT_TRUE(vyra::test::WriteFileBytes(
+        dir + QStringLiteral("/MatrixSetting.xml"), "<Client_Matrix_Setting><Matr"));
 
     CSettingsFiles files(dir);
     EXPECT_FALSE(files.ReadSettings());

@@ -8,6 +8,7 @@
 
 #include "platform/ui/MessageBox.h"
 #include "tests/common/FakeWallServer.h"
+#include "tests/common/RecordingWallHost.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -28,46 +29,6 @@ QString DemoConfig()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-class RecordingHost : public IWallHost {
-public:
-    CMatrixDeviceList servers;
-    QStringList calls;
-    QTreeWidgetItem* layoutItem = nullptr;
-    bool sequenceOn = false;
-    int saves = 0;
-
-    CMatrixDeviceList* WallServers() override { return &servers; }
-    bool SaveMatrixSettings() override
-    {
-        ++saves;
-        return true;
-    }
-    QTreeWidgetItem* WallLayoutItem() const override { return layoutItem; }
-    void SetWallLayoutItem(QTreeWidgetItem* item) override { layoutItem = item; }
-    bool IsSequenceEnabled() const override { return sequenceOn; }
-    void OnEnableSequence() override
-    {
-        sequenceOn = !sequenceOn;
-        calls << QStringLiteral("sequence off");
-    }
-    void ShowWallMonitor(const QString& name) override { calls << QStringLiteral("show ") + name; }
-    void SendMonitorSequenceFlag(CMatrixInfo*, int flag) override
-    {
-        calls << QStringLiteral("flag %1").arg(flag);
-    }
-    void SendMonitorName(CMatrixInfo*, const QString&, const QString& name) override
-    {
-        calls << QStringLiteral("name ") + name;
-    }
-    void SendMonitorSequences(
-        CMatrixInfo*, const WALL_MONITOR_INFO&, const QString&, int option) override
-    {
-        calls << QStringLiteral("sequences %1").arg(option);
-    }
-    void EnableConnectButton(bool on) override { calls << QStringLiteral("146 %1").arg(on); }
-    void EnableWallDevicePane(bool on) override { calls << QStringLiteral("322 %1").arg(on); }
-};
-
 class WallTreeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -79,6 +40,16 @@ protected:
     {
         m_pane.reset();
         vyra::MessageBox::SetAutoAnswer(0);
+    }
+    // The recorded calls that match, each as its name and its last argument.
+    QStringList Sent(const char* pattern) const
+    {
+        QStringList out;
+        for (const QString& c :
+            m_host.calls.filter(QRegularExpression(QString::fromLatin1(pattern))))
+            out << c.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ')
+                    + c.section(QLatin1Char(' '), -1);
+        return out;
     }
     // A server entry, connected to the fake server and holding the demo configuration.
     CMatrixInfo* AddServer(const QString& name, bool connect)
@@ -112,7 +83,7 @@ protected:
     }
 
     FakeWallServer m_fake { FakeWallServer::Options {} };
-    RecordingHost m_host;
+    vyra::test::RecordingWallHost m_host;
     std::unique_ptr<CMatrixDeviceDlg> m_pane;
 };
 
@@ -239,7 +210,8 @@ TEST_F(WallTreeTest, RenamesAreCheckedAndMonitorRenamesTellTheServer)
         EXPECT_EQ(item->text(0), QString::fromLatin1(row.taken ? row.text : row.item));
     }
     EXPECT_EQ(open->GetName(), QStringLiteral("Renamed wall"));
-    EXPECT_EQ(m_host.saves, 1) << "a server rename is saved at once";
+    EXPECT_EQ(m_host.Count(QStringLiteral("SaveMatrixSettings")), 1)
+        << "a server rename is saved at once";
 
     // The in-place editor stops at 20 characters.
     QStyleOptionViewItem option;
@@ -249,13 +221,13 @@ TEST_F(WallTreeTest, RenamesAreCheckedAndMonitorRenamesTellTheServer)
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->maxLength(), 20);
 
-    m_host.calls.clear();
+    m_host.Clear();
     QTreeWidgetItem* wallB = Find(QStringLiteral("Wall B"));
     EXPECT_TRUE(tree.EndLabelEdit(wallB, QStringLiteral("Wall B")));
-    EXPECT_TRUE(m_host.calls.filter(QStringLiteral("name")).isEmpty()) << "same name: nothing";
+    EXPECT_TRUE(m_host.Calls(QStringLiteral("SendMonitorName")).isEmpty()) << "same name: nothing";
     EXPECT_TRUE(tree.EndLabelEdit(wallB, QStringLiteral("North")));
-    EXPECT_EQ(m_host.calls.filter(QRegularExpression("^(flag|name)")),
-        (QStringList { "flag 0", "name North" }));
+    EXPECT_EQ(Sent("^SendMonitor(SequenceFlag|Name) "),
+        (QStringList { "SendMonitorSequenceFlag 0", "SendMonitorName North" }));
     EXPECT_EQ(CMatrixPanel::Info(wallB->child(0)->child(0))->monitorName, QStringLiteral("North"))
         << "the items below the monitor follow";
     QString id, guid;
@@ -269,16 +241,16 @@ TEST_F(WallTreeTest, DeletingLayoutsReselectsThePreviousOneAndTheLastTurnsTheSeq
     m_pane->RebuildTree();
     m_host.sequenceOn = true;
     Tree().setCurrentItem(Find(QStringLiteral("Yard")));
-    m_host.calls.clear();
+    m_host.Clear();
     EXPECT_EQ(m_pane->DeleteLayout(), 1);
-    EXPECT_EQ(m_host.calls.filter(QStringLiteral("sequences")), (QStringList { "sequences 2" }));
+    EXPECT_EQ(Sent("^SendMonitorSequences "), (QStringList { "SendMonitorSequences 2" }));
     ASSERT_NE(Tree().currentItem(), nullptr);
     EXPECT_EQ(Tree().currentItem()->text(0), QStringLiteral("Entrances"))
         << "the previous sibling of a last layout is selected again";
     EXPECT_EQ(Find(QStringLiteral("Yard")), nullptr);
 
     EXPECT_EQ(m_pane->DeleteLayout(), 1);
-    EXPECT_TRUE(m_host.calls.contains(QStringLiteral("sequence off")));
+    EXPECT_EQ(m_host.Count(QStringLiteral("OnEnableSequence")), 1) << "the sequence goes off";
     EXPECT_FALSE(m_host.sequenceOn);
     EXPECT_EQ(Tree().currentItem(), nullptr) << "the monitor's last layout: nothing selected";
     QString id, guid;
@@ -293,10 +265,11 @@ TEST_F(WallTreeTest, SelectedLayoutsGoWithThePaneOffMeanwhile)
     AddServer(QStringLiteral("Open"), true);
     m_pane->RebuildTree();
     Tree().setCurrentItem(Find(QStringLiteral("Yard")));
-    m_host.calls.clear();
+    m_host.Clear();
     EXPECT_EQ(m_pane->DeleteSelectedLayouts(), 1);
-    EXPECT_EQ(m_host.calls.filter(QRegularExpression("^(322|sequences)")),
-        (QStringList { "322 0", "sequences 2", "322 1" }));
+    EXPECT_EQ(Sent("^(EnableWallDevicePane|SendMonitorSequences) "),
+        (QStringList {
+            "EnableWallDevicePane 0", "SendMonitorSequences 2", "EnableWallDevicePane 1" }));
     EXPECT_EQ(Find(QStringLiteral("Yard")), nullptr);
     ASSERT_NE(Tree().currentItem(), nullptr);
     EXPECT_EQ(Tree().currentItem()->text(0), QStringLiteral("Entrances"));
@@ -310,12 +283,13 @@ TEST_F(WallTreeTest, CancelledServerDeleteChangesNothingAndOkRemovesIt)
     vyra::MessageBox::SetAutoAnswer(vyra::IDCANCEL);
     EXPECT_TRUE(m_pane->DeleteSelectedServer());
     EXPECT_EQ(m_host.servers.GetCount(), 1);
-    EXPECT_EQ(m_host.saves, 0) << "the server file is not written";
+    EXPECT_EQ(m_host.Count(QStringLiteral("SaveMatrixSettings")), 0)
+        << "the server file is not written";
     vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
     Tree().setCurrentItem(Find(QStringLiteral("Open")));
     EXPECT_TRUE(m_pane->DeleteSelectedServer());
     EXPECT_EQ(m_host.servers.GetCount(), 0);
-    EXPECT_EQ(m_host.saves, 1);
+    EXPECT_EQ(m_host.Count(QStringLiteral("SaveMatrixSettings")), 1);
     EXPECT_EQ(Tree().Root()->childCount(), 0);
 }
 
@@ -325,11 +299,13 @@ TEST_F(WallTreeTest, MovingBetweenCamerasOfOneMonitorDoesNotSwitchTheView)
     m_pane->RebuildTree();
     Tree().setCurrentItem(Find(QStringLiteral("Lobby PTZ(VU-RAD Main)")));
     Tree().setCurrentItem(Find(QStringLiteral("Gate(S-NVR East)")));
-    EXPECT_EQ(m_host.calls.filter(QStringLiteral("show ")), (QStringList { "show Wall A" }));
+    EXPECT_EQ(m_host.Calls(QStringLiteral("ShowWallMonitor ")),
+        (QStringList { "ShowWallMonitor Wall A" }));
     Tree().setCurrentItem(Find(QStringLiteral("Wall B")));
-    EXPECT_EQ(m_host.calls.filter(QStringLiteral("show ")),
-        (QStringList { "show Wall A", "show Wall B" }));
+    EXPECT_EQ(m_host.Calls(QStringLiteral("ShowWallMonitor ")),
+        (QStringList { "ShowWallMonitor Wall A", "ShowWallMonitor Wall B" }));
     Tree().setCurrentItem(Tree().Root());
-    EXPECT_TRUE(m_host.calls.contains(QStringLiteral("146 1"))) << "the root offers Connect";
+    EXPECT_TRUE(m_host.calls.contains(QStringLiteral("EnableConnectButton 1")))
+        << "the root offers Connect";
     EXPECT_EQ(m_host.layoutItem, nullptr);
 }

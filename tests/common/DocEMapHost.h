@@ -9,6 +9,7 @@
 #include "emap/EMapPanel.h"
 #include "emap/EMapUiHost.h"
 #include "emap/EmapTreeDlg.h"
+#include "tests/common/CallLog.h"
 
 #include <QImage>
 #include <QStringList>
@@ -43,7 +44,7 @@ inline std::shared_ptr<CNVSInfo> AddTwoChannelNvr(CVyraClientDoc& doc, const QSt
     return nvr;
 }
 
-class DocEMapHost : public IEMapUiHost {
+class DocEMapHost : public IEMapUiHost, public CallLog {
 public:
     explicit DocEMapHost(CVyraClientDoc* doc)
         : m_doc(doc)
@@ -51,7 +52,6 @@ public:
     }
     CVyraClientDoc* m_doc;
     CEmapTreeDlg* tree = nullptr;
-    QStringList calls;
     std::set<QString> refused; // keys the current user may not watch
     bool autoPopEvent = false, autoPopDI = false, autoPopNVRDI = false;
     bool emapTab = true;
@@ -158,16 +158,6 @@ public:
         calls << QStringLiteral("unbind ") + key;
     }
     const QImage* PopupPicture(const QString&, QWidget*) override { return nullptr; }
-
-    // The recorded lines that start with the prefix.
-    QStringList Calls(const QString& prefix) const
-    {
-        QStringList out;
-        for (const QString& c : calls)
-            if (c.startsWith(prefix))
-                out << c;
-        return out;
-    }
 };
 
 } // namespace vyra::test

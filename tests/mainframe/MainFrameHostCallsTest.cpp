@@ -1,0 +1,374 @@
+// What the cells and the device tab ask of the real main window reaches it: one owner per
+// command, the on-screen text boxes and the speaker volume of the clicked tile, group-layout
+// drops and closes, the device tree's icons and a modified NVR.
+#include "mainframe/MainFrame.h"
+
+#include "app/VyraClientDoc.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/ModifyNVRDlg.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/CellMenu.h"
+#include "liveview/LastProfile.h"
+#include "liveview/LayoutContent.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/SeqManager.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
+#include "platform/ui/CommandHandlers.h"
+#include "platform/ui/DragFormats.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QSlider>
+#include <QTest>
+
+using namespace vyra;
+
+namespace {
+
+constexpr int kOsdBoxes[]
+    = { cmd::kShowChannelName, cmd::kShowChannelTime, cmd::kShowRecordingStatus };
+
+class MainFrameHostCallsTest : public test::ClientFrameFixture {
+protected:
+    MainFrameHostCallsTest()
+        : ClientFrameFixture(QStringLiteral("hostcalls"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        UseManualClocks();
+    }
+    void TearDown() override
+    {
+        MessageBox::SetAutoAnswer(0);
+        ClientFrameFixture::TearDown();
+    }
+    void Start()
+    {
+        StartDemo(QSize(1280, 800));
+        Passes(3);
+    }
+    RibbonBar* Ribbon() const { return m_frame->GetRibbonBar(); }
+    CDeviceDlg* Tab() const { return m_frame->DeviceTab(); }
+    CViewerInfo* TileAt(int cell) const
+    {
+        CViewerInfo* tile = nullptr;
+        return m_doc->GetViewerManager().FindByCellIndex(cell, &tile) ? tile : nullptr;
+    }
+    QString KeyAt(int cell) const
+    {
+        CViewerInfo* tile = TileAt(cell);
+        return tile ? tile->GetDeviceID() : QString();
+    }
+    // "enabled checked" of boxes 341 to 343, e.g. "11 10 11".
+    QString OsdBoxes() const
+    {
+        QStringList out;
+        for (int id : kOsdBoxes)
+            out << QStringLiteral("%1%2")
+                       .arg(Ribbon()->State(id).enabled ? 1 : 0)
+                       .arg(Ribbon()->State(id).checked ? 1 : 0);
+        return out.join(QLatin1Char(' '));
+    }
+    // The name flags of the tiles of cells 0 to 3, e.g. "1011".
+    QString NameFlags() const
+    {
+        QString out;
+        for (int cell = 0; cell < 4; ++cell) {
+            CViewerInfo* tile = TileAt(cell);
+            out += !tile                   ? QLatin1Char('-')
+                : tile->IsOSDNameEnabled() ? QLatin1Char('1')
+                                           : QLatin1Char('0');
+        }
+        return out;
+    }
+    void ClickBox(int id)
+    {
+        auto* box = qobject_cast<QCheckBox*>(Ribbon()->FindControl(id));
+        ASSERT_TRUE(box);
+        QTest::mouseClick(box, Qt::LeftButton);
+    }
+    // The tiles of the profile file as the next start reads them: cell -> key.
+    std::map<int, QString> ProfileTiles() const
+    {
+        CViewerManager read;
+        LastLayoutInfo layout;
+        std::map<int, QString> out;
+        if (!ReadLastProfileFile(DataPath(QStringLiteral("LastProfileInfo.xml")), read, layout))
+            return out;
+        for (int i = 0; i < read.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            if (read.GetAt(i, &tile) && tile)
+                out[tile->GetCellIndex()] = tile->GetDeviceID();
+        }
+        return out;
+    }
+    // A channel of the demo NVRs that no tile shows.
+    CSiteInfo* HiddenChannel() const
+    {
+        const auto devices = m_doc->GetDeviceManager().Devices();
+        for (const auto& d : *devices) {
+            if (d->GetType() != CDevice::TypeNVR)
+                continue;
+            const auto channels = static_cast<CNVSInfo*>(d.get())->Channels();
+            for (const auto& c : *channels)
+                if (!m_shown.contains(c->GetFullID()))
+                    return c.get();
+        }
+        return nullptr;
+    }
+    int IconOf(const QString& key) const
+    {
+        QTreeWidgetItem* item = Tab()->FindDeviceItem(key);
+        return item ? CDevicePanel::ItemIcon(item) : -1;
+    }
+};
+
+} // namespace
+
+TEST_F(MainFrameHostCallsTest, EveryCommandHasOneOwnerAndASecondOwnerIsReported)
+{
+    Start();
+    // The tabs make their panes, and the panes register their commands.
+    for (int tab :
+        { kRibbonTabEmap, kRibbonTabPlayback, kRibbonTabVideoWall, kRibbonTabLiveview }) {
+        Ribbon()->SelectTab(tab);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(m_frame->Commands().SecondOwners().empty())
+        << "first refused: " << m_frame->Commands().SecondOwners().front().first;
+
+    std::vector<std::pair<int, int>> reported;
+    CommandHandlers::SetSecondOwnerReaction(
+        [&](int first, int last) { reported.emplace_back(first, last); });
+    EXPECT_FALSE(m_frame->RegisterCommand(cmd::kDeleteMap, [](int, const QVariant&) {}));
+    CommandHandlers::SetSecondOwnerReaction({});
+    EXPECT_EQ(
+        reported, (std::vector<std::pair<int, int>> { { cmd::kDeleteMap, cmd::kDeleteMap } }));
+    EXPECT_EQ(m_frame->Commands().SecondOwners().size(), 1u);
+}
+
+TEST_F(MainFrameHostCallsTest, OsdBoxesFollowTheClickedTileAndApplyToAllBothWays)
+{
+    Start();
+    auto cells = Cells();
+    ASSERT_EQ(cells.size(), 4u);
+    ASSERT_TRUE(TileAt(1));
+    TileAt(1)->SetOSDTimeEnabled(false);
+
+    // A click shows the tile's flags in the enabled boxes.
+    QTest::mouseClick(cells[1], Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(OsdBoxes(), QStringLiteral("11 10 11"));
+    QTest::mouseClick(cells[0], Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(OsdBoxes(), QStringLiteral("11 11 11"));
+
+    // Unticking acts on that tile alone, and the profile keeps it.
+    ClickBox(cmd::kShowChannelName);
+    ClickBox(cmd::kShowChannelTime);
+    EXPECT_EQ(OsdBoxes(), QStringLiteral("10 10 11"));
+    EXPECT_EQ(NameFlags(), QStringLiteral("0111"));
+    EXPECT_FALSE(TileAt(0)->IsOSDTimeEnabled());
+    EXPECT_TRUE(TileAt(2)->IsOSDTimeEnabled());
+    {
+        CViewerManager read;
+        LastLayoutInfo layout;
+        ASSERT_TRUE(
+            ReadLastProfileFile(DataPath(QStringLiteral("LastProfileInfo.xml")), read, layout));
+        CViewerInfo* saved = nullptr;
+        ASSERT_TRUE(read.FindByCellIndex(0, &saved));
+        EXPECT_FALSE(saved->IsOSDNameEnabled());
+    }
+    Passes(3);
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/liveview-osd-toggled.png"));
+
+    // 541 carries the box to every tile, off and on again.
+    ASSERT_TRUE(Ribbon()->Execute(cmd::kApplyAllOsdName));
+    EXPECT_EQ(NameFlags(), QStringLiteral("0000"));
+    ClickBox(cmd::kShowChannelName);
+    EXPECT_EQ(NameFlags(), QStringLiteral("1000"));
+    ASSERT_TRUE(Ribbon()->Execute(cmd::kApplyAllOsdName));
+    EXPECT_EQ(NameFlags(), QStringLiteral("1111"));
+}
+
+TEST_F(MainFrameHostCallsTest, SpeakerVolumeOfTheClickedTileReachesTheEngineAndComesBack)
+{
+    Start();
+    auto cells = Cells();
+    ASSERT_EQ(cells.size(), 4u);
+    QTest::mouseClick(cells[2], Qt::LeftButton, {}, QPoint(40, 40));
+    const QString key = KeyAt(2);
+    QWidget* control = Ribbon()->FindControl(cmd::kSpeakerVolume);
+    ASSERT_TRUE(control);
+    auto* slider = qobject_cast<QSlider*>(control);
+    if (!slider)
+        slider = control->findChild<QSlider*>();
+    ASSERT_TRUE(slider);
+    vyrasim::SimControl::ClearCallLog();
+    emit slider->sliderMoved(60);
+    bool sent = false;
+    for (const std::string& call : vyrasim::SimControl::CallLogText())
+        sent = sent
+            || (call.rfind("SetChAudioVolume(", 0) == 0 && call.find(",60)") != std::string::npos);
+    EXPECT_TRUE(sent) << "the engine is told the volume";
+    EXPECT_EQ(TileAt(2)->GetSpeakerVolume(), 60);
+    EXPECT_EQ(TileAt(1)->GetSpeakerVolume(), 0) << "other tiles keep theirs";
+
+    // Closed and started again: the tile and its camera have the volume.
+    Stop();
+    StartFrameAndDocument();
+    CViewerInfo* tile = TileAt(2);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->GetDeviceID(), key);
+    EXPECT_EQ(tile->GetSpeakerVolume(), 60);
+    CDevice* camera = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(key, camera));
+    EXPECT_EQ(static_cast<CSiteInfo*>(camera)->GetVolume(), 60);
+}
+
+TEST_F(MainFrameHostCallsTest, DropAndCloseChangeTheTreeIcons)
+{
+    Start();
+    auto cells = Cells();
+    ASSERT_EQ(cells.size(), 4u);
+    CSiteInfo* hidden = HiddenChannel();
+    ASSERT_TRUE(hidden);
+    const QString newKey = hidden->GetFullID();
+    const QString oldKey = KeyAt(3);
+    const int newHidden = IconOf(newKey);
+    const int oldShown = IconOf(oldKey);
+    ASSERT_GE(newHidden, 0);
+    ASSERT_GE(oldShown, 0);
+
+    // The drop replaces the tile: the new camera looks shown, the old one no longer.
+    ASSERT_TRUE(cells[3]->DropDeviceKey(DragFormats::EncodeDeviceKey(newKey)));
+    EXPECT_EQ(KeyAt(3), newKey);
+    const int newShown = IconOf(newKey);
+    EXPECT_NE(newShown, newHidden);
+    EXPECT_NE(IconOf(oldKey), oldShown);
+    // Closed: back to not shown.
+    ASSERT_TRUE(cells[3]->OnCellCommand(cellcmd::kDisableThis));
+    EXPECT_EQ(KeyAt(3), QString());
+    EXPECT_EQ(IconOf(newKey), newHidden);
+}
+
+TEST_F(MainFrameHostCallsTest, GroupLayoutKeepsADroppedAndLosesAClosedCamera)
+{
+    MessageBox::SetAutoAnswer(IDYES);
+    Start();
+    // A group with one 2 x 2 layout showing two cameras, made as the operator makes it.
+    ASSERT_TRUE(Tab() && Tab()->FindGroupRootItem());
+    Tab()->Tree()->SelectItem(Tab()->FindGroupRootItem());
+    m_frame->OnCommand(cmd::kAddSequenceGroup, {});
+    ASSERT_EQ(Tab()->FindGroupRootItem()->childCount(), 1);
+    Tab()->Tree()->SelectItem(Tab()->FindGroupRootItem()->child(0));
+    m_frame->OnCommand(cmd::kAddSequenceLayout, {});
+    QTreeWidgetItem* layoutItem = Tab()->FindGroupRootItem()->child(0)->child(0);
+    ASSERT_TRUE(layoutItem);
+    Tab()->Tree()->SelectItem(layoutItem);
+    ASSERT_TRUE(Ribbon()->Execute(cmd::kLayout2x2));
+    for (int i = 0; i < 2; ++i) {
+        Tab()->Tree()->SelectItem(Tab()->FindDeviceItem(m_shown[i]));
+        Tab()->OnTreeDoubleClick();
+    }
+    Tab()->Tree()->SelectItem(layoutItem);
+    ASSERT_EQ(KeyAt(0), m_shown[0]);
+    ASSERT_EQ(KeyAt(1), m_shown[1]);
+
+    // A third camera dropped into cell 2, the camera of cell 0 closed.
+    auto cells = Cells();
+    ASSERT_EQ(cells.size(), 4u);
+    ASSERT_TRUE(cells[2]->DropDeviceKey(DragFormats::EncodeDeviceKey(m_shown[2])));
+    ASSERT_TRUE(cells[0]->OnCellCommand(cellcmd::kDisableThis));
+
+    // Another selection and back: both changes are the layout's.
+    Tab()->Tree()->SelectItem(Tab()->Tree()->topLevelItem(0));
+    Tab()->Tree()->SelectItem(layoutItem);
+    EXPECT_EQ(KeyAt(0), QString());
+    EXPECT_EQ(KeyAt(1), m_shown[1]);
+    EXPECT_EQ(KeyAt(2), m_shown[2]);
+
+    // And after closing, the next start shows the layout so.
+    Tab()->Tree()->SelectItem(Tab()->Tree()->topLevelItem(0));
+    Stop();
+    StartFrameAndDocument();
+    m_frame->resize(1280, 800);
+    m_frame->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(Tab());
+    ASSERT_TRUE(Tab()->FindGroupRootItem());
+    ASSERT_EQ(Tab()->FindGroupRootItem()->childCount(), 1);
+    ASSERT_EQ(Tab()->FindGroupRootItem()->child(0)->childCount(), 1);
+    Tab()->Tree()->SelectItem(Tab()->FindGroupRootItem()->child(0)->child(0));
+    EXPECT_EQ(KeyAt(0), QString());
+    EXPECT_EQ(KeyAt(1), m_shown[1]);
+    EXPECT_EQ(KeyAt(2), m_shown[2]);
+}
+
+TEST_F(MainFrameHostCallsTest, ModifiedNvrLosesItsTilesAndTheProfileIsSaved)
+{
+    MessageBox::SetAutoAnswer(IDOK);
+    Start();
+    // The NVR that shows the most channels.
+    std::map<QString, int> perNvr;
+    for (const QString& key : m_shown)
+        ++perNvr[key.section(QLatin1Char('/'), 0, 0)];
+    auto most = std::max_element(perNvr.begin(), perNvr.end(),
+        [](const auto& a, const auto& b) { return a.second < b.second; });
+    ASSERT_GE(most->second, 2);
+    const QString nvr = most->first;
+
+    Tab()->Tree()->SelectItem(Tab()->FindDeviceItem(nvr));
+    ASSERT_TRUE(Ribbon()->Execute(cmd::kModifyDevice));
+    CModifyNVRDlg* modify = Tab()->ModifyDialog();
+    ASSERT_TRUE(modify && modify->isVisible());
+    modify->accept();
+    QTest::qWait(0);
+
+    int left = 0;
+    for (int cell = 0; cell < 4; ++cell)
+        left += KeyAt(cell).startsWith(nvr + QLatin1Char('/')) ? 1 : 0;
+    EXPECT_EQ(left, 0) << "its tiles are gone";
+    const auto saved = ProfileTiles();
+    EXPECT_EQ(int(saved.size()), 4 - most->second);
+    for (const auto& [cell, key] : saved)
+        EXPECT_FALSE(key.startsWith(nvr + QLatin1Char('/'))) << cell;
+}
+
+TEST_F(MainFrameHostCallsTest, NextStartSkipsTilesOfDevicesThatAreGone)
+{
+    Start();
+    const QString nvr = m_shown[0].section(QLatin1Char('/'), 0, 0);
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    viewers.AddViewerFromProfile(
+        5, QStringLiteral("no-such-nvr/ch1"), true, 0, true, false, true, QString(), true);
+    viewers.AddViewerFromProfile(
+        6, QStringLiteral("no-such-camera"), true, 0, true, false, true, QString(), true);
+    // A channel its NVR does not list now (offline NVRs list none) stays with the NVR.
+    viewers.AddViewerFromProfile(
+        7, nvr + QStringLiteral("/unlisted"), true, 0, true, false, true, QString(), true);
+    m_frame->SaveLastProfile(false);
+    ASSERT_EQ(ProfileTiles().size(), 7u);
+
+    Stop();
+    StartFrameAndDocument();
+    std::map<int, QString> shown;
+    for (int i = 0; i < m_doc->GetViewerManager().GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (m_doc->GetViewerManager().GetAt(i, &tile) && tile)
+            shown[tile->GetCellIndex()] = tile->GetDeviceID();
+    }
+    EXPECT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown.count(5) + shown.count(6), 0u);
+    EXPECT_EQ(shown[7], nvr + QStringLiteral("/unlisted"));
+}
