@@ -13,7 +13,7 @@
 
 namespace {
 
-void WriteAll(const QString& path, const QByteArray& data)
+void WriteRefusedFixture(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -32,8 +32,8 @@ TEST(SettingsFilesRefusedTest, RefusedConnectionMapAndMatrixServersAreWrittenBac
     for (bool refuse : { true, false }) {
         SCOPED_TRACE(refuse ? "refused" : "accepted");
         const QString dir = vyra::test::MakeTempDir(QStringLiteral("refused-files"));
-        WriteAll(dir + QStringLiteral("/MatrixSetting.xml"), matrix);
-        WriteAll(dir + QStringLiteral("/ConnectionInfo.xml"), connections);
+        WriteRefusedFixture(dir + QStringLiteral("/MatrixSetting.xml"), matrix);
+        WriteRefusedFixture(dir + QStringLiteral("/ConnectionInfo.xml"), connections);
         CSettingsFiles files(dir);
         int writes = 0;
         const auto reader = [refuse](CXmlDocument&, const IEnXMLDOMElement&) { return !refuse; };
