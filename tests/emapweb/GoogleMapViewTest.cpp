@@ -164,25 +164,25 @@ TEST_F(GoogleMapViewTest, CallsReturnTheFunctionsValueAndFailWhenItThrows)
     Call(QStringLiteral("SetMapPosition"),
         { QStringLiteral("12"), QStringLiteral("121.500000"), QStringLiteral("24.250000") });
     QVariant view;
-    ASSERT_TRUE(m_host.page.InvokeScript(QStringLiteral("QueryMapInfo"), {}, &view));
+    ASSERT_TRUE(Page().InvokeScript(QStringLiteral("QueryMapInfo"), {}, &view));
     EXPECT_EQ(view.toStringList(),
         (QStringList {
             QStringLiteral("121.500000"), QStringLiteral("24.250000"), QStringLiteral("12") }));
     QVariant nothing = QStringLiteral("kept");
-    EXPECT_TRUE(m_host.page.InvokeScript(
+    EXPECT_TRUE(Page().InvokeScript(
         QStringLiteral("MoveTo"), { QStringLiteral("121.4"), QStringLiteral("24.2") }, &nothing));
     EXPECT_TRUE(nothing.isNull()) << "a function without a value";
 
     // The map breaks: the function that uses it raises an error, and the call says so.
     Js(QStringLiteral("vyraMap.setView = function () { throw new Error('broken'); }; 1"));
     QVariant result = QStringLiteral("kept");
-    EXPECT_FALSE(m_host.page.InvokeScript(
+    EXPECT_FALSE(Page().InvokeScript(
         QStringLiteral("MoveTo"), { QStringLiteral("1"), QStringLiteral("2") }, &result));
     EXPECT_EQ(result, QVariant(QStringLiteral("kept")));
     ASSERT_TRUE(m_host.last);
     EXPECT_FALSE(m_host.last->CallFunction(QStringLiteral("SetMapPosition"),
         { QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2") }, nullptr));
-    EXPECT_TRUE(m_host.page.InvokeScript(QStringLiteral("QueryMapInfo"), {}))
+    EXPECT_TRUE(Page().InvokeScript(QStringLiteral("QueryMapInfo"), {}))
         << "the other functions still answer";
 }
 
