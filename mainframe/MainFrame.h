@@ -686,6 +686,8 @@ public:
     void RefreshLiveviewLayouts() override;
     // Every tile's device refreshed in the tree as no longer shown, then every tile deleted.
     void RefreshDeviceTreeFromList();
+    // Every tile's device refreshed in the tree as no longer shown; the tiles stay.
+    void ShowTileDevicesAsUnshown();
     void SetTabState(int tab, int value) override;
     int GetTabState(int tab) const override;
 

@@ -107,12 +107,11 @@ void CMainFrame::RefreshLiveviewLayouts()
         doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
 }
 
-void CMainFrame::RefreshDeviceTreeFromList()
+void CMainFrame::ShowTileDevicesAsUnshown()
 {
     CVyraClientDoc* doc = Document();
     if (!doc)
         return;
-    // The tree's icons as if no tile showed the devices, then the tiles go.
     CViewerManager& viewers = doc->GetViewerManager();
     for (int i = 0; i < viewers.GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
@@ -121,7 +120,16 @@ void CMainFrame::RefreshDeviceTreeFromList()
             && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
             UpdateDeviceTreeState(device, true);
     }
-    viewers.RemoveAll();
+}
+
+void CMainFrame::RefreshDeviceTreeFromList()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    // The tree's icons as if no tile showed the devices, then the tiles go.
+    ShowTileDevicesAsUnshown();
+    doc->GetViewerManager().RemoveAll();
 }
 
 void CMainFrame::SetTabState(int tab, int value)

@@ -174,13 +174,7 @@ void CMainFrame::OnClearAllLiveview()
         return;
     }
     // The tree's icons as if no tile showed the devices: the tiles go next.
-    for (int i = 0; i < viewers.GetCount(); ++i) {
-        CViewerInfo* tile = nullptr;
-        CDevice* device = nullptr;
-        if (viewers.GetAt(i, &tile) && tile
-            && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
-            UpdateDeviceTreeState(device, true);
-    }
+    ShowTileDevicesAsUnshown();
     viewers.RemoveBoundViewers();
     if (centralWidget())
         for (CLiveviewView* cell : centralWidget()->findChildren<CLiveviewView*>())

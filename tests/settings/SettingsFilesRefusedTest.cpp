@@ -11,10 +11,6 @@
 
 #include <QFile>
 
-namespace {
-
-} // namespace
-
 TEST(SettingsFilesRefusedTest, RefusedConnectionMapAndMatrixServersAreWrittenBackAsRead)
 {
     const QByteArray matrix = "<Client_Matrix_Setting><MatrixsNode Future=\"2\">"
