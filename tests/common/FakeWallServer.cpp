@@ -127,12 +127,22 @@ struct FakeWallServer::Private {
             pugi::xml_node pos = site.child("Position");
             const int option = site.attribute("option").as_int();
             pugi::xml_node devices = root.child("Devices");
+            // A client names a camera by its own device ID, which a wall set up elsewhere does
+            // not share: the wall knows its camera by that ID or as the same camera (name,
+            // address, MAC, login and model all equal).
+            const auto sameCamera = [&](pugi::xml_node st) {
+                const auto equal = [&](const char* name) {
+                    return QLatin1String(st.attribute(name).value())
+                        == QLatin1String(site.attribute(name).value());
+                };
+                return equal("id")
+                    || (equal("dis") && equal("ip") && equal("mac") && equal("Account")
+                        && equal("Password") && equal("model"));
+            };
             pugi::xml_node mineSite;
             for (pugi::xml_node n : devices.children("NVS"))
                 for (pugi::xml_node st : n.children("SITE"))
-                    if (!mineSite
-                        && QLatin1String(st.attribute("id").value())
-                            == QLatin1String(site.attribute("id").value()))
+                    if (!mineSite && sameCamera(st))
                         mineSite = st;
             if (option == 1) {
                 if (!mineSite) {
@@ -146,7 +156,10 @@ struct FakeWallServer::Private {
                     pugi::xml_node next = p.next_sibling("Position");
                     if (QLatin1String(p.attribute("MonitorGUID").value())
                             == QLatin1String(pos.attribute("MonitorGUID").value())
-                        && p.attribute("CellID").as_int() == pos.attribute("CellID").as_int())
+                        && p.attribute("CellID").as_int() == pos.attribute("CellID").as_int()
+                        && p.attribute("IsSeq").as_int() == pos.attribute("IsSeq").as_int()
+                        && QLatin1String(p.attribute("SeqGUID").value())
+                            == QLatin1String(pos.attribute("SeqGUID").value()))
                         mineSite.remove_child(p);
                     p = next;
                 }

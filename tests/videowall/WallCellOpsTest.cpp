@@ -160,6 +160,13 @@ TEST_F(WallCellOpsTest, StreamSwitchAndCameraTakenOutOfAMonitorCell)
     EXPECT_TRUE(removed[0].contains(QLatin1String("dis=\"Gate\"")));
     EXPECT_TRUE(removed[0].contains(QLatin1String("CellID=\"3\"")));
     EXPECT_TRUE(removed[0].contains(QStringLiteral("MonitorGUID=\"%1\"").arg(kOpsWallA)));
+    // The document names Gate by the client's own ID; the server still finds its camera.
+    EXPECT_TRUE(removed[0].contains(
+        QStringLiteral("id=\"%1\"").arg(ClientCamera(QStringLiteral("Gate"))->GetID())));
+    ExpectServerHolds(model);
+    EXPECT_FALSE(
+        ServerBindings(m_fake->Config()).contains(CellBinding("Gate", kOpsWallA, 3, false)))
+        << "the server still shows Gate in the cell";
 }
 
 TEST_F(WallCellOpsTest, WallLayoutRenamed)
