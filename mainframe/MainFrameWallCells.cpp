@@ -159,7 +159,8 @@ void CMainFrame::ShowSelectedWallLayout()
         CSeqLayoutInfo* layout = nullptr;
         if (m.GUID == item->monitorGuid && m.Groups && m.Groups->FindGroup(group->groupId, &g)
             && g->FindLayout(item->groupId, &layout)) {
-            DisplayEachLayout(item->groupId, layout);
+            // The wall records a layout's cameras under the monitor's GUID, not the layout's.
+            DisplayEachLayout(item->monitorGuid, layout);
             return;
         }
     }

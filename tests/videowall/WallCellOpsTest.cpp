@@ -95,6 +95,9 @@ protected:
     }
     CLiveviewView* Cell(int index)
     {
+        // A one-cell layout is shown by a single cell view.
+        if (auto* single = qobject_cast<CLiveviewView*>(m_frame->CurrentView()))
+            return single->GetCellIndex() == index ? single : nullptr;
         for (auto* cell : m_frame->CurrentView()->findChildren<CLiveviewView*>())
             if (cell->GetCellIndex() == index)
                 return cell;
@@ -167,6 +170,32 @@ TEST_F(WallCellOpsTest, StreamSwitchAndCameraTakenOutOfAMonitorCell)
     EXPECT_FALSE(
         ServerBindings(m_fake->Config()).contains(CellBinding("Gate", kOpsWallA, 3, false)))
         << "the server still shows Gate in the cell";
+}
+
+TEST_F(WallCellOpsTest, CameraTakenOutOfASequenceLayoutCell)
+{
+    CMatrixInfo* server = StartSession();
+    ASSERT_TRUE(server);
+    // Gate reaches the layout through its sequence binding on Wall B.
+    Show(QStringLiteral("Entrances"), 1);
+    CLiveviewView* gate = Cell(0);
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(gate->OnCellCommand(cellcmd::kDisableThis));
+    ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("option=\"2\"")));
+    const QStringList removed = DevicesDocuments(*m_fake, 2);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_TRUE(removed[0].contains(QLatin1String("dis=\"Gate\"")));
+    EXPECT_TRUE(removed[0].contains(QStringLiteral("MonitorGUID=\"%1\"").arg(kOpsWallB)));
+    EXPECT_TRUE(removed[0].contains(QLatin1String("IsSeq=\"1\"")));
+    EXPECT_TRUE(
+        removed[0].contains(QLatin1String("SeqGUID=\"{C0000000-0000-4000-8000-000000000001}\"")));
+    // The server lets go of the layout's cell only, and the client's model follows its reply.
+    QStringList expected = ServerBindings(FrameDemoConfig());
+    expected.removeAll(CellBinding("Gate", kOpsWallB, 0, true));
+    ExpectServerHolds(expected);
+    EXPECT_TRUE(
+        vyra::WaitPumping([&] { return ClientBindings(server->GetConfig()) == expected; }, 10000))
+        << ClientBindings(server->GetConfig()).join(' ').toStdString();
 }
 
 TEST_F(WallCellOpsTest, WallLayoutRenamed)
