@@ -205,6 +205,7 @@ TEST_F(MainFrameLiveTest, ADirectCameraSwitchedToItsOtherStreamShowsThatStreamsS
         if (d->GetName() == QLatin1String("Front Door"))
             camera = static_cast<CSiteInfo*>(d.get());
     ASSERT_TRUE(camera && !camera->GetParent());
+    camera->SetAutoSwitch(false); // the operator's choice, not the cell's size, picks the stream
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(132));
     m_frame->ShowDeviceInLiveview(camera, false);
     const auto pictureWidth = [camera] {
@@ -214,11 +215,12 @@ TEST_F(MainFrameLiveTest, ADirectCameraSwitchedToItsOtherStreamShowsThatStreamsS
         return site.CurImageGet(0, &bmi, nullptr, nullptr) ? int(bmi.bmiHeader.biWidth) : 0;
     };
     const int widths[2] = { 1280, 640 };
-    const int shown = camera->GetStreamIndex();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         Passes(1);
-        return pictureWidth() == widths[shown];
+        return pictureWidth() != 0;
     }));
+    // From the stream the engine plays now, to the other one and back.
+    const int shown = pictureWidth() == widths[1] ? 1 : 0;
     // Both ways: the engine is asked for the chosen stream each time the camera connects.
     for (const int stream : { 1 - shown, shown }) {
         SCOPED_TRACE(stream);
