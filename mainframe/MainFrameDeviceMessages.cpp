@@ -133,13 +133,21 @@ void CMainFrame::RefreshStreamInfo(const QString& key)
 
 void CMainFrame::ApplyCameraStreamChange(const QString& key)
 {
-    CDeviceManager* devices = Devices();
     CDevice* device = DeviceOfMessage(key);
-    if (!devices || !device || device->GetParent())
+    if (!device)
         return;
-    // A direct camera picks up its new stream by connecting again.
-    devices->StopDevice(key);
-    devices->PlayDevice(key);
+    if (!device->GetParent()) {
+        // The engine takes a direct camera's stream only when the connection is made: stopping
+        // and playing again would keep the old one. The live pump plays the new connection.
+        device->Disconnect(true);
+        device->Connect(-1);
+    }
+    if (device->GetType() == CDevice::TypeCamera
+        && device->GetPluginName() == QLatin1String("Mollavex")) {
+        auto* camera = static_cast<CSiteInfo*>(device);
+        camera->SetStreamName1(
+            camera->GetStreamIndex() == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1"));
+    }
 }
 
 void CMainFrame::OnNvrDiagnosisDone(const QString& key)

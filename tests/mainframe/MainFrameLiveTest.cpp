@@ -17,6 +17,7 @@
 #include "platform/ui/RibbonBar.h"
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
+#include "sdk/vyrasite/vyrasite.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
@@ -194,6 +195,43 @@ TEST_F(MainFrameLiveTest, PlacementFillsFreeCellsAndRespectsRightsAndRoom)
             ++off;
     EXPECT_EQ(off, 2);
     m_frame->SetViewerFlagForDevice(QString(), true);
+}
+
+TEST_F(MainFrameLiveTest, ADirectCameraSwitchedToItsOtherStreamShowsThatStreamsSize)
+{
+    Start();
+    CSiteInfo* camera = nullptr;
+    for (const auto& d : *m_doc->GetDeviceManager().Devices())
+        if (d->GetName() == QLatin1String("Front Door"))
+            camera = static_cast<CSiteInfo*>(d.get());
+    ASSERT_TRUE(camera && !camera->GetParent());
+    camera->SetAutoSwitch(false); // the operator's choice, not the cell's size, picks the stream
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(132));
+    m_frame->ShowDeviceInLiveview(camera, false);
+    const auto pictureWidth = [camera] {
+        VyraSite site;
+        site.Object(camera->GetConnectionID());
+        BITMAPINFO bmi;
+        return site.CurImageGet(0, &bmi, nullptr, nullptr) ? int(bmi.bmiHeader.biWidth) : 0;
+    };
+    const int widths[2] = { 1280, 640 };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        Passes(1);
+        return pictureWidth() != 0;
+    }));
+    // From the stream the engine plays now, to the other one and back.
+    const int shown = pictureWidth() == widths[1] ? 1 : 0;
+    // Both ways: the engine is asked for the chosen stream each time the camera connects.
+    for (const int stream : { 1 - shown, shown }) {
+        SCOPED_TRACE(stream);
+        ASSERT_TRUE(camera->SetStreamIndex(stream, true));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            Passes(1);
+            return pictureWidth() == widths[stream];
+        }));
+        EXPECT_EQ(camera->GetStreamName(0),
+            stream == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1"));
+    }
 }
 
 TEST_F(MainFrameLiveTest, StopWorkersTakeTheDeviceLockWithoutBlockingCallsToTheWindow)

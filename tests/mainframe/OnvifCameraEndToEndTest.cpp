@@ -162,6 +162,13 @@ TEST_F(OnvifCameraEndToEndTest, AddedThroughTheDialogItPlaysSnapsMovesAndRecover
     EXPECT_TRUE(m_peers.WaitForCall(QStringLiteral("CALL ContinuousMove pan=1.000"), kWaitMs));
     EXPECT_TRUE(m_peers.WaitForCall(QStringLiteral("CALL Stop"), kWaitMs));
 
+    // The other stream: the camera connects again and the picture takes that stream's size.
+    const int other = 1 - shownStream;
+    EXPECT_TRUE(camera->SetStreamIndex(other, true));
+    ASSERT_TRUE(PumpUntil([&] { return PictureWidth(camera->GetConnectionID()) == widths[other]; }))
+        << "the switch to stream " << other + 1 << " took effect";
+    ASSERT_TRUE(PumpUntil([&] { return tile->IsStreamConnected(); }));
+
     // The RTSP server goes away: the cell shows the loss, then the picture comes back.
     m_peers.StopRtsp();
     ASSERT_TRUE(PumpUntil([&] { return !tile->IsStreamConnected(); }));
