@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace vyrasim {
@@ -21,6 +23,14 @@ int64_t SteadyMs()
 constexpr int64_t kIdleStopMs = 3000;
 // The loop holds two seconds of frames, within this many bytes.
 constexpr size_t kLoopBudget = 48u << 20;
+
+// With the program's tracing on, producers starting and those still running at exit are told
+// on standard error (what the exit tests look for).
+bool Tracing()
+{
+    static const bool enabled = std::getenv("VYRA_TRACE") != nullptr;
+    return enabled;
+}
 
 } // namespace
 
@@ -45,6 +55,8 @@ ProducedFrame Producers::Latest(
             p->lastReadMs = SteadyMs();
             p->running = true;
             p->thread = std::thread([this, p] { Run(*p); });
+            if (Tracing())
+                std::fprintf(stderr, "vyrasite: frame producer started: %s\n", streamKey.c_str());
         }
     }
     std::lock_guard<std::mutex> lock(p->mutex);
@@ -120,6 +132,11 @@ void Producers::Shutdown()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         shutDown_ = true;
+        if (Tracing()) {
+            const auto running = std::count_if(producers_.begin(), producers_.end(),
+                [](const auto& entry) { return entry.second->running.load(); });
+            std::fprintf(stderr, "vyrasite: stopping %d running frame producers\n", int(running));
+        }
     }
     StopAll();
 }
