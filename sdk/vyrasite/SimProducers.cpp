@@ -32,6 +32,14 @@ bool Tracing()
     return enabled;
 }
 
+// Test hook: every frame is drawn anew instead of replaying the loop, so that producers are
+// drawing (reading the frame makers' statics) whenever the program ends.
+bool RenderEveryFrame()
+{
+    static const bool enabled = std::getenv("VYRA_SIM_RENDER_EVERY_FRAME") != nullptr;
+    return enabled;
+}
+
 } // namespace
 
 ProducedFrame Producers::Latest(
@@ -82,7 +90,9 @@ void Producers::Run(Producer& p)
         base = p.seq + 1; // numbers keep growing across restarts
     }
     for (int64_t n = 0;; ++n) {
-        const size_t index = size_t(n) % loopLength;
+        if (RenderEveryFrame())
+            loop.clear();
+        const size_t index = loop.empty() ? 0 : size_t(n) % loopLength;
         if (index >= loop.size()) {
             FrameSpec spec = p.spec;
             spec.frameNo = n;

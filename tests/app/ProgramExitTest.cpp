@@ -17,7 +17,7 @@ using namespace vyra;
 namespace {
 
 // Long enough for the live view to play before the quit.
-constexpr int kQuitAfterMs = 1500;
+constexpr int kQuitAfterMs = 300;
 constexpr int kExitRuns = 10;
 
 QProcessEnvironment ProgramEnvironment(const test::AppFolders& folders)
@@ -55,6 +55,9 @@ TEST(ProgramExit, StartsAndExitsWithPlayingCellsWithoutASanitizerReport)
     ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
 
     env.insert(QStringLiteral("VYRA_TRACE"), QStringLiteral("1"));
+    // Producers replay a loop of frames once it is full; drawing every frame keeps them reading
+    // what the exit destroys, as they do on a loaded machine.
+    env.insert(QStringLiteral("VYRA_SIM_RENDER_EVERY_FRAME"), QStringLiteral("1"));
     env.insert(QStringLiteral("VYRA_QUIT_AFTER_MS"), QStringLiteral("%1").arg(kQuitAfterMs));
     const QRegularExpression stopping(QStringLiteral("vyrasite: stopping (\\d+) running frame"));
     for (int run = 0; run < kExitRuns; ++run) {
