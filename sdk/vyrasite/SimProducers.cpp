@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace vyrasim {
@@ -21,6 +23,22 @@ int64_t SteadyMs()
 constexpr int64_t kIdleStopMs = 3000;
 // The loop holds two seconds of frames, within this many bytes.
 constexpr size_t kLoopBudget = 48u << 20;
+
+// With the program's tracing on, producers starting and those still running at exit are told
+// on standard error (what the exit tests look for).
+bool Tracing()
+{
+    static const bool enabled = std::getenv("VYRA_TRACE") != nullptr;
+    return enabled;
+}
+
+// Test hook: every frame is drawn anew instead of replaying the loop, so that producers are
+// drawing (reading the frame makers' statics) whenever the program ends.
+bool RenderEveryFrame()
+{
+    static const bool enabled = std::getenv("VYRA_SIM_RENDER_EVERY_FRAME") != nullptr;
+    return enabled;
+}
 
 } // namespace
 
@@ -45,6 +63,8 @@ ProducedFrame Producers::Latest(
             p->lastReadMs = SteadyMs();
             p->running = true;
             p->thread = std::thread([this, p] { Run(*p); });
+            if (Tracing())
+                std::fprintf(stderr, "vyrasite: frame producer started: %s\n", streamKey.c_str());
         }
     }
     std::lock_guard<std::mutex> lock(p->mutex);
@@ -70,7 +90,9 @@ void Producers::Run(Producer& p)
         base = p.seq + 1; // numbers keep growing across restarts
     }
     for (int64_t n = 0;; ++n) {
-        const size_t index = size_t(n) % loopLength;
+        if (RenderEveryFrame())
+            loop.clear();
+        const size_t index = loop.empty() ? 0 : size_t(n) % loopLength;
         if (index >= loop.size()) {
             FrameSpec spec = p.spec;
             spec.frameNo = n;
@@ -120,6 +142,11 @@ void Producers::Shutdown()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         shutDown_ = true;
+        if (Tracing()) {
+            const auto running = std::count_if(producers_.begin(), producers_.end(),
+                [](const auto& entry) { return entry.second->running.load(); });
+            std::fprintf(stderr, "vyrasite: stopping %d running frame producers\n", int(running));
+        }
     }
     StopAll();
 }

@@ -9,11 +9,16 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace vyra;
 
 #ifdef VYRA_CLIENT_EXE
 namespace {
+
+// Long enough for the live view to play before the quit.
+constexpr int kQuitAfterMs = 300;
+constexpr int kExitRuns = 10;
 
 QProcessEnvironment ProgramEnvironment(const test::AppFolders& folders)
 {
@@ -37,17 +42,33 @@ QString RuntimeFolder(const test::AppFolders& folders, const char* name)
 } // namespace
 
 // The frame producers of the simulated cameras run while the window closes; the exit stops
-// them before the statics they read go, every time.
-TEST(ProgramExit, TwentyStartsAndExitsWithoutASanitizerReport)
+// them before the statics they read go, every time. The data folder holds the demo world and
+// its live view of four playing channels, so that producers are running when the program ends.
+TEST(ProgramExit, StartsAndExitsWithPlayingCellsWithoutASanitizerReport)
 {
     test::AppFolders folders;
     QProcessEnvironment env = ProgramEnvironment(folders);
-    env.insert(QStringLiteral("VYRA_QUIT_AFTER_MS"), QStringLiteral("700"));
-    for (int run = 0; run < 20; ++run) {
+    QProcess seed;
+    seed.setProcessEnvironment(env);
+    seed.start(QStringLiteral(VYRA_DEMO_SEED_EXE), {});
+    ASSERT_TRUE(seed.waitForFinished(120000));
+    ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
+
+    env.insert(QStringLiteral("VYRA_TRACE"), QStringLiteral("1"));
+    // Producers replay a loop of frames once it is full; drawing every frame keeps them reading
+    // what the exit destroys, as they do on a loaded machine.
+    env.insert(QStringLiteral("VYRA_SIM_RENDER_EVERY_FRAME"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VYRA_QUIT_AFTER_MS"), QStringLiteral("%1").arg(kQuitAfterMs));
+    const QRegularExpression stopping(QStringLiteral("vyrasite: stopping (\\d+) running frame"));
+    for (int run = 0; run < kExitRuns; ++run) {
         const test::ProgramRun r = test::RunProgram(QStringLiteral(VYRA_CLIENT_EXE), env);
         ASSERT_TRUE(r.finished) << run << r.err.toStdString();
-        EXPECT_EQ(r.exitCode, 0) << run << r.err.toStdString();
         ASSERT_FALSE(test::HasSanitizerReport(r.err)) << run << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << run << r.err.toStdString();
+        // The cells played, and their producers were still running when the exit stopped them.
+        const QRegularExpressionMatch m = stopping.match(r.err);
+        ASSERT_TRUE(m.hasMatch()) << run << r.err.toStdString();
+        EXPECT_GT(m.captured(1).toInt(), 0) << run << r.err.toStdString();
     }
 }
 

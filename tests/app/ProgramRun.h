@@ -20,8 +20,11 @@ inline ProgramRun RunProgram(const QString& program, const QProcessEnvironment& 
     ProgramRun run;
     run.finished = process.waitForFinished(120000);
     if (!run.finished) {
+        // A report written from a thread at exit can leave the program hanging: keep what it
+        // said so the failure shows it.
         process.kill();
         process.waitForFinished();
+        run.err = QString::fromUtf8(process.readAllStandardError());
         return run;
     }
     run.finished = process.exitStatus() == QProcess::NormalExit;
