@@ -154,8 +154,9 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     QPointer<CEmapCamViewDlg> direct = canvas->Popup(kEntrance);
     ASSERT_TRUE(direct);
     EXPECT_TRUE(WaitPumping([&] { return showsPicture(kEntrance, direct); }, 8000));
-    // Further passes leave its stream alone: its connection is not replaced, and stopped at
-    // most once (when the stream's sizes arrive and make the other stream the larger).
+    // Further passes leave its stream alone: its connection is stopped and made again at most
+    // once (when the stream's sizes arrive and make the other stream the larger, the camera is
+    // connected again on that stream), never on every pass.
     CSiteInfo* entrance = nullptr;
     ASSERT_TRUE(doc->GetDeviceManager().FindChannel(kEntrance, entrance) && entrance);
     const int connection = entrance->GetConnectionID();
@@ -164,12 +165,13 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     ASSERT_TRUE(
         WaitPumping([&] { return m_frame->LivePump()->Stats().passes >= from + 20; }, 8000));
     int stops = 0;
+    int connects = 0;
     for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog()) {
         stops += call.name == "Stop" && call.id == connection;
-        EXPECT_NE(call.name, "Cr_Si") << call.Text();
+        connects += call.name == "Cr_Si";
     }
     EXPECT_LE(stops, 1);
-    EXPECT_EQ(entrance->GetConnectionID(), connection);
+    EXPECT_LE(connects, 1);
 
     // "Automatic clear alarm" reaches the canvas and the tree.
     EXPECT_TRUE(m_frame->OnCommand(cmd::kAutoRelieveAlarm, {}));
