@@ -3,6 +3,7 @@
 #include "app/VyraClientDoc.h"
 
 #include "devicemgmt/VyraClientControl.h"
+#include "events/EventPanelRules.h"
 #include "mainframe/MainFrame.h"
 #include "platform/core/Text.h"
 #include "settings/SettingsFiles.h"
@@ -45,24 +46,30 @@ bool CVyraClientDoc::ReadAdvEventSetting(const IEnXMLDOMElement& section, bool h
     QString typeText;
     section.GetAttribute(kRowLimit, rowLimitText);
     section.GetAttribute(kSupportEventType, typeText);
-    const int rowLimit = AtoI(rowLimitText);
-    const int eventTypes = AtoI(typeText);
+    // An attribute that is not there keeps the list's default (1000 rows, every event type):
+    // a limit of 0 and an empty mask would show the operator no event at all. A limit is held
+    // to the range the filter page allows.
     CVyraClientControl& control = frame->GetClientControl();
-    control.SetRowLimit(rowLimit, history);
-    control.SetSupportEventType(eventTypes, history);
-    frame->ApplyAdvEventSetting(rowLimit, eventTypes, history);
+    if (!rowLimitText.trimmed().isEmpty())
+        control.SetRowLimit(ClampRowLimitText(rowLimitText), history);
+    if (!typeText.trimmed().isEmpty())
+        control.SetSupportEventType(AtoI(typeText), history);
+    frame->ApplyAdvEventSetting(
+        control.GetRowLimit(history), control.GetSupportEventType(history), history);
     return true;
 }
 
 void CVyraClientDoc::WriteAdvEventSettings(
     CXmlDocument& doc, IEnXMLDOMElement& section, bool history)
 {
+    // Without the frame (the demo seeder) the lists hold their defaults.
+    static const EVENT_LIST_SETTING kDefaults;
     CMainFrame* frame = GetMainFrame();
-    if (!frame)
-        return;
-    const CVyraClientControl& control = frame->GetClientControl();
-    section.SetAttributeInt(doc, kRowLimit, control.GetRowLimit(history));
-    section.SetAttributeInt(doc, kSupportEventType, control.GetSupportEventType(history));
+    const CVyraClientControl* control = frame ? &frame->GetClientControl() : nullptr;
+    section.SetAttributeInt(
+        doc, kRowLimit, control ? control->GetRowLimit(history) : kDefaults.rowLimit);
+    section.SetAttributeInt(doc, kSupportEventType,
+        control ? control->GetSupportEventType(history) : kDefaults.eventTypeMask);
 }
 
 } // namespace vyra

@@ -37,6 +37,10 @@ constexpr int kMaxLength[] = { 64, 64, 5, 64, 64 };
 const QString kMakerBrand = QStringLiteral("Mollavex");
 const QString kOnvifBrand = QStringLiteral("ONVIF");
 constexpr const char* kOnvifPort = "80";
+constexpr int kAlreadyInSiteList = 9627;
+constexpr int kNotAnNvr = 9637;
+constexpr int kNotThisCamera = 9638;
+constexpr int kNotConnected = 9639;
 
 // An ONVIF camera tells its streams through the engine: the first two media profiles, as the
 // engine read them when it connected.
@@ -177,6 +181,36 @@ QString CAddNVRDlg::RefusalText(int code, const QString& name)
     return {};
 }
 
+QString CAddNVRDlg::AddFailureText(int code, const QString& name) const
+{
+    const QString text = RefusalText(code, name);
+    if (!text.isEmpty())
+        return text;
+    if (code == VYRA_INVALIDPLUGIN)
+        return StringTable::Load(m_nMode == 0 ? kNotAnNvr : kNotThisCamera);
+    return StringTable::Load(kNotConnected).arg(code);
+}
+
+bool CAddNVRDlg::IsAlreadyListed(const QString& address, const QString& port) const
+{
+    IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
+    const CDeviceManager* devices = host ? host->Devices() : nullptr;
+    if (!devices)
+        return false;
+    // Addresses are host names or numbers: compared without case; ports as numbers.
+    const QString wanted = address.trimmed();
+    const int wantedPort = port.trimmed().toInt();
+    for (int i = 0; i < devices->GetDeviceCount(true); ++i) {
+        QString id;
+        CDevice* device = nullptr;
+        if (devices->GetDeviceID(i, id, true) && devices->FindDevice(id, device) && device
+            && device->GetIP().trimmed().compare(wanted, Qt::CaseInsensitive) == 0
+            && device->GetPort(0).trimmed().toInt() == wantedPort)
+            return true;
+    }
+    return false;
+}
+
 void CAddNVRDlg::accept()
 {
     if (m_nMode != 0 && m_nMode != 1)
@@ -195,6 +229,11 @@ void CAddNVRDlg::accept()
     QString texts[FieldCount];
     for (int i = 0; i < FieldCount; ++i)
         texts[i] = m_edits[i]->text();
+    // One device per address and port: a second entry would connect it twice.
+    if (IsAlreadyListed(texts[Address], texts[Port])) {
+        vyra::MessageBox::ShowId(this, kAlreadyInSiteList, vyra::MB_OK | vyra::MB_ICONWARNING);
+        return;
+    }
 
     const bool onvif = Brand() == kOnvifBrand;
     QString id;
@@ -234,9 +273,7 @@ void CAddNVRDlg::accept()
             ? static_cast<CNVSInfo*>(device.get())->GetConnectionID()
             : static_cast<CSiteInfo*>(device.get())->GetConnectionID();
         devices->RemoveDevice(id);
-        const QString text = RefusalText(code, texts[Name]);
-        if (!text.isEmpty())
-            vyra::MessageBox::Show(this, text, vyra::MB_OK);
+        vyra::MessageBox::Show(this, AddFailureText(code, texts[Name]), vyra::MB_OK);
         return;
     }
     if (onvif) {

@@ -41,6 +41,11 @@ public:
     // The message for a refused connection: "Invalid url", "Invalid Username and Password!",
     // or "[name] " followed by the connection-limit text; empty for other codes.
     static QString RefusalText(int code, const QString& name);
+    // What the add operation tells for a refused connection: the refusal text where there is
+    // one, else a text for a device of the wrong kind (by mode) or one that names the code.
+    QString AddFailureText(int code, const QString& name) const;
+    // The site list already holds a device at this address and port.
+    bool IsAlreadyListed(const QString& address, const QString& port) const;
 
     // OK: the add operation.
     void accept() override;

@@ -43,6 +43,7 @@ constexpr int kApplySelected = 9621;
 constexpr int kColumnTitles[] = { 9622, 9623, kIPAddress, 9624, 9625, 9626 }; // columns 1 to 6
 constexpr int kAlreadyInSiteList = 9627;
 constexpr int kWebPage = 9633;
+constexpr int kNoDeviceFound = 9643;
 
 } // namespace
 
@@ -89,6 +90,10 @@ CSearchDevicesDlg::CSearchDevicesDlg(
     grid->addWidget(m_applySelected, 2, 0, 1, 4);
     grid->addWidget(m_searchAgain, 1, 4);
     grid->addWidget(m_add, 1, 5);
+    m_emptyNotice = new QLabel(this);
+    m_emptyNotice->setObjectName(QStringLiteral("NoDeviceFound"));
+    m_emptyNotice->hide();
+    grid->addWidget(m_emptyNotice, 2, 4, 1, 2);
 
     m_searchAgainTimer = new QTimer(this);
     m_searchAgainTimer->setSingleShot(true);
@@ -99,6 +104,7 @@ CSearchDevicesDlg::CSearchDevicesDlg(
     connect(m_editTimer, &QTimer::timeout, this, [this] {
         m_applySelected->setEnabled(
             !m_userEdit->text().isEmpty() && !m_passwordEdit->text().isEmpty());
+        UpdateEmptyNotice();
     });
     connect(m_searchAgain, &QPushButton::clicked, this, [this] {
         if (m_control)
@@ -165,6 +171,7 @@ void CSearchDevicesDlg::LoadTexts()
     m_passwordLabel->setText(vyra::WithColon(StringTable::Load(kPassword)));
     m_applySelected->setText(StringTable::Load(kApplySelected));
     m_add->setText(StringTable::Load(kAdd));
+    m_emptyNotice->setText(StringTable::Load(kNoDeviceFound));
     m_add->setEnabled(false);
     m_applySelected->setEnabled(false);
 }
@@ -228,10 +235,18 @@ void CSearchDevicesDlg::StartSearchRound()
     vyra::WaitPumping([this] { return m_control->IsSearchDone(); }, 10000);
     m_list->DeleteAllRows();
     m_statusIds.clear();
+    m_emptyNotice->hide();
+    m_roundStarted = true;
     m_control->AddSearchListener(this);
     if (!m_control->StartSearch())
         vyra::Trace(QStringLiteral("CSearchDevicesDlg: the search round did not start"));
     m_searchAgainTimer->start(1000);
+}
+
+void CSearchDevicesDlg::UpdateEmptyNotice()
+{
+    m_emptyNotice->setVisible(
+        m_roundStarted && m_control && m_control->IsSearchDone() && m_list->RowCount() == 0);
 }
 
 int CSearchDevicesDlg::RowOf(const QString& mac) const

@@ -46,6 +46,10 @@ public:
     ~CSearchDevicesDlg() override;
 
     CBasicListCtrl* List() const { return m_list; }
+    // Shown while a finished round has found no device.
+    QLabel* EmptyNotice() const { return m_emptyNotice; }
+    // Shows or hides it (the dialog's 100 ms timer calls it).
+    void UpdateEmptyNotice();
     // After a language change: captions, column titles, the rows' statuses and an open login
     // prompt in the new language.
     void ReloadString();
@@ -110,6 +114,9 @@ private:
     QCheckBox* m_applySelected = nullptr;
     QTimer* m_searchAgainTimer = nullptr;
     QTimer* m_editTimer = nullptr;
+    // Says that a finished round found nothing (an empty list alone says nothing).
+    QLabel* m_emptyNotice = nullptr;
+    bool m_roundStarted = false;
     std::function<bool(int, QString&, QString&)> m_loginPrompt;
     QPointer<CSearchLoginDlg> m_prompt; // while one is open
     QHash<QString, int> m_statusIds; // status string of each row, by MAC

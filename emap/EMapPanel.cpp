@@ -311,6 +311,11 @@ void CEMapPanel::DeleteMap()
     EMAP_TREE_ITEM* data = Data(target);
     if (!data)
         return;
+    // The map, its sub-maps and their pictures go for good: the operator confirms first.
+    QString question = StringTable::Load(9402);
+    question.replace(QStringLiteral("%1"), target->text(0));
+    if (MessageBox::Show(this, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
     const EMAP_TREE_ITEM* parentData = Data(target->parent());
     const QString parentID = parentData ? parentData->ID : QString();
     const QString mapID = data->ID;
@@ -326,6 +331,8 @@ void CEMapPanel::DeleteMap()
 
 void CEMapPanel::DeleteAllMaps()
 {
+    if (MessageBox::ShowId(this, 9403, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
     EMAP_TREE_ITEM* data = Data(m_target);
     m_host->SelectMap(data ? data->ID : QStringLiteral("EMAP_ROOT"));
     emit PaneCommand(62519, nullptr);

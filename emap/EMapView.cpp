@@ -158,6 +158,7 @@ void CEMapView::CloseAllPopups()
 
 void CEMapView::LoadActiveMap()
 {
+    update(); // whatever is loaded below (or nothing) is what the canvas shows next
     m_items.clear();
     {
         CsLock lock(g_eventConfigLock);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QLabel;
 class QWidget;
 
 namespace vyra {
@@ -21,6 +22,8 @@ bool HasGoogleMapViewFactory();
 QWidget* CreateGoogleMapView(QWidget* parent, IGoogleMapViewHost* host);
 // The notice view alone, with its text.
 QWidget* CreateMapNoticeView(QWidget* parent, const QString& notice);
+// A notice in place of the map (plain text, centred, readable on any background).
+QLabel* CreateMapNoticeLabel(QWidget* parent, const QString& notice);
 
 // objectName of the geographic view's top widget, so the frame and tests find it.
 inline constexpr const char* kGoogleMapViewName = "GoogleMapView";

@@ -248,7 +248,7 @@ void CMainFrame::RegisterEMapUi()
 {
     RegisterViewFactory(2, [this](QWidget* parent) -> QWidget* {
         auto* view = new CEMapView(&UiHost(), parent);
-        view->SetAutoClearAlarm(m_ribbon && m_ribbon->State(cmd::kAutoRelieveAlarm).checked);
+        view->SetAutoClearAlarm(m_bAutoRelieveAlarm);
         return view;
     });
     // After the canvas came: the active picture map (or the root) in the canvas and the tree.
@@ -338,7 +338,7 @@ CEmapTreeDlg* CMainFrame::ShowEmapTreePane()
             m_paneManager->CreatePane(kPaneMap, StringTable::Load(kPaneMap), { 200, 120 },
                 DockingPaneManager::Direction::Left);
         tree = new CEmapTreeDlg(&UiHost(), this);
-        tree->SetAutoClear(m_ribbon && m_ribbon->State(cmd::kAutoRelieveAlarm).checked);
+        tree->SetAutoClear(m_bAutoRelieveAlarm);
         connect(tree->Tree(), &CEMapPanel::CameraDoubleClicked, this,
             [this](const QString& key) { PopupCameraView(key); });
         SetPaneDialog(kPaneMap, tree);
@@ -372,11 +372,13 @@ void CMainFrame::OnEmapTabChanged(bool entered)
         m_ribbon->SetChecked(cmd::kAutoPopEvent, m_bAutoPopEventWnd);
         m_ribbon->SetChecked(cmd::kAutoPopDI, m_bAutoPopDIWnd);
         m_ribbon->SetChecked(cmd::kAutoPopNVRDI, m_bAutoPopNVRDIWnd);
+        m_ribbon->SetChecked(cmd::kAutoRelieveAlarm, m_bAutoRelieveAlarm);
     }
     CEmapTreeDlg* tree = entered ? ShowEmapTreePane() : EmapTreeDlg();
     if (!tree)
         return;
     if (entered) {
+        tree->SetAutoClear(m_bAutoRelieveAlarm);
         tree->SetTimer(1, 500);
         tree->SetTimer(2, 500);
     } else {

@@ -243,7 +243,8 @@ void CMainFrame::OnAutoRelieveAlarm()
 {
     if (!m_ribbon || !m_ribbon->HasCommand(cmd::kAutoRelieveAlarm))
         return;
-    const bool on = !m_ribbon->State(cmd::kAutoRelieveAlarm).checked;
+    // The flag is the truth: it may have come from the settings file before the box was shown.
+    const bool on = !m_bAutoRelieveAlarm;
     m_ribbon->SetChecked(cmd::kAutoRelieveAlarm, on);
     m_bAutoRelieveAlarm = on;
     if (m_mapPopupHooks.setAutoClearAlarm)

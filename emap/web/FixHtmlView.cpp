@@ -1,5 +1,6 @@
 #include "emap/web/FixHtmlView.h"
 
+#include "emap/GoogleMapViewFactory.h"
 #include "emap/web/MapPageBridge.h"
 #include "emap/web/MapRequestInterceptor.h"
 #include "emap/web/MapTileSchemeHandler.h"
@@ -61,11 +62,7 @@ CFixHtmlView::CFixHtmlView(const QString& pageFolder, QWidget* parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     if (!EngineAllowed(&m_notice)) {
-        auto* label = new QLabel(m_notice, this);
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-        m_layout->addWidget(label, 1);
+        m_layout->addWidget(CreateMapNoticeLabel(this, m_notice), 1);
         return;
     }
 

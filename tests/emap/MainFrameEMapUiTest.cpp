@@ -181,6 +181,7 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
 
     // The map deleted from the tree: the store reports its camera and picture to the frame.
     tree->Tree()->SetTarget(plans.first());
+    MessageBox::SetAutoAnswer(IDOK); // "Delete Map" asks first
     tree->Tree()->OnCommand(32792);
     EXPECT_TRUE(tree->CameraItems().empty());
     EXPECT_FALSE(tree->SiteItem(key));

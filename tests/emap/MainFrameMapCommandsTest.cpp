@@ -1,20 +1,25 @@
 // The E-map tab's ribbon commands in the real main window: "Delete Map" (156) deletes the map
-// selected in the map pane's tree, and the camera pop-up options (401, 647, 648) run or stop
-// the canvas's pop-up timer.
+// selected in the map pane's tree once confirmed, the camera pop-up options (401, 647, 648) run
+// or stop the canvas's pop-up timer, and "Automatic clear alarm" (643) outlives a restart.
 #include "tests/common/ClientFrameFixture.h"
 
 #include "emap/EMapInfo.h"
 #include "emap/EMapPanel.h"
 #include "emap/EMapView.h"
 #include "emap/EmapTreeDlg.h"
+#include "emap/GoogleMapViewFactory.h"
 #include "platform/core/Waits.h"
+#include "platform/ui/MessageBox.h"
 #include "settings/SettingsCipher.h"
+#include "tests/common/Contrast.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QTreeWidgetItem>
 
 using namespace vyra;
@@ -55,6 +60,7 @@ protected:
         m_frame->resize(1280, 800);
         m_frame->show();
         QApplication::processEvents();
+        MessageBox::ClearShownTexts();
     }
 
     QTreeWidgetItem* MapItem(CEmapTreeDlg* tree, const QString& name) const
@@ -83,6 +89,15 @@ TEST_F(MainFrameMapCommandsTest, DeleteMapRemovesTheSelectedMapOfThePane)
     QTreeWidgetItem* annex = MapItem(tree, QStringLiteral("Annex"));
     ASSERT_TRUE(annex);
     tree->Tree()->setCurrentItem(annex);
+    // The question first: Cancel keeps the map, OK deletes it.
+    MessageBox::SetAutoAnswer(IDCANCEL);
+    ASSERT_TRUE(ribbon->Execute(cmd::kDeleteMap));
+    EXPECT_EQ(MessageBox::ShownTexts(),
+        QStringList { "Are you sure you want to delete the map \"Annex\" with its sub-maps and "
+                      "their cameras?" });
+    EXPECT_TRUE(maps.FindMap(QStringLiteral("annex-2"), map));
+    EXPECT_TRUE(MapItem(tree, QStringLiteral("Annex")));
+    MessageBox::SetAutoAnswer(IDOK);
     ASSERT_TRUE(ribbon->Execute(cmd::kDeleteMap));
 
     EXPECT_FALSE(maps.FindMap(QStringLiteral("annex-2"), map));
@@ -115,4 +130,110 @@ TEST_F(MainFrameMapCommandsTest, PopupOptionsRunTheCanvasPopupTimerWhileAnyIsOn)
     EXPECT_TRUE(canvas->IsTimerSet(0));
     ASSERT_TRUE(ribbon->Execute(cmd::kAutoPopDI));
     EXPECT_FALSE(canvas->IsTimerSet(0));
+}
+
+// Deleting the map the canvas shows puts the parent on screen at once (here the root), and
+// "Delete All Maps" asks first as well.
+TEST_F(MainFrameMapCommandsTest, DeletingTheShownMapRepaintsTheCanvasAtOnce)
+{
+    Start();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    CEMapView* canvas = m_frame->EMapCanvas();
+    CEmapTreeDlg* tree = m_frame->EmapTreeDlg();
+    ASSERT_TRUE(canvas && tree);
+    ASSERT_TRUE(WaitPumping([&] { return canvas->isVisible() && canvas->HasPicture(); }, 5000));
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c)
+            : count(c)
+        {
+        }
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            *count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(&paints);
+    QApplication::processEvents();
+    canvas->installEventFilter(&counter);
+
+    QTreeWidgetItem* plan = MapItem(tree, QStringLiteral("Plan"));
+    ASSERT_TRUE(plan);
+    tree->Tree()->setCurrentItem(plan);
+    QApplication::processEvents();
+    paints = 0;
+    MessageBox::SetAutoAnswer(IDOK);
+    ASSERT_TRUE(ribbon->Execute(cmd::kDeleteMap));
+    EXPECT_EQ(m_doc->GetEMapManager().GetActiveMapID(), QStringLiteral("EMAP_ROOT"));
+    EXPECT_TRUE(WaitPumping([&] { return paints > 0; }, 5000)) << "the canvas was not repainted";
+    canvas->removeEventFilter(&counter);
+
+    // The root's "Delete All Maps": Cancel keeps the last map.
+    tree->SelectRoot();
+    tree->Tree()->SetTarget(tree->Tree()->topLevelItem(0));
+    MessageBox::SetAutoAnswer(IDCANCEL);
+    MessageBox::ClearShownTexts();
+    tree->Tree()->OnCommand(32900);
+    EXPECT_EQ(
+        MessageBox::ShownTexts(), QStringList { "Are you sure you want to delete all maps?" });
+    CEMapInfo* map = nullptr;
+    EXPECT_TRUE(m_doc->GetEMapManager().FindMap(QStringLiteral("annex-2"), map));
+    MessageBox::SetAutoAnswer(IDOK);
+    tree->Tree()->SetTarget(tree->Tree()->topLevelItem(0));
+    tree->Tree()->OnCommand(32900);
+    EXPECT_FALSE(m_doc->GetEMapManager().FindMap(QStringLiteral("annex-2"), map));
+}
+
+// "Automatic clear alarm" comes back after a restart: the flag, the ribbon's box, the canvas
+// and the tree; the box then switches it off again.
+TEST_F(MainFrameMapCommandsTest, AutomaticClearAlarmIsKeptAcrossARestart)
+{
+    Start();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    ASSERT_TRUE(ribbon->Execute(cmd::kAutoRelieveAlarm));
+    ASSERT_TRUE(m_frame->GetAutoRelieveAlarm());
+    Stop();
+
+    StartFrameAndDocument();
+    m_frame->resize(1280, 800);
+    m_frame->show();
+    EXPECT_TRUE(m_frame->GetAutoRelieveAlarm());
+    ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    CEMapView* canvas = m_frame->EMapCanvas();
+    CEmapTreeDlg* tree = m_frame->EmapTreeDlg();
+    ASSERT_TRUE(canvas && tree);
+    EXPECT_TRUE(ribbon->State(cmd::kAutoRelieveAlarm).checked);
+    EXPECT_TRUE(canvas->AutoClearAlarm());
+    EXPECT_TRUE(tree->AutoClear());
+
+    ASSERT_TRUE(ribbon->Execute(cmd::kAutoRelieveAlarm));
+    EXPECT_FALSE(m_frame->GetAutoRelieveAlarm());
+    EXPECT_FALSE(ribbon->State(cmd::kAutoRelieveAlarm).checked);
+    EXPECT_FALSE(canvas->AutoClearAlarm());
+    EXPECT_FALSE(tree->AutoClear());
+}
+
+// The geographic view's notice (no map engine here) reads on the dark client area: it paints
+// its own background, and its text stands out from it.
+TEST_F(MainFrameMapCommandsTest, GeographicNoticeIsReadableOnTheClientArea)
+{
+    Start();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    m_doc->ShowMapView();
+    QApplication::processEvents();
+    auto* notice = m_frame->findChild<QLabel*>(QString::fromLatin1(kGoogleMapViewName));
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->autoFillBackground());
+    const double contrast = test::ContrastRatio(notice->palette().color(notice->foregroundRole()),
+        notice->palette().color(notice->backgroundRole()));
+    EXPECT_GE(contrast, 4.5) << "text and background are too alike to read";
+    // What is on screen: the middle of the notice is its own background, not the dark area.
+    const QImage shot = notice->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(2, 2)), notice->palette().color(notice->backgroundRole()));
 }

@@ -8,6 +8,7 @@
 #include "emap/web/MapTileSchemeHandler.h"
 #include "emap/web/MapWebPage.h"
 #include "platform/core/Waits.h"
+#include "tests/common/Contrast.h"
 #include "tests/common/RecordingGoogleMapViewHost.h"
 #include "tests/common/TestEnv.h"
 
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWebEngineView>
@@ -333,10 +335,23 @@ TEST(FixHtmlViewTest, AsRootTheSandboxIsNeverTurnedOffByTheProgram)
     if (geteuid() == 0) {
         EXPECT_FALSE(allowed);
         EXPECT_FALSE(why.isEmpty());
-        // The view then shows the notice and makes no engine at all.
-        CFixHtmlView view(CGoogleMapView::PageFolder());
+        // The view then shows the notice and makes no engine at all. On the program's dark
+        // client area the notice paints its own standard colours, so its text reads.
+        QWidget area;
+        QPalette dark = area.palette();
+        dark.setColor(QPalette::Window, QColor(0x20, 0x24, 0x2a));
+        area.setPalette(dark);
+        CFixHtmlView view(CGoogleMapView::PageFolder(), &area);
         EXPECT_EQ(view.WebView(), nullptr);
         EXPECT_EQ(view.Notice(), why);
+        auto* label = view.findChild<QLabel*>();
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), why);
+        EXPECT_TRUE(label->autoFillBackground());
+        EXPECT_NE(label->palette().color(label->backgroundRole()), QColor(0x20, 0x24, 0x2a));
+        EXPECT_GE(test::ContrastRatio(label->palette().color(label->foregroundRole()),
+                      label->palette().color(label->backgroundRole())),
+            4.5);
     } else {
         EXPECT_TRUE(allowed);
     }

@@ -256,3 +256,57 @@ TEST_F(EngineAppTest, OnScreenTextBoxesAndPopupOptions)
     EXPECT_EQ(clears, std::vector<bool> { true });
     m_frame->GetMapPopupHooks() = {};
 }
+
+// The event filter of a fresh profile (the demo seeder's files) and of a setting.xml whose
+// current-event list is bare or out of range: the filter page shows what the panel uses, and
+// a new operator sees every event type.
+TEST_F(EngineAppTest, EventFilterStartsWithTheListDefaults)
+{
+    const auto page = [this] {
+        auto* pane = dynamic_cast<CEventTaskPanelAdvDlg*>(m_frame->GetPaneDialog(kPaneAdvEvent));
+        return pane ? pane->Page() : nullptr;
+    };
+    DemoSeedResult seeded;
+    QString error;
+    ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
+    StartFrameAndDocument();
+    ASSERT_TRUE(page());
+    EXPECT_EQ(page()->RowsEdit()->text(), "1000");
+    EXPECT_TRUE(page()->TypeBox(CEventSettingTabDlg::kAll)->isChecked());
+    EXPECT_EQ(m_frame->GetClientControl().GetSupportEventType(false), 1);
+    Stop();
+
+    struct Case {
+        const char* section;
+        const char* rows;
+        int mask;
+        bool all;
+    } cases[] = {
+        { "<AdvEvent_Current/>", "1000", 1, true },
+        { "<AdvEvent_Current RowLimit=\"\" SupportEventType=\"\"/>", "1000", 1, true },
+        { "<AdvEvent_Current RowLimit=\"0\" SupportEventType=\"6\"/>", "100", 6, false },
+        { "<AdvEvent_Current RowLimit=\"99999\" SupportEventType=\"1\"/>", "65535", 1, true },
+        { "<AdvEvent_Current RowLimit=\"500\" SupportEventType=\"0\"/>", "500", 0, false },
+    };
+    for (const Case& c : cases) {
+        QFile fixture(test::DataDir() + QStringLiteral("/app/setting_devices.xml"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(fixture.readAll());
+        xml.replace(QStringLiteral("</Vyra_Client_Setting>"),
+            QLatin1String(c.section) + QStringLiteral("</Vyra_Client_Setting>"));
+        QFile setting(DataPath(QStringLiteral("setting.xml")));
+        ASSERT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        setting.write(xml.toUtf8());
+        setting.close();
+        StartFrameAndDocument();
+        ASSERT_TRUE(page()) << c.section;
+        EXPECT_EQ(page()->RowsEdit()->text(), c.rows) << c.section;
+        EXPECT_EQ(m_frame->GetClientControl().GetRowLimit(false), QString(c.rows).toInt())
+            << c.section;
+        EXPECT_EQ(m_frame->GetClientControl().GetSupportEventType(false), c.mask) << c.section;
+        EXPECT_EQ(page()->TypeBox(CEventSettingTabDlg::kAll)->isChecked(), c.all) << c.section;
+        EXPECT_EQ(page()->TypeBox(CEventSettingTabDlg::kMotion)->isChecked(), (c.mask & 3) != 0)
+            << c.section;
+        Stop();
+    }
+}

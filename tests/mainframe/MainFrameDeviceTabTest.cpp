@@ -2,13 +2,17 @@
 // Modify and Delete, the tree's Reconnect and the Delete key.
 #include "mainframe/MainFrame.h"
 
+#include "controls/BasicListCtrl.h"
 #include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DeviceItemInfo.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/ModifyNVRDlg.h"
+#include "devicemgmt/SearchDevicesDlg.h"
+#include "devicemgmt/VyraClientControl.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
 #include "runtime/Globals.h"
@@ -16,10 +20,12 @@
 #include "sdk/vyrasite/VyraTypes.h"
 #include "settings/SettingsCipher.h"
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/devicemgmt/LanResponder.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -122,6 +128,99 @@ TEST_F(MainFrameDeviceTabTest, AddModifyReconnectAndDeleteFromTheMainWindow)
     EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 0);
     EXPECT_FALSE(Setting().contains("S-NVR East"));
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount("127.0.0.1:18000"), 0);
+}
+
+// Every way "Add NVR" can fail says why and keeps what was typed; an NVR at the address and
+// port of one already listed is refused before anything connects.
+TEST_F(MainFrameDeviceTabTest, AddNvrSaysWhyItFailsAndRefusesADuplicate)
+{
+    ASSERT_TRUE(Tab());
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kAddNvr));
+    CAddNVRDlg* add = Tab()->AddDialog();
+    ASSERT_TRUE(add->isVisible());
+    // The first connect of the case "a code without words" gets a code nobody names.
+    const auto refuseOnce = [] { vyrasim::SimControl::RefuseConnect("127.0.0.1:18000", -7, 1); };
+    struct Case {
+        const char* what;
+        QStringList fields;
+        QString message;
+    };
+    const Case cases[] = {
+        { "a camera's address", { "Door", "127.0.0.1", "18081", "admin", "admin" },
+            "The device at this address is not an NVR." },
+        { "nobody at the port", { "Door", "127.0.0.1", "18999", "admin", "admin" }, "Invalid url" },
+        { "a wrong password", { "East", "127.0.0.1", "18000", "admin", "wrong" },
+            "Invalid Username and Password!" },
+        { "a code without words", { "East", "127.0.0.1", "18000", "admin", "admin" },
+            "The device could not be connected (error -7)." },
+    };
+    for (const Case& c : cases) {
+        if (c.message.contains(QLatin1String("error -7")))
+            refuseOnce();
+        Fill(add, c.fields);
+        MessageBox::ClearShownTexts();
+        add->accept();
+        EXPECT_EQ(MessageBox::ShownTexts(), QStringList { c.message }) << c.what;
+        EXPECT_TRUE(add->isVisible()) << c.what;
+        EXPECT_EQ(add->Edit(CAddNVRDlg::Address)->text(), c.fields[1]) << c.what;
+        EXPECT_EQ(add->Edit(CAddNVRDlg::Port)->text(), c.fields[2]) << c.what;
+        EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 0) << c.what;
+    }
+
+    // Added once; the same address and port again (another name, the host in capitals) is
+    // refused without a connection, and the list keeps one NVR.
+    Fill(add, { "S-NVR East", "127.0.0.1", "18000", "admin", "admin" });
+    add->accept();
+    ASSERT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 1);
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kAddNvr));
+    ASSERT_TRUE(add->isVisible());
+    Fill(add, { "East again", "127.0.0.1", "18000", "admin", "admin" });
+    MessageBox::ClearShownTexts();
+    vyrasim::SimControl::ClearCallLog();
+    add->accept();
+    EXPECT_EQ(MessageBox::ShownTexts(), QStringList { "Already in Site List" });
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 1);
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount("127.0.0.1:18000"), 1);
+    EXPECT_FALSE(Item(QStringLiteral("East again")));
+    // Another port of the same host is another device.
+    Tab()->OnPanelCommand(32782); // "Add Camera"
+    ASSERT_TRUE(add->isVisible());
+    Fill(add, { "Front Door", "127.0.0.1", "18081", "admin", "admin" });
+    MessageBox::ClearShownTexts();
+    add->accept();
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty());
+    EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 2);
+}
+
+// A search round that finds nothing says so once it has ended; a round that finds a device
+// does not.
+TEST_F(MainFrameDeviceTabTest, SearchOnANetworkWithoutDevicesSaysNoneWasFound)
+{
+    ASSERT_TRUE(Tab());
+    LanResponder nobody({});
+    CVyraClientControl& control = m_frame->GetClientControl();
+    control.SetSearchNet(LoopbackNet(nobody.Port(), 300));
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kSearchDevice));
+    CSearchDevicesDlg* search = Tab()->SearchDialog();
+    ASSERT_TRUE(search && search->isVisible());
+    QLabel* notice = search->EmptyNotice();
+    EXPECT_FALSE(notice->isVisible()) << "nothing is said while the round runs";
+    ASSERT_TRUE(WaitPumping([&] { return notice->isVisible(); }, 10000));
+    EXPECT_EQ(notice->text(), "No device was found.");
+    EXPECT_EQ(search->List()->RowCount(), 0);
+    EXPECT_GT(nobody.Requests(), 0) << "the round did ask";
+    search->hide();
+
+    LanResponder one({ { "S-NVR East", "00:1B:FE:40:00:01", "127.0.0.1", "QV100", "18000" } });
+    control.SetSearchNet(LoopbackNet(one.Port(), 300));
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kSearchDevice));
+    EXPECT_FALSE(notice->isVisible());
+    ASSERT_TRUE(WaitPumping([&] { return control.IsSearchDone(); }, 10000));
+    QApplication::processEvents();
+    search->UpdateEmptyNotice(); // what the dialog's timer does next
+    EXPECT_EQ(search->List()->RowCount(), 1);
+    EXPECT_FALSE(notice->isVisible());
 }
 
 TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheRibbonDeletesIt)
