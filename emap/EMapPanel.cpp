@@ -316,7 +316,8 @@ void CEMapPanel::DeleteMap()
     question.replace(QStringLiteral("%1"), target->text(0));
     if (MessageBox::Show(this, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
-    const EMAP_TREE_ITEM* parentData = Data(target->parent());
+    QTreeWidgetItem* parent = target->parent();
+    const EMAP_TREE_ITEM* parentData = Data(parent);
     const QString parentID = parentData ? parentData->ID : QString();
     const QString mapID = data->ID;
     m_host->SelectMap(parentID);
@@ -325,6 +326,11 @@ void CEMapPanel::DeleteMap()
     m_target = nullptr;
     m_bFilling = true;
     delete target;
+    // The tree marks the map the canvas now shows, not whichever item Qt moved to.
+    if (parentData) {
+        setCurrentItem(parent);
+        m_strCurrentMapID = parentID;
+    }
     m_bFilling = false;
     m_host->SaveSettings();
 }

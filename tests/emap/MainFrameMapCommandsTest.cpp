@@ -16,10 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QTreeWidgetItem>
 
 using namespace vyra;
@@ -143,32 +143,29 @@ TEST_F(MainFrameMapCommandsTest, DeletingTheShownMapRepaintsTheCanvasAtOnce)
     CEmapTreeDlg* tree = m_frame->EmapTreeDlg();
     ASSERT_TRUE(canvas && tree);
     ASSERT_TRUE(WaitPumping([&] { return canvas->isVisible() && canvas->HasPicture(); }, 5000));
-    int paints = 0;
-    struct PaintCounter : QObject {
-        int* count;
-        explicit PaintCounter(int* c)
-            : count(c)
-        {
-        }
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            *count += e->type() == QEvent::Paint;
-            return false;
-        }
-    } counter(&paints);
-    QApplication::processEvents();
-    canvas->installEventFilter(&counter);
-
+    // What the screen holds at the canvas's middle (the window's backing store), not a fresh
+    // rendering of the canvas.
+    const auto shown = [&] {
+        const QPoint at = canvas->mapTo(m_frame.get(), canvas->rect().center());
+        return m_frame->screen()
+            ->grabWindow(m_frame->winId(), at.x(), at.y(), 1, 1)
+            .toImage()
+            .pixelColor(0, 0);
+    };
+    const QColor planColour(230, 236, 240);
     QTreeWidgetItem* plan = MapItem(tree, QStringLiteral("Plan"));
     ASSERT_TRUE(plan);
     tree->Tree()->setCurrentItem(plan);
-    QApplication::processEvents();
-    paints = 0;
+    ASSERT_TRUE(WaitPumping([&] { return shown() == planColour; }, 5000));
+
     MessageBox::SetAutoAnswer(IDOK);
     ASSERT_TRUE(ribbon->Execute(cmd::kDeleteMap));
     EXPECT_EQ(m_doc->GetEMapManager().GetActiveMapID(), QStringLiteral("EMAP_ROOT"));
-    EXPECT_TRUE(WaitPumping([&] { return paints > 0; }, 5000)) << "the canvas was not repainted";
-    canvas->removeEventFilter(&counter);
+    EXPECT_TRUE(WaitPumping([&] { return shown() != planColour; }, 5000))
+        << "the deleted map is still on screen";
+    ASSERT_TRUE(tree->Tree()->currentItem());
+    EXPECT_EQ(tree->Tree()->currentItem(), tree->Tree()->topLevelItem(0))
+        << "the tree marks the root the canvas shows";
 
     // The root's "Delete All Maps": Cancel keeps the last map.
     tree->SelectRoot();
