@@ -233,4 +233,5 @@ TEST_F(MainFrameMapCommandsTest, GeographicNoticeIsReadableOnTheClientArea)
     // What is on screen: the middle of the notice is its own background, not the dark area.
     const QImage shot = notice->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(2, 2)), notice->palette().color(notice->backgroundRole()));
+    EXPECT_TRUE(m_frame->grab().save(test::ShotsDir() + QStringLiteral("/emap-geomap-notice.png")));
 }

@@ -274,6 +274,11 @@ TEST_F(EngineAppTest, EventFilterStartsWithTheListDefaults)
     EXPECT_EQ(page()->RowsEdit()->text(), "1000");
     EXPECT_TRUE(page()->TypeBox(CEventSettingTabDlg::kAll)->isChecked());
     EXPECT_EQ(m_frame->GetClientControl().GetSupportEventType(false), 1);
+    QWidget* pane = m_frame->GetPaneDialog(kPaneAdvEvent);
+    pane->resize(900, 330);
+    pane->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(pane->grab().save(test::ShotsDir() + QStringLiteral("/event-filter-defaults.png")));
     Stop();
 
     struct Case {

@@ -210,6 +210,8 @@ TEST_F(MainFrameDeviceTabTest, SearchOnANetworkWithoutDevicesSaysNoneWasFound)
     EXPECT_EQ(notice->text(), "No device was found.");
     EXPECT_EQ(search->List()->RowCount(), 0);
     EXPECT_GT(nobody.Requests(), 0) << "the round did ask";
+    EXPECT_TRUE(
+        search->grab().save(test::ShotsDir() + QStringLiteral("/search-devices-none-found.png")));
     search->hide();
 
     LanResponder one({ { "S-NVR East", "00:1B:FE:40:00:01", "127.0.0.1", "QV100", "18000" } });
