@@ -4,9 +4,12 @@
 #include "platform/core/Waits.h"
 #include "platform/ui/StringTable.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSpacerItem>
 
 #include <cstdio>
 #include <mutex>
@@ -44,6 +47,24 @@ void InitFromEnvironment(AutoState& s)
     }
 }
 
+// What a title bar needs besides the title's text: the window icon, the three buttons and the
+// gaps between them.
+constexpr int kTitleBarRoom = 160;
+
+// A window manager cuts a title that is wider than its window down to "…": a short text would
+// leave a box without a readable title. The box is kept as wide as its title needs.
+void FitTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+        grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 struct ButtonMap {
     QMessageBox::StandardButton button;
     int answer;
@@ -55,6 +76,7 @@ int ShowOnUiThread(QWidget* parent, const QString& text, int type, const QString
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setWindowTitle(caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption);
+    FitTitle(box);
     switch (type & 0xF0) {
     case MB_ICONERROR:
         box.setIcon(QMessageBox::Critical);

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -43,6 +44,8 @@ struct Clicker {
     QMessageBox::StandardButton button;
     QString text;
     Qt::TextFormat format = Qt::AutoText;
+    QString title;
+    int width = 0;
     void Arm()
     {
         QTimer::singleShot(0, [this] {
@@ -51,6 +54,8 @@ struct Clicker {
                 if (box && box->isVisible()) {
                     text = box->text();
                     format = box->textFormat();
+                    title = box->windowTitle();
+                    width = box->width();
                     if (button == QMessageBox::NoButton)
                         box->reject();
                     else
@@ -87,4 +92,21 @@ TEST(MessageBox, ShowsPlainTextAndMapsAnswers)
         EXPECT_EQ(clicker.text, markup);
         EXPECT_EQ(clicker.format, Qt::PlainText);
     }
+}
+
+// A short text still gets a box wide enough for its title (the program's name), so that the
+// window manager does not cut the title down to "…".
+TEST(MessageBox, ShortTextKeepsTheTitleReadable)
+{
+    MessageBox::SetAutoAnswer(0);
+    const QString before = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("KEST-Client"));
+    Clicker clicker { QMessageBox::Ok, {} };
+    clicker.Arm();
+    EXPECT_EQ(MessageBox::Show(nullptr, QStringLiteral("Invalid url")), IDOK);
+    EXPECT_EQ(clicker.title, "KEST-Client");
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GE(clicker.width, QFontMetrics(bold).horizontalAdvance(clicker.title) + 100);
+    QGuiApplication::setApplicationDisplayName(before);
 }
