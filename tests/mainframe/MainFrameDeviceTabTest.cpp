@@ -186,6 +186,12 @@ TEST_F(MainFrameDeviceTabTest, AddNvrSaysWhyItFailsAndRefusesADuplicate)
     // Another port of the same host is another device.
     Tab()->OnPanelCommand(32782); // "Add Camera"
     ASSERT_TRUE(add->isVisible());
+    // A camera of another maker where the maker's camera was asked for.
+    Fill(add, { "Loading Bay", "127.0.0.1", "18082", "admin", "admin" });
+    MessageBox::ClearShownTexts();
+    add->accept();
+    EXPECT_EQ(MessageBox::ShownTexts(),
+        QStringList { "The device at this address is not a camera of the chosen brand." });
     Fill(add, { "Front Door", "127.0.0.1", "18081", "admin", "admin" });
     MessageBox::ClearShownTexts();
     add->accept();
