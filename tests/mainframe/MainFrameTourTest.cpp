@@ -72,16 +72,28 @@ protected:
 
     QTreeWidgetItem* GroupItem(int group) const { return m_tab->FindGroupRootItem()->child(group); }
 
+    // The tile of a cell on screen that shows the device named `name`.
+    CViewerInfo* TileOf(const QString& name) const
+    {
+        for (CLiveviewView* cell : Cells()) {
+            CViewerInfo* tile = nullptr;
+            CDevice* device = nullptr;
+            if (m_doc->GetViewerManager().FindByCellIndex(cell->GetCellIndex(), &tile)
+                && m_doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device)
+                && device->GetName() == name)
+                return tile;
+        }
+        return nullptr;
+    }
+
     // Up to ten seconds of pictures (250 passes of 40 ms) until the tile of `name` shows one
     // of its own: no waiting text, and a picture over most of the tile.
     bool ShowsPicture(const QString& name)
     {
         for (int pass = 0; pass < 250; ++pass) {
             Passes(1);
-            CLiveviewView* cell = CellOf(name);
-            CViewerInfo* tile = nullptr;
-            if (!cell || !m_doc->GetViewerManager().FindByCellIndex(cell->GetCellIndex(), &tile)
-                || tile->IsConnecting() || tile->WasConnected() || !tile->HasSurface())
+            CViewerInfo* tile = TileOf(name);
+            if (!tile || tile->IsConnecting() || tile->WasConnected() || !tile->HasSurface())
                 continue;
             const QImage& s = tile->Surface();
             int lit = 0, all = 0;
