@@ -6,12 +6,13 @@
 
 #include "accounts/SwitchUserDlg.h"
 #include "devicemgmt/DeviceDlg.h"
-#include "devicemgmt/DeviceItemInfo.h"
 #include "devicemgmt/DevicePanel.h"
+#include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/SeqManager.h"
 #include "liveview/SequenceTour.h"
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -53,19 +54,17 @@ protected:
         return nullptr;
     }
 
-    // The tree item of the device named `name` (a camera or an NVR channel).
+    // The tree item of the camera or NVR channel named `name`.
     QTreeWidgetItem* DeviceItem(const QString& name) const
     {
-        QList<QTreeWidgetItem*> todo { m_tab->Tree()->topLevelItem(0) };
-        while (!todo.isEmpty()) {
-            QTreeWidgetItem* item = todo.takeFirst();
-            for (int i = 0; i < item->childCount(); ++i)
-                todo << item->child(i);
-            CDevice* device = nullptr;
-            if (CDeviceItemInfo* data = CDevicePanel::DeviceData(item); data
-                && m_doc->GetDeviceManager().FindDevice(data->m_strKey, device) && device
-                && device->GetName() == name)
-                return item;
+        for (const auto& d : *m_doc->GetDeviceManager().Devices()) {
+            if (d->GetType() == CDevice::TypeCamera && d->GetName() == name)
+                return m_tab->FindDeviceItem(d->GetID());
+            if (d->GetType() != CDevice::TypeNVR)
+                continue;
+            for (const auto& c : *static_cast<CNVSInfo*>(d.get())->Channels())
+                if (c->GetName() == name)
+                    return m_tab->FindDeviceItem(c->GetFullID());
         }
         return nullptr;
     }
@@ -178,6 +177,7 @@ TEST_F(MainFrameTourTest, DirectCameraPlaysAgainAfterATourAndAfterAUserSwitch)
     ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
     ASSERT_FALSE(m_frame->IsSequenceChecked());
     EXPECT_TRUE(ShowsPicture(door->GetName())) << "after the tour";
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/liveview-after-tour.png"));
 
     SwitchTo(DefaultAccountName(), QStringLiteral("root"));
     EXPECT_TRUE(ShowsPicture(door->GetName())) << "after a user switch";
@@ -232,6 +232,7 @@ TEST_F(MainFrameTourTest, FavouriteLayoutsTakeDisplayModesAndTheTourShowsTheirCa
     EXPECT_EQ(m_frame->CurrentCellCount(), 4);
     EXPECT_TRUE(ShowsPicture(QStringLiteral("Front Door")));
     EXPECT_TRUE(ShowsPicture(QStringLiteral("Lobby PTZ")));
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-favourite-layout.png"));
     clock.Advance(6000);
     m_frame->CheckSequenceTour(); // timer 0's pass, which the test runs itself
     EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), group.Layouts()[1]->GetGUID());
