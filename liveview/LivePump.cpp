@@ -528,11 +528,12 @@ void CLivePump::DrawTiles(Step& s)
             t->SetOSDTimeText(s.info.TimeText);
             t->SetEventShown(s.info.EventShown);
             t->SetEventTime(s.info.EventTime);
-            t->SetWasConnected(s.info.WasConnected);
             t->SetRecording(s.info.Recording);
         }
-        // The first picture ends the waiting frame.
+        // The first picture ends the waiting frame, a restored tile's "Reconnecting..." as well:
+        // a direct camera's tiles have no other place where it ends.
         t->SetConnecting(false);
+        t->SetWasConnected(s.info.WasConnected);
         const QImage* picture = c.picture;
         int fullWidth = c.fullWidth, fullHeight = c.fullHeight;
         if (m_dewarpHook && picture && t->Display().PanoEnabled) {

@@ -410,6 +410,8 @@ public:
     void LeaveFullScreen();
     // Picks the grid for a number of channels (1..4: 2x2, 5..9: 3x3, 10..16: 4x4).
     void SelectLayoutForChannels(int count);
+    // The idle state of a Display Mode button guarded by `right`.
+    void UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight right) const;
     // The device pane answers whether its selection lies in the device tree (not under the
     // group root); without it, it does.
     void SetSelectionInDeviceTreeQuery(std::function<bool()> query)
@@ -606,6 +608,8 @@ public:
     SequenceHooks& GetSequenceHooks() { return m_sequenceHooks; }
     CSequenceTour& Tour();
     bool IsSequenceChecked() const;
+    // A user switch ends the Liveview tour (running or waiting on another tab).
+    void StopTourForUserSwitch();
     // Timer 0's check: steps the running tour when the current layout's dwell has passed.
     void CheckSequenceTour();
     void StepSequence();

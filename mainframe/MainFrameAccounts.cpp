@@ -187,6 +187,8 @@ void CMainFrame::ApplyUserRights()
     m_rights = CFrameRights::OfCurrentUser();
     CAccount account;
     g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    // The previous user's tour ends before the new user's live view is shown.
+    StopTourForUserSwitch();
 
     if (m_ribbon) {
         // Tabs; a hidden current tab gives way to the first tab.
@@ -232,12 +234,6 @@ void CMainFrame::ApplyUserRights()
         // The last picture of a device the new user may not see goes at once.
         if (!allowed && tile->HasSurface())
             tile->Surface().fill(Qt::black);
-    }
-    if (m_bSequenceRunning || m_bSequenceParked) {
-        m_bSequenceRunning = false;
-        m_bSequenceParked = false;
-        if (m_ribbon && m_ribbon->HasCommand(cmd::kEnableSequence))
-            m_ribbon->SetChecked(cmd::kEnableSequence, false);
     }
     if (QWidget* view = CurrentView())
         view->update();

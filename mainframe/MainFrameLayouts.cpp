@@ -55,7 +55,10 @@ void CMainFrame::LoadLayoutDatabase()
 void CMainFrame::RegisterLayoutCommands()
 {
     RegisterCommand(
-        cmd::kUserDefinedLayout, [this](int, const QVariant&) { OnUserDefinedLayout(); });
+        cmd::kUserDefinedLayout, [this](int, const QVariant&) { OnUserDefinedLayout(); },
+        [this](RibbonCommandUpdate& u) {
+            UpdateDisplayModeButton(u, FrameRight::SplitterCustomLayout);
+        });
     RegisterCommand(cmd::kLayoutMenuEntry,
         [this](int, const QVariant& key) { OnCustomLayoutChosen(key.toString()); });
     AddShutdownStep(kShutdownLayoutDatabase, QStringLiteral("layout database"), [] {

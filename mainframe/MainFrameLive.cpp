@@ -125,6 +125,17 @@ void CMainFrame::SelectLayoutForChannels(int count)
         OnLayoutGrid(4);
 }
 
+void CMainFrame::UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight right) const
+{
+    // The buttons serve the grid on screen: they rest while the Liveview tour runs, and while
+    // a favourite group or the group root is selected, which has no grid of its own. Anything
+    // else that left them disabled (a tree rebuilt under a selected group) is undone here.
+    const bool liveview = m_nCurrentTab == kRibbonTabLiveview;
+    const bool inDeviceTree = !m_selectionInDeviceTree || m_selectionInDeviceTree();
+    const bool groupChosen = liveview && !inDeviceTree && !g_hSelectedGroupItem;
+    update.Enable(m_rights.Allows(right) && !(liveview && m_bSequenceRunning) && !groupChosen);
+}
+
 void CMainFrame::OnFullScreen()
 {
     if (m_ribbon)
@@ -184,8 +195,16 @@ void CMainFrame::RegisterLiveCommands()
               { cmd::kLayout4x4, 4 }, { cmd::kLayout5x5, 5 }, { cmd::kLayout6x6, 6 },
               { cmd::kLayout7x7, 7 }, { cmd::kLayout8x8, 8 }, { cmd::kLayout9x9, 9 } };
     for (auto [id, n] : grids)
-        RegisterCommand(id, [this, n = n](int, const QVariant&) { OnLayoutGrid(n); });
-    RegisterCommand(cmd::kFullScreen, [this](int, const QVariant&) { OnFullScreen(); });
+        RegisterCommand(
+            id, [this, n = n](int, const QVariant&) { OnLayoutGrid(n); },
+            [this](RibbonCommandUpdate& u) {
+                UpdateDisplayModeButton(u, FrameRight::SplitterNormal);
+            });
+    RegisterCommand(
+        cmd::kFullScreen, [this](int, const QVariant&) { OnFullScreen(); },
+        [this](RibbonCommandUpdate& u) {
+            UpdateDisplayModeButton(u, FrameRight::SplitterFullScreen);
+        });
 
     // Timer 0: the image pump (the tour is stepped inside its pass).
     RegisterTimerWork(0, [this] {

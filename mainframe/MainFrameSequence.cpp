@@ -234,6 +234,31 @@ void CMainFrame::OnEnableSequence()
     FillSequenceCombos();
 }
 
+void CMainFrame::StopTourForUserSwitch()
+{
+    const bool running = m_bSequenceRunning;
+    if (!running && !m_bSequenceParked)
+        return;
+    m_bSequenceParked = false;
+    if (running && m_nCurrentTab == kRibbonTabLiveview && IsSequenceChecked()) {
+        // As the check box ends it: the device pane, the ribbon controls and the operator's
+        // own live view come back.
+        OnEnableSequence();
+        return;
+    }
+    // Parked on another tab: nothing of it is on screen; Liveview comes back without it.
+    m_bSequenceRunning = false;
+    Tour().Stop();
+    if (!m_ribbon)
+        return;
+    if (m_ribbon->HasCommand(cmd::kEnableSequence))
+        m_ribbon->SetChecked(cmd::kEnableSequence, false);
+    const bool allowed = m_rights.Allows(FrameRight::SeqSetting);
+    for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval })
+        m_ribbon->SetEnabled(id, allowed);
+    FillSequenceCombos();
+}
+
 void CMainFrame::StartSequenceTour()
 {
     EnableDevicePane(0);

@@ -1,0 +1,264 @@
+// Favourite groups and the sequence tour in the real main window on the demo devices, as the
+// operator drives them: the group commands of the device tab, the Display Mode buttons while a
+// favourite layout is edited, the tour over favourite layouts, and the operator's own cameras
+// (a direct camera among them) playing again after a tour and after a user switch.
+#include "mainframe/MainFrame.h"
+
+#include "accounts/SwitchUserDlg.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/SeqManager.h"
+#include "liveview/SequenceTour.h"
+#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vyra;
+
+namespace {
+
+class MainFrameTourTest : public test::ClientFrameFixture {
+protected:
+    MainFrameTourTest()
+        : ClientFrameFixture(QStringLiteral("tour"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        UseManualClocks();
+        MessageBox::SetAutoAnswer(IDOK);
+        SignInBuiltInAdministrator();
+    }
+
+    void Start()
+    {
+        StartDemo(QSize(1400, 900));
+        m_ribbon = m_frame->GetRibbonBar();
+        m_tab = m_frame->DeviceTab();
+        ASSERT_TRUE(m_tab && m_tab->FindGroupRootItem());
+    }
+
+    CSiteInfo* Camera(const QString& name) const
+    {
+        for (const auto& d : *m_doc->GetDeviceManager().Devices())
+            if (d->GetName() == name && d->GetType() == CDevice::TypeCamera)
+                return static_cast<CSiteInfo*>(d.get());
+        return nullptr;
+    }
+
+    // The tree item of the camera or NVR channel named `name`.
+    QTreeWidgetItem* DeviceItem(const QString& name) const
+    {
+        for (const auto& d : *m_doc->GetDeviceManager().Devices()) {
+            if (d->GetType() == CDevice::TypeCamera && d->GetName() == name)
+                return m_tab->FindDeviceItem(d->GetID());
+            if (d->GetType() != CDevice::TypeNVR)
+                continue;
+            for (const auto& c : *static_cast<CNVSInfo*>(d.get())->Channels())
+                if (c->GetName() == name)
+                    return m_tab->FindDeviceItem(c->GetFullID());
+        }
+        return nullptr;
+    }
+
+    QTreeWidgetItem* GroupItem(int group) const { return m_tab->FindGroupRootItem()->child(group); }
+
+    // The tile of a cell on screen that shows the device named `name`.
+    CViewerInfo* TileOf(const QString& name) const
+    {
+        for (CLiveviewView* cell : Cells()) {
+            CViewerInfo* tile = nullptr;
+            CDevice* device = nullptr;
+            if (m_doc->GetViewerManager().FindByCellIndex(cell->GetCellIndex(), &tile)
+                && m_doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device)
+                && device->GetName() == name)
+                return tile;
+        }
+        return nullptr;
+    }
+
+    // Up to ten seconds of pictures (250 passes of 40 ms) until the tile of `name` shows one
+    // of its own: no waiting text, and a picture over most of the tile.
+    bool ShowsPicture(const QString& name)
+    {
+        for (int pass = 0; pass < 250; ++pass) {
+            Passes(1);
+            CViewerInfo* tile = TileOf(name);
+            if (!tile || tile->IsConnecting() || tile->WasConnected() || !tile->HasSurface())
+                continue;
+            const QImage& s = tile->Surface();
+            int lit = 0, all = 0;
+            for (int y = 4; y < s.height() - 4; y += 8)
+                for (int x = 4; x < s.width() - 4; x += 8, ++all)
+                    lit += qGray(s.pixel(x, y)) > 24 ? 1 : 0;
+            if (all > 0 && lit * 2 > all)
+                return true;
+        }
+        return false;
+    }
+
+    void SwitchTo(const QString& user, const QString& password)
+    {
+        ASSERT_TRUE(m_frame->OnCommand(cmd::kSwitchUser, {}));
+        CSwitchUserDlg* dlg = m_frame->SwitchUserDialog();
+        ASSERT_TRUE(dlg && dlg->isVisible());
+        QTest::keyClicks(
+            dlg->findChild<QLineEdit*>(QString::number(CSwitchUserDlg::IDC_USERNAME)), user);
+        QTest::keyClicks(
+            dlg->findChild<QLineEdit*>(QString::number(CSwitchUserDlg::IDC_PASSWORD)), password);
+        QTest::mouseClick(
+            dlg->findChild<QPushButton*>(QString::number(CSwitchUserDlg::IDC_OK)), Qt::LeftButton);
+        ASSERT_FALSE(dlg->isVisible());
+    }
+
+    // Group Management > Add Favorite Group, then Add Layout `layouts` times on the new group.
+    void AddGroupWithLayouts(int layouts)
+    {
+        m_tab->Tree()->SelectItem(m_tab->FindGroupRootItem());
+        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceGroup, {}));
+        const int group = m_tab->FindGroupRootItem()->childCount() - 1;
+        ASSERT_GE(group, 0);
+        for (int i = 0; i < layouts; ++i) {
+            m_tab->Tree()->SelectItem(GroupItem(group));
+            ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
+        }
+        ASSERT_EQ(GroupItem(group)->childCount(), layouts);
+    }
+
+    // The Display Mode buttons the operator can press now.
+    QList<int> DisplayModeEnabled() const
+    {
+        QList<int> on;
+        for (int id : { cmd::kLayout1x1, cmd::kLayout2x2, cmd::kLayout3x3, cmd::kLayout4x4,
+                 cmd::kLayout8x8, cmd::kLayout9x9, cmd::kFullScreen, cmd::kUserDefinedLayout })
+            if (m_ribbon->State(id).enabled)
+                on << id;
+        return on;
+    }
+
+    RibbonBar* m_ribbon = nullptr;
+    CDeviceDlg* m_tab = nullptr;
+};
+
+const QList<int> kAllDisplayModes { cmd::kLayout1x1, cmd::kLayout2x2, cmd::kLayout3x3,
+    cmd::kLayout4x4, cmd::kLayout8x8, cmd::kLayout9x9, cmd::kFullScreen, cmd::kUserDefinedLayout };
+
+} // namespace
+
+TEST_F(MainFrameTourTest, DirectCameraPlaysAgainAfterATourAndAfterAUserSwitch)
+{
+    Start();
+    CSiteInfo* door = Camera(QStringLiteral("Front Door"));
+    ASSERT_TRUE(door && !door->GetParent());
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout3x3));
+    m_frame->ShowDeviceInLiveview(door, false);
+    ASSERT_TRUE(ShowsPicture(door->GetName()));
+
+    // A favourite layout of one NVR channel to tour through.
+    AddGroupWithLayouts(1);
+    m_tab->Tree()->SelectItem(GroupItem(0)->child(0));
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout1x1));
+    m_tab->Tree()->SelectItem(DeviceItem(QStringLiteral("Lobby PTZ")));
+    m_tab->OnTreeDoubleClick();
+    m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
+    ASSERT_TRUE(ShowsPicture(door->GetName()));
+
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+    ASSERT_TRUE(m_frame->IsSequenceChecked());
+    Passes(5);
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+    ASSERT_FALSE(m_frame->IsSequenceChecked());
+    EXPECT_TRUE(ShowsPicture(door->GetName())) << "after the tour";
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/liveview-after-tour.png"));
+
+    SwitchTo(DefaultAccountName(), QStringLiteral("root"));
+    EXPECT_TRUE(ShowsPicture(door->GetName())) << "after a user switch";
+
+    // A switch while the tour runs ends the tour and brings the operator's view back.
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+    Passes(5);
+    SwitchTo(DefaultAccountName(), QStringLiteral("root"));
+    EXPECT_FALSE(m_frame->IsSequenceChecked());
+    EXPECT_TRUE(m_frame->DeviceTab()->isEnabled());
+    EXPECT_TRUE(ShowsPicture(door->GetName())) << "after a user switch during the tour";
+}
+
+TEST_F(MainFrameTourTest, FavouriteLayoutsTakeDisplayModesAndTheTourShowsTheirCameras)
+{
+    Start();
+    // A selected group has no grid: the buttons rest. Adding a layout rebuilds the tree and
+    // leaves nothing selected: they serve the live view again.
+    AddGroupWithLayouts(1);
+    m_tab->Tree()->SelectItem(GroupItem(0));
+    m_ribbon->RunIdleUpdate();
+    EXPECT_EQ(DisplayModeEnabled(), QList<int>());
+    ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
+    m_ribbon->RunIdleUpdate();
+    EXPECT_EQ(DisplayModeEnabled(), kAllDisplayModes);
+    // Editing a favourite layout: every Display Mode button serves it.
+    m_tab->Tree()->SelectItem(GroupItem(0)->child(0));
+    m_ribbon->RunIdleUpdate();
+    EXPECT_EQ(DisplayModeEnabled(), kAllDisplayModes);
+    // Layout1: 2 x 2 with two cameras; Layout2: 1 x 1 with one.
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
+    EXPECT_EQ(m_frame->CurrentCellCount(), 4);
+    for (const char* name : { "Front Door", "Lobby PTZ" }) {
+        m_tab->Tree()->SelectItem(DeviceItem(QString::fromLatin1(name)));
+        m_tab->OnTreeDoubleClick();
+    }
+    m_tab->Tree()->SelectItem(GroupItem(0)->child(1));
+    EXPECT_EQ(DisplayModeEnabled(), kAllDisplayModes);
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout1x1));
+    m_tab->Tree()->SelectItem(DeviceItem(QStringLiteral("Server Room")));
+    m_tab->OnTreeDoubleClick();
+    // Back on the device root, the operator's own view and every Display Mode button return.
+    m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
+    EXPECT_EQ(DisplayModeEnabled(), kAllDisplayModes);
+
+    const CSeqGroupInfo& group = *m_doc->GetSeqManager().Groups().front();
+    ASSERT_EQ(group.GetLayoutCount(), 2);
+    ManualClock clock(1000000);
+    m_frame->Tour().SetClock(clock);
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), group.Layouts()[0]->GetGUID());
+    EXPECT_EQ(m_frame->CurrentCellCount(), 4);
+    EXPECT_TRUE(ShowsPicture(QStringLiteral("Front Door")));
+    EXPECT_TRUE(ShowsPicture(QStringLiteral("Lobby PTZ")));
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-favourite-layout.png"));
+    clock.Advance(6000);
+    m_frame->CheckSequenceTour(); // timer 0's pass, which the test runs itself
+    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), group.Layouts()[1]->GetGUID());
+    EXPECT_EQ(m_frame->CurrentCellCount(), 1);
+    EXPECT_TRUE(ShowsPicture(QStringLiteral("Server Room")));
+    clock.Advance(6000);
+    m_frame->CheckSequenceTour();
+    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), group.Layouts()[0]->GetGUID());
+
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+    EXPECT_EQ(DisplayModeEnabled(), kAllDisplayModes);
+}
+
+TEST_F(MainFrameTourTest, NineByNineGridPaintsTheCellsFromSixtyFourPlainGrey)
+{
+    // The live view holds 64 cells at most: a 9 x 9 grid numbers its cells 0 to 80 and the
+    // cells from 64 on are inert.
+    Start();
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout9x9));
+    QApplication::processEvents();
+    const auto cells = Cells();
+    ASSERT_EQ(cells.size(), 81u);
+    for (CLiveviewView* cell : cells) {
+        SCOPED_TRACE(cell->GetCellIndex());
+        const QImage shot = cell->grab().toImage();
+        const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+        EXPECT_EQ(middle == QColor(224, 224, 224), cell->GetCellIndex() >= 64);
+    }
+}
