@@ -97,18 +97,30 @@ void CAccount::SetGradeString(const QString& identifier)
     }
 }
 
+void CAccount::SetDeviceList(const QStringList& list)
+{
+    m_deviceList = list;
+    m_deviceSet = QSet<QString>(list.begin(), list.end());
+}
+
+void CAccount::SetLayoutList(const QStringList& list)
+{
+    m_layoutList = list;
+    m_layoutSet = QSet<QString>(list.begin(), list.end());
+}
+
 bool CAccount::IsDeviceAllowed(const QString& deviceKey) const
 {
     if (m_name.isEmpty() || m_refuseEveryKey)
         return false;
-    return !m_deviceList.contains(deviceKey, Qt::CaseSensitive);
+    return !m_deviceSet.contains(deviceKey);
 }
 
 bool CAccount::IsNVRAllowed(const QString& layoutKey) const
 {
     if (m_name.isEmpty() || m_refuseEveryKey)
         return false;
-    return !m_layoutList.contains(layoutKey, Qt::CaseSensitive);
+    return !m_layoutSet.contains(layoutKey);
 }
 
 bool CAccount::HasAuthority(int index) const
@@ -181,8 +193,10 @@ void CAccount::CopyFrom(const CAccount& source)
     m_id = source.m_id;
     SetGradeString(source.m_grade);
     m_deviceList = source.m_deviceList;
+    m_deviceSet = source.m_deviceSet;
     m_nvrList = source.m_nvrList;
     m_layoutList = source.m_layoutList;
+    m_layoutSet = source.m_layoutSet;
     m_groupList = source.m_groupList;
     m_refuseEveryKey = source.m_refuseEveryKey;
     DeleteAuthorities();

@@ -2,6 +2,7 @@
 
 #include "accounts/BaseAuthority.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -66,9 +67,9 @@ public:
     // Taken only when it is one of the five identifiers.
     void SetGradeString(const QString& identifier);
 
-    void SetDeviceList(const QStringList& list) { m_deviceList = list; }
+    void SetDeviceList(const QStringList& list);
     void SetNVRList(const QStringList& list) { m_nvrList = list; }
-    void SetLayoutList(const QStringList& list) { m_layoutList = list; }
+    void SetLayoutList(const QStringList& list);
     void SetGroupList(const QStringList& list) { m_groupList = list; }
     void GetDeviceList(QStringList& out) const { out = m_deviceList; }
     void GetNVRList(QStringList& out) const { out = m_nvrList; }
@@ -165,5 +166,9 @@ private:
     QStringList m_nvrList;
     QStringList m_layoutList;
     QStringList m_groupList;
+    // The device and layout lists again for the checks: a rights refresh asks once per tile and
+    // tree item, and a deny list may hold thousands of keys. The lists keep the stored order.
+    QSet<QString> m_deviceSet;
+    QSet<QString> m_layoutSet;
     bool m_refuseEveryKey = false;
 };

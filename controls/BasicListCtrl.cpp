@@ -70,8 +70,19 @@ int CBasicListCtrl::AddRow(int kind, const QString& text)
 int CBasicListCtrl::InsertRow(
     int kind, const QString& text, bool atTop, bool withImage, const QIcon& image)
 {
-    auto* item = new RowItem;
+    QTreeWidgetItem* item = MakeRow(kind, text, withImage, image);
     const QSignalBlocker block(this);
+    if (atTop)
+        insertTopLevelItem(0, item);
+    else
+        addTopLevelItem(item);
+    return indexOfTopLevelItem(item);
+}
+
+QTreeWidgetItem* CBasicListCtrl::MakeRow(
+    int kind, const QString& text, bool withImage, const QIcon& image)
+{
+    auto* item = new RowItem;
     if (m_checkBoxes) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
@@ -87,11 +98,58 @@ int CBasicListCtrl::InsertRow(
         item->setCheckState(0, text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
     }
     item->lastCheck = item->checkState(0);
-    if (atTop)
-        insertTopLevelItem(0, item);
-    else
-        addTopLevelItem(item);
-    return indexOfTopLevelItem(item);
+    return item;
+}
+
+bool CBasicListCtrl::AppendTextCell(QTreeWidgetItem* row, int kind, const QString& text)
+{
+    if (!row || row->type() != QTreeWidgetItem::UserType || kind == kCellEdit
+        || kind == kCellPassword || kind == kCellHotKey)
+        return false;
+    auto* item = static_cast<RowItem*>(row);
+    if (!item->data)
+        return false;
+    const int column = item->data->CellCount();
+    if (kind == kCellCheck)
+        m_checkList = true;
+    {
+        const QSignalBlocker block(this);
+        if (columnCount() <= column)
+            setColumnCount(column + 1);
+        item->setText(column, kind == kCellCheck ? QString() : text);
+    }
+    item->data->Append(kind, text);
+    return true;
+}
+
+int CBasicListCtrl::AddHiddenCell(QTreeWidgetItem* row, int kind, const QString& text)
+{
+    if (!row || row->type() != QTreeWidgetItem::UserType)
+        return 0;
+    CBasicListRow* data = static_cast<RowItem*>(row)->data.get();
+    if (!data || data->FindColumn(kind) >= 0)
+        return 0;
+    data->Append(kind, text);
+    return 1;
+}
+
+void CBasicListCtrl::InsertRowsAtTop(const QList<QTreeWidgetItem*>& rows)
+{
+    const QSignalBlocker block(this);
+    insertTopLevelItems(0, rows);
+}
+
+void CBasicListCtrl::DeleteBottomRows(int count)
+{
+    const int rows = topLevelItemCount();
+    count = std::min(count, rows);
+    if (count <= 0)
+        return;
+    for (int row = rows - count; row < rows; ++row)
+        FreeRowData(row);
+    // One removal for the whole range rather than one per row.
+    const QSignalBlocker block(this);
+    model()->removeRows(rows - count, count);
 }
 
 QLineEdit* CBasicListCtrl::MakeEditor(RowItem* item, int column, bool password, const QString& text)
@@ -153,11 +211,7 @@ bool CBasicListCtrl::AppendCell(int row, int kind, const QString& text, int mod,
 
 int CBasicListCtrl::AddHiddenCell(int row, int kind, const QString& text)
 {
-    CBasicListRow* data = RowData(row);
-    if (!data || data->FindColumn(kind) >= 0)
-        return 0;
-    data->Append(kind, text);
-    return 1;
+    return AddHiddenCell(Item(row), kind, text);
 }
 
 QString CBasicListCtrl::GetCellText(int row, int kind) const

@@ -33,6 +33,15 @@ public:
     // mod: alt 1, control 2, shift 4 (hot-key cells only).
     bool AppendCell(int row, int kind, const QString& text, int mod = 0, int vk = 0);
     int AddHiddenCell(int row, int kind, const QString& text);
+    // Rows built outside the list and put in at once (the view hears of one insert, not one
+    // per row and cell). Built rows take plain cells only: no edit, password or hot-key cell.
+    QTreeWidgetItem* MakeRow(int kind, const QString& text, bool withImage, const QIcon& image);
+    bool AppendTextCell(QTreeWidgetItem* row, int kind, const QString& text);
+    static int AddHiddenCell(QTreeWidgetItem* row, int kind, const QString& text);
+    // rows[0] becomes the top row.
+    void InsertRowsAtTop(const QList<QTreeWidgetItem*>& rows);
+    // Frees and deletes the last count rows in one removal.
+    void DeleteBottomRows(int count);
     QString GetCellText(int row, int kind) const;
     void SetCellText(int row, int kind, const QString& text);
     int FindRow(int kind, const QString& text) const;

@@ -100,18 +100,34 @@ CDevice* CDeviceDlg::DeviceOf(QTreeWidgetItem* item) const
 
 QTreeWidgetItem* CDeviceDlg::AddNode(const DeviceTreeNode& node, QTreeWidgetItem* parent)
 {
-    CDeviceTreeItem* item = m_tree->InsertItem(node.text, node.icon, parent);
+    // The branch is built outside the tree and joins it whole: the view hears of one insert.
+    CDeviceTreeItem* item = MakeBranch(node);
+    if (parent)
+        parent->addChild(item);
+    else
+        m_tree->addTopLevelItem(item);
+    return item;
+}
+
+CDeviceTreeItem* CDeviceDlg::MakeBranch(const DeviceTreeNode& node)
+{
+    CDeviceTreeItem* item = CDevicePanel::NewItem(node.text, node.icon);
     if (!node.key.isEmpty()) {
         item->m_device = std::make_unique<CDeviceItemInfo>();
         item->m_device->m_strKey = node.key;
         item->m_device->m_bOnMap = node.onMap;
     }
     if (node.listed)
-        m_deviceItems.append(item);
+        ListDeviceItem(item);
     if (node.listed && node.keyed)
         m_keyMap[node.key] = item;
-    for (const DeviceTreeNode& child : node.children)
-        AddNode(child, item);
+    if (!node.children.empty()) {
+        QList<QTreeWidgetItem*> children;
+        children.reserve(qsizetype(node.children.size()));
+        for (const DeviceTreeNode& child : node.children)
+            children.append(MakeBranch(child));
+        item->addChildren(children);
+    }
     return item;
 }
 
@@ -119,6 +135,8 @@ void CDeviceDlg::BuildDeviceTree()
 {
     ForgetBlinks(nullptr);
     m_deviceItems.clear();
+    m_itemByKey.clear();
+    m_itemIndexStale = false;
     m_keyMap.clear();
     m_groupItems.clear();
     SetSelectedLayoutItem(nullptr);
@@ -273,14 +291,27 @@ void CDeviceDlg::SetCameraItemOnMap(const QString& key, bool mark)
         data->m_bOnMap = false;
 }
 
+void CDeviceDlg::ListDeviceItem(QTreeWidgetItem* item)
+{
+    m_deviceItems.append(item);
+    // The first listed item of a key is the one a lookup finds.
+    CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
+    if (!m_itemIndexStale && data && !m_itemByKey.contains(data->m_strKey))
+        m_itemByKey.insert(data->m_strKey, item);
+}
+
 QTreeWidgetItem* CDeviceDlg::FindDeviceItem(const QString& key) const
 {
-    for (QTreeWidgetItem* item : m_deviceItems) {
-        CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
-        if (data && data->m_strKey == key)
-            return item;
+    if (m_itemIndexStale) {
+        m_itemByKey.clear();
+        for (QTreeWidgetItem* item : m_deviceItems) {
+            CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
+            if (data && !m_itemByKey.contains(data->m_strKey))
+                m_itemByKey.insert(data->m_strKey, item);
+        }
+        m_itemIndexStale = false;
     }
-    return nullptr;
+    return m_itemByKey.value(key);
 }
 
 void CDeviceDlg::SelectDeviceItem(const QString& key)
@@ -306,12 +337,13 @@ bool CDeviceDlg::FindDeviceByKey(const QString& key, CDevice*& out) const
 void CDeviceDlg::ForgetItem(QTreeWidgetItem* item)
 {
     ForgetBlinks(item);
-    m_deviceItems.removeAll(item);
-    for (auto it = m_keyMap.begin(); it != m_keyMap.end();) {
-        if (it->second == item)
-            it = m_keyMap.erase(it);
-        else
-            ++it;
+    if (m_deviceItems.removeAll(item) > 0)
+        m_itemIndexStale = true;
+    // An item is mapped only under its own key.
+    if (CDeviceItemInfo* data = CDevicePanel::DeviceData(item)) {
+        const auto it = m_keyMap.find(data->m_strKey);
+        if (it != m_keyMap.end() && it->second == item)
+            m_keyMap.erase(it);
     }
     for (int i = 0; i < item->childCount(); ++i)
         ForgetItem(item->child(i));

@@ -13,6 +13,7 @@
 #include "platform/ui/Command.h"
 #include "platform/ui/WindowTimers.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -25,6 +26,7 @@ class CAccount;
 class CAddNVRDlg;
 class CDevice;
 class CDevicePanel;
+class CDeviceTreeItem;
 class CFindControl;
 class CModifyNVRDlg;
 class CProgressBarDlg;
@@ -171,6 +173,9 @@ protected:
 private:
     void LoadTexts();
     QTreeWidgetItem* AddNode(const DeviceTreeNode& node, QTreeWidgetItem* parent);
+    CDeviceTreeItem* MakeBranch(const DeviceTreeNode& node);
+    // Appends to the device item list and its key index.
+    void ListDeviceItem(QTreeWidgetItem* item);
     void AddNVRChildren(CDevice* device, QTreeWidgetItem* parent);
     void AddGroupItems();
     void SetSelectedLayoutItem(QTreeWidgetItem* item);
@@ -202,6 +207,9 @@ private:
     // restored when the device root is selected again.
     bool m_bLiveviewReturn = true;
     QList<QTreeWidgetItem*> m_deviceItems;
+    // The first item of m_deviceItems per key; rebuilt on the next lookup after an item left.
+    mutable QHash<QString, QTreeWidgetItem*> m_itemByKey;
+    mutable bool m_itemIndexStale = false;
     std::map<QString, QTreeWidgetItem*> m_keyMap;
     mutable vyra::CriticalSection m_blinkLock; // held while the blink list is walked or changed
     std::vector<std::unique_ptr<vyra::CAlarmBlinkItem>> m_blinks;

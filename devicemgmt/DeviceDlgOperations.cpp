@@ -206,7 +206,7 @@ int CDeviceDlg::AddDeviceItem(const QString& id)
     CDeviceTreeItem* item = m_tree->InsertItem(device->GetName(), icon, root);
     item->m_device = std::make_unique<CDeviceItemInfo>();
     item->m_device->m_strKey = id;
-    m_deviceItems.append(item);
+    ListDeviceItem(item);
     m_keyMap[id] = item;
     SyncSearchList(device->GetIP(), device, false);
     m_host->Devices()->UpdateDeviceCopy(id, device, 1);

@@ -38,15 +38,22 @@ CDevicePanel::~CDevicePanel()
     m_bClearing = true;
 }
 
-CDeviceTreeItem* CDevicePanel::InsertItem(const QString& text, int icon, QTreeWidgetItem* parent)
+CDeviceTreeItem* CDevicePanel::NewItem(const QString& text, int icon)
 {
     auto* item = new CDeviceTreeItem;
     item->setText(0, text);
+    SetItemIcon(item, icon);
+    return item;
+}
+
+CDeviceTreeItem* CDevicePanel::InsertItem(const QString& text, int icon, QTreeWidgetItem* parent)
+{
+    // Text and icon before the item joins the tree: the view hears of it once.
+    CDeviceTreeItem* item = NewItem(text, icon);
     if (parent)
         parent->addChild(item);
     else
         addTopLevelItem(item);
-    SetItemIcon(item, icon);
     return item;
 }
 

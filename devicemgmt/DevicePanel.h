@@ -26,12 +26,14 @@ public:
 
     // ---- items
     CDeviceTreeItem* InsertItem(const QString& text, int icon, QTreeWidgetItem* parent);
+    // An item outside any tree (a whole branch is built before it joins the tree).
+    static CDeviceTreeItem* NewItem(const QString& text, int icon);
     static CDeviceTreeItem* Cast(QTreeWidgetItem* item);
     static CDeviceItemInfo* DeviceData(QTreeWidgetItem* item);
     static CGroupItemInfo* GroupData(QTreeWidgetItem* item);
     static int ItemIcon(QTreeWidgetItem* item);
     static int ItemSelectedIcon(QTreeWidgetItem* item);
-    void SetItemIcon(QTreeWidgetItem* item, int icon);
+    static void SetItemIcon(QTreeWidgetItem* item, int icon);
     void SetItemTextColor(QTreeWidgetItem* item, const QColor& colour);
     // Frees every item with its data; selection changes are ignored meanwhile.
     void DeleteAllItemsAndData();

@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vyra {
 
 namespace {
@@ -128,24 +130,71 @@ int CEventPanelDlg::ProcessPendingEvents()
         // One account of the current user for the whole pass.
         CAccount account;
         const bool haveAccount = CurrentAccount(account);
+        QList<QTreeWidgetItem*> rows; // newest first: the order they take on top of the list
+        PassTexts texts;
         for (const QString& key : keys) {
-            if (AddRowForKey(*devices, key, haveAccount ? &account : nullptr))
-                ++added;
+            if (QTreeWidgetItem* row
+                = MakeRowForKey(*devices, key, haveAccount ? &account : nullptr, texts))
+                rows.prepend(row);
         }
+        added = int(rows.size());
+        PutRowsOnTop(rows);
     }
     if (added && m_context.rowsAdded)
         m_context.rowsAdded(added);
     return added;
 }
 
-bool CEventPanelDlg::AddRowForKey(
-    CDeviceManager& devices, const QString& key, const CAccount* account)
+QString CEventPanelDlg::PassTexts::LocalNow()
+{
+    // The text of a second is made once: rows of one pass mostly share it.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != m_localSecs) {
+        m_localSecs = now;
+        m_localText
+            = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return m_localText;
+}
+
+std::optional<QString> CEventPanelDlg::PassTexts::NvrTime(const QString& timeText, int shift)
+{
+    if (!m_nvrTimeMade || timeText != m_nvrTimeText || shift != m_nvrShift) {
+        m_nvrTimeMade = true;
+        m_nvrTimeText = timeText;
+        m_nvrShift = shift;
+        m_nvrTime = ShownNvrTime(timeText, shift);
+    }
+    return m_nvrTime;
+}
+
+void CEventPanelDlg::PutRowsOnTop(QList<QTreeWidgetItem*> rows)
+{
+    if (rows.isEmpty())
+        return;
+    // As if each row went on top in turn, the bottom row going first whenever the list held
+    // the limit: the list ends as the newest rows over the old ones, cut to that many rows.
+    const int limit = m_owner ? m_owner->GetRowLimit(false) : 1000;
+    const int before = m_list->RowCount();
+    int after = before;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        after = after - RowsToDeleteForLimit(after, limit) + 1;
+    const int total = before + int(rows.size());
+    const int dropNew = std::max(0, total - after - before);
+    for (int i = 0; i < dropNew; ++i)
+        delete rows.takeLast(); // went in and out again within this pass
+    m_list->DeleteBottomRows(total - after - dropNew);
+    m_list->InsertRowsAtTop(rows);
+}
+
+QTreeWidgetItem* CEventPanelDlg::MakeRowForKey(
+    CDeviceManager& devices, const QString& key, const CAccount* account, PassTexts& texts)
 {
     CDevice* device = nullptr;
     if (!devices.FindDevice(key, device) || !device)
-        return false;
+        return nullptr;
     if (g_bLoggedOut)
-        return false; // consumed; the device's flags stay
+        return nullptr; // consumed; the device's flags stay
     const int mask = m_owner ? m_owner->GetSupportEventType(false) : kEventAll;
 
     QString name;
@@ -157,61 +206,54 @@ bool CEventPanelDlg::AddRowForKey(
     if (isNvr) {
         auto* nvr = static_cast<CNVSInfo*>(device);
         if (!nvr->GetNVREventFlag() || !nvr->GetAdvEventCheck())
-            return false;
+            return nullptr;
         nvr->SetNVREventFlag(false);
         if (!IsEventTypeShown(mask, event.EVT_TYPE))
-            return false;
+            return nullptr;
         name = nvr->GetName();
         nvrId = nvr->GetID();
         if (!account || !account->IsDeviceAllowed(nvrId))
-            return false;
+            return nullptr;
         description = event.EVT_DESC;
     } else {
         auto* camera = static_cast<CSiteInfo*>(device);
         if (!camera->GetAlarm() || !camera->GetAdvEventCheck())
-            return false;
+            return nullptr;
         camera->SetAlarm(false);
         if (!IsEventTypeShown(mask, event.EVT_TYPE))
-            return false;
+            return nullptr;
         CDevice* parent = camera->GetParent();
         if (parent && parent->GetType() == CDevice::TypeNVR)
             nvrId = parent->GetID();
         else
             parent = nullptr;
         if (!account || !account->IsDeviceAllowed(camera->GetFullID()))
-            return false;
+            return nullptr;
         cameraId = camera->GetID();
         name = parent ? QStringLiteral("%1/%2").arg(parent->GetName(), camera->GetName())
                       : camera->GetName();
         description = ReplaceNameMark(event.EVT_DESC, camera->GetName());
     }
     const int shift = EventZoneShiftSeconds(event);
-    const std::optional<QString> shown = ShownNvrTime(event.TIME, shift);
+    const std::optional<QString> shown = texts.NvrTime(event.TIME, shift);
     if (!shown) {
         Trace(QStringLiteral("Event panel: an event of %1 with the time \"%2\" was dropped")
                   .arg(key, event.TIME.left(40)));
-        return false;
+        return nullptr;
     }
 
-    const int limit = m_owner ? m_owner->GetRowLimit(false) : 1000;
-    for (int n = RowsToDeleteForLimit(m_list->RowCount(), limit); n > 0; --n) {
-        const int last = m_list->RowCount() - 1;
-        m_list->FreeRowData(last);
-        delete m_list->takeTopLevelItem(last);
-    }
-    m_list->InsertRow(kCellPlayback, QString(), true, true, m_playbackIcon);
-    m_list->AppendCell(0, kCellName, name);
-    m_list->AppendCell(0, kCellLocalTime,
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    m_list->AppendCell(0, kCellNvrTime, *shown);
-    m_list->AppendCell(0, kCellType, GetEventTypeText(event.EVT_TYPE));
-    m_list->AppendCell(0, kCellDescription, description);
+    QTreeWidgetItem* row = m_list->MakeRow(kCellPlayback, QString(), true, m_playbackIcon);
+    m_list->AppendTextCell(row, kCellName, name);
+    m_list->AppendTextCell(row, kCellLocalTime, texts.LocalNow());
+    m_list->AppendTextCell(row, kCellNvrTime, *shown);
+    m_list->AppendTextCell(row, kCellType, GetEventTypeText(event.EVT_TYPE));
+    m_list->AppendTextCell(row, kCellDescription, description);
     if (!nvrId.isEmpty())
-        m_list->AddHiddenCell(0, kCellNvrId, nvrId);
-    m_list->AddHiddenCell(0, kCellCameraId, cameraId);
-    m_list->AddHiddenCell(0, kCellTimeText, event.TIME);
-    m_list->AddHiddenCell(0, kCellShift, QString::number(shift));
-    return true;
+        CBasicListCtrl::AddHiddenCell(row, kCellNvrId, nvrId);
+    CBasicListCtrl::AddHiddenCell(row, kCellCameraId, cameraId);
+    CBasicListCtrl::AddHiddenCell(row, kCellTimeText, event.TIME);
+    CBasicListCtrl::AddHiddenCell(row, kCellShift, QString::number(shift));
+    return row;
 }
 
 bool CEventPanelDlg::HasPlaybackRight() const

@@ -15,11 +15,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class CBasicListCtrl;
 class CAccount;
 class CDeviceManager;
 class QMenu;
+class QTreeWidgetItem;
 
 namespace vyra {
 
@@ -89,7 +91,25 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool AddRowForKey(CDeviceManager& devices, const QString& key, const CAccount* account);
+    // Texts a pass makes again and again, each made once per distinct input.
+    class PassTexts {
+    public:
+        QString LocalNow();
+        std::optional<QString> NvrTime(const QString& timeText, int shift);
+
+    private:
+        qint64 m_localSecs = -1;
+        QString m_localText;
+        bool m_nvrTimeMade = false;
+        QString m_nvrTimeText;
+        int m_nvrShift = 0;
+        std::optional<QString> m_nvrTime;
+    };
+    // The row of the key's event, built outside the list; null when the key adds no row.
+    QTreeWidgetItem* MakeRowForKey(
+        CDeviceManager& devices, const QString& key, const CAccount* account, PassTexts& texts);
+    // Puts a pass's rows (newest first) on top in one step, keeping the row limit.
+    void PutRowsOnTop(QList<QTreeWidgetItem*> rows);
     bool HasPlaybackRight() const;
     bool NvrExists(const QString& nvrId) const;
     void ShowNvrDeleted(bool later);

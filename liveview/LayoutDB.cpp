@@ -1,6 +1,7 @@
 #include "liveview/LayoutDB.h"
 
 #include "platform/core/Trace.h"
+#include "platform/core/Uuid.h"
 #include "platform/ui/StoredFile.h"
 #include "settings/LoginDefaults.h"
 
@@ -8,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
+#include <QHash>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -45,12 +48,23 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     bool Ok() const { return m_stmt && m_rc == SQLITE_OK; }
+    // A kept statement starts its next use without the failure of a previous bind.
+    void Rearm()
+    {
+        if (m_stmt)
+            m_rc = SQLITE_OK;
+    }
     void Bind(int index, const QString& text)
     {
         const QByteArray utf8 = text.toUtf8();
         if (m_rc == SQLITE_OK)
             m_rc = sqlite3_bind_text(
                 m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void Bind(int index, const char* utf8, int size)
+    {
+        if (m_rc == SQLITE_OK)
+            m_rc = sqlite3_bind_text(m_stmt, index, utf8, size, SQLITE_TRANSIENT);
     }
     void Bind(int index, int value)
     {
@@ -66,6 +80,11 @@ public:
         if (g_inSaveAll && g_statementHook)
             g_statementHook();
         return rc == SQLITE_DONE;
+    }
+    QByteArray Bytes(int column) const
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return p ? QByteArray(p, sqlite3_column_bytes(m_stmt, column)) : QByteArray();
     }
     QString Text(int column) const
     {
@@ -96,6 +115,23 @@ bool NonEmptyFile(const QString& path)
 struct CLayoutDB::Private {
     sqlite3* db = nullptr;
     QString path;
+    // The row inserts, prepared once per connection: a whole-list save runs them for every
+    // layout and cell.
+    std::unique_ptr<Statement> insertLayout;
+    std::unique_ptr<Statement> insertCell;
+
+    Statement& Prepared(std::unique_ptr<Statement>& slot, const char* sql)
+    {
+        if (!slot || !slot->Ok())
+            slot = std::make_unique<Statement>(db, sql);
+        slot->Rearm();
+        return *slot;
+    }
+    void DropStatements()
+    {
+        insertLayout.reset();
+        insertCell.reset();
+    }
 };
 
 CLayoutDB::CLayoutDB()
@@ -137,12 +173,8 @@ bool CLayoutDB::FileExists(const QString& path)
 
 QString CLayoutDB::NewGuid()
 {
-    const QUuid u = QUuid::createUuid();
-    if (u.isNull())
-        return QString();
-    return QString::asprintf("%08X%04X%04x%02X%02X%02X%02X%02X%02X%02X%02X", u.data1, u.data2,
-        u.data3, u.data4[0], u.data4[1], u.data4[2], u.data4[3], u.data4[4], u.data4[5], u.data4[6],
-        u.data4[7]);
+    char out[32];
+    return vyra::NewGuid32Chars(out) ? QString::fromLatin1(out, 32) : QString();
 }
 
 bool CLayoutDB::Create(const QString& path)
@@ -243,6 +275,7 @@ bool CLayoutDB::Close()
 {
     if (!d->db)
         return true;
+    d->DropStatements();
     const bool ok = sqlite3_close(d->db) == SQLITE_OK;
     d->db = nullptr;
     return ok;
@@ -261,12 +294,36 @@ bool CLayoutDB::LoadLayouts(CustomLayoutList& list)
 {
     if (!d->db)
         return true;
+    // Every cell row in one pass, grouped by the stored bytes of its layout key: the cell table
+    // has no index on the key, so a query per layout would read the whole table each time.
+    QHash<QByteArray, std::vector<LAYOUT_CELL>> cellsByKey;
+    {
+        Statement cells(d->db,
+            "SELECT Name_GUID, Location_X, Location_Y, Width, Height, Square FROM "
+            "Layout_Cell_Table ORDER BY rowid");
+        int rc = SQLITE_ERROR;
+        while ((rc = cells.Step()) == SQLITE_ROW) {
+            if (cells.IsNull(0))
+                continue; // no bound key ever equals NULL
+            std::vector<LAYOUT_CELL>& of = cellsByKey[cells.Bytes(0)];
+            if (int(of.size()) >= kMaxCellRows)
+                continue;
+            LAYOUT_CELL cell(cells.Int(1), cells.Int(2), cells.Int(5));
+            cell.Width = cells.Int(3);
+            cell.Height = cells.Int(4);
+            of.push_back(cell);
+        }
+        if (rc != SQLITE_DONE)
+            return Fail("LoadLayoutCells");
+    }
     Statement rows(d->db, "SELECT Name, Name_GUID FROM Layout_Table ORDER BY rowid");
     int rc = SQLITE_ERROR;
     while ((rc = rows.Step()) == SQLITE_ROW) {
         auto layout = std::make_unique<CCustomLayout>(rows.Text(0), rows.Text(1), AdminAccount());
-        if (!LoadLayoutCells(layout->Name_GUID, *layout))
-            return false;
+        // Looked up as a bound key would be compared: by the UTF-8 of the key as read.
+        const auto found = cellsByKey.constFind(layout->Name_GUID.toUtf8());
+        if (found != cellsByKey.cend())
+            layout->Cells.cells = *found;
         QString why;
         if (!layout->Cells.IsEmpty() && !IsValidLayout(layout->Cells.cells, &why)) {
             vyra::Trace(QStringLiteral("CLayoutDB: layout %1 dropped: %2").arg(layout->Name, why));
@@ -296,31 +353,23 @@ bool CLayoutDB::LoadLayoutCells(const QString& key, CCustomLayout& layout)
     return rc == SQLITE_DONE || Fail("LoadLayoutCells");
 }
 
-bool CLayoutDB::DeleteRows(const QString& key)
-{
-    Statement layout(d->db, "DELETE FROM Layout_Table WHERE Name_GUID = ?");
-    layout.Bind(1, key);
-    if (!layout.Run())
-        return Fail("DeleteLayout");
-    Statement cells(d->db, "DELETE FROM Layout_Cell_Table WHERE Name_GUID = ?");
-    cells.Bind(1, key);
-    return cells.Run() || Fail("DeleteLayout");
-}
-
 bool CLayoutDB::InsertRows(const CCustomLayout& layout)
 {
-    Statement row(d->db, "INSERT INTO Layout_Table (Name_GUID, Name, AccountName) VALUES (?,?,?)");
+    Statement& row = d->Prepared(
+        d->insertLayout, "INSERT INTO Layout_Table (Name_GUID, Name, AccountName) VALUES (?,?,?)");
     row.Bind(1, layout.Name_GUID);
     row.Bind(2, layout.Name);
     row.Bind(3, layout.AccountName);
     if (!row.Run())
         return Fail("SaveLayout");
-    Statement cell(d->db,
+    Statement& cell = d->Prepared(d->insertCell,
         "INSERT INTO Layout_Cell_Table (GUID, Name_GUID, Location_X, "
         "Location_Y, Width, Height, Square) VALUES (?,?,?,?,?,?,?)");
+    // Bindings stay after a reset: the layout key is bound once for all its cells.
+    cell.Bind(2, layout.Name_GUID);
     for (const LAYOUT_CELL& c : layout.Cells.cells) {
-        cell.Bind(1, NewGuid());
-        cell.Bind(2, layout.Name_GUID);
+        char guid[32];
+        cell.Bind(1, guid, vyra::NewGuid32Chars(guid) ? 32 : 0);
         cell.Bind(3, c.LocationX);
         cell.Bind(4, c.LocationY);
         cell.Bind(5, c.Width);
@@ -332,9 +381,32 @@ bool CLayoutDB::InsertRows(const CCustomLayout& layout)
     return true;
 }
 
+bool CLayoutDB::DeleteRows(const std::vector<QString>& keys)
+{
+    // The cell table has no index on the layout key: each statement deletes the rows of many
+    // keys in one pass over it.
+    const int most = std::min(500, sqlite3_limit(d->db, SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+    for (size_t first = 0; first < keys.size(); first += size_t(most)) {
+        const int n = int(std::min(keys.size() - first, size_t(most)));
+        QByteArray marks(2 * n - 1, ',');
+        for (int i = 0; i < n; ++i)
+            marks[2 * i] = '?';
+        for (const char* table : { "Layout_Table", "Layout_Cell_Table" }) {
+            const QByteArray sql
+                = QByteArray("DELETE FROM ") + table + " WHERE Name_GUID IN (" + marks + ")";
+            Statement del(d->db, sql.constData());
+            for (int i = 0; i < n; ++i)
+                del.Bind(i + 1, keys[first + size_t(i)]);
+            if (!del.Run())
+                return Fail("DeleteLayout");
+        }
+    }
+    return true;
+}
+
 bool CLayoutDB::DeleteLayout(const QString& key)
 {
-    return !d->db || DeleteRows(key);
+    return !d->db || DeleteRows({ key });
 }
 
 bool CLayoutDB::SaveLayout(const CCustomLayout& layout)
@@ -343,7 +415,7 @@ bool CLayoutDB::SaveLayout(const CCustomLayout& layout)
         return false;
     if (!Exec("SAVEPOINT save_layout"))
         return false;
-    if (DeleteRows(layout.Name_GUID) && InsertRows(layout))
+    if (DeleteRows({ layout.Name_GUID }) && InsertRows(layout))
         return Exec("RELEASE save_layout");
     Exec("ROLLBACK TO save_layout");
     Exec("RELEASE save_layout");
@@ -399,11 +471,29 @@ bool CLayoutDB::SaveAll(const std::vector<QString>& removedKeys, const CustomLay
     if (!Exec("BEGIN IMMEDIATE"))
         return report(m_lastError);
     g_inSaveAll = true;
-    bool ok = true;
-    for (const QString& key : removedKeys)
-        ok = ok && DeleteRows(key);
-    for (const auto& layout : layouts)
-        ok = ok && DeleteRows(layout->Name_GUID) && InsertRows(*layout);
+    // The rows of every removed and every saved key go first, then each layout is written. A
+    // key the list holds twice keeps the rows of its last layout, as replacing the layouts one
+    // after the other would leave it.
+    std::vector<QString> keys;
+    QHash<QString, size_t> lastOf;
+    keys.reserve(removedKeys.size() + layouts.size());
+    for (const QString& key : removedKeys) {
+        if (!lastOf.contains(key)) {
+            lastOf.insert(key, layouts.size());
+            keys.push_back(key);
+        }
+    }
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        const QString& key = layouts[i]->Name_GUID;
+        if (!lastOf.contains(key))
+            keys.push_back(key);
+        lastOf.insert(key, i);
+    }
+    bool ok = DeleteRows(keys);
+    for (size_t i = 0; ok && i < layouts.size(); ++i) {
+        if (lastOf.value(layouts[i]->Name_GUID) == i)
+            ok = InsertRows(*layouts[i]);
+    }
     if (ok && currentKey)
         ok = SaveCurrentLayout(*currentKey);
     g_inSaveAll = false;

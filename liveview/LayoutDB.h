@@ -80,7 +80,7 @@ private:
     struct Private;
     bool Fail(const char* what);
     bool Exec(const char* sql);
-    bool DeleteRows(const QString& key);
+    bool DeleteRows(const std::vector<QString>& keys);
     bool InsertRows(const CCustomLayout& layout);
 
     std::unique_ptr<Private> d;

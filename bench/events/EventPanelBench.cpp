@@ -1,10 +1,8 @@
 // One event-panel timer pass adding 1,088 rows (64 NVRs x 16 channels plus their NVR rows'
 // worth of channel keys) to a panel that already holds the 65,535-row limit, against the
 // panel's 1000 ms period, beside a bare QTreeWidget insert of the same number of rows at the
-// top of a list of that size (the floor of the widget itself).
-//
-// Figures of a Release run on the shared 8-core machine (load average ~10), Dec 2026: the
-// panel's pass 65.7 ms per 1,088 rows at 65,535 rows (period 1,000 ms); the bare insert 3.55 ms.
+// top of a list of that size (the floor of the widget itself). Recorded figures:
+// docs/event-panel-bench.md.
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
 #include "controls/BasicListCtrl.h"

@@ -9,12 +9,34 @@ QString NewUuidText()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
+namespace {
+
+void HexDigits(char* out, quint64 value, int digits, bool lower)
+{
+    const char* const set = lower ? "0123456789abcdef" : "0123456789ABCDEF";
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        out[i] = set[value & 15];
+}
+
+} // namespace
+
+bool NewGuid32Chars(char out[32])
+{
+    // Written by hand: printf-style formatting cost more than the rows a save writes per ID.
+    const QUuid u = QUuid::createUuid();
+    HexDigits(out, u.data1, 8, false);
+    HexDigits(out + 8, u.data2, 4, false);
+    HexDigits(out + 12, u.data3, 4, true);
+    for (int i = 0; i < 8; ++i)
+        HexDigits(out + 16 + 2 * i, u.data4[i], 2, false);
+    return !u.isNull();
+}
+
 QString NewGuid32()
 {
-    const QUuid u = QUuid::createUuid();
-    return QString::asprintf("%08X%04X%04x%02X%02X%02X%02X%02X%02X%02X%02X", u.data1, u.data2,
-        u.data3, u.data4[0], u.data4[1], u.data4[2], u.data4[3], u.data4[4], u.data4[5], u.data4[6],
-        u.data4[7]);
+    char out[32];
+    NewGuid32Chars(out);
+    return QString::fromLatin1(out, 32);
 }
 
 } // namespace vyra

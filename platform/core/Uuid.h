@@ -10,5 +10,8 @@ QString NewUuidText();
 // 32 hexadecimal characters without separators, upper case except the third group
 // (characters 13 to 16), which is lower case.
 QString NewGuid32();
+// The same 32 characters written to out (no terminating zero), for callers that make many;
+// false when no UUID could be made (out then holds zeros).
+bool NewGuid32Chars(char out[32]);
 
 } // namespace vyra

@@ -120,6 +120,11 @@ TEST(Account, CopyFromIsDeepAndKeepsIdentity)
     EXPECT_EQ(list, QStringList({ "d1", "d2" }));
     copy.GetGroupList(list);
     EXPECT_EQ(list, QStringList({ "g1" }));
+    // The copy's checks answer from the copied lists, whatever the source's lists become.
+    source.SetDeviceList({});
+    EXPECT_TRUE(source.IsDeviceAllowed(QStringLiteral("d2")));
+    EXPECT_FALSE(copy.IsDeviceAllowed(QStringLiteral("d2")));
+    EXPECT_FALSE(copy.IsNVRAllowed(QStringLiteral("l1")));
 
     // Changing the copy leaves the source alone.
     copy.SetAuthorityByIndex(3, 0);

@@ -229,6 +229,24 @@ TEST_F(DeviceTabTest, TreeOfEachPage)
     EXPECT_EQ(CDevicePanel::ItemIcon(refused), 1);
 }
 
+// The channel items an NVR's refresh puts in are the ones lookups and state updates reach
+// afterwards (the old ones are gone).
+TEST_F(DeviceTabTest, LookupsReachTheItemsOfARefreshedNvr)
+{
+    CNVSInfo* nvr = AddNvr(QStringLiteral("MollNVRLV"), QStringLiteral("VU"), 2);
+    Page().BuildDeviceTree();
+    const QString key = nvr->GetChannelAt(1)->GetFullID();
+    ASSERT_TRUE(Page().FindDeviceItem(key));
+    ASSERT_TRUE(Page().RefreshNVRItem(nvr));
+    QTreeWidgetItem* item = Page().FindDeviceItem(key);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(Page().DeviceItems().count(item), 1);
+    EXPECT_EQ(item->parent(), Page().FindDeviceItem(nvr->GetID()));
+    nvr->GetChannelAt(1)->SetConnectionLost(true);
+    Page().UpdateDeviceTreeState(nvr, false);
+    EXPECT_EQ(CDevicePanel::ItemIcon(item), int(devtree::kIconLost));
+}
+
 TEST_F(DeviceTabTest, FindByNameWithOptionsAndWrap)
 {
     AddCamera(QStringLiteral("Camera 1"));

@@ -280,6 +280,50 @@ TEST_F(EventPanelTest, RowLimitKeepsTheNewestRows)
     EXPECT_EQ(panel.List()->RowCount(), 100);
 }
 
+// One pass puts all its rows on top at once: newest on top, the old rows below them, and the
+// list cut to the limit from the bottom, rows of the same pass included.
+TEST_F(EventPanelTest, OnePassOfManyRowsKeepsTheNewestWithinTheLimit)
+{
+    auto big = MakeNVR(QStringLiteral("B"), 150);
+    AddDevice(big);
+    const NVR_EVENT_INFO motion = Event(13, QStringLiteral("2014-03-05 08:07:06"), 0);
+    for (int i = 0; i < 150; ++i)
+        big->GetChannelAt(i)->SetName(QStringLiteral("ch%1").arg(i));
+    struct Case {
+        int limit, before, pass;
+        int rows; // after the pass
+        QString bottom; // the bottom row's camera part
+    } cases[] = {
+        { 100, 40, 30, 70, QStringLiteral("old") },
+        { 100, 40, 60, 100, QStringLiteral("old") },
+        { 100, 40, 150, 100, QStringLiteral("ch50") },
+        { 100, 120, 10, 100, QStringLiteral("old") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pass);
+        panel.List()->DeleteAllRows();
+        soundCalls.clear();
+        control.SetRowLimit(1000, false);
+        camera->SetName(QStringLiteral("old"));
+        for (int i = 0; i < c.before; ++i) {
+            Alarm(*camera, motion, QStringLiteral("C1"));
+            panel.ProcessPendingEvents();
+        }
+        control.SetRowLimit(c.limit, false);
+        for (int i = 0; i < c.pass; ++i)
+            Alarm(*big->GetChannelAt(i), motion, QStringLiteral("B/Bc%1").arg(i));
+        EXPECT_EQ(panel.ProcessPendingEvents(), c.pass);
+        EXPECT_EQ(soundCalls.back(), c.pass);
+        ASSERT_EQ(panel.List()->RowCount(), c.rows);
+        EXPECT_TRUE(
+            Cell(0, CEventPanelDlg::kCellName).endsWith(QStringLiteral("/ch%1").arg(c.pass - 1)));
+        if (c.rows > c.pass) {
+            EXPECT_EQ(Cell(c.pass, CEventPanelDlg::kCellName), QStringLiteral("old"));
+        }
+        EXPECT_TRUE(Cell(c.rows - 1, CEventPanelDlg::kCellName).endsWith(c.bottom));
+    }
+}
+
 TEST_F(EventPanelTest, PlaybackRequestsCarryTheKeyAndTheRowsFields)
 {
     Alarm(*camera, Event(13, QStringLiteral("2014-03-05 08:07:06"), 60), QStringLiteral("C1"));

@@ -228,6 +228,43 @@ TEST(LayoutDB, InvalidOrOversizedLayoutsAreDroppedAtLoad)
     EXPECT_TRUE(loaded.empty());
 }
 
+// The whole-list save replaces the rows of every key it names in one go: a key the list holds
+// twice keeps its last layout (as one replace after the other would), removed keys and keys
+// of the file that the save does not name are handled like that too; the load hands each
+// layout its own cells however the rows of several layouts lie in the file.
+TEST(LayoutDB, WholeListSaveAndLoadKeepEachKeysOwnRows)
+{
+    const QString path = vyra::test::MakeTempDir("layoutdb-whole") + "/Layout.db";
+    CLayoutDB db;
+    ASSERT_TRUE(db.Create(path));
+    ASSERT_TRUE(db.Open(path));
+    CustomLayoutList first;
+    for (const char* key : { "A", "B", "C" })
+        first.push_back(Grid(key, key, 2));
+    ASSERT_TRUE(db.SaveAll({}, first, nullptr, nullptr));
+    // Rows of two layouts interleaved, as an older writer may have left them.
+    Sql(path,
+        "INSERT INTO Layout_Table VALUES ('X','X','x'),('Y','Y','x');"
+        "INSERT INTO Layout_Cell_Table VALUES ('x1','X',0,0,1,1,2),('y1','Y',0,0,2,2,2),"
+        "('x2','X',1,0,1,1,2),('x3','X',0,1,1,1,2),('x4','X',1,1,1,1,2);");
+
+    CustomLayoutList next;
+    next.push_back(Grid("A once", "A", 3));
+    next.push_back(Grid("D", "D", 1));
+    next.push_back(Grid("A twice", "A", 4));
+    ASSERT_TRUE(db.SaveAll({ "B", "gone" }, next, nullptr, nullptr));
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM Layout_Table WHERE Name_GUID='A'"), 1);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM Layout_Cell_Table WHERE Name_GUID='A'"), 16);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM Layout_Cell_Table WHERE Name_GUID='B'"), 0);
+
+    CustomLayoutList loaded;
+    ASSERT_TRUE(db.LoadLayouts(loaded));
+    QStringList got;
+    for (const auto& l : loaded)
+        got << QStringLiteral("%1=%2:%3").arg(l->Name_GUID, l->Name).arg(l->Cells.Count());
+    EXPECT_EQ(got, QStringList({ "C=C:4", "X=X:4", "Y=Y:1", "D=D:1", "A=A twice:16" }));
+}
+
 // A save killed after its first, a middle or its last statement leaves the old list or the new
 // one, whole.
 TEST(LayoutDB, InterruptedSaveKeepsOneWholeList)

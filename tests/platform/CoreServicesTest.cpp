@@ -74,6 +74,10 @@ TEST(Uuid, TextForms)
         const QString b = NewGuid32();
         EXPECT_TRUE(dashed.match(a).hasMatch()) << a.toStdString();
         EXPECT_TRUE(guid32.match(b).hasMatch()) << b.toStdString();
+        // The fields in their order: the version digit leads the third group, the variant
+        // digit the fourth.
+        EXPECT_EQ(b[12], QLatin1Char('4')) << b.toStdString();
+        EXPECT_TRUE(QStringLiteral("89AB").contains(b[16])) << b.toStdString();
         seen.insert(a);
     }
     EXPECT_EQ(seen.size(), 200);
