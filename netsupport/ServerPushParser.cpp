@@ -167,8 +167,11 @@ ServerPushParser::Result ServerPushParser::Parse(
         if (!Printable(data[0])) {
             for (int i = 1; i + 1 < length; ++i) {
                 if (Printable(data[i])) {
+                    // The pending scan goes on from the same byte; a control byte it met may
+                    // have been skipped with the rest.
                     start += i;
                     m_scanFrom = m_scanFrom > i ? m_scanFrom - i : 0;
+                    m_partBlocked = false;
                     break;
                 }
             }

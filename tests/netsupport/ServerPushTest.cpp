@@ -122,6 +122,11 @@ TEST(ServerPushParser, ScansResumeAcrossReads)
             { "a\x01"
               "bc\n\nc" },
             "Content-Length: 7\r\n\r\n", 1, false },
+        { "a control byte skipped with the bytes before a part",
+            { "Content-Length: 9\r\n\r\n\x01"
+              "a",
+                "b\n\nxyzw" },
+            { "ab\n\n" }, "Content-Length: 9\r\n\r\n", 4 },
         { "leading CRs skipped while a header is pending",
             { std::string(10, '\r'), "A\n\nContent-Length: 1\r\n\r\nZ" },
             { "Content-Length: 1\r\n\r\n" }, "A\n\n", 1, false },
