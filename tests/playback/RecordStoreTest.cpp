@@ -9,6 +9,12 @@ QByteArray Answer(const QByteArray& inner, const QByteArray& root = "ANSWER")
     return "<" + root + "><REC/>" + inner + "</" + root + ">";
 }
 
+// inner nested in levels REC elements.
+QByteArray InRecs(int levels, const QByteArray& inner)
+{
+    return QByteArray("<REC>").repeated(levels) + inner + QByteArray("</REC>").repeated(levels);
+}
+
 struct StoreTest : ::testing::Test {
     void SetUp() override { store.Reset(); }
     void TearDown() override { store.Reset(); }
@@ -100,12 +106,7 @@ TEST(RecordXml, RepeatedSitesAndAttributes)
     EXPECT_TRUE(a.spans[4].mac.isEmpty());
 
     // Text inside the deepest element does not count as nesting.
-    QByteArray deep;
-    for (int i = 0; i < 14; ++i)
-        deep += "<REC>";
-    deep += "<PBTIMEINFO>text</PBTIMEINFO>";
-    for (int i = 0; i < 14; ++i)
-        deep += "</REC>";
+    const QByteArray deep = InRecs(14, "<PBTIMEINFO>text</PBTIMEINFO>");
     EXPECT_TRUE(ParseRecordXml(Answer(deep), &a));
     EXPECT_FALSE(ParseRecordXml(Answer("<REC>" + deep + "</REC>"), &a));
 }
@@ -156,12 +157,7 @@ TEST_F(StoreTest, RefusedAnswersLeaveTheStoreAsItWas)
                             "<TIMEZONE Bias='1'/>");
     big.append(QByteArray(33 * 1024 * 1024, ' '));
     check(big, "33 MB");
-    QByteArray deep;
-    for (int i = 0; i < 15; ++i)
-        deep += "<REC>";
-    deep += "<PBTIMEINFO/>";
-    for (int i = 0; i < 15; ++i)
-        deep += "</REC>";
+    const QByteArray deep = InRecs(15, "<PBTIMEINFO/>");
     check(Answer(deep + "<TIMEZONE Bias='1'/>"), "depth 17");
     QByteArray many = "<REC>";
     for (int i = 0; i < 10001; ++i)
