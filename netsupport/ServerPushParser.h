@@ -53,8 +53,9 @@ public:
 
     // The blank-line scan over data[0..n): the length through "\n\n" or "\n\r\n", 0 when not
     // (yet) there. *controlAt receives the index of a control byte met first (else -1), which
-    // also ends the scan.
-    static int ScanBlankLine(const unsigned char* data, int n, int* controlAt);
+    // also ends the scan. from: where an earlier scan of the same bytes stopped without an
+    // answer (bytes before it are known to hold neither).
+    static int ScanBlankLine(const unsigned char* data, int n, int* controlAt, int from = 0);
 
 private:
     CKTZCountedBuffer m_buffer;
@@ -62,6 +63,11 @@ private:
     std::string m_headerBlock;
     std::string m_eventBlock;
     int m_partLength = 0;
+    // Where the pending blank-line scan (of the header block, or of the part once a header is
+    // pending) goes on after more bytes arrive, from the message's start; and whether the part
+    // scan met a control byte, which it will meet again first however many bytes follow.
+    int m_scanFrom = 0;
+    bool m_partBlocked = false;
 };
 
 } // namespace CKTZ

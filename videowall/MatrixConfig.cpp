@@ -12,6 +12,8 @@
 
 #include <QStringList>
 
+#include <cstring>
+
 namespace {
 
 std::function<std::vector<CMatrixConfig::DevicePtr>()>& ClientDevices()
@@ -31,8 +33,24 @@ bool IntIn(const pugi::xml_node& e, const char* name, long long low, long long h
     const pugi::xml_attribute a = e.attribute(name);
     if (!a)
         return false;
+    // Plain digits, the usual form, without a text conversion; anything else goes the long way.
+    const char* text = a.value();
+    const bool negative = text[0] == '-';
+    int digits = 0;
+    long long plain = 0;
+    for (const char* p = text + (negative ? 1 : 0); *p >= '0' && *p <= '9' && digits < 18; ++p) {
+        plain = plain * 10 + (*p - '0');
+        ++digits;
+    }
+    if (digits > 0 && text[digits + (negative ? 1 : 0)] == '\0') {
+        plain = negative ? -plain : plain;
+        if (plain < low || plain > high)
+            return false;
+        out = int(plain);
+        return true;
+    }
     bool ok = false;
-    const long long v = QString::fromUtf8(a.value()).trimmed().toLongLong(&ok);
+    const long long v = QString::fromUtf8(text).trimmed().toLongLong(&ok);
     if (!ok || v < low || v > high)
         return false;
     out = int(v);
@@ -48,7 +66,7 @@ bool ValidCell(const pugi::xml_node& cell, CELL_INFO& out)
         return false;
     if (out.LocationX + out.WidthUnit > out.Square || out.LocationY + out.LengthUnit > out.Square)
         return false;
-    out.Select = Attr(cell, "Select") == QLatin1String("1");
+    out.Select = std::strcmp(cell.attribute("Select").value(), "1") == 0;
     return true;
 }
 
@@ -411,19 +429,23 @@ void CMatrixConfig::LinkToClientDevices()
 
 void CMatrixConfig::RebuildDevicesByMonitor()
 {
-    // Lists of monitors no longer listed go too: their entries may be gone.
+    // Lists of monitors no longer listed go too: their entries may be gone. Every listed
+    // monitor has a list, empty or not.
     m_devicesByMonitor.clear();
-    for (const WALL_MONITOR_INFO& monitor : m_monitors) {
-        std::vector<CDevice*>& list = m_devicesByMonitor[monitor.GUID];
-        list.clear();
-        for (const DevicePtr& entry : m_devices) {
-            bool bound = false;
-            for (CSiteInfo* camera : WallCameras(entry.get())) {
-                for (const CMonitorCellInfo& b : camera->GetCellBindings())
-                    bound = bound || (!b.IsSeq && b.MonitorGUID == monitor.GUID);
+    for (const WALL_MONITOR_INFO& monitor : m_monitors)
+        m_devicesByMonitor[monitor.GUID];
+    // One pass over the entries in their order: an entry joins, once, the list of every listed
+    // monitor that one of its cameras is bound to outside a sequence.
+    for (const DevicePtr& entry : m_devices) {
+        for (CSiteInfo* camera : WallCameras(entry.get())) {
+            for (const CMonitorCellInfo& b : camera->GetCellBindings()) {
+                if (b.IsSeq)
+                    continue;
+                const auto list = m_devicesByMonitor.find(b.MonitorGUID);
+                if (list != m_devicesByMonitor.end()
+                    && (list->second.empty() || list->second.back() != entry.get()))
+                    list->second.push_back(entry.get());
             }
-            if (bound)
-                list.push_back(entry.get());
         }
     }
 }

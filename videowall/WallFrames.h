@@ -31,7 +31,8 @@ public:
     void Clear()
     {
         m_buffer.clear();
-        m_clean = 0;
+        m_begin = -1;
+        m_searchAt = 0;
     }
     const QByteArray& Buffered() const { return m_buffer; }
 
@@ -40,5 +41,6 @@ public:
 
 private:
     QByteArray m_buffer;
-    qsizetype m_clean = 0; // bytes searched by the previous Feed
+    qsizetype m_begin = -1; // the begin marker the buffer starts with (0), or -1
+    qsizetype m_searchAt = 0; // where the search for markers goes on
 };

@@ -1,7 +1,8 @@
 // The receive side of a video-wall link: a 1 MiB message in 5000-byte reads and 100 small
 // messages in one read, through the framing the link uses, beside one memmem pass over the
 // same bytes (the floor) and the naive way of decoding and searching the whole accumulated
-// buffer again after every read.
+// buffer again after every read. The 1 MiB message is measured on a link that has received
+// before and as a link's first message.
 #include "videowall/SocketComm.h"
 #include "videowall/WallFrames.h"
 
@@ -31,13 +32,23 @@ const QByteArray& ManyWire()
     return wire;
 }
 
-void Frames(benchmark::State& state, const QByteArray& wire, qsizetype read)
+// A link keeps its framing (and the buffer's memory) for as long as it is connected: one
+// object receives message after message. With fresh, every message is a link's first one, whose
+// buffer grows from nothing in new memory.
+void Frames(benchmark::State& state, const QByteArray& wire, qsizetype read, bool fresh = false)
 {
+    CWallFrames link;
+    const qsizetype messages = wire.count(CWallFrames::kEndMarker);
     for (auto _ : state) {
-        CWallFrames frames;
+        CWallFrames first;
+        CWallFrames& frames = fresh ? first : link;
         QList<QByteArray> payloads;
         for (qsizetype at = 0; at < wire.size(); at += read)
             frames.Feed(wire.constData() + at, qMin(read, wire.size() - at), payloads);
+        if (payloads.size() != messages) {
+            state.SkipWithError("messages were lost");
+            break;
+        }
         benchmark::DoNotOptimize(payloads);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * wire.size());
@@ -76,6 +87,10 @@ void BM_Frames_1MiB_In5000ByteReads(benchmark::State& s)
 {
     Frames(s, LargeWire(), kRead);
 }
+void BM_Frames_1MiB_In5000ByteReads_FirstOfALink(benchmark::State& s)
+{
+    Frames(s, LargeWire(), kRead, true);
+}
 void BM_Frames_100Messages_OneRead(benchmark::State& s)
 {
     Frames(s, ManyWire(), ManyWire().size());
@@ -96,6 +111,7 @@ void BM_WholeBufferDecode_1MiB_In5000ByteReads(benchmark::State& s)
 } // namespace
 
 BENCHMARK(BM_Frames_1MiB_In5000ByteReads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frames_1MiB_In5000ByteReads_FirstOfALink)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frames_100Messages_OneRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memmem_1MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memmem_100Messages)->Unit(benchmark::kMicrosecond);

@@ -75,3 +75,5 @@ void BM_PugiLoad_SameReply(benchmark::State& state)
 
 BENCHMARK(BM_ParseReply_64Monitors_256Nvs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugiLoad_SameReply)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

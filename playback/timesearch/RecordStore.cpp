@@ -10,6 +10,9 @@ bool CRecordStore::ParseRecordXml(
     const QByteArray& utf8, std::vector<std::pair<int, int>>* monthList, QString* error)
 {
     RecordAnswer answer;
+    // An emptied span list lends its room to the answer (it is replaced in any case).
+    if (TimeRecords.empty())
+        answer.spans = std::move(TimeRecords);
     if (!::ParseRecordXml(utf8, &answer, error))
         return false;
     // Whole lists are checked before anything changes, so a refused answer cannot leave half

@@ -5,7 +5,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -22,6 +22,16 @@ int64_t LenientInt64(const char* text)
     bool negative = false;
     if (*text == '+' || *text == '-')
         negative = *text++ == '-';
+    // Up to 18 digits cannot overflow: the common case, without the checks.
+    int digits = 0;
+    while (digits < 19 && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits < 19) {
+        int64_t value = 0;
+        for (int i = 0; i < digits; ++i)
+            value = value * 10 + (text[i] - '0');
+        return negative ? -value : value;
+    }
     // Accumulate towards the sign so that INT64_MIN is reachable; saturate on overflow.
     int64_t value = 0;
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -53,49 +63,119 @@ namespace {
 
 using namespace recordxml;
 
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Whether the element's name contains part, ignoring ASCII case.
 bool NameHas(const pugi::xml_node& node, std::string_view part)
 {
     const std::string_view name = node.name();
-    auto lower = [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); };
-    return std::search(name.begin(), name.end(), part.begin(), part.end(), [&](char a, char b) {
-        return lower(a) == lower(b);
-    }) != name.end();
+    if (part.empty())
+        return true;
+    const char first = AsciiLower(part.front());
+    for (size_t at = 0; at + part.size() <= name.size(); ++at) {
+        if (AsciiLower(name[at]) != first)
+            continue;
+        size_t i = 1;
+        while (i < part.size() && AsciiLower(name[at + i]) == AsciiLower(part[i]))
+            ++i;
+        if (i == part.size())
+            return true;
+    }
+    return false;
 }
 
-struct Reader {
-    RecordAnswer& out;
-    QString error;
-    std::map<QString, bool> namesSeen; // site names already in siteIds
-    std::map<int, size_t> filesPerSite;
+// strcmp's equality, inline: names are short and most differ in their first byte.
+bool SameName(const char* a, const char* b)
+{
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
 
-    QString Text(const pugi::xml_node& n, const char* attribute) const
-    {
-        return QString::fromUtf8(n.attribute(attribute).value());
-    }
-    int Int(const pugi::xml_node& n, const char* attribute) const
-    {
-        return LenientInt(n.attribute(attribute).value());
-    }
-    int64_t Int64(const pugi::xml_node& n, const char* attribute) const
-    {
-        return LenientInt64(n.attribute(attribute).value());
-    }
+// The values of the named attributes, gathered in one pass over the element's attributes,
+// which also checks every value's length. A name given twice counts with its first value; an
+// absent one reads as "".
+template <size_t N> struct Attributes {
+    std::array<std::string_view, N> values;
 
-    // An element with an over-long attribute is dropped with its children.
-    static bool Acceptable(const pugi::xml_node& n)
+    // False (element to be dropped, traced) when a value is longer than kMaxAttributeBytes.
+    bool Read(const pugi::xml_node& n, const std::array<const char*, N>& names)
     {
-        for (const pugi::xml_attribute& a : n.attributes()) {
-            if (std::strlen(a.value()) > kMaxAttributeBytes) {
+        std::array<bool, N> seen {};
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+            const char* v = a.value();
+            size_t length = 0;
+            while (v[length] && length <= kMaxAttributeBytes)
+                ++length;
+            if (length > kMaxAttributeBytes) {
                 vyra::Trace(QStringLiteral("Record answer: <%1> dropped, attribute %2 too long")
                                 .arg(QString::fromUtf8(n.name()), QString::fromUtf8(a.name())));
                 return false;
             }
+            const char* name = a.name();
+            for (size_t k = 0; k < N; ++k) {
+                if (!seen[k] && SameName(name, names[k])) {
+                    seen[k] = true;
+                    values[k] = std::string_view(v, length);
+                    break;
+                }
+            }
         }
         return true;
     }
+    int Int(size_t k) const { return LenientInt(values[k].data()); }
+    int64_t Int64(size_t k) const { return LenientInt64(values[k].data()); }
+    QString Text(size_t k) const
+    {
+        return QString::fromUtf8(values[k].data(), qsizetype(values[k].size()));
+    }
+};
+
+// The last text made from an attribute value, handed out again while the value repeats (a
+// day's spans name the same few sites thousands of times), so equal texts share one string.
+struct TextCache {
+    std::string last;
+    QString text;
+    bool filled = false;
+
+    const QString& Get(std::string_view value)
+    {
+        if (!filled || value != last) {
+            last.assign(value);
+            text = QString::fromUtf8(value.data(), qsizetype(value.size()));
+            filled = true;
+        }
+        return text;
+    }
+};
+
+struct Reader {
+    explicit Reader(RecordAnswer& answer)
+        : out(answer)
+    {
+    }
+
+    RecordAnswer& out;
+    QString error;
+    std::map<QString, bool> namesSeen; // site names already in siteIds
+    std::map<int, size_t> filesPerSite;
+    TextCache siteNames, macs;
+    bool siteNoted = false;
+    int lastSite = 0; // the site the last span noted
+
+    static bool Acceptable(const pugi::xml_node& n) { return Attributes<0>().Read(n, {}); }
 
     void NoteSite(int site, const QString& name)
     {
+        if (siteNoted && site == lastSite)
+            return;
+        siteNoted = true;
+        lastSite = site;
         if (std::find(out.siteNumbers.begin(), out.siteNumbers.end(), site)
             == out.siteNumbers.end()) {
             out.siteNumbers.push_back(site);
@@ -103,87 +183,110 @@ struct Reader {
         }
     }
 
-    bool AddSpan(TIME_RECORD&& r, const QString& siteName)
+    bool AddSpan(TIME_RECORD&& r)
     {
         if (out.spans.size() >= kMaxSpans) {
             error = QStringLiteral("more than %1 spans").arg(kMaxSpans);
             return false;
         }
-        NoteSite(r.SiteNumber(), siteName);
+        NoteSite(r.SiteNumber(), r.siteName);
         out.spans.push_back(std::move(r));
         return true;
     }
 
     bool TimeZone(const pugi::xml_node& n)
     {
+        Attributes<4> a;
+        a.Read(n, { "Bias", "TZID", "StandardBias", "DaylightBias" });
         out.hasTimeZone = true;
-        out.timeZone.bias = Int(n, "Bias");
-        out.timeZone.mode = Int(n, "TZID");
-        out.timeZone.standardBias = Int(n, "StandardBias");
-        out.timeZone.daylightBias = Int(n, "DaylightBias");
+        out.timeZone.bias = a.Int(0);
+        out.timeZone.mode = a.Int(1);
+        out.timeZone.standardBias = a.Int(2);
+        out.timeZone.daylightBias = a.Int(3);
+        return true;
+    }
+
+    // An element whose name contains part is read when its attributes are acceptable.
+    template <class Read> bool Children(const pugi::xml_node& n, std::string_view part, Read read)
+    {
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+            if (c.type() == pugi::node_element && NameHas(c, part) && !read(c))
+                return false;
+        }
         return true;
     }
 
     bool PBTimeInfo(const pugi::xml_node& n)
     {
+        Attributes<6> a;
+        if (!a.Read(n, { "StartTime", "EndTime", "type", "site", "SiteName", "MAC" }))
+            return true;
         TIME_RECORD r;
-        r.start = Int64(n, "StartTime");
-        r.end = Int64(n, "EndTime");
-        r.type = Int(n, "type");
-        r.SetSiteNumber(Int(n, "site"));
-        r.siteName = Text(n, "SiteName");
-        r.mac = Text(n, "MAC");
-        if (!namesSeen.count(r.siteName)) {
+        r.start = a.Int64(0);
+        r.end = a.Int64(1);
+        r.type = a.Int(2);
+        r.SetSiteNumber(a.Int(3));
+        const bool sameName = siteNames.filled && a.values[4] == siteNames.last;
+        r.siteName = siteNames.Get(a.values[4]);
+        r.mac = macs.Get(a.values[5]);
+        // A name equal to the previous span's was looked up then.
+        if (!sameName && !namesSeen.count(r.siteName)) {
             namesSeen[r.siteName] = true;
-            out.siteIds.emplace_back(r.siteName, Text(n, "site"));
+            out.siteIds.emplace_back(r.siteName, a.Text(3));
         }
-        const QString name = r.siteName;
-        if (!AddSpan(std::move(r), name))
+        if (!AddSpan(std::move(r)))
             return false;
-        return Children(n, "PBTIMEINFO", &Reader::PBTimeInfo);
+        return Children(n, "PBTIMEINFO", [this](const pugi::xml_node& c) { return PBTimeInfo(c); });
     }
 
     bool Inf(const pugi::xml_node& n, int site, const QString& name, const QString& mac)
     {
+        Attributes<3> a;
+        if (!a.Read(n, { "S", "E", "T" }))
+            return true;
         TIME_RECORD r;
-        r.start = Int64(n, "S");
-        r.end = Int64(n, "E");
-        r.type = Int(n, "T");
+        r.start = a.Int64(0);
+        r.end = a.Int64(1);
+        r.type = a.Int(2);
         r.SetSiteNumber(site);
         r.siteName = name;
         r.mac = mac;
-        if (!AddSpan(std::move(r), name))
+        if (!AddSpan(std::move(r)))
             return false;
-        for (const pugi::xml_node& c : n.children()) {
-            if (c.type() == pugi::node_element && NameHas(c, "INF") && Acceptable(c)
-                && !Inf(c, site, name, mac))
-                return false;
-        }
-        return true;
+        return InfChildren(n, site, name, mac);
+    }
+
+    bool InfChildren(const pugi::xml_node& n, int site, const QString& name, const QString& mac)
+    {
+        return Children(n, "INF", [&](const pugi::xml_node& c) { return Inf(c, site, name, mac); });
     }
 
     bool Site(const pugi::xml_node& n)
     {
-        const int site = Int(n, "sitenumber");
-        const QString name = Text(n, "SiteName");
-        const QString mac = Text(n, "MAC");
-        for (const pugi::xml_node& c : n.children()) {
-            if (c.type() == pugi::node_element && NameHas(c, "INF") && Acceptable(c)
-                && !Inf(c, site, name, mac))
-                return false;
-        }
-        return true;
+        Attributes<3> a;
+        if (!a.Read(n, { "sitenumber", "SiteName", "MAC" }))
+            return true;
+        return InfChildren(n, a.Int(0), a.Text(1), a.Text(2));
     }
 
     bool DaysOfMonth(const pugi::xml_node& n)
     {
-        out.monthList.emplace_back(Int(n, "NormalCounts"), Int(n, "EventCounts"));
-        return Children(n, "DaysOfMonth", &Reader::DaysOfMonth);
+        Attributes<2> a;
+        if (!a.Read(n, { "NormalCounts", "EventCounts" }))
+            return true;
+        out.monthList.emplace_back(a.Int(0), a.Int(1));
+        return Children(
+            n, "DaysOfMonth", [this](const pugi::xml_node& c) { return DaysOfMonth(c); });
     }
 
     bool RecInfo(const pugi::xml_node& n)
     {
-        const QString path = Text(n, "RecPath");
+        Attributes<8> a;
+        if (!a.Read(n,
+                { "RecPath", "StartTime", "EndTime", "site", "MAC", "SiteName", "Channel",
+                    "FileLength" }))
+            return true;
+        const QString path = a.Text(0);
         if (!path.contains(QLatin1String("/mnt/disk1/")) && path.size() > 10) {
             if (out.paths.size() >= kMaxPaths) {
                 error = QStringLiteral("more than %1 record paths").arg(kMaxPaths);
@@ -193,13 +296,13 @@ struct Reader {
         } else {
             REC_FILE_INFO f;
             f.path = path;
-            f.start = Int(n, "StartTime");
-            f.end = Int(n, "EndTime");
-            f.site = Int(n, "site");
-            f.mac = Text(n, "MAC");
-            f.siteName = Text(n, "SiteName");
-            f.channel = Text(n, "Channel");
-            f.fileLength = Text(n, "FileLength");
+            f.start = a.Int(1);
+            f.end = a.Int(2);
+            f.site = a.Int(3);
+            f.mac = a.Text(4);
+            f.siteName = a.Text(5);
+            f.channel = a.Text(6);
+            f.fileLength = a.Text(7);
             if (f.site < 1 || f.site > kSiteLists) {
                 vyra::Trace(QStringLiteral("Record answer: file of site %1 dropped").arg(f.site));
             } else if (++filesPerSite[f.site] > kMaxPaths) {
@@ -211,15 +314,21 @@ struct Reader {
                 out.files.push_back(std::move(f));
             }
         }
-        return Children(n, "RECINFO", &Reader::RecInfo);
+        return Children(n, "RECINFO", [this](const pugi::xml_node& c) { return RecInfo(c); });
     }
 
     bool Rec(const pugi::xml_node& n)
     {
+        // Room for a span per child, so that the list is not moved as it grows.
+        size_t children = 0;
+        for (pugi::xml_node c = n.first_child(); c && children < kMaxSpans; c = c.next_sibling())
+            ++children;
+        out.spans.reserve(std::min(kMaxSpans, out.spans.size() + children));
         for (const pugi::xml_node& c : n.children()) {
-            if (c.type() != pugi::node_element || !Acceptable(c))
+            if (c.type() != pugi::node_element)
                 continue;
             bool ok = true;
+            // Each reader checks the element's attributes as it reads them.
             if (NameHas(c, "PBTIMEINFO"))
                 ok = PBTimeInfo(c);
             else if (NameHas(c, "SITE"))
@@ -228,41 +337,47 @@ struct Reader {
                 ok = DaysOfMonth(c);
             else if (NameHas(c, "RECINFO"))
                 ok = RecInfo(c);
+            else
+                Acceptable(c); // traced all the same
             if (!ok)
-                return false;
-        }
-        return true;
-    }
-
-    bool Children(
-        const pugi::xml_node& n, std::string_view part, bool (Reader::*read)(const pugi::xml_node&))
-    {
-        for (const pugi::xml_node& c : n.children()) {
-            if (c.type() == pugi::node_element && NameHas(c, part) && Acceptable(c)
-                && !(this->*read)(c))
                 return false;
         }
         return true;
     }
 };
 
-// Deepest element nesting (the root is 1), counted without recursion.
+// The node itself or its first following sibling that is an element.
+pugi::xml_node ElementFrom(pugi::xml_node n)
+{
+    while (n && n.type() != pugi::node_element)
+        n = n.next_sibling();
+    return n;
+}
+
+// Deepest element nesting (the root is 1), found by walking the elements through their links.
 int MaxDepth(const pugi::xml_node& root)
 {
-    int deepest = 0;
-    std::vector<std::pair<pugi::xml_node, int>> stack { { root, 1 } };
-    while (!stack.empty()) {
-        auto [node, depth] = stack.back();
-        stack.pop_back();
-        deepest = std::max(deepest, depth);
-        if (deepest > kMaxDepth)
-            return deepest;
-        for (const pugi::xml_node& c : node.children()) {
-            if (c.type() == pugi::node_element)
-                stack.emplace_back(c, depth + 1);
+    int depth = 1, deepest = 1;
+    pugi::xml_node node = root;
+    for (;;) {
+        if (const pugi::xml_node child = ElementFrom(node.first_child())) {
+            node = child;
+            deepest = std::max(deepest, ++depth);
+            if (deepest > kMaxDepth)
+                return deepest;
+            continue;
+        }
+        for (;;) {
+            if (node == root)
+                return deepest;
+            if (const pugi::xml_node sibling = ElementFrom(node.next_sibling())) {
+                node = sibling;
+                break;
+            }
+            node = node.parent();
+            --depth;
         }
     }
-    return deepest;
 }
 
 bool Fail(QString* error, const QString& reason)
@@ -277,6 +392,9 @@ bool Fail(QString* error, const QString& reason)
 
 bool ParseRecordXml(const QByteArray& utf8, RecordAnswer* out, QString* error)
 {
+    // The room of out's span list is used again (a store's emptied list is warm memory).
+    std::vector<TIME_RECORD> room = std::move(out->spans);
+    room.clear();
     *out = RecordAnswer {};
     if (utf8.size() > kMaxAnswerBytes)
         return Fail(error, QStringLiteral("answer of %1 bytes is too large").arg(utf8.size()));
@@ -294,7 +412,8 @@ bool ParseRecordXml(const QByteArray& utf8, RecordAnswer* out, QString* error)
         return Fail(error, QStringLiteral("nested deeper than %1").arg(kMaxDepth));
 
     RecordAnswer answer;
-    Reader reader { answer, {}, {}, {} };
+    answer.spans = std::move(room);
+    Reader reader(answer);
     for (const pugi::xml_node& c : root.children()) {
         if (c.type() != pugi::node_element || !Reader::Acceptable(c))
             continue;

@@ -84,5 +84,6 @@ int LenientInt(const char* text);
 // Reads one answer. The root (any name) must have a child named exactly "REC"; the root's
 // children whose names contain "REC" (any case) are read as record lists, those containing
 // "TIMEZONE" as the time zone. False, with the reason in error, for text that is not XML, has
-// no "REC" child, or passes a bound; out is then left empty.
+// no "REC" child, or passes a bound; out is then left empty. The room of out's span list is
+// reused.
 bool ParseRecordXml(const QByteArray& utf8, RecordAnswer* out, QString* error = nullptr);

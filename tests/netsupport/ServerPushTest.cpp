@@ -94,6 +94,70 @@ TEST(ServerPushParser, DispatchTable)
     }
 }
 
+// The parser resumes its scans where the previous read left them: a blank line or a control
+// byte that straddles reads, and leading bytes skipped while a scan was pending, must give what
+// one scan over everything received would give.
+TEST(ServerPushParser, ScansResumeAcrossReads)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<std::string> responses; // bodies without the terminating zero
+        std::string lastHeader;
+        int buffered;
+        bool bytewise = true; // one byte per read gives the same messages
+    };
+    const Case cases[] = {
+        { "blank line split inside \\n\\r\\n",
+            { "Content-Length: 12\r\n\r\nab\n\r", "\ncdefghijk" }, { "ab\n\r\n" },
+            "Content-Length: 12\r\n\r\n", 9 },
+        { "control byte before a later blank line", { "Content-Length: 4\r\n\r\na\x01", "b\n\ncd" },
+            { "a\x01"
+              "b\n" },
+            "Content-Length: 4\r\n\r\n", 2 },
+        { "control byte seen, blank line arrives later",
+            { "Content-Length: 7\r\n\r\na\x01"
+              "bc",
+                "\n\ncd" },
+            { "a\x01"
+              "bc\n\nc" },
+            "Content-Length: 7\r\n\r\n", 1, false },
+        { "a control byte skipped with the bytes before a part",
+            { "Content-Length: 9\r\n\r\n\x01"
+              "a",
+                "b\n\nxyzw" },
+            { "ab\n\n" }, "Content-Length: 9\r\n\r\n", 4 },
+        { "leading CRs skipped while a header is pending",
+            { std::string(10, '\r'), "A\n\nContent-Length: 1\r\n\r\nZ" },
+            { "Content-Length: 1\r\n\r\n" }, "A\n\n", 1, false },
+    };
+    for (const Case& c : cases) {
+        std::string whole;
+        for (const std::string& piece : c.pieces)
+            whole += piece;
+        std::vector<std::vector<std::string>> feeds { c.pieces };
+        if (c.bytewise) {
+            feeds.emplace_back();
+            for (char ch : whole)
+                feeds.back().emplace_back(1, ch);
+        }
+        for (const auto& pieces : feeds) {
+            ServerPushParser p;
+            const Parsed r = Feed(p, pieces);
+            std::vector<std::string> responses;
+            for (const ServerPushItem& item : r.items) {
+                ASSERT_EQ(item.kind, ServerPushItem::Kind::Response) << c.name;
+                responses.push_back(BodyText(item).substr(0, item.body.size() - 1));
+            }
+            EXPECT_EQ(responses, c.responses) << c.name << ", " << pieces.size() << " reads";
+            if (!r.items.empty()) {
+                EXPECT_EQ(r.items.back().header, c.lastHeader) << c.name;
+            }
+            EXPECT_EQ(p.Buffered(), c.buffered) << c.name << ", " << pieces.size() << " reads";
+        }
+    }
+}
+
 TEST(ServerPushParser, BadLengthsAndOverflowAreRefused)
 {
     for (const char* length : { "-1", "+5", "5x", "2147483648", "1048577", "" }) {

@@ -9,6 +9,12 @@ QByteArray Answer(const QByteArray& inner, const QByteArray& root = "ANSWER")
     return "<" + root + "><REC/>" + inner + "</" + root + ">";
 }
 
+// inner nested in levels REC elements.
+QByteArray InRecs(int levels, const QByteArray& inner)
+{
+    return QByteArray("<REC>").repeated(levels) + inner + QByteArray("</REC>").repeated(levels);
+}
+
 struct StoreTest : ::testing::Test {
     void SetUp() override { store.Reset(); }
     void TearDown() override { store.Reset(); }
@@ -21,7 +27,9 @@ TEST(RecordXml, LenientNumbers)
 {
     const std::pair<const char*, int64_t> cases[]
         = { { "12abc", 12 }, { "  -7", -7 }, { "+5", 5 }, { "abc", 0 }, { "", 0 },
-              { "9223372036854775808", INT64_MAX }, { "-99999999999999999999", INT64_MIN } };
+              { "9223372036854775808", INT64_MAX }, { "-99999999999999999999", INT64_MIN },
+              { "123456789012345678x", 123456789012345678 }, { "9223372036854775807", INT64_MAX },
+              { "-9223372036854775808", INT64_MIN }, { "-9223372036854775807", -INT64_MAX } };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(recordxml::LenientInt64(text), value) << text;
     EXPECT_EQ(recordxml::LenientInt("99999999999"), INT32_MAX);
@@ -62,6 +70,45 @@ TEST(RecordXml, ElementsAndTheirEdges)
     // The root named REC without a REC child is no answer; neither is broken XML.
     EXPECT_FALSE(ParseRecordXml("<REC><PBTIMEINFO StartTime='1'/></REC>", &a));
     EXPECT_FALSE(ParseRecordXml("<A><REC></A>", &a));
+}
+
+// Spans repeat a few site names thousands of times; the lists made from them must not depend
+// on which span named a site first, however names and numbers alternate.
+TEST(RecordXml, RepeatedSitesAndAttributes)
+{
+    RecordAnswer a;
+    ASSERT_TRUE(ParseRecordXml(Answer("<REC>"
+                                      "<PBTIMEINFO site='1' SiteName='A' MAC='m'/>"
+                                      "<PBTIMEINFO site='2' SiteName='B' MAC='m'/>"
+                                      "<PBTIMEINFO site='1' SiteName='A' MAC='n'/>"
+                                      "<PBTIMEINFO site='3' SiteName='A' MAC='n'/>"
+                                      "<PBTIMEINFO site='2' SiteName='C' site='9' type='4' "
+                                      "type='5'/>"
+                                      "<PBTIMEINFO site='1' SiteName='A' MAC='"
+                                   + QByteArray(1025, 'x')
+                                   + "'/>"
+                                     "<PBTIMEINFO site='4' SiteName=''/></REC>"),
+        &a));
+    ASSERT_EQ(a.spans.size(), 6u); // the span with an over-long MAC is dropped
+    EXPECT_EQ(a.siteNumbers, (std::vector<int> { 1, 2, 3, 4 }));
+    EXPECT_EQ(a.siteNames,
+        (std::vector<QString> {
+            QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A"), QString() }));
+    const std::vector<std::pair<QString, QString>> ids {
+        { QStringLiteral("A"), QStringLiteral("1") }, { QStringLiteral("B"), QStringLiteral("2") },
+        { QStringLiteral("C"), QStringLiteral("2") }, { QString(), QStringLiteral("4") }
+    };
+    EXPECT_EQ(a.siteIds, ids);
+    EXPECT_EQ(a.spans[2].mac, QStringLiteral("n"));
+    EXPECT_EQ(a.spans[3].siteName, QStringLiteral("A"));
+    EXPECT_EQ(a.spans[4].SiteNumber(), 2); // the first of a repeated attribute counts
+    EXPECT_EQ(a.spans[4].type, 4);
+    EXPECT_TRUE(a.spans[4].mac.isEmpty());
+
+    // Text inside the deepest element does not count as nesting.
+    const QByteArray deep = InRecs(14, "<PBTIMEINFO>text</PBTIMEINFO>");
+    EXPECT_TRUE(ParseRecordXml(Answer(deep), &a));
+    EXPECT_FALSE(ParseRecordXml(Answer("<REC>" + deep + "</REC>"), &a));
 }
 
 TEST(RecordXml, RecordPathsAndFiles)
@@ -110,12 +157,7 @@ TEST_F(StoreTest, RefusedAnswersLeaveTheStoreAsItWas)
                             "<TIMEZONE Bias='1'/>");
     big.append(QByteArray(33 * 1024 * 1024, ' '));
     check(big, "33 MB");
-    QByteArray deep;
-    for (int i = 0; i < 15; ++i)
-        deep += "<REC>";
-    deep += "<PBTIMEINFO/>";
-    for (int i = 0; i < 15; ++i)
-        deep += "</REC>";
+    const QByteArray deep = InRecs(15, "<PBTIMEINFO/>");
     check(Answer(deep + "<TIMEZONE Bias='1'/>"), "depth 17");
     QByteArray many = "<REC>";
     for (int i = 0; i < 10001; ++i)
