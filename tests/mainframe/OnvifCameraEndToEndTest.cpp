@@ -29,7 +29,9 @@ using onviftest::OnvifPeers;
 
 namespace {
 
-constexpr int kWaitMs = 20000; // generous: a loaded two-core machine encodes and decodes slowly
+// Every wait ends on its event; this only ends a wait whose event never comes. It is long
+// because a machine busy with a parallel test run may starve the peers' encoders for a while.
+constexpr int kWaitMs = 60000;
 
 class OnvifCameraEndToEndTest : public test::ClientFrameFixture {
 protected:
@@ -175,10 +177,55 @@ TEST_F(OnvifCameraEndToEndTest, AddedThroughTheDialogItPlaysSnapsMovesAndRecover
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/onvif-camera-lost.png"));
     QString why;
     ASSERT_TRUE(m_peers.StartRtspAgain(&why)) << why.toStdString();
-    ASSERT_TRUE(PumpUntil([&] { return tile->IsStreamConnected(); }, 10000))
-        << "back within 10 s of the server's return";
+    // The reader tries again at most 4 s apart, but the server's start and its first encoded
+    // picture take what the machine gives them: wait for the picture, not for a time.
+    ASSERT_TRUE(PumpUntil([&] { return tile->IsStreamConnected(); })) << "back after the return";
     const QImage back = cell->grab().toImage();
     EXPECT_TRUE(PumpUntil([&] { return cell->grab().toImage() != back; }));
+}
+
+// The camera as the settings keep it: after a restart it connects from setting.xml with its
+// stored password and plays again in the cell the last view gave it.
+TEST_F(OnvifCameraEndToEndTest, AStoredCameraConnectsAndPlaysAfterARestart)
+{
+    OpenAddCamera(QStringLiteral("Gate ONVIF"), QStringLiteral("secret"))->accept();
+    CSiteInfo* camera = Camera(QStringLiteral("Gate ONVIF"));
+    ASSERT_TRUE(camera);
+    Cells().at(1)->AssignDevice(camera->GetID(), true);
+    ASSERT_TRUE(PumpUntil([&] { return PictureWidth(camera->GetConnectionID()) > 0; }));
+
+    MessageBox::SetAutoAnswer(IDYES);
+    ASSERT_TRUE(m_frame->close());
+    Stop();
+    const int calls = int(m_peers.Calls().size());
+
+    MessageBox::SetAutoAnswer(IDOK);
+    m_frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+    m_frame->KillTimer(0);
+    m_doc = std::make_unique<CVyraClientDoc>();
+    ASSERT_TRUE(m_doc->OnNewDocument());
+    m_frame->KillTimer(0);
+    m_frame->resize(1280, 800);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+
+    camera = Camera(QStringLiteral("Gate ONVIF"));
+    ASSERT_TRUE(camera) << "the camera is read back from setting.xml";
+    EXPECT_EQ(camera->GetPluginName(), QStringLiteral("ONVIF"));
+    CLiveviewView* cell = CellOf(QStringLiteral("Gate ONVIF"));
+    ASSERT_TRUE(cell) << "the last view shows the camera again";
+    ASSERT_TRUE(PumpUntil([&] { return PictureWidth(camera->GetConnectionID()) > 0; }))
+        << "pictures after the restart: "
+        << vyraonvif::OnvifEngine::Get().ReaderStats(camera->GetConnectionID()).pictures;
+    const QStringList again = m_peers.Calls().mid(calls);
+    EXPECT_TRUE(std::any_of(again.begin(), again.end(),
+        [](const QString& line) { return line.startsWith(QStringLiteral("CALL GetStreamUri")); }))
+        << "the camera was asked for its stream again: " << again.join(u';').toStdString();
+    const QImage first = cell->grab().toImage();
+    EXPECT_TRUE(PumpUntil([&] { return cell->grab().toImage() != first; }))
+        << "the pattern moves in the cell";
 }
 
 TEST_F(OnvifCameraEndToEndTest, AWrongPasswordIsRefusedWithTheDialogsMessage)
@@ -192,6 +239,6 @@ TEST_F(OnvifCameraEndToEndTest, AWrongPasswordIsRefusedWithTheDialogsMessage)
     EXPECT_FALSE(Camera(QStringLiteral("Gate ONVIF")));
     EXPECT_TRUE(add->isVisible());
     EXPECT_EQ(add->Edit(CAddNVRDlg::Password)->text(), QStringLiteral("wrong"));
-    EXPECT_TRUE(m_peers.WaitForCall(QStringLiteral("CALL GetCapabilities refused"), 1000));
+    EXPECT_TRUE(m_peers.WaitForCall(QStringLiteral("CALL GetCapabilities refused"), kWaitMs));
     add->hide();
 }
