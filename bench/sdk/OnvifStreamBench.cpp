@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -173,6 +174,16 @@ void BM_OnvifStreams720p(benchmark::State& state)
         site.S_ON_DDCH_ONE(0, 1);
         site.Play("");
         ids.push_back(id);
+        // One stream at a time: each reader has its first picture before the next one opens,
+        // so the server never prepares its shared stream for many clients at once.
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (vyraonvif::OnvifEngine::Get().ReaderStats(id).pictures == 0) {
+            if (Clock::now() > deadline || kill(peers.rtsp.pid, 0) != 0) {
+                state.SkipWithError("a stream did not start (is the RTSP server alive?)");
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     std::vector<uint8_t> tile(size_t(1280) * 720 * 3);
     std::vector<double> passes;
@@ -281,6 +292,11 @@ void BM_FFmpegDecodeOnly720p(benchmark::State& state)
     const AVCodecParameters* par = format->streams[index]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     AVFrame* frame = av_frame_alloc();
+    // Argument bits: 1 also converts to 24-bit rows as the engine does; 2 decodes at the
+    // stream's pace instead of in a tight loop.
+    const bool convert = state.range(0) & 1, paced = state.range(0) & 2;
+    SwsContext* scaler = nullptr;
+    std::vector<uint8_t> rows;
     long long frames = 0;
     Clock::duration decoding {};
     for (auto _ : state) {
@@ -288,15 +304,26 @@ void BM_FFmpegDecodeOnly720p(benchmark::State& state)
         avcodec_parameters_to_context(ctx, par);
         ctx->thread_count = 1;
         avcodec_open2(ctx, codec, nullptr);
-        const auto start = Clock::now();
         for (AVPacket* p : packets) {
+            const auto start = Clock::now();
             avcodec_send_packet(ctx, p);
             while (avcodec_receive_frame(ctx, frame) >= 0) {
                 ++frames;
+                if (convert) {
+                    const int w = frame->width, h = frame->height;
+                    scaler = sws_getCachedContext(scaler, w, h, AVPixelFormat(frame->format), w, h,
+                        AV_PIX_FMT_BGR24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+                    rows.resize(size_t(w) * size_t(h) * 3);
+                    uint8_t* dst[4] = { rows.data() + size_t(h - 1) * size_t(w) * 3 };
+                    int stride[4] = { -w * 3 };
+                    sws_scale(scaler, frame->data, frame->linesize, 0, h, dst, stride);
+                }
                 av_frame_unref(frame);
             }
+            decoding += Clock::now() - start;
+            if (paced) // as the pictures arrive: the caches go cold between them
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
         }
-        decoding += Clock::now() - start;
         avcodec_free_context(&ctx);
     }
     state.counters["decoded_per_s"]
@@ -306,10 +333,12 @@ void BM_FFmpegDecodeOnly720p(benchmark::State& state)
     for (AVPacket* p : packets)
         av_packet_free(&p);
     av_frame_free(&frame);
+    sws_freeContext(scaler);
     avformat_close_input(&format);
 }
 
 } // namespace
 
 BENCHMARK(BM_OnvifStreams720p)->Arg(16)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FFmpegDecodeOnly720p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFmpegDecodeOnly720p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFmpegDecodeOnly720p)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
