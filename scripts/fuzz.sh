@@ -11,9 +11,10 @@ fi
 secs="${1:-60}"
 filter="${2:-}"
 build="${VYRA_BUILD_DIR:-$root/build-fuzz}"
+jobs="${VYRA_JOBS:-$(nproc)}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVYRA_FUZZ=ON -DVYRA_BUILD_TESTS=OFF
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs" --target fuzz_targets
 # Leaks inside system libraries (fontconfig, Qt's GUI, D-Bus) are not the targets' own.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # Every target runs, also after one has failed; the failures are listed at the end.

@@ -11,12 +11,14 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -31,6 +33,35 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFps = 25;
+constexpr int kSeconds = 10; // measured time, after 3 s of warm-up
+
+// The cores for the peers: VYRA_BENCH_PEER_CORES ("4-7", "2,3") when set, otherwise every core
+// the bench itself was not given (taskset -c 0,1 leaves them 2 and up).
+cpu_set_t PeerCores()
+{
+    cpu_set_t own, peers;
+    CPU_ZERO(&own);
+    CPU_ZERO(&peers);
+    sched_getaffinity(0, sizeof own, &own);
+    if (const char* list = std::getenv("VYRA_BENCH_PEER_CORES")) {
+        for (const char* p = list; *p;) {
+            char* end = nullptr;
+            const long from = std::strtol(p, &end, 10);
+            long to = from;
+            if (*end == '-')
+                to = std::strtol(end + 1, &end, 10);
+            for (long c = from; c <= to && c >= 0 && c < CPU_SETSIZE; ++c)
+                CPU_SET(int(c), &peers);
+            p = *end == ',' ? end + 1 : end + std::strlen(end);
+        }
+    } else {
+        const int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
+        for (int c = 0; c < cores && c < CPU_SETSIZE; ++c)
+            if (!CPU_ISSET(c, &own))
+                CPU_SET(c, &peers);
+    }
+    return CPU_COUNT(&peers) ? peers : own;
+}
 
 // A peer script run with Debian's Python; its standard input stays open while we live.
 struct Peer {
@@ -40,18 +71,14 @@ struct Peer {
 
     bool Start(const std::vector<std::string>& args)
     {
+        const cpu_set_t peerCores = PeerCores();
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0)
             return false;
         pid = fork();
         if (pid == 0) {
-            // The peers encode on any core: only the engine is held to the cores the bench
-            // was started on (taskset -c 0,1).
-            cpu_set_t all;
-            CPU_ZERO(&all);
-            for (int c = 0; c < CPU_SETSIZE; ++c)
-                CPU_SET(c, &all);
-            sched_setaffinity(0, sizeof all, &all);
+            // The peers encode on cores of their own, so the engine has its cores to itself.
+            sched_setaffinity(0, sizeof peerCores, &peerCores);
             dup2(in[0], 0);
             dup2(out[1], 1);
             close(in[1]);
@@ -147,6 +174,16 @@ void BM_OnvifStreams720p(benchmark::State& state)
         site.S_ON_DDCH_ONE(0, 1);
         site.Play("");
         ids.push_back(id);
+        // One stream at a time: each reader has its first picture before the next one opens,
+        // so the server never prepares its shared stream for many clients at once.
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (vyraonvif::OnvifEngine::Get().ReaderStats(id).pictures == 0) {
+            if (Clock::now() > deadline || kill(peers.rtsp.pid, 0) != 0) {
+                state.SkipWithError("a stream did not start (is the RTSP server alive?)");
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     std::vector<uint8_t> tile(size_t(1280) * 720 * 3);
     std::vector<double> passes;
@@ -179,23 +216,30 @@ void BM_OnvifStreams720p(benchmark::State& state)
             std::chrono::microseconds(int64_t(std::max(0.0, 20 - spent) * 1000)));
     };
     std::vector<vyraonvif::RtspReader::Stats> before;
+    Clock::time_point all;
     for (auto _ : state) {
         const auto warm = Clock::now();
         while (Clock::now() - warm < std::chrono::seconds(3))
             pass(false);
+        all = Clock::now();
         for (int id : ids)
             before.push_back(vyraonvif::OnvifEngine::Get().ReaderStats(id));
-        const auto all = Clock::now();
-        while (Clock::now() - all < std::chrono::seconds(5))
+        while (Clock::now() - all < std::chrono::seconds(kSeconds))
             pass(true);
     }
-    double minFps = 1e9, decodeNs = 0, pictures = 0;
+    const double wallUs = std::chrono::duration<double, std::micro>(Clock::now() - all).count();
+    // Backlog growth: how much further the newest decoded picture lags the stream's own clock
+    // at the end than at the start. A reader that keeps up stays near zero.
+    double minFps = 1e9, decodeNs = 0, threadNs = 0, pictures = 0, backlogMs = -1e9;
     for (size_t i = 0; i < ids.size(); ++i) {
         const auto now = vyraonvif::OnvifEngine::Get().ReaderStats(ids[i]);
         const double p = double(now.pictures - before[i].pictures);
-        minFps = std::min(minFps, p / 5.0);
+        minFps = std::min(minFps, p / kSeconds);
         pictures += p;
         decodeNs += double(now.decodeNs - before[i].decodeNs);
+        threadNs += double(now.threadCpuNs - before[i].threadCpuNs);
+        const double streamUs = double(now.lastStreamUs - before[i].lastStreamUs);
+        backlogMs = std::max(backlogMs, (wallUs - streamUs) / 1000.0);
     }
     std::sort(passes.begin(), passes.end());
     auto at = [&](double q) {
@@ -204,9 +248,12 @@ void BM_OnvifStreams720p(benchmark::State& state)
     state.counters["p50_ms"] = at(0.5);
     state.counters["p95_ms"] = at(0.95);
     state.counters["max_ms"] = passes.empty() ? 0.0 : passes.back();
-    state.counters["handed_per_s"] = double(handed) / 5.0;
+    state.counters["handed_per_s"] = double(handed) / kSeconds;
+    state.counters["max_backlog_growth_ms"] = backlogMs;
     state.counters["min_stream_fps"] = minFps;
     state.counters["engine_ms_per_frame"] = pictures ? decodeNs / pictures / 1e6 : 0.0;
+    // Everything the readers' threads did (RTSP reading too), in processor time per picture.
+    state.counters["thread_cpu_ms_per_frame"] = pictures ? threadNs / pictures / 1e6 : 0.0;
     VyraMonitor m;
     m.Object(CreateSiteConnectionMode("", 0));
     for (int id : ids)
@@ -245,30 +292,53 @@ void BM_FFmpegDecodeOnly720p(benchmark::State& state)
     const AVCodecParameters* par = format->streams[index]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     AVFrame* frame = av_frame_alloc();
+    // Argument bits: 1 also converts to 24-bit rows as the engine does; 2 decodes at the
+    // stream's pace instead of in a tight loop.
+    const bool convert = state.range(0) & 1, paced = state.range(0) & 2;
+    SwsContext* scaler = nullptr;
+    std::vector<uint8_t> rows;
     long long frames = 0;
+    Clock::duration decoding {};
     for (auto _ : state) {
         AVCodecContext* ctx = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(ctx, par);
         ctx->thread_count = 1;
         avcodec_open2(ctx, codec, nullptr);
         for (AVPacket* p : packets) {
+            const auto start = Clock::now();
             avcodec_send_packet(ctx, p);
             while (avcodec_receive_frame(ctx, frame) >= 0) {
                 ++frames;
+                if (convert) {
+                    const int w = frame->width, h = frame->height;
+                    scaler = sws_getCachedContext(scaler, w, h, AVPixelFormat(frame->format), w, h,
+                        AV_PIX_FMT_BGR24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+                    rows.resize(size_t(w) * size_t(h) * 3);
+                    uint8_t* dst[4] = { rows.data() + size_t(h - 1) * size_t(w) * 3 };
+                    int stride[4] = { -w * 3 };
+                    sws_scale(scaler, frame->data, frame->linesize, 0, h, dst, stride);
+                }
                 av_frame_unref(frame);
             }
+            decoding += Clock::now() - start;
+            if (paced) // as the pictures arrive: the caches go cold between them
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
         }
         avcodec_free_context(&ctx);
     }
     state.counters["decoded_per_s"]
         = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    // Wall time per frame, as the engine's figure is taken.
+    state.counters["ms_per_frame"] = frames ? Ms(decoding) / double(frames) : 0.0;
     for (AVPacket* p : packets)
         av_packet_free(&p);
     av_frame_free(&frame);
+    sws_freeContext(scaler);
     avformat_close_input(&format);
 }
 
 } // namespace
 
 BENCHMARK(BM_OnvifStreams720p)->Arg(16)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FFmpegDecodeOnly720p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFmpegDecodeOnly720p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFmpegDecodeOnly720p)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -16,6 +16,8 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
+#include <time.h>
+
 namespace vyraonvif {
 
 namespace {
@@ -42,6 +44,13 @@ StreamCodec CodecOf(AVCodecID id)
     default:
         return StreamCodec::None;
     }
+}
+
+int64_t ThreadCpuNs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 // Largest picture the engine accepts from a camera (8K); larger sizes are treated as garbage.
@@ -258,6 +267,7 @@ bool RtspReader::Private::Decode(const AVPacket* pkt)
 {
     const auto start = Clock::now();
     bool ok = true;
+    int64_t streamUs = AV_NOPTS_VALUE;
     if (avcodec_send_packet(decoder, pkt) < 0)
         ok = false;
     for (;;) {
@@ -270,6 +280,9 @@ bool RtspReader::Private::Decode(const AVPacket* pkt)
         }
         if (!Convert())
             ok = false;
+        else if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+            streamUs = av_rescale_q(frame->best_effort_timestamp,
+                format->streams[streamIndex]->time_base, AVRational { 1, 1000000 });
         av_frame_unref(frame);
     }
     std::lock_guard<std::mutex> lock(mutex);
@@ -277,6 +290,8 @@ bool RtspReader::Private::Decode(const AVPacket* pkt)
         += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
     if (!ok)
         ++stats.decodeErrors;
+    if (streamUs != AV_NOPTS_VALUE)
+        stats.lastStreamUs = streamUs;
     return true; // a bad packet costs its picture, not the stream
 }
 
@@ -292,8 +307,10 @@ void RtspReader::Private::ReadLoop()
             break; // ended, broken, silent for too long or stopped
         if (packet->stream_index == streamIndex && packet->size > 0) {
             {
+                const int64_t cpu = ThreadCpuNs();
                 std::lock_guard<std::mutex> lock(mutex);
                 ++stats.packets;
+                stats.threadCpuNs = cpu;
             }
             if (decoder) {
                 Decode(packet);

@@ -48,6 +48,10 @@ public:
         int64_t decodeErrors = 0;
         int64_t opens = 0; // successful opens (the first one and every reconnection)
         int64_t decodeNs = 0; // time spent decoding and converting
+        int64_t threadCpuNs = 0; // the reader thread's processor time: reading, decoding, all
+        // The stream's own time of the newest picture (microseconds, from the camera's clock):
+        // beside the wall clock it shows whether decoding falls behind the stream.
+        int64_t lastStreamUs = 0;
     };
 
     // Starts reading at once. onState runs on the reader's thread whenever the state changes;

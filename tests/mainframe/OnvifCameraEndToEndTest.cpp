@@ -29,7 +29,9 @@ using onviftest::OnvifPeers;
 
 namespace {
 
-constexpr int kWaitMs = 20000; // generous: a loaded two-core machine encodes and decodes slowly
+// Every wait ends on its event; this only ends a wait whose event never comes. It is long
+// because a machine busy with a parallel test run may starve the peers' encoders for a while.
+constexpr int kWaitMs = 60000;
 
 class OnvifCameraEndToEndTest : public test::ClientFrameFixture {
 protected:
@@ -133,13 +135,16 @@ TEST_F(OnvifCameraEndToEndTest, AddedThroughTheDialogItPlaysSnapsMovesAndRecover
     CLiveviewView* cell = cells[0];
     cell->AssignDevice(camera->GetID(), true);
     CViewerInfo* tile = nullptr;
-    // The live view shows the stream the camera's sizes choose (the smaller one by default).
-    const int shownStream = camera->GetStreamIndex();
+    // The live view shows the stream the camera's sizes and the cell choose; it may change its
+    // mind once the cell has its size, so wait for a picture of the stream chosen by then.
     const int widths[2] = { 640, 320 };
     ASSERT_TRUE(PumpUntil([&] {
-        return PictureWidth(camera->GetConnectionID()) == widths[shownStream];
+        return PictureWidth(camera->GetConnectionID()) == widths[camera->GetStreamIndex()];
     })) << "decoded pictures: "
-        << vyraonvif::OnvifEngine::Get().ReaderStats(camera->GetConnectionID()).pictures;
+        << vyraonvif::OnvifEngine::Get().ReaderStats(camera->GetConnectionID()).pictures
+        << ", width " << PictureWidth(camera->GetConnectionID()) << ", stream "
+        << camera->GetStreamIndex();
+    const int shownStream = camera->GetStreamIndex();
     ASSERT_TRUE(m_doc->GetViewerManager().FindByDeviceText(camera->GetID(), &tile) && tile);
     const QImage first = cell->grab().toImage();
     ASSERT_TRUE(PumpUntil([&] { return cell->grab().toImage() != first; }))
@@ -164,6 +169,7 @@ TEST_F(OnvifCameraEndToEndTest, AddedThroughTheDialogItPlaysSnapsMovesAndRecover
 
     // The other stream: the camera connects again and the picture takes that stream's size.
     const int other = 1 - shownStream;
+    camera->SetAutoSwitch(false); // the operator's choice, not the cell's size, picks the stream
     EXPECT_TRUE(camera->SetStreamIndex(other, true));
     ASSERT_TRUE(PumpUntil([&] { return PictureWidth(camera->GetConnectionID()) == widths[other]; }))
         << "the switch to stream " << other + 1 << " took effect";
@@ -175,10 +181,60 @@ TEST_F(OnvifCameraEndToEndTest, AddedThroughTheDialogItPlaysSnapsMovesAndRecover
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/onvif-camera-lost.png"));
     QString why;
     ASSERT_TRUE(m_peers.StartRtspAgain(&why)) << why.toStdString();
-    ASSERT_TRUE(PumpUntil([&] { return tile->IsStreamConnected(); }, 10000))
-        << "back within 10 s of the server's return";
+    // The reader tries again at most 4 s apart, but the server's start and its first encoded
+    // picture take what the machine gives them: wait for the picture, not for a time.
+    ASSERT_TRUE(PumpUntil([&] { return tile->IsStreamConnected(); })) << "back after the return";
     const QImage back = cell->grab().toImage();
     EXPECT_TRUE(PumpUntil([&] { return cell->grab().toImage() != back; }));
+}
+
+// The camera as the settings keep it: after a restart it connects from setting.xml with its
+// stored password at start-up, before any cell asks for it, and plays in a cell.
+TEST_F(OnvifCameraEndToEndTest, AStoredCameraConnectsAndPlaysAfterARestart)
+{
+    OpenAddCamera(QStringLiteral("Gate ONVIF"), QStringLiteral("secret"))->accept();
+    CSiteInfo* camera = Camera(QStringLiteral("Gate ONVIF"));
+    ASSERT_TRUE(camera);
+    Cells().at(1)->AssignDevice(camera->GetID(), true);
+    ASSERT_TRUE(PumpUntil([&] { return PictureWidth(camera->GetConnectionID()) > 0; }));
+
+    MessageBox::SetAutoAnswer(IDYES);
+    ASSERT_TRUE(m_frame->close());
+    Stop();
+    const int calls = int(m_peers.Calls().size());
+
+    MessageBox::SetAutoAnswer(IDOK);
+    m_frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+    m_frame->KillTimer(0);
+    m_doc = std::make_unique<CVyraClientDoc>();
+    ASSERT_TRUE(m_doc->OnNewDocument());
+    m_frame->KillTimer(0);
+    m_frame->resize(1280, 800);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+
+    camera = Camera(QStringLiteral("Gate ONVIF"));
+    ASSERT_TRUE(camera) << "the camera is read back from setting.xml";
+    EXPECT_EQ(camera->GetPluginName(), QStringLiteral("ONVIF"));
+    // Connected by the start itself, before any cell asks for it.
+    ASSERT_TRUE(PumpUntil([&] { return vyraonvif::OnvifEngine::Owns(camera->GetConnectionID()); }));
+    const QStringList again = m_peers.Calls().mid(calls);
+    EXPECT_TRUE(std::any_of(again.begin(), again.end(),
+        [](const QString& line) { return line.startsWith(QStringLiteral("CALL GetStreamUri")); }))
+        << "the camera was asked for its stream again: " << again.join(u';').toStdString();
+    CLiveviewView* cell = CellOf(QStringLiteral("Gate ONVIF"));
+    if (!cell) {
+        cell = Cells().at(1);
+        cell->AssignDevice(camera->GetID(), true);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return PictureWidth(camera->GetConnectionID()) > 0; }))
+        << "pictures after the restart: "
+        << vyraonvif::OnvifEngine::Get().ReaderStats(camera->GetConnectionID()).pictures;
+    const QImage first = cell->grab().toImage();
+    EXPECT_TRUE(PumpUntil([&] { return cell->grab().toImage() != first; }))
+        << "the pattern moves in the cell";
 }
 
 TEST_F(OnvifCameraEndToEndTest, AWrongPasswordIsRefusedWithTheDialogsMessage)
@@ -192,6 +248,6 @@ TEST_F(OnvifCameraEndToEndTest, AWrongPasswordIsRefusedWithTheDialogsMessage)
     EXPECT_FALSE(Camera(QStringLiteral("Gate ONVIF")));
     EXPECT_TRUE(add->isVisible());
     EXPECT_EQ(add->Edit(CAddNVRDlg::Password)->text(), QStringLiteral("wrong"));
-    EXPECT_TRUE(m_peers.WaitForCall(QStringLiteral("CALL GetCapabilities refused"), 1000));
+    EXPECT_TRUE(m_peers.WaitForCall(QStringLiteral("CALL GetCapabilities refused"), kWaitMs));
     add->hide();
 }

@@ -24,7 +24,9 @@ using onviftest::WaitFor;
 
 namespace {
 
-constexpr int kPictureMs = 20000; // generous: a loaded two-core machine encodes slowly
+// Every wait ends on its event; this only ends one whose event never comes, and is long because
+// a parallel test run may starve the peers' encoders for a while.
+constexpr int kWaitMs = 60000;
 
 struct Grab {
     int width = 0, height = 0;
@@ -89,7 +91,7 @@ protected:
 
     // Waits for a picture newer than the last one handed over and copies it out, the way the
     // live pump reads a direct camera.
-    static bool NextPicture(int id, Grab& out, int timeoutMs = kPictureMs)
+    static bool NextPicture(int id, Grab& out, int timeoutMs = kWaitMs)
     {
         VyraSite site;
         site.Object(id);
@@ -188,7 +190,8 @@ TEST_F(OnvifEngineTest, PlaysH264DecodedIntoRowsAndSwitchesToTheSecondProfile)
     ASSERT_TRUE(NextPicture(id2, small));
     EXPECT_EQ(small.width, 320);
     EXPECT_EQ(small.height, 180);
-    EXPECT_TRUE(s_peers->WaitForCall(QStringLiteral("CALL GetStreamUri ProfileToken=sub"), 1000));
+    EXPECT_TRUE(
+        s_peers->WaitForCall(QStringLiteral("CALL GetStreamUri ProfileToken=sub"), kWaitMs));
 }
 
 TEST_F(OnvifEngineTest, TheImageStaysPutWhileAReaderHoldsItsLock)
@@ -204,7 +207,7 @@ TEST_F(OnvifEngineTest, TheImageStaysPutWhileAReaderHoldsItsLock)
     BITMAPINFO bmi;
     ASSERT_TRUE(site.GetRowImage(0, &held, &bmi, cookie));
     // New pictures arrive meanwhile; the held one is neither replaced nor freed.
-    ASSERT_TRUE(WaitFor([&] { return site.CurImageID(0) != 0; }, kPictureMs));
+    ASSERT_TRUE(WaitFor([&] { return site.CurImageID(0) != 0; }, kWaitMs));
     unsigned char* again = nullptr;
     EXPECT_EQ(site.CurImageGet(0, &bmi, &again, nullptr), VYRA_IMAGE_SAME);
     EXPECT_EQ(again, held);
@@ -240,7 +243,7 @@ TEST_F(OnvifEngineTest, RefusalsComeBackAsTheEngineErrors)
         int error = 0;
         EXPECT_EQ(Connect(c.port, c.password, 1, &error), c.expected) << c.what;
     }
-    EXPECT_TRUE(s_peers->WaitForCall(QStringLiteral("CALL GetCapabilities refused"), 1000))
+    EXPECT_TRUE(s_peers->WaitForCall(QStringLiteral("CALL GetCapabilities refused"), kWaitMs))
         << "the responder saw the wrong digest";
 }
 
@@ -264,7 +267,7 @@ TEST_F(OnvifEngineTest, PtzWordsBecomeOnvifMovesInOrder)
     EXPECT_EQ(site.DOME_CONTROL_GO_PRESET(0, 0, "Gate"), 1);
     EXPECT_EQ(site.DOME_CONTROL_GO_PRESET(0, 0, "Nowhere"), 0);
     EXPECT_EQ(site.DOME_CONTROL_SET_PRESET(0, 0, "Door"), 1);
-    ASSERT_TRUE(s_peers->WaitForCall(QStringLiteral("CALL SetPreset"), 10000));
+    ASSERT_TRUE(s_peers->WaitForCall(QStringLiteral("CALL SetPreset"), kWaitMs));
 
     QStringList ptz;
     for (const QString& line : s_peers->Calls())
@@ -291,10 +294,10 @@ TEST_F(OnvifEngineTest, AStreamThatStopsIsShownLostAndComesBack)
     VyraSite site;
     site.Object(id);
     s_peers->StopRtsp();
-    EXPECT_TRUE(WaitFor([&] { return !site.ConnectionStatus(); }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return !site.ConnectionStatus(); }, kWaitMs));
     QString why;
     ASSERT_TRUE(s_peers->StartRtspAgain(&why)) << why.toStdString();
-    EXPECT_TRUE(WaitFor([&] { return site.ConnectionStatus(); }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return site.ConnectionStatus(); }, kWaitMs));
     ASSERT_TRUE(NextPicture(id, g));
     EXPECT_EQ(g.width, 640);
     EXPECT_GE(vyraonvif::OnvifEngine::Get().ReaderStats(id).opens, 2);
@@ -366,7 +369,7 @@ TEST_F(OnvifEngineTest, MjpegIsHandedOverAsJpegAndGarbageCostsOnlyTheStream)
     ASSERT_TRUE(Play(bad));
     VyraSite site;
     site.Object(bad);
-    EXPECT_TRUE(WaitFor([&] { return !site.ConnectionStatus(); }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return !site.ConnectionStatus(); }, kWaitMs));
     EXPECT_EQ(site.CurImageID(0), 0);
     EXPECT_TRUE(m_monitor.De_Si(bad));
 }
