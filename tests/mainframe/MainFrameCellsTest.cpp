@@ -37,8 +37,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QTest>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 
 using namespace vyra;

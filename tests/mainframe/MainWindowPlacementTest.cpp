@@ -5,7 +5,6 @@
 #include "mainframe/CommandIds.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
-#include "settings/SettingsCipher.h"
 #include "tests/common/ClientFrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +134,11 @@ TEST_F(MainWindowPlacementTest, RestartBringsBackTheMaximizedWindowAndItsPanes)
     QApplication::processEvents();
     RibbonBar* ribbon = m_frame->GetRibbonBar();
     ASSERT_TRUE(ribbon->Execute(cmd::kToolPanel)); // closed by the operator: stays closed
+    // A first start shows the event panel; its tools pane is opened by the operator.
+    DockingPaneManager* panes = m_frame->GetPaneManager();
+    ASSERT_TRUE(panes->IsPaneClosed(kPaneAdvEvent));
+    ASSERT_TRUE(ribbon->Execute(cmd::kEventPanelTools));
+    ASSERT_FALSE(panes->IsPaneClosed(kPaneAdvEvent));
     m_frame->showMaximized();
     QApplication::processEvents();
     ASSERT_TRUE(m_frame->isMaximized());
@@ -142,12 +146,6 @@ TEST_F(MainWindowPlacementTest, RestartBringsBackTheMaximizedWindowAndItsPanes)
     m_frame->OnFullScreen();
     const std::set<int> expected = { kPaneDevice, kPaneEvent, kPaneAdvEvent };
     Stop();
-    {
-        QByteArray plain;
-        DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), plain);
-        const int at = plain.indexOf("DockPanelSetting");
-        fprintf(stderr, "DBG %s\n", plain.mid(at, 200).constData());
-    }
 
     StartFrameAndDocument();
     m_frame->show();
