@@ -43,6 +43,21 @@ constexpr int kMaxSide = 5000;
 
 } // namespace
 
+namespace {
+
+QStringList& LastSaved()
+{
+    static QStringList files;
+    return files;
+}
+
+} // namespace
+
+QStringList CSnapshot::LastSavedFiles()
+{
+    return LastSaved();
+}
+
 void CSnapshot::SetNowForTest(std::function<QDateTime()> now)
 {
     NowHook() = std::move(now);
@@ -83,7 +98,8 @@ QImage CSnapshot::FromBottomUpBgr(const uint8_t* pixels, int width, int height)
     return rows.mirrored(false, true); // a deep copy, top row first
 }
 
-int CSnapshot::SavePicture(const QImage& image, const QString& base, const Formats& formats)
+int CSnapshot::SavePicture(
+    const QImage& image, const QString& base, const Formats& formats, QStringList* paths)
 {
     if (image.isNull())
         return 0;
@@ -103,14 +119,17 @@ int CSnapshot::SavePicture(const QImage& image, const QString& base, const Forma
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             continue;
-        if (image.save(&file, k.format) && file.commit())
+        if (image.save(&file, k.format) && file.commit()) {
             ++written;
+            if (paths)
+                paths->append(path);
+        }
     }
     return written;
 }
 
-int CSnapshot::TakeCameraSnapshot(
-    const Source& s, const QString& base, const Formats& f, const Dewarp& dewarp)
+int CSnapshot::TakeCameraSnapshot(const Source& s, const QString& base, const Formats& f,
+    const Dewarp& dewarp, QStringList* written)
 {
     VyraSite engine;
     engine.Object(s.connectionId);
@@ -187,7 +206,7 @@ int CSnapshot::TakeCameraSnapshot(
         if (!dewarped.isNull())
             picture = std::move(dewarped);
     }
-    SavePicture(picture, base, f);
+    SavePicture(picture, base, f, written);
     return 1;
 }
 
@@ -266,12 +285,15 @@ void CSnapshot::RunJob(Job job, ILiveviewHost* host, CLiveviewView* cell, const 
             Qt::BlockingQueuedConnection);
         return out;
     };
-    std::thread worker([sources, view, folder, formats, done, dewarp] {
+    // Filled by the worker; read here only after it has ended.
+    QStringList saved;
+    std::thread worker([sources, view, folder, formats, done, dewarp, &saved] {
         const QDateTime now = Now();
         for (const Source& s : sources)
-            TakeCameraSnapshot(s, CameraBaseName(folder, s.cellIndex, now), formats, dewarp);
+            TakeCameraSnapshot(
+                s, CameraBaseName(folder, s.cellIndex, now), formats, dewarp, &saved);
         if (!view.isNull())
-            SavePicture(view, MatrixBaseName(folder, now), formats);
+            SavePicture(view, MatrixBaseName(folder, now), formats, &saved);
         done->store(true);
     });
     if (job == AllTiles) {
@@ -283,5 +305,6 @@ void CSnapshot::RunJob(Job job, ILiveviewHost* host, CLiveviewView* cell, const 
         vyra::WaitPumping([&] { return done->load(); }, -1);
     }
     vyra::WaitForThread(worker);
+    LastSaved() = saved;
     host->OpenSnapshotFolder(folder);
 }

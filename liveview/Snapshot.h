@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,9 @@ public:
 
     // Runs a job for the cell (UI thread); returns when it is done and the folder was opened.
     static void RunJob(Job job, ILiveviewHost* host, CLiveviewView* cell, const QString& viewerId);
+    // The files the last job wrote (UI thread); set before the host is asked to open the
+    // folder, so that the host can tell the operator what was saved.
+    static QStringList LastSavedFiles();
 
     // ---- the parts, for the worker and for tests
     // The folder a configured path names: canonical and created; empty or relative gives the
@@ -58,10 +62,12 @@ public:
     // Writes base + ".bmp", ".jpg", ".png" per flag, each through a temporary file renamed into
     // place (a symbolic link at the name is replaced, never written through). Number of files
     // written.
-    static int SavePicture(const QImage& image, const QString& base, const Formats& formats);
+    // `written` (when given) gets the paths of the files written.
+    static int SavePicture(const QImage& image, const QString& base, const Formats& formats,
+        QStringList* written = nullptr);
     // Fetches, decodes, turns and saves one camera picture: 1 done, -101 no picture.
-    static int TakeCameraSnapshot(
-        const Source& source, const QString& base, const Formats& f, const Dewarp& dewarp = {});
+    static int TakeCameraSnapshot(const Source& source, const QString& base, const Formats& f,
+        const Dewarp& dewarp = {}, QStringList* written = nullptr);
 
     // Tests: the local time used for names (null: the real one).
     static void SetNowForTest(std::function<QDateTime()> now);

@@ -96,15 +96,15 @@ bool CMainFrame::LoadFrame()
 
 bool CMainFrame::Create()
 {
-    // Window name: the product; initial rectangle as the program always had it.
+    // Window name: the product.
     setWindowTitle(g_szProduct);
-    setGeometry(30, 30, 1300, 700);
 
     m_statusBar = statusBar();
     RegisterCommandHandlers();
     if (!CreateRibbonBar())
         return false;
     CreateDockingPanes();
+    PlaceWindow();
     CreateDeviceTab();
     CreateCameraControl();
     CreateEventPanes();
@@ -228,21 +228,6 @@ void CMainFrame::showEvent(QShowEvent* event)
         m_dockingRestored = true;
         RestoreDockingLayout();
     }
-}
-
-void CMainFrame::RestoreDockingLayout()
-{
-    if (!m_paneManager)
-        return;
-    // Without a stored arrangement the default one of CreateDockingPanes stays.
-    m_paneManager->LoadLayout(QString::fromLatin1(kDockingLayoutName));
-    ReloadCaptions(false);
-}
-
-void CMainFrame::SaveDockingLayout()
-{
-    if (m_paneManager)
-        m_paneManager->SaveLayout(QString::fromLatin1(kDockingLayoutName));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -406,8 +406,13 @@ public:
 
     // ---- grid layout commands (MainFrameLive.cpp): 130..135, 160..162 (1x1..9x9), 151
     void OnLayoutGrid(int n);
+    // Full screen (MainFrameWindow.cpp): the picture alone on the whole monitor; Esc comes back
+    // to the window and the panes as they were.
     void OnFullScreen();
     void LeaveFullScreen();
+    // The rectangle of a window that wants `wanted` (offset from the screen's corner) on a
+    // screen whose free area is `available`: as large as wanted, its frame inside the area.
+    static QRect FitToScreen(const QRect& wanted, const QRect& available);
     // Picks the grid for a number of channels (1..4: 2x2, 5..9: 3x3, 10..16: 4x4).
     void SelectLayoutForChannels(int count);
     // The idle state of a Display Mode button guarded by `right`.
@@ -1067,7 +1072,21 @@ private:
     PlacementHooks m_placementHooks;
     std::function<void()> m_selectActiveMap;
     std::function<bool()> m_selectionInDeviceTree;
+    // ---- the window (MainFrameWindow.cpp)
+    // The first rectangle on the screen, or the stored placement of the last run.
+    void PlaceWindow();
+    // The left column's width and its split between the device and tool panes.
+    void ApplyDefaultPaneSizes();
+    // The status bar's line about a snapshot: the files saved, or why none was (`folder`: the
+    // folder of the snapshots; without files and folder, the configured one cannot be made).
+    void ShowSnapshotStatus(const QStringList& files, const QString& folder) const;
+    // The event panes' remembered flags follow what is open now (in full screen: what was
+    // open before), so that the settings bring back the panes the operator had.
+    void NoteEventPaneFlags();
     QRect m_savedGeometry;
+    bool m_savedMaximized = false;
+    // The panes full screen closed, and whether each was the one in front of its tabs.
+    std::vector<std::pair<int, bool>> m_fullScreenPanes;
     QPointer<QShortcut> m_escShortcut;
     std::unique_ptr<CLivePump> m_livePump;
     CVyraClientDoc* m_pumpDocument = nullptr;

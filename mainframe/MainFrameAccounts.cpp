@@ -282,7 +282,7 @@ bool CMainFrame::ReloadCaptions(bool reapplyPanes)
             if (!playback && m_paneManager->HasPane(kPaneTool))
                 m_paneVisible[1] = !m_paneManager->IsPaneClosed(kPaneTool);
             // The event panes follow their remembered flags, each on its own.
-            const std::pair<int, int> remembered[] = { { kPaneEvent, 3 }, { kPaneAdvEvent, 4 } };
+            const std::pair<int, int> remembered[] = { { kPaneEvent, 2 }, { kPaneAdvEvent, 4 } };
             for (auto [pane, flag] : remembered) {
                 if (!m_paneManager->HasPane(pane))
                     continue;

@@ -106,7 +106,10 @@ QString CMainFrame::SnapshotFolder() const
 {
     QString configured;
     m_basicSettings->GetSnapshotPath(configured);
-    return CSnapshot::ResolveFolder(configured, CVyraClientDoc::DataFolderPath());
+    const QString folder = CSnapshot::ResolveFolder(configured, CVyraClientDoc::DataFolderPath());
+    if (folder.isEmpty())
+        ShowSnapshotStatus({}, {});
+    return folder;
 }
 
 void CMainFrame::SnapshotFormats(bool& bmp, bool& jpg, bool& png) const
@@ -122,6 +125,7 @@ void CMainFrame::SnapshotFormats(bool& bmp, bool& jpg, bool& png) const
 
 void CMainFrame::OpenSnapshotFolder(const QString& folder)
 {
+    ShowSnapshotStatus(CSnapshot::LastSavedFiles(), folder);
     if (FolderOpener()) {
         FolderOpener()(folder);
         return;

@@ -136,58 +136,6 @@ void CMainFrame::UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight
     update.Enable(m_rights.Allows(right) && !(liveview && m_bSequenceRunning) && !groupChosen);
 }
 
-void CMainFrame::OnFullScreen()
-{
-    if (m_ribbon)
-        m_ribbon->hide();
-    m_savedGeometry = geometry();
-    setWindowFlag(Qt::FramelessWindowHint, true);
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1600, 1000);
-    setGeometry(area.adjusted(-1, -1, 1, 1));
-    show();
-    m_bFullScreen = true;
-    if (m_paneManager) {
-        for (int pane : { kPaneDevice,
-                 m_nCurrentTab == kRibbonTabPlayback ? kPaneTimeLine : kPaneTool, kPaneEvent })
-            if (m_paneManager->HasPane(pane) && !m_paneManager->IsPaneClosed(pane))
-                m_paneManager->ClosePane(pane);
-    }
-    // Esc leaves full screen: the mode is never a trap.
-    if (!m_escShortcut) {
-        m_escShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        m_escShortcut->setContext(Qt::ApplicationShortcut);
-        connect(m_escShortcut, &QShortcut::activated, this, [this] { LeaveFullScreen(); });
-    }
-    m_escShortcut->setEnabled(true);
-}
-
-void CMainFrame::LeaveFullScreen()
-{
-    if (!m_bFullScreen)
-        return;
-    m_bFullScreen = false;
-    setWindowFlag(Qt::FramelessWindowHint, false);
-    setGeometry(m_savedGeometry);
-    show();
-    if (m_ribbon)
-        m_ribbon->show();
-    if (m_escShortcut)
-        m_escShortcut->setEnabled(false);
-    // The panes full screen closed come back as they were: the time line on Playback, the tool
-    // pane elsewhere, then the device, event and event tools panes.
-    if (!m_paneManager)
-        return;
-    const bool playback = m_nCurrentTab == kRibbonTabPlayback;
-    const std::pair<int, int> panes[]
-        = { { playback ? kPaneTimeLine : kPaneTool, playback ? 3 : 1 }, { kPaneDevice, 0 },
-              { kPaneEvent, 2 }, { kPaneAdvEvent, 4 } };
-    for (auto [pane, flag] : panes)
-        if (m_paneVisible[flag] && m_paneManager->HasPane(pane)
-            && m_paneManager->IsPaneClosed(pane))
-            m_paneManager->ShowPane(pane);
-}
-
 void CMainFrame::RegisterLiveCommands()
 {
     static const std::pair<int, int> grids[]

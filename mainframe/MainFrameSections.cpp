@@ -62,6 +62,7 @@ void CMainFrame::RegisterPaneAndEventSections(CSettingsFiles& files)
         });
     files.SetSectionWriter(
         QStringLiteral("DockPanelSetting"), [this](CXmlDocument& doc, IEnXMLDOMElement& e) {
+            NoteEventPaneFlags();
             for (const auto& [name, index] : kPaneAttributes)
                 e.SetAttributeInt(
                     doc, QString::fromLatin1(name), m_paneVisible[size_t(index)] ? 1 : 0);

@@ -34,6 +34,8 @@ void CMainFrame::AddFrameShutdownSteps()
         KillAllTimers();
     });
     AddShutdownStep(kShutdownPanes, QStringLiteral("panes"), [this] {
+        // The stored placement and panes are those of the window, never of full screen.
+        LeaveFullScreen();
         if (!m_paneManager)
             return;
         for (int pane : { kPaneTimeLine, kPaneVideoWall }) {

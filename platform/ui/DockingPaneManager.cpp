@@ -3,6 +3,7 @@
 #include "platform/ui/StoredFile.h"
 
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -24,6 +25,8 @@ QString& LayoutFolderOverride()
 
 // Version of the stored arrangement; a change of the pane set would bump it.
 constexpr int kStateVersion = 1;
+// First word of a stored file that holds the frame's placement beside the arrangement.
+constexpr quint32 kFileMarker = 0x56594452; // "VYDR"
 
 Qt::DockWidgetArea AreaOf(DockingPaneManager::Direction d)
 {
@@ -280,8 +283,13 @@ bool DockingPaneManager::SaveLayout(const QString& name) const
     if (path.isEmpty() || !m_frame)
         return false;
     QDir().mkpath(LayoutFolder());
+    // The frame's placement (position, size, maximized) travels with its panes.
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kFileMarker << quint32(1) << m_frame->saveGeometry() << SaveState();
     // A stored arrangement the start could not read is kept aside before this replaces it.
-    return StoredFile::WriteBytes(path, SaveState());
+    return StoredFile::WriteBytes(path, bytes);
 }
 
 bool DockingPaneManager::HasLayout(const QString& name) const
@@ -290,23 +298,65 @@ bool DockingPaneManager::HasLayout(const QString& name) const
     return !path.isEmpty() && QFile::exists(path);
 }
 
-bool DockingPaneManager::LoadLayout(const QString& name)
+bool DockingPaneManager::ReadLayout(
+    const QString& name, QByteArray& geometry, QByteArray& state, QString& why) const
 {
     const QString path = LayoutPath(name);
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
     QFile file(path);
-    QString why;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         why = file.errorString();
-    else if (file.size() > 1024 * 1024) // an arrangement is a few kilobytes
+        return true;
+    }
+    if (file.size() > 1024 * 1024) { // an arrangement is a few kilobytes
         why = QStringLiteral("too large");
-    else if (!RestoreState(file.readAll()))
+        return true;
+    }
+    const QByteArray bytes = file.readAll();
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 marker = 0;
+    quint32 version = 0;
+    in >> marker >> version;
+    if (marker == kFileMarker && version == 1) {
+        in >> geometry >> state;
+        if (in.status() != QDataStream::Ok || !in.atEnd()) {
+            geometry.clear();
+            state.clear();
+            why = QStringLiteral("cut short");
+        }
+    } else {
+        state = bytes; // the panes alone, as earlier versions stored them
+    }
+    return true;
+}
+
+bool DockingPaneManager::LoadLayout(const QString& name)
+{
+    QByteArray geometry;
+    QByteArray state;
+    QString why;
+    if (!ReadLayout(name, geometry, state, why))
+        return false;
+    if (why.isEmpty() && !RestoreState(state))
         why = QStringLiteral("not an arrangement of these panes");
     if (why.isEmpty())
         return true;
-    StoredFile::NoteUnreadable(path, why);
+    StoredFile::NoteUnreadable(LayoutPath(name), why);
     return false;
+}
+
+bool DockingPaneManager::RestoreFrameGeometry(const QString& name)
+{
+    QByteArray geometry;
+    QByteArray state;
+    QString why;
+    // A file that cannot be read is told about once, by LoadLayout.
+    if (!m_frame || !ReadLayout(name, geometry, state, why) || !why.isEmpty() || geometry.isEmpty())
+        return false;
+    // Qt keeps a restored rectangle on a screen that is there now and inside its free area.
+    return m_frame->restoreGeometry(geometry);
 }
 
 } // namespace vyra

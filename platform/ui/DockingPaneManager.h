@@ -78,8 +78,11 @@ public:
     // of files, by default "DockingLayouts" in the user's configuration folder of the program.
     // Both follow the rule of every stored file (StoredFile): an arrangement that cannot be
     // read is kept aside before the next save, a failed save is told to the operator once.
+    // A stored arrangement holds the frame's placement too (position, size, maximized):
+    // RestoreFrameGeometry applies that part, before the frame is first shown.
     bool SaveLayout(const QString& name) const;
     bool LoadLayout(const QString& name);
+    bool RestoreFrameGeometry(const QString& name);
     bool HasLayout(const QString& name) const;
     static void SetLayoutFolder(const QString& folder); // tests
     static QString LayoutFolder();
@@ -99,6 +102,9 @@ private:
     void OnVisibilityChanged(int id, bool visible);
     void RequestWindow(int id);
     QString LayoutPath(const QString& name) const;
+    // False when nothing is stored under the name; else why it cannot be used (empty: fine).
+    bool ReadLayout(
+        const QString& name, QByteArray& geometry, QByteArray& state, QString& why) const;
     int IdOf(QObject* dock) const;
 
     QPointer<QMainWindow> m_frame;

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,7 +52,11 @@ RibbonGroup::RibbonGroup(RibbonBar* bar, int tabId, int id, QWidget* parent)
     popupLayout->setContentsMargins(4, 4, 4, 4);
     QObject::connect(m_collapseButton, &QToolButton::clicked, m_popup, [this] {
         m_popup->adjustSize();
-        m_popup->move(m_collapseButton->mapToGlobal(QPoint(0, m_collapseButton->height())));
+        // Inside the screen: a group at the right edge drops down to the left.
+        const QPoint below = m_collapseButton->mapToGlobal(QPoint(0, m_collapseButton->height()));
+        QScreen* screen = m_collapseButton->screen();
+        m_popup->move(ribbon::DropDownPosition(below, m_collapseButton->mapToGlobal(QPoint()).y(),
+            m_popup->size(), screen ? screen->availableGeometry() : QRect()));
         m_popup->show();
     });
     // A command run from the drop-down closes it, as a menu would.

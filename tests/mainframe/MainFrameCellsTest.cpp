@@ -37,6 +37,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -108,6 +109,11 @@ TEST_F(MainFrameCellsTest, RightClickMenuSnapshotsAndJpgFromTheSettingsSheet)
         SnapshotFiles(), QStringList { QStringLiteral("Snapshot_Site0_Cam0_20240102030405.bmp") });
     ASSERT_EQ(m_opened.size(), 1);
     EXPECT_EQ(m_opened[0], m_frame->SnapshotFolder());
+    // The status bar says what was saved, where.
+    const QString status = m_frame->statusBar()->currentMessage();
+    EXPECT_TRUE(status.contains(QStringLiteral("Snapshot_Site0_Cam0_20240102030405.bmp")))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(m_frame->SnapshotFolder())) << status.toStdString();
     EXPECT_FALSE(QImage(
         m_frame->SnapshotFolder() + QStringLiteral("/Snapshot_Site0_Cam0_20240102030405.bmp"))
                      .isNull());

@@ -1,0 +1,166 @@
+// The real main window on the screen: full screen and back, a window that fits a small screen,
+// and the placement and panes a restart brings back.
+#include "mainframe/MainFrame.h"
+
+#include "mainframe/CommandIds.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/RibbonBar.h"
+#include "tests/common/ClientFrameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <set>
+
+using namespace vyra;
+
+namespace {
+
+const int kAllPanes[] = { kPaneDevice, kPaneTool, kPaneEvent, kPaneAdvEvent };
+
+class MainWindowPlacementTest : public test::ClientFrameFixture {
+protected:
+    MainWindowPlacementTest()
+        : ClientFrameFixture(QStringLiteral("placement"))
+    {
+    }
+
+    std::set<int> OpenPanes() const
+    {
+        std::set<int> open;
+        DockingPaneManager* panes = m_frame->GetPaneManager();
+        for (int id : panes->PaneIds())
+            if (!panes->IsPaneClosed(id))
+                open.insert(id);
+        return open;
+    }
+    void Activate()
+    {
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowPlacementTest, EscOutOfFullScreenBringsBackExactlyThePanesOpenBefore)
+{
+    StartDemo(QSize(1600, 1000));
+    Activate();
+    DockingPaneManager* panes = m_frame->GetPaneManager();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    for (int id : kAllPanes)
+        ASSERT_FALSE(panes->IsPaneClosed(id)) << id;
+    const QRect window = m_frame->geometry();
+
+    struct Case {
+        const char* what;
+        int toggleFirst; // a pane command run before full screen (0: none)
+    };
+    const Case cases[] = {
+        { "device, tool and both event panes", 0 },
+        { "the event panel closed by its command", cmd::kEventPanel },
+        { "the tool pane closed by its command", cmd::kToolPanel },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.toggleFirst)
+            ASSERT_TRUE(ribbon->Execute(c.toggleFirst));
+        const std::set<int> before = OpenPanes();
+        const bool eventInFront = panes->FindPane(kPaneEvent)->isVisible();
+
+        ASSERT_TRUE(ribbon->Execute(cmd::kFullScreen));
+        EXPECT_TRUE(m_frame->IsFullScreen());
+        EXPECT_TRUE(OpenPanes().empty()) << "no pane stays over the picture";
+        EXPECT_FALSE(ribbon->isVisible());
+
+        Activate();
+        QTest::keyClick(m_frame.get(), Qt::Key_Escape);
+        EXPECT_FALSE(m_frame->IsFullScreen());
+        EXPECT_EQ(OpenPanes(), before);
+        EXPECT_TRUE(ribbon->isVisible());
+        EXPECT_EQ(m_frame->geometry(), window);
+        if (before.count(kPaneEvent))
+            EXPECT_EQ(panes->FindPane(kPaneEvent)->isVisible(), eventInFront)
+                << "the tab in front stays in front";
+        if (c.toggleFirst) // open again for the next case
+            ASSERT_TRUE(ribbon->Execute(c.toggleFirst));
+    }
+}
+
+TEST_F(MainWindowPlacementTest, WindowFitsTheScreenItOpensOn)
+{
+    // The first rectangle is 1300 x 700 at (30, 30); the frame around it must fit too.
+    struct Case {
+        QRect available;
+        QRect expected;
+    };
+    const Case cases[] = {
+        { QRect(0, 0, 1600, 1000), QRect(30, 32, 1300, 700) }, // room for the title bar
+        { QRect(0, 0, 1024, 768), QRect(8, 32, 1008, 700) },
+        { QRect(0, 0, 800, 600), QRect(8, 32, 784, 560) },
+        { QRect(1600, 24, 1024, 744), QRect(1608, 56, 1008, 700) }, // second screen, top panel
+        { QRect(), QRect(30, 30, 1300, 700) }, // no screen known: as wanted
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainFrame::FitToScreen(QRect(30, 30, 1300, 700), c.available), c.expected)
+            << c.available.width() << "x" << c.available.height();
+
+    // The real window on the test screen, smaller than 1300 x 700: every command of the ribbon's
+    // tab row (user, Switch User, About) lies inside the window.
+    StartFrameAndDocument();
+    m_frame->show();
+    QApplication::processEvents();
+    const QRect available = m_frame->screen()->availableGeometry();
+    ASSERT_LT(available.width(), 1300);
+    EXPECT_TRUE(available.contains(m_frame->geometry())) << "window runs off the screen";
+    for (int id : { cmd::kCurrentUserLabel, cmd::kSwitchUser, cmd::kAbout }) {
+        QWidget* control = m_frame->GetRibbonBar()->FindControl(id);
+        ASSERT_TRUE(control) << id;
+        EXPECT_TRUE(control->isVisible()) << id;
+        const QRect inFrame(control->mapTo(m_frame.get(), QPoint()), control->size());
+        EXPECT_TRUE(m_frame->rect().contains(inFrame)) << id << " is cut off";
+    }
+}
+
+TEST_F(MainWindowPlacementTest, RestartBringsBackTheMaximizedWindowAndItsPanes)
+{
+    StartFrameAndDocument();
+    m_frame->show();
+    QApplication::processEvents();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->Execute(cmd::kToolPanel)); // closed by the operator: stays closed
+    // A first start shows the event panel; its tools pane is opened by the operator.
+    DockingPaneManager* panes = m_frame->GetPaneManager();
+    ASSERT_TRUE(panes->IsPaneClosed(kPaneAdvEvent));
+    ASSERT_TRUE(ribbon->Execute(cmd::kEventPanelTools));
+    ASSERT_FALSE(panes->IsPaneClosed(kPaneAdvEvent));
+    m_frame->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(m_frame->isMaximized());
+    // Closing in full screen stores the window, not full screen.
+    m_frame->OnFullScreen();
+    const std::set<int> expected = { kPaneDevice, kPaneEvent, kPaneAdvEvent };
+    Stop();
+
+    StartFrameAndDocument();
+    m_frame->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_frame->isMaximized());
+    EXPECT_FALSE(m_frame->IsFullScreen());
+    EXPECT_EQ(OpenPanes(), expected) << "the event panes come back although the shutdown "
+                                        "closes them before it stores the arrangement";
+
+    // Back to a normal window: the next start opens it normal again.
+    m_frame->showNormal();
+    QApplication::processEvents();
+    Stop();
+    StartFrameAndDocument();
+    m_frame->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(m_frame->isMaximized());
+}
