@@ -4,6 +4,7 @@
 // 16 channels of 1280 x 720 JPEG at 25 fps in 4 x 4 cells of a 1600 x 1000 window. Run the
 // pass figures under `taskset -c 0,1` for the two-core goal.
 
+#include "bench/liveview/BareMjpegDecode.h"
 #include "devices/DeviceManager.h"
 #include "devices/FrameState.h"
 #include "devices/NVSInfo.h"
@@ -89,28 +90,11 @@ vyrasim::SimFrame Frame(int width, int height, bool jpeg, int64_t n = 7)
 // FFmpeg alone: send and receive, no conversion.
 void BM_FFmpegDecodeOnly(benchmark::State& state)
 {
-    const int lowres = int(state.range(0));
-    const vyrasim::SimFrame f = Frame(1280, 720, true);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->lowres = lowres;
-    avcodec_open2(ctx, codec, nullptr);
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* out = av_frame_alloc();
-    std::vector<uint8_t> in(f.bytes);
-    in.resize(in.size() + AV_INPUT_BUFFER_PADDING_SIZE);
-    for (auto _ : state) {
-        pkt->data = in.data();
-        pkt->size = int(f.bytes.size());
-        avcodec_send_packet(ctx, pkt);
-        avcodec_receive_frame(ctx, out);
-        av_frame_unref(out);
-    }
+    BareMjpegDecode decode(Frame(1280, 720, true).bytes, int(state.range(0)));
+    for (auto _ : state)
+        decode.Once();
     state.counters["fps"]
         = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    av_frame_free(&out);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
 }
 BENCHMARK(BM_FFmpegDecodeOnly)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -218,33 +202,7 @@ double ResidentMiB()
 // picture shown.
 double DecodeFloorMs(int w, int h, int lowres)
 {
-    const vyrasim::SimFrame f = Frame(w, h, true);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->lowres = lowres;
-    avcodec_open2(ctx, codec, nullptr);
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* out = av_frame_alloc();
-    std::vector<uint8_t> in(f.bytes);
-    in.resize(in.size() + AV_INPUT_BUFFER_PADDING_SIZE);
-    const auto once = [&] {
-        pkt->data = in.data();
-        pkt->size = int(f.bytes.size());
-        avcodec_send_packet(ctx, pkt);
-        avcodec_receive_frame(ctx, out);
-        av_frame_unref(out);
-    };
-    once();
-    constexpr int kRounds = 100;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kRounds; ++i)
-        once();
-    const double ms = double(t.nsecsElapsed()) / 1e6 / kRounds;
-    av_frame_free(&out);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-    return ms;
+    return BareMjpegDecode(Frame(w, h, true).bytes, lowres).MsPerPicture(100);
 }
 
 // One NVR with `channels` channels of w x h at 25 fps, each shown in a cell of a window of

@@ -1,6 +1,7 @@
 // Instant playback: one 20 ms tick of a 1080p MJPEG pop-up (fetch, decode, convert, draw) beside
 // FFmpeg's decode alone of the same frames, the pane copy beside memcpy, and the time from the
 // request to the first drawn frame (goal: under 1 s).
+#include "bench/liveview/BareMjpegDecode.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -99,33 +100,6 @@ void BM_RequestToFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_RequestToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// FFmpeg alone on one picture: send and receive, ms per picture.
-double DecodeAloneMs(const std::vector<uint8_t>& jpeg, int rounds)
-{
-    std::vector<uint8_t> in = jpeg;
-    in.resize(in.size() + AV_INPUT_BUFFER_PADDING_SIZE);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    avcodec_open2(ctx, codec, nullptr);
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* out = av_frame_alloc();
-    QElapsedTimer t;
-    for (int i = -1; i < rounds; ++i) {
-        if (i == 0)
-            t.start();
-        pkt->data = in.data();
-        pkt->size = int(jpeg.size());
-        avcodec_send_packet(ctx, pkt);
-        avcodec_receive_frame(ctx, out);
-        av_frame_unref(out);
-    }
-    const double ms = double(t.nsecsElapsed()) / 1e6 / rounds;
-    av_frame_free(&out);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-    return ms;
-}
-
 // One timer tick with a new 1080p image each time (the simulator's clock moves a frame). The
 // simulator renders a stretch of frames once and keeps them; the ticks then replay that stretch
 // (the clock goes back to its start), so the figure is the pop-up's own work: fetch, decode,
@@ -160,7 +134,7 @@ void BM_PopupTick1080p(benchmark::State& state)
         state.ResumeTiming();
         popup->OnTimer();
     }
-    const double floor = DecodeAloneMs(jpeg, 100);
+    const double floor = BareMjpegDecode(jpeg).MsPerPicture(100);
     vyrasim::SimControl::KeepRenderedFrames(0);
     vyrasim::SimControl::UseSystemClock();
     state.counters["decoded_per_tick"]
@@ -174,24 +148,9 @@ BENCHMARK(BM_PopupTick1080p)->Unit(benchmark::kMillisecond);
 // FFmpeg alone on the same picture: send and receive.
 void BM_FFmpegDecodeOnly1080p(benchmark::State& state)
 {
-    std::vector<uint8_t> in = Jpeg1080p();
-    const int size = int(in.size());
-    in.resize(in.size() + AV_INPUT_BUFFER_PADDING_SIZE);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    avcodec_open2(ctx, codec, nullptr);
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* out = av_frame_alloc();
-    for (auto _ : state) {
-        pkt->data = in.data();
-        pkt->size = size;
-        avcodec_send_packet(ctx, pkt);
-        avcodec_receive_frame(ctx, out);
-        av_frame_unref(out);
-    }
-    av_frame_free(&out);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
+    BareMjpegDecode decode(Jpeg1080p());
+    for (auto _ : state)
+        decode.Once();
 }
 BENCHMARK(BM_FFmpegDecodeOnly1080p)->Unit(benchmark::kMillisecond);
 
