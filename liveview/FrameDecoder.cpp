@@ -55,17 +55,31 @@ AVPixelFormat PlainFormat(AVPixelFormat f, bool& fullRange)
     }
 }
 
-SwsContext* CachedConverter(SwsContext* old, const AVFrame* f, AVPixelFormat to)
+// A converter from the decoded picture's format and size to `to` at the given size (0: the
+// decoded size); to == AV_PIX_FMT_NONE keeps the decoded (plain) format, for scaling alone.
+SwsContext* CachedConverter(SwsContext* old, int fromWidth, int fromHeight, AVPixelFormat format,
+    AVPixelFormat to, int toWidth = 0, int toHeight = 0, int flags = SWS_FAST_BILINEAR)
 {
     bool fullRange = false;
-    const AVPixelFormat from = PlainFormat(AVPixelFormat(f->format), fullRange);
-    SwsContext* s = sws_getCachedContext(old, f->width, f->height, from, f->width, f->height, to,
-        SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    const AVPixelFormat from = PlainFormat(format, fullRange);
+    if (to == AV_PIX_FMT_NONE)
+        to = from;
+    if (toWidth <= 0 || toHeight <= 0) {
+        toWidth = fromWidth;
+        toHeight = fromHeight;
+    }
+    SwsContext* s = sws_getCachedContext(
+        old, fromWidth, fromHeight, from, toWidth, toHeight, to, flags, nullptr, nullptr, nullptr);
     if (s && fullRange) {
         const int* coeffs = sws_getCoefficients(SWS_CS_ITU601);
         sws_setColorspaceDetails(s, coeffs, 1, coeffs, 1, 0, 1 << 16, 1 << 16);
     }
     return s;
+}
+
+SwsContext* CachedConverter(SwsContext* old, const AVFrame* f, AVPixelFormat to)
+{
+    return CachedConverter(old, f->width, f->height, AVPixelFormat(f->format), to);
 }
 
 } // namespace
@@ -76,11 +90,18 @@ struct CFrameDecoder::Private {
     AVPacket* packet = nullptr;
     SwsContext* sws = nullptr; // to BGRA, the kept picture
     SwsContext* swsBgr = nullptr; // to BGR24, snapshots
+    // Scaling happens on the planes first (swscale's vector code does planar scaling; its
+    // scaled packed output is plain C), then the planes of the output size become BGRA.
+    SwsContext* swsScale = nullptr;
+    std::vector<uint8_t> scaledPlanes; // only grows
+    uint8_t* scaled[4] = {};
+    int scaledStride[4] = {};
     std::vector<uint8_t> input; // the JPEG with FFmpeg's zero padding
     std::vector<uint8_t> pixels; // the kept picture; only grows
     std::vector<uint8_t> bgrRows; // top-down BGR24 rows before the flip into the caller's buffer
     QImage image;
     const uint8_t* imageBits = nullptr;
+    bool kept = false; // decoded holds the last decoded image
 
     Private()
     {
@@ -91,6 +112,7 @@ struct CFrameDecoder::Private {
     {
         sws_freeContext(sws);
         sws_freeContext(swsBgr);
+        sws_freeContext(swsScale);
         av_packet_free(&packet);
         av_frame_free(&decoded);
     }
@@ -170,12 +192,15 @@ void CFrameDecoder::Close()
 {
     if (!d->ctx)
         return;
+    av_frame_unref(d->decoded);
+    d->kept = false;
     vyra::CsLock lock(CodecMutex());
     avcodec_free_context(&d->ctx);
 }
 
 bool CFrameDecoder::DecodePacket(const uint8_t* data, int size)
 {
+    d->kept = false;
     // FFmpeg reads a little past the end of its input; the engine's buffer has no room for it.
     const size_t padded = size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE;
     if (d->input.size() < padded)
@@ -210,40 +235,87 @@ bool CFrameDecoder::ReceivePicture()
     return false;
 }
 
-bool CFrameDecoder::Decode(const uint8_t* data, int size)
+bool CFrameDecoder::Decode(const uint8_t* data, int size, int outWidth, int outHeight)
 {
+    m_tooLarge = false;
     if (!d->ctx || !data || size <= 0)
         return false;
     if (!DecodePacket(data, size))
         return false;
-    const AVFrame* f = d->decoded;
-    d->sws = CachedConverter(d->sws, f, AV_PIX_FMT_BGRA);
-    if (!d->sws) {
+    // The picture kept from before stays when this one is refused.
+    const int fullW = d->ctx->coded_width > 0 ? d->ctx->coded_width : d->decoded->width;
+    const int fullH = d->ctx->coded_height > 0 ? d->ctx->coded_height : d->decoded->height;
+    m_tooLarge = fullW > kMaxSide || fullH > kMaxSide;
+    if (m_tooLarge || (m_pixelLimit > 0 && int64_t(fullW) * fullH > m_pixelLimit)) {
         av_frame_unref(d->decoded);
         return false;
     }
-    const int stride = f->width * 4;
-    const size_t bytes = size_t(stride) * size_t(f->height) + kSwsSlack;
+    d->kept = true;
+    if (!ConvertDecoded(outWidth, outHeight)) {
+        av_frame_unref(d->decoded);
+        d->kept = false;
+        return false;
+    }
+    return true;
+}
+
+bool CFrameDecoder::Rescale(int outWidth, int outHeight)
+{
+    return d->ctx && d->kept && ConvertDecoded(outWidth, outHeight);
+}
+
+bool CFrameDecoder::ConvertDecoded(int outWidth, int outHeight)
+{
+    const AVFrame* f = d->decoded;
+    if (outWidth <= 0 || outHeight <= 0 || outWidth > 5000 || outHeight > 5000) {
+        outWidth = f->width;
+        outHeight = f->height;
+    }
+    const AVPixelFormat format = AVPixelFormat(f->format);
+    const uint8_t* const* planes = f->data;
+    const int* planeStride = f->linesize;
+    if (outWidth != f->width || outHeight != f->height) {
+        bool fullRange;
+        const AVPixelFormat plain = PlainFormat(format, fullRange);
+        d->swsScale = CachedConverter(d->swsScale, f->width, f->height, format, AV_PIX_FMT_NONE,
+            outWidth, outHeight, SWS_BILINEAR);
+        const int need = av_image_get_buffer_size(plain, outWidth, outHeight, 64);
+        if (!d->swsScale || need <= 0)
+            return false;
+        if (d->scaledPlanes.size() < size_t(need) + kSwsSlack)
+            d->scaledPlanes.resize(size_t(need) + kSwsSlack);
+        if (av_image_fill_arrays(
+                d->scaled, d->scaledStride, d->scaledPlanes.data(), plain, outWidth, outHeight, 64)
+            < 0)
+            return false;
+        sws_scale(d->swsScale, f->data, f->linesize, 0, f->height, d->scaled, d->scaledStride);
+        planes = d->scaled;
+        planeStride = d->scaledStride;
+    }
+    d->sws = CachedConverter(d->sws, outWidth, outHeight, format, AV_PIX_FMT_BGRA);
+    if (!d->sws)
+        return false;
+    const int stride = outWidth * 4;
+    const size_t bytes = size_t(stride) * size_t(outHeight) + kSwsSlack;
     if (d->pixels.size() < bytes)
         d->pixels.resize(bytes);
     uint8_t* dst[4] = { d->pixels.data(), nullptr, nullptr, nullptr };
     int dstStride[4] = { stride, 0, 0, 0 };
-    sws_scale(d->sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+    sws_scale(d->sws, planes, planeStride, 0, outHeight, dst, dstStride);
 
-    if (d->imageBits != d->pixels.data() || d->image.width() != f->width
-        || d->image.height() != f->height) {
-        d->image = QImage(d->pixels.data(), f->width, f->height, stride, QImage::Format_RGB32);
+    if (d->imageBits != d->pixels.data() || d->image.width() != outWidth
+        || d->image.height() != outHeight) {
+        d->image = QImage(d->pixels.data(), outWidth, outHeight, stride, QImage::Format_RGB32);
         d->imageBits = d->pixels.data();
     }
-    m_frame.Width = f->width;
-    m_frame.Height = f->height;
+    m_frame.Width = outWidth;
+    m_frame.Height = outHeight;
     m_frame.FullWidth = d->ctx->coded_width > 0 ? d->ctx->coded_width : f->width;
     m_frame.FullHeight = d->ctx->coded_height > 0 ? d->ctx->coded_height : f->height;
     m_frame.Lowres = m_lowres;
     m_frame.Stride = stride;
     m_frame.Pixels = d->pixels.data();
     m_frame.Image = &d->image;
-    av_frame_unref(d->decoded);
     return true;
 }
 
@@ -298,6 +370,11 @@ int CFrameDecoder::ChooseLowres(int frameWidth, int frameHeight, int needWidth, 
 
 struct CRowConverter::Private {
     std::vector<uint32_t> pixels; // only grows
+    // Scaling: per output column the byte offset of its left source pixel, the step to the
+    // right one (0 at the last column) and the right one's weight (0..256).
+    std::vector<uint32_t> xOffset;
+    std::vector<uint8_t> xStep;
+    std::vector<uint16_t> xWeight;
 };
 
 namespace {
@@ -347,10 +424,34 @@ CRowConverter::CRowConverter()
 
 CRowConverter::~CRowConverter() = default;
 
-bool CRowConverter::Convert(const uint8_t* rows, int w, int h)
+namespace {
+
+// Where output position i of n falls between source positions 0..size-1, pixel centres aligned:
+// the lower source index and the upper one's weight out of 256.
+inline void SourcePosition(int i, int n, int size, int& low, int& weight)
+{
+    const int64_t fixed = ((int64_t(2 * i + 1) * size * 256) / (2 * int64_t(n))) - 128;
+    if (fixed <= 0) {
+        low = 0;
+        weight = 0;
+        return;
+    }
+    low = int(fixed >> 8);
+    weight = int(fixed & 255);
+    if (low >= size - 1) {
+        low = size - 1;
+        weight = 0;
+    }
+}
+
+} // namespace
+
+bool CRowConverter::Convert(const uint8_t* rows, int w, int h, int outW, int outH)
 {
     if (!rows || w <= 0 || h <= 0)
         return false;
+    if (outW > 0 && outH > 0 && outW <= 5000 && outH <= 5000 && (outW != w || outH != h))
+        return ConvertScaled(rows, w, h, outW, outH);
     static const RowFn convertRow = PickRowFn();
     const size_t pixels = size_t(w) * size_t(h);
     if (d->pixels.size() < pixels)
@@ -362,5 +463,55 @@ bool CRowConverter::Convert(const uint8_t* rows, int w, int h)
     auto* bits = reinterpret_cast<uchar*>(d->pixels.data());
     if (m_image.constBits() != bits || m_image.width() != w || m_image.height() != h)
         m_image = QImage(bits, w, h, w * 4, QImage::Format_RGB32);
+    return true;
+}
+
+bool CRowConverter::ConvertScaled(const uint8_t* rows, int w, int h, int outW, int outH)
+{
+    const size_t pixels = size_t(outW) * size_t(outH);
+    if (d->pixels.size() < pixels)
+        d->pixels.resize(pixels);
+    if (d->xOffset.size() != size_t(outW) || m_scaledFrom != w) {
+        d->xOffset.resize(size_t(outW));
+        d->xStep.resize(size_t(outW));
+        d->xWeight.resize(size_t(outW));
+        for (int x = 0; x < outW; ++x) {
+            int low, weight;
+            SourcePosition(x, outW, w, low, weight);
+            d->xOffset[size_t(x)] = uint32_t(low) * 3;
+            d->xStep[size_t(x)] = low < w - 1 ? 3 : 0;
+            d->xWeight[size_t(x)] = uint16_t(weight);
+        }
+        m_scaledFrom = w;
+    }
+    const size_t row = size_t(w) * 3;
+    for (int y = 0; y < outH; ++y) {
+        int top, wy;
+        SourcePosition(y, outH, h, top, wy);
+        const int below = std::min(top + 1, h - 1);
+        // Row r from the top is row h - 1 - r in memory.
+        const uint8_t* r0 = rows + size_t(h - 1 - top) * row;
+        const uint8_t* r1 = rows + size_t(h - 1 - below) * row;
+        uint32_t* out = d->pixels.data() + size_t(y) * size_t(outW);
+        for (int x = 0; x < outW; ++x) {
+            const uint32_t off = d->xOffset[size_t(x)];
+            const uint32_t step = d->xStep[size_t(x)];
+            const uint32_t wx = d->xWeight[size_t(x)];
+            const uint8_t* a = r0 + off;
+            const uint8_t* b = r1 + off;
+            uint32_t px = 0xff000000u;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t upper = a[c] * (256 - wx) + a[c + step] * wx;
+                const uint32_t lower = b[c] * (256 - wx) + b[c + step] * wx;
+                const uint32_t v
+                    = (upper * uint32_t(256 - wy) + lower * uint32_t(wy) + 32768) >> 16;
+                px |= v << (8 * c);
+            }
+            out[x] = px;
+        }
+    }
+    auto* bits = reinterpret_cast<uchar*>(d->pixels.data());
+    if (m_image.constBits() != bits || m_image.width() != outW || m_image.height() != outH)
+        m_image = QImage(bits, outW, outH, outW * 4, QImage::Format_RGB32);
     return true;
 }

@@ -2,7 +2,10 @@
 
 // One JPEG decoder of a shown channel. The decoder stays open while a tile shows the channel
 // and decodes at a reduced size (lowres 0..3) when every tile of the channel is small enough;
-// the picture it keeps is 32-bit RGB, top-down, ready to draw into a tile.
+// the picture it keeps is 32-bit RGB, top-down, ready to draw into a tile. Asked for an output
+// size, the colour conversion scales into it in the same step, so a tile that shows the whole
+// picture draws it without scaling again. The decoded picture is kept until the next decode,
+// so the output can be made again at another size without decoding.
 //
 // Threads: one decoder serves one decode at a time. The live image pump opens and closes
 // decoders on the user-interface thread and lets a worker of its pool decode into one while
@@ -22,7 +25,7 @@ class Clock;
 
 // The picture a decoder keeps: rows of Stride bytes, 4 bytes a pixel (blue, green, red, 255).
 struct DecodedFrame {
-    int Width = 0; // decoded size (reduced when Lowres > 0)
+    int Width = 0; // the picture's size: the decoded size, or the output size asked for
     int Height = 0;
     int FullWidth = 0; // the JPEG's own size
     int FullHeight = 0;
@@ -40,6 +43,8 @@ public:
     static constexpr int kMaxOpenSize = 600000;
     static constexpr int kOpenAttempts = 10;
     static constexpr int kOpenPauseMs = 30;
+    // Pictures wider or taller than this are refused before conversion.
+    static constexpr int kMaxSide = 5000;
 
     CFrameDecoder();
     ~CFrameDecoder();
@@ -58,8 +63,16 @@ public:
     void Close();
 
     // Decodes one JPEG image: one send, at most three receives. False on any failure; the
-    // picture kept from before stays. Any one thread at a time.
-    bool Decode(const uint8_t* data, int size);
+    // picture kept from before stays. outWidth x outHeight (both above 0, at most 5000): the
+    // picture is scaled to that size while it is converted. Any one thread at a time.
+    bool Decode(const uint8_t* data, int size, int outWidth = 0, int outHeight = 0);
+    // Converts the last decoded image again at another output size (0 x 0: its decoded size).
+    // False when no decoded image is kept.
+    bool Rescale(int outWidth, int outHeight);
+    // The last Decode failed only because a side of the picture was above kMaxSide.
+    bool TooLarge() const { return m_tooLarge; }
+    // Decode also refuses pictures of more pixels than this (0: no limit).
+    void SetPixelLimit(int64_t pixels) { m_pixelLimit = pixels; }
     const DecodedFrame& Frame() const { return m_frame; }
     int Lowres() const { return m_lowres; }
 
@@ -77,15 +90,19 @@ private:
     // holds nothing.
     bool DecodePacket(const uint8_t* data, int size);
     bool ReceivePicture();
+    bool ConvertDecoded(int outWidth, int outHeight);
 
     struct Private;
     std::unique_ptr<Private> d;
     int m_lowres = 0;
+    bool m_tooLarge = false;
+    int64_t m_pixelLimit = 0;
     DecodedFrame m_frame;
 };
 
 // Turns bottom-up 24-bit rows (as the engine hands decoded video over) into the same 32-bit
-// top-down picture a decoder keeps. One converter per channel; any one thread at a time.
+// top-down picture a decoder keeps, at the rows' own size or scaled (bilinear) straight into an
+// output size. One converter per channel; any one thread at a time.
 class CRowConverter {
 public:
     CRowConverter();
@@ -93,12 +110,16 @@ public:
     CRowConverter(const CRowConverter&) = delete;
     CRowConverter& operator=(const CRowConverter&) = delete;
 
-    // rows holds width x 3 x height bytes, the bottom row first.
-    bool Convert(const uint8_t* rows, int width, int height);
+    // rows holds width x 3 x height bytes, the bottom row first. outWidth x outHeight (both
+    // above 0, at most 5000): the picture is made at that size.
+    bool Convert(const uint8_t* rows, int width, int height, int outWidth = 0, int outHeight = 0);
     const QImage& Image() const { return m_image; }
 
 private:
+    bool ConvertScaled(const uint8_t* rows, int width, int height, int outWidth, int outHeight);
+
     struct Private;
     std::unique_ptr<Private> d;
     QImage m_image;
+    int m_scaledFrom = 0; // the source width the column tables were made for
 };

@@ -55,6 +55,8 @@ struct CLivePump::Step {
     int size = 0;
     int width = 0;
     int height = 0;
+    int outWidth = 0; // JPEG: the size the picture is converted to; 0 its decoded size
+    int outHeight = 0;
     bool ok = false; // the job produced a picture
     CHANNEL_OSD_INFO info;
 };
@@ -89,6 +91,7 @@ struct CLivePump::Private {
         s.data = nullptr;
         s.size = 0;
         s.width = s.height = 0;
+        s.outWidth = s.outHeight = 0;
         s.ok = false;
         return s;
     }
@@ -129,6 +132,13 @@ int CLivePump::OpenDecoders() const
     for (const auto& [key, c] : d->channels)
         n += c->decoder.IsOpen() ? 1 : 0;
     return n;
+}
+
+int CLivePump::ChannelLowres(const QString& fullId) const
+{
+    const auto it = d->channels.find(fullId);
+    return it != d->channels.end() && it->second->decoder.IsOpen() ? it->second->decoder.Lowres()
+                                                                   : -1;
 }
 
 int CLivePump::Tab() const
@@ -318,17 +328,36 @@ void CLivePump::UpdateLiveImages(CSiteInfo* camera)
         --d->stepCount;
 }
 
-bool CLivePump::PrepareJpeg(Step& step, const uint8_t* data, int size)
+void CLivePump::ChooseSizes(Step& step, int& needW, int& needH, bool& panorama)
 {
     // The reduction follows the largest picture any tile of the channel draws, zoom included.
-    int needW = 0, needH = 0;
-    bool panorama = false;
+    needW = needH = 0;
+    panorama = false;
+    // Tiles that show the whole picture unturned take it at their own size: the conversion
+    // scales it once, and the draw copies it.
+    bool whole = true;
     for (CViewerInfo* t : step.tiles) {
-        const int z = std::max(t->Display().ZoomFactor, 1);
+        const CViewerDisplaySettings& disp = t->Display();
+        const int z = std::max(disp.ZoomFactor, 1);
         needW = std::max(needW, t->Geometry().FitWidth * z);
         needH = std::max(needH, t->Geometry().FitHeight * z);
-        panorama = panorama || t->Display().PanoEnabled;
+        panorama = panorama || disp.PanoEnabled;
+        whole = whole && z == 1 && disp.Rotation % 360 == 0 && disp.ZoomLeft == 0
+            && disp.ZoomTop == 0 && disp.ZoomWidth == disp.SourceWidth
+            && disp.ZoomHeight == disp.SourceHeight && t->Geometry().FitWidth > 0
+            && t->Geometry().FitHeight > 0;
     }
+    if (whole && !panorama) {
+        step.outWidth = needW;
+        step.outHeight = needH;
+    }
+}
+
+bool CLivePump::PrepareJpeg(Step& step, const uint8_t* data, int size)
+{
+    int needW, needH;
+    bool panorama;
+    ChooseSizes(step, needW, needH, panorama);
     const int k = panorama ? 0
                            : CFrameDecoder::ChooseLowres(step.channel->fullWidth,
                                step.channel->fullHeight, std::max(needW, 1), std::max(needH, 1));
@@ -338,6 +367,17 @@ bool CLivePump::PrepareJpeg(Step& step, const uint8_t* data, int size)
     step.data = data;
     step.size = size;
     return true;
+}
+
+void CLivePump::PrepareRows(Step& step, const uint8_t* pixels, const BITMAPINFO& bmi)
+{
+    int needW, needH;
+    bool panorama;
+    ChooseSizes(step, needW, needH, panorama);
+    step.kind = Step::Rows;
+    step.data = pixels;
+    step.width = bmi.bmiHeader.biWidth;
+    step.height = bmi.bmiHeader.biHeight;
 }
 
 void CLivePump::NvrChannelStep(CSiteInfo* camera, Step& step)
@@ -383,10 +423,7 @@ void CLivePump::NvrChannelStep(CSiteInfo* camera, Step& step)
             ++m_stats.badRowHeaders;
             return; // the step ends after the unlock
         }
-        step.kind = Step::Rows;
-        step.data = pixels;
-        step.width = bmi.bmiHeader.biWidth;
-        step.height = bmi.bmiHeader.biHeight;
+        PrepareRows(step, pixels, bmi);
     } else {
         unsigned char* data = nullptr;
         int size = 0;
@@ -435,10 +472,7 @@ void CLivePump::DirectStep(CSiteInfo* camera, Step& step)
             ++m_stats.badRowHeaders;
             return;
         }
-        step.kind = Step::Rows;
-        step.data = pixels;
-        step.width = bmi.bmiHeader.biWidth;
-        step.height = bmi.bmiHeader.biHeight;
+        PrepareRows(step, pixels, bmi);
         return;
     }
     unsigned char* data = nullptr;
@@ -460,9 +494,10 @@ void CLivePump::FinishSteps()
             [](void* context, int i) {
                 CLivePump::Step& s = static_cast<CLivePump::Step*>(context)[i];
                 if (s.kind == Step::Jpeg)
-                    s.ok = s.channel->decoder.Decode(s.data, s.size);
+                    s.ok = s.channel->decoder.Decode(s.data, s.size, s.outWidth, s.outHeight);
                 else if (s.kind == Step::Rows)
-                    s.ok = s.channel->rows.Convert(s.data, s.width, s.height);
+                    s.ok = s.channel->rows.Convert(
+                        s.data, s.width, s.height, s.outWidth, s.outHeight);
             },
             d->steps.data());
     }
@@ -479,7 +514,7 @@ void CLivePump::FinishSteps()
             else
                 engine.CurImageUnLock(s.channel->engineChannel.c_str(), s.cookie);
         };
-        if (s.kind == Step::Jpeg && !s.ok) {
+        if (s.kind == Step::Jpeg && !s.ok && !s.channel->decoder.TooLarge()) {
             ++m_stats.decodeErrors;
             vyra::TraceLive(QStringLiteral("MJPEG Decode Error\n"));
         }

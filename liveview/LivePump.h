@@ -82,6 +82,8 @@ public:
     const LivePumpStats& Stats() const { return m_stats; }
     // Channels with a decoder open now.
     int OpenDecoders() const;
+    // The reduction the channel's decoder works at; -1 when it has none open.
+    int ChannelLowres(const QString& fullId) const;
 
     // A row image's header passes when it is 24-bit BI_RGB, bottom-up, 1..5000 pixels a side,
     // and its image size (when given) holds width x 3 x height bytes.
@@ -99,7 +101,10 @@ private:
     void UpdateLiveImages(CSiteInfo* camera);
     void NvrChannelStep(CSiteInfo* camera, Step& step);
     void DirectStep(CSiteInfo* camera, Step& step);
+    // The largest picture the channel's tiles draw, and the size its conversion makes.
+    void ChooseSizes(Step& step, int& needW, int& needH, bool& panorama);
     bool PrepareJpeg(Step& step, const uint8_t* data, int size);
+    void PrepareRows(Step& step, const uint8_t* pixels, const BITMAPINFO& bmi);
     void FinishSteps();
     void ConnectingSweep();
     void DrawTiles(Step& step);

@@ -110,6 +110,8 @@ public:
     void CreateMemoryDC(QWidget* window, int width, int height);
     void ReleaseDrawing();
     void StoreLastFrame(const FrameHeader& header, const uint8_t* pixels);
+    // Records the header of a frame whose picture the caller keeps itself (a decoder's).
+    void NoteLastFrame(const FrameHeader& header) { m_LastFrameHeader = header; }
     void FreeLastFrame();
 
     QString GetSiteID() const;

@@ -20,7 +20,9 @@ struct COnePanePlayer::Private {
     CFrameDecoder decoder;
     CRowConverter rows;
     CTileDrawer drawer;
-    std::vector<uint8_t> image; // JPEG decoding target, made on the first JPEG
+    // The last frame was a JPEG image: the decoder keeps it (decoded, and converted at the
+    // pane's size); row frames are copied into the pane.
+    bool lastJpeg = false;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     bool drewFrame = false;
     int64_t lastTime = -1;
@@ -96,7 +98,23 @@ void COnePanePlayer::SetNow(std::function<QDateTime()> now)
 
 const QImage* COnePanePlayer::Picture() const
 {
-    return d->drewFrame ? &d->rows.Image() : nullptr;
+    if (!d->drewFrame)
+        return nullptr;
+    return d->lastJpeg ? d->decoder.Frame().Image : &d->rows.Image();
+}
+
+QSize COnePanePlayer::OutputSize() const
+{
+    // A pane that shows the whole picture unturned takes it at its own size, so the picture is
+    // scaled once, in the colour conversion; dewarping and zoom need the decoded picture.
+    const CViewerDisplaySettings& disp = d->pane.Display();
+    const ViewerGeometry& g = d->pane.Geometry();
+    const bool whole = !disp.PanoEnabled && disp.ZoomFactor <= 1 && disp.Rotation % 360 == 0
+        && disp.ZoomLeft == 0 && disp.ZoomTop == 0 && disp.ZoomWidth == disp.SourceWidth
+        && disp.ZoomHeight == disp.SourceHeight;
+    if (!whole || g.FitWidth < 1 || g.FitHeight < 1)
+        return QSize();
+    return QSize(g.FitWidth, g.FitHeight);
 }
 
 bool COnePanePlayer::DecoderOpen() const
@@ -129,21 +147,39 @@ bool COnePanePlayer::CopyFrameToPane(const FrameHeader& header, const uint8_t* p
         buffer.swap(fresh);
     }
     d->pane.StoreLastFrame(header, pixels);
+    d->lastJpeg = false;
     return true;
 }
 
 void COnePanePlayer::DrawFrame()
 {
-    const FrameHeader& h = d->pane.LastFrameHeader();
-    int height = h.Height < 0 ? -h.Height : h.Height;
-    if (h.Width < 1 || height < 1 || d->pane.LastFrame().empty())
-        return;
-    if (!d->rows.Convert(d->pane.LastFrame().data(), h.Width, height))
-        return;
+    const QImage* picture = nullptr;
+    int width = 0, height = 0;
+    if (d->lastJpeg) {
+        const DecodedFrame& f = d->decoder.Frame();
+        if (!f.Image)
+            return;
+        // The pane changed its size or its view since the picture was converted.
+        const QSize out = OutputSize();
+        const QSize wanted = out.isEmpty() ? QSize(f.FullWidth, f.FullHeight) : out;
+        if (QSize(f.Width, f.Height) != wanted)
+            d->decoder.Rescale(out.width(), out.height());
+        picture = f.Image;
+        width = f.FullWidth;
+        height = f.FullHeight;
+    } else {
+        const FrameHeader& h = d->pane.LastFrameHeader();
+        height = h.Height < 0 ? -h.Height : h.Height;
+        width = h.Width;
+        if (width < 1 || height < 1 || d->pane.LastFrame().empty())
+            return;
+        const QSize out = OutputSize();
+        if (!d->rows.Convert(d->pane.LastFrame().data(), width, height, out.width(), out.height()))
+            return;
+        picture = &d->rows.Image();
+    }
     d->drewFrame = true;
     d->pane.SetConnecting(false);
-    const QImage* picture = &d->rows.Image();
-    int width = h.Width;
     if (d->pane.Display().PanoEnabled) {
         if (const QImage* dewarped = d->dewarper.Process(d->pane, *picture)) {
             picture = dewarped;
@@ -157,7 +193,7 @@ void COnePanePlayer::DrawFrame()
     ++m_stats.drawn;
 }
 
-bool COnePanePlayer::DecodeJpeg(const uint8_t* data, int size, FrameHeader& header)
+bool COnePanePlayer::DecodeJpeg(const uint8_t* data, int size)
 {
     if (!(size > CFrameDecoder::kMinOpenSize && size < CFrameDecoder::kMaxOpenSize)) {
         ++m_stats.jpegIgnored;
@@ -166,34 +202,31 @@ bool COnePanePlayer::DecodeJpeg(const uint8_t* data, int size, FrameHeader& head
     // Opened once, on the first JPEG frame, under the process-wide codec lock (10 tries).
     if (!d->decoder.Open(size, 0))
         return false;
-    if (d->image.empty())
-        d->image.resize(kImageBufferBytes);
-    int w = 0, h = 0;
-    if (d->decoder.DecodeBgr24BottomUp(data, size, d->image.data(), kImageBufferBytes, &w, &h)
-        != 0) {
-        ++m_stats.decodeErrors;
+    // The pictures a pane takes: at most 6,160,000 pixels, at most 5000 a side.
+    d->decoder.SetPixelLimit(kImageBufferBytes / 3);
+    const QSize out = OutputSize();
+    if (!d->decoder.Decode(data, size, out.width(), out.height())) {
+        ++(d->decoder.TooLarge() ? m_stats.dropped : m_stats.decodeErrors);
         return false;
     }
-    header = FrameHeader {};
+    const DecodedFrame& f = d->decoder.Frame();
+    FrameHeader header;
     header.Size = 40;
-    header.Width = w;
-    header.Height = h;
+    header.Width = f.FullWidth;
+    header.Height = f.FullHeight;
     header.Planes = 1;
     header.BitCount = 24;
-    header.SizeImage = uint32_t(w) * uint32_t(h) * 3;
+    header.SizeImage = uint32_t(f.FullWidth) * uint32_t(f.FullHeight) * 3;
+    d->pane.NoteLastFrame(header);
+    d->lastJpeg = true;
     ++m_stats.decoded;
     return true;
 }
 
 bool COnePanePlayer::ShowJpeg(const uint8_t* data, int size)
 {
-    FrameHeader header;
-    if (!data || !DecodeJpeg(data, size, header))
+    if (!data || !DecodeJpeg(data, size))
         return false;
-    if (!CopyFrameToPane(header, d->image.data())) {
-        ++m_stats.dropped;
-        return false;
-    }
     DrawFrame();
     return true;
 }
@@ -288,12 +321,9 @@ void COnePanePlayer::FetchFrame(
     } else {
         unsigned char* data = nullptr;
         int size = 0;
-        FrameHeader header;
         if (engine.GetJPEGRowImage(ch, &data, &size, cookie) && data) {
-            if (DecodeJpeg(data, size, header)) {
-                copied = CopyFrameToPane(header, d->image.data());
-                if (!copied)
-                    ++m_stats.dropped;
+            if (DecodeJpeg(data, size)) {
+                copied = true;
             } else if (size > CFrameDecoder::kMinOpenSize && size < CFrameDecoder::kMaxOpenSize) {
                 if (got == kCurImageGetStale && d->drewFrame) {
                     unlock();

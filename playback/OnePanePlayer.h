@@ -1,9 +1,10 @@
 #pragma once
 
 // One video pane fed from one NVR channel: each tick reads the channel's newest image from the
-// engine, decodes JPEG images to bottom-up 24-bit rows (decoded video arrives as such rows),
-// keeps a copy in the pane, releases the engine's image lock and only then draws the pane with
-// its on-screen texts. The instant-playback pop-up and the alarm views run on it.
+// engine, decodes JPEG images (the decoder keeps the picture, converted at the pane's size) or
+// copies decoded video's bottom-up 24-bit rows into the pane, releases the engine's image lock
+// and only then draws the pane with its on-screen texts, through the live view's drawer. The
+// instant-playback pop-up and the alarm views run on it.
 //
 // User-interface thread only. The channel's and the NVR's connection ids may be written by a
 // worker meanwhile (they are atomics); the tick reads each once.
@@ -12,6 +13,7 @@
 #include "liveview/ViewerInfo.h"
 
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -57,8 +59,9 @@ public:
     // Draws "Connecting" (or "Reconnecting..." once connected before) into the pane.
     void DrawConnecting();
 
-    // Decodes one JPEG image into the pane: ignored outside 800 < size < 600000, decoded to
-    // bottom-up rows, copied into the pane and drawn. False when nothing new was drawn.
+    // Decodes one JPEG image into the pane: ignored outside 800 < size < 600000; the pane records
+    // its header (24-bit, its full size), the decoder keeps the picture; then drawn. False when
+    // nothing new was drawn.
     bool ShowJpeg(const uint8_t* data, int size);
     // Copies bottom-up 24-bit rows into the pane and draws them. False when refused.
     bool ShowRows(const uint8_t* rows, int width, int height);
@@ -89,7 +92,9 @@ public:
     bool DecoderOpen() const;
 
 private:
-    bool DecodeJpeg(const uint8_t* data, int size, FrameHeader& header);
+    bool DecodeJpeg(const uint8_t* data, int size);
+    // The size the decoded picture is converted to (empty: its decoded size).
+    QSize OutputSize() const;
 
     struct Private;
     std::unique_ptr<Private> d;

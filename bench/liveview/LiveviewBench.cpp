@@ -4,6 +4,7 @@
 // 16 channels of 1280 x 720 JPEG at 25 fps in 4 x 4 cells of a 1600 x 1000 window. Run the
 // pass figures under `taskset -c 0,1` for the two-core goal.
 
+#include "bench/liveview/BareMjpegDecode.h"
 #include "devices/DeviceManager.h"
 #include "devices/FrameState.h"
 #include "devices/NVSInfo.h"
@@ -25,9 +26,11 @@
 #include <QWidget>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -87,28 +90,11 @@ vyrasim::SimFrame Frame(int width, int height, bool jpeg, int64_t n = 7)
 // FFmpeg alone: send and receive, no conversion.
 void BM_FFmpegDecodeOnly(benchmark::State& state)
 {
-    const int lowres = int(state.range(0));
-    const vyrasim::SimFrame f = Frame(1280, 720, true);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->lowres = lowres;
-    avcodec_open2(ctx, codec, nullptr);
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* out = av_frame_alloc();
-    std::vector<uint8_t> in(f.bytes);
-    in.resize(in.size() + AV_INPUT_BUFFER_PADDING_SIZE);
-    for (auto _ : state) {
-        pkt->data = in.data();
-        pkt->size = int(f.bytes.size());
-        avcodec_send_packet(ctx, pkt);
-        avcodec_receive_frame(ctx, out);
-        av_frame_unref(out);
-    }
+    BareMjpegDecode decode(Frame(1280, 720, true).bytes, int(state.range(0)));
+    for (auto _ : state)
+        decode.Once();
     state.counters["fps"]
         = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    av_frame_free(&out);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
 }
 BENCHMARK(BM_FFmpegDecodeOnly)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -200,8 +186,29 @@ BENCHMARK(BM_Swscale)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // ---- whole passes
 
+// Resident memory of the process (VmRSS), in MiB.
+double ResidentMiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// FFmpeg alone on one frame of the stream at the reduction the pump chose: the floor of a
+// picture shown.
+double DecodeFloorMs(int w, int h, int lowres)
+{
+    return BareMjpegDecode(Frame(w, h, true).bytes, lowres).MsPerPicture(100);
+}
+
 // One NVR with `channels` channels of w x h at 25 fps, each shown in a cell of a window of
-// 1600 x 1000 split n x n; passes run every 20 ms for `seconds`.
+// 1600 x 1000 split n x n; passes run every 20 ms for 5 s after the warm-up. The warm-up lasts
+// until the simulator's producers have rendered their frame loops (they stand in for cameras
+// and must not share the two cores with the client while it is measured).
 void RunPasses(benchmark::State& state, int channels, int w, int h, const char* codec, bool idle)
 {
     std::string world = "<VyraSimWorld producers='1'><NVR family='moll' host='127.0.0.1' "
@@ -213,6 +220,8 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
     world += "</NVR></VyraSimWorld>";
     vyrasim::SimControl::Reset();
     vyrasim::SimControl::LoadWorldText(world);
+    // The real engine keeps no call log.
+    vyrasim::SimControl::EnableCallLog(false);
     CFrameState::SetMonitorID(CreateSiteConnectionMode("/tmp/", 0));
     CDeviceManager devices;
     CViewerManager viewers;
@@ -243,19 +252,22 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
     host.cellCount = n * n;
     CLivePump pump(devices, viewers, &host);
     std::vector<double> ms;
-    long long frames = 0, allocations = 0, producerAllocations = 0;
-    const long long replacedBefore = vyrasim::SimControl::FramesReplacedUnread();
+    long long frames = 0, allocations = 0, producerAllocations = 0, replaced = 0, simRendered = 0;
+    double warmS = 0, rssMiB = 0, simMiB = 0;
     for (auto _ : state) {
-        // Warm-up: decoders open, buffers grow, producers fill their loops.
         QElapsedTimer warm;
         warm.start();
-        while (warm.elapsed() < 2000) {
+        while (warm.elapsed() < 2000
+            || (vyrasim::SimControl::ProducersFilling() > 0 && warm.elapsed() < 180000)) {
             pump.Pass();
             QThread::msleep(20);
         }
+        warmS = double(warm.elapsed()) / 1000.0;
         const long long framesBefore = pump.Stats().framesDecoded + pump.Stats().rowFrames;
         const long long allocBefore = g_allocations.load();
         const long long producerBefore = g_producerAllocations.load();
+        const long long replacedBefore = vyrasim::SimControl::FramesReplacedUnread();
+        const long long renderedBefore = vyrasim::SimControl::ProducerFramesRendered();
         QElapsedTimer all;
         all.start();
         QElapsedTimer t;
@@ -267,22 +279,44 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
             if (spent < 20)
                 QThread::usleep(static_cast<unsigned long>((20 - spent) * 1000));
         }
+        const double seconds = double(all.nsecsElapsed()) / 1e9;
         frames = pump.Stats().framesDecoded + pump.Stats().rowFrames - framesBefore;
+        frames = (long long)(double(frames) * 5.0 / seconds);
         allocations = g_allocations.load() - allocBefore;
         producerAllocations = g_producerAllocations.load() - producerBefore;
+        replaced = vyrasim::SimControl::FramesReplacedUnread() - replacedBefore;
+        simRendered = vyrasim::SimControl::ProducerFramesRendered() - renderedBefore;
+        rssMiB = ResidentMiB();
+        simMiB = double(vyrasim::SimControl::ProducerLoopBytes()) / (1024.0 * 1024.0);
     }
     std::sort(ms.begin(), ms.end());
     auto at = [&](double q) { return ms.empty() ? 0.0 : ms[size_t(q * double(ms.size() - 1))]; };
+    const double offered = idle ? 0.0 : 25.0 * channels;
     state.counters["p50_ms"] = at(0.5);
     state.counters["p95_ms"] = at(0.95);
+    state.counters["goal_p95_ms"] = 20;
     state.counters["max_ms"] = ms.empty() ? 0.0 : ms.back();
-    state.counters["frames_per_s"] = double(frames) / 5.0;
+    state.counters["shown_per_s"] = double(frames) / 5.0;
+    state.counters["offered_per_s"] = offered;
+    state.counters["goal_shown_per_s"] = 0.95 * offered;
     state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0.0;
     state.counters["sim_allocs_per_frame"]
         = frames ? double(producerAllocations) / double(frames) : 0.0;
-    state.counters["replaced_unread"]
-        = double(vyrasim::SimControl::FramesReplacedUnread() - replacedBefore);
+    state.counters["replaced_unread"] = double(replaced);
+    state.counters["sim_rendered"] = double(simRendered);
     state.counters["pool_workers"] = pump.PoolWorkers();
+    state.counters["rss_MiB"] = rssMiB;
+    state.counters["sim_loops_MiB"] = simMiB;
+    state.counters["warmup_s"] = warmS;
+    if (!idle && std::strcmp(codec, "JPEG") == 0) {
+        // The floor: FFmpeg's decode alone at the reduction the pump chose, on every offered
+        // picture, against the two cores' time.
+        const int lowres = (*list)[0] ? pump.ChannelLowres((*list)[0]->GetFullID()) : 0;
+        const double floor = DecodeFloorMs(w, h, lowres);
+        state.counters["lowres"] = lowres;
+        state.counters["decode_floor_ms"] = floor;
+        state.counters["floor_core_share"] = floor * offered / 1000.0;
+    }
     viewers.RemoveAll();
     devices.DisconnectAll();
 }

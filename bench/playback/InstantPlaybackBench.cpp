@@ -1,6 +1,7 @@
-// Instant playback: one 20 ms tick of a 1080p MJPEG pop-up (fetch, decode, copy, draw) beside
+// Instant playback: one 20 ms tick of a 1080p MJPEG pop-up (fetch, decode, convert, draw) beside
 // FFmpeg's decode alone of the same frames, the pane copy beside memcpy, and the time from the
 // request to the first drawn frame (goal: under 1 s).
+#include "bench/liveview/BareMjpegDecode.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -99,9 +100,14 @@ void BM_RequestToFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_RequestToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// One timer tick with a new 1080p image each time (the simulator's clock moves a frame).
+// One timer tick with a new 1080p image each time (the simulator's clock moves a frame). The
+// simulator renders a stretch of frames once and keeps them; the ticks then replay that stretch
+// (the clock goes back to its start), so the figure is the pop-up's own work: fetch, decode,
+// convert, draw. The decode-alone floor is measured in the same run.
 void BM_PopupTick1080p(benchmark::State& state)
 {
+    constexpr int kStretch = 25;
+    const std::vector<uint8_t> jpeg = Jpeg1080p();
     Setup s;
     CInstantPlaybackPopups popups(s.devices, &s.frame);
     QString key;
@@ -110,15 +116,31 @@ void BM_PopupTick1080p(benchmark::State& state)
     CInstantPBCamViewDlg* popup = popups.Find(key);
     popup->resize(1280, 770);
     vyra::WaitPumping([&] { return popup->Player().Picture() != nullptr; }, 10000);
-    vyrasim::SimControl::UseManualClock(vyrasim::SimControl::NowMs());
+    vyrasim::SimControl::EnableCallLog(false);
+    vyrasim::SimControl::KeepRenderedFrames(kStretch + 2);
+    const int64_t start = vyrasim::SimControl::NowMs();
+    vyrasim::SimControl::UseManualClock(start);
+    for (int i = 0; i < kStretch; ++i) {
+        vyrasim::SimControl::AdvanceClock(40);
+        popup->OnTimer();
+    }
+    const long long decodedBefore = popup->Player().GetStats().decoded;
+    int step = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        if (step++ % kStretch == 0)
+            vyrasim::SimControl::UseManualClock(start);
         vyrasim::SimControl::AdvanceClock(40);
         state.ResumeTiming();
         popup->OnTimer();
     }
+    const double floor = BareMjpegDecode(jpeg).MsPerPicture(100);
+    vyrasim::SimControl::KeepRenderedFrames(0);
     vyrasim::SimControl::UseSystemClock();
-    state.counters["decoded"] = double(popup->Player().GetStats().decoded);
+    state.counters["decoded_per_tick"]
+        = double(popup->Player().GetStats().decoded - decodedBefore) / double(state.iterations());
+    state.counters["decode_floor_ms"] = floor;
+    state.counters["goal_ms"] = 1.5 * floor;
     popups.Forget(key);
 }
 BENCHMARK(BM_PopupTick1080p)->Unit(benchmark::kMillisecond);
@@ -126,24 +148,9 @@ BENCHMARK(BM_PopupTick1080p)->Unit(benchmark::kMillisecond);
 // FFmpeg alone on the same picture: send and receive.
 void BM_FFmpegDecodeOnly1080p(benchmark::State& state)
 {
-    std::vector<uint8_t> in = Jpeg1080p();
-    const int size = int(in.size());
-    in.resize(in.size() + AV_INPUT_BUFFER_PADDING_SIZE);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    avcodec_open2(ctx, codec, nullptr);
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* out = av_frame_alloc();
-    for (auto _ : state) {
-        pkt->data = in.data();
-        pkt->size = size;
-        avcodec_send_packet(ctx, pkt);
-        avcodec_receive_frame(ctx, out);
-        av_frame_unref(out);
-    }
-    av_frame_free(&out);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
+    BareMjpegDecode decode(Jpeg1080p());
+    for (auto _ : state)
+        decode.Once();
 }
 BENCHMARK(BM_FFmpegDecodeOnly1080p)->Unit(benchmark::kMillisecond);
 

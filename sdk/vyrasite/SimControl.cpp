@@ -223,4 +223,24 @@ long long SimControl::FramesReplacedUnread()
     return Engine::Get().FramesReplacedUnread();
 }
 
+int SimControl::ProducersFilling()
+{
+    return Engine::Get().ProducersFilling();
+}
+
+long long SimControl::ProducerLoopBytes()
+{
+    return Engine::Get().ProducerLoopBytes();
+}
+
+long long SimControl::ProducerFramesRendered()
+{
+    return Engine::Get().ProducerFramesRendered();
+}
+
+void SimControl::KeepRenderedFrames(int count)
+{
+    Engine::Get().KeepRenderedFrames(count);
+}
+
 } // namespace vyrasim

@@ -128,6 +128,16 @@ public:
     static void SetImageFault(const std::string& key, int channelIndex, const ImageFault& fault);
     // Produced live frames that the next one replaced before any reader took them.
     static long long FramesReplacedUnread();
+    // Live producers still rendering their frame loop (a benchmark waits for 0).
+    static int ProducersFilling();
+    // Bytes of the frames the running producers' loops hold (part of the process's memory).
+    static long long ProducerLoopBytes();
+    // Frames the producers rendered so far (a benchmark checks none were rendered while it
+    // measured).
+    static long long ProducerFramesRendered();
+    // Keeps the last `count` frames rendered on demand (playback, manual clock), so a benchmark
+    // that replays the same stretch measures the reader and not the renderer. 0: none (default).
+    static void KeepRenderedFrames(int count);
 
     // --- Image locks ---
     static LockStats GetLockStats();

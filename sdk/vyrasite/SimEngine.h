@@ -204,6 +204,10 @@ public:
     bool Render(const std::string& key, int channel, int stream, int64_t frameNo, SimFrame& out);
     int64_t FrameNumberAt(const std::string& key, int channel, int stream, int64_t wallMs);
     long long FramesReplacedUnread() { return producers_.ReplacedUnread(); }
+    int ProducersFilling() const { return producers_.Filling(); }
+    long long ProducerLoopBytes() const { return producers_.LoopBytes(); }
+    long long ProducerFramesRendered() const { return producers_.Rendered(); }
+    void KeepRenderedFrames(int count);
     void SetImageFault(const std::string& key, int channelIndex, const ImageFault& fault);
 
 private:
@@ -229,6 +233,7 @@ private:
     FrameSpec SpecOf(const Connection& c, const ChannelState& ch, const WorldStream& stream,
         const WorldChannel& wc, int64_t frameNo, int64_t timeSec);
     void ApplyFrameFault(const Connection& c, ChannelState& ch);
+    std::shared_ptr<const SimFrame> RenderKept(const FrameSpec& spec);
     const ImageFault* FaultOf(const Connection& c, const ChannelState& ch);
     std::vector<WorldSpan> SpansOf(const WorldDevice& d, int64_t from, int64_t to);
     std::string MollSiteXml(const WorldDevice& d, const DeviceState& s);
@@ -254,6 +259,9 @@ private:
     std::deque<SimCall> log_;
     std::vector<PtzCommand> ptz_;
     LockStats locks_;
+    // Frames rendered outside the producers, kept for benchmarks that replay the same stretch.
+    size_t keepFrames_ = 0;
+    std::deque<std::pair<std::string, std::shared_ptr<const SimFrame>>> kept_;
     // Declared last: its threads stop before the rest goes.
     Producers producers_;
 };

@@ -28,6 +28,8 @@ void Engine::Reset()
         ParseWorld(DemoWorldXml(), w, error);
     world_ = std::move(w);
     states_.clear();
+    kept_.clear();
+    keepFrames_ = 0;
     log_.clear();
     ptz_.clear();
     locks_ = LockStats();

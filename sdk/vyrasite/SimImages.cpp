@@ -120,8 +120,8 @@ bool Engine::RefreshImage(Connection& c, ChannelState& ch)
     } else {
         if (img.hasFrame && img.frameNo == fn)
             return true;
-        auto frame = std::make_shared<SimFrame>();
-        if (!RenderFrame(SpecOf(c, ch, *stream, *wc, fn, t), *frame))
+        auto frame = RenderKept(SpecOf(c, ch, *stream, *wc, fn, t));
+        if (!frame)
             return false;
         img.frame = std::move(frame);
         img.frameNo = fn;
@@ -131,6 +131,38 @@ bool Engine::RefreshImage(Connection& c, ChannelState& ch)
     FillHeader(img.bmi, *img.frame);
     ApplyFrameFault(c, ch);
     return true;
+}
+
+void Engine::KeepRenderedFrames(int count)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    keepFrames_ = size_t(std::max(count, 0));
+    while (kept_.size() > keepFrames_)
+        kept_.pop_front();
+}
+
+std::shared_ptr<const SimFrame> Engine::RenderKept(const FrameSpec& spec)
+{
+    std::string key;
+    if (keepFrames_ > 0) {
+        key = std::to_string(spec.seed) + '/' + std::to_string(spec.width) + 'x'
+            + std::to_string(spec.height) + (spec.jpeg ? "J/" : "R/") + spec.name + '/'
+            + std::to_string(spec.timeSeconds) + '/' + std::to_string(spec.frameNo) + '/'
+            + (spec.panorama ? std::to_string(spec.panoMount) : "-")
+            + (spec.playback ? "/P" : "/L");
+        for (const auto& [k, f] : kept_)
+            if (k == key)
+                return f;
+    }
+    auto frame = std::make_shared<SimFrame>();
+    if (!RenderFrame(spec, *frame))
+        return nullptr;
+    if (keepFrames_ > 0) {
+        if (kept_.size() >= keepFrames_)
+            kept_.pop_front();
+        kept_.emplace_back(std::move(key), frame);
+    }
+    return frame;
 }
 
 const ImageFault* Engine::FaultOf(const Connection& c, const ChannelState& ch)

@@ -89,6 +89,13 @@ void Producers::Run(Producer& p)
         std::lock_guard<std::mutex> lock(p.mutex);
         base = p.seq + 1; // numbers keep growing across restarts
     }
+    ++filling_;
+    bool filling = true;
+    const auto filled = [&] {
+        if (filling)
+            --filling_;
+        filling = false;
+    };
     for (int64_t n = 0;; ++n) {
         if (RenderEveryFrame())
             loop.clear();
@@ -100,10 +107,14 @@ void Producers::Run(Producer& p)
             auto frame = std::make_shared<SimFrame>();
             if (!RenderFrame(spec, *frame))
                 break;
+            ++rendered_;
+            loopBytes_ += (long long)frame->bytes.size();
             loop.push_back(std::move(frame));
             if (loop.size() == 1)
                 loopLength = std::clamp<size_t>(
                     kLoopBudget / std::max<size_t>(loop.front()->bytes.size(), 1), 4, loopLength);
+            if (loop.size() >= loopLength)
+                filled();
         }
         {
             std::unique_lock<std::mutex> lock(p.mutex);
@@ -119,6 +130,9 @@ void Producers::Run(Producer& p)
                 break;
         }
     }
+    filled();
+    for (const auto& frame : loop)
+        loopBytes_ -= (long long)frame->bytes.size();
     p.running = false;
 }
 

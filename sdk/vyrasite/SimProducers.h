@@ -40,6 +40,12 @@ public:
     // process's exit, before the statics that the producers read are destroyed.
     void Shutdown();
     long long ReplacedUnread() const { return replacedUnread_.load(); }
+    // Producers still rendering their loop (each frame of a loop is drawn and encoded once).
+    int Filling() const { return filling_.load(); }
+    // Bytes of the frames the running producers' loops hold.
+    long long LoopBytes() const { return loopBytes_.load(); }
+    // Frames the producers rendered so far.
+    long long Rendered() const { return rendered_.load(); }
     void ResetCounters() { replacedUnread_ = 0; }
 
 private:
@@ -62,6 +68,9 @@ private:
     std::map<std::string, std::unique_ptr<Producer>> producers_;
     bool shutDown_ = false;
     std::atomic<long long> replacedUnread_ { 0 };
+    std::atomic<int> filling_ { 0 };
+    std::atomic<long long> loopBytes_ { 0 };
+    std::atomic<long long> rendered_ { 0 };
 };
 
 } // namespace vyrasim

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -164,4 +165,107 @@ TEST(RowConverterTest, BottomUpRowsBecomeTopDownWordsForAnyWidth)
     }
     EXPECT_FALSE(rows.Convert(nullptr, 4, 4));
     EXPECT_FALSE(rows.Convert(reinterpret_cast<const uint8_t*>("abc"), 0, 1));
+}
+
+// The colour of the quadrant centres of a picture (top-left, top-right, bottom-left,
+// bottom-right) must be the quadrant colours, whatever size the picture was made at.
+static void ExpectQuadrants(const QImage& img, const char* what)
+{
+    const QPoint centres[4] = { { img.width() / 4, img.height() / 4 },
+        { 3 * img.width() / 4, img.height() / 4 }, { img.width() / 4, 3 * img.height() / 4 },
+        { 3 * img.width() / 4, 3 * img.height() / 4 } };
+    for (int q = 0; q < 4; ++q) {
+        const QRgb p = img.pixel(centres[q]);
+        EXPECT_NEAR(qBlue(p), kColours[q][0], 12) << what << " quadrant " << q;
+        EXPECT_NEAR(qGreen(p), kColours[q][1], 12) << what << " quadrant " << q;
+        EXPECT_NEAR(qRed(p), kColours[q][2], 12) << what << " quadrant " << q;
+    }
+}
+
+TEST_F(FrameDecoderTest, OutputSizeScalesInTheConversionAndRescaleNeedsNoDecode)
+{
+    const auto jpeg = livetest::EncodeJpeg(livetest::Quadrants(640, 480, kColours), 640, 480);
+    CFrameDecoder decoder;
+    ASSERT_TRUE(decoder.Open(int(jpeg.size()), 1));
+    EXPECT_FALSE(decoder.Rescale(10, 10)) << "nothing decoded yet";
+    // Smaller, larger and stretched outputs of a picture decoded at half size.
+    const QSize sizes[] = { { 200, 112 }, { 320, 240 }, { 333, 77 }, { 800, 600 } };
+    for (const QSize& out : sizes) {
+        ASSERT_TRUE(decoder.Decode(jpeg.data(), int(jpeg.size()), out.width(), out.height()));
+        const DecodedFrame& f = decoder.Frame();
+        EXPECT_EQ(QSize(f.Width, f.Height), out);
+        EXPECT_EQ(f.Image->size(), out);
+        EXPECT_EQ(QSize(f.FullWidth, f.FullHeight), QSize(640, 480));
+        ExpectQuadrants(*f.Image, "decode");
+    }
+    // The kept decoded picture is converted again; 0 x 0 is its decoded size.
+    ASSERT_TRUE(decoder.Rescale(160, 90));
+    EXPECT_EQ(decoder.Frame().Image->size(), QSize(160, 90));
+    ExpectQuadrants(*decoder.Frame().Image, "rescale");
+    ASSERT_TRUE(decoder.Rescale(0, 0));
+    EXPECT_EQ(decoder.Frame().Image->size(), QSize(320, 240));
+    // A failed decode keeps nothing to convert again; the picture shown stays.
+    std::vector<uint8_t> noise(3000, 0x5a);
+    EXPECT_FALSE(decoder.Decode(noise.data(), int(noise.size()), 50, 50));
+    EXPECT_FALSE(decoder.Rescale(50, 50));
+    EXPECT_EQ(decoder.Frame().Image->size(), QSize(320, 240));
+}
+
+TEST_F(FrameDecoderTest, PicturesOverTheLimitsAreRefusedAndThePictureStays)
+{
+    const auto small = livetest::EncodeJpeg(livetest::Quadrants(16, 16, kColours), 16, 16);
+    std::vector<uint8_t> wide(size_t(5001) * 8 * 3, 0x40);
+    const auto tooWide = livetest::EncodeJpeg(wide, 5001, 8);
+    const auto big = livetest::EncodeJpeg(std::vector<uint8_t>(size_t(64) * 64 * 3, 0x80), 64, 64);
+    ASSERT_FALSE(tooWide.empty());
+    CFrameDecoder decoder;
+    ASSERT_TRUE(decoder.Open(900, 0));
+    ASSERT_TRUE(decoder.Decode(small.data(), int(small.size())));
+    EXPECT_FALSE(decoder.TooLarge());
+
+    EXPECT_FALSE(decoder.Decode(tooWide.data(), int(tooWide.size())));
+    EXPECT_TRUE(decoder.TooLarge());
+    decoder.SetPixelLimit(64 * 63);
+    EXPECT_FALSE(decoder.Decode(big.data(), int(big.size())));
+    EXPECT_FALSE(decoder.TooLarge()) << "over the pixel limit only";
+    EXPECT_EQ(decoder.Frame().Width, 16);
+    ExpectQuadrants(*decoder.Frame().Image, "kept");
+    decoder.SetPixelLimit(64 * 64);
+    EXPECT_TRUE(decoder.Decode(big.data(), int(big.size())));
+}
+
+// Scaled straight from bottom-up rows: a picture of flat quadrants keeps them in place at any
+// output size, a flat picture stays exactly flat, and the edge columns and rows never read
+// outside the rows (buffers of exactly the picture's size).
+TEST(RowConverterTest, ScaledOutputKeepsThePictureInPlace)
+{
+    CRowConverter rows;
+    for (const QSize in : { QSize(640, 360), QSize(7, 5), QSize(1, 1) }) {
+        const auto topDown = livetest::Quadrants(in.width(), in.height(), kColours);
+        std::vector<uint8_t> bottomUp(topDown.size());
+        const size_t row = size_t(in.width()) * 3;
+        for (int y = 0; y < in.height(); ++y)
+            std::copy_n(topDown.data() + size_t(y) * row, row,
+                bottomUp.data() + size_t(in.height() - 1 - y) * row);
+        for (const QSize out : { QSize(200, 112), QSize(1280, 720), QSize(3, 640), QSize(1, 1) }) {
+            ASSERT_TRUE(
+                rows.Convert(bottomUp.data(), in.width(), in.height(), out.width(), out.height()));
+            ASSERT_EQ(rows.Image().size(), out);
+            if (in.width() >= 4 && out.width() >= 8 && out.height() >= 8)
+                ExpectQuadrants(rows.Image(), "rows");
+        }
+    }
+    std::vector<uint8_t> flat(size_t(33) * 17 * 3);
+    for (size_t i = 0; i < flat.size(); i += 3) {
+        flat[i] = 10;
+        flat[i + 1] = 200;
+        flat[i + 2] = 77;
+    }
+    ASSERT_TRUE(rows.Convert(flat.data(), 33, 17, 50, 9));
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 50; ++x)
+            ASSERT_EQ(rows.Image().pixel(x, y), qRgb(77, 200, 10)) << x << "," << y;
+    // The same size is the plain conversion.
+    ASSERT_TRUE(rows.Convert(flat.data(), 33, 17, 33, 17));
+    EXPECT_EQ(rows.Image().size(), QSize(33, 17));
 }

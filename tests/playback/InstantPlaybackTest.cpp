@@ -154,6 +154,47 @@ TEST(OnePanePlayer, JpegSizesAndFrameSizes)
     EXPECT_EQ(player.GetStats().dropped, 3);
 }
 
+// A JPEG picture is converted at the pane's size; a resized pane is drawn again from the kept
+// decoded picture at its new size, without another decode, and the picture stays in place.
+TEST(OnePanePlayer, JpegPictureFollowsThePaneSize)
+{
+    QImage quadrants(640, 480, QImage::Format_RGB32);
+    quadrants.fill(qRgb(0, 0, 255));
+    const QRgb colours[4]
+        = { qRgb(0, 0, 255), qRgb(0, 255, 0), qRgb(255, 0, 0), qRgb(255, 255, 255) };
+    for (int q = 1; q < 4; ++q)
+        for (int y = (q / 2) * 240; y < (q / 2 + 1) * 240; ++y)
+            for (int x = (q % 2) * 320; x < (q % 2 + 1) * 320; ++x)
+                quadrants.setPixel(x, y, colours[q]);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    quadrants.save(&buffer, "JPEG", 95);
+    ASSERT_GT(jpeg.size(), 800);
+
+    QWidget window;
+    COnePanePlayer player;
+    player.Attach(&window, QStringLiteral("pb/cam"), 320, 240);
+    ASSERT_TRUE(player.ShowJpeg(reinterpret_cast<const uint8_t*>(jpeg.constData()), jpeg.size()));
+    EXPECT_EQ(player.Pane().LastFrameHeader().Width, 640);
+    EXPECT_EQ(player.Pane().LastFrameHeader().Height, 480);
+    for (const QSize pane : { QSize(320, 240), QSize(200, 100), QSize(900, 700) }) {
+        if (pane != QSize(320, 240))
+            player.Resize(&window, pane.width(), pane.height());
+        ASSERT_TRUE(player.Picture());
+        EXPECT_EQ(player.Picture()->size(), pane);
+        const QImage& surface = player.Pane().Surface();
+        for (int q = 0; q < 4; ++q) {
+            const QRgb p = surface.pixel(
+                (q % 2 ? 3 : 1) * surface.width() / 4, (q / 2 ? 3 : 1) * surface.height() / 4);
+            EXPECT_NEAR(qRed(p), qRed(colours[q]), 24) << pane.width() << " quadrant " << q;
+            EXPECT_NEAR(qGreen(p), qGreen(colours[q]), 24) << pane.width() << " quadrant " << q;
+            EXPECT_NEAR(qBlue(p), qBlue(colours[q]), 24) << pane.width() << " quadrant " << q;
+        }
+    }
+    EXPECT_EQ(player.GetStats().decoded, 1);
+}
+
 TEST(OnePanePlayer, BufferGrowsOnlyForALargerFrame)
 {
     QWidget window;

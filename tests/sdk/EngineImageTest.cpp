@@ -207,6 +207,49 @@ TEST_F(EngineImageTest, ImageIdSignalsOnlyNewImagesAndTheClockBringsThem)
     ExpectBalanced();
 }
 
+// Kept frames: a replayed stretch of the clock hands over the very frames rendered the first
+// time (the same bytes at the same place); without keeping, the same bytes rendered anew.
+TEST_F(EngineImageTest, KeptFramesAreHandedOverAgainWhenTheClockReplays)
+{
+    const int id = Connect("127.0.0.1", 18081, "admin", "admin", VYRA_PLUGIN_MOLLAVEX, 1);
+    ASSERT_GE(id, 0);
+    VyraSite site;
+    site.Object(id);
+    ASSERT_TRUE(site.S_ON_DDCH_ONE(0, 1));
+    ASSERT_TRUE(site.Play("", nullptr, nullptr));
+    const auto read = [&](std::vector<uint8_t>& bytes) {
+        int cookie = 0;
+        const unsigned char* at = nullptr;
+        if (site.CurImageLock(0, cookie)) {
+            unsigned char* data = nullptr;
+            int size = 0;
+            if (site.GetJPEGRowImage(0, &data, &size, cookie)) {
+                bytes.assign(data, data + size);
+                at = data;
+            }
+            site.CurImageUnLock(0, cookie);
+        }
+        return at;
+    };
+    for (const int keep : { 4, 0 }) {
+        SimControl::KeepRenderedFrames(keep);
+        std::vector<uint8_t> first, second, replayed;
+        SimControl::UseManualClock(kStartMs);
+        const unsigned char* a = read(first);
+        SimControl::AdvanceClock(1000);
+        read(second);
+        SimControl::UseManualClock(kStartMs);
+        const unsigned char* b = read(replayed);
+        ASSERT_TRUE(a && b) << keep;
+        EXPECT_NE(first, second) << keep;
+        EXPECT_EQ(first, replayed) << keep;
+        if (keep > 0)
+            EXPECT_EQ(a, b) << "the kept frame itself";
+    }
+    Release(id);
+    ExpectBalanced();
+}
+
 TEST_F(EngineImageTest, LockIsSharedAndHoldsTheImageUntilTheLastReaderLeaves)
 {
     const int id = Connect("127.0.0.1", 18082, "root", "pass", VYRA_PLUGIN_AXIS);
