@@ -6,6 +6,15 @@ target_link_libraries(vyra_client PUBLIC vyra_platform_ui vyra_platform_core vyr
     vyra_netsupport vyra_resources Qt6::Widgets Qt6::Concurrent PkgConfig::FFMPEG
     PkgConfig::PUGIXML PkgConfig::SQLITE3 PkgConfig::CURL PkgConfig::EVDEV vyra_mbedcrypto)
 vyra_pch(vyra_client)
+# A cold build on a small machine spends most of its time parsing the same headers again for each
+# of the product's sources; compiling them in batches cuts that several times over.
+option(VYRA_UNITY_PRODUCT "Compile the product sources in batches" ON)
+if(VYRA_UNITY_PRODUCT)
+    set_target_properties(vyra_client PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endif()
+# Sources whose file-local helpers share a name with another source's: compiled alone.
+set(vyra_unity_alone cameractl/JoystickControl.cpp devices/NVSInfoXml.cpp emap/EmapTreeDlg.cpp
+    events/EventSettingTabDlg.cpp xml/EnXMLDOMNode.cpp liveview/Snapshot.cpp)
 if(TARGET vyra_dewarp)
     target_link_libraries(vyra_client PUBLIC vyra_dewarp vyra_dewarp_ui)
 endif()
@@ -32,6 +41,10 @@ foreach(dir IN ITEMS
         add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/src/${dir})
     endif()
 endforeach()
+
+list(TRANSFORM vyra_unity_alone PREPEND ${CMAKE_SOURCE_DIR}/)
+set_source_files_properties(${vyra_unity_alone} TARGET_DIRECTORY vyra_client
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 add_executable(Vyra-Client ${CMAKE_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(Vyra-Client PRIVATE vyra_client)
