@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for the given number of seconds
 # (default 60). Usage: scripts/fuzz.sh [seconds] [target-name-filter]
+# VYRA_FUZZ_PARALLEL=N runs N targets at a time (default 1), each with its own log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -18,8 +19,19 @@ cmake --build "$build" -j "$jobs" --target fuzz_targets
 # Leaks inside system libraries (fontconfig, Qt's GUI, D-Bus) are not the targets' own.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # Every target runs, also after one has failed; the failures are listed at the end.
+parallel="${VYRA_FUZZ_PARALLEL:-1}"
+logs="$build/fuzz-logs"
+mkdir -p "$logs"
 failed=()
 ran=0
+declare -A running=()
+# Waits for one running target and records it when it failed.
+reap() {
+    local pid
+    wait -n -p pid "${!running[@]}" && status=0 || status=$?
+    [ "$status" -ne 0 ] && failed+=("${running[$pid]}") && tail -n 40 "$logs/${running[$pid]}.log" >&2
+    unset "running[$pid]"
+}
 for f in "$build"/fuzz/fuzz_*; do
     [ -f "$f" ] && [ -x "$f" ] || continue
     name=$(basename "$f")
@@ -31,10 +43,15 @@ for f in "$build"/fuzz/fuzz_*; do
     args=(-max_total_time="$secs" -print_final_stats=1 "$corpus")
     [ -d "$seeds" ] && args+=("$seeds")
     ran=$((ran + 1))
-    if ! "$f" "${args[@]}"; then
-        failed+=("$name")
+    if [ "$parallel" -le 1 ]; then
+        "$f" "${args[@]}" || failed+=("$name")
+        continue
     fi
+    while [ "${#running[@]}" -ge "$parallel" ]; do reap; done
+    "$f" "${args[@]}" >"$logs/$name.log" 2>&1 &
+    running[$!]="$name"
 done
+while [ "${#running[@]}" -gt 0 ]; do reap; done
 if [ "$ran" -eq 0 ]; then
     echo "No fuzz target matched '${filter}'." >&2
     exit 1
