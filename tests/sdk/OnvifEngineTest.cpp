@@ -216,6 +216,32 @@ TEST_F(OnvifEngineTest, TheImageStaysPutWhileAReaderHoldsItsLock)
     EXPECT_FALSE(site.CurImageUnLock(0, cookie)) << "each lock is released once";
 }
 
+TEST_F(OnvifEngineTest, DecodedPicturesBecomeRowsOnlyWhenTakenAndOnce)
+{
+    Grab g;
+    const int id = PlayingCamera(g);
+    ASSERT_FALSE(HasFailure());
+    while (g.jpeg) // the camera's snapshot may have stood in for the first picture
+        ASSERT_TRUE(NextPicture(id, g));
+    vyraonvif::OnvifEngine& engine = vyraonvif::OnvifEngine::Get();
+    const vyraonvif::RtspReader::Stats taken = engine.ReaderStats(id);
+    ASSERT_GE(taken.conversions, 1);
+    ASSERT_LE(taken.conversions, taken.pictures);
+    // Pictures nobody asks for, and asking only whether there is a new one, convert nothing.
+    VyraSite site;
+    site.Object(id);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return site.CurImageID(0) != 0 && engine.ReaderStats(id).pictures >= taken.pictures + 3;
+        },
+        kWaitMs));
+    EXPECT_EQ(engine.ReaderStats(id).conversions, taken.conversions);
+    // The image call and the rows call of one picture share its one conversion.
+    ASSERT_TRUE(NextPicture(id, g));
+    EXPECT_EQ(engine.ReaderStats(id).conversions, taken.conversions + 1);
+    EXPECT_EQ(g.width, 640);
+}
+
 TEST_F(OnvifEngineTest, RefusalsComeBackAsTheEngineErrors)
 {
     vyra::HttpResponder web;
