@@ -231,7 +231,7 @@ void BM_OnvifStreams720p(benchmark::State& state)
     // Backlog growth: how much further the newest decoded picture lags the stream's own clock
     // at the end than at the start. A reader that keeps up stays near zero.
     double minFps = 1e9, decodeNs = 0, threadNs = 0, pictures = 0, backlogMs = -1e9;
-    double convertNs = 0, conversions = 0;
+    double convertNs = 0, conversions = 0, taken = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
         const auto now = vyraonvif::OnvifEngine::Get().ReaderStats(ids[i]);
         const double p = double(now.pictures - before[i].pictures);
@@ -240,6 +240,7 @@ void BM_OnvifStreams720p(benchmark::State& state)
         decodeNs += double(now.decodeNs - before[i].decodeNs);
         convertNs += double(now.convertNs - before[i].convertNs);
         conversions += double(now.conversions - before[i].conversions);
+        taken += double(now.taken - before[i].taken);
         threadNs += double(now.threadCpuNs - before[i].threadCpuNs);
         const double streamUs = double(now.lastStreamUs - before[i].lastStreamUs);
         backlogMs = std::max(backlogMs, (wallUs - streamUs) / 1000.0);
@@ -254,14 +255,15 @@ void BM_OnvifStreams720p(benchmark::State& state)
     state.counters["handed_per_s"] = double(handed) / kSeconds;
     state.counters["max_backlog_growth_ms"] = backlogMs;
     state.counters["min_stream_fps"] = minFps;
-    // The engine's cost in two parts: the reader's per decoded picture (decode and hand-over),
-    // and the conversion into rows per picture a client took; and all of it per shown picture
-    // (pictures decoded but never taken are charged to the shown ones).
+    // The engine's cost in two parts: the readers' per decoded picture (decode and hand-over),
+    // and the conversions into rows per picture a client took (conversions of pictures
+    // replaced before they were taken included); and all of it per shown picture.
     state.counters["reader_ms_per_picture"] = pictures ? decodeNs / pictures / 1e6 : 0.0;
-    state.counters["convert_ms_per_taken"] = conversions ? convertNs / conversions / 1e6 : 0.0;
-    state.counters["engine_ms_per_shown"]
-        = conversions ? (decodeNs + convertNs) / conversions / 1e6 : 0.0;
-    state.counters["taken_per_decoded"] = pictures ? conversions / pictures : 0.0;
+    state.counters["convert_ms_per_taken"] = taken ? convertNs / taken / 1e6 : 0.0;
+    state.counters["convert_ms_each"] = conversions ? convertNs / conversions / 1e6 : 0.0;
+    state.counters["engine_ms_per_shown"] = taken ? (decodeNs + convertNs) / taken / 1e6 : 0.0;
+    state.counters["taken_per_decoded"] = pictures ? taken / pictures : 0.0;
+    state.counters["converted_per_taken"] = taken ? conversions / taken : 0.0;
     // Everything the readers' threads did (RTSP reading too), in processor time per picture.
     state.counters["thread_cpu_ms_per_frame"] = pictures ? threadNs / pictures / 1e6 : 0.0;
     VyraMonitor m;

@@ -20,7 +20,7 @@ void Picture::SetJpeg(const uint8_t* data, size_t size)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_frame)
         av_frame_unref(m_frame);
-    m_pending = m_failed = false;
+    m_pending = m_failed = m_taken = false;
     m_converter.reset();
     jpeg = true;
     m_bytes.assign(data, data + size);
@@ -38,6 +38,7 @@ void Picture::SetDecoded(AVFrame* frame, std::shared_ptr<RowConverter> converter
     height = frame->height;
     m_failed = !m_frame;
     m_pending = m_frame != nullptr;
+    m_taken = false;
     if (m_frame)
         av_frame_move_ref(m_frame, frame);
     else
@@ -53,9 +54,24 @@ void Picture::Clear()
     m_pending = false;
 }
 
+void Picture::Prepare()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    RowsLocked();
+}
+
 const uint8_t* Picture::Data() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_taken && m_converter) {
+        m_taken = true;
+        m_converter->NoteTaken();
+    }
+    return RowsLocked();
+}
+
+const uint8_t* Picture::RowsLocked() const
+{
     if (m_pending) {
         m_failed = !m_converter || !m_converter->Convert(*m_frame, m_bytes);
         m_pending = false;
@@ -68,12 +84,6 @@ size_t Picture::Size() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return jpeg ? m_bytes.size() : size_t(width) * size_t(height) * 3;
-}
-
-bool Picture::Converted() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return !jpeg && !m_pending;
 }
 
 } // namespace vyraonvif

@@ -2,9 +2,9 @@
 
 // One picture of a real camera's stream as the engine hands it over: a JPEG as it arrived, or
 // a decoded picture as 24-bit BGR rows, bottom row first. A decoded picture keeps a reference
-// to the decoder's frame and is converted into rows only when somebody first asks for its
-// bytes, once; a picture replaced before that is never converted. The decoder cannot reuse the
-// frame's buffer while the picture holds it (reference counted).
+// to the decoder's frame and is converted into rows once: when a client first asks for its
+// bytes, or before that when the reader prepares it. The decoder cannot reuse the frame's
+// buffer while the picture holds it (reference counted).
 //
 // The reader fills a picture before it publishes it; after that any thread may read it.
 
@@ -40,13 +40,15 @@ public:
     // Lets go of the decoder's frame; the buffers stay for the next use.
     void Clear();
 
-    // The JPEG, or the rows (made now if this is the first call). Null when a decoded picture
-    // cannot be converted, or the picture is empty.
+    // The reader makes the rows now, before publishing; it does not count as a client's take.
+    void Prepare();
+
+    // A client takes the picture: the JPEG, or the rows (made now if not made yet). Null when
+    // a decoded picture cannot be converted, or the picture is empty. The first call counts
+    // as the stream's picture taken (RowConverter::Taken).
     const uint8_t* Data() const;
     // Bytes at Data(): known without converting.
     size_t Size() const;
-    // Whether a decoded picture's rows have been made (or tried).
-    bool Converted() const;
 
 private:
     mutable std::mutex m_mutex;
@@ -54,7 +56,10 @@ private:
     AVFrame* m_frame = nullptr; // holds a reference while the rows are not yet made
     mutable bool m_pending = false;
     mutable bool m_failed = false;
+    mutable bool m_taken = false;
     std::shared_ptr<RowConverter> m_converter;
+
+    const uint8_t* RowsLocked() const;
 };
 
 } // namespace vyraonvif

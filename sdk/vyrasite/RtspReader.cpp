@@ -58,6 +58,10 @@ constexpr int kMaxSide = RowConverter::kMaxSide;
 // and one spare. Pictures beyond that (clients holding many) are freed when let go.
 constexpr size_t kKeptPictures = 4;
 
+// A stream counts as shown while a client took one of its last few pictures (a client that
+// polls slower than the stream's rate skips some).
+constexpr int64_t kShownWindow = 4;
+
 // Pictures come back here when the last holder lets go, on that holder's thread; the pool
 // outlives the reader while any picture is held.
 struct PicturePool : std::enable_shared_from_this<PicturePool> {
@@ -155,6 +159,10 @@ struct RtspReader::Private {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     int streamIndex = -1;
+    int64_t handedOver = 0; // decoded pictures published
+    int64_t takenSeen = 0; // converter->Taken() at the last look
+    int64_t takenAt = -kShownWindow - 1; // handedOver when a take was last seen
+    int64_t preparedNs = 0; // conversions on this thread, apart from decoding
 
     static int Interrupt(void* opaque)
     {
@@ -269,6 +277,21 @@ bool RtspReader::Private::HandOver()
         return false;
     std::shared_ptr<Picture> p = pool->Take();
     p->SetDecoded(frame, converter);
+    const int64_t taken = converter->Taken();
+    if (taken != takenSeen) {
+        takenSeen = taken;
+        takenAt = handedOver;
+    }
+    ++handedOver;
+    // A shown stream's rows are made here, while the decoded planes are still in this core's
+    // cache and off the client's thread, which would otherwise convert every shown stream in
+    // turn. Pictures of streams nobody takes wait to be asked for and are mostly never made.
+    if (handedOver - takenAt <= kShownWindow) {
+        const auto start = Clock::now();
+        p->Prepare();
+        preparedNs
+            += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+    }
     Publish(std::move(p));
     return true;
 }
@@ -276,6 +299,7 @@ bool RtspReader::Private::HandOver()
 bool RtspReader::Private::Decode(const AVPacket* pkt)
 {
     const auto start = Clock::now();
+    const int64_t preparedBefore = preparedNs;
     bool ok = true;
     int64_t streamUs = AV_NOPTS_VALUE;
     if (avcodec_send_packet(decoder, pkt) < 0)
@@ -298,7 +322,8 @@ bool RtspReader::Private::Decode(const AVPacket* pkt)
     }
     std::lock_guard<std::mutex> lock(mutex);
     stats.decodeNs
-        += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+        += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()
+        - (preparedNs - preparedBefore); // counted with the conversions
     if (!ok)
         ++stats.decodeErrors;
     if (streamUs != AV_NOPTS_VALUE)
@@ -425,6 +450,7 @@ RtspReader::Stats RtspReader::GetStats() const
     Stats s = d->stats;
     s.conversions = converted.conversions;
     s.convertNs = converted.ns;
+    s.taken = converted.taken;
     return s;
 }
 

@@ -90,7 +90,9 @@ bool RowConverter::Convert(const AVFrame& frame, std::vector<uint8_t>& rows)
 RowConverter::Stats RowConverter::GetStats() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_stats;
+    Stats s = m_stats;
+    s.taken = Taken();
+    return s;
 }
 
 } // namespace vyraonvif

@@ -4,6 +4,7 @@
 // engine hands decoded pictures over in. Keeps one libswscale context, made again only when the
 // picture's size or format changes; no scaling, one thread. Any thread: calls are serialised.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -21,6 +22,7 @@ public:
     struct Stats {
         int64_t conversions = 0;
         int64_t ns = 0; // time spent converting
+        int64_t taken = 0; // decoded pictures clients took (see NoteTaken)
     };
 
     RowConverter() = default;
@@ -38,11 +40,16 @@ public:
 
     Stats GetStats() const;
 
+    // A client took one of the stream's decoded pictures: the stream is being shown.
+    void NoteTaken() { m_taken.fetch_add(1, std::memory_order_relaxed); }
+    int64_t Taken() const { return m_taken.load(std::memory_order_relaxed); }
+
 private:
     mutable std::mutex m_mutex;
     SwsContext* m_sws = nullptr;
     int m_width = 0, m_height = 0, m_format = -1;
     Stats m_stats;
+    std::atomic<int64_t> m_taken { 0 };
 };
 
 } // namespace vyraonvif

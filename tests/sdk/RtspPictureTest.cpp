@@ -1,5 +1,5 @@
-// Decoded pictures of real cameras: made into 24-bit rows only when asked, once, from the
-// decoder's own frame, which the picture holds until then.
+// Decoded pictures of real cameras: made into 24-bit rows once, when asked or prepared, from
+// the decoder's own frame, which the picture holds until then.
 
 #include "sdk/vyrasite/RtspPicture.h"
 #include "sdk/vyrasite/RtspRowConverter.h"
@@ -80,6 +80,7 @@ TEST(RtspPictureTest, RowsAreMadeOnceOnTheFirstAskBottomRowFirstInBgr)
     for (const uint8_t* s : seen)
         EXPECT_EQ(s, rows);
     EXPECT_EQ(converter->GetStats().conversions, 1);
+    EXPECT_EQ(converter->Taken(), 1) << "one picture taken, however often asked";
     EXPECT_EQ(Holders(keep), 1) << "converted: the decoder has its buffer back";
 
     // The first row in memory is the picture's bottom (blue), the last its top (red); B, G, R.
@@ -90,14 +91,19 @@ TEST(RtspPictureTest, RowsAreMadeOnceOnTheFirstAskBottomRowFirstInBgr)
     EXPECT_LT(top[0], 60);
     EXPECT_GT(top[2], 200);
 
-    // Used again for a picture of the same size: the same buffer, no new allocation.
+    // Used again for a picture of the same size, prepared by the reader before anyone asks:
+    // the same buffer (no new allocation), converted once, taken only when asked.
     av_frame_free(&decoded);
     decoded = TwoColourFrame(w, h, kBlue, kRed);
     p.Clear();
     p.SetDecoded(decoded, converter);
+    p.Prepare();
+    EXPECT_EQ(converter->GetStats().conversions, 2);
+    EXPECT_EQ(converter->Taken(), 1);
     EXPECT_EQ(p.Data(), rows);
     EXPECT_GT(rows[2], 200) << "and the new picture's rows in it";
     EXPECT_EQ(converter->GetStats().conversions, 2);
+    EXPECT_EQ(converter->Taken(), 2);
     av_frame_free(&decoded);
     av_frame_free(&keep);
 }
