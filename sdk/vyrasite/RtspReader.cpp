@@ -268,7 +268,7 @@ void RtspReader::Private::Close()
     streamIndex = -1;
 }
 
-// The decoded picture in frame goes out as the newest; its rows are made when a client asks.
+// The decoded picture in frame goes out as the newest, by reference.
 bool RtspReader::Private::HandOver()
 {
     const int w = frame->width, h = frame->height;
