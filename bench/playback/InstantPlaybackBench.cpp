@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 extern "C" {
@@ -72,6 +73,13 @@ struct Setup {
     }
 };
 
+double ThreadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 std::vector<uint8_t> Jpeg1080p()
 {
     LoadWorld();
@@ -103,27 +111,33 @@ BENCHMARK(BM_RequestToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmar
 // One timer tick with a new 1080p image each time (the simulator's clock moves a frame). The
 // simulator renders a stretch of frames once and keeps them; the ticks then replay that stretch
 // (the clock goes back to its start), so the figure is the pop-up's own work: fetch, decode,
-// convert, draw. The decode-alone floor is measured in the same run.
+// convert, draw. The decode-alone floor (the whole picture) is measured in the same run.
+// Arguments: the pane's size; 0 x 0 is the size the pop-up opens at.
 void BM_PopupTick1080p(benchmark::State& state)
 {
     constexpr int kStretch = 25;
-    const std::vector<uint8_t> jpeg = Jpeg1080p();
     Setup s;
     CInstantPlaybackPopups popups(s.devices, &s.frame);
     QString key;
     popups.Open(s.Request(), key, QPoint(400, 300));
     popups.Show(key);
     CInstantPBCamViewDlg* popup = popups.Find(key);
-    popup->resize(1280, 770);
+    if (state.range(0) > 0)
+        popup->resize(int(state.range(0)), int(state.range(1)) + CInstantPBCamViewDlg::kBarHeight);
     vyra::WaitPumping([&] { return popup->Player().Picture() != nullptr; }, 10000);
     vyrasim::SimControl::EnableCallLog(false);
     vyrasim::SimControl::KeepRenderedFrames(kStretch + 2);
     const int64_t start = vyrasim::SimControl::NowMs();
     vyrasim::SimControl::UseManualClock(start);
+    // The stretch's pictures, for the floor: FFmpeg decoding exactly these.
+    std::vector<std::vector<uint8_t>> pictures;
+    popup->Player().SetJpegTap(
+        [&](const uint8_t* data, int size) { pictures.emplace_back(data, data + size); });
     for (int i = 0; i < kStretch; ++i) {
         vyrasim::SimControl::AdvanceClock(40);
         popup->OnTimer();
     }
+    popup->Player().SetJpegTap({});
     const long long decodedBefore = popup->Player().GetStats().decoded;
     int step = 0;
     for (auto _ : state) {
@@ -134,16 +148,31 @@ void BM_PopupTick1080p(benchmark::State& state)
         state.ResumeTiming();
         popup->OnTimer();
     }
-    const double floor = BareMjpegDecode(jpeg).MsPerPicture(100);
+    // FFmpeg's decode alone of the same pictures, whole (CPU time, as the tick's figure).
+    double floor = 0;
+    for (const std::vector<uint8_t>& picture : pictures) {
+        constexpr int kRounds = 8;
+        BareMjpegDecode decode(picture);
+        decode.Once();
+        const double start = ThreadCpuMs();
+        for (int i = 0; i < kRounds; ++i)
+            decode.Once();
+        floor += (ThreadCpuMs() - start) / kRounds;
+    }
+    floor /= double(std::max<size_t>(pictures.size(), 1));
     vyrasim::SimControl::KeepRenderedFrames(0);
     vyrasim::SimControl::UseSystemClock();
     state.counters["decoded_per_tick"]
         = double(popup->Player().GetStats().decoded - decodedBefore) / double(state.iterations());
+    state.counters["pane_w"] = popup->Player().Pane().Surface().width();
+    state.counters["pane_h"] = popup->Player().Pane().Surface().height();
+    state.counters["lowres"] = popup->Player().DecoderLowres();
+    state.counters["pictures"] = double(pictures.size());
     state.counters["decode_floor_ms"] = floor;
     state.counters["goal_ms"] = 1.5 * floor;
     popups.Forget(key);
 }
-BENCHMARK(BM_PopupTick1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PopupTick1080p)->Args({ 1280, 720 })->Args({ 0, 0 })->Unit(benchmark::kMillisecond);
 
 // FFmpeg alone on the same picture: send and receive.
 void BM_FFmpegDecodeOnly1080p(benchmark::State& state)
