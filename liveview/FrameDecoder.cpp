@@ -492,18 +492,7 @@ namespace {
 // the lower source index and the upper one's weight out of 256.
 inline void SourcePosition(int i, int n, int size, int& low, int& weight)
 {
-    const int64_t fixed = ((int64_t(2 * i + 1) * size * 256) / (2 * int64_t(n))) - 128;
-    if (fixed <= 0) {
-        low = 0;
-        weight = 0;
-        return;
-    }
-    low = int(fixed >> 8);
-    weight = int(fixed & 255);
-    if (low >= size - 1) {
-        low = size - 1;
-        weight = 0;
-    }
+    ScalePosition(i, n, size, 8, low, weight);
 }
 
 } // namespace

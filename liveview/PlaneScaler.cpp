@@ -14,22 +14,9 @@ namespace {
 constexpr int kPlaneBlock = 8;
 constexpr int kPlaneRowRoom = 32; // whole blocks of the last columns, in pairs
 
-// Where output position i of n falls between source positions 0..size-1, pixel centres
-// aligned: the lower source index and the upper one's weight in 64ths.
 inline void PlanePosition(int i, int n, int size, int& low, int& weight)
 {
-    const int64_t fixed = (int64_t(2 * i + 1) * size * 64) / (2 * int64_t(n)) - 32;
-    if (fixed <= 0) {
-        low = 0;
-        weight = 0;
-        return;
-    }
-    low = int(fixed >> 6);
-    weight = int(fixed & 63);
-    if (low >= size - 1) {
-        low = size - 1;
-        weight = 0;
-    }
+    ScalePosition(i, n, size, 6, low, weight);
 }
 
 inline uint8_t PlaneBlend(uint32_t a, uint32_t b, uint32_t w)

@@ -11,6 +11,25 @@
 #include <cstdint>
 #include <vector>
 
+// Where output position i of n falls between source positions 0..size-1, pixel centres
+// aligned: the lower source index and the upper one's weight in 1/2^bits (0 at either edge).
+inline void ScalePosition(int i, int n, int size, int bits, int& low, int& weight)
+{
+    const int64_t fixed
+        = ((int64_t(2 * i + 1) * size) << bits) / (2 * int64_t(n)) - (int64_t(1) << (bits - 1));
+    if (fixed <= 0) {
+        low = 0;
+        weight = 0;
+        return;
+    }
+    low = int(fixed >> bits);
+    weight = int(fixed & ((int64_t(1) << bits) - 1));
+    if (low >= size - 1) {
+        low = size - 1;
+        weight = 0;
+    }
+}
+
 class CPlaneScaler {
 public:
     // The instructions a scale uses; every kernel gives the same bytes.
