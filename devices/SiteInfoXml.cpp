@@ -240,11 +240,13 @@ void CSiteInfo::LoadPositionsXml(vyra::IEnXMLDOMElement eElement)
     pugi::xml_node e(eElement.Handle());
     std::vector<CMonitorCellInfo> bindings;
     for (pugi::xml_node p : e.children("Position")) {
+        enum { kMonitor, kCell, kIsSeq, kSeq, kCount };
+        const AttributeSet<kCount> a(p, { "MonitorGUID", "CellID", "IsSeq", "SeqGUID" });
         CMonitorCellInfo b;
-        b.MonitorGUID = Text(p, "MonitorGUID");
-        b.CellID = Int(p, "CellID");
-        b.IsSeq = Int(p, "IsSeq") == 1;
-        b.SeqGUID = Text(p, "SeqGUID");
+        b.MonitorGUID = a.Text(kMonitor);
+        b.CellID = a.Int(kCell);
+        b.IsSeq = a.Int(kIsSeq) == 1;
+        b.SeqGUID = a.Text(kSeq);
         bindings.push_back(b);
     }
     AppendCellBindings(bindings);

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/core/Text.h"
+
 #include <QString>
 
 #include <pugixml.hpp>
+
+#include <array>
+#include <string_view>
 
 class CDevice;
 
@@ -29,5 +34,57 @@ void SetInt(pugi::xml_node e, const char* name, int value);
 // "Username", "Password", "ModelName", "PluginName" and "Type". An absent one keeps what the
 // device holds.
 void ReadDeviceIdentity(pugi::xml_node e, CDevice& device);
+
+// The values of a fixed list of attributes of one element, found in one pass over its
+// attributes instead of one search per name: a wall reply has hundreds of elements of some
+// twenty attributes each. A repeated name counts with its first value, as attribute(name)
+// finds it; an absent one is null (read as empty text and 0, as Text and Int do). Names are
+// tried in the list's order first, the order writers use.
+template <size_t N> class AttributeSet {
+    // strcmp's equality, inline: names are short and most differ in their first byte.
+    static bool Same(const char* a, const char* b)
+    {
+        while (*a && *a == *b) {
+            ++a;
+            ++b;
+        }
+        return *a == *b;
+    }
+
+public:
+    AttributeSet(pugi::xml_node e, const std::array<const char*, N>& names)
+    {
+        size_t expected = 0;
+        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            size_t k = expected;
+            if (k >= N || m_values[k] || !Same(name, names[k])) {
+                for (k = 0; k < N && (m_values[k] || !Same(name, names[k])); ++k) { }
+            }
+            if (k < N) {
+                m_values[k] = a.value();
+                expected = k + 1;
+            }
+        }
+    }
+
+    bool Has(size_t k) const { return m_values[k] != nullptr; }
+    // The value, null when the attribute is absent.
+    const char* Raw(size_t k) const { return m_values[k]; }
+    const char* Value(size_t k) const { return m_values[k] ? m_values[k] : ""; }
+    QString Text(size_t k) const { return vyra::FromUtf8(Value(k)); }
+    int Int(size_t k) const { return vyra::AtoI(std::string_view(Value(k))); }
+    // Stores the text in out only when the attribute is present.
+    bool Read(size_t k, QString& out) const
+    {
+        if (!m_values[k])
+            return false;
+        out = vyra::FromUtf8(m_values[k]);
+        return true;
+    }
+
+private:
+    std::array<const char*, N> m_values {};
+};
 
 } // namespace devices_xml

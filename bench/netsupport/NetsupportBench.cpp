@@ -6,14 +6,18 @@
 #include "platform/core/HttpClient.h"
 #include "sdk/vyrasite/HttpResponder.h"
 
+#include "bench/common/CpuTime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 namespace {
+
+using benchcommon::CpuSecondsPerRun;
+using benchcommon::ThreadCpuSeconds;
 
 // About 64 MB of messages: connection texts, event blocks and command responses.
 const std::string& Stream()
@@ -40,13 +44,6 @@ const std::string& Stream()
     return stream;
 }
 
-double ThreadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 size_t MemchrPass(const std::string& s)
 {
     size_t lines = 0;
@@ -57,16 +54,6 @@ size_t MemchrPass(const std::string& s)
         ++p;
     }
     return lines;
-}
-
-// CPU seconds of one memchr pass, so that the parser's figure is printed beside its floor.
-double MemchrSeconds(const std::string& s)
-{
-    constexpr int kRuns = 20;
-    const double begin = ThreadCpuSeconds();
-    for (int i = 0; i < kRuns; ++i)
-        benchmark::DoNotOptimize(MemchrPass(s));
-    return (ThreadCpuSeconds() - begin) / kRuns;
 }
 
 // 64 MB through the parser in reads of kReadSize. With copies, what it gives is handled as the
@@ -106,7 +93,8 @@ void RunParser(benchmark::State& state, bool copies)
         cpu += ThreadCpuSeconds() - begin;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
-    const double floor = MemchrSeconds(s);
+    // CPU seconds of one memchr pass, so that the figure is printed beside its floor.
+    const double floor = CpuSecondsPerRun([&] { benchmark::DoNotOptimize(MemchrPass(s)); }, 20);
     state.counters["floor_cpu_ms"] = floor * 1e3;
     state.counters["x_floor"] = cpu / double(state.iterations()) / floor;
 }
