@@ -35,37 +35,21 @@ void SetInt(pugi::xml_node e, const char* name, int value);
 // device holds.
 void ReadDeviceIdentity(pugi::xml_node e, CDevice& device);
 
-// The values of a fixed list of attributes of one element, found in one pass over its
-// attributes instead of one search per name: a wall reply has hundreds of elements of some
-// twenty attributes each. A repeated name counts with its first value, as attribute(name)
-// finds it; an absent one is null (read as empty text and 0, as Text and Int do). Names are
-// tried in the list's order first, the order writers use.
-template <size_t N> class AttributeSet {
-    // strcmp's equality, inline: names are short and most differ in their first byte.
-    static bool Same(const char* a, const char* b)
-    {
-        while (*a && *a == *b) {
-            ++a;
-            ++b;
-        }
-        return *a == *b;
-    }
+// Stores in values[k] the value of the attribute named names[k], null when there is none,
+// found in one pass over the element's attributes instead of one search per name: a wall reply
+// has hundreds of elements of some twenty attributes each. A repeated name counts with its first
+// value, as attribute(name) finds it. The name after the last one found is tried first, as
+// writers keep one order.
+void GatherAttributes(
+    pugi::xml_node e, const char* const* names, size_t count, const char** values);
 
+// The values of a fixed list of attributes of one element (GatherAttributes); an absent one
+// reads as empty text and 0, as Text and Int do.
+template <size_t N> class AttributeSet {
 public:
     AttributeSet(pugi::xml_node e, const std::array<const char*, N>& names)
     {
-        size_t expected = 0;
-        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
-            const char* name = a.name();
-            size_t k = expected;
-            if (k >= N || m_values[k] || !Same(name, names[k])) {
-                for (k = 0; k < N && (m_values[k] || !Same(name, names[k])); ++k) { }
-            }
-            if (k < N) {
-                m_values[k] = a.value();
-                expected = k + 1;
-            }
-        }
+        GatherAttributes(e, names.data(), N, m_values.data());
     }
 
     bool Has(size_t k) const { return m_values[k] != nullptr; }
