@@ -6,10 +6,11 @@
 // "--myboundary" sends the owner the header block saved from the last block with "Event:";
 // every other part is the response to the last command.
 //
-// Bounds: the buffer holds at most kMaxBuffered bytes plus one read of kReadSize; a
-// Content-Length must be decimal digits with a value up to kMaxContentLength. A stream that
-// breaks either rule is refused (Fatal) and should be dropped. A control byte before the end of
-// a header block drops the bytes through it (resync) and parsing goes on.
+// Bounds: at most kMaxBuffered bytes plus one read of kReadSize wait to be taken into a message
+// (Buffered; a pending header block, itself so bounded when it was taken, stays in the buffer
+// beside them); a Content-Length must be decimal digits with a value up to kMaxContentLength.
+// A stream that breaks either rule is refused (Fatal) and should be dropped. A control byte
+// before the end of a header block drops the bytes through it (resync) and parsing goes on.
 //
 // Items are views into the parser's buffer, not copies: a stream of small messages would
 // otherwise cost an allocation and a copy each. They stay valid until the next call of Append,
