@@ -20,6 +20,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -190,6 +191,11 @@ private:
     void ListDeviceItem(QTreeWidgetItem* item);
     void AddNVRChildren(CDevice* device, QTreeWidgetItem* parent);
     void AddGroupItems();
+    // The document's sequence groups, each followed by its layouts, in the tree's order; stops
+    // (false) when visit returns false.
+    using GroupLayoutVisitor
+        = std::function<bool(const QString& guid, const QString& name, int kind)>;
+    bool ForEachGroupLayout(const GroupLayoutVisitor& visit) const;
     void SetSelectedLayoutItem(QTreeWidgetItem* item);
     void OnGroupItemSelected(QTreeWidgetItem* item);
     void ForgetItem(QTreeWidgetItem* item);

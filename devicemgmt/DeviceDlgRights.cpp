@@ -8,9 +8,6 @@
 #include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/DeviceTreeIcons.h"
 #include "devicemgmt/GroupItemInfo.h"
-#include "liveview/SeqGroupInfo.h"
-#include "liveview/SeqLayoutInfo.h"
-#include "liveview/SeqManager.h"
 
 #include <QSignalBlocker>
 
@@ -83,25 +80,7 @@ bool CDeviceDlg::GroupItemsMatch() const
     if (m_groupItems.isEmpty()
         || CDevicePanel::ItemSelectedIcon(m_groupItems[at++]) != devtree::kIconGroupRoot)
         return false;
-    CSeqManager* sequences = m_host->Sequences();
-    for (int g = 0; sequences && g < sequences->GetGroupCount(); ++g) {
-        QString guid;
-        CSeqGroupInfo* group = nullptr;
-        if (!sequences->GetGroupGUID(unsigned(g), guid) || !sequences->FindGroup(guid, &group))
-            continue;
-        if (!next(guid, group->GetName(), CGroupItemInfo::KindGroup))
-            return false;
-        for (int l = 0; l < group->GetLayoutCount(); ++l) {
-            QString layoutGuid;
-            CSeqLayoutInfo* layout = nullptr;
-            if (!group->GetLayoutGUID(unsigned(l), layoutGuid)
-                || !group->FindLayout(layoutGuid, &layout))
-                continue;
-            if (!next(layoutGuid, layout->GetName(), CGroupItemInfo::KindLayout))
-                return false;
-        }
-    }
-    return at == m_groupItems.size();
+    return ForEachGroupLayout(next) && at == m_groupItems.size();
 }
 
 void CDeviceDlg::RefreshForUser()

@@ -4,8 +4,6 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 
-#include <QHashFunctions>
-
 namespace {
 
 // Only keys the manager splits as built: an ID with a slash of its own would be split there.
@@ -16,11 +14,6 @@ bool PlainKeyPart(const QString& id)
 
 } // namespace
 
-size_t CDeviceKeySet::KeyHash::operator()(const Key& key) const noexcept
-{
-    return qHash(key.id, qHash(key.owner));
-}
-
 CDeviceKeySet::CDeviceKeySet(const CDeviceManager* devices)
     : m_devices(devices)
 {
@@ -28,7 +21,14 @@ CDeviceKeySet::CDeviceKeySet(const CDeviceManager* devices)
         return;
     // The main list only: the video wall's devices are few and go to the manager.
     const auto list = devices->Devices();
-    m_texts.reserve(list->size() * 2);
+    // Room for every key at once (child NVRs aside), so the set is not regrown on the way.
+    size_t expected = list->size();
+    for (const auto& device : *list) {
+        if (device->GetType() == CDevice::TypeNVR)
+            expected += 1 + static_cast<const CNVSInfo*>(device.get())->Channels()->size();
+    }
+    m_texts.reserve(expected);
+    m_keys.reserve(qsizetype(expected));
     for (const auto& device : *list) {
         QString id = device->GetID();
         if (!PlainKeyPart(id))
@@ -75,7 +75,7 @@ bool CDeviceKeySet::Names(const QString& key) const
         const QStringView whole(key);
         const Key parts = slash < 0 ? Key { QStringView(), whole }
                                     : Key { whole.left(slash), whole.mid(slash + 1) };
-        if (m_keys.count(parts))
+        if (m_keys.contains(parts))
             return true;
     }
     CDevice* device = nullptr;

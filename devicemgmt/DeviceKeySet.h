@@ -8,10 +8,10 @@
 //
 // UI thread (it reads the device lists as the user-interface thread sees them).
 
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
-#include <unordered_set>
 #include <vector>
 
 class CDeviceManager;
@@ -30,9 +30,10 @@ private:
         QStringView owner;
         QStringView id;
         bool operator==(const Key& other) const { return owner == other.owner && id == other.id; }
-    };
-    struct KeyHash {
-        size_t operator()(const Key& key) const noexcept;
+        friend size_t qHash(const Key& key, size_t seed) noexcept
+        {
+            return qHash(key.id, qHash(key.owner, seed));
+        }
     };
 
     void Add(QStringView owner, const QString& id);
@@ -41,5 +42,5 @@ private:
     const CDeviceManager* m_devices;
     // The IDs the keys point into (a QString's characters stay put when the QString moves).
     std::vector<QString> m_texts;
-    std::unordered_set<Key, KeyHash> m_keys;
+    QSet<Key> m_keys;
 };
