@@ -1,6 +1,6 @@
 // The panes of the real main window as a new operator meets them: how tall each pane of the left
-// column opens without a stored arrangement, and which tab of the event panes is in front after
-// full screen and back.
+// column opens without a stored arrangement, which tab of the event panes is in front after full
+// screen and back, and the full-screen key after the way back.
 #include "mainframe/MainFrame.h"
 
 #include "mainframe/CommandIds.h"
@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QTabBar>
 #include <QTest>
 
@@ -128,4 +129,25 @@ TEST_F(MainFramePanesTest, EscOutOfFullScreenBringsBackTheTabThatWasInFront)
         EXPECT_EQ(EventTabInFront(), caption);
         EXPECT_EQ(panes->FindPane(kPaneDevice)->height(), deviceHeight);
     }
+}
+
+TEST_F(MainFramePanesTest, CtrlF5WorksAgainAfterFullScreenAndBack)
+{
+    // Full screen and back re-create the frame's window; under a window manager QApplication's
+    // record of the active window then stays empty while the frame's window has the focus.
+    StartDemo(QSize(1300, 700));
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    WindowTimers* timers = m_frame.get();
+    timers->OnTimer(2); // the hot-key watch sees the frame in front and registers the keys
+    timers->OnTimer(3);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QGuiApplication::focusWindow(), m_frame->windowHandle());
+    timers->OnTimer(2);
+    timers->OnTimer(4);
+
+    QTest::keyClick(m_frame.get(), Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_TRUE(m_frame->IsFullScreen());
+    QTest::keyClick(m_frame.get(), Qt::Key_Escape);
+    EXPECT_FALSE(m_frame->IsFullScreen());
 }
