@@ -36,8 +36,12 @@ CCamInfoDlg::CCamInfoDlg(QWidget* parent)
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(3);
     for (int r = 0; r < 6; ++r) {
-        grid->addWidget(PlainLabel(this, kRows[r][0]), r, 0);
+        grid->addWidget(PlainLabel(this, kRows[r][0]), r, 0, Qt::AlignLeft | Qt::AlignTop);
         QLabel* value = PlainLabel(this, kRows[r][1]);
+        // A long value (an NVR's name, a firmware version) goes on over a second line instead
+        // of being cut at the pane's edge.
+        value->setWordWrap(true);
+        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         value->setMinimumWidth(60);
         grid->addWidget(value, r, 1);
     }

@@ -1077,6 +1077,9 @@ private:
     void PlaceWindow();
     // The left column's width and its split between the device and tool panes.
     void ApplyDefaultPaneSizes();
+    // Shares the left column's height between its open panes: the device tree the most, the
+    // tool pane and the map tree enough for several rows each.
+    void SplitLeftColumn();
     // The status bar's line about a snapshot: the files saved, or why none was (`folder`: the
     // folder of the snapshots; without files and folder, the configured one cannot be made).
     void ShowSnapshotStatus(const QStringList& files, const QString& folder) const;

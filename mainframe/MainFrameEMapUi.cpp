@@ -334,9 +334,15 @@ CEmapTreeDlg* CMainFrame::ShowEmapTreePane()
         return nullptr;
     CEmapTreeDlg* tree = EmapTreeDlg();
     if (!tree) {
-        if (!m_paneManager->HasPane(kPaneMap))
+        if (!m_paneManager->HasPane(kPaneMap)) {
+            // Below the device tree (and the tool pane when open), in the left column; a
+            // first time gets its share of the column's height, a stored place is kept.
+            const int above = m_paneManager->IsPaneClosed(kPaneTool) ? kPaneDevice : kPaneTool;
             m_paneManager->CreatePane(kPaneMap, StringTable::Load(kPaneMap), { 200, 120 },
-                DockingPaneManager::Direction::Left);
+                DockingPaneManager::Direction::Bottom, above);
+            if (!m_paneManager->HasStoredPlace(kPaneMap))
+                SplitLeftColumn();
+        }
         tree = new CEmapTreeDlg(&UiHost(), this);
         tree->SetAutoClear(m_bAutoRelieveAlarm);
         connect(tree->Tree(), &CEMapPanel::CameraDoubleClicked, this,

@@ -12,6 +12,7 @@
 
 #include "liveview/CustomLayout.h"
 #include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/HotKeyRegistry.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QApplication>
@@ -161,9 +162,12 @@ void CMainFrame::RegisterLiveCommands()
         CheckSequenceTour();
     });
     // Timer 2 watches whether the frame is in front; 3 and 4 register or unregister the hot
-    // keys once each time it comes to the front or leaves it.
-    RegisterTimerWork(2, [this] {
-        if (isActiveWindow()) {
+    // keys once each time it comes to the front or leaves it. The frame counts as in front
+    // while its window has the focus even when QApplication lost track of it (full screen and
+    // back re-create the window).
+    auto inFront = [this] { return isActiveWindow() || HotKeyRegistry::WindowInFront() == this; };
+    RegisterTimerWork(2, [this, inFront] {
+        if (inFront()) {
             m_bFrameInFront = true;
             SetTimer(3, 100);
             m_bHotKeysUnregistered = false;
@@ -173,17 +177,17 @@ void CMainFrame::RegisterLiveCommands()
             m_bHotKeysRegistered = false;
         }
     });
-    RegisterTimerWork(3, [this] {
+    RegisterTimerWork(3, [this, inFront] {
         KillTimer(3);
-        if (isActiveWindow() && m_bFrameInFront && !m_bHotKeysRegistered) {
+        if (inFront() && m_bFrameInFront && !m_bHotKeysRegistered) {
             if (m_timerHooks.registerHotKeys)
                 m_timerHooks.registerHotKeys(true);
             m_bHotKeysRegistered = true;
         }
     });
-    RegisterTimerWork(4, [this] {
+    RegisterTimerWork(4, [this, inFront] {
         KillTimer(4);
-        if (!isActiveWindow() && !m_bFrameInFront && !m_bHotKeysUnregistered) {
+        if (!inFront() && !m_bFrameInFront && !m_bHotKeysUnregistered) {
             if (m_timerHooks.registerHotKeys)
                 m_timerHooks.registerHotKeys(false);
             m_bHotKeysUnregistered = true;

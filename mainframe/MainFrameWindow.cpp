@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -57,13 +58,46 @@ void CMainFrame::ApplyDefaultPaneSizes()
     if (!m_paneManager)
         return;
     QDockWidget* device = m_paneManager->FindPane(kPaneDevice);
-    QDockWidget* tool = m_paneManager->FindPane(kPaneTool);
-    if (!device || !tool)
+    if (!device)
         return;
-    // The device tree gets most of the left column, and the column is wide enough for the
-    // device information's values (names such as "S-NVR East" and full addresses).
+    // The left column is wide enough for the device information's values (names such as
+    // "S-NVR East" and full addresses).
     resizeDocks({ device }, { 260 }, Qt::Horizontal);
-    resizeDocks({ device, tool }, { 3, 2 }, Qt::Vertical);
+    SplitLeftColumn();
+}
+
+void CMainFrame::SplitLeftColumn()
+{
+    if (!m_paneManager)
+        return;
+    // Device tree 5, tool pane 3 (its groups and a few rows of the device information), map
+    // tree 5: on the E-map tab the map and the device tree are what the operator works with.
+    const std::pair<int, int> shares[] = { { kPaneDevice, 5 }, { kPaneTool, 3 }, { kPaneMap, 5 } };
+    QList<QDockWidget*> docks;
+    QList<int> sizes;
+    int room = 0;
+    int weight = 0;
+    // A pane docked a moment ago has no height yet: lay the column out first.
+    if (isVisible() && layout())
+        layout()->activate();
+    for (auto [id, share] : shares) {
+        QDockWidget* dock = m_paneManager->FindPane(id);
+        if (!dock || m_paneManager->IsPaneClosed(id) || dock->isFloating()
+            || dockWidgetArea(dock) != Qt::LeftDockWidgetArea)
+            continue;
+        docks.append(dock);
+        sizes.append(share);
+        room += dock->height();
+        weight += share;
+    }
+    if (docks.size() < 2)
+        return;
+    // Heights in pixels that fill the column exactly; the dock layout takes the room a pane
+    // lacks equally from all the others, which would squeeze the small ones to nothing.
+    if (room > weight * 20)
+        for (int& size : sizes)
+            size = room * size / weight;
+    resizeDocks(docks, sizes, Qt::Vertical);
 }
 
 void CMainFrame::NoteEventPaneFlags()
@@ -125,10 +159,8 @@ void CMainFrame::OnFullScreen()
     m_fullScreenPanes.clear();
     if (m_paneManager) {
         for (int pane : m_paneManager->PaneIds()) {
-            if (m_paneManager->IsPaneClosed(pane))
-                continue;
-            QDockWidget* dock = m_paneManager->FindPane(pane);
-            m_fullScreenPanes.push_back({ pane, dock && dock->isVisible() });
+            if (!m_paneManager->IsPaneClosed(pane))
+                m_fullScreenPanes.push_back({ pane, m_paneManager->IsPaneInFront(pane) });
         }
         for (const auto& [pane, front] : m_fullScreenPanes)
             m_paneManager->ClosePane(pane);

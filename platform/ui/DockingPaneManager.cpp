@@ -69,14 +69,14 @@ QDockWidget* DockingPaneManager::CreatePane(
     placeholder->setMinimumSize(size.boundedTo(QSize(200, 120)) / 2);
     dock->setWidget(placeholder);
     dock->installEventFilter(this);
+    // A pane created after a stored arrangement was applied takes its stored place.
+    const bool placed = m_restored && m_frame->restoreDockWidget(dock);
     Pane pane;
     pane.dock = dock;
     pane.placeholder = placeholder;
+    pane.storedPlace = placed;
     m_panes[id] = pane;
     m_order.push_back(id);
-
-    // A pane created after a stored arrangement was applied takes its stored place.
-    const bool placed = m_restored && m_frame->restoreDockWidget(dock);
     QDockWidget* neighbour = neighbourId ? FindPane(neighbourId) : nullptr;
     if (!placed && neighbour) {
         m_frame->addDockWidget(m_frame->dockWidgetArea(neighbour), dock);
@@ -115,6 +115,12 @@ std::vector<int> DockingPaneManager::PaneIds() const
             ids.push_back(id);
     }
     return ids;
+}
+
+bool DockingPaneManager::HasStoredPlace(int id) const
+{
+    auto it = m_panes.find(id);
+    return it != m_panes.end() && it->second.storedPlace;
 }
 
 int DockingPaneManager::IdOf(QObject* dock) const
@@ -157,6 +163,16 @@ bool DockingPaneManager::IsPaneClosed(int id) const
 {
     QDockWidget* dock = FindPane(id);
     return !dock || dock->isHidden();
+}
+
+bool DockingPaneManager::IsPaneInFront(int id) const
+{
+    QDockWidget* dock = FindPane(id);
+    if (!dock || dock->isHidden() || !m_frame)
+        return false;
+    // A tabbed group keeps the panes behind its current tab open (isVisible() stays true) but
+    // moves them out of the frame; a floating pane is a window of its own.
+    return dock->isWindow() || m_frame->rect().intersects(dock->geometry());
 }
 
 void DockingPaneManager::SetCaption(int id, const QString& caption)

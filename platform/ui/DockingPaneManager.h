@@ -48,6 +48,8 @@ public:
         int id, const QString& caption, QSize size, Direction direction, int neighbourId = 0);
     QDockWidget* FindPane(int id) const;
     std::vector<int> PaneIds() const;
+    // True when the pane took its place from a restored arrangement when it was created.
+    bool HasStoredPlace(int id) const;
     bool HasPane(int id) const { return FindPane(id) != nullptr; }
 
     // Puts pane id into the tab container of pane toId.
@@ -57,6 +59,8 @@ public:
     // Hides the pane; the notify handler hears PaneClosing first.
     void ClosePane(int id);
     bool IsPaneClosed(int id) const;
+    // Open and not behind another pane of its tabbed group: what the operator sees.
+    bool IsPaneInFront(int id) const;
     void SetCaption(int id, const QString& caption);
 
     // Enabled state: PaneEnabled, PaneClientEnabled, PaneActionsEnabled or 0.
@@ -98,6 +102,7 @@ private:
         QPointer<QDockWidget> dock;
         QPointer<QWidget> placeholder;
         int enabled = PaneEnabled;
+        bool storedPlace = false;
     };
     void OnVisibilityChanged(int id, bool visible);
     void RequestWindow(int id);

@@ -102,10 +102,10 @@ int HotKeyRegistry::IdOf(int regMods, int vk) const
     return -1;
 }
 
-// The window in front. QApplication's record of it can lag behind the window system's focus
-// window when a window is re-created in place (the switch to frameless full screen does that):
-// the focus window decides then.
-static QWidget* WindowInFront()
+// QApplication's record of the window in front can lag behind the window system's focus
+// window when a window is re-created in place (the switch to frameless full screen and back does
+// that; under a window manager the record then stays empty): the focus window decides then.
+QWidget* HotKeyRegistry::WindowInFront()
 {
     if (QWidget* w = QApplication::activeWindow())
         return w;

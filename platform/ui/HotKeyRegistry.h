@@ -41,6 +41,9 @@ public:
     int IdOf(int regMods, int vk) const;
     // Whether a matching key fires now (owner or its pop-up active, no modal dialog).
     bool IsLive() const;
+    // The top-level window in front: QApplication's active window, or the window of the
+    // window system's focus window while QApplication's record lags behind it.
+    static QWidget* WindowInFront();
 
     // The chord of a key event: registration modifiers and virtual key (0 when the key has
     // none, for example a lone modifier).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMainWindow>
@@ -92,6 +93,19 @@ TEST_F(DockingPaneManagerTest, AttachedPanesShareOneTabContainer)
     EXPECT_EQ(tabbed.front(), f.panes->FindPane(429));
     EXPECT_EQ(f.window.dockWidgetArea(f.panes->FindPane(402)), Qt::BottomDockWidgetArea);
     EXPECT_EQ(f.window.dockWidgetArea(f.panes->FindPane(159)), Qt::LeftDockWidgetArea);
+
+    // One tab of the container is in front; the other stays open behind it.
+    QApplication::processEvents();
+    EXPECT_TRUE(f.panes->IsPaneInFront(402));
+    EXPECT_FALSE(f.panes->IsPaneInFront(429));
+    EXPECT_FALSE(f.panes->IsPaneClosed(429));
+    f.panes->ShowPane(429);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.panes->IsPaneInFront(429));
+    EXPECT_FALSE(f.panes->IsPaneInFront(402));
+    EXPECT_TRUE(f.panes->IsPaneInFront(127)); // alone in its place
+    f.panes->ClosePane(127);
+    EXPECT_FALSE(f.panes->IsPaneInFront(127));
 }
 
 TEST_F(DockingPaneManagerTest, ClosingNotifiesAndShowingBringsThePaneBack)
@@ -139,6 +153,7 @@ TEST_F(DockingPaneManagerTest, ArrangementRoundTripsUnderItsName)
         f.window.addDockWidget(Qt::RightDockWidgetArea, f.panes->FindPane(127));
         f.panes->CreatePane(
             61449, QStringLiteral("Map"), { 200, 120 }, DockingPaneManager::Direction::Left);
+        EXPECT_FALSE(f.panes->HasStoredPlace(61449));
         f.window.addDockWidget(Qt::TopDockWidgetArea, f.panes->FindPane(61449));
         ASSERT_TRUE(f.panes->SaveLayout(name));
     }
@@ -153,6 +168,7 @@ TEST_F(DockingPaneManagerTest, ArrangementRoundTripsUnderItsName)
     g.panes->CreatePane(
         61449, QStringLiteral("Map"), { 200, 120 }, DockingPaneManager::Direction::Left);
     EXPECT_EQ(g.window.dockWidgetArea(g.panes->FindPane(61449)), Qt::TopDockWidgetArea);
+    EXPECT_TRUE(g.panes->HasStoredPlace(61449));
 }
 
 TEST_F(DockingPaneManagerTest, LayoutNamesNeverLeaveTheStore)

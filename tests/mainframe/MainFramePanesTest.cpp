@@ -1,0 +1,153 @@
+// The panes of the real main window as a new operator meets them: how tall each pane of the left
+// column opens without a stored arrangement, which tab of the event panes is in front after full
+// screen and back, and the full-screen key after the way back.
+#include "mainframe/MainFrame.h"
+
+#include "mainframe/CommandIds.h"
+#include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/RibbonBar.h"
+#include "tests/common/ClientFrameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QTabBar>
+#include <QTest>
+
+#include <string>
+
+using namespace vyra;
+
+namespace {
+
+class MainFramePanesTest : public test::ClientFrameFixture {
+protected:
+    MainFramePanesTest()
+        : ClientFrameFixture(QStringLiteral("panes"))
+    {
+    }
+
+    // Whole rows of its list a pane shows without scrolling.
+    int RowsShown(int pane) const
+    {
+        QWidget* window = m_frame->GetPaneManager()->PaneWindow(pane);
+        auto* view = window ? window->findChild<QAbstractItemView*>() : nullptr;
+        if (!view || !view->model() || view->model()->rowCount() == 0)
+            return -1;
+        const int row = view->visualRect(view->model()->index(0, 0)).height();
+        return row > 0 ? view->viewport()->height() / row : -1;
+    }
+
+    // The caption of the tab in front of the event panes' tab group.
+    std::string EventTabInFront() const
+    {
+        const QString event = m_frame->GetPaneManager()->FindPane(kPaneEvent)->windowTitle();
+        for (QTabBar* bar : m_frame->findChildren<QTabBar*>()) {
+            if (!bar->isVisible())
+                continue;
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->tabText(i) == event)
+                    return bar->tabText(bar->currentIndex()).toStdString();
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(MainFramePanesTest, LeftColumnPanesOpenTallEnoughToUse)
+{
+    // The window sizes a first start gets: 1300 x 700 on a 1600 x 1000 screen, 1008 x 700 on a
+    // 1024 x 768 one, and the whole of a 1600 x 1000 screen once maximized.
+    struct Case {
+        QSize window;
+        int deviceRows; // device tree on the Liveview tab
+        int deviceRowsWithMap; // device tree on the E-map tab, with the map pane below
+        int mapRows;
+    };
+    const Case cases[] = {
+        { QSize(1300, 700), 8, 4, 3 },
+        { QSize(1008, 700), 8, 4, 3 },
+        { QSize(1600, 968), 15, 9, 5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window.width());
+        QDir(DockingPaneManager::LayoutFolder()).removeRecursively(); // no stored arrangement
+        StartDemo(c.window);
+        DockingPaneManager* panes = m_frame->GetPaneManager();
+        ASSERT_FALSE(panes->IsPaneClosed(kPaneDevice));
+        ASSERT_FALSE(panes->IsPaneClosed(kPaneTool));
+        EXPECT_GE(RowsShown(kPaneDevice), c.deviceRows);
+        EXPECT_GE(panes->FindPane(kPaneDevice)->width(), 260) << "left column too narrow";
+        const int tool = panes->FindPane(kPaneTool)->height();
+        EXPECT_GE(panes->FindPane(kPaneDevice)->height(), tool * 3 / 2) << "device tree first";
+
+        ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
+        QApplication::processEvents();
+        ASSERT_FALSE(panes->IsPaneClosed(kPaneMap));
+        QDockWidget* map = panes->FindPane(kPaneMap);
+        EXPECT_EQ(m_frame->dockWidgetArea(map), Qt::LeftDockWidgetArea);
+        EXPECT_GE(map->width(), 260) << "the map pane narrows the left column";
+        EXPECT_GE(RowsShown(kPaneMap), c.mapRows);
+        EXPECT_GE(RowsShown(kPaneDevice), c.deviceRowsWithMap);
+        Stop();
+    }
+}
+
+TEST_F(MainFramePanesTest, EscOutOfFullScreenBringsBackTheTabThatWasInFront)
+{
+    StartDemo(QSize(1300, 700));
+    DockingPaneManager* panes = m_frame->GetPaneManager();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    if (panes->IsPaneClosed(kPaneAdvEvent)) // both event panes open, one tab group
+        ASSERT_TRUE(ribbon->Execute(cmd::kEventPanelTools));
+    ASSERT_FALSE(panes->IsPaneClosed(kPaneEvent));
+    ASSERT_FALSE(panes->IsPaneClosed(kPaneAdvEvent));
+    for (int front : { kPaneEvent, kPaneAdvEvent, kPaneEvent }) {
+        const std::string caption = panes->FindPane(front)->windowTitle().toStdString();
+        SCOPED_TRACE(caption);
+        panes->ShowPane(front);
+        QApplication::processEvents();
+        ASSERT_EQ(EventTabInFront(), caption);
+        EXPECT_TRUE(panes->IsPaneInFront(front));
+        EXPECT_FALSE(panes->IsPaneInFront(front == kPaneEvent ? kPaneAdvEvent : kPaneEvent));
+        const int deviceHeight = panes->FindPane(kPaneDevice)->height();
+
+        ASSERT_TRUE(ribbon->Execute(cmd::kFullScreen));
+        QApplication::processEvents();
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        QTest::keyClick(m_frame.get(), Qt::Key_Escape);
+        QApplication::processEvents();
+
+        ASSERT_FALSE(m_frame->IsFullScreen());
+        EXPECT_FALSE(panes->IsPaneClosed(kPaneEvent));
+        EXPECT_FALSE(panes->IsPaneClosed(kPaneAdvEvent));
+        EXPECT_EQ(EventTabInFront(), caption);
+        EXPECT_EQ(panes->FindPane(kPaneDevice)->height(), deviceHeight);
+    }
+}
+
+TEST_F(MainFramePanesTest, CtrlF5WorksAgainAfterFullScreenAndBack)
+{
+    // Full screen and back re-create the frame's window; under a window manager QApplication's
+    // record of the active window then stays empty while the frame's window has the focus.
+    StartDemo(QSize(1300, 700));
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    WindowTimers* timers = m_frame.get();
+    timers->OnTimer(2); // the hot-key watch sees the frame in front and registers the keys
+    timers->OnTimer(3);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QGuiApplication::focusWindow(), m_frame->windowHandle());
+    timers->OnTimer(2);
+    timers->OnTimer(4);
+
+    QTest::keyClick(m_frame.get(), Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_TRUE(m_frame->IsFullScreen());
+    QTest::keyClick(m_frame.get(), Qt::Key_Escape);
+    EXPECT_FALSE(m_frame->IsFullScreen());
+}
