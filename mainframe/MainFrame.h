@@ -13,6 +13,7 @@
 #include "liveview/LiveviewHost.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/FrameRights.h"
+#include "mainframe/FrameServices.h"
 #include "mainframe/IDialog.h"
 #include "mainframe/IIDialog.h"
 #include "platform/core/CriticalSection.h"
@@ -92,7 +93,8 @@ class CMainFrame : public QMainWindow,
                    public WindowTimers,
                    public IDialog,
                    public ILiveviewHost,
-                   public IWallHost {
+                   public IWallHost,
+                   public IFrameServices {
     Q_OBJECT
 public:
     CMainFrame();
@@ -108,7 +110,7 @@ public:
     // (start-up then fails). Call once, before the document loads its settings.
     bool Create();
     // The document the frame made in LoadFrame; null before.
-    CVyraClientDoc* Document() const;
+    CVyraClientDoc* Document() const override;
 
     // ---- ribbon and panes
     bool CreateRibbonBar();
@@ -119,21 +121,39 @@ public:
     vyra::DockingPaneManager* GetPaneManager() const { return m_paneManager; }
     // The window a pane shows; the frame owns it. Later subsystems hand in their pane dialogs
     // here; a pane without one stays empty.
-    void SetPaneDialog(int paneId, QWidget* dialog);
-    QWidget* GetPaneDialog(int paneId) const;
+    void SetPaneDialog(int paneId, QWidget* dialog) override;
+    QWidget* GetPaneDialog(int paneId) const override;
     // Ribbon check of the pane toggles 313 to 318: checked while the pane is open, enabled by
     // the show/hide right (314 not on the Playback tab, 315 only there).
-    void UpdatePaneToggles();
+    void UpdatePaneToggles() override;
     // Enables the display-mode commands (group 120) by the current user's rights, or
     // disables them all.
-    void EnableDisplayModeGroup(bool on);
+    void EnableDisplayModeGroup(bool on) override;
     // Enables every control of a ribbon group that a right governs (its row's right) by the
     // current user's rights, or disables them all; controls without a right stay as they are.
     void EnableRibbonRows(int group, bool on);
     // Writes the current user's name into the tab-row label 62521.
-    void UpdateCurrentUserLabel();
+    void UpdateCurrentUserLabel() override;
     // The rights the ribbon was last built or refreshed with.
-    const CFrameRights& Rights() const { return m_rights; }
+    const CFrameRights& Rights() const override { return m_rights; }
+
+    // ---- frame services to the controllers (MainFrameServices.cpp); the others are
+    // declared with their concern below
+    QWidget* Window() override;
+    CommandTarget* Target() override;
+    bool IsFrameActive() const override;
+    RibbonBar* Ribbon() const override { return m_ribbon; }
+    void RefreshRights() override;
+    bool PaneToggleState(int id, bool& enabled, bool& checked) const override;
+    DockingPaneManager* Panes() const override { return m_paneManager; }
+    void EnablePane(int paneId, int on) override;
+    bool PaneFlag(int index) const override;
+    void SetPaneFlag(int index, bool shown) override;
+    bool ExecuteCommand(int id, const QVariant& arg) override;
+    void PostFrameCommand(int id, const QVariant& arg) override;
+    int ShowMessage(const QString& text, int type) override;
+    int ShowMessageId(int stringId, int type) override;
+    CVyraClientControl& ClientControl() override { return m_clientControl; }
 
     // ---- IDialog
     // The language change: every caption of the ribbon and the panes (ReloadCaptions).
@@ -187,11 +207,11 @@ public:
     // What a command does and, for controls the idle update keeps, its state. Each concern
     // registers its own ids once (usually in its Register...Commands function, called from
     // RegisterCommandHandlers); an id has one owner, a second registration is refused.
-    bool RegisterCommand(
-        int id, CommandHandlers::Handler handler, CommandHandlers::UpdateHandler update = {});
+    bool RegisterCommand(int id, CommandHandlers::Handler handler,
+        CommandHandlers::UpdateHandler update = {}) override;
     // Ids made at run time (one button per NVR or monitor).
     bool RegisterCommandRange(int first, int last, CommandHandlers::Handler handler,
-        CommandHandlers::UpdateHandler update = {});
+        CommandHandlers::UpdateHandler update = {}) override;
     const CommandHandlers& Commands() const { return m_commands; }
 
     // ---- video wall (MainFrameWall*.cpp)
@@ -319,15 +339,15 @@ public:
     // ---- timers
     // Arms frame timer id every ms milliseconds, but only once work is registered for it: a
     // request for a timer without work is remembered and armed when the work arrives.
-    void SetTimer(int id, int ms);
+    void SetTimer(int id, int ms) override;
     // Stops the timer and forgets a pending request.
-    void KillTimer(int id);
+    void KillTimer(int id) override;
     // The work of timer id (replacing earlier work); arms the timer when it was requested.
-    void RegisterTimerWork(int id, std::function<void()> work);
+    void RegisterTimerWork(int id, std::function<void()> work) override;
     // Registers the work and arms the timer at once.
     void SetTimerWork(int id, int ms, std::function<void()> work);
     bool HasTimerWork(int id) const { return m_timerWork.count(id) != 0; }
-    using WindowTimers::IsTimerSet;
+    bool IsTimerSet(int id) const override { return WindowTimers::IsTimerSet(id); }
 
     // ---- live view host
     int CurrentTab() const override { return m_nCurrentTab; }
@@ -364,7 +384,7 @@ public:
     using ViewFactory = std::function<QWidget*(QWidget* parent)>;
     void RegisterViewFactory(int kind, ViewFactory factory);
     // The view in the client area; null before the first OnChooseView.
-    QWidget* CurrentView() const;
+    QWidget* CurrentView() const override;
     // Leaves the live view for the picture map: the pump stops, the tiles go, the map view
     // comes, the active map (or the root) is selected through the hook, the pump runs again.
     void SwitchToEmapView();
@@ -665,7 +685,7 @@ public:
     void SetAutoRelieveAlarm(bool on) { m_bAutoRelieveAlarm = on; }
 
     // The dialog registry of the program (language changes).
-    CIIDialog& DialogRegistry() { return m_dialogRegistry; }
+    CIIDialog& DialogRegistry() override { return m_dialogRegistry; }
     // The client control: made with the frame, gone with it.
     CVyraClientControl& GetClientControl() { return m_clientControl; }
     // The named mutex every codec open and close of the process takes.
@@ -680,7 +700,7 @@ public:
     bool ConnectAllDevices();
 
     // ---- frame bridges
-    void EnableUserInterface(bool on);
+    void EnableUserInterface(bool on) override;
     // Only exactly 1 enables (the pane and its window); any other value disables.
     void EnableDevicePane(int on);
     void EnableEmapTreePane(int on);
@@ -688,7 +708,7 @@ public:
     void EnableTaskPanel(int on);
     void EnableAdvEventPanel(int on);
     void EnableEventToolsPane(int on);
-    void SaveLastProfile(bool fromStore);
+    void SaveLastProfile(bool fromStore) override;
     void SaveLastProfileOnLiveview();
     void SaveSettings() override;
     // Stores the current tiles under the layout key "Liveview".
@@ -761,7 +781,7 @@ public:
 
     // ---- client area
     // The widget in the client area; the live view replaces it with its grids.
-    QWidget* ClientArea() const { return centralWidget(); }
+    QWidget* ClientArea() const override { return centralWidget(); }
 
     // ---- maps (MainFrameEMap.cpp)
     // The map commands: 121 shows the geographic map; the device tab's workers send the
@@ -875,7 +895,7 @@ public:
     bool m_bFrameInFront = false;
     bool m_bHotKeysUnregistered = false;
     // Set once the shutdown has begun.
-    bool IsClosing() const { return m_bClosing; }
+    bool IsClosing() const override { return m_bClosing; }
 
     // Stores the pane arrangement under its name.
     void SaveDockingLayout();
@@ -899,7 +919,7 @@ public:
         kShutdownSplitTree = 110,
     };
     // Adds a step; steps of the same order run in the order they were added.
-    void AddShutdownStep(int order, const QString& name, std::function<void()> step);
+    void AddShutdownStep(int order, const QString& name, std::function<void()> step) override;
     // Closing the window: the document saves its settings (when loaded), then OnDestroy.
     // Runs once; closing the window or destroying the frame runs it.
     void CloseDocumentAndFrame();
@@ -952,12 +972,10 @@ private:
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();
     void ConnectRibbonSignals();
-    bool PaneToggleState(int id, bool& enabled, bool& checked) const;
     // Tells the device code which tab is in front.
     void PublishCurrentTab();
     void OnRibbonCommand(int id);
     void RestoreDockingLayout();
-    void EnablePane(int paneId, int on);
 
     vyra::CriticalSection& m_codecMutex;
     std::unique_ptr<CVyraClientDoc> m_document;

@@ -3,15 +3,12 @@
 #include "mainframe/MainFrame.h"
 
 #include "mainframe/CommandIds.h"
-#include "mainframe/RibbonIcons.h"
 #include "mainframe/RibbonLayout.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
 
 #include "accounts/UACManager.h"
-
-#include <QMenu>
 
 namespace vyra {
 
@@ -20,23 +17,6 @@ namespace {
 QString Str(int id)
 {
     return StringTable::Load(id);
-}
-
-// The text of a caption or tooltip column: a string id, 0 for the fallback id, or none.
-QString TextOf(int column, int fallback)
-{
-    if (column == kRibbonNoText)
-        return QString();
-    return Str(column ? column : fallback);
-}
-
-RibbonControlOptions OptionsOf(const RibbonRow& row)
-{
-    RibbonControlOptions o;
-    o.width = row.width;
-    o.maxLength = row.maxLength;
-    o.manualUpdate = row.manual;
-    return o;
 }
 
 } // namespace
@@ -49,39 +29,8 @@ bool CMainFrame::CreateRibbonBar()
     m_ribbon = ribbon;
     m_rights = CFrameRights::OfCurrentUser();
 
-    for (const RibbonTabRow& t : RibbonTabRows())
-        ribbon->AddTab(t.id, Str(t.id));
-    for (const RibbonGroupRow& g : RibbonGroupRows()) {
-        if (RibbonTab* tab = ribbon->FindTab(g.tab))
-            tab->AddGroup(g.id, Str(g.caption ? g.caption : g.id))->SetVisible(g.visible);
-    }
-    for (const RibbonRow& row : RibbonRows()) {
-        const QString caption = TextOf(row.caption, row.id);
-        QWidget* control = nullptr;
-        if (row.tab == kRibbonTabRow) {
-            control = ribbon->AddTabRowControl(row.kind, row.id, caption, OptionsOf(row));
-        } else if (RibbonTab* tab = ribbon->FindTab(row.tab)) {
-            if (RibbonGroup* group = tab->FindGroup(row.group))
-                control = group->Add(row.kind, row.id, caption, OptionsOf(row));
-        }
-        if (!control)
-            continue;
-        if (row.tooltip)
-            ribbon->SetTooltip(row.id, TextOf(row.tooltip, row.id));
-        if (row.icon)
-            ribbon->SetIcon(row.id, RibbonIcon(row.id, row.icon));
-        if (row.start != RibbonStart::Enabled)
-            ribbon->SetEnabled(
-                row.id, row.start == RibbonStart::ByRight && m_rights.Allows(row.right));
-        // Drop-downs get their menu now; their owners fill it.
-        if (row.kind == RibbonControlKind::PopupButton && !control->findChild<QMenu*>())
-            ribbon->SetPopupMenu(row.id, new QMenu(this));
-    }
+    BuildRibbonBar(*ribbon, m_rights, this);
     UpdateCurrentUserLabel();
-
-    // Tabs the user may not use are not shown.
-    for (const RibbonTabRow& t : RibbonTabRows())
-        ribbon->SetTabVisible(t.id, m_rights.Allows(t.shownBy));
 
     ribbon->SetUpdateHandler([this](RibbonCommandUpdate& u) { return m_commands.Update(u); });
     ConnectRibbonSignals();
@@ -167,13 +116,13 @@ void CMainFrame::RegisterPaneToggleUpdates()
         m_commands.Register(
             id, [this](int id, const QVariant&) { OnTogglePane(id); },
             [this](RibbonCommandUpdate& u) {
-            bool enabled = false;
-            bool checked = false;
-            if (!PaneToggleState(u.Id(), enabled, checked))
-                return;
-            u.Enable(enabled);
-            u.SetCheck(checked);
-        });
+                bool enabled = false;
+                bool checked = false;
+                if (!PaneToggleState(u.Id(), enabled, checked))
+                    return;
+                u.Enable(enabled);
+                u.SetCheck(checked);
+            });
     }
 }
 
