@@ -12,10 +12,26 @@
 #include "liveview/LayoutSelection.h"
 #include "liveview/LiveviewHost.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameRights.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/IDialog.h"
 #include "mainframe/IIDialog.h"
+#include "mainframe/cameracontrol/ICameraControl.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/eventpanes/IEvents.h"
+#include "mainframe/hotkeys/IHotKeys.h"
+#include "mainframe/instantplayback/IInstantPlayback.h"
+#include "mainframe/layouts/ISequences.h"
+#include "mainframe/live/ILiveCells.h"
+#include "mainframe/live/ILiveGrid.h"
+#include "mainframe/maps/IMaps.h"
+#include "mainframe/placement/ISelection.h"
+#include "mainframe/playbacktab/IPlaybackTab.h"
+#include "mainframe/settingsheet/ISettingsSheet.h"
+#include "mainframe/users/IUsers.h"
+#include "mainframe/wall/IWall.h"
 #include "platform/core/CriticalSection.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/CommandHandlers.h"
@@ -94,7 +110,27 @@ class CMainFrame : public QMainWindow,
                    public IDialog,
                    public ILiveviewHost,
                    public IWallHost,
-                   public IFrameServices {
+                   public IFrameServices,
+                   // -- live cells and grids, placement and selection, hot keys --
+                   public ILiveGrid,
+                   public ILiveCells,
+                   public ISelection,
+                   public IHotKeys,
+                   // -- layouts and sequence tours, users, settings sheet --
+                   public ISequences,
+                   public IUsers,
+                   public ISettingsSheet,
+                   // -- device tab, device messages and workers, Playback tab --
+                   public IDeviceTab,
+                   public IDeviceWorkers,
+                   public IPlaybackTab,
+                   // -- events, maps, camera control, instant playback --
+                   public IEvents,
+                   public IMaps,
+                   public ICameraControl,
+                   public IInstantPlayback,
+                   // -- video wall --
+                   public IWall {
     Q_OBJECT
 public:
     CMainFrame();
@@ -141,6 +177,8 @@ public:
     // declared with their concern below
     QWidget* Window() override;
     CommandTarget* Target() override;
+    // Where each concern finds the others; every link points at this frame for now.
+    ControllerLinks& Links() { return m_links; }
     bool IsFrameActive() const override;
     RibbonBar* Ribbon() const override { return m_ribbon; }
     void RefreshRights() override;
@@ -163,7 +201,7 @@ public:
     // Re-dresses the frame for the current user after a switch, a logout or an account edit:
     // tabs and ribbon controls by the rights, the user label, the tiles' live-allowed flags, a
     // running tour stopped, and the steps the panes added. Nothing without a document.
-    void ApplyUserRights();
+    void ApplyUserRights() override;
     // Liveview in front after a switch: the selected group layout when the user may see it
     // (else the tree's root is selected), or the operator's tiles again under the new rights.
     void ShowLiveviewForUser(const CAccount& account);
@@ -175,11 +213,11 @@ public:
     // Command 62510: shows the switch-user dialog.
     void OnSwitchUser();
     // Command 32871: shows the account dialog.
-    void ShowAccountManager();
+    void ShowAccountManager() override;
     CSwitchUserDlg* SwitchUserDialog() const;
     CUACSettingDlg* AccountDialog() const;
     // A pane's own rights refresh, run at the end of ApplyUserRights.
-    void AddUserRightsStep(std::function<void()> step);
+    void AddUserRightsStep(std::function<void()> step) override;
 
     // ---- instant-playback pop-ups (MainFrameInstantPlayback.cpp)
     // Opens a hidden, disabled pop-up for the request's camera at the cursor; key gets its key.
@@ -188,14 +226,15 @@ public:
     void ForgetInstantPlaybackPopup(const QString& key);
     // Closes every pop-up and returns when all their close runs have ended (events run
     // meanwhile); the pop-ups are freed as their 32895 arrive.
-    bool CloseAllInstantPlaybackPopups();
+    bool CloseAllInstantPlaybackPopups() override;
     // Null without a document.
-    CInstantPlaybackPopups* InstantPlaybackPopups();
+    CInstantPlaybackPopups* InstantPlaybackPopups() override;
     // The panorama settings a live tile (or its stored copy) gives the camera with that key;
     // false when none dewarps it.
     bool PanoramaSettingsOfCamera(const QString& key, CViewerDisplaySettings& out) const;
     // What kits 2 and 3 need of a camera (MAC, address, login); false for an unknown device.
-    bool DewarpCameraAccess(const QString& deviceId, CTileDewarper::CameraAccess& out) const;
+    bool DewarpCameraAccess(
+        const QString& deviceId, CTileDewarper::CameraAccess& out) const override;
 
     // ---- commands (ribbon, panes, device workers)
     // Runs the handler registered for id (ribbon controls, posted and sent commands). False
@@ -223,12 +262,12 @@ public:
     // The "Connect Video Wall" dialog of the pane.
     CAddMatrixDlg* WallConnectDialog();
     // Pane 322's page, made the first time the Video Wall tab is chosen; null before.
-    CMatrixDeviceDlg* WallPane() const;
-    CMatrixDeviceDlg* ShowWallPane();
+    CMatrixDeviceDlg* WallPane() const override;
+    CMatrixDeviceDlg* ShowWallPane() override;
     // The selected tree item's record and server; false for none, the root or a server gone.
     bool GetSelectedWallDevice(CMatrixInfo*& server) const;
     CMatrixItemInfo* SelectedWallItem() const;
-    bool IsWallDeviceSelected() const;
+    bool IsWallDeviceSelected() const override;
     // The monitor chosen in combo 293: outputs not found keep their values.
     void GetCurrentMonitorInfo(
         QString& name, QString& id, QString& guid, int& mode, int& shown) const;
@@ -238,11 +277,11 @@ public:
     void OnIdentifyMonitors();
     void OnWallMode(int id);
     void OnMonitorCheck(int id);
-    void OnResetMatrix();
+    void OnResetMatrix() override;
     void OnVideoWallDisconnect();
     void DeleteSelectedWallServer();
     void SetSelectedMediaSource(bool direct);
-    void ApplyLayoutToWallMonitor(const CLayoutCells& cells);
+    void ApplyLayoutToWallMonitor(const CLayoutCells& cells) override;
     void DropOnWallCell(const QString& key, int cell, int oldCell, int tab);
     void ChangeMatrixLayout(const QString& monitor);
     void ShowWallMonitorDevices(const QString& monitor);
@@ -269,11 +308,11 @@ public:
     void OnWallComboNotify(int groupIndex, int layoutIndex, int seconds);
     void ShowWallInterval(
         CMatrixInfo* server, const QString& groupGuid, const QString& layoutGuid, int seconds);
-    void OnWallEnableSequence(bool on);
+    void OnWallEnableSequence(bool on) override;
     // Cell operations of the Video Wall tab. They act on the tile of m_strCurrentViewerID and
     // the selected wall server: SelectedTileAndWallServer finds both, or returns nullptr.
     CViewerInfo* SelectedTileAndWallServer(CMatrixInfo*& server);
-    void PushLiveviewToWall(int stream);
+    void PushLiveviewToWall(int stream) override;
     void PushCellToWall(bool send) override;
     void PushLayoutToWall(bool send) override;
     // A camera dropped onto a wall cell (the tile of m_strCurrentViewerID shows it).
@@ -366,11 +405,12 @@ public:
     CViewerManager* Viewers() override;
     CDeviceManager* Devices() override;
     CViewPageInfo* Pages() override;
+    int SingleCellIndex() const override { return m_nSingleCellIndex; }
     void SetSingleCellIndex(int cell) override { m_nSingleCellIndex = cell; }
     bool SequenceBusy() const override { return m_bSequenceRunning; }
     void DefaultOsdFlags(bool& name, bool& time, bool& record) const override;
     // The image pump of timer 0; made with the document.
-    CLivePump* LivePump();
+    CLivePump* LivePump() override;
     // What the live view's timers ask of later parts: the hot keys (timers 2 to 4) and the
     // video-wall links (timer 8). Timers 6, 7 and 9 belong to the events, alarms and playback
     // concerns, which register their own timer work.
@@ -382,12 +422,12 @@ public:
     // Views of the kinds other parts own (2 picture map, 3 map page); without one the client
     // area stays as it is.
     using ViewFactory = std::function<QWidget*(QWidget* parent)>;
-    void RegisterViewFactory(int kind, ViewFactory factory);
+    void RegisterViewFactory(int kind, ViewFactory factory) override;
     // The view in the client area; null before the first OnChooseView.
     QWidget* CurrentView() const override;
     // Leaves the live view for the picture map: the pump stops, the tiles go, the map view
     // comes, the active map (or the root) is selected through the hook, the pump runs again.
-    void SwitchToEmapView();
+    void SwitchToEmapView() override;
     void SetSelectActiveMapHook(std::function<void()> hook) { m_selectActiveMap = std::move(hook); }
 
     // ---- device connection workers (MainFrameWorkers.cpp); each returns when its threads
@@ -395,23 +435,23 @@ public:
     // Stops the stream of every device a tile shows; with keep, the devices for which
     // keepShown answers true go on.
     bool DisableAllLiveview(
-        bool keep = false, const std::function<bool(const QString& key)>& keepShown = {});
+        bool keep = false, const std::function<bool(const QString& key)>& keepShown = {}) override;
     // Stops the streams of the tiles the next view will not show (m_nSingleCellIndex and the
     // layout's cell count decide).
-    bool StopHiddenLiveviews();
+    bool StopHiddenLiveviews() override;
     // Pauses or resumes the streams of every device (empty key), or applies the receive list of
     // the NVR of a channel key.
-    void PauseResumeDevices(const QString& key, bool pause);
-    int GetDeviceCount() const;
+    void PauseResumeDevices(const QString& key, bool pause) override;
+    int GetDeviceCount() const override;
 
     // ---- live-view placement (MainFramePlacement.cpp)
     // Places a camera, every channel of an NVR, or every device (null) into the next free
     // cells of the current grid, or (restore) into the cells their bindings mark.
-    void ShowDeviceInLiveview(CDevice* device, bool restore);
-    int GetFreeCellIndex();
-    QString GetViewerIdAtCell(int cell) const;
+    void ShowDeviceInLiveview(CDevice* device, bool restore) override;
+    int GetFreeCellIndex() override;
+    QString GetViewerIdAtCell(int cell) const override;
     // Sets the live-allowed flag of every tile whose device key contains key (all for empty).
-    void SetViewerFlagForDevice(const QString& key, bool allowed);
+    void SetViewerFlagForDevice(const QString& key, bool allowed) override;
     // Font height and width of the on-screen texts of a tile of that size.
     void GetOsdFontSize(int width, int height, int& fontHeight, int& fontWidth) const;
     // What placement asks of the device pane, the group layouts and the video wall.
@@ -425,7 +465,7 @@ public:
     bool m_bSequenceRunning = false;
 
     // ---- grid layout commands (MainFrameLive.cpp): 130..135, 160..162 (1x1..9x9), 151
-    void OnLayoutGrid(int n);
+    void OnLayoutGrid(int n) override;
     // Full screen (MainFrameWindow.cpp): the picture alone on the whole monitor; Esc comes back
     // to the window and the panes as they were.
     void OnFullScreen();
@@ -434,7 +474,7 @@ public:
     // screen whose free area is `available`: as large as wanted, its frame inside the area.
     static QRect FitToScreen(const QRect& wanted, const QRect& available);
     // Picks the grid for a number of channels (1..4: 2x2, 5..9: 3x3, 10..16: 4x4).
-    void SelectLayoutForChannels(int count);
+    void SelectLayoutForChannels(int count) override;
     // The idle state of a Display Mode button guarded by `right`.
     void UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight right) const;
     // The device pane answers whether its selection lies in the device tree (not under the
@@ -467,19 +507,19 @@ public:
         m_sequenceGrants = std::move(grants);
     }
     // Nothing selected: Add and Search on, Delete and Modify off.
-    void ShowNoDeviceInfo();
+    void ShowNoDeviceInfo() override;
     // An NVR selected: Add and Search on, Delete and Modify off. A camera handed in here gets
     // ShowCameraInfo.
     void ShowDeviceInfo(CDevice* nvr) override;
     // A camera selected: all four device buttons on (each by its right).
-    void ShowCameraInfo(CSiteInfo* camera);
+    void ShowCameraInfo(CSiteInfo* camera) override;
     void ShowCameraInfo(CDevice* device) override;
     void ShowCameraSettings(CSiteInfo* camera);
     void EnableTaskPanelItem(int index, bool enable);
     // The device buttons 61502, 117, 309, 311: on only when asked and the user has the right.
     void EnableAddNVRButton(bool on);
     void EnableDeleteNVRButton(bool on);
-    void EnableModifyNVRButton(bool on);
+    void EnableModifyNVRButton(bool on) override;
     void EnableSearchDeviceButton(bool on);
     // Every device and sequence of the document into the account (the logged-out guest).
     void GrantAllToAccount(CAccount* account);
@@ -502,6 +542,8 @@ public:
     bool SequenceLayoutSelected() const override;
     bool WallSequenceSelected() const override;
     void SetCurrentViewerID(const QString& viewerId) override { m_strCurrentViewerID = viewerId; }
+    QString SelectedViewerId() const override { return m_strSelectedViewerID; }
+    QString CurrentViewerId() const override { return m_strCurrentViewerID; }
     void PostCellCommand(int id) override;
     // Unchecks the three on-screen text buttons.
     void ClearOsdButtons() override;
@@ -516,14 +558,14 @@ public:
     QImage DewarpSnapshot(const QString& viewerId, const QImage& picture) override;
     // ---- frame messages (MainFrameFrameMessages.cpp)
     // 32816: every tile's stream index again to the engine. False without a document.
-    bool ApplyStreamToAllCameras();
+    bool ApplyStreamToAllCameras() override;
     // A tile dragged onto another while a group layout is edited: the layout's cells follow.
     void SwapGroupLayoutCells(
         const QString& keyA, const QString& keyB, int cellA, int cellB, int tab);
     void MoveSequenceCell(
         const QString& key, const QString& oldKey, int fromCell, int cell) override;
     // A click on a cell selects its device in the device tree.
-    void SelectDeviceOfCell(const QString& key);
+    void SelectDeviceOfCell(const QString& key) override;
     void SelectDeviceTreeItem(const QString& key) override { SelectDeviceOfCell(key); }
     // 2023: the dewarping engine with that number leaves the engine list (when it is listed).
     void OnReleasePanorama(int engineId);
@@ -568,7 +610,7 @@ public:
     // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
     void OnRibbonTabChanged(int tab);
     // Stops every shown device and empties every cell (32823, 609).
-    void OnClearAllLiveview();
+    void OnClearAllLiveview() override;
     // The cell commands for the viewer m_strCurrentViewerID; stream 0 is stream 1.
     void SetSelectedCellStream(int stream);
     void SetAllCellsStream(int stream);
@@ -631,35 +673,35 @@ public:
         std::function<void(int seconds)> wallIntervalChanged;
     };
     SequenceHooks& GetSequenceHooks() { return m_sequenceHooks; }
-    CSequenceTour& Tour();
-    bool IsSequenceChecked() const;
+    CSequenceTour& Tour() override;
+    bool IsSequenceChecked() const override;
     // A user switch ends the Liveview tour (running or waiting on another tab).
-    void StopTourForUserSwitch();
+    void StopTourForUserSwitch() override;
     // Timer 0's check: steps the running tour when the current layout's dwell has passed.
-    void CheckSequenceTour();
+    void CheckSequenceTour() override;
     void StepSequence();
-    void DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* layout);
-    void ShowCellGrid(const CCellGrid& grid);
+    void DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* layout) override;
+    void ShowCellGrid(const CCellGrid& grid) override;
     void ShowLayoutDevices(
         const QString& layoutGuid, const std::vector<std::shared_ptr<CDevice>>& devices);
-    void ShowLiveviewProfile();
-    void ShowSelectedGroupLayout();
+    void ShowLiveviewProfile() override;
+    void ShowSelectedGroupLayout() override;
     bool IsKeyOutsideSequenceLayout(const QString& key, CSeqLayoutInfo* layout) const;
     // action 1 records the camera in the cell of the selected group layout, 2 removes the
     // cell's binding, 3 clears the layout's devices.
-    void UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera);
+    void UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera) override;
     // A grid chosen while a group layout is shown becomes that layout's grid.
-    void UpdateGroupLayout(const CLayoutCells& cells);
-    void FillSequenceCombos();
+    void UpdateGroupLayout(const CLayoutCells& cells) override;
+    void FillSequenceCombos() override;
     void FillLayoutCombo();
     void FillSequenceLayoutCombo(int groupIndex);
-    void UpdateSequenceLayoutCombo();
+    void UpdateSequenceLayoutCombo() override;
     void ShowSequenceInterval(int groupIndex, int layoutIndex, int seconds);
     void OnAddSequenceGroup();
     void OnAddLayout();
     void OnDelLayout();
     void DeleteSelectedGroup();
-    void RenameSelectedItem();
+    void RenameSelectedItem() override;
     void DeleteSelectedLayouts();
 
     // ---- state read by other subsystems
@@ -675,14 +717,14 @@ public:
     // Pane shown flags: 1 device, 2 tool, 3 event, 4 time line, 5 event tools, 6 alarm
     // management, 7 map ("DockPanelSetting" stores all but the time line).
     std::array<bool, 7> m_paneVisible { true, true, true, false, false, false, true };
-    bool GetAutoPopEventWnd() const { return m_bAutoPopEventWnd; }
-    void SetAutoPopEventWnd(bool on) { m_bAutoPopEventWnd = on; }
-    bool GetAutoPopDIWnd() const { return m_bAutoPopDIWnd; }
-    void SetAutoPopDIWnd(bool on) { m_bAutoPopDIWnd = on; }
-    bool GetAutoPopNVRDIWnd() const { return m_bAutoPopNVRDIWnd; }
-    void SetAutoPopNVRDIWnd(bool on) { m_bAutoPopNVRDIWnd = on; }
-    bool GetAutoRelieveAlarm() const { return m_bAutoRelieveAlarm; }
-    void SetAutoRelieveAlarm(bool on) { m_bAutoRelieveAlarm = on; }
+    bool GetAutoPopEventWnd() const override { return m_bAutoPopEventWnd; }
+    void SetAutoPopEventWnd(bool on) override { m_bAutoPopEventWnd = on; }
+    bool GetAutoPopDIWnd() const override { return m_bAutoPopDIWnd; }
+    void SetAutoPopDIWnd(bool on) override { m_bAutoPopDIWnd = on; }
+    bool GetAutoPopNVRDIWnd() const override { return m_bAutoPopNVRDIWnd; }
+    void SetAutoPopNVRDIWnd(bool on) override { m_bAutoPopNVRDIWnd = on; }
+    bool GetAutoRelieveAlarm() const override { return m_bAutoRelieveAlarm; }
+    void SetAutoRelieveAlarm(bool on) override { m_bAutoRelieveAlarm = on; }
 
     // The dialog registry of the program (language changes).
     CIIDialog& DialogRegistry() override { return m_dialogRegistry; }
@@ -697,7 +739,7 @@ public:
     // Connects every device of the document's device manager, one worker thread per device,
     // and returns when all have ended (the UI keeps running sends from the workers meanwhile).
     // False without a document.
-    bool ConnectAllDevices();
+    bool ConnectAllDevices() override;
 
     // ---- frame bridges
     void EnableUserInterface(bool on) override;
@@ -714,21 +756,21 @@ public:
     // Stores the current tiles under the layout key "Liveview".
     void RefreshLiveviewLayouts() override;
     // Every tile's device refreshed in the tree as no longer shown, then every tile deleted.
-    void RefreshDeviceTreeFromList();
+    void RefreshDeviceTreeFromList() override;
     // Every tile's device refreshed in the tree as no longer shown; the tiles stay.
-    void ShowTileDevicesAsUnshown();
+    void ShowTileDevicesAsUnshown() override;
     void SetTabState(int tab, int value) override;
     int GetTabState(int tab) const override;
 
     // ---- events engine (MainFrameEvents.cpp)
     // Builds the frame's event set-up from the device copies, replacing the one it built
     // before; the caller then reloads the dispatch thread.
-    void SetupCameraEventDispatch();
+    void SetupCameraEventDispatch() override;
     // ReloadConfig of the dispatch thread; a failed start is traced (thread left idle).
-    bool ReloadEventDispatch();
+    bool ReloadEventDispatch() override;
     // The advanced event pane's device tree and row settings, when that pane exists.
-    void RefreshAdvEventDeviceTree();
-    void ApplyAdvEventSetting(int rowLimit, int eventTypes, bool skip);
+    void RefreshAdvEventDeviceTree() override;
+    void ApplyAdvEventSetting(int rowLimit, int eventTypes, bool skip) override;
     // Sounds the alarm file named by the registry value "AlarmSoundFile" (none by default:
     // silent) until now + seconds, making the master and wave output audible.
     void SoundAlarm(int seconds);
@@ -742,7 +784,7 @@ public:
     void OnToggleOsd(int id);
     // A live-view cell was clicked: the three on-screen text boxes follow its tile.
     void UpdateOsdChecks(bool name, bool time, bool record) override;
-    void EnableOsdChecks(bool enable);
+    void EnableOsdChecks(bool enable) override;
     // Boxes 401, 647 and 648, and 643.
     void OnAutoPopCheck(int id);
     void OnAutoRelieveAlarm();
@@ -758,22 +800,22 @@ public:
 
     // ---- device tab (MainFrameDeviceTab.cpp)
     // Pane 127's page; null before Create and after the shutdown.
-    CDeviceDlg* DeviceTab() const;
+    CDeviceDlg* DeviceTab() const override;
     // Re-sets the tree icons of a device (an NVR: and of its channels) by connection, rights and
     // tiles; ignoreTiles when the tiles are about to go or just went.
     void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) override;
-    void RebuildDeviceTree();
+    void RebuildDeviceTree() override;
     // ---- camera control (MainFrameCameraCtl.cpp)
     // The task pane (pane 159) with the PTZ panel and the device information; made with the
     // window.
     void CreateCameraControl();
-    CTasklPanelDlg* TaskPane() const;
+    CTasklPanelDlg* TaskPane() const override;
     // Fills the selection feedback's task-panel hooks from the pane.
     void FillTaskPanelHooks();
     // The dewarping engines of all live-view tiles (emptied when the frame goes) and the
     // pump's dewarping step over them.
-    CPanoramaManager* PanoramaManager() const;
-    void InstallDewarpHook(CLivePump& pump);
+    CPanoramaManager* PanoramaManager() const override;
+    void InstallDewarpHook(CLivePump& pump) override;
     // Opens the panorama settings of the cell's tile (application-modal, no nested loop); the
     // open dialog, or null.
     void OpenPanoramaSettings(int cellIndex) override;
@@ -795,27 +837,27 @@ public:
     bool OnCopyData(const QByteArray& record);
     // A camera dragged from the device tree while the geographic view is shown: the page's
     // next click places it (or the page moves to it when it is placed already).
-    void OnDeviceTreeDrag(const QString& key);
+    void OnDeviceTreeDrag(const QString& key) override;
     // Shows the geographic view and the camera on it.
     void ShowSiteOnGoogleMap(const QString& siteKey);
     // What the map store reports when maps go.
-    void RemoveEmapCamera(const QString& siteID);
-    void SetDeviceOnMapState(const QString& siteKey, bool placed);
-    void DeleteEmapPicture(const QString& picturePath);
-    void RefreshEmapTree();
+    void RemoveEmapCamera(const QString& siteID) override;
+    void SetDeviceOnMapState(const QString& siteKey, bool placed) override;
+    void DeleteEmapPicture(const QString& picturePath) override;
+    void RefreshEmapTree() override;
     // ---- map tree pane and picture-map canvas (MainFrameEMapUi.cpp)
     void RegisterEMapUi();
-    IEMapUiHost* EMapUiHost();
+    IEMapUiHost* EMapUiHost() override;
     // Pane 61449's page (made and filled the first time the pane is shown); null before.
-    CEmapTreeDlg* EmapTreeDlg() const;
+    CEmapTreeDlg* EmapTreeDlg() const override;
     CEmapTreeDlg* ShowEmapTreePane();
     // The canvas in the client area (view kind 2); null while another view is shown.
-    CEMapView* EMapCanvas() const;
+    CEMapView* EMapCanvas() const override;
     void SelectActiveMapInTree(CEmapTreeDlg& tree);
     // The tree's timers run while the E-map tab is shown.
-    void OnEmapTabChanged(bool entered);
+    void OnEmapTabChanged(bool entered) override;
     // Ribbon check 643 into the tree and the canvas.
-    void SetAutoClearAlarm(bool on);
+    void SetAutoClearAlarm(bool on) override;
     void LocateEmapCamera(const QString& siteID, bool secondFamily);
     void NotifyEmapCameraChange(const QString& change, const QString& mapID, const QString& key);
     void MoveEmapTreeSelection(int how);
@@ -826,54 +868,55 @@ public:
     // The device tab's double click on a placed camera: its tree item (and so its map and
     // icon), its pop-up while motion pop-ups are off; a camera only on a geographic map is
     // shown on the page.
-    void LocateCameraOnMap(const QString& siteID);
+    void LocateCameraOnMap(const QString& siteID) override;
     // The E-map tab's combos 701 (pop-up windows at once, "1".."10") and 702 (seconds a pop-up
     // stays): filled when the tab is entered, their choice sets g_emapPopupLimit and
     // g_emapPopupDuration.
-    void FillPopoutLimitCombo();
-    void FillPopoutDurationCombo();
+    void FillPopoutLimitCombo() override;
+    void FillPopoutDurationCombo() override;
     void OnPopoutWindowLimit();
     void OnPopoutWindowDuration();
 
     // ---- time search (MainFrameTimeSearch.cpp)
     // The Playback tab's drop-down 62503: one entry (61503…) per top-level NVR.
-    void FillTimeSearchMenu();
+    void FillTimeSearchMenu() override;
     // Prepares the one time-search dialog for the NVR and shows it (message 357 on failure).
     void PopupTimeSearchDialog(int id, const QString& nvrId);
-    CTimeSearchDlg* TimeSearchDialog() const;
+    CTimeSearchDlg* TimeSearchDialog() const override;
     // ---- Playback tab (MainFramePlayback.cpp)
     // Entering: the playback grid (view kind 4 unless first), "File" on pane 127, the tiles and
     // page reset, pane 157 shown without focus, the time line's timer 0. Leaving: the timer
     // stopped, pane 157 closed, the playback tiles gone and the time search's drivers removed.
-    void EnterPlaybackTab(bool first);
-    void LeavePlaybackTab();
+    void EnterPlaybackTab(bool first) override;
+    void LeavePlaybackTab() override;
     // Stops, disconnects and removes every playback driver ("MollNVRPB", "KestNVRPB") of the
     // device list; the number removed.
     int RemovePlaybackDrivers();
     // Pane 157's window (made on first use, then kept); null before.
-    CPBTimeLineDlg* TimeLineDlg() const;
+    CPBTimeLineDlg* TimeLineDlg() const override;
     CPBTimeLineDlg* MakeTimeLineDlg();
     void ShowTimeLinePane();
     void CloseTimeLinePane();
     // Opens a device's web page (http or https, see CheckedWebPageUrl) in the browser; false and
     // nothing opened for anything else.
-    bool OpenNvrWebPage(const QString& url);
+    bool OpenNvrWebPage(const QString& url) override;
 
     // ---- settings sheet, about box, close (MainFrameSettings.cpp)
     // A page of the Settings sheet: pages are shown by order; make builds a fresh page each
     // time the sheet opens (the sheet owns it). Title and icon are string and picture ids.
-    void AddSettingsPage(int order, int titleId, int iconId, std::function<PropertyPage*()> make);
+    void AddSettingsPage(
+        int order, int titleId, int iconId, std::function<PropertyPage*()> make) override;
     // Ribbon 129: the modal Settings sheet; OK saves the settings files.
     void OnSettings();
     // Ribbon 57664: the modal about box.
-    void ShowAbout();
+    void ShowAbout() override;
     // The exit question and what a Yes keeps (live-view tiles, pane closes). False: No.
-    bool OnClose();
+    bool OnClose() override;
     // The basic settings (snapshot formats and folder, saved login, language).
-    CBasicSettingControl& BasicSettings() { return *m_basicSettings; }
+    CBasicSettingControl& BasicSettings() override { return *m_basicSettings; }
     // Registers the sections of setting.xml whose values the frame holds ("BasicSettings",
     // and through RegisterPaneAndEventSections the pane flags and the event lists).
-    void RegisterSettingsSections(CSettingsFiles& files);
+    void RegisterSettingsSections(CSettingsFiles& files) override;
     void RegisterPaneAndEventSections(CSettingsFiles& files);
     // The hot-key table ("HotKeySettings", the built-in rows until the file says otherwise)
     // and the joystick's stored settings ("JoystickSettings").
@@ -886,11 +929,11 @@ public:
     // is not a hot-key function.
     bool OnHotKey(int id);
     // After the settings are read: the hot keys registered, the joystick opened.
-    void StartHotKeysAndJoystick();
+    void StartHotKeysAndJoystick() override;
     // Replaces the joystick backend (the evdev one by default) and opens the configured stick.
     void SetJoystickBackend(std::unique_ptr<IJoystickBackend> backend);
     // The joystick step of the image pump's pass for the selected camera.
-    void DriveJoystick(CSiteInfo* camera);
+    void DriveJoystick(CSiteInfo* camera) override;
     // Hot-key watch state, cleared while the Settings sheet is open.
     bool m_bFrameInFront = false;
     bool m_bHotKeysUnregistered = false;
@@ -927,10 +970,10 @@ public:
     // ---- tour parking, sequence copies, Playback button, diagnosis (MainFrameTabs.cpp,
     // MainFrameSequence.cpp, MainFrameDeviceMessages.cpp, MainFramePlayback.cpp)
     // A tour that ran when Liveview was left; it goes on when Liveview comes back.
-    bool IsSequenceParked() const { return m_bSequenceParked; }
+    bool IsSequenceParked() const override { return m_bSequenceParked; }
     // Liveview entered with the tour running: the controls it locks are locked again and the
     // tour starts over from its group's first layout.
-    void ResumeSequenceTour();
+    void ResumeSequenceTour() override;
     // Locks the controls a running tour locks and starts it with the group of combo 354.
     void StartSequenceTour();
     // The document's sequence layouts take the live NVRs' connection state.
@@ -946,6 +989,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void PointLinksAtFrame();
     // One call per concern that owns frame commands (MainFrameCommands.cpp).
     void RegisterCommandHandlers();
     void RegisterSettingsCommands();
@@ -1118,6 +1162,7 @@ private:
     JoystickHooks m_joystickHooks;
     DevicePaneHooks m_devicePaneHooks;
     std::function<void(QStringList&, QStringList&)> m_sequenceGrants;
+    ControllerLinks m_links;
 };
 
 // The main frame while it exists (UI thread); null otherwise.

@@ -1,0 +1,22 @@
+#pragma once
+
+// The device tab (pane 127) as the other concerns see it.
+
+#include <QString>
+
+class CDevice;
+class CDeviceDlg;
+
+namespace vyra {
+
+class IDeviceTab {
+public:
+    virtual ~IDeviceTab() = default;
+    virtual CDeviceDlg* DeviceTab() const = 0;
+    virtual void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) = 0;
+    virtual void RebuildDeviceTree() = 0;
+    virtual void SelectDeviceOfCell(const QString& key) = 0;
+    virtual bool OpenNvrWebPage(const QString& url) = 0;
+};
+
+} // namespace vyra

@@ -1,0 +1,31 @@
+#pragma once
+
+// The video wall as the other concerns see it: its pane, the selected server, and what the
+// live cells and the sequences send to it.
+
+#include <QString>
+
+class CLayoutCells;
+class CMatrixDeviceDlg;
+
+namespace vyra {
+
+class IWall {
+public:
+    virtual ~IWall() = default;
+    virtual CMatrixDeviceDlg* ShowWallPane() = 0;
+    virtual CMatrixDeviceDlg* WallPane() const = 0;
+    virtual bool IsWallDeviceSelected() const = 0;
+    virtual void PushLiveviewToWall(int stream) = 0;
+    virtual void OnResetMatrix() = 0;
+    virtual void OnWallEnableSequence(bool on) = 0;
+    virtual void ApplyLayoutToWallMonitor(const CLayoutCells& cells) = 0;
+    virtual bool WallSequenceSelected() const = 0;
+    virtual void PushCellToWall(bool send) = 0;
+    virtual void PushLayoutToWall(bool send) = 0;
+    virtual void SendCameraToWallCell(int cell) = 0;
+    virtual void AssignCameraToWallCell(int cell) = 0;
+    virtual void MoveWallCell(const QString& key, int cell, int fromCell) = 0;
+};
+
+} // namespace vyra
