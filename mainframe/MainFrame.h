@@ -790,13 +790,6 @@ public:
     void OnAutoRelieveAlarm();
     // The people-counting window from the advanced event pane.
     void OpenPeopleCounting();
-    // What the pop-up options ask of the map views and the map tree; the e-map side fills
-    // them. Unset: nothing to tell.
-    struct MapPopupHooks {
-        std::function<void(bool on)> setPopupTimers; // timer 0 of the map canvas, 3000 ms
-        std::function<void(bool on)> setAutoClearAlarm; // tree dialog and every map view
-    };
-    MapPopupHooks& GetMapPopupHooks() { return m_mapPopupHooks; }
 
     // ---- device tab (MainFrameDeviceTab.cpp)
     // Pane 127's page; null before Create and after the shutdown.
@@ -858,6 +851,8 @@ public:
     void OnEmapTabChanged(bool entered) override;
     // Ribbon check 643 into the tree and the canvas.
     void SetAutoClearAlarm(bool on) override;
+    // Timer 0 of the map canvas (3000 ms): it looks for cameras to pop up.
+    void SetPopupTimers(bool on) override;
     void LocateEmapCamera(const QString& siteID, bool secondFamily);
     void NotifyEmapCameraChange(const QString& change, const QString& mapID, const QString& key);
     void MoveEmapTreeSelection(int how);
@@ -1099,7 +1094,6 @@ private:
         void operator()(EventPanes* panes) const;
     };
     std::unique_ptr<EventPanes, EventPanesDeleter> m_eventPanes;
-    MapPopupHooks m_mapPopupHooks;
 
     // The device tab and the frame's side of its host (MainFrameDeviceTab.cpp).
     struct DeviceTabHost;

@@ -295,18 +295,6 @@ void CMainFrame::RegisterEMapUi()
                 u.SetCheck(checked);
             }
         });
-    // The pop-up and alarm options (401, 647, 648, 643) are the event panes' commands; the map
-    // side only follows the alarm clearing.
-    GetMapPopupHooks().setAutoClearAlarm = [this](bool on) { SetAutoClearAlarm(on); };
-    // 401, 647, 648: the canvas looks for cameras to pop up while any of them is on.
-    GetMapPopupHooks().setPopupTimers = [this](bool on) {
-        if (CEMapView* canvas = EMapCanvas()) {
-            if (on)
-                canvas->SetTimer(0, 3000);
-            else
-                canvas->KillTimer(0);
-        }
-    };
     DeviceMessageHooks& hooks = GetDeviceMessageHooks();
     hooks.updateMapCameraIcons = [this](const QString& nvr) {
         if (CEmapTreeDlg* tree = EmapTreeDlg())
@@ -399,6 +387,18 @@ void CMainFrame::SetAutoClearAlarm(bool on)
     if (CEMapView* canvas = EMapCanvas()) {
         canvas->SetAutoClearAlarm(on);
         canvas->update();
+    }
+}
+
+// 401, 647, 648 are the event panes' commands; the canvas looks for cameras to pop up while
+// any of them is on.
+void CMainFrame::SetPopupTimers(bool on)
+{
+    if (CEMapView* canvas = EMapCanvas()) {
+        if (on)
+            canvas->SetTimer(0, 3000);
+        else
+            canvas->KillTimer(0);
     }
 }
 

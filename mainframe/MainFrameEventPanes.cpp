@@ -235,8 +235,8 @@ void CMainFrame::OnAutoPopCheck(int id)
     }
     *flag = on;
     // The map views pop up cameras while any of the three options is on.
-    if (m_mapPopupHooks.setPopupTimers && (on || (!*other1 && !*other2)))
-        m_mapPopupHooks.setPopupTimers(on);
+    if (on || (!*other1 && !*other2))
+        m_links.Maps().SetPopupTimers(on);
 }
 
 void CMainFrame::OnAutoRelieveAlarm()
@@ -247,8 +247,7 @@ void CMainFrame::OnAutoRelieveAlarm()
     const bool on = !m_bAutoRelieveAlarm;
     m_ribbon->SetChecked(cmd::kAutoRelieveAlarm, on);
     m_bAutoRelieveAlarm = on;
-    if (m_mapPopupHooks.setAutoClearAlarm)
-        m_mapPopupHooks.setAutoClearAlarm(on);
+    m_links.Maps().SetAutoClearAlarm(on);
 }
 
 void CMainFrame::OpenPeopleCounting()

@@ -19,7 +19,10 @@ public:
     virtual void FillPopoutDurationCombo() = 0;
     virtual CEMapView* EMapCanvas() const = 0;
     virtual CEmapTreeDlg* EmapTreeDlg() const = 0;
+    // The tree dialog and every map view clear alarms by themselves (check 643).
     virtual void SetAutoClearAlarm(bool on) = 0;
+    // The canvas looks for cameras to pop up (any of 401, 647, 648 on).
+    virtual void SetPopupTimers(bool on) = 0;
     virtual void LocateCameraOnMap(const QString& siteID) = 0;
     virtual void OnDeviceTreeDrag(const QString& key) = 0;
     virtual void RemoveEmapCamera(const QString& siteID) = 0;
