@@ -598,11 +598,6 @@ public:
     // watcher reports with the event code, the device type and the interface name.
     static int HidChangeOf(int event, int deviceType, const QString& interfaceName);
     void OnDeviceChange(int event, int deviceType, const QString& interfaceName);
-    struct JoystickHooks {
-        std::function<void()> release;
-        std::function<void()> reopen;
-    };
-    JoystickHooks& GetJoystickHooks() { return m_joystickHooks; }
     // 32814: a direct camera whose stream changed connects again.
     void ApplyCameraStreamChange(const QString& key);
     // 32814 for one of the maker's cameras: its new stream's codecs and size, asked of it.
@@ -990,6 +985,8 @@ private:
     void RegisterSettingsCommands();
     void RegisterHotKeyConcern();
     void OnInputNodesChanged();
+    void ReopenJoystick();
+    void ReleaseJoystick();
     void RegisterDeviceTabCommands();
     void CreateDeviceTab();
     void RegisterDeviceReports();
@@ -1153,7 +1150,6 @@ private:
     FrameMessageHooks m_frameMessageHooks;
     CMapRecordEndpoint* m_mapRecordEndpoint = nullptr; // child of the frame
     DeviceMessageHooks m_deviceMessageHooks;
-    JoystickHooks m_joystickHooks;
     DevicePaneHooks m_devicePaneHooks;
     std::function<void(QStringList&, QStringList&)> m_sequenceGrants;
     ControllerLinks m_links;

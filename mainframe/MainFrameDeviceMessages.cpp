@@ -178,29 +178,3 @@ void CMainFrame::RegisterDeviceMessages()
 }
 
 } // namespace vyra
-
-namespace vyra {
-
-int CMainFrame::HidChangeOf(int event, int deviceType, const QString& interfaceName)
-{
-    constexpr int kArrival = 0x8000;
-    constexpr int kRemoveComplete = 0x8004;
-    constexpr int kDeviceInterface = 5;
-    if ((event != kArrival && event != kRemoveComplete) || deviceType != kDeviceInterface)
-        return 0;
-    // The system's four-character path prefix is skipped.
-    if (!interfaceName.mid(4).toUpper().contains(QLatin1String("HID")))
-        return 0;
-    return event == kArrival ? 1 : -1;
-}
-
-void CMainFrame::OnDeviceChange(int event, int deviceType, const QString& interfaceName)
-{
-    const int change = HidChangeOf(event, deviceType, interfaceName);
-    if (change < 0 && m_joystickHooks.release)
-        m_joystickHooks.release();
-    else if (change > 0 && m_joystickHooks.reopen)
-        m_joystickHooks.reopen();
-}
-
-} // namespace vyra

@@ -77,24 +77,6 @@ void CMainFrame::RegisterHotKeyConcern()
         });
     });
 
-    // Arrival: the controllers are enumerated again, so a stick plugged in after the start is
-    // found. Removal: the stick is dropped, and opened again when it is still attached (the
-    // device that left was another one).
-    m_joystickHooks.reopen = [this] {
-        Joystick().InitJoystickInput();
-        Joystick().OpenJoystickDevice();
-    };
-    m_joystickHooks.release = [this] {
-        CJoystickControl& joystick = Joystick();
-        joystick.ReleaseDevice();
-        joystick.InitJoystickInput();
-        for (const JoystickDeviceInfo& d : joystick.AttachedDevices())
-            if (d.name == joystick.GetDeviceName()) {
-                joystick.OpenJoystickDevice();
-                break;
-            }
-    };
-
     AddShutdownStep(kShutdownHotKeys, QStringLiteral("hot keys"), [this] {
         RegisterHotKeys(false);
         if (m_keys && m_keys->watcher)
@@ -251,6 +233,50 @@ void CMainFrame::DriveJoystick(CSiteInfo* camera)
         || !tile->IsLiveAllowed())
         return;
     m_joystick->DriveCamera(camera);
+}
+
+
+// Arrival: the controllers are enumerated again, so a stick plugged in after the start is
+// found. Removal: the stick is dropped, and opened again when it is still attached (the
+// device that left was another one).
+void CMainFrame::ReopenJoystick()
+{
+    Joystick().InitJoystickInput();
+    Joystick().OpenJoystickDevice();
+}
+
+void CMainFrame::ReleaseJoystick()
+{
+    CJoystickControl& joystick = Joystick();
+    joystick.ReleaseDevice();
+    joystick.InitJoystickInput();
+    for (const JoystickDeviceInfo& d : joystick.AttachedDevices())
+        if (d.name == joystick.GetDeviceName()) {
+            joystick.OpenJoystickDevice();
+            break;
+        }
+}
+
+int CMainFrame::HidChangeOf(int event, int deviceType, const QString& interfaceName)
+{
+    constexpr int kArrival = 0x8000;
+    constexpr int kRemoveComplete = 0x8004;
+    constexpr int kDeviceInterface = 5;
+    if ((event != kArrival && event != kRemoveComplete) || deviceType != kDeviceInterface)
+        return 0;
+    // The system's four-character path prefix is skipped.
+    if (!interfaceName.mid(4).toUpper().contains(QLatin1String("HID")))
+        return 0;
+    return event == kArrival ? 1 : -1;
+}
+
+void CMainFrame::OnDeviceChange(int event, int deviceType, const QString& interfaceName)
+{
+    const int change = HidChangeOf(event, deviceType, interfaceName);
+    if (change < 0)
+        ReleaseJoystick();
+    else if (change > 0)
+        ReopenJoystick();
 }
 
 } // namespace vyra
