@@ -611,11 +611,6 @@ public:
     void SetAllCellsStream(int stream);
     void ToggleSelectedCellAutoSwitch();
     void ToggleSelectedCellStreamFromRecord();
-    // What the cell commands ask of the video wall; unset until the wall exists.
-    struct CellHooks {
-        std::function<void(int stream)> pushStreamToWall;
-        std::function<void()> resetWall; // "Delete All" on the wall tab
-    };
     // 541..543: the check state of 341..343 to every tile (live-view tab only).
     void ApplyOsdToAllTiles(int checkId);
     // The sequence interval of an edit text: 5..600, anything else 5; rewritten tells whether
@@ -626,7 +621,6 @@ public:
     // The camera settings page's volume for every tile of the key.
     void SetCameraVolume(int volume, const QString& key);
     void SetCameraAudio(CSiteInfo* camera, int volume);
-    CellHooks& GetCellHooks() { return m_cellHooks; }
     // ---- user-defined layouts (MainFrameLayouts.cpp)
     // "Layout.db" of the data folder.
     static QString LayoutDatabasePath();
@@ -1146,7 +1140,6 @@ private:
     TimerHooks m_timerHooks;
     void SetDeviceButtons(bool add, bool del, bool modify, bool search);
     TaskPanelHooks m_taskPanelHooks;
-    CellHooks m_cellHooks;
     FrameMessageHooks m_frameMessageHooks;
     CMapRecordEndpoint* m_mapRecordEndpoint = nullptr; // child of the frame
     DeviceMessageHooks m_deviceMessageHooks;

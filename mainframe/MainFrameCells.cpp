@@ -173,8 +173,7 @@ void CMainFrame::OnClearAllLiveview()
     m_bOsdTime = false;
     m_bOsdRecord = true;
     if (m_nCurrentTab == kRibbonTabVideoWall) {
-        if (m_cellHooks.resetWall)
-            m_cellHooks.resetWall();
+        m_links.Wall().OnResetMatrix();
         return;
     }
     // The tree's icons as if no tile showed the devices: the tiles go next.
@@ -312,8 +311,7 @@ void CMainFrame::SetSelectedCellStream(int stream)
         return;
     auto lock = LockDevices();
     if (m_nCurrentTab == kRibbonTabVideoWall) {
-        if (m_cellHooks.pushStreamToWall)
-            m_cellHooks.pushStreamToWall(stream);
+        m_links.Wall().PushLiveviewToWall(stream);
         return;
     }
     CNVSInfo* owner = nullptr;
@@ -338,8 +336,7 @@ void CMainFrame::SetAllCellsStream(int stream)
             continue;
         if (m_nCurrentTab == kRibbonTabVideoWall) {
             m_strCurrentViewerID = tile->GetViewerID();
-            if (m_cellHooks.pushStreamToWall)
-                m_cellHooks.pushStreamToWall(stream);
+            m_links.Wall().PushLiveviewToWall(stream);
             continue;
         }
         CNVSInfo* owner = nullptr;

@@ -36,8 +36,6 @@ void CMainFrame::RegisterWallCellHooks()
     hooks.storeMonitorCells
         = [this](const CLayoutCells& cells) { ApplyLayoutToWallMonitor(cells); };
     hooks.showCurrentMonitor = [this] { ShowWallMonitor(GetSelectedMonitorName()); };
-    m_cellHooks.pushStreamToWall = [this](int stream) { PushLiveviewToWall(stream); };
-    m_cellHooks.resetWall = [this] { OnResetMatrix(); };
     // A camera placed from the device tab (double click) goes to the wall like a drop.
     m_placementHooks.placeOnWall = [this](int cell, CDevice* camera) {
         m_strCurrentViewerID = GetViewerIdAtCell(cell);
