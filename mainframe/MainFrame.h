@@ -572,13 +572,6 @@ public:
     void ReleasePanorama(CPanorama* engine) override;
     // Where the map records of other local programs arrive (null when it could not listen).
     CMapRecordEndpoint* MapRecordEndpoint() const { return m_mapRecordEndpoint; }
-    // What the frame messages ask of the video wall; unset until it exists.
-    struct FrameMessageHooks {
-        std::function<void()> sendWallDevices; // 32801
-        std::function<void(const QString& monitor)> changeMatrixLayout; // 293
-        std::function<void(const QString& monitor)> showWallMonitorDevices; // 293
-    };
-    FrameMessageHooks& GetFrameMessageHooks() { return m_frameMessageHooks; }
     // ---- device messages (MainFrameDeviceMessages.cpp): the panes that show devices fill
     // these; each is skipped while unset. Arguments are device keys.
     struct DeviceMessageHooks {
@@ -1140,7 +1133,6 @@ private:
     TimerHooks m_timerHooks;
     void SetDeviceButtons(bool add, bool del, bool modify, bool search);
     TaskPanelHooks m_taskPanelHooks;
-    FrameMessageHooks m_frameMessageHooks;
     CMapRecordEndpoint* m_mapRecordEndpoint = nullptr; // child of the frame
     DeviceMessageHooks m_deviceMessageHooks;
     DevicePaneHooks m_devicePaneHooks;

@@ -1,6 +1,6 @@
 // The frame's own messages: the internal commands other frame functions send to themselves
 // (streams re-applied, group layout cells cleared), the rows of the command table that reach the
-// map pane and the video wall, the dewarping engine a cell lets go of, the cells' calls while a
+// map pane, the dewarping engine a cell lets go of, the cells' calls while a
 // group layout is edited, and the map records of other local programs.
 #include "mainframe/MainFrame.h"
 
@@ -25,7 +25,6 @@ namespace vyra {
 
 namespace {
 
-constexpr int kSendWallDevices = 32801;
 constexpr int kClearGroupLayoutCells = 32824;
 constexpr int kUnusedDeviceMessage = 32868;
 constexpr int kInstantPlaybackConnected = 32893;
@@ -46,27 +45,9 @@ void CMainFrame::RegisterFrameMessages()
             RefreshSequenceDeviceStates();
         }
     });
-    RegisterCommand(kSendWallDevices, [this](int, const QVariant&) {
-        if (m_frameMessageHooks.sendWallDevices)
-            m_frameMessageHooks.sendWallDevices();
-    });
     RegisterCommand(kUnusedDeviceMessage, [](int, const QVariant&) {});
     for (int id : { kInstantPlaybackConnected, kUnusedPump })
         RegisterCommand(id, [](int, const QVariant&) { PumpMessages(100); });
-    // 293: the monitor chosen on the Video Wall tab; the wall fills the hooks.
-    RegisterCommand(cmd::kMonitorCombo, [this](int, const QVariant& arg) {
-        if (!m_ribbon)
-            return;
-        const RibbonCommandState& combo = m_ribbon->State(cmd::kMonitorCombo);
-        const int index = arg.isValid() ? arg.toInt() : combo.currentIndex;
-        if (index < 0 || index >= combo.items.size())
-            return;
-        const QString monitor = combo.items.at(index);
-        if (m_frameMessageHooks.changeMatrixLayout)
-            m_frameMessageHooks.changeMatrixLayout(monitor);
-        if (m_frameMessageHooks.showWallMonitorDevices)
-            m_frameMessageHooks.showWallMonitorDevices(monitor);
-    });
     RegisterCommand(
         kReleasePanorama, [this](int, const QVariant& arg) { OnReleasePanorama(arg.toInt()); });
 

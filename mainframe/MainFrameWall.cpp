@@ -30,6 +30,8 @@ namespace vyra {
 
 namespace {
 
+constexpr int kSendWallDevices = 32801; // the selected server gets the wall devices again
+
 bool IsWallCommand(int id)
 {
     using namespace WallProtocol;
@@ -103,14 +105,23 @@ void CMainFrame::RegisterWallCommands()
     };
     m_sequenceHooks.renameWallLayoutItem
         = [this](QTreeWidgetItem* item, const QString& name) { RenameWallLayoutItem(item, name); };
-    m_frameMessageHooks.changeMatrixLayout = [this](const QString& m) { ChangeMatrixLayout(m); };
-    m_frameMessageHooks.showWallMonitorDevices
-        = [this](const QString& m) { ShowWallMonitorDevices(m); };
-    m_frameMessageHooks.sendWallDevices = [this] {
+    RegisterCommand(kSendWallDevices, [this](int, const QVariant&) {
         CMatrixInfo* server = nullptr;
         if (GetSelectedWallDevice(server))
             SendWallDevices(server, 1, 1, nullptr, -1);
-    };
+    });
+    // 293: the monitor chosen on the Video Wall tab.
+    RegisterCommand(cmd::kMonitorCombo, [this](int, const QVariant& arg) {
+        if (!m_ribbon)
+            return;
+        const RibbonCommandState& combo = m_ribbon->State(cmd::kMonitorCombo);
+        const int index = arg.isValid() ? arg.toInt() : combo.currentIndex;
+        if (index < 0 || index >= combo.items.size())
+            return;
+        const QString monitor = combo.items.at(index);
+        ChangeMatrixLayout(monitor);
+        ShowWallMonitorDevices(monitor);
+    });
     RegisterWallRibbonCommands(); // MainFrameWallRibbon.cpp
     RegisterWallCellHooks(); // MainFrameWallCells.cpp
 }
