@@ -278,6 +278,7 @@ public:
     void OnWallMode(int id);
     void OnMonitorCheck(int id);
     void OnResetMatrix() override;
+    void DropAllOnNetworkLoss() override;
     void OnVideoWallDisconnect();
     void DeleteSelectedWallServer();
     void SetSelectedMediaSource(bool direct);
@@ -411,14 +412,6 @@ public:
     void DefaultOsdFlags(bool& name, bool& time, bool& record) const override;
     // The image pump of timer 0; made with the document.
     CLivePump* LivePump() override;
-    // What the live view's timers ask of later parts: the hot keys (timers 2 to 4) and the
-    // video-wall links (timer 8). Timers 6, 7 and 9 belong to the events, alarms and playback
-    // concerns, which register their own timer work.
-    struct TimerHooks {
-        std::function<void(bool)> registerHotKeys;
-        std::function<void()> dropWallLinks;
-    };
-    TimerHooks& GetTimerHooks() { return m_timerHooks; }
     // Views of the kinds other parts own (2 picture map, 3 map page); without one the client
     // area stays as it is.
     using ViewFactory = std::function<QWidget*(QWidget* parent)>;
@@ -1130,7 +1123,6 @@ private:
     QPointer<QShortcut> m_escShortcut;
     std::unique_ptr<CLivePump> m_livePump;
     CVyraClientDoc* m_pumpDocument = nullptr;
-    TimerHooks m_timerHooks;
     void SetDeviceButtons(bool add, bool del, bool modify, bool search);
     TaskPanelHooks m_taskPanelHooks;
     CMapRecordEndpoint* m_mapRecordEndpoint = nullptr; // child of the frame

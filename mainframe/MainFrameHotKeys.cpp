@@ -59,7 +59,6 @@ void CMainFrame::RegisterHotKeyConcern()
     m_keys = std::make_shared<KeysState>();
     m_keys->registry = new HotKeyRegistry(
         this, [this](int id) { OnHotKey(id); }, this);
-    m_timerHooks.registerHotKeys = [this](bool on) { RegisterHotKeys(on); };
 
     AddSettingsPage(1, kHotKeyPage, kPageIcon, [this]() -> PropertyPage* {
         CHotKeySettingDlg::Hooks hooks;

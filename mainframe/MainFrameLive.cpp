@@ -176,16 +176,14 @@ void CMainFrame::RegisterLiveCommands()
     RegisterTimerWork(3, [this] {
         KillTimer(3);
         if (isActiveWindow() && m_bFrameInFront && !m_bHotKeysRegistered) {
-            if (m_timerHooks.registerHotKeys)
-                m_timerHooks.registerHotKeys(true);
+            RegisterHotKeys(true);
             m_bHotKeysRegistered = true;
         }
     });
     RegisterTimerWork(4, [this] {
         KillTimer(4);
         if (!isActiveWindow() && !m_bFrameInFront && !m_bHotKeysUnregistered) {
-            if (m_timerHooks.registerHotKeys)
-                m_timerHooks.registerHotKeys(false);
+            RegisterHotKeys(false);
             m_bHotKeysUnregistered = true;
         }
     });
@@ -195,8 +193,8 @@ void CMainFrame::RegisterLiveCommands()
             return;
         if (CDeviceManager* devices = Devices())
             devices->MarkAllNVRsDisconnected();
-        if (m_nCurrentTab == kRibbonTabVideoWall && m_timerHooks.dropWallLinks)
-            m_timerHooks.dropWallLinks();
+        if (m_nCurrentTab == kRibbonTabVideoWall)
+            m_links.Wall().DropAllOnNetworkLoss();
     });
 }
 

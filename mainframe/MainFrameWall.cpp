@@ -82,10 +82,6 @@ void CMainFrame::RegisterWallCommands()
         [this](int id, const QVariant&) { OnMonitorCheck(id); });
     RegisterCommand(
         cmd::kWallLinkEvent, [this](int, const QVariant& arg) { OnWallLinkEvent(arg); });
-    m_timerHooks.dropWallLinks = [this] {
-        if (CVyraClientDoc* doc = Document())
-            doc->GetMatrixList().DropAllOnNetworkLoss();
-    };
     AddShutdownStep(kShutdownWallServers, QStringLiteral("video-wall servers"), [this] {
         if (CVyraClientDoc* doc = Document())
             doc->GetMatrixList().DisconnectAll();
@@ -124,6 +120,12 @@ void CMainFrame::RegisterWallCommands()
     });
     RegisterWallRibbonCommands(); // MainFrameWallRibbon.cpp
     RegisterWallCellHooks(); // MainFrameWallCells.cpp
+}
+
+void CMainFrame::DropAllOnNetworkLoss()
+{
+    if (CVyraClientDoc* doc = Document())
+        doc->GetMatrixList().DropAllOnNetworkLoss();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,6 +18,8 @@ public:
     virtual bool IsWallDeviceSelected() const = 0;
     virtual void PushLiveviewToWall(int stream) = 0;
     virtual void OnResetMatrix() = 0;
+    // Without a network every server's link counts as lost.
+    virtual void DropAllOnNetworkLoss() = 0;
     virtual void OnWallEnableSequence(bool on) = 0;
     virtual void ApplyLayoutToWallMonitor(const CLayoutCells& cells) = 0;
     virtual bool WallSequenceSelected() const = 0;
