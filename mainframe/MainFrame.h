@@ -478,16 +478,6 @@ public:
     }
 
     // ---- selection feedback (MainFrameSelection.cpp)
-    // The task panel's side of the feedback; the task panel fills these when it is made, and
-    // without them only the ribbon changes.
-    struct TaskPanelHooks {
-        std::function<void()> clearInfo;
-        std::function<void(CDevice* nvr)> showDeviceInfo;
-        std::function<void(CSiteInfo* camera)> showCameraInfo;
-        std::function<void(CSiteInfo* camera)> showCameraSettings;
-        std::function<void(int index, bool enable)> enableItem;
-    };
-    TaskPanelHooks& GetTaskPanelHooks() { return m_taskPanelHooks; }
     // What the frame asks of the device pane; unset while there is none.
     struct DevicePaneHooks {
         std::function<int()> treeMode;
@@ -778,8 +768,9 @@ public:
     // window.
     void CreateCameraControl();
     CTasklPanelDlg* TaskPane() const override;
-    // Fills the selection feedback's task-panel hooks from the pane.
-    void FillTaskPanelHooks();
+    void ClearTaskPaneInfo() override;
+    void ShowTaskPaneNvrInfo(CDevice* device) override;
+    void ShowTaskPaneCameraInfo(CSiteInfo* camera) override;
     // The dewarping engines of all live-view tiles (emptied when the frame goes) and the
     // pump's dewarping step over them.
     CPanoramaManager* PanoramaManager() const override;
@@ -1124,7 +1115,6 @@ private:
     std::unique_ptr<CLivePump> m_livePump;
     CVyraClientDoc* m_pumpDocument = nullptr;
     void SetDeviceButtons(bool add, bool del, bool modify, bool search);
-    TaskPanelHooks m_taskPanelHooks;
     CMapRecordEndpoint* m_mapRecordEndpoint = nullptr; // child of the frame
     DeviceMessageHooks m_deviceMessageHooks;
     DevicePaneHooks m_devicePaneHooks;

@@ -55,7 +55,6 @@ void CMainFrame::CreateCameraControl()
     });
     auto* pane = new CTasklPanelDlg(this);
     pane->hide();
-    FillTaskPanelHooks();
     CTasklPanelDlg::Context context;
     context.devices = [this]() -> CDeviceManager* {
         CVyraClientDoc* doc = Document();
@@ -73,31 +72,33 @@ CTasklPanelDlg* CMainFrame::TaskPane() const
     return qobject_cast<CTasklPanelDlg*>(GetPaneDialog(kPaneTool));
 }
 
-void CMainFrame::FillTaskPanelHooks()
+// The selection feedback (MainFrameSelection.cpp) sets the ribbon; the pane shows the picked
+// device's information, and the PTZ panel follows a camera.
+void CMainFrame::ClearTaskPaneInfo()
 {
-    // The selection feedback (MainFrameSelection.cpp) sets the ribbon; the pane shows the
-    // picked device's information, and the PTZ panel follows a camera.
-    m_taskPanelHooks.clearInfo = [this] {
-        if (CTasklPanelDlg* pane = TaskPane())
-            pane->ClearInfo();
-    };
-    m_taskPanelHooks.showDeviceInfo = [this](CDevice* device) {
-        CTasklPanelDlg* pane = TaskPane();
-        if (pane && device && device->GetType() == CDevice::TypeNVR)
-            pane->ShowNVRInfo(static_cast<CNVSInfo*>(device));
-    };
-    m_taskPanelHooks.showCameraInfo = [this](CSiteInfo* camera) {
-        CTasklPanelDlg* pane = TaskPane();
-        if (!pane || !camera)
-            return;
-        pane->ShowCameraInfo(camera);
-        if (camera->IsConnectionLost()) {
-            pane->EnableGroup(CTasklPanelDlg::GroupSettings, false, true);
-        } else {
-            pane->EnableGroup(CTasklPanelDlg::GroupSettings, true, true);
-            pane->ShowCameraSettings(camera);
-        }
-    };
+    if (CTasklPanelDlg* pane = TaskPane())
+        pane->ClearInfo();
+}
+
+void CMainFrame::ShowTaskPaneNvrInfo(CDevice* device)
+{
+    CTasklPanelDlg* pane = TaskPane();
+    if (pane && device && device->GetType() == CDevice::TypeNVR)
+        pane->ShowNVRInfo(static_cast<CNVSInfo*>(device));
+}
+
+void CMainFrame::ShowTaskPaneCameraInfo(CSiteInfo* camera)
+{
+    CTasklPanelDlg* pane = TaskPane();
+    if (!pane || !camera)
+        return;
+    pane->ShowCameraInfo(camera);
+    if (camera->IsConnectionLost()) {
+        pane->EnableGroup(CTasklPanelDlg::GroupSettings, false, true);
+    } else {
+        pane->EnableGroup(CTasklPanelDlg::GroupSettings, true, true);
+        pane->ShowCameraSettings(camera);
+    }
 }
 
 CPanoramaManager* CMainFrame::PanoramaManager() const

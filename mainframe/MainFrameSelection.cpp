@@ -53,8 +53,7 @@ void CMainFrame::SetDeviceButtons(bool add, bool del, bool modify, bool search)
 
 void CMainFrame::ShowNoDeviceInfo()
 {
-    if (m_taskPanelHooks.clearInfo)
-        m_taskPanelHooks.clearInfo();
+    m_links.CameraControl().ClearTaskPaneInfo();
     SetDeviceButtons(true, false, false, true);
     EnableAllViews(true);
 }
@@ -66,8 +65,8 @@ void CMainFrame::ShowDeviceInfo(CDevice* device)
         ShowCameraInfo(static_cast<CSiteInfo*>(device));
         return;
     }
-    if (device && m_taskPanelHooks.showDeviceInfo)
-        m_taskPanelHooks.showDeviceInfo(device);
+    if (device)
+        m_links.CameraControl().ShowTaskPaneNvrInfo(device);
     SetDeviceButtons(true, false, false, true);
     EnableAllViews(true);
 }
@@ -84,24 +83,20 @@ void CMainFrame::ShowCameraInfo(CDevice* device)
 
 void CMainFrame::ShowCameraInfo(CSiteInfo* camera)
 {
-    if (camera && m_taskPanelHooks.showCameraInfo)
-        m_taskPanelHooks.showCameraInfo(camera);
+    if (camera)
+        m_links.CameraControl().ShowTaskPaneCameraInfo(camera);
     SetDeviceButtons(true, true, true, true);
     EnableAllViews(true);
 }
 
-void CMainFrame::ShowCameraSettings(CSiteInfo* camera)
+// The task pane follows the selection by itself (ShowTaskPaneCameraInfo): nothing more to
+// tell it here.
+void CMainFrame::ShowCameraSettings(CSiteInfo*)
 {
     EnableTaskPanelItem(1, true);
-    if (camera && m_taskPanelHooks.showCameraSettings)
-        m_taskPanelHooks.showCameraSettings(camera);
 }
 
-void CMainFrame::EnableTaskPanelItem(int index, bool enable)
-{
-    if (m_taskPanelHooks.enableItem)
-        m_taskPanelHooks.enableItem(index, enable);
-}
+void CMainFrame::EnableTaskPanelItem(int, bool) { }
 
 void CMainFrame::GrantAllToAccount(CAccount* account)
 {

@@ -6,9 +6,11 @@
 
 #include <QString>
 
+class CDevice;
 class CLivePump;
 class CPanorama;
 class CPanoramaManager;
+class CSiteInfo;
 class CTasklPanelDlg;
 
 namespace vyra {
@@ -23,6 +25,10 @@ public:
     virtual void InstallDewarpHook(CLivePump& pump) = 0;
     virtual void OpenPanoramaSettings(int cellIndex) = 0;
     virtual void ReleasePanorama(CPanorama* engine) = 0;
+    // The task pane's side of the selection feedback; without the pane nothing happens.
+    virtual void ClearTaskPaneInfo() = 0;
+    virtual void ShowTaskPaneNvrInfo(CDevice* device) = 0;
+    virtual void ShowTaskPaneCameraInfo(CSiteInfo* camera) = 0;
 };
 
 } // namespace vyra
