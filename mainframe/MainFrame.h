@@ -478,12 +478,6 @@ public:
     }
 
     // ---- selection feedback (MainFrameSelection.cpp)
-    // What the frame asks of the device pane; unset while there is none.
-    struct DevicePaneHooks {
-        std::function<int()> treeMode;
-        std::function<void(const QString& key)> setFindStartKey;
-    };
-    DevicePaneHooks& GetDevicePaneHooks() { return m_devicePaneHooks; }
     // The sequence groups' layout and group keys granted with every device (logout).
     void SetSequenceGrants(std::function<void(QStringList& layouts, QStringList& groups)> grants)
     {
@@ -507,7 +501,8 @@ public:
     // Every device and sequence of the document into the account (the logged-out guest).
     void GrantAllToAccount(CAccount* account);
     int GetDeviceTreeMode() const;
-    void SetFindStartKey(const QString& key);
+    void SetFindStartKey(const QString& key) override;
+    int GetTreeMode() const override;
     QString GetLayoutDbPath() const;
 
     // ---- live-view cells (MainFrameCells.cpp)
@@ -1117,7 +1112,6 @@ private:
     void SetDeviceButtons(bool add, bool del, bool modify, bool search);
     CMapRecordEndpoint* m_mapRecordEndpoint = nullptr; // child of the frame
     DeviceMessageHooks m_deviceMessageHooks;
-    DevicePaneHooks m_devicePaneHooks;
     std::function<void(QStringList&, QStringList&)> m_sequenceGrants;
     ControllerLinks m_links;
 };

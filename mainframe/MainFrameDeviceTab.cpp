@@ -260,11 +260,6 @@ void CMainFrame::RegisterDeviceReports()
         if (m_deviceTab)
             m_deviceTab->OnCommand(id, key);
     };
-    m_devicePaneHooks.treeMode = [this] { return m_deviceTab ? m_deviceTab->GetTreeMode() : 0; };
-    m_devicePaneHooks.setFindStartKey = [this](const QString& key) {
-        if (m_deviceTab)
-            m_deviceTab->SetFindStartKey(key);
-    };
 }
 
 void CMainFrame::RegisterDeviceTabCommands()
@@ -292,6 +287,17 @@ void CMainFrame::RegisterDeviceTabCommands()
             tab->ReconnectSelectedDevice();
     });
     RegisterLanSearch(this);
+}
+
+int CMainFrame::GetTreeMode() const
+{
+    return m_deviceTab ? m_deviceTab->GetTreeMode() : 0;
+}
+
+void CMainFrame::SetFindStartKey(const QString& key)
+{
+    if (m_deviceTab)
+        m_deviceTab->SetFindStartKey(key);
 }
 
 void CMainFrame::UpdateDeviceTreeState(CDevice* device, bool ignoreTiles)

@@ -137,13 +137,7 @@ void CMainFrame::GrantAllToAccount(CAccount* account)
 
 int CMainFrame::GetDeviceTreeMode() const
 {
-    return m_devicePaneHooks.treeMode ? m_devicePaneHooks.treeMode() : 0;
-}
-
-void CMainFrame::SetFindStartKey(const QString& key)
-{
-    if (m_devicePaneHooks.setFindStartKey)
-        m_devicePaneHooks.setFindStartKey(key);
+    return m_links.DeviceTab().GetTreeMode();
 }
 
 QString CMainFrame::GetLayoutDbPath() const

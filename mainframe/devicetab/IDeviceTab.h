@@ -16,6 +16,9 @@ public:
     virtual void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) = 0;
     virtual void RebuildDeviceTree() = 0;
     virtual void SelectDeviceOfCell(const QString& key) = 0;
+    // The tree's mode (0 without the pane) and where its next search starts.
+    virtual int GetTreeMode() const = 0;
+    virtual void SetFindStartKey(const QString& key) = 0;
     virtual bool OpenNvrWebPage(const QString& url) = 0;
 };
 
