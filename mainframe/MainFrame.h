@@ -268,6 +268,7 @@ public:
     bool GetSelectedWallDevice(CMatrixInfo*& server) const;
     CMatrixItemInfo* SelectedWallItem() const;
     bool IsWallDeviceSelected() const override;
+    void PlaceOnWall(int cell, CDevice* camera) override;
     // The monitor chosen in combo 293: outputs not found keep their values.
     void GetCurrentMonitorInfo(
         QString& name, QString& id, QString& guid, int& mode, int& shown) const;
@@ -447,13 +448,6 @@ public:
     void SetViewerFlagForDevice(const QString& key, bool allowed) override;
     // Font height and width of the on-screen texts of a tile of that size.
     void GetOsdFontSize(int width, int height, int& fontHeight, int& fontWidth) const;
-    // What placement asks of the device pane, the group layouts and the video wall.
-    struct PlacementHooks {
-        std::function<void(int cell, CDevice* camera)> updateGroupLayoutCell;
-        std::function<void(int cell, CDevice* camera)> placeOnWall;
-        std::function<void(CDevice* camera)> updateDeviceTreeState;
-    };
-    PlacementHooks& GetPlacementHooks() { return m_placementHooks; }
     // The live-view tour runs (set by the tour).
     bool m_bSequenceRunning = false;
 
@@ -1088,7 +1082,6 @@ private:
     std::map<int, ViewFactory> m_viewFactories;
     bool ShowKeyInView(int cell, const QString& key, bool replace, bool single);
     void SaveAfterPlacement();
-    PlacementHooks m_placementHooks;
     std::function<void()> m_selectActiveMap;
     std::function<bool()> m_selectionInDeviceTree;
     // ---- the window (MainFrameWindow.cpp)

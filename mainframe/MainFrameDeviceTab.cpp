@@ -160,8 +160,6 @@ void CMainFrame::CreateDeviceTab()
     layouts.groupItemSelected = [] { return g_hSelectedGroupItem != nullptr; };
     layouts.wallLayoutItemSelected = [] { return g_hSelectedWallLayoutItem != nullptr; };
     layouts.updateGroupLayout = [this](const CLayoutCells& cells) { UpdateGroupLayout(cells); };
-    GetPlacementHooks().updateDeviceTreeState
-        = [this](CDevice* camera) { UpdateDeviceTreeState(camera, false); };
     // Every ribbon page has its tree (after the frame noted the new tab).
     connect(m_ribbon, &RibbonBar::CurrentTabChanged, this, [this](int tab) {
         if (!m_deviceTab)

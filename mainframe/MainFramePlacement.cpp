@@ -153,18 +153,20 @@ void CMainFrame::ShowDeviceInLiveview(CDevice* device, bool restore)
             } else if (!ShowKeyInView(cell, key, false, false)) {
                 return;
             }
-            if (g_hSelectedGroupItem && m_placementHooks.updateGroupLayoutCell)
-                m_placementHooks.updateGroupLayoutCell(cell, camera);
+            // A camera placed while a group layout is selected is recorded in that layout.
+            if (g_hSelectedGroupItem)
+                m_links.Sequences().UpdateGroupLayoutCell(cell, 1,
+                    camera && camera->GetType() == CDevice::TypeCamera
+                        ? static_cast<CSiteInfo*>(camera)
+                        : nullptr);
         } else {
             const bool single = GetTabLayout(kRibbonTabVideoWall) == 1 || SingleCellTree();
             if (!ShowKeyInView(cell, key, true, single))
                 return;
             m_strSelectedViewerID = GetViewerIdAtCell(cell);
-            if (m_placementHooks.placeOnWall)
-                m_placementHooks.placeOnWall(cell, camera);
+            m_links.Wall().PlaceOnWall(cell, camera);
         }
-        if (m_placementHooks.updateDeviceTreeState)
-            m_placementHooks.updateDeviceTreeState(camera);
+        m_links.DeviceTab().UpdateDeviceTreeState(camera, false);
         return;
     }
     if (device->GetType() != CDevice::TypeNVR)

@@ -88,14 +88,6 @@ void CMainFrame::RegisterSequenceCommands()
     RegisterCommand(cmd::kAddSequenceLayout, [this](int, const QVariant&) { OnAddLayout(); });
     RegisterCommand(cmd::kDelSequenceLayout, [this](int, const QVariant&) { OnDelLayout(); });
     CLayoutContent::SetCompareSequenceQuery([] { return g_hSelectedWallLayoutItem != nullptr; });
-    // A camera placed while a group layout is selected is recorded in that layout.
-    if (!m_placementHooks.updateGroupLayoutCell) {
-        m_placementHooks.updateGroupLayoutCell = [this](int cell, CDevice* camera) {
-            UpdateGroupLayoutCell(cell, 1,
-                camera && camera->GetType() == CDevice::TypeCamera ? static_cast<CSiteInfo*>(camera)
-                                                                   : nullptr);
-        };
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -372,9 +364,8 @@ void CMainFrame::DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* la
             CViewerInfo* tile = nullptr;
             CDevice* device = nullptr;
             if (viewers.GetAt(i, &tile) && tile
-                && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device
-                && m_placementHooks.updateDeviceTreeState)
-                m_placementHooks.updateDeviceTreeState(device);
+                && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
+                m_links.DeviceTab().UpdateDeviceTreeState(device, false);
         }
         viewers.RemoveAll();
     }
@@ -400,8 +391,7 @@ void CMainFrame::ShowLayoutDevices(
         CDevice* live = nullptr;
         if (doc->GetDeviceManager().FindDevice(entry->GetID(), live) && live)
             ShowDeviceInLiveview(entry.get(), true);
-        if (m_placementHooks.updateDeviceTreeState)
-            m_placementHooks.updateDeviceTreeState(entry.get());
+        m_links.DeviceTab().UpdateDeviceTreeState(entry.get(), false);
     }
 }
 
@@ -425,8 +415,7 @@ void CMainFrame::ShowLiveviewProfile()
             continue;
         // The tour stopped every stream; the operator's cameras play again.
         doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
-        if (m_placementHooks.updateDeviceTreeState)
-            m_placementHooks.updateDeviceTreeState(device);
+        m_links.DeviceTab().UpdateDeviceTreeState(device, false);
     }
 }
 

@@ -63,9 +63,8 @@ void CMainFrame::SwitchToEmapView()
             CViewerInfo* tile = nullptr;
             CDevice* device = nullptr;
             if (viewers.GetAt(i, &tile) && tile
-                && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device
-                && m_placementHooks.updateDeviceTreeState)
-                m_placementHooks.updateDeviceTreeState(device);
+                && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
+                m_links.DeviceTab().UpdateDeviceTreeState(device, false);
         }
         viewers.RemoveAll();
     }

@@ -36,17 +36,19 @@ void CMainFrame::RegisterWallCellHooks()
     hooks.storeMonitorCells
         = [this](const CLayoutCells& cells) { ApplyLayoutToWallMonitor(cells); };
     hooks.showCurrentMonitor = [this] { ShowWallMonitor(GetSelectedMonitorName()); };
-    // A camera placed from the device tab (double click) goes to the wall like a drop.
-    m_placementHooks.placeOnWall = [this](int cell, CDevice* camera) {
-        m_strCurrentViewerID = GetViewerIdAtCell(cell);
-        if (g_hSelectedWallLayoutItem)
-            AssignCameraToWallCell(camera && camera->GetType() == CDevice::TypeCamera
-                    ? static_cast<CSiteInfo*>(camera)
-                    : nullptr,
-                cell, 1);
-        else
-            SendCameraToWallCell(cell);
-    };
+}
+
+// A camera placed from the device tab (double click) goes to the wall like a drop.
+void CMainFrame::PlaceOnWall(int cell, CDevice* camera)
+{
+    m_strCurrentViewerID = GetViewerIdAtCell(cell);
+    if (g_hSelectedWallLayoutItem)
+        AssignCameraToWallCell(camera && camera->GetType() == CDevice::TypeCamera
+                ? static_cast<CSiteInfo*>(camera)
+                : nullptr,
+            cell, 1);
+    else
+        SendCameraToWallCell(cell);
 }
 
 // ---------------------------------------------------------------------------------------------

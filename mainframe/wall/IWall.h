@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class CDevice;
 class CLayoutCells;
 class CMatrixDeviceDlg;
 
@@ -16,6 +17,8 @@ public:
     virtual CMatrixDeviceDlg* ShowWallPane() = 0;
     virtual CMatrixDeviceDlg* WallPane() const = 0;
     virtual bool IsWallDeviceSelected() const = 0;
+    // A camera placed from the device tab into that cell of the wall tab's grid.
+    virtual void PlaceOnWall(int cell, CDevice* camera) = 0;
     virtual void PushLiveviewToWall(int stream) = 0;
     virtual void OnResetMatrix() = 0;
     // Without a network every server's link counts as lost.
