@@ -464,12 +464,6 @@ public:
     void SelectLayoutForChannels(int count) override;
     // The idle state of a Display Mode button guarded by `right`.
     void UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight right) const;
-    // The device pane answers whether its selection lies in the device tree (not under the
-    // group root); without it, it does.
-    void SetSelectionInDeviceTreeQuery(std::function<bool()> query)
-    {
-        m_selectionInDeviceTree = std::move(query);
-    }
 
     // ---- selection feedback (MainFrameSelection.cpp)
     // The sequence groups' layout and group keys granted with every device (logout).
@@ -497,6 +491,7 @@ public:
     int GetDeviceTreeMode() const;
     void SetFindStartKey(const QString& key) override;
     int GetTreeMode() const override;
+    bool IsSelectionInDeviceTree() const override;
     QString GetLayoutDbPath() const;
 
     // ---- live-view cells (MainFrameCells.cpp)
@@ -1083,7 +1078,6 @@ private:
     bool ShowKeyInView(int cell, const QString& key, bool replace, bool single);
     void SaveAfterPlacement();
     std::function<void()> m_selectActiveMap;
-    std::function<bool()> m_selectionInDeviceTree;
     // ---- the window (MainFrameWindow.cpp)
     // The first rectangle on the screen, or the stored placement of the last run.
     void PlaceWindow();

@@ -151,12 +151,10 @@ void CMainFrame::CreateDeviceTab()
     SetPaneDialog(kPaneDevice, m_deviceTab);
     m_deviceTabHost->m_texts = std::make_unique<DeviceTabTexts>(m_deviceTab);
     m_dialogRegistry.Register(m_deviceTabHost->m_texts.get());
-    SetSelectionInDeviceTreeQuery(
-        [this] { return !m_deviceTab || m_deviceTab->IsSelectionInDeviceTree(); });
     // The Liveview grid follows the group part: a grid picked there belongs to the group layout.
     LayoutSelectionHooks& layouts = m_layouts.Hooks();
     layouts.devicePaneExists = [this] { return m_deviceTab != nullptr; };
-    layouts.selectionInDeviceTree = m_selectionInDeviceTree;
+    layouts.selectionInDeviceTree = [this] { return m_links.DeviceTab().IsSelectionInDeviceTree(); };
     layouts.groupItemSelected = [] { return g_hSelectedGroupItem != nullptr; };
     layouts.wallLayoutItemSelected = [] { return g_hSelectedWallLayoutItem != nullptr; };
     layouts.updateGroupLayout = [this](const CLayoutCells& cells) { UpdateGroupLayout(cells); };
@@ -285,6 +283,12 @@ void CMainFrame::RegisterDeviceTabCommands()
             tab->ReconnectSelectedDevice();
     });
     RegisterLanSearch(this);
+}
+
+// Without a device pane the selection counts as lying in the device tree.
+bool CMainFrame::IsSelectionInDeviceTree() const
+{
+    return !m_deviceTab || m_deviceTab->IsSelectionInDeviceTree();
 }
 
 int CMainFrame::GetTreeMode() const

@@ -101,7 +101,7 @@ void CMainFrame::OnLayoutGrid(int n)
     if (n == 1 && m_nCurrentTab != kRibbonTabLiveview)
         return;
     // Without a device pane the selection counts as lying in the device tree.
-    const bool inDeviceTree = !m_selectionInDeviceTree || m_selectionInDeviceTree();
+    const bool inDeviceTree = m_links.DeviceTab().IsSelectionInDeviceTree();
     if (inDeviceTree) {
         g_strLayoutKey = QString::number(n);
         SetTabState(kRibbonTabLiveview, n);
@@ -131,7 +131,7 @@ void CMainFrame::UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight
     // a favourite group or the group root is selected, which has no grid of its own. Anything
     // else that left them disabled (a tree rebuilt under a selected group) is undone here.
     const bool liveview = m_nCurrentTab == kRibbonTabLiveview;
-    const bool inDeviceTree = !m_selectionInDeviceTree || m_selectionInDeviceTree();
+    const bool inDeviceTree = m_links.DeviceTab().IsSelectionInDeviceTree();
     const bool groupChosen = liveview && !inDeviceTree && !g_hSelectedGroupItem;
     update.Enable(m_rights.Allows(right) && !(liveview && m_bSequenceRunning) && !groupChosen);
 }

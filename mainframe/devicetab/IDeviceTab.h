@@ -13,6 +13,9 @@ class IDeviceTab {
 public:
     virtual ~IDeviceTab() = default;
     virtual CDeviceDlg* DeviceTab() const = 0;
+    // The pane's selection lies in the device tree, not under the group root (true without
+    // the pane).
+    virtual bool IsSelectionInDeviceTree() const = 0;
     virtual void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) = 0;
     virtual void RebuildDeviceTree() = 0;
     virtual void SelectDeviceOfCell(const QString& key) = 0;
