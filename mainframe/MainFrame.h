@@ -420,9 +420,8 @@ public:
     // The view in the client area; null before the first OnChooseView.
     QWidget* CurrentView() const override;
     // Leaves the live view for the picture map: the pump stops, the tiles go, the map view
-    // comes, the active map (or the root) is selected through the hook, the pump runs again.
+    // comes, the maps select the active map (or the root), the pump runs again.
     void SwitchToEmapView() override;
-    void SetSelectActiveMapHook(std::function<void()> hook) { m_selectActiveMap = std::move(hook); }
 
     // ---- device connection workers (MainFrameWorkers.cpp); each returns when its threads
     // have ended, false without a document
@@ -803,6 +802,7 @@ public:
     void SetAutoClearAlarm(bool on) override;
     // Timer 0 of the map canvas (3000 ms): it looks for cameras to pop up.
     void SetPopupTimers(bool on) override;
+    void SelectActiveMapAfterSwitch() override;
     void LocateEmapCamera(const QString& siteID, bool secondFamily);
     void NotifyEmapCameraChange(const QString& change, const QString& mapID, const QString& key);
     void MoveEmapTreeSelection(int how);
@@ -1077,7 +1077,6 @@ private:
     std::map<int, ViewFactory> m_viewFactories;
     bool ShowKeyInView(int cell, const QString& key, bool replace, bool single);
     void SaveAfterPlacement();
-    std::function<void()> m_selectActiveMap;
     // ---- the window (MainFrameWindow.cpp)
     // The first rectangle on the screen, or the stored placement of the last run.
     void PlaceWindow();

@@ -251,19 +251,6 @@ void CMainFrame::RegisterEMapUi()
         view->SetAutoClearAlarm(m_bAutoRelieveAlarm);
         return view;
     });
-    // After the canvas came: the active picture map (or the root) in the canvas and the tree.
-    SetSelectActiveMapHook([this] {
-        CVyraClientDoc* doc = Document();
-        if (!doc)
-            return;
-        CEMapManager& store = doc->GetEMapManager();
-        if (store.GetActiveMapType() != 2)
-            store.SetActiveMap(QStringLiteral("EMAP_ROOT"));
-        doc->ReloadEMapViews();
-        ReloadEventDispatch(); // the map's cameras in the dispatch thread's configuration
-        if (CEmapTreeDlg* tree = ShowEmapTreePane())
-            SelectActiveMapInTree(*tree);
-    });
     RegisterCommand(cmd::kEmap, [this](int, const QVariant&) {
         if (m_nCurrentTab == kRibbonTabEmap)
             SwitchToEmapView();
@@ -388,6 +375,21 @@ void CMainFrame::SetAutoClearAlarm(bool on)
         canvas->SetAutoClearAlarm(on);
         canvas->update();
     }
+}
+
+// After the canvas came: the active picture map (or the root) in the canvas and the tree.
+void CMainFrame::SelectActiveMapAfterSwitch()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    CEMapManager& store = doc->GetEMapManager();
+    if (store.GetActiveMapType() != 2)
+        store.SetActiveMap(QStringLiteral("EMAP_ROOT"));
+    doc->ReloadEMapViews();
+    ReloadEventDispatch(); // the map's cameras in the dispatch thread's configuration
+    if (CEmapTreeDlg* tree = ShowEmapTreePane())
+        SelectActiveMapInTree(*tree);
 }
 
 // 401, 647, 648 are the event panes' commands; the canvas looks for cameras to pop up while

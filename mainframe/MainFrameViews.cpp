@@ -69,8 +69,7 @@ void CMainFrame::SwitchToEmapView()
         viewers.RemoveAll();
     }
     OnChooseView(2);
-    if (m_selectActiveMap)
-        m_selectActiveMap();
+    m_links.Maps().SelectActiveMapAfterSwitch();
     SetTimer(0, 20);
 }
 

@@ -23,6 +23,9 @@ public:
     virtual void SetAutoClearAlarm(bool on) = 0;
     // The canvas looks for cameras to pop up (any of 401, 647, 648 on).
     virtual void SetPopupTimers(bool on) = 0;
+    // The live view left for the picture map: the active map (or the root) in the canvas and
+    // the tree.
+    virtual void SelectActiveMapAfterSwitch() = 0;
     virtual void LocateCameraOnMap(const QString& siteID) = 0;
     virtual void OnDeviceTreeDrag(const QString& key) = 0;
     virtual void RemoveEmapCamera(const QString& siteID) = 0;

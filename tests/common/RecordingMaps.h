@@ -67,6 +67,11 @@ public:
         if (m_real)
             m_real->RefreshEmapTree();
     }
+    void SelectActiveMapAfterSwitch() override
+    {
+        if (m_real)
+            m_real->SelectActiveMapAfterSwitch();
+    }
     IEMapUiHost* EMapUiHost() override { return m_real ? m_real->EMapUiHost() : nullptr; }
 
 private:
