@@ -465,11 +465,6 @@ public:
     void UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight right) const;
 
     // ---- selection feedback (MainFrameSelection.cpp)
-    // The sequence groups' layout and group keys granted with every device (logout).
-    void SetSequenceGrants(std::function<void(QStringList& layouts, QStringList& groups)> grants)
-    {
-        m_sequenceGrants = std::move(grants);
-    }
     // Nothing selected: Add and Search on, Delete and Modify off.
     void ShowNoDeviceInfo() override;
     // An NVR selected: Add and Search on, Delete and Modify off. A camera handed in here gets
@@ -1098,7 +1093,6 @@ private:
     void SetDeviceButtons(bool add, bool del, bool modify, bool search);
     CMapRecordEndpoint* m_mapRecordEndpoint = nullptr; // child of the frame
     DeviceMessageHooks m_deviceMessageHooks;
-    std::function<void(QStringList&, QStringList&)> m_sequenceGrants;
     ControllerLinks m_links;
 };
 

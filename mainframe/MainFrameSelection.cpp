@@ -128,11 +128,9 @@ void CMainFrame::GrantAllToAccount(CAccount* account)
     }
     account->SetDeviceList(deviceList);
     account->SetNVRList(nvrList);
-    QStringList layoutList, groupList;
-    if (m_sequenceGrants)
-        m_sequenceGrants(layoutList, groupList);
-    account->SetLayoutList(layoutList);
-    account->SetGroupList(groupList);
+    // No sequence layout or group is granted with the devices.
+    account->SetLayoutList(QStringList());
+    account->SetGroupList(QStringList());
 }
 
 int CMainFrame::GetDeviceTreeMode() const
