@@ -280,6 +280,12 @@ public:
     void OnMonitorCheck(int id);
     void OnResetMatrix() override;
     void DropAllOnNetworkLoss() override;
+    void WallAddLayout() override;
+    void WallDeleteSelectedLayouts() override;
+    void WallRenameSelected() override;
+    void WallSequenceChosen(int index) override;
+    void WallLayoutChosen(int index) override;
+    void WallIntervalChanged(int seconds) override;
     void OnVideoWallDisconnect();
     void DeleteSelectedWallServer();
     void SetSelectedMediaSource(bool direct);
@@ -486,6 +492,14 @@ public:
     void SetFindStartKey(const QString& key) override;
     int GetTreeMode() const override;
     bool IsSelectionInDeviceTree() const override;
+    bool AddSequenceGroup() override;
+    bool DeleteSelectedTreeGroup() override;
+    void RenameSelectedGroupItem() override;
+    void AddSequenceLayout() override;
+    void DeleteSelectedGroupLayouts() override;
+    void SelectGroupRoot(bool tourRunning) override;
+    bool SelectedGroupLayout(QString& groupGuid, QString& layoutGuid) const override;
+    QString SelectedDeviceKey() const override;
     QString GetLayoutDbPath() const;
 
     // ---- live-view cells (MainFrameCells.cpp)
@@ -589,33 +603,6 @@ public:
     CViewLayoutDlg* LayoutEditor();
 
     // ---- sequence groups and the tour (MainFrameSequence.cpp)
-    // What the sequence commands ask of the device pane and the video-wall pane. Without the
-    // device pane the commands work on the groups chosen in the ribbon combos.
-    struct SequenceHooks {
-        std::function<bool()> addSequenceGroup;
-        std::function<bool()> deleteSelectedGroup;
-        std::function<void()> renameSelectedGroupItem;
-        std::function<void()> addSequenceLayout;
-        std::function<void()> deleteSelectedGroupLayouts;
-        // Tour start/stop: the device tree's selection moves to the group root.
-        std::function<void()> selectGroupRoot;
-        // GUIDs of the group layout selected in the device pane (g_hSelectedGroupItem).
-        std::function<bool(QString& groupGuid, QString& layoutGuid)> selectedGroupLayout;
-        // The device key selected in the device tree.
-        std::function<QString()> selectedDeviceKey;
-        // Video Wall tab.
-        std::function<void(bool)> setWallSequenceMode;
-        std::function<void()> wallRenameSelected;
-        std::function<void()> wallAddLayout;
-        std::function<void()> wallDeleteSelectedLayouts;
-        std::function<void(QTreeWidgetItem*, const QString&)> renameGroupItem;
-        std::function<void(QTreeWidgetItem*, const QString&)> renameWallLayoutItem;
-        // 354, 732 and 352 on the Video Wall tab (352: the clamped seconds).
-        std::function<void(int index)> wallSequenceChosen;
-        std::function<void(int index)> wallLayoutChosen;
-        std::function<void(int seconds)> wallIntervalChanged;
-    };
-    SequenceHooks& GetSequenceHooks() { return m_sequenceHooks; }
     CSequenceTour& Tour() override;
     bool IsSequenceChecked() const override;
     // A user switch ends the Liveview tour (running or waiting on another tab).
@@ -948,7 +935,6 @@ private:
     void RegisterTimeSearchCommands();
     void RegisterAccountCommands();
     void RegisterWallCommands();
-    void RegisterWallRibbonCommands();
     void RegisterWallCellHooks();
     void RegisterInstantPlaybackCommands();
     struct InstantPopupsDeleter {
@@ -1056,7 +1042,6 @@ private:
     CLayoutMenu* m_layoutMenu = nullptr;
     std::unique_ptr<CSequenceTour> m_tour;
     bool m_bSequenceParked = false; // the tour ran when Liveview was left
-    SequenceHooks m_sequenceHooks;
     // The switch-user and account dialogs with their language hooks (MainFrameAccounts.cpp).
     struct AccountDialogs;
     struct AccountDialogsDeleter {

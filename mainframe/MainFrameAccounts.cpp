@@ -248,8 +248,7 @@ void CMainFrame::ShowLiveviewForUser(const CAccount& account)
     if (!doc || m_bSequenceRunning)
         return;
     QString group, layout;
-    if (g_hSelectedGroupItem && m_sequenceHooks.selectedGroupLayout
-        && m_sequenceHooks.selectedGroupLayout(group, layout)) {
+    if (g_hSelectedGroupItem && m_links.DeviceTab().SelectedGroupLayout(group, layout)) {
         const QString key = layout.isEmpty() ? group : QStringLiteral("%1/%2").arg(group, layout);
         if (account.IsNVRAllowed(key)) {
             ShowSelectedGroupLayout();

@@ -182,40 +182,6 @@ void CMainFrame::CreateDeviceTab()
         m_deviceTab->BuildDeviceTree();
     });
     RegisterDeviceReports();
-    // The frame's sequence-tree commands act on the group part of the device tab.
-    SequenceHooks& h = m_sequenceHooks;
-    h.addSequenceGroup = [this] { return m_deviceTab && m_deviceTab->AddSequenceGroup(); };
-    h.deleteSelectedGroup = [this] { return m_deviceTab && m_deviceTab->DeleteSelectedGroup(); };
-    h.renameSelectedGroupItem = [this] {
-        if (m_deviceTab)
-            m_deviceTab->RenameSelectedGroupItem();
-    };
-    h.addSequenceLayout = [this] {
-        if (m_deviceTab)
-            m_deviceTab->AddSequenceLayout();
-    };
-    h.deleteSelectedGroupLayouts = [this] {
-        if (m_deviceTab)
-            m_deviceTab->DeleteSelectedGroupLayouts();
-    };
-    h.selectGroupRoot = [this] {
-        if (!m_deviceTab)
-            return;
-        QTreeWidgetItem* item = m_bSequenceRunning ? m_deviceTab->FindGroupRootItem() : nullptr;
-        if (!item)
-            item = m_deviceTab->Tree()->topLevelItem(0);
-        if (item)
-            m_deviceTab->Tree()->SelectItem(item);
-    };
-    h.selectedGroupLayout = [this](QString& groupGuid, QString& layoutGuid) {
-        return m_deviceTab && m_deviceTab->SelectedGroupLayout(groupGuid, layoutGuid);
-    };
-    h.selectedDeviceKey = [this] {
-        CDeviceItemInfo* data = m_deviceTab
-            ? CDevicePanel::DeviceData(m_deviceTab->Tree()->FirstSelectedItem())
-            : nullptr;
-        return data ? data->m_strKey : QString();
-    };
     AddUserRightsStep([this] {
         if (m_deviceTab)
             m_deviceTab->RefreshForUser();
@@ -283,6 +249,59 @@ void CMainFrame::RegisterDeviceTabCommands()
             tab->ReconnectSelectedDevice();
     });
     RegisterLanSearch(this);
+}
+
+// The frame's sequence-tree commands act on the group part of the device tab.
+bool CMainFrame::AddSequenceGroup()
+{
+    return m_deviceTab && m_deviceTab->AddSequenceGroup();
+}
+
+bool CMainFrame::DeleteSelectedTreeGroup()
+{
+    return m_deviceTab && m_deviceTab->DeleteSelectedGroup();
+}
+
+void CMainFrame::RenameSelectedGroupItem()
+{
+    if (m_deviceTab)
+        m_deviceTab->RenameSelectedGroupItem();
+}
+
+void CMainFrame::AddSequenceLayout()
+{
+    if (m_deviceTab)
+        m_deviceTab->AddSequenceLayout();
+}
+
+void CMainFrame::DeleteSelectedGroupLayouts()
+{
+    if (m_deviceTab)
+        m_deviceTab->DeleteSelectedGroupLayouts();
+}
+
+void CMainFrame::SelectGroupRoot(bool tourRunning)
+{
+    if (!m_deviceTab)
+        return;
+    QTreeWidgetItem* item = tourRunning ? m_deviceTab->FindGroupRootItem() : nullptr;
+    if (!item)
+        item = m_deviceTab->Tree()->topLevelItem(0);
+    if (item)
+        m_deviceTab->Tree()->SelectItem(item);
+}
+
+bool CMainFrame::SelectedGroupLayout(QString& groupGuid, QString& layoutGuid) const
+{
+    return m_deviceTab && m_deviceTab->SelectedGroupLayout(groupGuid, layoutGuid);
+}
+
+QString CMainFrame::SelectedDeviceKey() const
+{
+    CDeviceItemInfo* data = m_deviceTab
+        ? CDevicePanel::DeviceData(m_deviceTab->Tree()->FirstSelectedItem())
+        : nullptr;
+    return data ? data->m_strKey : QString();
 }
 
 // Without a device pane the selection counts as lying in the device tree.

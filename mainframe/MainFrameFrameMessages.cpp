@@ -87,11 +87,10 @@ void CMainFrame::SwapGroupLayoutCells(
     const QString& keyA, const QString& keyB, int cellA, int cellB, int tab)
 {
     CVyraClientDoc* doc = Document();
-    if (tab == kRibbonTabVideoWall || !doc || !g_hSelectedGroupItem
-        || !m_sequenceHooks.selectedGroupLayout)
+    if (tab == kRibbonTabVideoWall || !doc || !g_hSelectedGroupItem)
         return;
     QString groupGuid, layoutGuid;
-    if (!m_sequenceHooks.selectedGroupLayout(groupGuid, layoutGuid) || groupGuid.isEmpty()
+    if (!m_links.DeviceTab().SelectedGroupLayout(groupGuid, layoutGuid) || groupGuid.isEmpty()
         || layoutGuid.isEmpty())
         return;
     CSeqGroupInfo* group = nullptr;

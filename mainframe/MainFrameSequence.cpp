@@ -43,12 +43,12 @@ void CMainFrame::RegisterSequenceCommands()
     RegisterCommand(cmd::kSequenceCombo, [this](int, const QVariant& index) {
         if (m_nCurrentTab != kRibbonTabVideoWall)
             FillSequenceLayoutCombo(index.toInt());
-        else if (m_sequenceHooks.wallSequenceChosen)
-            m_sequenceHooks.wallSequenceChosen(index.toInt());
+        else
+            m_links.Wall().WallSequenceChosen(index.toInt());
     });
     RegisterCommand(cmd::kSequenceLayoutCombo, [this](int, const QVariant& index) {
-        if (m_nCurrentTab == kRibbonTabVideoWall && m_sequenceHooks.wallLayoutChosen)
-            m_sequenceHooks.wallLayoutChosen(index.toInt());
+        if (m_nCurrentTab == kRibbonTabVideoWall)
+            m_links.Wall().WallLayoutChosen(index.toInt());
         else if (m_nCurrentTab != kRibbonTabVideoWall && m_ribbon)
             ShowSequenceInterval(
                 m_ribbon->State(cmd::kSequenceCombo).currentIndex, index.toInt(), 0);
@@ -59,8 +59,7 @@ void CMainFrame::RegisterSequenceCommands()
         if (m_nCurrentTab == kRibbonTabVideoWall) {
             bool rewritten = false;
             const int seconds = ClampSequenceInterval(text.toString(), &rewritten);
-            if (m_sequenceHooks.wallIntervalChanged)
-                m_sequenceHooks.wallIntervalChanged(seconds);
+            m_links.Wall().WallIntervalChanged(seconds);
             return;
         }
         // The edit reports every key: a value above 600 is cut at once, one below 5 is stored
@@ -200,8 +199,7 @@ void CMainFrame::OnEnableSequence()
     const bool on = !IsSequenceChecked();
     m_ribbon->SetChecked(cmd::kEnableSequence, on);
     if (m_nCurrentTab == kRibbonTabVideoWall) {
-        if (m_sequenceHooks.setWallSequenceMode)
-            m_sequenceHooks.setWallSequenceMode(on);
+        m_links.Wall().OnWallEnableSequence(on);
         return;
     }
     m_bSequenceRunning = on;
@@ -220,8 +218,7 @@ void CMainFrame::OnEnableSequence()
     for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval })
         m_ribbon->SetEnabled(id, allowed);
     EnableDisplayModeGroup(true);
-    if (m_sequenceHooks.selectGroupRoot)
-        m_sequenceHooks.selectGroupRoot();
+    m_links.DeviceTab().SelectGroupRoot(m_bSequenceRunning);
     ShowLiveviewProfile();
     FillSequenceCombos();
 }
@@ -259,8 +256,7 @@ void CMainFrame::StartSequenceTour()
     if (m_ribbon)
         for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval })
             m_ribbon->SetEnabled(id, false);
-    if (m_sequenceHooks.selectGroupRoot)
-        m_sequenceHooks.selectGroupRoot();
+    m_links.DeviceTab().SelectGroupRoot(m_bSequenceRunning);
     CVyraClientDoc* doc = Document();
     if (!doc || !m_ribbon)
         return;
@@ -280,8 +276,8 @@ void CMainFrame::ResumeSequenceTour()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_bSequenceRunning && m_sequenceHooks.selectGroupRoot)
-                m_sequenceHooks.selectGroupRoot();
+            if (m_bSequenceRunning)
+                m_links.DeviceTab().SelectGroupRoot(m_bSequenceRunning);
         },
         Qt::QueuedConnection);
 }
@@ -423,8 +419,7 @@ void CMainFrame::ShowSelectedGroupLayout()
 {
     CVyraClientDoc* doc = Document();
     QString groupGuid, layoutGuid;
-    if (!doc || !m_sequenceHooks.selectedGroupLayout
-        || !m_sequenceHooks.selectedGroupLayout(groupGuid, layoutGuid))
+    if (!doc || !m_links.DeviceTab().SelectedGroupLayout(groupGuid, layoutGuid))
         return;
     CSeqGroupInfo* group = nullptr;
     CSeqLayoutInfo* layout = nullptr;
@@ -438,8 +433,7 @@ void CMainFrame::UpdateGroupLayout(const CLayoutCells& cells)
     QString groupGuid, layoutGuid;
     CSeqGroupInfo* group = nullptr;
     CSeqLayoutInfo* layout = nullptr;
-    if (!doc || !m_sequenceHooks.selectedGroupLayout
-        || !m_sequenceHooks.selectedGroupLayout(groupGuid, layoutGuid)
+    if (!doc || !m_links.DeviceTab().SelectedGroupLayout(groupGuid, layoutGuid)
         || !doc->GetSeqManager().FindGroup(groupGuid, &group)
         || !group->FindLayout(layoutGuid, &layout))
         return;
@@ -471,8 +465,7 @@ void CMainFrame::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera)
 {
     CVyraClientDoc* doc = Document();
     QString groupGuid, layoutGuid;
-    if (!doc || !m_sequenceHooks.selectedGroupLayout
-        || !m_sequenceHooks.selectedGroupLayout(groupGuid, layoutGuid))
+    if (!doc || !m_links.DeviceTab().SelectedGroupLayout(groupGuid, layoutGuid))
         return;
     CSeqGroupInfo* group = nullptr;
     CSeqLayoutInfo* layout = nullptr;
@@ -484,9 +477,7 @@ void CMainFrame::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera)
         // Without a camera the device tree's selection is the one placed.
         CDevice* device = camera;
         if (!device) {
-            const QString key = m_sequenceHooks.selectedDeviceKey
-                ? m_sequenceHooks.selectedDeviceKey()
-                : QString();
+            const QString key = m_links.DeviceTab().SelectedDeviceKey();
             if (!doc->GetDeviceManager().FindDevice(key, device) || !device)
                 return;
         }
@@ -512,21 +503,18 @@ void CMainFrame::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera)
 
 void CMainFrame::OnAddSequenceGroup()
 {
-    if (m_sequenceHooks.addSequenceGroup && m_sequenceHooks.addSequenceGroup())
+    if (m_links.DeviceTab().AddSequenceGroup())
         FillSequenceCombos();
 }
 
 void CMainFrame::OnAddLayout()
 {
     if (m_nCurrentTab == kRibbonTabVideoWall) {
-        if (m_sequenceHooks.wallAddLayout)
-            m_sequenceHooks.wallAddLayout();
+        m_links.Wall().WallAddLayout();
         return;
     }
-    if (m_sequenceHooks.addSequenceLayout) {
-        m_sequenceHooks.addSequenceLayout();
-        UpdateSequenceLayoutCombo();
-    }
+    m_links.DeviceTab().AddSequenceLayout();
+    UpdateSequenceLayoutCombo();
 }
 
 void CMainFrame::OnDelLayout()
@@ -537,29 +525,25 @@ void CMainFrame::OnDelLayout()
 void CMainFrame::DeleteSelectedLayouts()
 {
     if (m_nCurrentTab == kRibbonTabVideoWall) {
-        if (m_sequenceHooks.wallDeleteSelectedLayouts)
-            m_sequenceHooks.wallDeleteSelectedLayouts();
+        m_links.Wall().WallDeleteSelectedLayouts();
         return;
     }
-    if (m_sequenceHooks.deleteSelectedGroupLayouts) {
-        m_sequenceHooks.deleteSelectedGroupLayouts();
-        UpdateSequenceLayoutCombo();
-    }
+    m_links.DeviceTab().DeleteSelectedGroupLayouts();
+    UpdateSequenceLayoutCombo();
 }
 
 void CMainFrame::DeleteSelectedGroup()
 {
-    if (m_sequenceHooks.deleteSelectedGroup && m_sequenceHooks.deleteSelectedGroup())
+    if (m_links.DeviceTab().DeleteSelectedTreeGroup())
         FillSequenceCombos();
 }
 
 void CMainFrame::RenameSelectedItem()
 {
     if (m_nCurrentTab == kRibbonTabVideoWall) {
-        if (m_sequenceHooks.wallRenameSelected)
-            m_sequenceHooks.wallRenameSelected();
-    } else if (m_sequenceHooks.renameSelectedGroupItem) {
-        m_sequenceHooks.renameSelectedGroupItem();
+        m_links.Wall().WallRenameSelected();
+    } else {
+        m_links.DeviceTab().RenameSelectedGroupItem();
     }
 }
 

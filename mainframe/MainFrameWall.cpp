@@ -86,21 +86,6 @@ void CMainFrame::RegisterWallCommands()
         if (CVyraClientDoc* doc = Document())
             doc->GetMatrixList().DisconnectAll();
     });
-    m_sequenceHooks.setWallSequenceMode = [this](bool on) { OnWallEnableSequence(on); };
-    m_sequenceHooks.wallAddLayout = [this] {
-        if (WallPane())
-            WallPane()->AddLayout();
-    };
-    m_sequenceHooks.wallDeleteSelectedLayouts = [this] {
-        if (WallPane())
-            WallPane()->DeleteSelectedLayouts();
-    };
-    m_sequenceHooks.wallRenameSelected = [this] {
-        if (WallPane())
-            WallPane()->RenameSelectedLayout();
-    };
-    m_sequenceHooks.renameWallLayoutItem
-        = [this](QTreeWidgetItem* item, const QString& name) { RenameWallLayoutItem(item, name); };
     RegisterCommand(kSendWallDevices, [this](int, const QVariant&) {
         CMatrixInfo* server = nullptr;
         if (GetSelectedWallDevice(server))
@@ -118,8 +103,26 @@ void CMainFrame::RegisterWallCommands()
         ChangeMatrixLayout(monitor);
         ShowWallMonitorDevices(monitor);
     });
-    RegisterWallRibbonCommands(); // MainFrameWallRibbon.cpp
     RegisterWallCellHooks(); // MainFrameWallCells.cpp
+}
+
+// The sequence commands on the Video Wall tab act on the wall pane's layouts.
+void CMainFrame::WallAddLayout()
+{
+    if (WallPane())
+        WallPane()->AddLayout();
+}
+
+void CMainFrame::WallDeleteSelectedLayouts()
+{
+    if (WallPane())
+        WallPane()->DeleteSelectedLayouts();
+}
+
+void CMainFrame::WallRenameSelected()
+{
+    if (WallPane())
+        WallPane()->RenameSelectedLayout();
 }
 
 void CMainFrame::DropAllOnNetworkLoss()

@@ -242,9 +242,9 @@ void CMainFrame::AssignCameraToWallCell(CSiteInfo* camera, int cell, int action)
     const CMatrixItemInfo* group = CMatrixPanel::Info(layoutItem->parent());
     if (!item || !group)
         return;
-    if (!camera && m_sequenceHooks.selectedDeviceKey) {
+    if (!camera) {
         CDevice* device = nullptr;
-        if (doc->GetDeviceManager().FindDevice(m_sequenceHooks.selectedDeviceKey(), device)
+        if (doc->GetDeviceManager().FindDevice(m_links.DeviceTab().SelectedDeviceKey(), device)
             && device && device->GetType() == CDevice::TypeCamera)
             camera = static_cast<CSiteInfo*>(device);
     }

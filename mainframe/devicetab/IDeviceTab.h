@@ -23,6 +23,19 @@ public:
     virtual int GetTreeMode() const = 0;
     virtual void SetFindStartKey(const QString& key) = 0;
     virtual bool OpenNvrWebPage(const QString& url) = 0;
+    // The group part of the tree (false / nothing without the pane).
+    virtual bool AddSequenceGroup() = 0;
+    virtual bool DeleteSelectedTreeGroup() = 0;
+    virtual void RenameSelectedGroupItem() = 0;
+    virtual void AddSequenceLayout() = 0;
+    virtual void DeleteSelectedGroupLayouts() = 0;
+    // Tour start or stop: the selection moves to the group root (while the tour runs) or to
+    // the tree's first item.
+    virtual void SelectGroupRoot(bool tourRunning) = 0;
+    // GUIDs of the group layout selected in the pane.
+    virtual bool SelectedGroupLayout(QString& groupGuid, QString& layoutGuid) const = 0;
+    // The device key selected in the device tree; empty for none.
+    virtual QString SelectedDeviceKey() const = 0;
 };
 
 } // namespace vyra

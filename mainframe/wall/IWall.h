@@ -24,6 +24,14 @@ public:
     // Without a network every server's link counts as lost.
     virtual void DropAllOnNetworkLoss() = 0;
     virtual void OnWallEnableSequence(bool on) = 0;
+    // The sequence commands and combos 354, 732, 352 (the clamped seconds) on the Video Wall
+    // tab.
+    virtual void WallAddLayout() = 0;
+    virtual void WallDeleteSelectedLayouts() = 0;
+    virtual void WallRenameSelected() = 0;
+    virtual void WallSequenceChosen(int index) = 0;
+    virtual void WallLayoutChosen(int index) = 0;
+    virtual void WallIntervalChanged(int seconds) = 0;
     virtual void ApplyLayoutToWallMonitor(const CLayoutCells& cells) = 0;
     virtual bool WallSequenceSelected() const = 0;
     virtual void PushCellToWall(bool send) = 0;

@@ -23,6 +23,8 @@
 #include "mainframe/FrameSelection.h"
 #include "mainframe/MapRecordEndpoint.h"
 #include "platform/core/Clock.h"
+#include "tests/common/RecordingDeviceTab.h"
+#include "tests/common/ScopedLink.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/DragFormats.h"
@@ -316,11 +318,9 @@ TEST_F(MainFrameFrameMessagesTest, GroupLayoutCellsFollowADragAndDeleteAll)
     // The group layout is selected in the device pane.
     QTreeWidgetItem item;
     g_hSelectedGroupItem = &item;
-    m_frame->GetSequenceHooks().selectedGroupLayout = [&](QString& g, QString& l) {
-        g = groupGuid;
-        l = layoutGuid;
-        return true;
-    };
+    test::RecordingDeviceTab deviceTab(&m_frame->Links().DeviceTab());
+    deviceTab.groupLayout = std::make_pair(groupGuid, layoutGuid);
+    test::ScopedLink<IDeviceTab> useTab(m_frame->Links(), &ControllerLinks::DeviceTab, deviceTab);
     DragFormats::CellDragData drag;
     drag.cellIndex = 0;
     drag.sourceSerial = DragFormats::RegisterCell(cells[0]);
