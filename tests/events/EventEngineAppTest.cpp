@@ -2,6 +2,7 @@
 // close.
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/RecordingMaps.h"
+#include "tests/common/ScopedLink.h"
 #include "tests/common/TestEnv.h"
 
 #include "controls/BasicListCtrl.h"
@@ -240,9 +241,8 @@ TEST_F(EngineAppTest, OnScreenTextBoxesAndPopupOptions)
         EXPECT_TRUE(!ribbon->State(id).enabled && !ribbon->State(id).checked) << id;
 
     // The map views' pop-up timers run while any of the three options is on.
-    IMaps& realMaps = m_frame->Links().Maps();
-    test::RecordingMaps maps(&realMaps);
-    m_frame->Links().Use(maps);
+    test::RecordingMaps maps(&m_frame->Links().Maps());
+    test::ScopedLink<IMaps> useMaps(m_frame->Links(), &ControllerLinks::Maps, maps);
     m_frame->OnCommand(cmd::kAutoPopDI, {}); // on
     m_frame->OnCommand(cmd::kAutoPopEvent, {}); // on
     m_frame->OnCommand(cmd::kAutoPopEvent, {}); // off while DI stays on
@@ -256,7 +256,6 @@ TEST_F(EngineAppTest, OnScreenTextBoxesAndPopupOptions)
     m_frame->OnCommand(cmd::kAutoRelieveAlarm, {});
     EXPECT_TRUE(m_frame->GetAutoRelieveAlarm());
     EXPECT_EQ(maps.Calls("SetAutoClearAlarm"), QStringList { QStringLiteral("SetAutoClearAlarm 1") });
-    m_frame->Links().Use(realMaps);
 }
 
 // The event filter of a fresh profile (the demo seeder's files) and of a setting.xml whose

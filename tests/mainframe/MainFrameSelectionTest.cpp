@@ -6,6 +6,7 @@
 #include "platform/ui/RibbonBar.h"
 #include "runtime/Globals.h"
 #include "tests/common/RecordingCameraControl.h"
+#include "tests/common/ScopedLink.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -57,13 +58,12 @@ TEST_F(MainFrameSelectionTest, DeviceButtonsFollowSelectionAndRights)
     EXPECT_EQ(Buttons(), "1001");
 
     // The task panel hears of each selection once.
-    ICameraControl& realControl = m_frame->Links().CameraControl();
-    test::RecordingCameraControl control(&realControl);
-    m_frame->Links().Use(control);
+    test::RecordingCameraControl control(&m_frame->Links().CameraControl());
+    test::ScopedLink<ICameraControl> useControl(
+        m_frame->Links(), &ControllerLinks::CameraControl, control);
     m_frame->ShowNoDeviceInfo();
     EXPECT_EQ(control.Count("ClearTaskPaneInfo"), 1);
     EXPECT_EQ(control.Count("ShowTaskPaneCameraInfo"), 0); // no camera, nothing shown
-    m_frame->Links().Use(realControl);
 
     EXPECT_EQ(m_frame->GetTabState(102), 0);
     m_frame->SetFindStartKey(QStringLiteral("1")); // no device pane: nothing happens
