@@ -500,6 +500,10 @@ public:
     void SelectGroupRoot(bool tourRunning) override;
     bool SelectedGroupLayout(QString& groupGuid, QString& layoutGuid) const override;
     QString SelectedDeviceKey() const override;
+    void UpdateNvrItemIcons(const QString& key) override;
+    void RefreshNvrItem(const QString& key) override;
+    void RemoveDeviceItems(const QString& key) override;
+    void OnTreeDeviceMessage(int id, const QString& key) override;
     QString GetLayoutDbPath() const;
 
     // ---- live-view cells (MainFrameCells.cpp)
@@ -547,20 +551,7 @@ public:
     void ReleasePanorama(CPanorama* engine) override;
     // Where the map records of other local programs arrive (null when it could not listen).
     CMapRecordEndpoint* MapRecordEndpoint() const { return m_mapRecordEndpoint; }
-    // ---- device messages (MainFrameDeviceMessages.cpp): the panes that show devices fill
-    // these; each is skipped while unset. Arguments are device keys.
-    struct DeviceMessageHooks {
-        std::function<void(const QString& nvr)> updateNvrItemIcons; // 32866, 32867
-        std::function<void(const QString& nvr)> updateMapCameraIcons; // on the E-map tab
-        std::function<void(const QString& nvr)> updateAdvEventIcons;
-        std::function<void(const QString& nvr)> refreshNvrItem; // 32870
-        std::function<void(const QString& nvr)> removeDeviceItems; // 32906
-        // 32897 reconnected, 32898 deleted, 32899 modified: passed on after the sender went on
-        std::function<void(int id, const QString& key)> devicePane;
-        std::function<void(int id, const QString& key)> advEventPane;
-        std::function<void(int id, const QString& key)> mapPane;
-    };
-    DeviceMessageHooks& GetDeviceMessageHooks() { return m_deviceMessageHooks; }
+    // ---- device messages (MainFrameDeviceMessages.cpp); arguments are device keys
     void OnDeviceMessage(int id, const QVariant& arg);
     // A device arrival (1) or removal (-1) of a HID interface, else 0: the joystick's hot-plug
     // watcher reports with the event code, the device type and the interface name.
@@ -720,6 +711,8 @@ public:
     void OnAutoRelieveAlarm();
     // The people-counting window from the advanced event pane.
     void OpenPeopleCounting();
+    void UpdateAdvEventIcons(const QString& key) override;
+    void OnAdvEventDeviceMessage(int id, const QString& key) override;
 
     // ---- device tab (MainFrameDeviceTab.cpp)
     // Pane 127's page; null before Create and after the shutdown.
@@ -785,6 +778,8 @@ public:
     // Timer 0 of the map canvas (3000 ms): it looks for cameras to pop up.
     void SetPopupTimers(bool on) override;
     void SelectActiveMapAfterSwitch() override;
+    void UpdateMapCameraIcons(const QString& nvr) override;
+    void OnMapDeviceMessage(int id, const QString& key) override;
     void LocateEmapCamera(const QString& siteID, bool secondFamily);
     void NotifyEmapCameraChange(const QString& change, const QString& mapID, const QString& key);
     void MoveEmapTreeSelection(int how);
@@ -926,7 +921,6 @@ private:
     void ReleaseJoystick();
     void RegisterDeviceTabCommands();
     void CreateDeviceTab();
-    void RegisterDeviceReports();
     void RegisterCellCommands();
     void RegisterDeviceMessages();
     void RegisterFrameMessages();
@@ -1077,7 +1071,6 @@ private:
     CVyraClientDoc* m_pumpDocument = nullptr;
     void SetDeviceButtons(bool add, bool del, bool modify, bool search);
     CMapRecordEndpoint* m_mapRecordEndpoint = nullptr; // child of the frame
-    DeviceMessageHooks m_deviceMessageHooks;
     ControllerLinks m_links;
 };
 

@@ -38,16 +38,13 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
     const QString key = arg.toString();
     if (key.isEmpty())
         return;
-    DeviceMessageHooks& h = m_deviceMessageHooks;
     switch (id) {
     case ID_CAMERA_CONNECTION_CHANGED:
     case ID_NVR_CONNECTION_LOST:
-        if (h.updateNvrItemIcons)
-            h.updateNvrItemIcons(key);
-        if (m_nCurrentTab == kRibbonTabEmap && h.updateMapCameraIcons)
-            h.updateMapCameraIcons(key);
-        if (h.updateAdvEventIcons)
-            h.updateAdvEventIcons(key);
+        m_links.DeviceTab().UpdateNvrItemIcons(key);
+        if (m_nCurrentTab == kRibbonTabEmap)
+            m_links.Maps().UpdateMapCameraIcons(key);
+        m_links.Events().UpdateAdvEventIcons(key);
         if (id == ID_NVR_CONNECTION_LOST)
             RefreshSequenceDeviceStates();
         return;
@@ -57,16 +54,16 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
             return;
         if (device->GetType() == CDevice::TypeNVR)
             static_cast<CNVSInfo*>(device)->ApplyChannelSettings();
-        if (!device->IsReconnectPaused() && h.refreshNvrItem)
-            h.refreshNvrItem(key);
+        if (!device->IsReconnectPaused())
+            m_links.DeviceTab().RefreshNvrItem(key);
         device->SetReconnectIdle(true);
         RefreshSequenceDeviceStates();
         return;
     }
     case ID_NVR_RECONNECT_STARTING: {
         CDevice* device = DeviceOfMessage(arg);
-        if (device && !device->IsReconnectPaused() && h.removeDeviceItems)
-            h.removeDeviceItems(key);
+        if (device && !device->IsReconnectPaused())
+            m_links.DeviceTab().RemoveDeviceItems(key);
         return;
     }
     case kDeviceReconnected:
@@ -79,13 +76,10 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
         QMetaObject::invokeMethod(
             this,
             [this, id, key] {
-                DeviceMessageHooks& hooks = m_deviceMessageHooks;
-                if (id != kDeviceDeleted && m_nCurrentTab == kRibbonTabEmap && hooks.mapPane)
-                    hooks.mapPane(kDeviceModified, key);
-                if (hooks.advEventPane)
-                    hooks.advEventPane(id, key);
-                if (hooks.devicePane)
-                    hooks.devicePane(id, key);
+                if (id != kDeviceDeleted && m_nCurrentTab == kRibbonTabEmap)
+                    m_links.Maps().OnMapDeviceMessage(kDeviceModified, key);
+                m_links.Events().OnAdvEventDeviceMessage(id, key);
+                m_links.DeviceTab().OnTreeDeviceMessage(id, key);
             },
             Qt::QueuedConnection);
         return;

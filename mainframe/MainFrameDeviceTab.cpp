@@ -24,6 +24,18 @@
 
 namespace vyra {
 
+namespace {
+
+// The NVR a device key (or a channel key) names; null when the device is unknown.
+CDevice* NvrOfKey(CDeviceManager* devices, const QString& key)
+{
+    CDevice* device = nullptr;
+    return devices && devices->FindDevice(key.section(QLatin1Char('/'), 0, 0), device) ? device
+                                                                                        : nullptr;
+}
+
+} // namespace
+
 // MainFrameLanSearch.cpp
 void RegisterLanSearch(CMainFrame* frame);
 
@@ -181,7 +193,6 @@ void CMainFrame::CreateDeviceTab()
         }
         m_deviceTab->BuildDeviceTree();
     });
-    RegisterDeviceReports();
     AddUserRightsStep([this] {
         if (m_deviceTab)
             m_deviceTab->RefreshForUser();
@@ -194,34 +205,30 @@ void CMainFrame::CreateDeviceTab()
     });
 }
 
-void CMainFrame::RegisterDeviceReports()
+// The frame's device messages (MainFrameDeviceMessages.cpp) reach the page through these;
+// the workers' reports arrive after the sending worker went on.
+void CMainFrame::UpdateNvrItemIcons(const QString& key)
 {
-    // The frame's device messages (MainFrameDeviceMessages.cpp) reach the page through these;
-    // the workers' reports arrive after the sending worker went on.
-    auto nvrOf = [this](const QString& key) -> CDevice* {
-        CDeviceManager* devices = Devices();
-        CDevice* device = nullptr;
-        return devices && devices->FindDevice(key.section(QLatin1Char('/'), 0, 0), device)
-            ? device
-            : nullptr;
-    };
-    DeviceMessageHooks& h = m_deviceMessageHooks;
-    h.updateNvrItemIcons = [this, nvrOf](const QString& key) {
-        if (CDevice* device = nvrOf(key); device && m_deviceTab)
-            m_deviceTab->UpdateNVRItemIcons(device->GetID());
-    };
-    h.refreshNvrItem = [this, nvrOf](const QString& key) {
-        if (CDevice* nvr = nvrOf(key); nvr && m_deviceTab)
-            m_deviceTab->RefreshNVRItem(nvr);
-    };
-    h.removeDeviceItems = [this, nvrOf](const QString& key) {
-        if (CDevice* nvr = nvrOf(key); nvr && m_deviceTab)
-            m_deviceTab->RemoveDeviceItems(nvr);
-    };
-    h.devicePane = [this](int id, const QString& key) {
-        if (m_deviceTab)
-            m_deviceTab->OnCommand(id, key);
-    };
+    if (CDevice* device = NvrOfKey(Devices(), key); device && m_deviceTab)
+        m_deviceTab->UpdateNVRItemIcons(device->GetID());
+}
+
+void CMainFrame::RefreshNvrItem(const QString& key)
+{
+    if (CDevice* nvr = NvrOfKey(Devices(), key); nvr && m_deviceTab)
+        m_deviceTab->RefreshNVRItem(nvr);
+}
+
+void CMainFrame::RemoveDeviceItems(const QString& key)
+{
+    if (CDevice* nvr = NvrOfKey(Devices(), key); nvr && m_deviceTab)
+        m_deviceTab->RemoveDeviceItems(nvr);
+}
+
+void CMainFrame::OnTreeDeviceMessage(int id, const QString& key)
+{
+    if (m_deviceTab)
+        m_deviceTab->OnCommand(id, key);
 }
 
 void CMainFrame::RegisterDeviceTabCommands()

@@ -282,15 +282,20 @@ void CMainFrame::RegisterEMapUi()
                 u.SetCheck(checked);
             }
         });
-    DeviceMessageHooks& hooks = GetDeviceMessageHooks();
-    hooks.updateMapCameraIcons = [this](const QString& nvr) {
-        if (CEmapTreeDlg* tree = EmapTreeDlg())
-            tree->UpdateCameraIcons(nvr);
-    };
-    hooks.mapPane = [this](int id, const QString&) {
-        if (CEmapTreeDlg* tree = EmapTreeDlg(); tree && (id == 32897 || id == 32899))
-            tree->OnCommand(id);
-    };
+}
+
+// The device messages the map tree follows: the cameras' connection, and devices
+// reconnected (32897) or modified (32899).
+void CMainFrame::UpdateMapCameraIcons(const QString& nvr)
+{
+    if (CEmapTreeDlg* tree = EmapTreeDlg())
+        tree->UpdateCameraIcons(nvr);
+}
+
+void CMainFrame::OnMapDeviceMessage(int id, const QString&)
+{
+    if (CEmapTreeDlg* tree = EmapTreeDlg(); tree && (id == 32897 || id == 32899))
+        tree->OnCommand(id);
 }
 
 CEmapTreeDlg* CMainFrame::EmapTreeDlg() const

@@ -95,16 +95,6 @@ void CMainFrame::CreateEventPanes()
     m_eventPanes->advStrings.pane = adv;
     m_dialogRegistry.Register(&m_eventPanes->advStrings);
     SetPaneDialog(kPaneAdvEvent, adv);
-    // The device messages 32897 to 32899 rebuild the pane's tree.
-    m_deviceMessageHooks.advEventPane = [this](int id, const QString& key) {
-        if (m_eventPanes && m_eventPanes->adv)
-            m_eventPanes->adv->Page()->OnCommand(id, key);
-    };
-    // 32866 and 32867: the pane's tree follows the connection of the NVR's cameras.
-    m_deviceMessageHooks.updateAdvEventIcons = [this](const QString& key) {
-        if (m_eventPanes && m_eventPanes->adv)
-            m_eventPanes->adv->Page()->UpdateDeviceIcons(key);
-    };
     // After a change of user the tree shows what the new user may see.
     AddUserRightsStep([this] {
         if (m_eventPanes && m_eventPanes->adv)
@@ -124,6 +114,20 @@ void CMainFrame::RegisterEventPaneCommands()
     for (int id : { cmd::kAutoPopEvent, cmd::kAutoPopDI, cmd::kAutoPopNVRDI })
         RegisterCommand(id, [this](int id, const QVariant&) { OnAutoPopCheck(id); });
     RegisterCommand(cmd::kAutoRelieveAlarm, [this](int, const QVariant&) { OnAutoRelieveAlarm(); });
+}
+
+// The device messages 32897 to 32899 rebuild the pane's tree.
+void CMainFrame::OnAdvEventDeviceMessage(int id, const QString& key)
+{
+    if (m_eventPanes && m_eventPanes->adv)
+        m_eventPanes->adv->Page()->OnCommand(id, key);
+}
+
+// 32866 and 32867: the pane's tree follows the connection of the NVR's cameras.
+void CMainFrame::UpdateAdvEventIcons(const QString& key)
+{
+    if (m_eventPanes && m_eventPanes->adv)
+        m_eventPanes->adv->Page()->UpdateDeviceIcons(key);
 }
 
 void CMainFrame::OnTogglePane(int id)

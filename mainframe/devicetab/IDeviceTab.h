@@ -36,6 +36,12 @@ public:
     virtual bool SelectedGroupLayout(QString& groupGuid, QString& layoutGuid) const = 0;
     // The device key selected in the device tree; empty for none.
     virtual QString SelectedDeviceKey() const = 0;
+    // Device messages for the tree (device keys; an NVR's channel key names its NVR).
+    virtual void UpdateNvrItemIcons(const QString& key) = 0;
+    virtual void RefreshNvrItem(const QString& key) = 0;
+    virtual void RemoveDeviceItems(const QString& key) = 0;
+    // 32897 reconnected, 32898 deleted, 32899 modified.
+    virtual void OnTreeDeviceMessage(int id, const QString& key) = 0;
 };
 
 } // namespace vyra

@@ -2,6 +2,8 @@
 
 // The events engine, the event panes and the pop-up options as the other concerns see them.
 
+#include <QString>
+
 namespace vyra {
 
 class IEvents {
@@ -19,6 +21,10 @@ public:
     virtual void SetAutoPopNVRDIWnd(bool on) = 0;
     virtual bool GetAutoRelieveAlarm() const = 0;
     virtual void SetAutoRelieveAlarm(bool on) = 0;
+    // Device messages for the advanced event pane's tree: the NVR's icons, and 32897 to
+    // 32899.
+    virtual void UpdateAdvEventIcons(const QString& key) = 0;
+    virtual void OnAdvEventDeviceMessage(int id, const QString& key) = 0;
 };
 
 } // namespace vyra

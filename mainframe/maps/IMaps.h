@@ -26,6 +26,9 @@ public:
     // The live view left for the picture map: the active map (or the root) in the canvas and
     // the tree.
     virtual void SelectActiveMapAfterSwitch() = 0;
+    // Device messages for the map tree: the NVR's camera icons, and 32897 / 32899.
+    virtual void UpdateMapCameraIcons(const QString& nvr) = 0;
+    virtual void OnMapDeviceMessage(int id, const QString& key) = 0;
     virtual void LocateCameraOnMap(const QString& siteID) = 0;
     virtual void OnDeviceTreeDrag(const QString& key) = 0;
     virtual void RemoveEmapCamera(const QString& siteID) = 0;

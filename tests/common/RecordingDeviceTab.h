@@ -87,6 +87,27 @@ public:
         return m_real ? m_real->SelectedDeviceKey() : QString();
     }
 
+    void UpdateNvrItemIcons(const QString& key) override
+    {
+        if (m_real)
+            m_real->UpdateNvrItemIcons(key);
+    }
+    void RefreshNvrItem(const QString& key) override
+    {
+        if (m_real)
+            m_real->RefreshNvrItem(key);
+    }
+    void RemoveDeviceItems(const QString& key) override
+    {
+        if (m_real)
+            m_real->RemoveDeviceItems(key);
+    }
+    void OnTreeDeviceMessage(int id, const QString& key) override
+    {
+        if (m_real)
+            m_real->OnTreeDeviceMessage(id, key);
+    }
+
 private:
     IDeviceTab* m_real;
 };

@@ -72,6 +72,16 @@ public:
         if (m_real)
             m_real->SelectActiveMapAfterSwitch();
     }
+    void UpdateMapCameraIcons(const QString& nvr) override
+    {
+        if (m_real)
+            m_real->UpdateMapCameraIcons(nvr);
+    }
+    void OnMapDeviceMessage(int id, const QString& key) override
+    {
+        if (m_real)
+            m_real->OnMapDeviceMessage(id, key);
+    }
     IEMapUiHost* EMapUiHost() override { return m_real ? m_real->EMapUiHost() : nullptr; }
 
 private:
