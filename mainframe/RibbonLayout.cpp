@@ -264,7 +264,7 @@ std::span<const RibbonRow> RibbonRows()
 
 namespace {
 
-QString Str(int id)
+QString RibbonString(int id)
 {
     return StringTable::Load(id);
 }
@@ -274,7 +274,7 @@ QString TextOf(int column, int fallback)
 {
     if (column == kRibbonNoText)
         return QString();
-    return Str(column ? column : fallback);
+    return RibbonString(column ? column : fallback);
 }
 
 RibbonControlOptions OptionsOf(const RibbonRow& row)
@@ -291,10 +291,10 @@ RibbonControlOptions OptionsOf(const RibbonRow& row)
 void BuildRibbonBar(RibbonBar& ribbon, const CFrameRights& rights, QWidget* menuOwner)
 {
     for (const RibbonTabRow& t : RibbonTabRows())
-        ribbon.AddTab(t.id, Str(t.id));
+        ribbon.AddTab(t.id, RibbonString(t.id));
     for (const RibbonGroupRow& g : RibbonGroupRows()) {
         if (RibbonTab* tab = ribbon.FindTab(g.tab))
-            tab->AddGroup(g.id, Str(g.caption ? g.caption : g.id))->SetVisible(g.visible);
+            tab->AddGroup(g.id, RibbonString(g.caption ? g.caption : g.id))->SetVisible(g.visible);
     }
     for (const RibbonRow& row : RibbonRows()) {
         const QString caption = TextOf(row.caption, row.id);
