@@ -535,7 +535,8 @@ public:
     // A snapshot of a dewarped tile: the picture through the tile's dewarping (null when the
     // tile is gone or not dewarped: the picture is saved as it is).
     QImage DewarpSnapshot(const QString& viewerId, const QImage& picture) override;
-    // ---- frame messages (MainFrameFrameMessages.cpp)
+    // ---- the frame's own messages, each with its concern (cells, sequences, device tab,
+    // camera control, maps)
     // 32816: every tile's stream index again to the engine. False without a document.
     bool ApplyStreamToAllCameras() override;
     // A tile dragged onto another while a group layout is edited: the layout's cells follow.
@@ -553,8 +554,9 @@ public:
     CMapRecordEndpoint* MapRecordEndpoint() const { return m_mapRecordEndpoint; }
     // ---- device messages (MainFrameDeviceMessages.cpp); arguments are device keys
     void OnDeviceMessage(int id, const QVariant& arg);
-    // A device arrival (1) or removal (-1) of a HID interface, else 0: the joystick's hot-plug
-    // watcher reports with the event code, the device type and the interface name.
+    // (MainFrameHotKeys.cpp) A device arrival (1) or removal (-1) of a HID interface, else 0:
+    // the joystick's hot-plug watcher reports with the event code, the device type and the
+    // interface name.
     static int HidChangeOf(int event, int deviceType, const QString& interfaceName);
     void OnDeviceChange(int event, int deviceType, const QString& interfaceName);
     // 32814: a direct camera whose stream changed connects again.
@@ -923,7 +925,6 @@ private:
     void CreateDeviceTab();
     void RegisterCellCommands();
     void RegisterDeviceMessages();
-    void RegisterFrameMessages();
     CDevice* DeviceOfMessage(const QVariant& arg);
     void RegisterPlaybackCommands();
     void RegisterTimeSearchCommands();

@@ -21,6 +21,12 @@
 
 namespace vyra {
 
+namespace {
+
+constexpr int kReleasePanorama = 2023; // a cell or the panorama dialog lets an engine go
+
+} // namespace
+
 // The task pane's texts in the dialog registry. It lives with the frame's other members, so the
 // registry never holds it longer than it exists; the pane may go first.
 class TaskPaneStrings : public IDialog {
@@ -42,6 +48,8 @@ struct CMainFrame::CameraControlState {
 
 void CMainFrame::CreateCameraControl()
 {
+    RegisterCommand(
+        kReleasePanorama, [this](int, const QVariant& arg) { OnReleasePanorama(arg.toInt()); });
     m_cameraControl = std::make_shared<CameraControlState>();
     // Kits 2 and 3 know the tile's camera by its MAC text and ask it over HTTP.
     m_cameraControl->dewarper.SetCameraLookup(
@@ -175,6 +183,21 @@ void CMainFrame::OpenPanoramaSettings(int cellIndex)
 QDialog* CMainFrame::PanoramaSettingsDialog() const
 {
     return m_cameraControl ? m_cameraControl->panoramaDialog.data() : nullptr;
+}
+
+void CMainFrame::ReleasePanorama(CPanorama* engine)
+{
+    CPanoramaManager* engines = PanoramaManager();
+    const int id = engines && engine ? engines->IdOf(engine) : 0;
+    if (id)
+        PostCommand(this, kReleasePanorama, id);
+}
+
+void CMainFrame::OnReleasePanorama(int engineId)
+{
+    CPanoramaManager* engines = PanoramaManager();
+    if (engines && engineId > 0 && engines->Find(engineId))
+        engines->RemoveById(engineId);
 }
 
 } // namespace vyra

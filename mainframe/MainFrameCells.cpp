@@ -32,9 +32,6 @@ namespace vyra {
 
 namespace {
 
-// Clears the cells of the selected group layout (the group layouts own it).
-constexpr int kClearGroupLayoutCells = 32824;
-
 std::function<void(const QString&)>& FolderOpener()
 {
     static std::function<void(const QString&)> opener;
@@ -184,7 +181,7 @@ void CMainFrame::OnClearAllLiveview()
             cell->ReleaseViewer();
     ClearOsdButtons();
     if (g_hSelectedGroupItem) {
-        OnCommand(kClearGroupLayoutCells, {});
+        OnCommand(cmd::kClearGroupLayoutCells, {});
         g_bCellJustAssigned = false;
         SaveSettings();
     } else {
@@ -395,6 +392,8 @@ void CMainFrame::ToggleSelectedCellStreamFromRecord()
 
 void CMainFrame::RegisterCellCommands()
 {
+    RegisterCommand(
+        cmd::kReapplyStreams, [this](int, const QVariant&) { ApplyStreamToAllCameras(); });
     using namespace cellcmd;
     RegisterCommand(kDisableAll, [this](int, const QVariant&) {
         PumpMessages(100);
@@ -432,6 +431,29 @@ void CMainFrame::RegisterCellCommands()
         [this](int, const QVariant&) { ApplyOsdToAllTiles(cmd::kShowRecordingStatus); });
     RegisterCommand(
         cmd::kSpeakerVolume, [this](int, const QVariant& arg) { OnSpeakerVolume(arg.toInt()); });
+}
+
+bool CMainFrame::ApplyStreamToAllCameras()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return false;
+    CViewerManager& viewers = doc->GetViewerManager();
+    CDeviceManager& devices = doc->GetDeviceManager();
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (!viewers.GetAt(i, &tile) || !tile)
+            continue;
+        const QString key = tile->GetDeviceID();
+        // A camera only the video-wall list holds is not looked at.
+        devices.m_bMainListOnly = true;
+        CSiteInfo* camera = nullptr;
+        const bool found = devices.FindChannel(key, camera) && camera;
+        devices.m_bMainListOnly = false;
+        if (found)
+            camera->SetStreamIndex(camera->GetStreamIndex(), true);
+    }
+    return true;
 }
 
 } // namespace vyra

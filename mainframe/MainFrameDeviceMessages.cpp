@@ -12,6 +12,7 @@
 #include "devices/SiteInfo.h"
 #include "platform/core/Text.h"
 #include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
 
 namespace vyra {
 
@@ -20,6 +21,8 @@ namespace {
 constexpr int kDeviceReconnected = 32897;
 constexpr int kDeviceDeleted = 32898;
 constexpr int kDeviceModified = 32899;
+constexpr int kUnusedDeviceMessage = 32868;
+constexpr int kUnusedPump = 32894;
 
 } // namespace
 
@@ -169,6 +172,14 @@ void CMainFrame::RegisterDeviceMessages()
              int(ID_NVR_RECONNECTED), int(ID_NVR_RECONNECT_STARTING), kDeviceReconnected,
              kDeviceDeleted, kDeviceModified, int(ID_DEVICE_STREAM_CHANGED) })
         RegisterCommand(id, [this](int id, const QVariant& arg) { OnDeviceMessage(id, arg); });
+    RegisterCommand(ID_NVR_KEEPALIVE_FAILED, [this](int, const QVariant& arg) {
+        if (CDevice* nvr = DeviceOfMessage(arg)) {
+            UpdateDeviceTreeState(nvr, false);
+            RefreshSequenceDeviceStates();
+        }
+    });
+    RegisterCommand(kUnusedDeviceMessage, [](int, const QVariant&) {});
+    RegisterCommand(kUnusedPump, [](int, const QVariant&) { PumpMessages(100); });
 }
 
 } // namespace vyra

@@ -317,6 +317,13 @@ bool CMainFrame::IsSelectionInDeviceTree() const
     return !m_deviceTab || m_deviceTab->IsSelectionInDeviceTree();
 }
 
+// A click on a cell selects its device in the device tree.
+void CMainFrame::SelectDeviceOfCell(const QString& key)
+{
+    if (CDeviceDlg* tree = DeviceTab(); tree && !key.isEmpty())
+        tree->SelectDeviceItem(key);
+}
+
 int CMainFrame::GetTreeMode() const
 {
     return m_deviceTab ? m_deviceTab->GetTreeMode() : 0;

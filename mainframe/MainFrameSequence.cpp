@@ -39,6 +39,8 @@ CSequenceTour& CMainFrame::Tour()
 
 void CMainFrame::RegisterSequenceCommands()
 {
+    RegisterCommand(cmd::kClearGroupLayoutCells,
+        [this](int, const QVariant&) { UpdateGroupLayoutCell(-1, 3, nullptr); });
     RegisterCommand(cmd::kEnableSequence, [this](int, const QVariant&) { OnEnableSequence(); });
     RegisterCommand(cmd::kSequenceCombo, [this](int, const QVariant& index) {
         if (m_nCurrentTab != kRibbonTabVideoWall)
@@ -545,6 +547,32 @@ void CMainFrame::RenameSelectedItem()
     } else {
         m_links.DeviceTab().RenameSelectedGroupItem();
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The cells of an edited group layout
+
+void CMainFrame::SwapGroupLayoutCells(
+    const QString& keyA, const QString& keyB, int cellA, int cellB, int tab)
+{
+    CVyraClientDoc* doc = Document();
+    if (tab == kRibbonTabVideoWall || !doc || !g_hSelectedGroupItem)
+        return;
+    QString groupGuid, layoutGuid;
+    if (!m_links.DeviceTab().SelectedGroupLayout(groupGuid, layoutGuid) || groupGuid.isEmpty()
+        || layoutGuid.isEmpty())
+        return;
+    CSeqGroupInfo* group = nullptr;
+    CSeqLayoutInfo* layout = nullptr;
+    if (!doc->GetSeqManager().FindGroup(groupGuid, &group) || !group
+        || !group->FindLayout(layoutGuid, &layout) || !layout || !layout->GetContent())
+        return;
+    layout->GetContent()->SwapCells(keyA, keyB, cellA, cellB);
+}
+
+void CMainFrame::MoveSequenceCell(const QString& key, const QString& oldKey, int fromCell, int cell)
+{
+    SwapGroupLayoutCells(key, oldKey, fromCell, cell, m_nCurrentTab);
 }
 
 } // namespace vyra
