@@ -664,7 +664,7 @@ public:
     // False without a document.
     bool ConnectAllDevices() override;
 
-    // ---- frame bridges
+    // ---- panes and saves (MainFramePanes.cpp; the tab states, MainFrameViews.cpp)
     void EnableUserInterface(bool on) override;
     // Only exactly 1 enables (the pane and its window); any other value disables.
     void EnableDevicePane(int on);
@@ -698,7 +698,8 @@ public:
     // silent) until now + seconds, making the master and wave output audible.
     void SoundAlarm(int seconds);
 
-    // ---- event panes, pane toggles and on-screen texts (MainFrameEventPanes.cpp)
+    // ---- event panes (MainFrameEventPanes.cpp); the pane toggles (MainFrameRibbon.cpp) and the
+    // on-screen texts (MainFrameCells.cpp)
     // Makes the event panel (pane 402) and the advanced event pane (pane 429).
     void CreateEventPanes();
     // Commands 313 to 319: show or close a pane and remember it (319 does nothing).

@@ -27,6 +27,11 @@
 #include <QUrl>
 
 #include <algorithm>
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
+#include "mainframe/CommandIds.h"
+#include "platform/core/Text.h"
+#include "platform/ui/Command.h"
 
 namespace vyra {
 
@@ -75,16 +80,6 @@ bool CMainFrame::SequenceLayoutSelected() const
     return g_hSelectedGroupItem != nullptr;
 }
 
-bool CMainFrame::WallSequenceSelected() const
-{
-    return g_hSelectedWallLayoutItem != nullptr;
-}
-
-void CMainFrame::PostCellCommand(int id)
-{
-    PostCommand(this, id, {});
-}
-
 void CMainFrame::ClearOsdButtons()
 {
     if (!m_ribbon)
@@ -92,11 +87,6 @@ void CMainFrame::ClearOsdButtons()
     for (int id : { cmd::kShowChannelName, cmd::kShowChannelTime, cmd::kShowRecordingStatus })
         if (m_ribbon->HasCommand(id))
             m_ribbon->SetChecked(id, false);
-}
-
-void CMainFrame::SaveLiveProfile()
-{
-    SaveLastProfile(false);
 }
 
 QString CMainFrame::SnapshotFolder() const
@@ -394,6 +384,8 @@ void CMainFrame::RegisterCellCommands()
 {
     RegisterCommand(
         cmd::kReapplyStreams, [this](int, const QVariant&) { ApplyStreamToAllCameras(); });
+    RegisterCommandRange(cmd::kShowChannelName, cmd::kShowRecordingStatus,
+        [this](int id, const QVariant&) { OnToggleOsd(id); });
     using namespace cellcmd;
     RegisterCommand(kDisableAll, [this](int, const QVariant&) {
         PumpMessages(100);
@@ -454,6 +446,70 @@ bool CMainFrame::ApplyStreamToAllCameras()
             camera->SetStreamIndex(camera->GetStreamIndex(), true);
     }
     return true;
+}
+
+void CMainFrame::DefaultOsdFlags(bool& name, bool& time, bool& record) const
+{
+    name = m_bOsdName;
+    time = m_bOsdTime;
+    record = m_bOsdRecord;
+}
+
+void CMainFrame::OnToggleOsd(int id)
+{
+    CVyraClientDoc* doc = Document();
+    CViewerInfo* tile = nullptr;
+    if (!doc || !m_ribbon || m_strSelectedViewerID.isEmpty()
+        || !doc->GetViewerManager().FindByUUIDText(m_strSelectedViewerID, &tile) || !tile)
+        return;
+    const bool on = !m_ribbon->State(id).checked;
+    m_ribbon->SetChecked(id, on);
+    // The box acts on the clicked tile (541 to 543 carry it to every tile) and on new tiles.
+    if (id == cmd::kShowChannelName)
+        m_bOsdName = on;
+    else if (id == cmd::kShowChannelTime)
+        m_bOsdTime = on;
+    else
+        m_bOsdRecord = on;
+    if (m_nCurrentTab != kRibbonTabLiveview)
+        return;
+    SetTileOsd(*tile, id, on);
+    doc->SaveLastProfile(false);
+}
+
+void CMainFrame::UpdateOsdChecks(bool name, bool time, bool record)
+{
+    if (!m_ribbon)
+        return;
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    const struct {
+        int id;
+        bool flag;
+        bool right;
+    } boxes[] = { { cmd::kShowChannelName, name, account.HasAuthority_LiveviewSetting_OSDName() },
+        { cmd::kShowChannelTime, time, account.HasAuthority_LiveviewSetting_OSDTime() },
+        { cmd::kShowRecordingStatus, record, account.HasAuthority_LiveviewSetting_RecordState() } };
+    for (const auto& box : boxes) {
+        if (!m_ribbon->HasCommand(box.id))
+            continue;
+        if (!m_ribbon->State(box.id).enabled && box.right)
+            m_ribbon->SetEnabled(box.id, true);
+        m_ribbon->SetChecked(box.id, box.flag);
+    }
+}
+
+void CMainFrame::EnableOsdChecks(bool enable)
+{
+    if (!m_ribbon)
+        return;
+    for (int id : { cmd::kShowChannelName, cmd::kShowChannelTime, cmd::kShowRecordingStatus }) {
+        if (!m_ribbon->HasCommand(id))
+            continue;
+        m_ribbon->SetEnabled(id, enable);
+        if (m_ribbon->State(id).checked)
+            m_ribbon->SetChecked(id, false);
+    }
 }
 
 } // namespace vyra

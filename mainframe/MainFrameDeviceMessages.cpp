@@ -10,6 +10,7 @@
 #include "devices/DeviceMessages.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "platform/core/NetState.h"
 #include "platform/core/Text.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
@@ -180,6 +181,15 @@ void CMainFrame::RegisterDeviceMessages()
     });
     RegisterCommand(kUnusedDeviceMessage, [](int, const QVariant&) {});
     RegisterCommand(kUnusedPump, [](int, const QVariant&) { PumpMessages(100); });
+    // Timer 8: without a network the NVRs count as lost (and the wall links drop).
+    RegisterTimerWork(8, [this] {
+        if (IsInternetConnected())
+            return;
+        if (CDeviceManager* devices = Devices())
+            devices->MarkAllNVRsDisconnected();
+        if (m_nCurrentTab == kRibbonTabVideoWall)
+            m_links.Wall().DropAllOnNetworkLoss();
+    });
 }
 
 } // namespace vyra

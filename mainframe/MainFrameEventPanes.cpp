@@ -108,9 +108,6 @@ void CMainFrame::CreateEventPanes()
 
 void CMainFrame::RegisterEventPaneCommands()
 {
-    RegisterCommand(319, [](int, const QVariant&) {});
-    RegisterCommandRange(cmd::kShowChannelName, cmd::kShowRecordingStatus,
-        [this](int id, const QVariant&) { OnToggleOsd(id); });
     for (int id : { cmd::kAutoPopEvent, cmd::kAutoPopDI, cmd::kAutoPopNVRDI })
         RegisterCommand(id, [this](int id, const QVariant&) { OnAutoPopCheck(id); });
     RegisterCommand(cmd::kAutoRelieveAlarm, [this](int, const QVariant&) { OnAutoRelieveAlarm(); });
@@ -128,97 +125,6 @@ void CMainFrame::UpdateAdvEventIcons(const QString& key)
 {
     if (m_eventPanes && m_eventPanes->adv)
         m_eventPanes->adv->Page()->UpdateDeviceIcons(key);
-}
-
-void CMainFrame::OnTogglePane(int id)
-{
-    static const struct {
-        int command;
-        int pane;
-        int flag;
-    } toggles[] = { { cmd::kDevicePanel, kPaneDevice, 0 }, { cmd::kToolPanel, kPaneTool, 1 },
-        { cmd::kTimelinePanel, kPaneTimeLine, 3 }, { cmd::kEventPanel, kPaneEvent, 2 },
-        { cmd::kEventPanelTools, kPaneAdvEvent, 4 }, { cmd::kMapPanel, kPaneMap, 6 } };
-    for (const auto& t : toggles) {
-        if (t.command != id)
-            continue;
-        // A pane that does not exist counts as closed: showing it only sets its flag.
-        const bool closed = !m_paneManager || m_paneManager->IsPaneClosed(t.pane);
-        if (closed) {
-            if (m_paneManager && m_paneManager->HasPane(t.pane)) {
-                m_paneManager->ShowPane(t.pane);
-                if (QWidget* window = m_paneManager->PaneWindow(t.pane))
-                    window->setFocus();
-            }
-            m_paneVisible[t.flag] = true;
-        } else {
-            m_paneManager->ClosePane(t.pane);
-            m_paneVisible[t.flag] = false;
-        }
-        if (id == cmd::kEventPanel)
-            EnableEventPanel(closed ? 1 : 0);
-        else if (id == cmd::kEventPanelTools)
-            EnableEventToolsPane(closed ? 1 : 0);
-        UpdatePaneToggles();
-        return;
-    }
-}
-
-void CMainFrame::OnToggleOsd(int id)
-{
-    CVyraClientDoc* doc = Document();
-    CViewerInfo* tile = nullptr;
-    if (!doc || !m_ribbon || m_strSelectedViewerID.isEmpty()
-        || !doc->GetViewerManager().FindByUUIDText(m_strSelectedViewerID, &tile) || !tile)
-        return;
-    const bool on = !m_ribbon->State(id).checked;
-    m_ribbon->SetChecked(id, on);
-    // The box acts on the clicked tile (541 to 543 carry it to every tile) and on new tiles.
-    if (id == cmd::kShowChannelName)
-        m_bOsdName = on;
-    else if (id == cmd::kShowChannelTime)
-        m_bOsdTime = on;
-    else
-        m_bOsdRecord = on;
-    if (m_nCurrentTab != kRibbonTabLiveview)
-        return;
-    SetTileOsd(*tile, id, on);
-    doc->SaveLastProfile(false);
-}
-
-void CMainFrame::UpdateOsdChecks(bool name, bool time, bool record)
-{
-    if (!m_ribbon)
-        return;
-    CAccount account;
-    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
-    const struct {
-        int id;
-        bool flag;
-        bool right;
-    } boxes[] = { { cmd::kShowChannelName, name, account.HasAuthority_LiveviewSetting_OSDName() },
-        { cmd::kShowChannelTime, time, account.HasAuthority_LiveviewSetting_OSDTime() },
-        { cmd::kShowRecordingStatus, record, account.HasAuthority_LiveviewSetting_RecordState() } };
-    for (const auto& box : boxes) {
-        if (!m_ribbon->HasCommand(box.id))
-            continue;
-        if (!m_ribbon->State(box.id).enabled && box.right)
-            m_ribbon->SetEnabled(box.id, true);
-        m_ribbon->SetChecked(box.id, box.flag);
-    }
-}
-
-void CMainFrame::EnableOsdChecks(bool enable)
-{
-    if (!m_ribbon)
-        return;
-    for (int id : { cmd::kShowChannelName, cmd::kShowChannelTime, cmd::kShowRecordingStatus }) {
-        if (!m_ribbon->HasCommand(id))
-            continue;
-        m_ribbon->SetEnabled(id, enable);
-        if (m_ribbon->State(id).checked)
-            m_ribbon->SetChecked(id, false);
-    }
 }
 
 void CMainFrame::OnAutoPopCheck(int id)

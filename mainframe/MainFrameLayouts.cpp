@@ -119,4 +119,9 @@ void CMainFrame::OnCustomLayoutChosen(const QString& key)
         SaveLastProfile(false);
 }
 
+QString CMainFrame::GetLayoutDbPath() const
+{
+    return CVyraClientDoc::GetDataFilePath(QStringLiteral("Layout.db"));
+}
+
 } // namespace vyra

@@ -54,29 +54,6 @@ CViewPageInfo* CMainFrame::Pages()
     return doc ? &doc->GetPageInfo() : nullptr;
 }
 
-void CMainFrame::DefaultOsdFlags(bool& name, bool& time, bool& record) const
-{
-    name = m_bOsdName;
-    time = m_bOsdTime;
-    record = m_bOsdRecord;
-}
-
-void CMainFrame::SetSelectedDeviceKey(const QString& viewerId)
-{
-    // The pump frames the tile with this viewer ID; the playback driver wants its device; the
-    // on-screen text boxes and the speaker volume act on it.
-    g_selectedViewerID = viewerId;
-    m_strSelectedViewerID = viewerId;
-    QString key;
-    if (CViewerManager* viewers = Viewers()) {
-        CViewerInfo* tile = nullptr;
-        if (viewers->FindByUUID(viewerId, &tile) && tile)
-            key = tile->GetDeviceID();
-    }
-    g_strSelectedDeviceKey = key;
-    CFrameState::SetSelectedDeviceKey(key);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Grid layout commands
 
@@ -186,15 +163,6 @@ void CMainFrame::RegisterLiveCommands()
             RegisterHotKeys(false);
             m_bHotKeysUnregistered = true;
         }
-    });
-    // Timer 8: without a network the NVRs count as lost (and the wall links drop).
-    RegisterTimerWork(8, [this] {
-        if (IsInternetConnected())
-            return;
-        if (CDeviceManager* devices = Devices())
-            devices->MarkAllNVRsDisconnected();
-        if (m_nCurrentTab == kRibbonTabVideoWall)
-            m_links.Wall().DropAllOnNetworkLoss();
     });
 }
 

@@ -14,6 +14,7 @@
 #include "liveview/ViewerManager.h"
 #include "mainframe/FrameSelection.h"
 #include "platform/ui/MessageBox.h"
+#include "devices/FrameState.h"
 
 namespace vyra {
 
@@ -188,6 +189,22 @@ void CMainFrame::ShowDeviceInLiveview(CDevice* device, bool restore)
     }
     if (m_nCurrentTab == kRibbonTabLiveview && !m_bSequenceRunning)
         SaveAfterPlacement();
+}
+
+void CMainFrame::SetSelectedDeviceKey(const QString& viewerId)
+{
+    // The pump frames the tile with this viewer ID; the playback driver wants its device; the
+    // on-screen text boxes and the speaker volume act on it.
+    g_selectedViewerID = viewerId;
+    m_strSelectedViewerID = viewerId;
+    QString key;
+    if (CViewerManager* viewers = Viewers()) {
+        CViewerInfo* tile = nullptr;
+        if (viewers->FindByUUID(viewerId, &tile) && tile)
+            key = tile->GetDeviceID();
+    }
+    g_strSelectedDeviceKey = key;
+    CFrameState::SetSelectedDeviceKey(key);
 }
 
 } // namespace vyra

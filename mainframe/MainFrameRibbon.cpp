@@ -124,11 +124,94 @@ void CMainFrame::RegisterPaneToggleUpdates()
                 u.SetCheck(checked);
             });
     }
+    RegisterCommand(319, [](int, const QVariant&) {});
 }
 
 void CMainFrame::EnableDisplayModeGroup(bool on)
 {
     EnableRibbonRows(grp::kDisplayMode, on);
+}
+
+bool CMainFrame::ReloadCaptions(bool reapplyPanes)
+{
+    if (m_paneManager) {
+        for (int id : m_paneManager->PaneIds())
+            m_paneManager->SetCaption(id, StringTable::Load(id));
+        if (reapplyPanes) {
+            const bool playback = m_ribbon && m_ribbon->CurrentTabId() == kRibbonTabPlayback;
+            if (!playback && m_paneManager->HasPane(kPaneTool))
+                m_paneVisible[1] = !m_paneManager->IsPaneClosed(kPaneTool);
+            // The event panes follow their remembered flags, each on its own.
+            const std::pair<int, int> remembered[] = { { kPaneEvent, 2 }, { kPaneAdvEvent, 4 } };
+            for (auto [pane, flag] : remembered) {
+                if (!m_paneManager->HasPane(pane))
+                    continue;
+                const bool closed = m_paneManager->IsPaneClosed(pane);
+                if (m_paneVisible[flag] && closed)
+                    m_paneManager->ShowPane(pane);
+                else if (!m_paneVisible[flag] && !closed)
+                    m_paneManager->ClosePane(pane);
+            }
+        }
+    }
+    if (!m_ribbon)
+        return false;
+    for (const auto& tab : m_ribbon->Tabs())
+        tab->SetCaption(StringTable::Load(tab->Id()));
+    for (const RibbonGroupRow& g : RibbonGroupRows()) {
+        if (RibbonTab* tab = m_ribbon->FindTab(g.tab)) {
+            if (RibbonGroup* group = tab->FindGroup(g.id))
+                group->SetCaption(StringTable::Load(g.caption ? g.caption : g.id));
+        }
+    }
+    // The controls' captions and tooltips as the ribbon was built with them.
+    for (const RibbonRow& row : RibbonRows()) {
+        if (!m_ribbon->HasCommand(row.id) || row.id == cmd::kCurrentUserLabel)
+            continue;
+        if (row.caption != kRibbonNoText)
+            m_ribbon->SetCaption(row.id, StringTable::Load(row.caption ? row.caption : row.id));
+        if (row.tooltip > 0)
+            m_ribbon->SetTooltip(row.id, StringTable::Load(row.tooltip));
+    }
+    UpdateCurrentUserLabel();
+    m_ribbon->SetCaption(cmd::kSwitchUser, StringTable::Load(552));
+    m_ribbon->SetTooltip(cmd::kSwitchUser, StringTable::Load(552));
+    m_ribbon->SetTooltip(cmd::kAbout, StringTable::Load(259));
+    return true;
+}
+
+void CMainFrame::OnTogglePane(int id)
+{
+    static const struct {
+        int command;
+        int pane;
+        int flag;
+    } toggles[] = { { cmd::kDevicePanel, kPaneDevice, 0 }, { cmd::kToolPanel, kPaneTool, 1 },
+        { cmd::kTimelinePanel, kPaneTimeLine, 3 }, { cmd::kEventPanel, kPaneEvent, 2 },
+        { cmd::kEventPanelTools, kPaneAdvEvent, 4 }, { cmd::kMapPanel, kPaneMap, 6 } };
+    for (const auto& t : toggles) {
+        if (t.command != id)
+            continue;
+        // A pane that does not exist counts as closed: showing it only sets its flag.
+        const bool closed = !m_paneManager || m_paneManager->IsPaneClosed(t.pane);
+        if (closed) {
+            if (m_paneManager && m_paneManager->HasPane(t.pane)) {
+                m_paneManager->ShowPane(t.pane);
+                if (QWidget* window = m_paneManager->PaneWindow(t.pane))
+                    window->setFocus();
+            }
+            m_paneVisible[t.flag] = true;
+        } else {
+            m_paneManager->ClosePane(t.pane);
+            m_paneVisible[t.flag] = false;
+        }
+        if (id == cmd::kEventPanel)
+            EnableEventPanel(closed ? 1 : 0);
+        else if (id == cmd::kEventPanelTools)
+            EnableEventToolsPane(closed ? 1 : 0);
+        UpdatePaneToggles();
+        return;
+    }
 }
 
 } // namespace vyra

@@ -98,49 +98,9 @@ void CMainFrame::ShowCameraSettings(CSiteInfo*)
 
 void CMainFrame::EnableTaskPanelItem(int, bool) { }
 
-void CMainFrame::GrantAllToAccount(CAccount* account)
-{
-    if (!account || !m_document)
-        return;
-    CDeviceManager* devices = Devices();
-    if (!devices)
-        return;
-    QStringList deviceList, nvrList;
-    const int count = devices->GetDeviceCount(false);
-    for (int i = 0; i < count; ++i) {
-        QString id;
-        CDevice* device = nullptr;
-        if (!devices->GetDeviceID(i, id, false) || !devices->FindDevice(id, device) || !device)
-            return; // the list changed under us: the account stays as it was
-        if (device->GetType() == CDevice::TypeNVR) {
-            auto* nvr = static_cast<CNVSInfo*>(device);
-            for (int c = 0; c < nvr->GetChannelCount(); ++c) {
-                QString channelId;
-                CSiteInfo* channel = nullptr;
-                if (nvr->GetChannelID(c, channelId) && nvr->FindChannel(channelId, channel))
-                    deviceList.append(id + QLatin1Char('/') + channelId);
-            }
-            deviceList.append(id);
-            nvrList.append(id);
-        } else {
-            deviceList.append(id);
-        }
-    }
-    account->SetDeviceList(deviceList);
-    account->SetNVRList(nvrList);
-    // No sequence layout or group is granted with the devices.
-    account->SetLayoutList(QStringList());
-    account->SetGroupList(QStringList());
-}
-
 int CMainFrame::GetDeviceTreeMode() const
 {
     return m_links.DeviceTab().GetTreeMode();
-}
-
-QString CMainFrame::GetLayoutDbPath() const
-{
-    return CVyraClientDoc::GetDataFilePath(QStringLiteral("Layout.db"));
 }
 
 } // namespace vyra

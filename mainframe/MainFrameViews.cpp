@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QLayout>
+#include "devices/DeviceManager.h"
 
 namespace vyra {
 
@@ -147,6 +148,55 @@ void CMainFrame::OnChooseView(int view)
         cell->OnInitialUpdate();
     made->show();
     made->update();
+}
+
+void CMainFrame::EnableAllViews(bool on)
+{
+    // The views of the client area: live-view cells and picture maps mark themselves with
+    // this property; other views are left alone.
+    if (!centralWidget())
+        return;
+    for (QWidget* w : centralWidget()->findChildren<QWidget*>()) {
+        if (w->property("vyraDocumentView").toBool())
+            w->setEnabled(on);
+    }
+}
+
+void CMainFrame::ShowTileDevicesAsUnshown()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    CViewerManager& viewers = doc->GetViewerManager();
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        CDevice* device = nullptr;
+        if (viewers.GetAt(i, &tile) && tile
+            && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
+            UpdateDeviceTreeState(device, true);
+    }
+}
+
+void CMainFrame::RefreshDeviceTreeFromList()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    // The tree's icons as if no tile showed the devices, then the tiles go.
+    ShowTileDevicesAsUnshown();
+    doc->GetViewerManager().RemoveAll();
+}
+
+void CMainFrame::SetTabState(int tab, int value)
+{
+    if (tab == kRibbonTabPlayback || tab == kRibbonTabVideoWall || tab == kRibbonTabLiveview)
+        m_tabStates[tab] = value;
+}
+
+int CMainFrame::GetTabState(int tab) const
+{
+    auto it = m_tabStates.find(tab);
+    return it == m_tabStates.end() ? 0 : it->second;
 }
 
 } // namespace vyra

@@ -313,4 +313,9 @@ void CMainFrame::DropOnWallCell(const QString& key, int cell, int oldCell, int t
         server->GetConfig().MoveCameraCell(guid, key, cell, oldCell);
 }
 
+bool CMainFrame::WallSequenceSelected() const
+{
+    return g_hSelectedWallLayoutItem != nullptr;
+}
+
 } // namespace vyra
