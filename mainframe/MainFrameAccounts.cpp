@@ -19,10 +19,10 @@
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
 
-#include <QPointer>
-#include <QTreeWidget>
 #include "accounts/Account.h"
 #include "devices/DeviceManager.h"
+#include <QPointer>
+#include <QTreeWidget>
 
 namespace vyra {
 

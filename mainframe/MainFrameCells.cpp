@@ -26,12 +26,12 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include <algorithm>
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
 #include "mainframe/CommandIds.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Command.h"
+#include <algorithm>
 
 namespace vyra {
 

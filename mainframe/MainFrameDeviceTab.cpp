@@ -31,7 +31,7 @@ CDevice* NvrOfKey(CDeviceManager* devices, const QString& key)
 {
     CDevice* device = nullptr;
     return devices && devices->FindDevice(key.section(QLatin1Char('/'), 0, 0), device) ? device
-                                                                                        : nullptr;
+                                                                                       : nullptr;
 }
 
 } // namespace
@@ -166,7 +166,8 @@ void CMainFrame::CreateDeviceTab()
     // The Liveview grid follows the group part: a grid picked there belongs to the group layout.
     LayoutSelectionHooks& layouts = m_layouts.Hooks();
     layouts.devicePaneExists = [this] { return m_deviceTab != nullptr; };
-    layouts.selectionInDeviceTree = [this] { return m_links.DeviceTab().IsSelectionInDeviceTree(); };
+    layouts.selectionInDeviceTree
+        = [this] { return m_links.DeviceTab().IsSelectionInDeviceTree(); };
     layouts.groupItemSelected = [] { return g_hSelectedGroupItem != nullptr; };
     layouts.wallLayoutItemSelected = [] { return g_hSelectedWallLayoutItem != nullptr; };
     layouts.updateGroupLayout = [this](const CLayoutCells& cells) { UpdateGroupLayout(cells); };

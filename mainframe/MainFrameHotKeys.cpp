@@ -234,7 +234,6 @@ void CMainFrame::DriveJoystick(CSiteInfo* camera)
     m_joystick->DriveCamera(camera);
 }
 
-
 // Arrival: the controllers are enumerated again, so a stick plugged in after the start is
 // found. Removal: the stick is dropped, and opened again when it is still attached (the
 // device that left was another one).

@@ -4,6 +4,7 @@
 
 #include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
+#include "devices/FrameState.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LayoutCells.h"
@@ -14,7 +15,6 @@
 #include "liveview/ViewerManager.h"
 #include "mainframe/FrameSelection.h"
 #include "platform/ui/MessageBox.h"
-#include "devices/FrameState.h"
 
 namespace vyra {
 

@@ -96,7 +96,9 @@ void CMainFrame::ShowCameraSettings(CSiteInfo*)
     EnableTaskPanelItem(1, true);
 }
 
-void CMainFrame::EnableTaskPanelItem(int, bool) { }
+void CMainFrame::EnableTaskPanelItem(int, bool)
+{
+}
 
 int CMainFrame::GetDeviceTreeMode() const
 {

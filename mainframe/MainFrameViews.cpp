@@ -12,9 +12,9 @@
 #include "platform/core/Trace.h"
 #include "platform/ui/MessageBox.h"
 
+#include "devices/DeviceManager.h"
 #include <QElapsedTimer>
 #include <QLayout>
-#include "devices/DeviceManager.h"
 
 namespace vyra {
 

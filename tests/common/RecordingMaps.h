@@ -33,10 +33,7 @@ public:
             m_real->FillPopoutDurationCombo();
     }
     CEMapView* EMapCanvas() const override { return m_real ? m_real->EMapCanvas() : nullptr; }
-    CEmapTreeDlg* EmapTreeDlg() const override
-    {
-        return m_real ? m_real->EmapTreeDlg() : nullptr;
-    }
+    CEmapTreeDlg* EmapTreeDlg() const override { return m_real ? m_real->EmapTreeDlg() : nullptr; }
     void LocateCameraOnMap(const QString& siteID) override
     {
         if (m_real)

@@ -255,7 +255,8 @@ TEST_F(EngineAppTest, OnScreenTextBoxesAndPopupOptions)
         QStringLiteral("SetPopupTimers 1,SetPopupTimers 1,SetPopupTimers 0"));
     m_frame->OnCommand(cmd::kAutoRelieveAlarm, {});
     EXPECT_TRUE(m_frame->GetAutoRelieveAlarm());
-    EXPECT_EQ(maps.Calls("SetAutoClearAlarm"), QStringList { QStringLiteral("SetAutoClearAlarm 1") });
+    EXPECT_EQ(
+        maps.Calls("SetAutoClearAlarm"), QStringList { QStringLiteral("SetAutoClearAlarm 1") });
 }
 
 // The event filter of a fresh profile (the demo seeder's files) and of a setting.xml whose

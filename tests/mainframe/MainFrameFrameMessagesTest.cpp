@@ -23,8 +23,6 @@
 #include "mainframe/FrameSelection.h"
 #include "mainframe/MapRecordEndpoint.h"
 #include "platform/core/Clock.h"
-#include "tests/common/RecordingDeviceTab.h"
-#include "tests/common/ScopedLink.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/DragFormats.h"
@@ -33,6 +31,8 @@
 #include "sdk/vyrasite/HttpResponder.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/RecordingDeviceTab.h"
+#include "tests/common/ScopedLink.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
