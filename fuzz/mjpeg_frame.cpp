@@ -1,6 +1,7 @@
 // Live JPEG images and row headers as the engine hands them over: the decoder at every
-// reduction with small output buffers, and the row header check. A picture that decodes fits
-// its buffer and its reduced size follows the reduction; nothing reads past the input.
+// reduction with small output buffers, the decoded picture scaled to a size the input picks,
+// and the row header check. A picture that decodes fits its buffer, its reduced size follows
+// the reduction and its scaled size is the one asked for; nothing reads past the input.
 #include "liveview/FrameDecoder.h"
 #include "liveview/LivePump.h"
 #include "sdk/vyrasite/VyraTypes.h"
@@ -17,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte picks the reduction and the snapshot buffer's capacity.
     const int lowres = data[0] & 3;
     const int capacity = 1 + (data[1] << 6);
+    // The size the picture is scaled to on conversion (as a pane or tile of that size takes it).
+    const int outWidth = 1 + (data[0] >> 2) * 13;
+    const int outHeight = 1 + (data[1] & 63) * 11;
     data += 2;
     size -= 2;
     // An exact-size copy, so that a read past the end is caught.
@@ -29,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const DecodedFrame& f = decoder.Frame();
         if (f.Width <= 0 || f.Height <= 0 || f.Width > ((f.FullWidth + 7) >> f.Lowres) + 1
             || !f.Image || f.Image->width() != f.Width)
+            std::abort();
+        if (decoder.Rescale(outWidth, outHeight)
+            && (f.Width != outWidth || f.Height != outHeight || !f.Image
+                || f.Image->height() != outHeight))
             std::abort();
     }
     std::vector<uint8_t> out(static_cast<size_t>(capacity));

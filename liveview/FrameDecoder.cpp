@@ -1,5 +1,6 @@
 #include "liveview/FrameDecoder.h"
 
+#include "liveview/PlaneScaler.h"
 #include "platform/core/Clock.h"
 #include "platform/core/CriticalSection.h"
 #include "platform/core/Trace.h"
@@ -16,6 +17,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -27,6 +29,8 @@ vyra::Clock* g_clock = nullptr;
 
 // Room after the last row: swscale's vector code may store a few bytes past a row's end.
 constexpr size_t kSwsSlack = 64;
+// Rows of a picture scaled and converted in one go; a multiple of every chroma reduction.
+constexpr int kBandRows = 32;
 
 vyra::CriticalSection& CodecMutex()
 {
@@ -82,6 +86,24 @@ SwsContext* CachedConverter(SwsContext* old, const AVFrame* f, AVPixelFormat to)
     return CachedConverter(old, f->width, f->height, AVPixelFormat(f->format), to);
 }
 
+// 8-bit planar pictures (the JPEG formats, grey) are scaled plane by plane by our own scaler:
+// the number of planes and the chroma planes' reduction; false for any other format.
+bool OwnScalable(AVPixelFormat format, int& planes, int& log2w, int& log2h)
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    if (!desc || (desc->flags & ~uint64_t(AV_PIX_FMT_FLAG_PLANAR)) != 0
+        || (desc->nb_components != 1 && desc->nb_components != 3))
+        return false;
+    for (int c = 0; c < desc->nb_components; ++c)
+        if (desc->comp[c].depth != 8 || desc->comp[c].step != 1 || desc->comp[c].shift != 0
+            || desc->comp[c].plane != c)
+            return false;
+    planes = desc->nb_components;
+    log2w = desc->log2_chroma_w;
+    log2h = desc->log2_chroma_h;
+    return true;
+}
+
 } // namespace
 
 struct CFrameDecoder::Private {
@@ -93,6 +115,12 @@ struct CFrameDecoder::Private {
     // Scaling happens on the planes first (swscale's vector code does planar scaling; its
     // scaled packed output is plain C), then the planes of the output size become BGRA.
     SwsContext* swsScale = nullptr;
+    // 8-bit planar formats: one scaler per plane (each keeps the rows the next band starts
+    // with); scaled holds one band of kBandRows rows.
+    CPlaneScaler planeScalers[3];
+    int bandPlanes = 0;
+    int log2w = 0;
+    int log2h = 0;
     std::vector<uint8_t> scaledPlanes; // only grows
     uint8_t* scaled[4] = {};
     int scaledStride[4] = {};
@@ -102,6 +130,25 @@ struct CFrameDecoder::Private {
     QImage image;
     const uint8_t* imageBits = nullptr;
     bool kept = false; // decoded holds the last decoded image
+
+    // The decoded picture scaled to outWidth x outHeight and converted into dst, band by band.
+    void ScaleInBands(int outWidth, int outHeight, uint8_t* const dst[4], const int dstStride[4])
+    {
+        const AVFrame* f = decoded;
+        for (int y = 0; y < outHeight; y += kBandRows) {
+            const int rows = std::min(kBandRows, outHeight - y);
+            planeScalers[0].ScaleRows(f->data[0], f->linesize[0], f->width, f->height, scaled[0],
+                scaledStride[0], outWidth, outHeight, y, rows);
+            const int cy = y >> log2h;
+            const int crows = AV_CEIL_RSHIFT(y + rows, log2h) - cy;
+            for (int c = 1; c < bandPlanes; ++c)
+                planeScalers[c].ScaleRows(f->data[c], f->linesize[c],
+                    AV_CEIL_RSHIFT(f->width, log2w), AV_CEIL_RSHIFT(f->height, log2h), scaled[c],
+                    scaledStride[c], AV_CEIL_RSHIFT(outWidth, log2w),
+                    AV_CEIL_RSHIFT(outHeight, log2h), cy, crows);
+            sws_scale(sws, scaled, scaledStride, y, rows, dst, dstStride);
+        }
+    }
 
     Private()
     {
@@ -200,7 +247,10 @@ void CFrameDecoder::Close()
 
 bool CFrameDecoder::DecodePacket(const uint8_t* data, int size)
 {
+    // The old picture goes back to the codec's pool first, so the new one is written into the
+    // buffer just read (still in the cache) rather than into one more.
     d->kept = false;
+    av_frame_unref(d->decoded);
     // FFmpeg reads a little past the end of its input; the engine's buffer has no room for it.
     const size_t padded = size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE;
     if (d->input.size() < padded)
@@ -274,21 +324,30 @@ bool CFrameDecoder::ConvertDecoded(int outWidth, int outHeight)
     const AVPixelFormat format = AVPixelFormat(f->format);
     const uint8_t* const* planes = f->data;
     const int* planeStride = f->linesize;
+    // 8-bit planar pictures are scaled by our own scaler and converted band by band, each
+    // band while it is still in the cache; others go through swscale's planar scaler first.
+    bool banded = false;
     if (outWidth != f->width || outHeight != f->height) {
         bool fullRange;
         const AVPixelFormat plain = PlainFormat(format, fullRange);
-        d->swsScale = CachedConverter(d->swsScale, f->width, f->height, format, AV_PIX_FMT_NONE,
-            outWidth, outHeight, SWS_BILINEAR);
-        const int need = av_image_get_buffer_size(plain, outWidth, outHeight, 64);
-        if (!d->swsScale || need <= 0)
+        banded = OwnScalable(plain, d->bandPlanes, d->log2w, d->log2h);
+        const int rows = banded ? std::min(kBandRows, outHeight) : outHeight;
+        const int need = av_image_get_buffer_size(plain, outWidth, rows, 64);
+        if (need <= 0)
             return false;
         if (d->scaledPlanes.size() < size_t(need) + kSwsSlack)
             d->scaledPlanes.resize(size_t(need) + kSwsSlack);
         if (av_image_fill_arrays(
-                d->scaled, d->scaledStride, d->scaledPlanes.data(), plain, outWidth, outHeight, 64)
+                d->scaled, d->scaledStride, d->scaledPlanes.data(), plain, outWidth, rows, 64)
             < 0)
             return false;
-        sws_scale(d->swsScale, f->data, f->linesize, 0, f->height, d->scaled, d->scaledStride);
+        if (!banded) {
+            d->swsScale = CachedConverter(d->swsScale, f->width, f->height, format, AV_PIX_FMT_NONE,
+                outWidth, outHeight, SWS_BILINEAR);
+            if (!d->swsScale)
+                return false;
+            sws_scale(d->swsScale, f->data, f->linesize, 0, f->height, d->scaled, d->scaledStride);
+        }
         planes = d->scaled;
         planeStride = d->scaledStride;
     }
@@ -301,7 +360,10 @@ bool CFrameDecoder::ConvertDecoded(int outWidth, int outHeight)
         d->pixels.resize(bytes);
     uint8_t* dst[4] = { d->pixels.data(), nullptr, nullptr, nullptr };
     int dstStride[4] = { stride, 0, 0, 0 };
-    sws_scale(d->sws, planes, planeStride, 0, outHeight, dst, dstStride);
+    if (banded)
+        d->ScaleInBands(outWidth, outHeight, dst, dstStride);
+    else
+        sws_scale(d->sws, planes, planeStride, 0, outHeight, dst, dstStride);
 
     if (d->imageBits != d->pixels.data() || d->image.width() != outWidth
         || d->image.height() != outHeight) {
@@ -430,18 +492,7 @@ namespace {
 // the lower source index and the upper one's weight out of 256.
 inline void SourcePosition(int i, int n, int size, int& low, int& weight)
 {
-    const int64_t fixed = ((int64_t(2 * i + 1) * size * 256) / (2 * int64_t(n))) - 128;
-    if (fixed <= 0) {
-        low = 0;
-        weight = 0;
-        return;
-    }
-    low = int(fixed >> 8);
-    weight = int(fixed & 255);
-    if (low >= size - 1) {
-        low = size - 1;
-        weight = 0;
-    }
+    ScalePosition(i, n, size, 8, low, weight);
 }
 
 } // namespace

@@ -24,7 +24,10 @@ struct COnePanePlayer::Private {
     // pane's size); row frames are copied into the pane.
     bool lastJpeg = false;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    std::function<void(const uint8_t*, int)> jpegTap;
     bool drewFrame = false;
+    int fullWidth = 0; // the last JPEG picture's own size
+    int fullHeight = 0;
     int64_t lastTime = -1;
     int lastState = -1;
     QString timeText;
@@ -103,6 +106,24 @@ const QImage* COnePanePlayer::Picture() const
     return d->lastJpeg ? d->decoder.Frame().Image : &d->rows.Image();
 }
 
+int COnePanePlayer::ChooseLowres() const
+{
+    // The smallest reduced decode that still covers what the pane draws of the picture (its
+    // fitted size, times the zoom); dewarping wants every pixel. The first picture of a pane is
+    // decoded whole: its size is not known before.
+    const CViewerDisplaySettings& disp = d->pane.Display();
+    const ViewerGeometry& g = d->pane.Geometry();
+    if (disp.PanoEnabled || d->fullWidth <= 0 || d->fullHeight <= 0 || g.FitWidth < 1
+        || g.FitHeight < 1)
+        return 0;
+    const int zoom = std::max(disp.ZoomFactor, 1);
+    // A turned picture stands on its side in the pane.
+    const bool sideways = disp.Rotation % 180 != 0;
+    const int needW = (sideways ? g.FitHeight : g.FitWidth) * zoom;
+    const int needH = (sideways ? g.FitWidth : g.FitHeight) * zoom;
+    return CFrameDecoder::ChooseLowres(d->fullWidth, d->fullHeight, needW, needH);
+}
+
 QSize COnePanePlayer::OutputSize() const
 {
     // A pane that shows the whole picture unturned takes it at its own size, so the picture is
@@ -120,6 +141,11 @@ QSize COnePanePlayer::OutputSize() const
 bool COnePanePlayer::DecoderOpen() const
 {
     return d->decoder.IsOpen();
+}
+
+int COnePanePlayer::DecoderLowres() const
+{
+    return d->decoder.IsOpen() ? d->decoder.Lowres() : 0;
 }
 
 void COnePanePlayer::DrawConnecting()
@@ -193,14 +219,22 @@ void COnePanePlayer::DrawFrame()
     ++m_stats.drawn;
 }
 
+void COnePanePlayer::SetJpegTap(std::function<void(const uint8_t*, int)> tap)
+{
+    d->jpegTap = std::move(tap);
+}
+
 bool COnePanePlayer::DecodeJpeg(const uint8_t* data, int size)
 {
+    if (d->jpegTap)
+        d->jpegTap(data, size);
     if (!(size > CFrameDecoder::kMinOpenSize && size < CFrameDecoder::kMaxOpenSize)) {
         ++m_stats.jpegIgnored;
         return false;
     }
-    // Opened once, on the first JPEG frame, under the process-wide codec lock (10 tries).
-    if (!d->decoder.Open(size, 0))
+    // Opened on the first JPEG frame under the process-wide codec lock (10 tries), and again
+    // when the pane comes to want another reduction.
+    if (!d->decoder.Open(size, ChooseLowres()))
         return false;
     // The pictures a pane takes: at most 6,160,000 pixels, at most 5000 a side.
     d->decoder.SetPixelLimit(kImageBufferBytes / 3);
@@ -210,6 +244,8 @@ bool COnePanePlayer::DecodeJpeg(const uint8_t* data, int size)
         return false;
     }
     const DecodedFrame& f = d->decoder.Frame();
+    d->fullWidth = f.FullWidth;
+    d->fullHeight = f.FullHeight;
     FrameHeader header;
     header.Size = 40;
     header.Width = f.FullWidth;

@@ -81,6 +81,9 @@ public:
     // The view's WM_USER+999: the engine with that number goes (unknown numbers: nothing).
     void ReleasePanorama(int engineId);
 
+    // Benchmarks and tests see each JPEG image handed to the decoder (none by default).
+    void SetJpegTap(std::function<void(const uint8_t* data, int size)> tap);
+
     // Seconds added to the frame times shown (display only).
     void SetTimeShift(int seconds) { m_shift = seconds; }
     void SetNow(std::function<QDateTime()> now);
@@ -90,9 +93,13 @@ public:
     int RememberedWidth() const { return m_rememberedWidth; }
     int RememberedHeight() const { return m_rememberedHeight; }
     bool DecoderOpen() const;
+    // The reduction the decoder works at (0: whole, k: 1/2^k of each side).
+    int DecoderLowres() const;
 
 private:
     bool DecodeJpeg(const uint8_t* data, int size);
+    // The reduction for the next JPEG picture.
+    int ChooseLowres() const;
     // The size the decoded picture is converted to (empty: its decoded size).
     QSize OutputSize() const;
 

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 extern "C" {
@@ -72,6 +73,61 @@ struct Setup {
     }
 };
 
+double ThreadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// FFmpeg's MJPEG decoder alone (send and receive, no conversion) on a stretch of pictures,
+// with one context for all of them as the pop-up has.
+class StretchDecode {
+public:
+    explicit StretchDecode(const std::vector<std::vector<uint8_t>>& pictures)
+    {
+        for (const std::vector<uint8_t>& p : pictures) {
+            m_in.push_back(p);
+            m_in.back().resize(p.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            m_size.push_back(int(p.size()));
+        }
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+        m_ctx = avcodec_alloc_context3(codec);
+        avcodec_open2(m_ctx, codec, nullptr);
+        m_pkt = av_packet_alloc();
+        m_out = av_frame_alloc();
+    }
+    ~StretchDecode()
+    {
+        av_frame_free(&m_out);
+        av_packet_free(&m_pkt);
+        avcodec_free_context(&m_ctx);
+    }
+    StretchDecode(const StretchDecode&) = delete;
+    StretchDecode& operator=(const StretchDecode&) = delete;
+
+    // Decodes picture i; the thread's CPU time it took, in ms.
+    double CpuMs(size_t i)
+    {
+        if (i >= m_in.size())
+            return 0;
+        const double start = ThreadCpuMs();
+        m_pkt->data = m_in[i].data();
+        m_pkt->size = m_size[i];
+        avcodec_send_packet(m_ctx, m_pkt);
+        avcodec_receive_frame(m_ctx, m_out);
+        av_frame_unref(m_out);
+        return ThreadCpuMs() - start;
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> m_in;
+    std::vector<int> m_size;
+    AVCodecContext* m_ctx = nullptr;
+    AVPacket* m_pkt = nullptr;
+    AVFrame* m_out = nullptr;
+};
+
 std::vector<uint8_t> Jpeg1080p()
 {
     LoadWorld();
@@ -103,47 +159,69 @@ BENCHMARK(BM_RequestToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmar
 // One timer tick with a new 1080p image each time (the simulator's clock moves a frame). The
 // simulator renders a stretch of frames once and keeps them; the ticks then replay that stretch
 // (the clock goes back to its start), so the figure is the pop-up's own work: fetch, decode,
-// convert, draw. The decode-alone floor is measured in the same run.
+// convert, draw. FFmpeg's decode alone of the same pictures, whole, is measured beside it.
+// Arguments: the pane's size; 0 x 0 is the size the pop-up opens at.
 void BM_PopupTick1080p(benchmark::State& state)
 {
     constexpr int kStretch = 25;
-    const std::vector<uint8_t> jpeg = Jpeg1080p();
     Setup s;
     CInstantPlaybackPopups popups(s.devices, &s.frame);
     QString key;
     popups.Open(s.Request(), key, QPoint(400, 300));
     popups.Show(key);
     CInstantPBCamViewDlg* popup = popups.Find(key);
-    popup->resize(1280, 770);
+    if (state.range(0) > 0)
+        popup->resize(int(state.range(0)), int(state.range(1)) + CInstantPBCamViewDlg::kBarHeight);
     vyra::WaitPumping([&] { return popup->Player().Picture() != nullptr; }, 10000);
     vyrasim::SimControl::EnableCallLog(false);
     vyrasim::SimControl::KeepRenderedFrames(kStretch + 2);
     const int64_t start = vyrasim::SimControl::NowMs();
     vyrasim::SimControl::UseManualClock(start);
+    // The stretch's pictures, for the floor: FFmpeg decoding exactly these.
+    std::vector<std::vector<uint8_t>> pictures;
+    popup->Player().SetJpegTap(
+        [&](const uint8_t* data, int size) { pictures.emplace_back(data, data + size); });
     for (int i = 0; i < kStretch; ++i) {
         vyrasim::SimControl::AdvanceClock(40);
         popup->OnTimer();
     }
+    popup->Player().SetJpegTap({});
     const long long decodedBefore = popup->Player().GetStats().decoded;
+    // Before each tick, outside the timing, FFmpeg decodes the picture that tick will show:
+    // the floor is taken under the same conditions as the tick, whatever else the machine does.
+    StretchDecode bare(pictures);
+    double floor = 0;
+    double tick = 0;
     int step = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (step++ % kStretch == 0)
+        if (step % kStretch == 0)
             vyrasim::SimControl::UseManualClock(start);
         vyrasim::SimControl::AdvanceClock(40);
+        floor += bare.CpuMs(size_t(step % kStretch) % std::max<size_t>(pictures.size(), 1));
+        ++step;
         state.ResumeTiming();
+        const double t0 = ThreadCpuMs();
         popup->OnTimer();
+        tick += ThreadCpuMs() - t0;
     }
-    const double floor = BareMjpegDecode(jpeg).MsPerPicture(100);
+    floor /= double(std::max<int64_t>(state.iterations(), 1));
+    tick /= double(std::max<int64_t>(state.iterations(), 1));
     vyrasim::SimControl::KeepRenderedFrames(0);
     vyrasim::SimControl::UseSystemClock();
     state.counters["decoded_per_tick"]
         = double(popup->Player().GetStats().decoded - decodedBefore) / double(state.iterations());
+    state.counters["pane_w"] = popup->Player().Pane().Surface().width();
+    state.counters["pane_h"] = popup->Player().Pane().Surface().height();
+    state.counters["lowres"] = popup->Player().DecoderLowres();
+    state.counters["pictures"] = double(pictures.size());
+    state.counters["tick_cpu_ms"] = tick;
     state.counters["decode_floor_ms"] = floor;
+    state.counters["x_floor"] = floor > 0 ? tick / floor : 0;
     state.counters["goal_ms"] = 1.5 * floor;
     popups.Forget(key);
 }
-BENCHMARK(BM_PopupTick1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PopupTick1080p)->Args({ 1280, 720 })->Args({ 0, 0 })->Unit(benchmark::kMillisecond);
 
 // FFmpeg alone on the same picture: send and receive.
 void BM_FFmpegDecodeOnly1080p(benchmark::State& state)

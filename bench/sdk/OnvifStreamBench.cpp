@@ -4,6 +4,7 @@
 // scripts/deps.sh (GStreamer's RTSP server); skipped with a message without them.
 
 #include "sdk/vyrasite/OnvifEngine.h"
+#include "sdk/vyrasite/RtspRowConverter.h"
 #include "sdk/vyrasite/vyrasite.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +12,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -231,12 +231,16 @@ void BM_OnvifStreams720p(benchmark::State& state)
     // Backlog growth: how much further the newest decoded picture lags the stream's own clock
     // at the end than at the start. A reader that keeps up stays near zero.
     double minFps = 1e9, decodeNs = 0, threadNs = 0, pictures = 0, backlogMs = -1e9;
+    double convertNs = 0, conversions = 0, taken = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
         const auto now = vyraonvif::OnvifEngine::Get().ReaderStats(ids[i]);
         const double p = double(now.pictures - before[i].pictures);
         minFps = std::min(minFps, p / kSeconds);
         pictures += p;
         decodeNs += double(now.decodeNs - before[i].decodeNs);
+        convertNs += double(now.convertNs - before[i].convertNs);
+        conversions += double(now.conversions - before[i].conversions);
+        taken += double(now.taken - before[i].taken);
         threadNs += double(now.threadCpuNs - before[i].threadCpuNs);
         const double streamUs = double(now.lastStreamUs - before[i].lastStreamUs);
         backlogMs = std::max(backlogMs, (wallUs - streamUs) / 1000.0);
@@ -251,7 +255,15 @@ void BM_OnvifStreams720p(benchmark::State& state)
     state.counters["handed_per_s"] = double(handed) / kSeconds;
     state.counters["max_backlog_growth_ms"] = backlogMs;
     state.counters["min_stream_fps"] = minFps;
-    state.counters["engine_ms_per_frame"] = pictures ? decodeNs / pictures / 1e6 : 0.0;
+    // The engine's cost in two parts: the readers' per decoded picture (decode and hand-over),
+    // and the conversions into rows per picture a client took (conversions of pictures
+    // replaced before they were taken included); and all of it per shown picture.
+    state.counters["reader_ms_per_picture"] = pictures ? decodeNs / pictures / 1e6 : 0.0;
+    state.counters["convert_ms_per_taken"] = taken ? convertNs / taken / 1e6 : 0.0;
+    state.counters["convert_ms_each"] = conversions ? convertNs / conversions / 1e6 : 0.0;
+    state.counters["engine_ms_per_shown"] = taken ? (decodeNs + convertNs) / taken / 1e6 : 0.0;
+    state.counters["taken_per_decoded"] = pictures ? taken / pictures : 0.0;
+    state.counters["converted_per_taken"] = taken ? conversions / taken : 0.0;
     // Everything the readers' threads did (RTSP reading too), in processor time per picture.
     state.counters["thread_cpu_ms_per_frame"] = pictures ? threadNs / pictures / 1e6 : 0.0;
     VyraMonitor m;
@@ -260,64 +272,83 @@ void BM_OnvifStreams720p(benchmark::State& state)
         m.De_Si(id);
 }
 
-// The same stream's packets, captured once, decoded by libavcodec alone (one thread, as the
-// engine decodes): the floor for the engine's decode and conversion per frame.
+// Packets of the local server's H.264 stream, captured once.
+struct Capture {
+    Peer rtsp;
+    AVFormatContext* format = nullptr;
+    const AVCodecParameters* par = nullptr;
+    std::vector<AVPacket*> packets;
+
+    const char* Start(size_t count)
+    {
+        if (!rtsp.Start({ Script("rtsp_server.py"), "--port", "0", "--width", "1280", "--height",
+                "720", "--fps", std::to_string(kFps) }))
+            return "GStreamer's RTSP server did not start (scripts/deps.sh)";
+        const std::string url = "rtsp://127.0.0.1:" + std::to_string(rtsp.port) + "/h264";
+        AVDictionary* opts = nullptr;
+        av_dict_set(&opts, "rtsp_transport", "tcp", 0);
+        const int r = avformat_open_input(&format, url.c_str(), nullptr, &opts);
+        av_dict_free(&opts);
+        if (r < 0)
+            return "cannot open the stream";
+        const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (index < 0)
+            return "no video in the stream";
+        par = format->streams[index]->codecpar;
+        AVPacket* pkt = av_packet_alloc();
+        while (packets.size() < count && av_read_frame(format, pkt) >= 0) {
+            if (pkt->stream_index == index)
+                packets.push_back(av_packet_clone(pkt));
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+        return nullptr;
+    }
+    // A decoder as the engine's: one thread, no frame threading.
+    AVCodecContext* Decoder() const
+    {
+        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        AVCodecContext* ctx = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(ctx, par);
+        ctx->thread_count = 1;
+        ctx->thread_type = 0;
+        avcodec_open2(ctx, codec, nullptr);
+        return ctx;
+    }
+    ~Capture()
+    {
+        for (AVPacket* p : packets)
+            av_packet_free(&p);
+        avformat_close_input(&format);
+    }
+};
+
+// The same stream's packets decoded by libavcodec alone (one thread, as the engine decodes):
+// the floor for the engine's decode, and with the engine's conversion the floor for both.
 void BM_FFmpegDecodeOnly720p(benchmark::State& state)
 {
-    Peers peers;
-    if (!peers.rtsp.Start({ Script("rtsp_server.py"), "--port", "0", "--width", "1280", "--height",
-            "720", "--fps", std::to_string(kFps) })) {
-        state.SkipWithError("GStreamer's RTSP server did not start (scripts/deps.sh)");
+    Capture capture;
+    if (const char* why = capture.Start(250)) {
+        state.SkipWithError(why);
         return;
     }
-    const std::string url = "rtsp://127.0.0.1:" + std::to_string(peers.rtsp.port) + "/h264";
-    AVFormatContext* format = nullptr;
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "rtsp_transport", "tcp", 0);
-    if (avformat_open_input(&format, url.c_str(), nullptr, &opts) < 0) {
-        av_dict_free(&opts);
-        state.SkipWithError("cannot open the stream");
-        return;
-    }
-    av_dict_free(&opts);
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    std::vector<AVPacket*> packets;
-    AVPacket* pkt = av_packet_alloc();
-    while (packets.size() < 250 && av_read_frame(format, pkt) >= 0) {
-        if (pkt->stream_index == index)
-            packets.push_back(av_packet_clone(pkt));
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    const AVCodecParameters* par = format->streams[index]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     AVFrame* frame = av_frame_alloc();
     // Argument bits: 1 also converts to 24-bit rows as the engine does; 2 decodes at the
     // stream's pace instead of in a tight loop.
     const bool convert = state.range(0) & 1, paced = state.range(0) & 2;
-    SwsContext* scaler = nullptr;
+    vyraonvif::RowConverter converter;
     std::vector<uint8_t> rows;
     long long frames = 0;
     Clock::duration decoding {};
     for (auto _ : state) {
-        AVCodecContext* ctx = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(ctx, par);
-        ctx->thread_count = 1;
-        avcodec_open2(ctx, codec, nullptr);
-        for (AVPacket* p : packets) {
+        AVCodecContext* ctx = capture.Decoder();
+        for (AVPacket* p : capture.packets) {
             const auto start = Clock::now();
             avcodec_send_packet(ctx, p);
             while (avcodec_receive_frame(ctx, frame) >= 0) {
                 ++frames;
-                if (convert) {
-                    const int w = frame->width, h = frame->height;
-                    scaler = sws_getCachedContext(scaler, w, h, AVPixelFormat(frame->format), w, h,
-                        AV_PIX_FMT_BGR24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-                    rows.resize(size_t(w) * size_t(h) * 3);
-                    uint8_t* dst[4] = { rows.data() + size_t(h - 1) * size_t(w) * 3 };
-                    int stride[4] = { -w * 3 };
-                    sws_scale(scaler, frame->data, frame->linesize, 0, h, dst, stride);
-                }
+                if (convert)
+                    converter.Convert(*frame, rows);
                 av_frame_unref(frame);
             }
             decoding += Clock::now() - start;
@@ -330,11 +361,54 @@ void BM_FFmpegDecodeOnly720p(benchmark::State& state)
         = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
     // Wall time per frame, as the engine's figure is taken.
     state.counters["ms_per_frame"] = frames ? Ms(decoding) / double(frames) : 0.0;
-    for (AVPacket* p : packets)
-        av_packet_free(&p);
     av_frame_free(&frame);
-    sws_freeContext(scaler);
-    avformat_close_input(&format);
+}
+
+// The engine's conversion of one decoded 1280 x 720 picture into 24-bit rows, alone: the
+// argument is how many different decoded pictures it cycles through (1: always warm caches;
+// 25: a second of the stream, each picture's planes cold as they are after decoding others).
+void BM_RowConversion720p(benchmark::State& state)
+{
+    Capture capture;
+    if (const char* why = capture.Start(60)) {
+        state.SkipWithError(why);
+        return;
+    }
+    AVCodecContext* ctx = capture.Decoder();
+    std::vector<AVFrame*> frames;
+    for (AVPacket* p : capture.packets) {
+        avcodec_send_packet(ctx, p);
+        for (;;) {
+            AVFrame* f = av_frame_alloc();
+            if (avcodec_receive_frame(ctx, f) < 0) {
+                av_frame_free(&f);
+                break;
+            }
+            frames.push_back(f);
+        }
+    }
+    avcodec_free_context(&ctx);
+    while (frames.size() > size_t(state.range(0))) {
+        av_frame_free(&frames.back());
+        frames.pop_back();
+    }
+    if (frames.empty()) {
+        state.SkipWithError("nothing decoded");
+        return;
+    }
+    vyraonvif::RowConverter converter;
+    std::vector<uint8_t> rows;
+    size_t next = 0;
+    for (auto _ : state) {
+        converter.Convert(*frames[next], rows);
+        next = (next + 1) % frames.size();
+        benchmark::DoNotOptimize(rows.data());
+    }
+    const auto stats = converter.GetStats();
+    state.counters["ms_per_picture"]
+        = stats.conversions ? double(stats.ns) / double(stats.conversions) / 1e6 : 0.0;
+    for (AVFrame*& f : frames)
+        av_frame_free(&f);
 }
 
 } // namespace
@@ -342,3 +416,4 @@ void BM_FFmpegDecodeOnly720p(benchmark::State& state)
 BENCHMARK(BM_OnvifStreams720p)->Arg(16)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FFmpegDecodeOnly720p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FFmpegDecodeOnly720p)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowConversion720p)->Arg(1)->Arg(25)->Unit(benchmark::kMicrosecond);

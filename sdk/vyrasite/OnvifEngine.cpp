@@ -254,8 +254,7 @@ bool OnvifEngine::PlayStop(int id, const char* channels, bool play)
                 auto p = std::make_shared<Picture>();
                 if (!JpegSize(jpeg.data(), jpeg.size(), p->width, p->height))
                     return;
-                p->jpeg = true;
-                p->bytes = std::move(jpeg);
+                p->SetJpeg(jpeg.data(), jpeg.size());
                 p->seq = NextPictureSeq();
                 p->timeSeconds = int64_t(std::time(nullptr));
                 if (auto conn = weak.lock()) {
@@ -329,10 +328,10 @@ int OnvifEngine::ImageGet(
         bmi->bmiHeader.biWidth = p->width;
         bmi->bmiHeader.biHeight = p->height;
         bmi->bmiHeader.biCompression = p->jpeg ? BI_JPEG : BI_RGB;
-        bmi->bmiHeader.biSizeImage = uint32_t(p->bytes.size());
+        bmi->bmiHeader.biSizeImage = uint32_t(p->Size());
     }
-    if (data)
-        *data = const_cast<unsigned char*>(p->bytes.data());
+    if (data) // asking for the bytes is what makes a decoded picture's rows
+        *data = const_cast<unsigned char*>(p->Data());
     if (rect)
         *rect = RECT { 0, 0, p->width, p->height };
     return p->seq != c->handedSeq ? VYRA_IMAGE_NEW : VYRA_IMAGE_SAME;
@@ -369,13 +368,16 @@ bool OnvifEngine::RowImage(
     std::lock_guard<std::mutex> lock(c->mutex);
     if (!c->cookies.count(cookie) || !c->image || c->image->jpeg)
         return false;
+    const uint8_t* rows = c->image->Data();
+    if (!rows)
+        return false; // a picture that could not be converted: the next one may
     if (pixels)
-        *pixels = const_cast<unsigned char*>(c->image->bytes.data());
+        *pixels = const_cast<unsigned char*>(rows);
     if (bmi) {
         *bmi = BITMAPINFO {};
         bmi->bmiHeader.biWidth = c->image->width;
         bmi->bmiHeader.biHeight = c->image->height;
-        bmi->bmiHeader.biSizeImage = uint32_t(c->image->bytes.size());
+        bmi->bmiHeader.biSizeImage = uint32_t(c->image->Size());
     }
     c->handedSeq = c->image->seq;
     return true;
@@ -391,9 +393,9 @@ bool OnvifEngine::JpegImage(
     if (!c->cookies.count(cookie) || !c->image || !c->image->jpeg)
         return false;
     if (data)
-        *data = const_cast<unsigned char*>(c->image->bytes.data());
+        *data = const_cast<unsigned char*>(c->image->Data());
     if (size)
-        *size = int(c->image->bytes.size());
+        *size = int(c->image->Size());
     c->handedSeq = c->image->seq;
     return true;
 }

@@ -1,14 +1,13 @@
 #include "sdk/vyrasite/RtspReader.h"
 
 #include "sdk/vyrasite/OnvifClient.h"
+#include "sdk/vyrasite/RtspRowConverter.h"
 
 #include "platform/core/Trace.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <chrono>
@@ -53,8 +52,44 @@ int64_t ThreadCpuNs()
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// Largest picture the engine accepts from a camera (8K); larger sizes are treated as garbage.
-constexpr int kMaxSide = 8192;
+constexpr int kMaxSide = RowConverter::kMaxSide;
+
+// Pictures a reader keeps for use again: the newest, the one a client holds, one being filled
+// and one spare. Pictures beyond that (clients holding many) are freed when let go.
+constexpr size_t kKeptPictures = 4;
+
+// A stream counts as shown while a client took one of its last few pictures (a client that
+// polls slower than the stream's rate skips some).
+constexpr int64_t kShownWindow = 4;
+
+// Pictures come back here when the last holder lets go, on that holder's thread; the pool
+// outlives the reader while any picture is held.
+struct PicturePool : std::enable_shared_from_this<PicturePool> {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Picture>> free;
+
+    std::shared_ptr<Picture> Take()
+    {
+        std::unique_ptr<Picture> p;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!free.empty()) {
+                p = std::move(free.back());
+                free.pop_back();
+            }
+        }
+        if (!p)
+            p = std::make_unique<Picture>();
+        return std::shared_ptr<Picture>(p.release(), [pool = shared_from_this()](Picture* q) {
+            q->Clear(); // the decoder's buffer goes back at once
+            std::lock_guard<std::mutex> lock(pool->mutex);
+            if (pool->free.size() < kKeptPictures)
+                pool->free.emplace_back(q);
+            else
+                delete q;
+        });
+    }
+};
 
 } // namespace
 
@@ -108,7 +143,8 @@ struct RtspReader::Private {
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::shared_ptr<Picture> latest;
-    std::shared_ptr<Picture> spare; // the one before: reused once nobody holds it
+    std::shared_ptr<PicturePool> pool = std::make_shared<PicturePool>();
+    std::shared_ptr<RowConverter> converter = std::make_shared<RowConverter>();
     State state = State::Connecting;
     StreamCodec codec = StreamCodec::None;
     Stats stats;
@@ -120,10 +156,13 @@ struct RtspReader::Private {
     // Per open stream; used on the reader's thread only.
     AVFormatContext* format = nullptr;
     AVCodecContext* decoder = nullptr;
-    SwsContext* scaler = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     int streamIndex = -1;
+    int64_t handedOver = 0; // decoded pictures published
+    int64_t takenSeen = 0; // converter->Taken() at the last look
+    int64_t takenAt = -kShownWindow - 1; // handedOver when a take was last seen
+    int64_t preparedNs = 0; // conversions on this thread, apart from decoding
 
     static int Interrupt(void* opaque)
     {
@@ -156,26 +195,17 @@ struct RtspReader::Private {
     void Run();
     void ReadLoop();
     void Publish(std::shared_ptr<Picture> picture);
-    std::shared_ptr<Picture> Blank();
     bool Decode(const AVPacket* pkt);
-    bool Convert();
+    bool HandOver();
 };
-
-std::shared_ptr<Picture> RtspReader::Private::Blank()
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    // spare is no longer published, so a use count of one cannot grow behind our back.
-    if (spare && spare.use_count() == 1)
-        return std::move(spare);
-    return std::make_shared<Picture>();
-}
 
 void RtspReader::Private::Publish(std::shared_ptr<Picture> picture)
 {
     picture->seq = NextPictureSeq();
     picture->timeSeconds = NowSeconds();
+    std::shared_ptr<Picture> old; // let go after the lock: it may go back to the pool
     std::lock_guard<std::mutex> lock(mutex);
-    spare = std::move(latest);
+    old = std::move(latest);
     latest = std::move(picture);
     ++stats.pictures;
 }
@@ -229,8 +259,6 @@ bool RtspReader::Private::Open()
 
 void RtspReader::Private::Close()
 {
-    sws_freeContext(scaler);
-    scaler = nullptr;
     av_frame_free(&frame);
     avcodec_free_context(&decoder);
     if (format) {
@@ -240,25 +268,30 @@ void RtspReader::Private::Close()
     streamIndex = -1;
 }
 
-bool RtspReader::Private::Convert()
+// The decoded picture in frame goes out as the newest, by reference.
+bool RtspReader::Private::HandOver()
 {
     const int w = frame->width, h = frame->height;
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide
+        || !RowConverter::CanConvert(frame->format))
         return false;
-    scaler = sws_getCachedContext(scaler, w, h, AVPixelFormat(frame->format), w, h,
-        AV_PIX_FMT_BGR24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler)
-        return false;
-    std::shared_ptr<Picture> p = Blank();
-    p->width = w;
-    p->height = h;
-    p->jpeg = false;
-    p->bytes.resize(size_t(w) * size_t(h) * 3);
-    // Bottom-up rows: start at the last row and walk backwards.
-    uint8_t* dst[4]
-        = { p->bytes.data() + size_t(h - 1) * size_t(w) * 3, nullptr, nullptr, nullptr };
-    int dstStride[4] = { -w * 3, 0, 0, 0 };
-    sws_scale(scaler, frame->data, frame->linesize, 0, h, dst, dstStride);
+    std::shared_ptr<Picture> p = pool->Take();
+    p->SetDecoded(frame, converter);
+    const int64_t taken = converter->Taken();
+    if (taken != takenSeen) {
+        takenSeen = taken;
+        takenAt = handedOver;
+    }
+    ++handedOver;
+    // A shown stream's rows are made here, while the decoded planes are still in this core's
+    // cache and off the client's thread, which would otherwise convert every shown stream in
+    // turn. Pictures of streams nobody takes wait to be asked for and are mostly never made.
+    if (handedOver - takenAt <= kShownWindow) {
+        const auto start = Clock::now();
+        p->Prepare();
+        preparedNs
+            += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+    }
     Publish(std::move(p));
     return true;
 }
@@ -266,6 +299,7 @@ bool RtspReader::Private::Convert()
 bool RtspReader::Private::Decode(const AVPacket* pkt)
 {
     const auto start = Clock::now();
+    const int64_t preparedBefore = preparedNs;
     bool ok = true;
     int64_t streamUs = AV_NOPTS_VALUE;
     if (avcodec_send_packet(decoder, pkt) < 0)
@@ -278,16 +312,18 @@ bool RtspReader::Private::Decode(const AVPacket* pkt)
             ok = false;
             break;
         }
-        if (!Convert())
+        const int64_t pts = frame->best_effort_timestamp;
+        if (!HandOver())
             ok = false;
-        else if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-            streamUs = av_rescale_q(frame->best_effort_timestamp,
-                format->streams[streamIndex]->time_base, AVRational { 1, 1000000 });
+        else if (pts != AV_NOPTS_VALUE)
+            streamUs = av_rescale_q(
+                pts, format->streams[streamIndex]->time_base, AVRational { 1, 1000000 });
         av_frame_unref(frame);
     }
     std::lock_guard<std::mutex> lock(mutex);
     stats.decodeNs
-        += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+        += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()
+        - (preparedNs - preparedBefore); // counted with the conversions
     if (!ok)
         ++stats.decodeErrors;
     if (streamUs != AV_NOPTS_VALUE)
@@ -318,11 +354,10 @@ void RtspReader::Private::ReadLoop()
                 int w = 0, h = 0;
                 if (JpegSize(packet->data, size_t(packet->size), w, h) && w <= kMaxSide
                     && h <= kMaxSide) {
-                    std::shared_ptr<Picture> p = Blank();
+                    std::shared_ptr<Picture> p = pool->Take();
                     p->width = w;
                     p->height = h;
-                    p->jpeg = true;
-                    p->bytes.assign(packet->data, packet->data + packet->size);
+                    p->SetJpeg(packet->data, size_t(packet->size));
                     Publish(std::move(p));
                 }
             }
@@ -410,8 +445,13 @@ StreamCodec RtspReader::Codec() const
 
 RtspReader::Stats RtspReader::GetStats() const
 {
+    const RowConverter::Stats converted = d->converter->GetStats();
     std::lock_guard<std::mutex> lock(d->mutex);
-    return d->stats;
+    Stats s = d->stats;
+    s.conversions = converted.conversions;
+    s.convertNs = converted.ns;
+    s.taken = converted.taken;
+    return s;
 }
 
 } // namespace vyraonvif

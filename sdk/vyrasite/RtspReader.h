@@ -1,10 +1,14 @@
 #pragma once
 
 // One live RTSP stream of a real camera, read on a thread of its own with libavformat (RTP
-// interleaved in the RTSP TCP connection). H.264, H.265 and MPEG-4 are decoded on that thread
-// into 24-bit BGR rows, bottom-up; MJPEG pictures are kept as the JPEG data they arrive as.
-// Only the newest picture is kept. A stream that fails, stalls or ends is opened again with a
-// growing pause. The address may hold credentials: it is never traced as it is.
+// interleaved in the RTSP TCP connection). H.264, H.265 and MPEG-4 are decoded on that thread;
+// the pictures become 24-bit BGR rows on that thread too while a client takes the stream's
+// pictures, otherwise only when asked for (see Picture). MJPEG pictures are kept as the JPEG
+// data they arrive as. Only the newest picture is kept. A stream that fails, stalls or
+// ends is opened again with a growing pause. The address may hold credentials: it is never traced
+// as it is.
+
+#include "sdk/vyrasite/RtspPicture.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,15 +18,6 @@
 #include <vector>
 
 namespace vyraonvif {
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    bool jpeg = false; // bytes: one JPEG; otherwise width x 3 bytes per row, bottom row first
-    std::vector<uint8_t> bytes;
-    int64_t seq = 0; // unique in the process, growing
-    int64_t timeSeconds = 0; // when it arrived, seconds since 1970
-};
 
 // A process-wide picture number for Picture::seq. Any thread.
 int64_t NextPictureSeq();
@@ -47,7 +42,12 @@ public:
         int64_t pictures = 0; // decoded or JPEG pictures published
         int64_t decodeErrors = 0;
         int64_t opens = 0; // successful opens (the first one and every reconnection)
-        int64_t decodeNs = 0; // time spent decoding and converting
+        int64_t decodeNs = 0; // time spent decoding and handing pictures over
+        // Conversions into rows (on this thread for shown streams, else on the asking one),
+        // and the decoded pictures clients took.
+        int64_t conversions = 0;
+        int64_t convertNs = 0;
+        int64_t taken = 0;
         int64_t threadCpuNs = 0; // the reader thread's processor time: reading, decoding, all
         // The stream's own time of the newest picture (microseconds, from the camera's clock):
         // beside the wall clock it shows whether decoding falls behind the stream.

@@ -156,20 +156,43 @@ TEST(OnePanePlayer, JpegSizesAndFrameSizes)
 
 // A JPEG picture is converted at the pane's size; a resized pane is drawn again from the kept
 // decoded picture at its new size, without another decode, and the picture stays in place.
-TEST(OnePanePlayer, JpegPictureFollowsThePaneSize)
+namespace {
+
+const QRgb kQuadrantColours[4]
+    = { qRgb(0, 0, 255), qRgb(0, 255, 0), qRgb(255, 0, 0), qRgb(255, 255, 255) };
+
+// A 640 x 480 JPEG of four coloured quadrants.
+QByteArray QuadrantJpeg()
 {
     QImage quadrants(640, 480, QImage::Format_RGB32);
-    quadrants.fill(qRgb(0, 0, 255));
-    const QRgb colours[4]
-        = { qRgb(0, 0, 255), qRgb(0, 255, 0), qRgb(255, 0, 0), qRgb(255, 255, 255) };
-    for (int q = 1; q < 4; ++q)
+    for (int q = 0; q < 4; ++q)
         for (int y = (q / 2) * 240; y < (q / 2 + 1) * 240; ++y)
             for (int x = (q % 2) * 320; x < (q % 2 + 1) * 320; ++x)
-                quadrants.setPixel(x, y, colours[q]);
+                quadrants.setPixel(x, y, kQuadrantColours[q]);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     quadrants.save(&buffer, "JPEG", 95);
+    return jpeg;
+}
+
+void ExpectQuadrants(const QImage& surface, const QString& label)
+{
+    for (int q = 0; q < 4; ++q) {
+        const QRgb p = surface.pixel(
+            (q % 2 ? 3 : 1) * surface.width() / 4, (q / 2 ? 3 : 1) * surface.height() / 4);
+        const QRgb c = kQuadrantColours[q];
+        EXPECT_NEAR(qRed(p), qRed(c), 24) << qPrintable(label) << " quadrant " << q;
+        EXPECT_NEAR(qGreen(p), qGreen(c), 24) << qPrintable(label) << " quadrant " << q;
+        EXPECT_NEAR(qBlue(p), qBlue(c), 24) << qPrintable(label) << " quadrant " << q;
+    }
+}
+
+} // namespace
+
+TEST(OnePanePlayer, JpegPictureFollowsThePaneSize)
+{
+    const QByteArray jpeg = QuadrantJpeg();
     ASSERT_GT(jpeg.size(), 800);
 
     QWidget window;
@@ -183,16 +206,55 @@ TEST(OnePanePlayer, JpegPictureFollowsThePaneSize)
             player.Resize(&window, pane.width(), pane.height());
         ASSERT_TRUE(player.Picture());
         EXPECT_EQ(player.Picture()->size(), pane);
-        const QImage& surface = player.Pane().Surface();
-        for (int q = 0; q < 4; ++q) {
-            const QRgb p = surface.pixel(
-                (q % 2 ? 3 : 1) * surface.width() / 4, (q / 2 ? 3 : 1) * surface.height() / 4);
-            EXPECT_NEAR(qRed(p), qRed(colours[q]), 24) << pane.width() << " quadrant " << q;
-            EXPECT_NEAR(qGreen(p), qGreen(colours[q]), 24) << pane.width() << " quadrant " << q;
-            EXPECT_NEAR(qBlue(p), qBlue(colours[q]), 24) << pane.width() << " quadrant " << q;
-        }
+        ExpectQuadrants(player.Pane().Surface(), QString::number(pane.width()));
     }
     EXPECT_EQ(player.GetStats().decoded, 1);
+}
+
+// Once the picture's size is known, JPEG pictures are decoded at the largest reduction that
+// still covers what the pane draws (zoom and a turned picture included), and still fill the
+// pane the same way.
+TEST(OnePanePlayer, JpegDecodedAtTheSmallestCoveringReduction)
+{
+    const QByteArray jpeg = QuadrantJpeg();
+    const auto* data = reinterpret_cast<const uint8_t*>(jpeg.constData());
+    QWidget window;
+    COnePanePlayer player;
+    player.Attach(&window, QStringLiteral("pb/cam"), 150, 100);
+    ASSERT_TRUE(player.ShowJpeg(data, jpeg.size()));
+    EXPECT_EQ(player.DecoderLowres(), 0); // the size was not known yet
+    const struct {
+        QSize pane;
+        int zoom, rotation;
+        int lowres;
+    } cases[] = {
+        { { 150, 100 }, 1, 0, 2 },
+        { { 80, 60 }, 1, 0, 3 },
+        { { 320, 240 }, 1, 0, 1 },
+        { { 321, 240 }, 1, 0, 0 },
+        { { 900, 700 }, 1, 0, 0 },
+        { { 150, 100 }, 2, 0, 1 },
+        { { 320, 120 }, 1, 0, 1 },
+        { { 320, 120 }, 1, 90, 0 },
+    };
+    for (const auto& c : cases) {
+        CViewerDisplaySettings& disp = player.Pane().Display();
+        disp.ZoomFactor = c.zoom;
+        disp.Rotation = c.rotation;
+        player.Resize(&window, c.pane.width(), c.pane.height());
+        ASSERT_TRUE(player.ShowJpeg(data, jpeg.size()));
+        const QString label = QStringLiteral("%1x%2 zoom %3 turned %4")
+                                  .arg(c.pane.width())
+                                  .arg(c.pane.height())
+                                  .arg(c.zoom)
+                                  .arg(c.rotation);
+        EXPECT_EQ(player.DecoderLowres(), c.lowres) << qPrintable(label);
+        EXPECT_EQ(player.Pane().LastFrameHeader().Width, 640) << qPrintable(label);
+        if (c.zoom == 1 && c.rotation == 0) {
+            EXPECT_EQ(player.Picture()->size(), c.pane) << qPrintable(label);
+            ExpectQuadrants(player.Pane().Surface(), label);
+        }
+    }
 }
 
 TEST(OnePanePlayer, BufferGrowsOnlyForALargerFrame)

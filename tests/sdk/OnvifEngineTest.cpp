@@ -216,6 +216,44 @@ TEST_F(OnvifEngineTest, TheImageStaysPutWhileAReaderHoldsItsLock)
     EXPECT_FALSE(site.CurImageUnLock(0, cookie)) << "each lock is released once";
 }
 
+TEST_F(OnvifEngineTest, RowsAreMadeForShownStreamsOnlyAndOncePerPicture)
+{
+    const int id = Connect(s_peers->OnvifPort());
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(Play(id));
+    vyraonvif::OnvifEngine& engine = vyraonvif::OnvifEngine::Get();
+    auto stats = [&] { return engine.ReaderStats(id); };
+    auto picturesReach
+        = [&](int64_t n) { return WaitFor([&] { return stats().pictures >= n; }, kWaitMs); };
+    // Nobody takes the stream's pictures: none is converted.
+    ASSERT_TRUE(picturesReach(3));
+    EXPECT_EQ(stats().conversions, 0);
+
+    // The first picture taken is converted on the ask.
+    Grab g;
+    do
+        ASSERT_TRUE(NextPicture(id, g));
+    while (g.jpeg); // the camera's snapshot may have stood in for the first picture
+    const int64_t atTake = stats().pictures;
+    EXPECT_GE(stats().conversions, 1);
+    EXPECT_EQ(stats().taken, 1);
+    EXPECT_EQ(g.width, 640);
+
+    // Now shown: the next pictures come with their rows made by the reader, before any ask.
+    ASSERT_TRUE(picturesReach(atTake + 2));
+    EXPECT_GE(stats().conversions, 2);
+    EXPECT_EQ(stats().taken, 1);
+    ASSERT_TRUE(NextPicture(id, g));
+    EXPECT_EQ(stats().taken, 2);
+
+    // No longer taken: after a few pictures the conversions stop.
+    ASSERT_TRUE(picturesReach(stats().pictures + 6));
+    const int64_t converted = stats().conversions;
+    EXPECT_LE(converted, stats().pictures);
+    ASSERT_TRUE(picturesReach(stats().pictures + 3));
+    EXPECT_EQ(stats().conversions, converted);
+}
+
 TEST_F(OnvifEngineTest, RefusalsComeBackAsTheEngineErrors)
 {
     vyra::HttpResponder web;
