@@ -10,6 +10,7 @@
 #include "platform/core/Text.h"
 
 #include <cstdlib>
+#include <cstring>
 
 using namespace devices_xml;
 
@@ -106,20 +107,22 @@ bool CNVSInfo::LoadSiteXml(vyra::IEnXMLDOMElement element)
     pugi::xml_node e(element.Handle());
     if (!e)
         return false;
+    enum { kDis, kMac, kIp, kPort, kAccount, kPassword, kModel, kCount };
+    const AttributeSet<kCount> a(e, { "dis", "mac", "ip", "port", "Account", "Password", "model" });
     QString text;
-    if (Read(e, "dis", text))
+    if (a.Read(kDis, text))
         SetName(text);
-    if (Read(e, "mac", text))
+    if (a.Read(kMac, text))
         SetMAC(text);
-    if (Read(e, "ip", text))
+    if (a.Read(kIp, text))
         SetIP(text);
-    if (Read(e, "port", text))
+    if (a.Read(kPort, text))
         SetPort(text, 0);
-    if (Read(e, "Account", text))
+    if (a.Read(kAccount, text))
         SetUsername(text);
-    if (Read(e, "Password", text))
+    if (a.Read(kPassword, text))
         SetPassword(text);
-    if (Read(e, "model", text))
+    if (a.Read(kModel, text))
         SetPluginName(text);
     SetNVRFamily(4);
     SetModelName(QStringLiteral("Kestrava"));
@@ -142,37 +145,63 @@ bool CNVSInfo::LoadChannelXml(vyra::IEnXMLDOMElement element, bool flag)
     pugi::xml_node e(element.Handle());
     if (!e)
         return false;
+    // In the order the wall writes them.
+    enum {
+        kDis,
+        kMac,
+        kId,
+        kDomainName,
+        kIp,
+        kPort,
+        kCh,
+        kModel,
+        kStreamMode,
+        kStreamType,
+        kCameraName,
+        kVideoCodec,
+        kAudioCodec,
+        kProductName,
+        kAccount,
+        kPassword,
+        kPluginName,
+        kDirect,
+        kCount
+    };
+    const AttributeSet<kCount> a(e,
+        { "dis", "mac", "id", "domainname", "ip", "port", "ch", "model", "streammode", "streamtype",
+            "CameraName", "VideoCodec", "AudioCodec", "ProductName", "Account", "Password",
+            "PluginName", "directly_connect" });
     auto channel = std::make_shared<CSiteInfo>(this);
     channel->ClearCellBindings();
     channel->LoadPositionsXml(element);
-    channel->SetName(Text(e, "dis"));
-    channel->SetMAC(Text(e, "mac"));
-    channel->SetID(Text(e, "id"));
-    channel->SetDomainName(Text(e, "domainname"));
-    const int s = Int(e, "streammode");
+    channel->SetName(a.Text(kDis));
+    channel->SetMAC(a.Text(kMac));
+    channel->SetID(a.Text(kId));
+    channel->SetDomainName(a.Text(kDomainName));
+    const int s = a.Int(kStreamMode);
     const QString streamText = s == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1");
     if (!flag) {
         channel->SetStreamName(s, streamText);
         channel->SetWallStreamIndex(s);
         channel->SetStreamIndex(s, false);
     }
-    const QString ip = Text(e, "ip");
-    if (!ip.contains(QLatin1Char('.')))
-        channel->SetIP(FormatIPv4(quint32(std::strtoull(ip.toLatin1().constData(), nullptr, 10))));
+    const char* ip = a.Value(kIp);
+    if (!std::strchr(ip, '.'))
+        channel->SetIP(FormatIPv4(quint32(std::strtoull(ip, nullptr, 10))));
     else
-        channel->SetIP(ip);
-    channel->SetPort(Text(e, "port"), 0);
-    channel->SetChannelIndex(Int(e, "ch"));
-    channel->SetModelName(Text(e, "model"));
-    channel->SetStreamName(0, Text(e, "streamtype"));
-    channel->SetCameraName(Text(e, "CameraName"));
-    channel->SetVideoCodec(0, Text(e, "VideoCodec"));
-    channel->SetAudioCodec(0, Text(e, "AudioCodec"));
-    channel->SetProductName(Text(e, "ProductName"));
-    channel->SetUsername(Text(e, "Account"));
-    channel->SetPassword(Text(e, "Password"));
-    channel->SetPluginName(Text(e, "PluginName"));
-    if (Int(e, "directly_connect") == 1)
+        channel->SetIP(a.Text(kIp));
+    channel->SetPort(a.Text(kPort), 0);
+    channel->SetChannelIndex(a.Int(kCh));
+    channel->SetModelName(a.Text(kModel));
+    channel->SetStreamName(0, a.Text(kStreamType));
+    channel->SetCameraName(a.Text(kCameraName));
+    channel->SetVideoCodec(0, a.Text(kVideoCodec));
+    channel->SetAudioCodec(0, a.Text(kAudioCodec));
+    channel->SetProductName(a.Text(kProductName));
+    channel->SetUsername(a.Text(kAccount));
+    channel->SetPassword(a.Text(kPassword));
+    channel->SetPluginName(a.Text(kPluginName));
+    if (a.Int(kDirect) == 1)
         channel->SetDirectMode();
     else
         channel->SetNVRMode();

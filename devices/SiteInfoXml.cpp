@@ -176,13 +176,21 @@ const std::vector<CSiteInfo::XmlAttribute>& CSiteInfo::XmlTable()
 
 void CSiteInfo::ReadAttributes(vyra::IEnXMLDOMElement element, unsigned dialect)
 {
-    pugi::xml_node e(element.Handle());
+    // The rows the dialect reads, in table order (names are unique within a dialect), their
+    // values gathered in one pass.
+    std::vector<const XmlAttribute*> rows;
+    std::vector<const char*> names;
     for (const XmlAttribute& a : XmlTable()) {
-        if (!(a.dialects & dialect) || !a.set)
-            continue;
-        QString text;
-        if (Read(e, a.name, text) || a.always)
-            a.set(*this, text);
+        if ((a.dialects & dialect) && a.set) {
+            rows.push_back(&a);
+            names.push_back(a.name);
+        }
+    }
+    std::vector<const char*> values(rows.size());
+    GatherAttributes(pugi::xml_node(element.Handle()), names.data(), names.size(), values.data());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (values[k] || rows[k]->always)
+            rows[k]->set(*this, values[k] ? vyra::FromUtf8(values[k]) : QString());
     }
 }
 
@@ -240,11 +248,13 @@ void CSiteInfo::LoadPositionsXml(vyra::IEnXMLDOMElement eElement)
     pugi::xml_node e(eElement.Handle());
     std::vector<CMonitorCellInfo> bindings;
     for (pugi::xml_node p : e.children("Position")) {
+        enum { kMonitor, kCell, kIsSeq, kSeq, kCount };
+        const AttributeSet<kCount> a(p, { "MonitorGUID", "CellID", "IsSeq", "SeqGUID" });
         CMonitorCellInfo b;
-        b.MonitorGUID = Text(p, "MonitorGUID");
-        b.CellID = Int(p, "CellID");
-        b.IsSeq = Int(p, "IsSeq") == 1;
-        b.SeqGUID = Text(p, "SeqGUID");
+        b.MonitorGUID = a.Text(kMonitor);
+        b.CellID = a.Int(kCell);
+        b.IsSeq = a.Int(kIsSeq) == 1;
+        b.SeqGUID = a.Text(kSeq);
         bindings.push_back(b);
     }
     AppendCellBindings(bindings);

@@ -4,6 +4,8 @@
 
 #include "platform/core/Text.h"
 
+#include <algorithm>
+
 namespace devices_xml {
 
 QString Text(pugi::xml_node e, const char* name)
@@ -36,6 +38,38 @@ void Set(pugi::xml_node e, const char* name, const QString& value)
 void SetInt(pugi::xml_node e, const char* name, int value)
 {
     Set(e, name, QString::number(value));
+}
+
+namespace {
+
+// strcmp's equality, inline: names are short and most differ in their first byte.
+bool SameName(const char* a, const char* b)
+{
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+} // namespace
+
+void GatherAttributes(pugi::xml_node e, const char* const* names, size_t count, const char** values)
+{
+    std::fill(values, values + count, nullptr);
+    size_t expected = 0;
+    for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        auto unmatched = [&](size_t k) { return values[k] || !SameName(name, names[k]); };
+        size_t k = expected;
+        if (k >= count || unmatched(k)) {
+            for (k = 0; k < count && unmatched(k); ++k) { }
+        }
+        if (k < count) {
+            values[k] = a.value();
+            expected = k + 1;
+        }
+    }
 }
 
 void ReadDeviceIdentity(pugi::xml_node e, CDevice& device)

@@ -23,9 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<CKTZ::ServerPushItem> items;
         if (parser.Parse(items) == CKTZ::ServerPushParser::Result::Fatal)
             return 0;
+        // Every view lies inside the buffered bytes; a response body has room for its zero.
+        const std::string_view all = parser.Bytes();
+        const char* first = all.data();
+        const char* last = first + all.size();
+        auto inside = [&](std::string_view v) {
+            return v.empty() || (v.data() >= first && v.data() + v.size() <= last);
+        };
         for (const auto& item : items) {
+            if (!inside(item.text) || !inside(item.header) || !inside(item.body))
+                std::abort();
             if (item.kind == CKTZ::ServerPushItem::Kind::Response
-                && (item.body.empty() || item.body.back() != 0))
+                && item.body.size() >= item.bodySize)
                 std::abort();
         }
         if (parser.Buffered()

@@ -134,23 +134,25 @@ void CServerPushClient::OnRecv()
     }
     if (!m_parser.Buffer().ReceiveFrom(m_socket, ServerPushParser::kReadSize))
         return;
-    std::vector<ServerPushItem> items;
+    m_items.clear();
     std::string why;
     std::vector<std::string> notes;
-    const auto result = m_parser.Parse(items, &why, &notes);
+    const auto result = m_parser.Parse(m_items, &why, &notes);
     for (const std::string& note : notes)
         vyra::Trace(QStringLiteral("CServerPushClient: ") + QString::fromStdString(note));
-    for (ServerPushItem& item : items) {
+    for (const ServerPushItem& item : m_items) {
         if (!IsRunning())
             break;
         if (item.kind == ServerPushItem::Kind::OwnerText) {
-            Notify(item.text.c_str());
+            // The owner takes a zero-ended text; the item is a view into the parser's buffer.
+            m_ownerText.assign(item.text);
+            Notify(m_ownerText.c_str());
             continue;
         }
         std::lock_guard lock(m_mutex);
         m_headerTaken = m_bodyTaken = true;
-        m_responseBody = std::move(item.body);
-        m_responseHeader = std::move(item.header);
+        item.CopyBody(m_responseBody);
+        m_responseHeader.assign(item.header);
         m_responseEvent.Set();
     }
     if (result == ServerPushParser::Result::Fatal)

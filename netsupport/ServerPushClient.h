@@ -68,6 +68,8 @@ private:
 
     std::recursive_mutex& m_mutex = IoMutex();
     ServerPushParser m_parser; // client thread only
+    std::vector<ServerPushItem> m_items; // client thread only: the last read's messages
+    std::string m_ownerText; // client thread only
     std::string m_savedHost;
     uint16_t m_savedPort = 0;
     std::string m_pending;

@@ -15,22 +15,17 @@ bool Printable(unsigned char c)
 {
     return c >= 0x20 && c <= 0x7E;
 }
-bool Control(unsigned char c)
-{
-    return (c < 0x20 && c != '\r' && c != '\n') || c == 0x7F;
-}
-
 // "Content-Length: " followed by digits up to the line end; -1 when absent, -2 when malformed
 // or out of range.
-int ContentLength(const std::string& block)
+int ContentLength(std::string_view block)
 {
-    static const char kName[] = "Content-Length: ";
+    static constexpr std::string_view kName = "Content-Length: ";
     const auto at = block.find(kName);
-    if (at == std::string::npos)
+    if (at == std::string_view::npos)
         return -1;
-    const size_t from = at + sizeof kName - 1;
+    const size_t from = at + kName.size();
     size_t to = block.find_first_of("\r\n", from);
-    if (to == std::string::npos)
+    if (to == std::string_view::npos)
         to = block.size();
     if (to == from || to - from > 7)
         return -2;
@@ -44,28 +39,81 @@ int ContentLength(const std::string& block)
     return value <= ServerPushParser::kMaxContentLength ? value : -2;
 }
 
-// The index of the first byte at or after i below 0x20 (control bytes, CR and LF) or equal to
-// 0x7F, looking no further than limit; limit when there is none. Only those bytes can end a
-// blank line or the scan, and most of a stream is plain text between them.
-int NextSpecial(const unsigned char* data, int i, int limit)
+// Calls stop(j) for each j in [i, limit) whose byte is a mark, in order, until stop says so;
+// returns that j, or limit. Plain runs are passed 64 bytes a step, and every mark of a step is
+// taken from one bit mask, so that dense stretches (header lines) cost no more than plain ones.
+// marks16 tells the marks of 16 bytes (one mask bit each), isMark of one byte.
+template <class Marks16, class IsMark, class Stop>
+int FindMarks(
+    const unsigned char* data, int i, int limit, Marks16 marks16, IsMark isMark, Stop stop)
 {
 #if defined(__SSE2__)
-    const __m128i below20 = _mm_set1_epi8(0x1F);
-    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; i + 64 <= limit; i += 64) {
+        uint64_t m = uint64_t(marks16(data + i)) | uint64_t(marks16(data + i + 16)) << 16
+            | uint64_t(marks16(data + i + 32)) << 32 | uint64_t(marks16(data + i + 48)) << 48;
+        for (; m != 0; m &= m - 1) {
+            const int j = i + __builtin_ctzll(m);
+            if (stop(j))
+                return j;
+        }
+    }
     for (; i + 16 <= limit; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, below20), x); // x <= 0x1F
-        const int mask = _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(x, del)));
-        if (mask != 0)
-            return i + __builtin_ctz(unsigned(mask));
+        for (unsigned m = marks16(data + i); m != 0; m &= m - 1) {
+            const int j = i + __builtin_ctz(m);
+            if (stop(j))
+                return j;
+        }
     }
 #endif
     for (; i < limit; ++i) {
-        if (data[i] < 0x20 || data[i] == 0x7F)
+        if (isMark(data[i]) && stop(i))
             return i;
     }
     return limit;
 }
+
+// Bytes below 0x20 (control bytes, CR and LF) and 0x7F: only those can end a blank line or
+// the scan, and most of a stream is plain text between them.
+bool Special(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+#if defined(__SSE2__)
+unsigned Special16(const unsigned char* p)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x); // x <= 0x1F
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F)))));
+}
+#else
+unsigned Special16(const unsigned char*)
+{
+    return 0;
+}
+#endif
+
+// Only a zero, '<', '-' or '8' can end a part's text or start one of its marks.
+bool PartMark(unsigned char c)
+{
+    return c == 0 || c == '<' || c == '-' || c == '8';
+}
+
+#if defined(__SSE2__)
+unsigned PartMark16(const unsigned char* p)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_setzero_si128()), _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))),
+        _mm_or_si128(
+            _mm_cmpeq_epi8(x, _mm_set1_epi8('-')), _mm_cmpeq_epi8(x, _mm_set1_epi8('8'))))));
+}
+#else
+unsigned PartMark16(const unsigned char*)
+{
+    return 0;
+}
+#endif
 
 // What dispatch needs of a part: its text (the bytes up to the first zero) and which of the
 // marks that text contains, found in one pass.
@@ -76,41 +124,23 @@ struct PartText {
     bool eightAt = false; // "8@"
 };
 
-PartText ExaminePart(const char* part, size_t n)
+PartText ExaminePart(const char* part, int n)
 {
     static constexpr std::string_view kConn = "<CONN", kBoundary = "--myboundary", kEightAt = "8@";
     PartText out;
-    auto at = [&](size_t i, std::string_view mark) {
-        return n - i >= mark.size() && std::memcmp(part + i, mark.data(), mark.size()) == 0;
+    auto at = [&](int i, std::string_view mark) {
+        return size_t(n - i) >= mark.size() && std::memcmp(part + i, mark.data(), mark.size()) == 0;
     };
-    size_t i = 0;
-    for (;;) {
-#if defined(__SSE2__)
-        // Only a zero, '<', '-' or '8' can end the text or start a mark.
-        const __m128i zero = _mm_setzero_si128(), lt = _mm_set1_epi8('<'),
-                      dash = _mm_set1_epi8('-'), eight = _mm_set1_epi8('8');
-        for (; i + 16 <= n; i += 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(part + i));
-            const __m128i hit
-                = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, zero), _mm_cmpeq_epi8(x, lt)),
-                    _mm_or_si128(_mm_cmpeq_epi8(x, dash), _mm_cmpeq_epi8(x, eight)));
-            if (const int mask = _mm_movemask_epi8(hit)) {
-                i += size_t(__builtin_ctz(unsigned(mask)));
-                break;
-            }
-        }
-#endif
-        while (i < n && part[i] != 0 && part[i] != '<' && part[i] != '-' && part[i] != '8')
-            ++i;
-        if (i >= n || part[i] == 0)
-            break;
-        // A mark holds no zero, so one that starts before the text's end lies inside it.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(part);
+    // A mark holds no zero, so one that starts before the text's end lies inside it.
+    out.length = size_t(FindMarks(bytes, 0, n, PartMark16, PartMark, [&](int i) {
+        if (bytes[i] == 0)
+            return true;
         out.conn = out.conn || at(i, kConn);
         out.boundary = out.boundary || at(i, kBoundary);
         out.eightAt = out.eightAt || at(i, kEightAt);
-        ++i;
-    }
-    out.length = i < n ? i : n;
+        return false;
+    }));
     return out;
 }
 
@@ -119,35 +149,49 @@ PartText ExaminePart(const char* part, size_t n)
 int ServerPushParser::ScanBlankLine(const unsigned char* data, int n, int* controlAt, int from)
 {
     *controlAt = -1;
+    int end = 0;
     // The scan looks at data[0..n-1), as a blank line needs a byte after its first LF.
-    for (int i = from < 0 ? 0 : from; (i = NextSpecial(data, i, n - 1)) < n - 1; ++i) {
-        if (Control(data[i])) {
+    FindMarks(data, from < 0 ? 0 : from, n - 1, Special16, Special, [&](int i) {
+        if (data[i] == '\r')
+            return false;
+        if (data[i] != '\n') {
             *controlAt = i;
-            return 0;
+            return true;
         }
-        if (data[i] != '\n')
-            continue;
         if (data[i + 1] == '\n')
-            return i + 2;
-        if (data[i + 1] == '\r' && i + 2 < n && data[i + 2] == '\n')
-            return i + 3;
-    }
-    return 0;
+            end = i + 2;
+        else if (data[i + 1] == '\r' && i + 2 < n && data[i + 2] == '\n')
+            end = i + 3;
+        return end != 0;
+    });
+    return end;
 }
 
 bool ServerPushParser::Append(const char* bytes, int n)
 {
-    if (n < 0 || m_buffer.Length() > kMaxBuffered + kReadSize - n)
+    if (n < 0 || Buffered() > kMaxBuffered + kReadSize - n)
         return false;
+    Compact();
     return m_buffer.Append(bytes, n);
+}
+
+void ServerPushParser::Compact()
+{
+    if (m_keep == 0)
+        return;
+    m_buffer.Erase(0, m_keep);
+    m_cursor -= m_keep;
+    m_headerAt -= m_keep;
+    m_keep = 0;
 }
 
 void ServerPushParser::Reset()
 {
     m_buffer.Erase(0, m_buffer.Length());
+    m_cursor = m_keep = 0;
     m_headerPending = false;
-    m_headerBlock.clear();
-    m_eventBlock.clear();
+    m_headerAt = m_headerLength = 0;
+    m_eventSaved = false;
     m_partLength = 0;
     m_scanFrom = 0;
     m_partBlocked = false;
@@ -156,9 +200,11 @@ void ServerPushParser::Reset()
 ServerPushParser::Result ServerPushParser::Parse(
     std::vector<ServerPushItem>& items, std::string* why, std::vector<std::string>* notes)
 {
-    // Messages are taken from the front by moving a start mark; the bytes before it are erased
-    // once at the end, so a read with many small messages moves the buffer once, not per message.
-    int start = 0;
+    // Messages are taken from the front by moving the cursor; the bytes before it stay until
+    // the next call, as the items point into them.
+    Compact();
+    const char* const bytes = reinterpret_cast<const char*>(m_buffer.Data());
+    int start = m_cursor;
     Result result = Result::Ok;
     while (m_buffer.Length() > start) {
         const unsigned char* data = m_buffer.Data() + start;
@@ -194,12 +240,14 @@ ServerPushParser::Result ServerPushParser::Parse(
                 m_scanFrom = length > 2 ? length - 2 : 0;
                 break;
             }
-            m_headerBlock.assign(reinterpret_cast<const char*>(data), size_t(end));
+            m_headerAt = start;
+            m_headerLength = end;
             start += end;
             m_headerPending = true;
             m_scanFrom = 0;
             m_partBlocked = false;
-            const int contentLength = ContentLength(m_headerBlock);
+            const std::string_view header(bytes + m_headerAt, size_t(end));
+            const int contentLength = ContentLength(header);
             if (contentLength == -2) {
                 if (why)
                     *why = "bad Content-Length";
@@ -208,8 +256,8 @@ ServerPushParser::Result ServerPushParser::Parse(
             }
             if (contentLength >= 0)
                 m_partLength = contentLength;
-            else if (m_headerBlock.find("Event:") != std::string::npos)
-                m_eventBlock = m_headerBlock;
+            else if (header.find("Event:") != std::string_view::npos)
+                m_eventSaved = true;
             else
                 m_partLength = 0;
             data = m_buffer.Data() + start;
@@ -234,35 +282,31 @@ ServerPushParser::Result ServerPushParser::Parse(
             }
         }
         const char* part = reinterpret_cast<const char*>(data);
-        const PartText text = ExaminePart(part, size_t(partBytes));
+        const PartText text = ExaminePart(part, partBytes);
+        const std::string_view header(bytes + m_headerAt, size_t(m_headerLength));
         // d. Dispatch.
         if (text.conn) {
-            items.push_back(
-                { ServerPushItem::Kind::OwnerText, std::string(part, text.length), {}, {} });
+            items.push_back({ ServerPushItem::Kind::OwnerText, std::string_view(part, text.length),
+                {}, {}, 0 });
         } else if (text.boundary) {
-            items.push_back({ ServerPushItem::Kind::OwnerText, std::move(m_eventBlock), {}, {} });
+            items.push_back({ ServerPushItem::Kind::OwnerText,
+                m_eventSaved ? header : std::string_view(), {}, {}, 0 });
         } else {
-            ServerPushItem response;
-            response.kind = ServerPushItem::Kind::Response;
-            response.header = std::move(m_headerBlock);
             // The raw bytes for "8@", else the text; zeros up to the part's length plus one.
             const size_t copied = text.eightAt ? size_t(partBytes) : text.length;
-            response.body.reserve(size_t(partBytes) + 1);
-            response.body.assign(part, part + copied);
-            response.body.resize(size_t(partBytes) + 1, 0);
-            items.push_back(std::move(response));
+            items.push_back({ ServerPushItem::Kind::Response, {}, header,
+                std::string_view(part, copied), size_t(partBytes) + 1 });
         }
         // e. Next message.
         start += partBytes;
-        m_headerBlock.clear();
-        m_eventBlock.clear();
+        m_eventSaved = false;
         m_partLength = 0;
         m_headerPending = false;
         m_scanFrom = 0;
         m_partBlocked = false;
     }
-    if (start > 0)
-        m_buffer.Erase(0, start);
+    m_cursor = start;
+    m_keep = m_headerPending ? m_headerAt : start;
     return result;
 }
 

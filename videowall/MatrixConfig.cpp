@@ -3,6 +3,7 @@
 #include "devices/Device.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "devices/XmlAttributes.h"
 #include "liveview/LayoutContent.h"
 #include "liveview/SeqGroupInfo.h"
 #include "platform/core/Trace.h"
@@ -10,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <cstring>
@@ -27,14 +29,12 @@ QString Attr(const pugi::xml_node& e, const char* name)
     return QString::fromUtf8(e.attribute(name).value());
 }
 
-// A decimal attribute within [low, high]; absent or malformed is refused.
-bool IntIn(const pugi::xml_node& e, const char* name, long long low, long long high, int& out)
+// A decimal attribute value within [low, high]; absent (null) or malformed is refused.
+bool IntIn(const char* text, long long low, long long high, int& out)
 {
-    const pugi::xml_attribute a = e.attribute(name);
-    if (!a)
+    if (!text)
         return false;
     // Plain digits, the usual form, without a text conversion; anything else goes the long way.
-    const char* text = a.value();
     const bool negative = text[0] == '-';
     int digits = 0;
     long long plain = 0;
@@ -57,26 +57,40 @@ bool IntIn(const pugi::xml_node& e, const char* name, long long low, long long h
     return true;
 }
 
+bool IntIn(const pugi::xml_node& e, const char* name, long long low, long long high, int& out)
+{
+    const pugi::xml_attribute a = e.attribute(name);
+    return a && IntIn(a.value(), low, high, out);
+}
+
 bool ValidCell(const pugi::xml_node& cell, CELL_INFO& out)
 {
-    if (!IntIn(cell, "Square", 1, 9, out.Square) || !IntIn(cell, "LocationX", 0, 8, out.LocationX)
-        || !IntIn(cell, "LocationY", 0, 8, out.LocationY)
-        || !IntIn(cell, "WidthUnit", 1, 9, out.WidthUnit)
-        || !IntIn(cell, "LengthUnit", 1, 9, out.LengthUnit))
+    enum { kSquare, kX, kY, kWidth, kLength, kSelect, kCount };
+    const devices_xml::AttributeSet<kCount> a(
+        cell, { "Square", "LocationX", "LocationY", "WidthUnit", "LengthUnit", "Select" });
+    if (!IntIn(a.Raw(kSquare), 1, 9, out.Square) || !IntIn(a.Raw(kX), 0, 8, out.LocationX)
+        || !IntIn(a.Raw(kY), 0, 8, out.LocationY) || !IntIn(a.Raw(kWidth), 1, 9, out.WidthUnit)
+        || !IntIn(a.Raw(kLength), 1, 9, out.LengthUnit))
         return false;
     if (out.LocationX + out.WidthUnit > out.Square || out.LocationY + out.LengthUnit > out.Square)
         return false;
-    out.Select = std::strcmp(cell.attribute("Select").value(), "1") == 0;
+    out.Select = std::strcmp(a.Value(kSelect), "1") == 0;
     return true;
 }
 
-bool ValidPort(const pugi::xml_node& e)
+// A port value: absent or empty is accepted, anything else must be a port number.
+bool ValidPort(const char* value)
 {
-    const pugi::xml_attribute a = e.attribute("port");
-    if (!a || a.value()[0] == '\0')
+    if (!value || value[0] == '\0')
         return true;
     int port = 0;
-    return IntIn(e, "port", 1, 65535, port);
+    return IntIn(value, 1, 65535, port);
+}
+
+const char* PortOf(const pugi::xml_node& e)
+{
+    const pugi::xml_attribute a = e.attribute("port");
+    return a ? a.value() : nullptr;
 }
 
 // Drops the bad "Cell" children of every "Cells" child of e (at most kMaxCells kept).
@@ -119,7 +133,7 @@ void SanitizeDevices(pugi::xml_node devices, int& drops)
     int nvsCount = 0, sites = 0, positions = 0;
     for (pugi::xml_node nvs = devices.child("NVS"); nvs;) {
         const pugi::xml_node next = nvs.next_sibling("NVS");
-        if (nvsCount >= CMatrixConfig::kMaxNvs || !ValidPort(nvs)) {
+        if (nvsCount >= CMatrixConfig::kMaxNvs || !ValidPort(PortOf(nvs))) {
             devices.remove_child(nvs);
             ++drops;
             nvs = next;
@@ -128,9 +142,11 @@ void SanitizeDevices(pugi::xml_node devices, int& drops)
         ++nvsCount;
         for (pugi::xml_node site = nvs.child("SITE"); site;) {
             const pugi::xml_node nextSite = site.next_sibling("SITE");
+            enum { kCh, kPort, kCount };
+            const devices_xml::AttributeSet<kCount> a(site, { "ch", "port" });
             int ch = 0;
-            const bool chOk = !site.attribute("ch") || IntIn(site, "ch", 0, 255, ch);
-            if (sites >= CMatrixConfig::kMaxSites || !chOk || !ValidPort(site)) {
+            const bool chOk = !a.Has(kCh) || IntIn(a.Raw(kCh), 0, 255, ch);
+            if (sites >= CMatrixConfig::kMaxSites || !chOk || !ValidPort(a.Raw(kPort))) {
                 nvs.remove_child(site);
                 ++drops;
             } else {
@@ -209,6 +225,7 @@ long CMatrixConfig::ParseReply(const QString& xml)
         m_monitorsInReply = true;
         m_monitors.clear();
         int count = 0, sequences = 0;
+        QDateTime now;
         for (pugi::xml_node m : monitors.children("Monitor")) {
             if (count >= kMaxMonitors) {
                 ++drops;
@@ -289,7 +306,11 @@ long CMatrixConfig::ParseReply(const QString& xml)
                 }
                 CCellGrid& grid = m_cellsByMonitor[m_currentGuid];
                 grid.SetCells(m_currentCells);
-                grid.UpdateTime();
+                // One reading of the clock per reply: each reading of the local time looks
+                // at the time-zone file again.
+                if (!now.isValid())
+                    now = QDateTime::currentDateTime();
+                grid.Changed = now;
                 m_currentCells.clear();
                 m_currentGuid.clear();
             }
@@ -301,10 +322,12 @@ long CMatrixConfig::ParseReply(const QString& xml)
             m_devices.clear();
         SanitizeDevices(devices, drops);
         for (pugi::xml_node nvs : devices.children("NVS")) {
+            enum { kType, kIp, kId, kCount };
+            const devices_xml::AttributeSet<kCount> a(nvs, { "type", "ip", "id" });
             int type = 0;
-            IntIn(nvs, "type", -2147483647LL, 2147483647LL, type);
-            const QString id = Attr(nvs, "id");
-            const QString ip = Attr(nvs, "ip");
+            IntIn(a.Raw(kType), -2147483647LL, 2147483647LL, type);
+            const QString id = a.Text(kId);
+            const QString ip = a.Text(kIp);
             DevicePtr entry;
             if (!id.isEmpty() && !ip.isEmpty()) {
                 entry = CreateDevice(

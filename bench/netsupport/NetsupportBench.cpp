@@ -6,12 +6,18 @@
 #include "platform/core/HttpClient.h"
 #include "sdk/vyrasite/HttpResponder.h"
 
+#include "bench/common/CpuTime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
+
+using benchcommon::CpuSecondsPerRun;
+using benchcommon::ThreadCpuSeconds;
 
 // About 64 MB of messages: connection texts, event blocks and command responses.
 const std::string& Stream()
@@ -38,39 +44,78 @@ const std::string& Stream()
     return stream;
 }
 
-void BM_ServerPushParser(benchmark::State& state)
+size_t MemchrPass(const std::string& s)
+{
+    size_t lines = 0;
+    const char* p = s.data();
+    const char* end = p + s.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))))) {
+        ++lines;
+        ++p;
+    }
+    return lines;
+}
+
+// 64 MB through the parser in reads of kReadSize. With copies, what it gives is handled as the
+// client handles it: an owner text copied to end in a zero, a response's header and body copied
+// into the client's (reused) fields. The figure is printed beside the floor, measured in the
+// same run.
+void RunParser(benchmark::State& state, bool copies)
 {
     const std::string& s = Stream();
+    std::string ownerText, header;
+    std::vector<char> body;
+    std::vector<CKTZ::ServerPushItem> out;
+    double cpu = 0;
     for (auto _ : state) {
+        const double begin = ThreadCpuSeconds();
         CKTZ::ServerPushParser parser;
         size_t items = 0;
-        std::vector<CKTZ::ServerPushItem> out;
         for (size_t at = 0; at < s.size(); at += CKTZ::ServerPushParser::kReadSize) {
             const size_t n = std::min<size_t>(CKTZ::ServerPushParser::kReadSize, s.size() - at);
             parser.Append(s.data() + at, int(n));
             out.clear();
             parser.Parse(out);
             items += out.size();
+            if (!copies)
+                continue;
+            for (const CKTZ::ServerPushItem& item : out) {
+                if (item.kind == CKTZ::ServerPushItem::Kind::OwnerText) {
+                    ownerText.assign(item.text);
+                    benchmark::DoNotOptimize(ownerText.c_str());
+                } else {
+                    item.CopyBody(body);
+                    header.assign(item.header);
+                }
+            }
         }
         benchmark::DoNotOptimize(items);
+        cpu += ThreadCpuSeconds() - begin;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
+    // CPU seconds of one memchr pass, so that the figure is printed beside its floor.
+    const double floor = CpuSecondsPerRun([&] { benchmark::DoNotOptimize(MemchrPass(s)); }, 20);
+    state.counters["floor_cpu_ms"] = floor * 1e3;
+    state.counters["x_floor"] = cpu / double(state.iterations()) / floor;
+}
+
+void BM_ServerPushParser(benchmark::State& state)
+{
+    RunParser(state, false);
 }
 BENCHMARK(BM_ServerPushParser)->Unit(benchmark::kMillisecond);
+
+void BM_ServerPushParserWithClientCopies(benchmark::State& state)
+{
+    RunParser(state, true);
+}
+BENCHMARK(BM_ServerPushParserWithClientCopies)->Unit(benchmark::kMillisecond);
 
 void BM_MemchrFloor(benchmark::State& state)
 {
     const std::string& s = Stream();
-    for (auto _ : state) {
-        size_t lines = 0;
-        const char* p = s.data();
-        const char* end = p + s.size();
-        while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))))) {
-            ++lines;
-            ++p;
-        }
-        benchmark::DoNotOptimize(lines);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MemchrPass(s));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
 }
 BENCHMARK(BM_MemchrFloor)->Unit(benchmark::kMillisecond);

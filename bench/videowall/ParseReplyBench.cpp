@@ -1,7 +1,13 @@
 // Reading a large wall configuration reply (64 monitors of 3 x 3 cells, 256 NVRs with one
 // channel and one cell binding each) into a CMatrixConfig, beside pugixml's bare load of the
-// same text: the floor of any reader.
+// same text (the floor of any reader) and beside making and freeing the records such a reply
+// describes without reading anything (the floor of this configuration's data); both are
+// printed in the reader's row, measured in the same run.
+#include "devices/NVSInfo.h"
+#include "liveview/SeqManager.h"
 #include "videowall/MatrixConfig.h"
+
+#include "bench/common/CpuTime.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -9,6 +15,9 @@
 #include <QString>
 
 namespace {
+
+using benchcommon::CpuSecondsPerRun;
+using benchcommon::ThreadCpuSeconds;
 
 QString BigReply()
 {
@@ -54,26 +63,69 @@ const QString& Reply()
     return reply;
 }
 
+void BareLoad()
+{
+    const QByteArray bytes = Reply().toUtf8();
+    pugi::xml_document doc;
+    benchmark::DoNotOptimize(doc.load_buffer(bytes.constData(), size_t(bytes.size())));
+}
+
+// The reply's records made and freed: 64 monitor records with their sequence group, 256 NVR
+// entries with one channel each.
+void RecordsOnly()
+{
+    std::vector<WALL_MONITOR_INFO> monitors(64);
+    for (WALL_MONITOR_INFO& m : monitors) {
+        m.Groups = std::make_shared<CSeqManager>();
+        m.Groups->ResetToDefault();
+    }
+    std::vector<CMatrixConfig::DevicePtr> entries;
+    entries.reserve(256);
+    for (int n = 0; n < 256; ++n) {
+        entries.push_back(CMatrixConfig::CreateDevice(
+            2, QStringLiteral("MollNVRLV"), QStringLiteral("{N%1}").arg(n)));
+        QString id;
+        static_cast<CNVSInfo*>(entries.back().get())->AddChannel(QStringLiteral("Cam"), id);
+    }
+    benchmark::DoNotOptimize(entries.data());
+}
+
 void BM_ParseReply_64Monitors_256Nvs(benchmark::State& state)
 {
+    double cpu = 0;
     for (auto _ : state) {
-        CMatrixConfig config;
-        benchmark::DoNotOptimize(config.ParseReply(Reply()));
+        const double begin = ThreadCpuSeconds();
+        {
+            CMatrixConfig config;
+            benchmark::DoNotOptimize(config.ParseReply(Reply()));
+        }
+        cpu += ThreadCpuSeconds() - begin;
     }
+    cpu /= double(state.iterations());
+    const double load = CpuSecondsPerRun(BareLoad, 50);
+    const double records = CpuSecondsPerRun(RecordsOnly, 50);
+    state.counters["load_cpu_ms"] = load * 1e3;
+    state.counters["x_load"] = cpu / load;
+    state.counters["records_cpu_ms"] = records * 1e3;
+    state.counters["x_load_plus_records"] = cpu / (load + records);
 }
 
 void BM_PugiLoad_SameReply(benchmark::State& state)
 {
-    for (auto _ : state) {
-        const QByteArray bytes = Reply().toUtf8();
-        pugi::xml_document doc;
-        benchmark::DoNotOptimize(doc.load_buffer(bytes.constData(), size_t(bytes.size())));
-    }
+    for (auto _ : state)
+        BareLoad();
+}
+
+void BM_RecordsOnly(benchmark::State& state)
+{
+    for (auto _ : state)
+        RecordsOnly();
 }
 
 } // namespace
 
 BENCHMARK(BM_ParseReply_64Monitors_256Nvs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugiLoad_SameReply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsOnly)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -22,16 +22,13 @@ int64_t LenientInt64(const char* text)
     bool negative = false;
     if (*text == '+' || *text == '-')
         negative = *text++ == '-';
-    // Up to 18 digits cannot overflow: the common case, without the checks.
+    // Up to 18 digits cannot overflow: the common case, in one pass without the checks.
+    int64_t plain = 0;
     int digits = 0;
-    while (digits < 19 && text[digits] >= '0' && text[digits] <= '9')
-        ++digits;
-    if (digits < 19) {
-        int64_t value = 0;
-        for (int i = 0; i < digits; ++i)
-            value = value * 10 + (text[i] - '0');
-        return negative ? -value : value;
-    }
+    for (unsigned d; digits < 18 && (d = unsigned(text[digits] - '0')) <= 9; ++digits)
+        plain = plain * 10 + d;
+    if (digits < 18 || text[digits] < '0' || text[digits] > '9')
+        return negative ? -plain : plain;
     // Accumulate towards the sign so that INT64_MIN is reachable; saturate on overflow.
     int64_t value = 0;
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -104,26 +101,33 @@ template <size_t N> struct Attributes {
     std::array<std::string_view, N> values;
 
     // False (element to be dropped, traced) when a value is longer than kMaxAttributeBytes.
+    // Attributes usually come in the order of names: the next expected name is tried first.
     bool Read(const pugi::xml_node& n, const std::array<const char*, N>& names)
     {
         std::array<bool, N> seen {};
-        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        size_t expected = 0;
+        // A parsed attribute always has a name, so an empty one is the end of the list.
+        for (pugi::xml_attribute a = n.first_attribute();; a = a.next_attribute()) {
+            const char* name = a.name();
+            if (!*name)
+                break;
             const char* v = a.value();
             size_t length = 0;
             while (v[length] && length <= kMaxAttributeBytes)
                 ++length;
             if (length > kMaxAttributeBytes) {
                 vyra::Trace(QStringLiteral("Record answer: <%1> dropped, attribute %2 too long")
-                                .arg(QString::fromUtf8(n.name()), QString::fromUtf8(a.name())));
+                                .arg(QString::fromUtf8(n.name()), QString::fromUtf8(name)));
                 return false;
             }
-            const char* name = a.name();
-            for (size_t k = 0; k < N; ++k) {
-                if (!seen[k] && SameName(name, names[k])) {
-                    seen[k] = true;
-                    values[k] = std::string_view(v, length);
-                    break;
-                }
+            size_t k = expected;
+            if (k >= N || seen[k] || !SameName(name, names[k])) {
+                for (k = 0; k < N && (seen[k] || !SameName(name, names[k])); ++k) { }
+            }
+            if (k < N) {
+                seen[k] = true;
+                values[k] = std::string_view(v, length);
+                expected = k + 1;
             }
         }
         return true;
@@ -183,14 +187,17 @@ struct Reader {
         }
     }
 
-    bool AddSpan(TIME_RECORD&& r)
+    // The record's texts are shared with the caller's.
+    bool AddSpan(
+        int64_t start, int64_t end, int type, int site, const QString& siteName, const QString& mac)
     {
         if (out.spans.size() >= kMaxSpans) {
             error = QStringLiteral("more than %1 spans").arg(kMaxSpans);
             return false;
         }
-        NoteSite(r.SiteNumber(), r.siteName);
-        out.spans.push_back(std::move(r));
+        const uint32_t flags = uint32_t(site & 0xFF) << 8;
+        NoteSite(site & 0xFF, siteName);
+        out.spans.push_back(TIME_RECORD { start, end, type, {}, flags, {}, 0, siteName, mac });
         return true;
     }
 
@@ -221,20 +228,14 @@ struct Reader {
         Attributes<6> a;
         if (!a.Read(n, { "StartTime", "EndTime", "type", "site", "SiteName", "MAC" }))
             return true;
-        TIME_RECORD r;
-        r.start = a.Int64(0);
-        r.end = a.Int64(1);
-        r.type = a.Int(2);
-        r.SetSiteNumber(a.Int(3));
         const bool sameName = siteNames.filled && a.values[4] == siteNames.last;
-        r.siteName = siteNames.Get(a.values[4]);
-        r.mac = macs.Get(a.values[5]);
+        const QString& siteName = siteNames.Get(a.values[4]);
         // A name equal to the previous span's was looked up then.
-        if (!sameName && !namesSeen.count(r.siteName)) {
-            namesSeen[r.siteName] = true;
-            out.siteIds.emplace_back(r.siteName, a.Text(3));
+        if (!sameName && !namesSeen.count(siteName)) {
+            namesSeen[siteName] = true;
+            out.siteIds.emplace_back(siteName, a.Text(3));
         }
-        if (!AddSpan(std::move(r)))
+        if (!AddSpan(a.Int64(0), a.Int64(1), a.Int(2), a.Int(3), siteName, macs.Get(a.values[5])))
             return false;
         return Children(n, "PBTIMEINFO", [this](const pugi::xml_node& c) { return PBTimeInfo(c); });
     }
@@ -244,14 +245,7 @@ struct Reader {
         Attributes<3> a;
         if (!a.Read(n, { "S", "E", "T" }))
             return true;
-        TIME_RECORD r;
-        r.start = a.Int64(0);
-        r.end = a.Int64(1);
-        r.type = a.Int(2);
-        r.SetSiteNumber(site);
-        r.siteName = name;
-        r.mac = mac;
-        if (!AddSpan(std::move(r)))
+        if (!AddSpan(a.Int64(0), a.Int64(1), a.Int(2), site, name, mac))
             return false;
         return InfChildren(n, site, name, mac);
     }

@@ -15,27 +15,43 @@ using vyra::test::ScriptedTcpServer;
 
 namespace {
 
+// A parsed item copied out of the parser's buffer, as an owner keeps it.
+struct Item {
+    ServerPushItem::Kind kind;
+    std::string text;
+    std::string header;
+    std::vector<char> body; // with its zeros
+};
+
 struct Parsed {
-    std::vector<ServerPushItem> items;
+    std::vector<Item> items;
     bool fatal = false;
     int notes = 0;
 };
 
-// Feeds the pieces one by one, parsing after each, as reads would arrive.
+// Feeds the pieces one by one, parsing after each, as reads would arrive. Items are copied
+// before the next read, while their bytes are still there.
 Parsed Feed(ServerPushParser& p, const std::vector<std::string>& pieces)
 {
     Parsed out;
     for (const std::string& piece : pieces) {
         EXPECT_TRUE(p.Append(piece.data(), int(piece.size())));
         std::vector<std::string> notes;
-        if (p.Parse(out.items, nullptr, &notes) == ServerPushParser::Result::Fatal)
+        std::vector<ServerPushItem> items;
+        if (p.Parse(items, nullptr, &notes) == ServerPushParser::Result::Fatal)
             out.fatal = true;
+        for (const ServerPushItem& i : items) {
+            Item copy { i.kind, std::string(i.text), std::string(i.header), {} };
+            if (i.kind == ServerPushItem::Kind::Response)
+                i.CopyBody(copy.body);
+            out.items.push_back(std::move(copy));
+        }
         out.notes += int(notes.size());
     }
     return out;
 }
 
-std::string BodyText(const ServerPushItem& item)
+std::string BodyText(const Item& item)
 {
     return std::string(item.body.data(), item.body.size());
 }
@@ -53,6 +69,34 @@ TEST(ServerPushParser, ContentLengthWaitsForTheWholePart)
     EXPECT_EQ(r.items[0].body.size(), 6u);
     EXPECT_EQ(BodyText(r.items[0]), std::string("abcde\0", 6));
     EXPECT_EQ(r.items[0].header, "Content-Length: 5\r\n\r\n");
+    EXPECT_EQ(p.Buffered(), 0);
+}
+
+// Items point into the parser's buffer: a read that completes one message and leaves the next
+// one's header block pending must not move the bytes the first item shows, and the pending
+// header must still be whole when its part arrives.
+TEST(ServerPushParser, ItemsStayIntactWhileAHeaderIsPending)
+{
+    ServerPushParser p;
+    const std::string first = "X: 1\r\n\r\nok\n\n"
+                              "Event: a\r\n\r\n--myboundary\n\n"
+                              "\r\n\r\nContent-Length: 4\r\n\r\nab";
+    ASSERT_TRUE(p.Append(first.data(), int(first.size())));
+    std::vector<ServerPushItem> items;
+    ASSERT_EQ(p.Parse(items), ServerPushParser::Result::Ok);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].header, "X: 1\r\n\r\n");
+    EXPECT_EQ(items[0].body, "ok\n\n");
+    EXPECT_EQ(items[0].bodySize, 5u);
+    EXPECT_EQ(items[1].text, "Event: a\r\n\r\n");
+    EXPECT_EQ(p.Buffered(), 2);
+
+    ASSERT_TRUE(p.Append("cd", 2));
+    items.clear();
+    ASSERT_EQ(p.Parse(items), ServerPushParser::Result::Ok);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].header, "Content-Length: 4\r\n\r\n");
+    EXPECT_EQ(items[0].body, "abcd");
     EXPECT_EQ(p.Buffered(), 0);
 }
 
@@ -83,7 +127,7 @@ TEST(ServerPushParser, DispatchTable)
         const Parsed r = Feed(p, c.pieces);
         EXPECT_FALSE(r.fatal) << c.name;
         std::vector<std::string> owner, responses;
-        for (const ServerPushItem& item : r.items) {
+        for (const Item& item : r.items) {
             if (item.kind == ServerPushItem::Kind::OwnerText)
                 owner.push_back(item.text);
             else
@@ -145,7 +189,7 @@ TEST(ServerPushParser, ScansResumeAcrossReads)
             ServerPushParser p;
             const Parsed r = Feed(p, pieces);
             std::vector<std::string> responses;
-            for (const ServerPushItem& item : r.items) {
+            for (const Item& item : r.items) {
                 ASSERT_EQ(item.kind, ServerPushItem::Kind::Response) << c.name;
                 responses.push_back(BodyText(item).substr(0, item.body.size() - 1));
             }
