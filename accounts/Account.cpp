@@ -6,6 +6,9 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <typeinfo>
+
 const char* const g_GradeIDs[kGradeCount] = {
     "1280F160579783C24e00E572178f3196",
     "60D5A17eDE3Ba3b4f54E47d44Dccc5eb",
@@ -43,8 +46,9 @@ CAccount::~CAccount() = default;
 
 void CAccount::Init(const QString& name, const QString& plainPassword, int grade)
 {
+    m_authorities.reserve(size_t(g_AuthorityRegistry.GetCount()));
     for (int i = 0; i < g_AuthorityRegistry.GetCount(); ++i) {
-        if (auto kind = g_AuthorityRegistry.CreateByName(g_AuthorityRegistry.GetClassName(i)))
+        if (auto kind = g_AuthorityRegistry.CreateByIndex(i))
             m_authorities.push_back(std::move(kind));
     }
     m_name = name;
@@ -66,6 +70,16 @@ void CAccount::DeleteAuthorities()
 
 void CAccount::SetPassword(const QString& plain)
 {
+    // Every temporary account starts with the empty password: its digest is made once.
+    static const QString emptyDigest = [] {
+        QString digest;
+        HashPassword(digest);
+        return digest;
+    }();
+    if (plain.isEmpty()) {
+        m_password = emptyDigest;
+        return;
+    }
     QString digest = plain;
     HashPassword(digest);
     m_password = digest;
@@ -199,9 +213,25 @@ void CAccount::CopyFrom(const CAccount& source)
     m_layoutSet = source.m_layoutSet;
     m_groupList = source.m_groupList;
     m_refuseEveryKey = source.m_refuseEveryKey;
-    DeleteAuthorities();
-    for (const auto& authority : source.m_authorities)
-        m_authorities.push_back(authority->Clone());
+    // Most copies land in a fresh account that already holds one object of every kind in the
+    // same order (every rights check copies the current user's account): those objects take
+    // the flags, the rest are cloned. The base kind's clone carries nothing, so it is cloned.
+    const size_t kept = std::min(m_authorities.size(), source.m_authorities.size());
+    size_t same = 0;
+    while (same < kept) {
+        const CBaseAuthority& mine = *m_authorities[same];
+        const CBaseAuthority& theirs = *source.m_authorities[same];
+        if (typeid(mine) != typeid(theirs) || typeid(theirs) == typeid(CBaseAuthority))
+            break;
+        ++same;
+    }
+    m_authorities.resize(same);
+    for (size_t i = 0; i < source.m_authorities.size(); ++i) {
+        if (i < same)
+            m_authorities[i]->SetAllowed(source.m_authorities[i]->GetAllowed());
+        else
+            m_authorities.push_back(source.m_authorities[i]->Clone());
+    }
 }
 
 namespace {

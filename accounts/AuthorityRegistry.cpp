@@ -2,6 +2,7 @@
 
 #include "accounts/Account.h"
 
+#include <array>
 #include <utility>
 
 const char* const g_AuthorityIDs[kAuthorityCount] = {
@@ -152,6 +153,24 @@ std::unique_ptr<CBaseAuthority> CAuthorityRegistry::CreateByName(const QString& 
             return CreateKind(i, std::make_index_sequence<kAuthorityCount>());
     }
     return nullptr;
+}
+
+std::unique_ptr<CBaseAuthority> CAuthorityRegistry::CreateByIndex(int index) const
+{
+    return ValidIndex(index) ? CreateKind(index, std::make_index_sequence<kAuthorityCount>())
+                             : nullptr;
+}
+
+const QString& AuthorityIdText(int index)
+{
+    static const std::array<QString, kAuthorityCount> texts = [] {
+        std::array<QString, kAuthorityCount> made;
+        for (int i = 0; i < kAuthorityCount; ++i)
+            made[size_t(i)] = QString::fromLatin1(g_AuthorityIDs[i]);
+        return made;
+    }();
+    static const QString none;
+    return ValidIndex(index) ? texts[size_t(index)] : none;
 }
 
 int AuthorityParentIndex(int index)

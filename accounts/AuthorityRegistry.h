@@ -28,6 +28,8 @@ public:
     // Creation by class name: a new default object of that kind ("CBaseAuthority" included);
     // null for a name that is not registered.
     std::unique_ptr<CBaseAuthority> CreateByName(const QString& className) const;
+    // The same by index; null outside 0 .. count - 1.
+    std::unique_ptr<CBaseAuthority> CreateByIndex(int index) const;
 };
 
 extern const CAuthorityRegistry g_AuthorityRegistry;
@@ -87,16 +89,19 @@ using CPlayback_Authority = CAuthorityKind<40>;
 using CMatrix_Authority = CAuthorityKind<41>;
 
 // Table lookups behind the kind classes.
+// The kind ID at that index as text, made once: every account holds one object per kind, and
+// a rights check makes a temporary account.
+const QString& AuthorityIdText(int index);
 int AuthorityParentIndex(int index);
 int AuthorityCaptionId(int index);
 bool AuthorityAppliesTo(int index, const CAccount* account);
 
 template <int Index> CAuthorityKind<Index>::CAuthorityKind()
 {
-    m_id = QString::fromLatin1(g_AuthorityIDs[Index]);
+    m_id = AuthorityIdText(Index);
     const int parent = AuthorityParentIndex(Index);
     if (parent >= 0)
-        m_parentId = QString::fromLatin1(g_AuthorityIDs[parent]);
+        m_parentId = AuthorityIdText(parent);
     m_captionId = AuthorityCaptionId(Index);
 }
 

@@ -122,6 +122,13 @@ bool CBasicListCtrl::AppendTextCell(QTreeWidgetItem* row, int kind, const QStrin
     return true;
 }
 
+void CBasicListCtrl::ReserveCells(QTreeWidgetItem* row, int cells)
+{
+    if (row && row->type() == QTreeWidgetItem::UserType)
+        if (CBasicListRow* data = static_cast<RowItem*>(row)->data.get())
+            data->Reserve(cells);
+}
+
 int CBasicListCtrl::AddHiddenCell(QTreeWidgetItem* row, int kind, const QString& text)
 {
     if (!row || row->type() != QTreeWidgetItem::UserType)
@@ -136,7 +143,10 @@ int CBasicListCtrl::AddHiddenCell(QTreeWidgetItem* row, int kind, const QString&
 void CBasicListCtrl::InsertRowsAtTop(const QList<QTreeWidgetItem*>& rows)
 {
     const QSignalBlocker block(this);
-    insertTopLevelItems(0, rows);
+    // One row at a time at the very top, the last one first: the row list grows at its front
+    // in place, where a block insert moves every row below once per inserted row.
+    for (qsizetype i = rows.size() - 1; i >= 0; --i)
+        insertTopLevelItem(0, rows[i]);
 }
 
 void CBasicListCtrl::DeleteBottomRows(int count)

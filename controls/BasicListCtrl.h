@@ -33,9 +33,11 @@ public:
     // mod: alt 1, control 2, shift 4 (hot-key cells only).
     bool AppendCell(int row, int kind, const QString& text, int mod = 0, int vk = 0);
     int AddHiddenCell(int row, int kind, const QString& text);
-    // Rows built outside the list and put in at once (the view hears of one insert, not one
-    // per row and cell). Built rows take plain cells only: no edit, password or hot-key cell.
+    // Rows built outside the list and then put in (the view hears of no cell). Built rows take
+    // plain cells only: no edit, password or hot-key cell.
     QTreeWidgetItem* MakeRow(int kind, const QString& text, bool withImage, const QIcon& image);
+    // Room for the cells (shown and hidden) a built row will get.
+    static void ReserveCells(QTreeWidgetItem* row, int cells);
     bool AppendTextCell(QTreeWidgetItem* row, int kind, const QString& text);
     static int AddHiddenCell(QTreeWidgetItem* row, int kind, const QString& text);
     // rows[0] becomes the top row.

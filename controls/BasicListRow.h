@@ -29,6 +29,12 @@ public:
     CBasicListRow& operator=(const CBasicListRow&) = delete;
 
     void Append(int kind, const QString& text);
+    // Room for that many cells, for a row whose cells are known before they are added.
+    void Reserve(int cells)
+    {
+        m_kinds.reserve(size_t(cells));
+        m_texts.reserve(size_t(cells));
+    }
     int CellCount() const { return int(m_kinds.size()); }
     int Kind(int column) const;
     // The stored text of the first cell of that kind; empty when the row has none.

@@ -15,6 +15,7 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "emap/AlarmBlinkItem.h"
+#include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "platform/core/Trace.h"
 #include "platform/core/WallClock.h"
@@ -23,16 +24,10 @@
 #include "sdk/vyrasite/VyraTypes.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 using vyra::StringTable;
-
-namespace {
-
-const QColor kAllowedColour(0, 0, 0);
-const QColor kRefusedColour(204, 204, 204);
-
-} // namespace
 
 CDeviceDlg::CDeviceDlg(IDeviceTabHost* host, QWidget* parent)
     : QWidget(parent)
@@ -55,10 +50,23 @@ CDeviceDlg::CDeviceDlg(IDeviceTabHost* host, QWidget* parent)
     m_busyBox->hide();
     LoadTexts();
     StartBlinkTimers();
+    // Items that come or go outside a rebuild make the tree differ from what the last
+    // rebuild's lists would give.
+    auto dropStamp = [this] {
+        if (!m_bBuilding)
+            m_treeStampValid = false;
+    };
+    QAbstractItemModel* model = m_tree->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, dropStamp);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, dropStamp);
+    connect(model, &QAbstractItemModel::modelReset, this, dropStamp);
+    connect(model, &QAbstractItemModel::layoutChanged, this, dropStamp);
 }
 
 CDeviceDlg::~CDeviceDlg()
 {
+    // The tree and its model go after this object's members: they must not call back.
+    m_tree->model()->disconnect(this);
     KillAllTimers();
     DetachCommands();
     ForgetBlinks(nullptr);
@@ -98,10 +106,11 @@ CDevice* CDeviceDlg::DeviceOf(QTreeWidgetItem* item) const
     return data ? FindDevice(data->m_strKey) : nullptr;
 }
 
-QTreeWidgetItem* CDeviceDlg::AddNode(const DeviceTreeNode& node, QTreeWidgetItem* parent)
+QTreeWidgetItem* CDeviceDlg::AddNode(
+    const DeviceTreeNode& node, QTreeWidgetItem* parent, const CAccount* colourBy)
 {
     // The branch is built outside the tree and joins it whole: the view hears of one insert.
-    CDeviceTreeItem* item = MakeBranch(node);
+    CDeviceTreeItem* item = MakeBranch(node, colourBy);
     if (parent)
         parent->addChild(item);
     else
@@ -109,7 +118,7 @@ QTreeWidgetItem* CDeviceDlg::AddNode(const DeviceTreeNode& node, QTreeWidgetItem
     return item;
 }
 
-CDeviceTreeItem* CDeviceDlg::MakeBranch(const DeviceTreeNode& node)
+CDeviceTreeItem* CDeviceDlg::MakeBranch(const DeviceTreeNode& node, const CAccount* colourBy)
 {
     CDeviceTreeItem* item = CDevicePanel::NewItem(node.text, node.icon);
     if (!node.key.isEmpty()) {
@@ -117,22 +126,50 @@ CDeviceTreeItem* CDeviceDlg::MakeBranch(const DeviceTreeNode& node)
         item->m_device->m_strKey = node.key;
         item->m_device->m_bOnMap = node.onMap;
     }
-    if (node.listed)
+    if (node.listed) {
         ListDeviceItem(item);
+        // A node's key names the device it was made from: only the rights decide. The colour
+        // goes on before the item joins the tree, so the view hears nothing of it.
+        if (colourBy && item->m_device)
+            CDevicePanel::ColourByRights(item, colourBy->IsDeviceAllowed(node.key));
+    }
     if (node.listed && node.keyed)
         m_keyMap[node.key] = item;
     if (!node.children.empty()) {
         QList<QTreeWidgetItem*> children;
         children.reserve(qsizetype(node.children.size()));
         for (const DeviceTreeNode& child : node.children)
-            children.append(MakeBranch(child));
+            children.append(MakeBranch(child, colourBy));
         item->addChildren(children);
     }
     return item;
 }
 
+CDeviceTreeBuilder::Inputs CDeviceDlg::MakeTreeInputs(bool mainListOnly) const
+{
+    CDeviceTreeBuilder::Inputs in;
+    in.devices = m_host->Devices();
+    in.mode = m_nTreeMode;
+    in.mainListOnly = mainListOnly;
+    // The keys the tiles show, gathered once rather than a walk of the tiles per channel.
+    auto shown = std::make_shared<QSet<QString>>();
+    if (CViewerManager* viewers = m_host->Viewers()) {
+        for (int i = 0; i < viewers->GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            if (viewers->GetAt(i, &tile) && tile && tile->HasWindow() && tile->HasSurface())
+                shown->insert(tile->GetDeviceID());
+        }
+    }
+    in.shown = [shown](const QString& key) { return shown->contains(key); };
+    IDeviceTabHost* host = m_host;
+    in.onMap = [host](const QString& key) { return host->IsSiteOnEMap(key); };
+    return in;
+}
+
 void CDeviceDlg::BuildDeviceTree()
 {
+    const QScopedValueRollback building(m_bBuilding, true);
+    m_treeStampValid = false;
     ForgetBlinks(nullptr);
     m_deviceItems.clear();
     m_itemByKey.clear();
@@ -148,24 +185,21 @@ void CDeviceDlg::BuildDeviceTree()
         emit TreeRebuilt();
         return;
     }
-    CDeviceTreeBuilder::Inputs in;
-    in.devices = devices;
-    in.mode = m_nTreeMode;
-    in.mainListOnly = mainOnly;
-    CViewerManager* viewers = m_host->Viewers();
-    in.shown = [viewers](const QString& key) {
-        QList<CViewerInfo*> tiles;
-        return viewers && viewers->GetViewersOfDevice(key, tiles);
-    };
-    in.onMap = [this](const QString& key) { return m_host->IsSiteOnEMap(key); };
+    // Taken before the lists are read: a list that changes meanwhile fails the next match.
+    m_treeStamp = CDeviceListStamp::Take(*devices, mainOnly);
+    m_stampMode = m_nTreeMode;
+    m_stampGroups = m_host->CurrentTab() == 106;
+    CAccount account;
+    CurrentAccount(account);
     m_tree->setUpdatesEnabled(false);
-    AddNode(CDeviceTreeBuilder::Build(in), nullptr);
-    if (m_host->CurrentTab() == 106)
+    AddNode(CDeviceTreeBuilder::Build(MakeTreeInputs(mainOnly)), nullptr, &account);
+    if (m_stampGroups)
         AddGroupItems();
-    ApplyUserRights();
+    ColourGroupItems(account);
     m_tree->expandAll();
     m_tree->setUpdatesEnabled(true);
     m_findBox->ForgetGoneItems(m_deviceItems);
+    m_treeStampValid = true;
     emit TreeRebuilt();
 }
 
@@ -173,18 +207,9 @@ void CDeviceDlg::AddNVRChildren(CDevice* device, QTreeWidgetItem* parent)
 {
     if (!device || device->GetType() != CDevice::TypeNVR || !parent)
         return;
-    CDeviceTreeBuilder::Inputs in;
-    in.devices = m_host->Devices();
-    in.mode = m_nTreeMode;
-    CViewerManager* viewers = m_host->Viewers();
-    in.shown = [viewers](const QString& key) {
-        QList<CViewerInfo*> tiles;
-        return viewers && viewers->GetViewersOfDevice(key, tiles);
-    };
-    in.onMap = [this](const QString& key) { return m_host->IsSiteOnEMap(key); };
     DeviceTreeNode holder;
     const auto* nvr = static_cast<const CNVSInfo*>(device);
-    CDeviceTreeBuilder::AddNvrChildren(in, *nvr, nvr->GetNVRFamily(), holder);
+    CDeviceTreeBuilder::AddNvrChildren(MakeTreeInputs(false), *nvr, nvr->GetNVRFamily(), holder);
     for (const DeviceTreeNode& child : holder.children)
         AddNode(child, parent);
     parent->setExpanded(true);
@@ -455,44 +480,6 @@ QTreeWidgetItem* CDeviceDlg::FindGroupRootItem() const
             return item;
     }
     return nullptr;
-}
-
-void CDeviceDlg::ApplyUserRights()
-{
-    CAccount account;
-    CurrentAccount(account);
-    for (QTreeWidgetItem* item : std::as_const(m_deviceItems)) {
-        CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
-        if (!data || !FindDevice(data->m_strKey))
-            continue;
-        m_tree->SetItemTextColor(
-            item, account.IsDeviceAllowed(data->m_strKey) ? kAllowedColour : kRefusedColour);
-    }
-    for (QTreeWidgetItem* item : std::as_const(m_groupItems)) {
-        CGroupItemInfo* data = CDevicePanel::GroupData(item);
-        if (!data)
-            continue;
-        QString key = data->m_strID;
-        if (data->m_nKind == CGroupItemInfo::KindLayout) {
-            CGroupItemInfo* group = CDevicePanel::GroupData(item->parent());
-            key = (group ? group->m_strID : QString()) + QLatin1Char('/') + data->m_strID;
-        }
-        m_tree->SetItemTextColor(item, account.IsNVRAllowed(key) ? kAllowedColour : kRefusedColour);
-    }
-}
-
-void CDeviceDlg::RefreshForUser()
-{
-    BuildDeviceTree();
-    QTreeWidgetItem* item = m_tree->currentItem();
-    if (!item)
-        item = m_tree->topLevelItem(0);
-    if (!item)
-        return;
-    if (m_tree->currentItem() != item)
-        m_tree->SelectItem(item); // announces it
-    else
-        OnTreeSelectionChanged(item, false);
 }
 
 void CDeviceDlg::showEvent(QShowEvent* event)

@@ -9,6 +9,8 @@
 //
 // UI thread only. The frame reaches it through IDeviceTabHost's counterpart operations below.
 
+#include "devicemgmt/DeviceListStamp.h"
+#include "devicemgmt/DeviceTreeBuilder.h"
 #include "platform/core/CriticalSection.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/WindowTimers.h"
@@ -18,6 +20,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -33,7 +36,6 @@ class CProgressBarDlg;
 class CSearchDevicesDlg;
 class IDeviceTabHost;
 class QTreeWidgetItem;
-struct DeviceTreeNode;
 namespace vyra {
 class CAlarmBlinkItem;
 class WallClock;
@@ -74,8 +76,9 @@ public:
     // The next rebuild counts only the document's main list.
     void SetMainListOnly(bool on) { m_bMainListOnly = on; }
     void BuildDeviceTree();
-    // After a change of user: the tree again with the new rights, and the ribbon's device
-    // buttons from the selection (the root when nothing is selected).
+    // After a change of user: the tree's colours by the new rights (the whole tree again when
+    // it no longer matches the device lists), and the ribbon's device buttons from the
+    // selection (the root when nothing is selected).
     void RefreshForUser();
     void UpdateNVRItemIcons(const QString& nvrId);
     // The icons of a device (an NVR: and of its channels) by connection, rights and tiles.
@@ -172,12 +175,27 @@ protected:
 
 private:
     void LoadTexts();
-    QTreeWidgetItem* AddNode(const DeviceTreeNode& node, QTreeWidgetItem* parent);
-    CDeviceTreeItem* MakeBranch(const DeviceTreeNode& node);
+    // colourBy: the account whose rights colour the new device items (null: not coloured).
+    QTreeWidgetItem* AddNode(
+        const DeviceTreeNode& node, QTreeWidgetItem* parent, const CAccount* colourBy = nullptr);
+    CDeviceTreeItem* MakeBranch(const DeviceTreeNode& node, const CAccount* colourBy);
+    // What the tree builder needs of the page's host for the current mode.
+    CDeviceTreeBuilder::Inputs MakeTreeInputs(bool mainListOnly) const;
+    // ---- rights colouring (DeviceDlgRights.cpp)
+    void ColourDeviceItems(const CAccount& account);
+    void ColourGroupItems(const CAccount& account);
+    // Whether a rebuild now would give the tree as it stands (the same lists, mode and groups).
+    bool TreeMatchesLists(bool mainListOnly) const;
+    bool GroupItemsMatch() const;
     // Appends to the device item list and its key index.
     void ListDeviceItem(QTreeWidgetItem* item);
     void AddNVRChildren(CDevice* device, QTreeWidgetItem* parent);
     void AddGroupItems();
+    // The document's sequence groups, each followed by its layouts, in the tree's order; stops
+    // (false) when visit returns false.
+    using GroupLayoutVisitor
+        = std::function<bool(const QString& guid, const QString& name, int kind)>;
+    bool ForEachGroupLayout(const GroupLayoutVisitor& visit) const;
     void SetSelectedLayoutItem(QTreeWidgetItem* item);
     void OnGroupItemSelected(QTreeWidgetItem* item);
     void ForgetItem(QTreeWidgetItem* item);
@@ -199,6 +217,13 @@ private:
     CSearchDevicesDlg* m_searchDlg = nullptr;
     int m_nTreeMode = 0;
     bool m_bMainListOnly = false;
+    // The lists, mode and page of the last rebuild; any other change of the tree's items
+    // drops it (the next change of user rebuilds).
+    CDeviceListStamp m_treeStamp;
+    bool m_treeStampValid = false;
+    int m_stampMode = 0;
+    bool m_stampGroups = false;
+    bool m_bBuilding = false;
     bool m_bFirstShow = false;
     bool m_bBusy = false;
     QList<QTreeWidgetItem*> m_groupItems;

@@ -20,12 +20,11 @@
 
 namespace {
 
-CDeviceTreeItem* InsertGroupItem(CDevicePanel* tree, QTreeWidgetItem* parent, const QString& id,
-    const QString& name, int kind)
+CDeviceTreeItem* InsertGroupItem(
+    CDevicePanel* tree, QTreeWidgetItem* parent, const QString& id, const QString& name, int kind)
 {
-    CDeviceTreeItem* item = tree->InsertItem(
-        name, kind == CGroupItemInfo::KindGroup ? devtree::kIconGroup : devtree::kIconLayout,
-        parent);
+    CDeviceTreeItem* item = tree->InsertItem(name,
+        kind == CGroupItemInfo::KindGroup ? devtree::kIconGroup : devtree::kIconLayout, parent);
     item->m_group = std::make_unique<CGroupItemInfo>();
     item->m_group->m_strID = id;
     item->m_group->m_strName = name;
@@ -35,35 +34,47 @@ CDeviceTreeItem* InsertGroupItem(CDevicePanel* tree, QTreeWidgetItem* parent, co
 
 } // namespace
 
-void CDeviceDlg::AddGroupItems()
+bool CDeviceDlg::ForEachGroupLayout(const GroupLayoutVisitor& visit) const
 {
-    CDeviceTreeItem* root
-        = m_tree->InsertItem(vyra::StringTable::Load(344), devtree::kIconGroupRoot, nullptr);
-    m_groupItems.append(root);
     CSeqManager* sequences = m_host ? m_host->Sequences() : nullptr;
-    if (!sequences)
-        return;
-    for (int g = 0; g < sequences->GetGroupCount(); ++g) {
+    for (int g = 0; sequences && g < sequences->GetGroupCount(); ++g) {
         QString guid;
         CSeqGroupInfo* group = nullptr;
         if (!sequences->GetGroupGUID(unsigned(g), guid) || !sequences->FindGroup(guid, &group))
             continue;
-        QTreeWidgetItem* parent = FindGroupRootItem();
-        if (!parent)
-            return;
-        CDeviceTreeItem* groupItem = InsertGroupItem(
-            m_tree, parent, guid, group->GetName(), CGroupItemInfo::KindGroup);
-        m_groupItems.append(groupItem);
+        if (!visit(guid, group->GetName(), CGroupItemInfo::KindGroup))
+            return false;
         for (int l = 0; l < group->GetLayoutCount(); ++l) {
             QString layoutGuid;
             CSeqLayoutInfo* layout = nullptr;
             if (!group->GetLayoutGUID(unsigned(l), layoutGuid)
                 || !group->FindLayout(layoutGuid, &layout))
                 continue;
-            m_groupItems.append(InsertGroupItem(
-                m_tree, groupItem, layoutGuid, layout->GetName(), CGroupItemInfo::KindLayout));
+            if (!visit(layoutGuid, layout->GetName(), CGroupItemInfo::KindLayout))
+                return false;
         }
     }
+    return true;
+}
+
+void CDeviceDlg::AddGroupItems()
+{
+    CDeviceTreeItem* root
+        = m_tree->InsertItem(vyra::StringTable::Load(344), devtree::kIconGroupRoot, nullptr);
+    m_groupItems.append(root);
+    CDeviceTreeItem* groupItem = nullptr;
+    ForEachGroupLayout([&](const QString& guid, const QString& name, int kind) {
+        if (kind == CGroupItemInfo::KindLayout) {
+            m_groupItems.append(InsertGroupItem(m_tree, groupItem, guid, name, kind));
+            return true;
+        }
+        QTreeWidgetItem* parent = FindGroupRootItem();
+        if (!parent)
+            return false;
+        groupItem = InsertGroupItem(m_tree, parent, guid, name, kind);
+        m_groupItems.append(groupItem);
+        return true;
+    });
 }
 
 bool CDeviceDlg::AddSequenceGroup()

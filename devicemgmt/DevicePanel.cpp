@@ -99,10 +99,19 @@ void CDevicePanel::SetItemIcon(QTreeWidgetItem* item, int icon)
     t->setIcon(0, devtree::TreeIcon(icon));
 }
 
-void CDevicePanel::SetItemTextColor(QTreeWidgetItem* item, const QColor& colour)
+bool CDevicePanel::SetItemTextColor(QTreeWidgetItem* item, const QBrush& colour)
 {
-    if (item && item->foreground(0).color() != colour)
-        item->setForeground(0, colour);
+    if (!item || item->foreground(0).color() == colour.color())
+        return false;
+    item->setForeground(0, colour);
+    return true;
+}
+
+bool CDevicePanel::ColourByRights(QTreeWidgetItem* item, bool allowed)
+{
+    static const QBrush allowedBrush(QColor(0, 0, 0));
+    static const QBrush refusedBrush(QColor(204, 204, 204));
+    return SetItemTextColor(item, allowed ? allowedBrush : refusedBrush);
 }
 
 void CDevicePanel::DeleteAllItemsAndData()
@@ -142,6 +151,10 @@ QList<QTreeWidgetItem*> CDevicePanel::SelectedItemsInOrder() const
 
 QTreeWidgetItem* CDevicePanel::FirstSelectedItem() const
 {
+    // Mostly one item or none is selected: the walk in display order is for several.
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.size() <= 1)
+        return selected.isEmpty() ? nullptr : selected.first();
     const QList<QTreeWidgetItem*> items = SelectedItemsInOrder();
     return items.isEmpty() ? nullptr : items.first();
 }

@@ -34,7 +34,10 @@ public:
     static int ItemIcon(QTreeWidgetItem* item);
     static int ItemSelectedIcon(QTreeWidgetItem* item);
     static void SetItemIcon(QTreeWidgetItem* item, int icon);
-    void SetItemTextColor(QTreeWidgetItem* item, const QColor& colour);
+    // True when the colour changed.
+    static bool SetItemTextColor(QTreeWidgetItem* item, const QBrush& colour);
+    // Black when the account may use the item, light grey when not (one brush each, shared).
+    static bool ColourByRights(QTreeWidgetItem* item, bool allowed);
     // Frees every item with its data; selection changes are ignored meanwhile.
     void DeleteAllItemsAndData();
     // Deletes the item's children (and theirs) with their data; the item stays.

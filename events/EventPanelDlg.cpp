@@ -243,6 +243,7 @@ QTreeWidgetItem* CEventPanelDlg::MakeRowForKey(
     }
 
     QTreeWidgetItem* row = m_list->MakeRow(kCellPlayback, QString(), true, m_playbackIcon);
+    CBasicListCtrl::ReserveCells(row, 10);
     m_list->AppendTextCell(row, kCellName, name);
     m_list->AppendTextCell(row, kCellLocalTime, texts.LocalNow());
     m_list->AppendTextCell(row, kCellNvrTime, *shown);

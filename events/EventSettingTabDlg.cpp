@@ -3,6 +3,7 @@
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
 #include "devicemgmt/AdvEventDevicePanel.h"
+#include "devicemgmt/DeviceKeySet.h"
 #include "devicemgmt/DeviceTreeIcons.h"
 #include "devicemgmt/VyraClientControl.h"
 #include "devices/DeviceManager.h"
@@ -17,6 +18,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTreeWidgetItem>
 
 namespace vyra {
@@ -374,20 +376,26 @@ void CEventSettingTabDlg::ApplyAccountRights()
 {
     CAccount account;
     const bool haveAccount = g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
-    CDeviceManager* devices = Devices();
+    // One walk of the device lists answers whether each item's key still names a device.
+    const CDeviceKeySet keys(Devices());
+    static const QBrush allowedBrush(QColor(0, 0, 0));
+    static const QBrush refusedBrush(QColor(204, 204, 204));
     {
         CsLock lock(m_lock);
+        // Colours and ticks set here are no operator's tick: one repaint afterwards serves
+        // every item instead of a notice to the view (and the tick rules) per item.
+        const QSignalBlocker quiet(m_tree->model());
         for (QTreeWidgetItem* item : m_items) {
             CDeviceItemInfo* info = CAdvEventDevicePanel::ItemInfo(item);
-            CDevice* device = nullptr;
-            if (!info || !devices || !devices->FindDevice(info->m_strKey, device) || !device)
+            if (!info || !keys.Names(info->m_strKey))
                 continue;
             const bool allowed = haveAccount && account.IsDeviceAllowed(info->m_strKey);
-            item->setForeground(0, allowed ? QColor(0, 0, 0) : QColor(204, 204, 204));
+            item->setForeground(0, allowed ? allowedBrush : refusedBrush);
             info->m_bTicked = allowed;
             m_tree->SetTick(item, allowed);
         }
     }
+    m_tree->viewport()->update();
     const bool on = !g_bLoggedOut;
     for (QWidget* w :
         std::initializer_list<QWidget*> { m_settingsBox, m_typeBox, m_rowsLabel, m_rowsRange,

@@ -104,6 +104,22 @@ void BM_ApplyUserRights(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyUserRights)->Unit(benchmark::kMillisecond);
 
+// A real change of user each time: the administrator and the operator in turn, so every
+// refresh recolours the items and the tiles of the denied keys.
+void BM_ApplyUserRightsSwitchingUsers(benchmark::State& state)
+{
+    World& w = TheWorld();
+    bool op = true;
+    for (auto _ : state) {
+        op = !op;
+        g_UACManager.SetCurrentUser(op ? QStringLiteral("op") : DefaultAccountName());
+        w.frame->ApplyUserRights();
+        QApplication::processEvents();
+    }
+    g_UACManager.SetCurrentUser(QStringLiteral("op"));
+}
+BENCHMARK(BM_ApplyUserRightsSwitchingUsers)->Unit(benchmark::kMillisecond);
+
 // The floor: the account's key checks of one refresh, on the account's list.
 void BM_KeyChecksOnTheList(benchmark::State& state)
 {

@@ -1,0 +1,106 @@
+// The device tab's colouring by the current account's rights, and its refresh after a change
+// of user.
+#include "devicemgmt/DeviceDlg.h"
+
+#include "accounts/Account.h"
+#include "devicemgmt/DeviceKeySet.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTabHost.h"
+#include "devicemgmt/DeviceTreeIcons.h"
+#include "devicemgmt/GroupItemInfo.h"
+
+#include <QSignalBlocker>
+
+#include <utility>
+
+void CDeviceDlg::ApplyUserRights()
+{
+    CAccount account;
+    CurrentAccount(account);
+    ColourDeviceItems(account);
+    ColourGroupItems(account);
+}
+
+void CDeviceDlg::ColourDeviceItems(const CAccount& account)
+{
+    const CDeviceKeySet keys(m_host ? m_host->Devices() : nullptr);
+    bool changed = false;
+    {
+        // A colour is no change of layout: one repaint afterwards serves every item instead
+        // of a notice to the view per item.
+        const QSignalBlocker quiet(m_tree->model());
+        for (QTreeWidgetItem* item : std::as_const(m_deviceItems)) {
+            CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
+            if (!data || data->m_strKey.isEmpty() || !keys.Names(data->m_strKey))
+                continue;
+            changed |= CDevicePanel::ColourByRights(item, account.IsDeviceAllowed(data->m_strKey));
+        }
+    }
+    if (changed)
+        m_tree->viewport()->update();
+}
+
+void CDeviceDlg::ColourGroupItems(const CAccount& account)
+{
+    for (QTreeWidgetItem* item : std::as_const(m_groupItems)) {
+        CGroupItemInfo* data = CDevicePanel::GroupData(item);
+        if (!data)
+            continue;
+        QString key = data->m_strID;
+        if (data->m_nKind == CGroupItemInfo::KindLayout) {
+            CGroupItemInfo* group = CDevicePanel::GroupData(item->parent());
+            key = (group ? group->m_strID : QString()) + QLatin1Char('/') + data->m_strID;
+        }
+        CDevicePanel::ColourByRights(item, account.IsNVRAllowed(key));
+    }
+}
+
+bool CDeviceDlg::TreeMatchesLists(bool mainListOnly) const
+{
+    CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
+    return devices && m_treeStampValid && m_stampMode == m_nTreeMode
+        && m_stampGroups == (m_host->CurrentTab() == 106)
+        && m_treeStamp.Matches(*devices, mainListOnly) && GroupItemsMatch();
+}
+
+bool CDeviceDlg::GroupItemsMatch() const
+{
+    if (!m_stampGroups)
+        return m_groupItems.isEmpty();
+    // The order AddGroupItems puts them in: the root, then each group and its layouts.
+    qsizetype at = 0;
+    auto next = [&](const QString& id, const QString& name, int kind) {
+        if (at >= m_groupItems.size())
+            return false;
+        QTreeWidgetItem* item = m_groupItems[at++];
+        const CGroupItemInfo* data = CDevicePanel::GroupData(item);
+        return data && data->m_strID == id && data->m_strName == name && data->m_nKind == kind
+            && item->text(0) == name;
+    };
+    if (m_groupItems.isEmpty()
+        || CDevicePanel::ItemSelectedIcon(m_groupItems[at++]) != devtree::kIconGroupRoot)
+        return false;
+    return ForEachGroupLayout(next) && at == m_groupItems.size();
+}
+
+void CDeviceDlg::RefreshForUser()
+{
+    // Rights only colour the items: while the tree still shows what the device lists hold,
+    // it keeps its items, their icons and the operator's expansion and selection.
+    const bool mainOnly = m_bMainListOnly;
+    if (TreeMatchesLists(mainOnly)) {
+        m_bMainListOnly = false;
+        ApplyUserRights();
+    } else {
+        BuildDeviceTree();
+    }
+    QTreeWidgetItem* item = m_tree->currentItem();
+    if (!item)
+        item = m_tree->topLevelItem(0);
+    if (!item)
+        return;
+    if (m_tree->currentItem() != item)
+        m_tree->SelectItem(item); // announces it
+    else
+        OnTreeSelectionChanged(item, false);
+}

@@ -1,0 +1,83 @@
+#include "devicemgmt/DeviceKeySet.h"
+
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+
+namespace {
+
+// Only keys the manager splits as built: an ID with a slash of its own would be split there.
+bool PlainKeyPart(const QString& id)
+{
+    return !id.isEmpty() && !id.contains(QLatin1Char('/'));
+}
+
+} // namespace
+
+CDeviceKeySet::CDeviceKeySet(const CDeviceManager* devices)
+    : m_devices(devices)
+{
+    if (!devices)
+        return;
+    // The main list only: the video wall's devices are few and go to the manager.
+    const auto list = devices->Devices();
+    // Room for every key at once (child NVRs aside), so the set is not regrown on the way.
+    size_t expected = list->size();
+    for (const auto& device : *list) {
+        if (device->GetType() == CDevice::TypeNVR)
+            expected += 1 + static_cast<const CNVSInfo*>(device.get())->Channels()->size();
+    }
+    m_texts.reserve(expected);
+    m_keys.reserve(qsizetype(expected));
+    for (const auto& device : *list) {
+        QString id = device->GetID();
+        if (!PlainKeyPart(id))
+            continue;
+        Add(QStringView(), id);
+        if (device->GetType() == CDevice::TypeNVR)
+            AddOwner(*static_cast<const CNVSInfo*>(device.get()), id);
+    }
+}
+
+void CDeviceKeySet::Add(QStringView owner, const QString& id)
+{
+    m_texts.push_back(id);
+    m_keys.insert(Key { owner, QStringView(m_texts.back()) });
+}
+
+void CDeviceKeySet::AddOwner(const CNVSInfo& owner, const QString& ownerId)
+{
+    // A channel key is found through its own NVR, top-level or child; a child NVR's ID is
+    // found through its parent.
+    m_texts.push_back(ownerId);
+    const QStringView ownerText(m_texts.back());
+    const auto channels = owner.Channels();
+    for (const auto& channel : *channels) {
+        const QString id = channel->GetID();
+        if (PlainKeyPart(id))
+            Add(ownerText, id);
+    }
+    const auto children = owner.Children();
+    for (const auto& child : *children) {
+        const QString id = child->GetID();
+        if (!PlainKeyPart(id))
+            continue;
+        Add(QStringView(), id);
+        AddOwner(*child, id);
+    }
+}
+
+bool CDeviceKeySet::Names(const QString& key) const
+{
+    const qsizetype slash = key.indexOf(QLatin1Char('/'));
+    // A leading slash leaves the manager no NVR part: it reads the whole key as one ID.
+    if (slash != 0) {
+        const QStringView whole(key);
+        const Key parts = slash < 0 ? Key { QStringView(), whole }
+                                    : Key { whole.left(slash), whole.mid(slash + 1) };
+        if (m_keys.contains(parts))
+            return true;
+    }
+    CDevice* device = nullptr;
+    return m_devices && m_devices->FindDevice(key, device) && device;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The keys that name a device of the document, collected in one walk of the device list: the
+// device IDs, the child NVR IDs and the channel keys ("NVR ID/site ID"). A rights refresh asks
+// for every tree item whether its key still names a device; asking the device manager walks
+// its NVRs and their channels for each key, this asks a hash set. A key the set does not hold
+// is put to the device manager, so the answer is always the manager's own.
+//
+// UI thread (it reads the device lists as the user-interface thread sees them).
+
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+class CDeviceManager;
+class CNVSInfo;
+
+class CDeviceKeySet {
+public:
+    explicit CDeviceKeySet(const CDeviceManager* devices);
+
+    // Whether CDeviceManager::FindDevice finds a device for the key.
+    bool Names(const QString& key) const;
+
+private:
+    // A key as its two parts (owner empty for a device's own ID), pointing into m_texts.
+    struct Key {
+        QStringView owner;
+        QStringView id;
+        bool operator==(const Key& other) const { return owner == other.owner && id == other.id; }
+        friend size_t qHash(const Key& key, size_t seed) noexcept
+        {
+            return qHash(key.id, qHash(key.owner, seed));
+        }
+    };
+
+    void Add(QStringView owner, const QString& id);
+    void AddOwner(const CNVSInfo& owner, const QString& ownerId);
+
+    const CDeviceManager* m_devices;
+    // The IDs the keys point into (a QString's characters stay put when the QString moves).
+    std::vector<QString> m_texts;
+    QSet<Key> m_keys;
+};
