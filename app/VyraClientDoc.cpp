@@ -145,12 +145,12 @@ bool CVyraClientDoc::OnNewDocument()
     // The data folder may have been made just now; the files follow it.
     m_settingsFiles = std::make_unique<CSettingsFiles>(DataFolder());
     RegisterSections();
-    frame->RegisterSettingsSections(*m_settingsFiles);
+    frame->Links().SettingsSheet().RegisterSettingsSections(*m_settingsFiles);
     RouteWallEvents(frame);
 
     m_settingsFiles->ReadSettings();
     m_settingsFiles->ReadMatrixSettings();
-    frame->StartHotKeysAndJoystick();
+    frame->Links().HotKeys().StartHotKeysAndJoystick();
 
     m_pageInfo.SetHost(frame);
     frame->LayoutSelection().SetPageInfo(&m_pageInfo);
@@ -158,7 +158,7 @@ bool CVyraClientDoc::OnNewDocument()
 
     QElapsedTimer spent;
     spent.start();
-    frame->ConnectAllDevices();
+    frame->Links().DeviceWorkers().ConnectAllDevices();
     TraceTiming(
         "CVyraClientDoc::OnNewDocument()", QStringLiteral("Connect Device"), spent.elapsed());
     m_deviceManager.SnapshotAllDevices();
@@ -176,7 +176,7 @@ bool CVyraClientDoc::OnNewDocument()
     m_settingsFiles->ReadConnectionInfo();
     ReadLastProfile(frame);
     SetCellsPerPage(frame);
-    frame->FillSequenceCombos();
+    frame->Links().Sequences().FillSequenceCombos();
 
     frame->SetTimer(9, 3000);
 
@@ -186,8 +186,8 @@ bool CVyraClientDoc::OnNewDocument()
         PumpMessages(g_startupSettleMs);
 
     // The frame's event set-up over the connected devices, then the dispatch thread starts.
-    frame->SetupCameraEventDispatch();
-    frame->ReloadEventDispatch();
+    frame->Links().Events().SetupCameraEventDispatch();
+    frame->Links().Events().ReloadEventDispatch();
     if (g_eventDispatchThread)
         g_eventDispatchThread->SetPriority(0);
 
@@ -258,21 +258,21 @@ void CVyraClientDoc::ReadLastProfile(CMainFrame* frame)
         // The layout the live view showed last comes back with its tiles.
         if (layout.present && layout.mode >= 1 && layout.mode <= 9) {
             g_strLayoutKey = QString::number(layout.mode);
-            frame->SelectLayout(kTabLiveview, layout.mode);
+            frame->Links().LiveGrid().SelectLayout(kTabLiveview, layout.mode);
         } else if (layout.present && layout.mode == 0 && !layout.id.isEmpty()) {
             g_strLiveviewCustomLayout = layout.id;
-            frame->SelectLayout(kTabLiveview, 0);
+            frame->Links().LiveGrid().SelectLayout(kTabLiveview, 0);
         }
-        frame->OnChooseView(1);
+        frame->Links().LiveGrid().OnChooseView(1);
         frame->RefreshLiveviewLayouts();
     } else {
-        frame->OnChooseView(1);
+        frame->Links().LiveGrid().OnChooseView(1);
     }
 }
 
 void CVyraClientDoc::SetCellsPerPage(CMainFrame* frame)
 {
-    const int n = frame->GetTabLayout(frame->m_nCurrentTab);
+    const int n = frame->Links().LiveGrid().GetTabLayout(frame->CurrentTab());
     if (n != 0) {
         m_pageInfo.InitCellsPerPage(n * n);
         return;

@@ -28,17 +28,17 @@ public:
     void RemoveEmapCamera(const QString& siteID) override
     {
         if (CMainFrame* frame = GetMainFrame())
-            frame->RemoveEmapCamera(siteID);
+            frame->Links().Maps().RemoveEmapCamera(siteID);
     }
     void SetDeviceOnMapState(const QString& siteKey, bool placed) override
     {
         if (CMainFrame* frame = GetMainFrame())
-            frame->SetDeviceOnMapState(siteKey, placed);
+            frame->Links().Maps().SetDeviceOnMapState(siteKey, placed);
     }
     void DeleteEmapPicture(const QString& picturePath) override
     {
         if (CMainFrame* frame = GetMainFrame())
-            frame->DeleteEmapPicture(picturePath);
+            frame->Links().Maps().DeleteEmapPicture(picturePath);
     }
 };
 
@@ -89,10 +89,10 @@ void CVyraClientDoc::WriteEMapsSection(CXmlDocument& doc, IEnXMLDOMElement& sect
 {
     EMapPopupFlags flags = m_emapFlags;
     if (CMainFrame* frame = GetMainFrame()) {
-        flags.autoPopEventWnd = frame->GetAutoPopEventWnd();
-        flags.autoPopDIWnd = frame->GetAutoPopDIWnd();
-        flags.autoPopNVRDIWnd = frame->GetAutoPopNVRDIWnd();
-        flags.autoRelieveAlarm = frame->GetAutoRelieveAlarm();
+        flags.autoPopEventWnd = frame->Links().Events().GetAutoPopEventWnd();
+        flags.autoPopDIWnd = frame->Links().Events().GetAutoPopDIWnd();
+        flags.autoPopNVRDIWnd = frame->Links().Events().GetAutoPopNVRDIWnd();
+        flags.autoRelieveAlarm = frame->Links().Events().GetAutoRelieveAlarm();
     }
     vyra::WriteEMapsSection(doc, section, m_emapManager, flags);
 }
@@ -102,18 +102,18 @@ void CVyraClientDoc::ReadEMapsSection(const IEnXMLDOMElement& section)
     CMainFrame* frame = GetMainFrame();
     EMapPopupFlags flags = m_emapFlags;
     if (frame) {
-        flags.autoPopEventWnd = frame->GetAutoPopEventWnd();
-        flags.autoPopDIWnd = frame->GetAutoPopDIWnd();
-        flags.autoPopNVRDIWnd = frame->GetAutoPopNVRDIWnd();
-        flags.autoRelieveAlarm = frame->GetAutoRelieveAlarm();
+        flags.autoPopEventWnd = frame->Links().Events().GetAutoPopEventWnd();
+        flags.autoPopDIWnd = frame->Links().Events().GetAutoPopDIWnd();
+        flags.autoPopNVRDIWnd = frame->Links().Events().GetAutoPopNVRDIWnd();
+        flags.autoRelieveAlarm = frame->Links().Events().GetAutoRelieveAlarm();
     }
     vyra::ReadEMapsSection(section, m_emapManager, flags);
     m_emapFlags = flags;
     if (frame) {
-        frame->SetAutoPopEventWnd(flags.autoPopEventWnd);
-        frame->SetAutoPopDIWnd(flags.autoPopDIWnd);
-        frame->SetAutoPopNVRDIWnd(flags.autoPopNVRDIWnd);
-        frame->SetAutoRelieveAlarm(flags.autoRelieveAlarm);
+        frame->Links().Events().SetAutoPopEventWnd(flags.autoPopEventWnd);
+        frame->Links().Events().SetAutoPopDIWnd(flags.autoPopDIWnd);
+        frame->Links().Events().SetAutoPopNVRDIWnd(flags.autoPopNVRDIWnd);
+        frame->Links().Events().SetAutoRelieveAlarm(flags.autoRelieveAlarm);
     }
 }
 
@@ -193,13 +193,13 @@ void CVyraClientDoc::ShowMapView()
         m_emapManager.SetActiveMap(id);
     }
     if (CMainFrame* frame = GetMainFrame())
-        frame->OnChooseView(3);
+        frame->Links().LiveGrid().OnChooseView(3);
 }
 
 void CVyraClientDoc::RefreshMapPanes()
 {
     if (CMainFrame* frame = GetMainFrame())
-        frame->RefreshEmapTree();
+        frame->Links().Maps().RefreshEmapTree();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -401,7 +401,7 @@ void CVyraClientDoc::RemoveSiteFromEMap(const QString& mapID, const QString& sit
     map->RemoveSite(siteID);
     RemoveSiteFromEMapViews(mapID, siteID);
     if (CMainFrame* frame = GetMainFrame())
-        frame->SetDeviceOnMapState(siteID, false);
+        frame->Links().Maps().SetDeviceOnMapState(siteID, false);
 }
 
 void CVyraClientDoc::SetEMapSiteRotation(const QString& mapID, const QString& siteID, int rotate)

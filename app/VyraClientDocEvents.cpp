@@ -49,12 +49,12 @@ bool CVyraClientDoc::ReadAdvEventSetting(const IEnXMLDOMElement& section, bool h
     // An attribute that is not there keeps the list's default (1000 rows, every event type):
     // a limit of 0 and an empty mask would show the operator no event at all. A limit is held
     // to the range the filter page allows.
-    CVyraClientControl& control = frame->GetClientControl();
+    CVyraClientControl& control = frame->ClientControl();
     if (!rowLimitText.trimmed().isEmpty())
         control.SetRowLimit(ClampRowLimitText(rowLimitText), history);
     if (!typeText.trimmed().isEmpty())
         control.SetSupportEventType(AtoI(typeText), history);
-    frame->ApplyAdvEventSetting(
+    frame->Links().Events().ApplyAdvEventSetting(
         control.GetRowLimit(history), control.GetSupportEventType(history), history);
     return true;
 }
@@ -65,7 +65,7 @@ void CVyraClientDoc::WriteAdvEventSettings(
     // Without the frame (the demo seeder) the lists hold their defaults.
     static const EVENT_LIST_SETTING kDefaults;
     CMainFrame* frame = GetMainFrame();
-    const CVyraClientControl* control = frame ? &frame->GetClientControl() : nullptr;
+    const CVyraClientControl* control = frame ? &frame->ClientControl() : nullptr;
     section.SetAttributeInt(
         doc, kRowLimit, control ? control->GetRowLimit(history) : kDefaults.rowLimit);
     section.SetAttributeInt(doc, kSupportEventType,

@@ -133,6 +133,8 @@ inline constexpr int kAccountManage = 32871;
 // Command messages of the frame
 inline constexpr int kLaunchPlayback = 62514; // posted by the Playback button
 inline constexpr int kReapplyStreams = 32816; // sent after a tab or wall layout change
+// Clears the cells of the selected group layout (the group layouts own it).
+inline constexpr int kClearGroupLayoutCells = 32824;
 inline constexpr int kOpenInstantPlayback = 32892; // posted with a camera's device key
 inline constexpr int kForgetInstantPlayback = 32895; // posted by a finished pop-up
 inline constexpr int kNvrDiagnosisDone = 62520; // posted by the devices; the result is traced

@@ -61,10 +61,30 @@ CMainFrame::CMainFrame()
     setObjectName(QStringLiteral("MainFrame"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     g_mainFrame = this;
+    PointLinksAtFrame();
     m_basicSettings = std::make_unique<CBasicSettingControl>();
     m_basicSettings->SetLanguage(g_nLanguageID);
     AddFrameShutdownSteps();
     CreateEventEngine();
+}
+
+void CMainFrame::PointLinksAtFrame()
+{
+    m_links.Use(static_cast<ILiveGrid&>(*this));
+    m_links.Use(static_cast<ILiveCells&>(*this));
+    m_links.Use(static_cast<ISelection&>(*this));
+    m_links.Use(static_cast<IHotKeys&>(*this));
+    m_links.Use(static_cast<ISequences&>(*this));
+    m_links.Use(static_cast<IUsers&>(*this));
+    m_links.Use(static_cast<ISettingsSheet&>(*this));
+    m_links.Use(static_cast<IDeviceTab&>(*this));
+    m_links.Use(static_cast<IDeviceWorkers&>(*this));
+    m_links.Use(static_cast<IPlaybackTab&>(*this));
+    m_links.Use(static_cast<IEvents&>(*this));
+    m_links.Use(static_cast<IMaps&>(*this));
+    m_links.Use(static_cast<ICameraControl&>(*this));
+    m_links.Use(static_cast<IInstantPlayback&>(*this));
+    m_links.Use(static_cast<IWall&>(*this));
 }
 
 CMainFrame::~CMainFrame()

@@ -12,9 +12,26 @@
 #include "liveview/LayoutSelection.h"
 #include "liveview/LiveviewHost.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameRights.h"
+#include "mainframe/FrameServices.h"
 #include "mainframe/IDialog.h"
 #include "mainframe/IIDialog.h"
+#include "mainframe/cameracontrol/ICameraControl.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/eventpanes/IEvents.h"
+#include "mainframe/hotkeys/IHotKeys.h"
+#include "mainframe/instantplayback/IInstantPlayback.h"
+#include "mainframe/layouts/ISequences.h"
+#include "mainframe/live/ILiveCells.h"
+#include "mainframe/live/ILiveGrid.h"
+#include "mainframe/maps/IMaps.h"
+#include "mainframe/placement/ISelection.h"
+#include "mainframe/playbacktab/IPlaybackTab.h"
+#include "mainframe/settingsheet/ISettingsSheet.h"
+#include "mainframe/users/IUsers.h"
+#include "mainframe/wall/IWall.h"
 #include "platform/core/CriticalSection.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/CommandHandlers.h"
@@ -92,7 +109,28 @@ class CMainFrame : public QMainWindow,
                    public WindowTimers,
                    public IDialog,
                    public ILiveviewHost,
-                   public IWallHost {
+                   public IWallHost,
+                   public IFrameServices,
+                   // -- live cells and grids, placement and selection, hot keys --
+                   public ILiveGrid,
+                   public ILiveCells,
+                   public ISelection,
+                   public IHotKeys,
+                   // -- layouts and sequence tours, users, settings sheet --
+                   public ISequences,
+                   public IUsers,
+                   public ISettingsSheet,
+                   // -- device tab, device messages and workers, Playback tab --
+                   public IDeviceTab,
+                   public IDeviceWorkers,
+                   public IPlaybackTab,
+                   // -- events, maps, camera control, instant playback --
+                   public IEvents,
+                   public IMaps,
+                   public ICameraControl,
+                   public IInstantPlayback,
+                   // -- video wall --
+                   public IWall {
     Q_OBJECT
 public:
     CMainFrame();
@@ -108,7 +146,7 @@ public:
     // (start-up then fails). Call once, before the document loads its settings.
     bool Create();
     // The document the frame made in LoadFrame; null before.
-    CVyraClientDoc* Document() const;
+    CVyraClientDoc* Document() const override;
 
     // ---- ribbon and panes
     bool CreateRibbonBar();
@@ -119,21 +157,41 @@ public:
     vyra::DockingPaneManager* GetPaneManager() const { return m_paneManager; }
     // The window a pane shows; the frame owns it. Later subsystems hand in their pane dialogs
     // here; a pane without one stays empty.
-    void SetPaneDialog(int paneId, QWidget* dialog);
-    QWidget* GetPaneDialog(int paneId) const;
+    void SetPaneDialog(int paneId, QWidget* dialog) override;
+    QWidget* GetPaneDialog(int paneId) const override;
     // Ribbon check of the pane toggles 313 to 318: checked while the pane is open, enabled by
     // the show/hide right (314 not on the Playback tab, 315 only there).
-    void UpdatePaneToggles();
+    void UpdatePaneToggles() override;
     // Enables the display-mode commands (group 120) by the current user's rights, or
     // disables them all.
-    void EnableDisplayModeGroup(bool on);
+    void EnableDisplayModeGroup(bool on) override;
     // Enables every control of a ribbon group that a right governs (its row's right) by the
     // current user's rights, or disables them all; controls without a right stay as they are.
     void EnableRibbonRows(int group, bool on);
     // Writes the current user's name into the tab-row label 62521.
-    void UpdateCurrentUserLabel();
+    void UpdateCurrentUserLabel() override;
     // The rights the ribbon was last built or refreshed with.
-    const CFrameRights& Rights() const { return m_rights; }
+    const CFrameRights& Rights() const override { return m_rights; }
+
+    // ---- frame services to the controllers (MainFrameServices.cpp); the others are
+    // declared with their concern below
+    QWidget* Window() override;
+    CommandTarget* Target() override;
+    // Where each concern finds the others; every link points at this frame for now.
+    ControllerLinks& Links() { return m_links; }
+    bool IsFrameActive() const override;
+    RibbonBar* Ribbon() const override { return m_ribbon; }
+    void RefreshRights() override;
+    bool PaneToggleState(int id, bool& enabled, bool& checked) const override;
+    DockingPaneManager* Panes() const override { return m_paneManager; }
+    void EnablePane(int paneId, int on) override;
+    bool PaneFlag(int index) const override;
+    void SetPaneFlag(int index, bool shown) override;
+    bool ExecuteCommand(int id, const QVariant& arg) override;
+    void PostFrameCommand(int id, const QVariant& arg) override;
+    int ShowMessage(const QString& text, int type) override;
+    int ShowMessageId(int stringId, int type) override;
+    CVyraClientControl& ClientControl() override { return m_clientControl; }
 
     // ---- IDialog
     // The language change: every caption of the ribbon and the panes (ReloadCaptions).
@@ -143,7 +201,7 @@ public:
     // Re-dresses the frame for the current user after a switch, a logout or an account edit:
     // tabs and ribbon controls by the rights, the user label, the tiles' live-allowed flags, a
     // running tour stopped, and the steps the panes added. Nothing without a document.
-    void ApplyUserRights();
+    void ApplyUserRights() override;
     // Liveview in front after a switch: the selected group layout when the user may see it
     // (else the tree's root is selected), or the operator's tiles again under the new rights.
     void ShowLiveviewForUser(const CAccount& account);
@@ -155,11 +213,11 @@ public:
     // Command 62510: shows the switch-user dialog.
     void OnSwitchUser();
     // Command 32871: shows the account dialog.
-    void ShowAccountManager();
+    void ShowAccountManager() override;
     CSwitchUserDlg* SwitchUserDialog() const;
     CUACSettingDlg* AccountDialog() const;
     // A pane's own rights refresh, run at the end of ApplyUserRights.
-    void AddUserRightsStep(std::function<void()> step);
+    void AddUserRightsStep(std::function<void()> step) override;
 
     // ---- instant-playback pop-ups (MainFrameInstantPlayback.cpp)
     // Opens a hidden, disabled pop-up for the request's camera at the cursor; key gets its key.
@@ -168,14 +226,15 @@ public:
     void ForgetInstantPlaybackPopup(const QString& key);
     // Closes every pop-up and returns when all their close runs have ended (events run
     // meanwhile); the pop-ups are freed as their 32895 arrive.
-    bool CloseAllInstantPlaybackPopups();
+    bool CloseAllInstantPlaybackPopups() override;
     // Null without a document.
-    CInstantPlaybackPopups* InstantPlaybackPopups();
+    CInstantPlaybackPopups* InstantPlaybackPopups() override;
     // The panorama settings a live tile (or its stored copy) gives the camera with that key;
     // false when none dewarps it.
     bool PanoramaSettingsOfCamera(const QString& key, CViewerDisplaySettings& out) const;
     // What kits 2 and 3 need of a camera (MAC, address, login); false for an unknown device.
-    bool DewarpCameraAccess(const QString& deviceId, CTileDewarper::CameraAccess& out) const;
+    bool DewarpCameraAccess(
+        const QString& deviceId, CTileDewarper::CameraAccess& out) const override;
 
     // ---- commands (ribbon, panes, device workers)
     // Runs the handler registered for id (ribbon controls, posted and sent commands). False
@@ -187,11 +246,11 @@ public:
     // What a command does and, for controls the idle update keeps, its state. Each concern
     // registers its own ids once (usually in its Register...Commands function, called from
     // RegisterCommandHandlers); an id has one owner, a second registration is refused.
-    bool RegisterCommand(
-        int id, CommandHandlers::Handler handler, CommandHandlers::UpdateHandler update = {});
+    bool RegisterCommand(int id, CommandHandlers::Handler handler,
+        CommandHandlers::UpdateHandler update = {}) override;
     // Ids made at run time (one button per NVR or monitor).
     bool RegisterCommandRange(int first, int last, CommandHandlers::Handler handler,
-        CommandHandlers::UpdateHandler update = {});
+        CommandHandlers::UpdateHandler update = {}) override;
     const CommandHandlers& Commands() const { return m_commands; }
 
     // ---- video wall (MainFrameWall*.cpp)
@@ -203,12 +262,13 @@ public:
     // The "Connect Video Wall" dialog of the pane.
     CAddMatrixDlg* WallConnectDialog();
     // Pane 322's page, made the first time the Video Wall tab is chosen; null before.
-    CMatrixDeviceDlg* WallPane() const;
-    CMatrixDeviceDlg* ShowWallPane();
+    CMatrixDeviceDlg* WallPane() const override;
+    CMatrixDeviceDlg* ShowWallPane() override;
     // The selected tree item's record and server; false for none, the root or a server gone.
     bool GetSelectedWallDevice(CMatrixInfo*& server) const;
     CMatrixItemInfo* SelectedWallItem() const;
-    bool IsWallDeviceSelected() const;
+    bool IsWallDeviceSelected() const override;
+    void PlaceOnWall(int cell, CDevice* camera) override;
     // The monitor chosen in combo 293: outputs not found keep their values.
     void GetCurrentMonitorInfo(
         QString& name, QString& id, QString& guid, int& mode, int& shown) const;
@@ -218,11 +278,18 @@ public:
     void OnIdentifyMonitors();
     void OnWallMode(int id);
     void OnMonitorCheck(int id);
-    void OnResetMatrix();
+    void OnResetMatrix() override;
+    void DropAllOnNetworkLoss() override;
+    void WallAddLayout() override;
+    void WallDeleteSelectedLayouts() override;
+    void WallRenameSelected() override;
+    void WallSequenceChosen(int index) override;
+    void WallLayoutChosen(int index) override;
+    void WallIntervalChanged(int seconds) override;
     void OnVideoWallDisconnect();
     void DeleteSelectedWallServer();
     void SetSelectedMediaSource(bool direct);
-    void ApplyLayoutToWallMonitor(const CLayoutCells& cells);
+    void ApplyLayoutToWallMonitor(const CLayoutCells& cells) override;
     void DropOnWallCell(const QString& key, int cell, int oldCell, int tab);
     void ChangeMatrixLayout(const QString& monitor);
     void ShowWallMonitorDevices(const QString& monitor);
@@ -249,11 +316,11 @@ public:
     void OnWallComboNotify(int groupIndex, int layoutIndex, int seconds);
     void ShowWallInterval(
         CMatrixInfo* server, const QString& groupGuid, const QString& layoutGuid, int seconds);
-    void OnWallEnableSequence(bool on);
+    void OnWallEnableSequence(bool on) override;
     // Cell operations of the Video Wall tab. They act on the tile of m_strCurrentViewerID and
     // the selected wall server: SelectedTileAndWallServer finds both, or returns nullptr.
     CViewerInfo* SelectedTileAndWallServer(CMatrixInfo*& server);
-    void PushLiveviewToWall(int stream);
+    void PushLiveviewToWall(int stream) override;
     void PushCellToWall(bool send) override;
     void PushLayoutToWall(bool send) override;
     // A camera dropped onto a wall cell (the tile of m_strCurrentViewerID shows it).
@@ -319,15 +386,15 @@ public:
     // ---- timers
     // Arms frame timer id every ms milliseconds, but only once work is registered for it: a
     // request for a timer without work is remembered and armed when the work arrives.
-    void SetTimer(int id, int ms);
+    void SetTimer(int id, int ms) override;
     // Stops the timer and forgets a pending request.
-    void KillTimer(int id);
+    void KillTimer(int id) override;
     // The work of timer id (replacing earlier work); arms the timer when it was requested.
-    void RegisterTimerWork(int id, std::function<void()> work);
+    void RegisterTimerWork(int id, std::function<void()> work) override;
     // Registers the work and arms the timer at once.
     void SetTimerWork(int id, int ms, std::function<void()> work);
     bool HasTimerWork(int id) const { return m_timerWork.count(id) != 0; }
-    using WindowTimers::IsTimerSet;
+    bool IsTimerSet(int id) const override { return WindowTimers::IsTimerSet(id); }
 
     // ---- live view host
     int CurrentTab() const override { return m_nCurrentTab; }
@@ -346,66 +413,51 @@ public:
     CViewerManager* Viewers() override;
     CDeviceManager* Devices() override;
     CViewPageInfo* Pages() override;
+    int SingleCellIndex() const override { return m_nSingleCellIndex; }
     void SetSingleCellIndex(int cell) override { m_nSingleCellIndex = cell; }
     bool SequenceBusy() const override { return m_bSequenceRunning; }
     void DefaultOsdFlags(bool& name, bool& time, bool& record) const override;
     // The image pump of timer 0; made with the document.
-    CLivePump* LivePump();
-    // What the live view's timers ask of later parts: the hot keys (timers 2 to 4) and the
-    // video-wall links (timer 8). Timers 6, 7 and 9 belong to the events, alarms and playback
-    // concerns, which register their own timer work.
-    struct TimerHooks {
-        std::function<void(bool)> registerHotKeys;
-        std::function<void()> dropWallLinks;
-    };
-    TimerHooks& GetTimerHooks() { return m_timerHooks; }
+    CLivePump* LivePump() override;
     // Views of the kinds other parts own (2 picture map, 3 map page); without one the client
     // area stays as it is.
     using ViewFactory = std::function<QWidget*(QWidget* parent)>;
-    void RegisterViewFactory(int kind, ViewFactory factory);
+    void RegisterViewFactory(int kind, ViewFactory factory) override;
     // The view in the client area; null before the first OnChooseView.
-    QWidget* CurrentView() const;
+    QWidget* CurrentView() const override;
     // Leaves the live view for the picture map: the pump stops, the tiles go, the map view
-    // comes, the active map (or the root) is selected through the hook, the pump runs again.
-    void SwitchToEmapView();
-    void SetSelectActiveMapHook(std::function<void()> hook) { m_selectActiveMap = std::move(hook); }
+    // comes, the maps select the active map (or the root), the pump runs again.
+    void SwitchToEmapView() override;
 
     // ---- device connection workers (MainFrameWorkers.cpp); each returns when its threads
     // have ended, false without a document
     // Stops the stream of every device a tile shows; with keep, the devices for which
     // keepShown answers true go on.
     bool DisableAllLiveview(
-        bool keep = false, const std::function<bool(const QString& key)>& keepShown = {});
+        bool keep = false, const std::function<bool(const QString& key)>& keepShown = {}) override;
     // Stops the streams of the tiles the next view will not show (m_nSingleCellIndex and the
     // layout's cell count decide).
-    bool StopHiddenLiveviews();
+    bool StopHiddenLiveviews() override;
     // Pauses or resumes the streams of every device (empty key), or applies the receive list of
     // the NVR of a channel key.
-    void PauseResumeDevices(const QString& key, bool pause);
-    int GetDeviceCount() const;
+    void PauseResumeDevices(const QString& key, bool pause) override;
+    int GetDeviceCount() const override;
 
     // ---- live-view placement (MainFramePlacement.cpp)
     // Places a camera, every channel of an NVR, or every device (null) into the next free
     // cells of the current grid, or (restore) into the cells their bindings mark.
-    void ShowDeviceInLiveview(CDevice* device, bool restore);
-    int GetFreeCellIndex();
-    QString GetViewerIdAtCell(int cell) const;
+    void ShowDeviceInLiveview(CDevice* device, bool restore) override;
+    int GetFreeCellIndex() override;
+    QString GetViewerIdAtCell(int cell) const override;
     // Sets the live-allowed flag of every tile whose device key contains key (all for empty).
-    void SetViewerFlagForDevice(const QString& key, bool allowed);
+    void SetViewerFlagForDevice(const QString& key, bool allowed) override;
     // Font height and width of the on-screen texts of a tile of that size.
     void GetOsdFontSize(int width, int height, int& fontHeight, int& fontWidth) const;
-    // What placement asks of the device pane, the group layouts and the video wall.
-    struct PlacementHooks {
-        std::function<void(int cell, CDevice* camera)> updateGroupLayoutCell;
-        std::function<void(int cell, CDevice* camera)> placeOnWall;
-        std::function<void(CDevice* camera)> updateDeviceTreeState;
-    };
-    PlacementHooks& GetPlacementHooks() { return m_placementHooks; }
     // The live-view tour runs (set by the tour).
     bool m_bSequenceRunning = false;
 
     // ---- grid layout commands (MainFrameLive.cpp): 130..135, 160..162 (1x1..9x9), 151
-    void OnLayoutGrid(int n);
+    void OnLayoutGrid(int n) override;
     // Full screen (MainFrameWindow.cpp): the picture alone on the whole monitor; Esc comes back
     // to the window and the panes as they were.
     void OnFullScreen();
@@ -414,57 +466,44 @@ public:
     // screen whose free area is `available`: as large as wanted, its frame inside the area.
     static QRect FitToScreen(const QRect& wanted, const QRect& available);
     // Picks the grid for a number of channels (1..4: 2x2, 5..9: 3x3, 10..16: 4x4).
-    void SelectLayoutForChannels(int count);
+    void SelectLayoutForChannels(int count) override;
     // The idle state of a Display Mode button guarded by `right`.
     void UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight right) const;
-    // The device pane answers whether its selection lies in the device tree (not under the
-    // group root); without it, it does.
-    void SetSelectionInDeviceTreeQuery(std::function<bool()> query)
-    {
-        m_selectionInDeviceTree = std::move(query);
-    }
 
     // ---- selection feedback (MainFrameSelection.cpp)
-    // The task panel's side of the feedback; the task panel fills these when it is made, and
-    // without them only the ribbon changes.
-    struct TaskPanelHooks {
-        std::function<void()> clearInfo;
-        std::function<void(CDevice* nvr)> showDeviceInfo;
-        std::function<void(CSiteInfo* camera)> showCameraInfo;
-        std::function<void(CSiteInfo* camera)> showCameraSettings;
-        std::function<void(int index, bool enable)> enableItem;
-    };
-    TaskPanelHooks& GetTaskPanelHooks() { return m_taskPanelHooks; }
-    // What the frame asks of the device pane; unset while there is none.
-    struct DevicePaneHooks {
-        std::function<int()> treeMode;
-        std::function<void(const QString& key)> setFindStartKey;
-    };
-    DevicePaneHooks& GetDevicePaneHooks() { return m_devicePaneHooks; }
-    // The sequence groups' layout and group keys granted with every device (logout).
-    void SetSequenceGrants(std::function<void(QStringList& layouts, QStringList& groups)> grants)
-    {
-        m_sequenceGrants = std::move(grants);
-    }
     // Nothing selected: Add and Search on, Delete and Modify off.
-    void ShowNoDeviceInfo();
+    void ShowNoDeviceInfo() override;
     // An NVR selected: Add and Search on, Delete and Modify off. A camera handed in here gets
     // ShowCameraInfo.
     void ShowDeviceInfo(CDevice* nvr) override;
     // A camera selected: all four device buttons on (each by its right).
-    void ShowCameraInfo(CSiteInfo* camera);
+    void ShowCameraInfo(CSiteInfo* camera) override;
     void ShowCameraInfo(CDevice* device) override;
     void ShowCameraSettings(CSiteInfo* camera);
     void EnableTaskPanelItem(int index, bool enable);
     // The device buttons 61502, 117, 309, 311: on only when asked and the user has the right.
     void EnableAddNVRButton(bool on);
     void EnableDeleteNVRButton(bool on);
-    void EnableModifyNVRButton(bool on);
+    void EnableModifyNVRButton(bool on) override;
     void EnableSearchDeviceButton(bool on);
     // Every device and sequence of the document into the account (the logged-out guest).
     void GrantAllToAccount(CAccount* account);
     int GetDeviceTreeMode() const;
-    void SetFindStartKey(const QString& key);
+    void SetFindStartKey(const QString& key) override;
+    int GetTreeMode() const override;
+    bool IsSelectionInDeviceTree() const override;
+    bool AddSequenceGroup() override;
+    bool DeleteSelectedTreeGroup() override;
+    void RenameSelectedGroupItem() override;
+    void AddSequenceLayout() override;
+    void DeleteSelectedGroupLayouts() override;
+    void SelectGroupRoot(bool tourRunning) override;
+    bool SelectedGroupLayout(QString& groupGuid, QString& layoutGuid) const override;
+    QString SelectedDeviceKey() const override;
+    void UpdateNvrItemIcons(const QString& key) override;
+    void RefreshNvrItem(const QString& key) override;
+    void RemoveDeviceItems(const QString& key) override;
+    void OnTreeDeviceMessage(int id, const QString& key) override;
     QString GetLayoutDbPath() const;
 
     // ---- live-view cells (MainFrameCells.cpp)
@@ -482,6 +521,8 @@ public:
     bool SequenceLayoutSelected() const override;
     bool WallSequenceSelected() const override;
     void SetCurrentViewerID(const QString& viewerId) override { m_strCurrentViewerID = viewerId; }
+    QString SelectedViewerId() const override { return m_strSelectedViewerID; }
+    QString CurrentViewerId() const override { return m_strCurrentViewerID; }
     void PostCellCommand(int id) override;
     // Unchecks the three on-screen text buttons.
     void ClearOsdButtons() override;
@@ -494,53 +535,30 @@ public:
     // A snapshot of a dewarped tile: the picture through the tile's dewarping (null when the
     // tile is gone or not dewarped: the picture is saved as it is).
     QImage DewarpSnapshot(const QString& viewerId, const QImage& picture) override;
-    // ---- frame messages (MainFrameFrameMessages.cpp)
+    // ---- the frame's own messages, each with its concern (cells, sequences, device tab,
+    // camera control, maps)
     // 32816: every tile's stream index again to the engine. False without a document.
-    bool ApplyStreamToAllCameras();
+    bool ApplyStreamToAllCameras() override;
     // A tile dragged onto another while a group layout is edited: the layout's cells follow.
     void SwapGroupLayoutCells(
         const QString& keyA, const QString& keyB, int cellA, int cellB, int tab);
     void MoveSequenceCell(
         const QString& key, const QString& oldKey, int fromCell, int cell) override;
     // A click on a cell selects its device in the device tree.
-    void SelectDeviceOfCell(const QString& key);
+    void SelectDeviceOfCell(const QString& key) override;
     void SelectDeviceTreeItem(const QString& key) override { SelectDeviceOfCell(key); }
     // 2023: the dewarping engine with that number leaves the engine list (when it is listed).
     void OnReleasePanorama(int engineId);
     void ReleasePanorama(CPanorama* engine) override;
     // Where the map records of other local programs arrive (null when it could not listen).
     CMapRecordEndpoint* MapRecordEndpoint() const { return m_mapRecordEndpoint; }
-    // What the frame messages ask of the video wall; unset until it exists.
-    struct FrameMessageHooks {
-        std::function<void()> sendWallDevices; // 32801
-        std::function<void(const QString& monitor)> changeMatrixLayout; // 293
-        std::function<void(const QString& monitor)> showWallMonitorDevices; // 293
-    };
-    FrameMessageHooks& GetFrameMessageHooks() { return m_frameMessageHooks; }
-    // ---- device messages (MainFrameDeviceMessages.cpp): the panes that show devices fill
-    // these; each is skipped while unset. Arguments are device keys.
-    struct DeviceMessageHooks {
-        std::function<void(const QString& nvr)> updateNvrItemIcons; // 32866, 32867
-        std::function<void(const QString& nvr)> updateMapCameraIcons; // on the E-map tab
-        std::function<void(const QString& nvr)> updateAdvEventIcons;
-        std::function<void(const QString& nvr)> refreshNvrItem; // 32870
-        std::function<void(const QString& nvr)> removeDeviceItems; // 32906
-        // 32897 reconnected, 32898 deleted, 32899 modified: passed on after the sender went on
-        std::function<void(int id, const QString& key)> devicePane;
-        std::function<void(int id, const QString& key)> advEventPane;
-        std::function<void(int id, const QString& key)> mapPane;
-    };
-    DeviceMessageHooks& GetDeviceMessageHooks() { return m_deviceMessageHooks; }
+    // ---- device messages (MainFrameDeviceMessages.cpp); arguments are device keys
     void OnDeviceMessage(int id, const QVariant& arg);
-    // A device arrival (1) or removal (-1) of a HID interface, else 0: the joystick's hot-plug
-    // watcher reports with the event code, the device type and the interface name.
+    // (MainFrameHotKeys.cpp) A device arrival (1) or removal (-1) of a HID interface, else 0:
+    // the joystick's hot-plug watcher reports with the event code, the device type and the
+    // interface name.
     static int HidChangeOf(int event, int deviceType, const QString& interfaceName);
     void OnDeviceChange(int event, int deviceType, const QString& interfaceName);
-    struct JoystickHooks {
-        std::function<void()> release;
-        std::function<void()> reopen;
-    };
-    JoystickHooks& GetJoystickHooks() { return m_joystickHooks; }
     // 32814: a direct camera whose stream changed connects again.
     void ApplyCameraStreamChange(const QString& key);
     // 32814 for one of the maker's cameras: its new stream's codecs and size, asked of it.
@@ -548,17 +566,12 @@ public:
     // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
     void OnRibbonTabChanged(int tab);
     // Stops every shown device and empties every cell (32823, 609).
-    void OnClearAllLiveview();
+    void OnClearAllLiveview() override;
     // The cell commands for the viewer m_strCurrentViewerID; stream 0 is stream 1.
     void SetSelectedCellStream(int stream);
     void SetAllCellsStream(int stream);
     void ToggleSelectedCellAutoSwitch();
     void ToggleSelectedCellStreamFromRecord();
-    // What the cell commands ask of the video wall; unset until the wall exists.
-    struct CellHooks {
-        std::function<void(int stream)> pushStreamToWall;
-        std::function<void()> resetWall; // "Delete All" on the wall tab
-    };
     // 541..543: the check state of 341..343 to every tile (live-view tab only).
     void ApplyOsdToAllTiles(int checkId);
     // The sequence interval of an edit text: 5..600, anything else 5; rewritten tells whether
@@ -569,7 +582,6 @@ public:
     // The camera settings page's volume for every tile of the key.
     void SetCameraVolume(int volume, const QString& key);
     void SetCameraAudio(CSiteInfo* camera, int volume);
-    CellHooks& GetCellHooks() { return m_cellHooks; }
     // ---- user-defined layouts (MainFrameLayouts.cpp)
     // "Layout.db" of the data folder.
     static QString LayoutDatabasePath();
@@ -584,62 +596,35 @@ public:
     CViewLayoutDlg* LayoutEditor();
 
     // ---- sequence groups and the tour (MainFrameSequence.cpp)
-    // What the sequence commands ask of the device pane and the video-wall pane. Without the
-    // device pane the commands work on the groups chosen in the ribbon combos.
-    struct SequenceHooks {
-        std::function<bool()> addSequenceGroup;
-        std::function<bool()> deleteSelectedGroup;
-        std::function<void()> renameSelectedGroupItem;
-        std::function<void()> addSequenceLayout;
-        std::function<void()> deleteSelectedGroupLayouts;
-        // Tour start/stop: the device tree's selection moves to the group root.
-        std::function<void()> selectGroupRoot;
-        // GUIDs of the group layout selected in the device pane (g_hSelectedGroupItem).
-        std::function<bool(QString& groupGuid, QString& layoutGuid)> selectedGroupLayout;
-        // The device key selected in the device tree.
-        std::function<QString()> selectedDeviceKey;
-        // Video Wall tab.
-        std::function<void(bool)> setWallSequenceMode;
-        std::function<void()> wallRenameSelected;
-        std::function<void()> wallAddLayout;
-        std::function<void()> wallDeleteSelectedLayouts;
-        std::function<void(QTreeWidgetItem*, const QString&)> renameGroupItem;
-        std::function<void(QTreeWidgetItem*, const QString&)> renameWallLayoutItem;
-        // 354, 732 and 352 on the Video Wall tab (352: the clamped seconds).
-        std::function<void(int index)> wallSequenceChosen;
-        std::function<void(int index)> wallLayoutChosen;
-        std::function<void(int seconds)> wallIntervalChanged;
-    };
-    SequenceHooks& GetSequenceHooks() { return m_sequenceHooks; }
-    CSequenceTour& Tour();
-    bool IsSequenceChecked() const;
+    CSequenceTour& Tour() override;
+    bool IsSequenceChecked() const override;
     // A user switch ends the Liveview tour (running or waiting on another tab).
-    void StopTourForUserSwitch();
+    void StopTourForUserSwitch() override;
     // Timer 0's check: steps the running tour when the current layout's dwell has passed.
-    void CheckSequenceTour();
+    void CheckSequenceTour() override;
     void StepSequence();
-    void DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* layout);
-    void ShowCellGrid(const CCellGrid& grid);
+    void DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* layout) override;
+    void ShowCellGrid(const CCellGrid& grid) override;
     void ShowLayoutDevices(
         const QString& layoutGuid, const std::vector<std::shared_ptr<CDevice>>& devices);
-    void ShowLiveviewProfile();
-    void ShowSelectedGroupLayout();
+    void ShowLiveviewProfile() override;
+    void ShowSelectedGroupLayout() override;
     bool IsKeyOutsideSequenceLayout(const QString& key, CSeqLayoutInfo* layout) const;
     // action 1 records the camera in the cell of the selected group layout, 2 removes the
     // cell's binding, 3 clears the layout's devices.
-    void UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera);
+    void UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera) override;
     // A grid chosen while a group layout is shown becomes that layout's grid.
-    void UpdateGroupLayout(const CLayoutCells& cells);
-    void FillSequenceCombos();
+    void UpdateGroupLayout(const CLayoutCells& cells) override;
+    void FillSequenceCombos() override;
     void FillLayoutCombo();
     void FillSequenceLayoutCombo(int groupIndex);
-    void UpdateSequenceLayoutCombo();
+    void UpdateSequenceLayoutCombo() override;
     void ShowSequenceInterval(int groupIndex, int layoutIndex, int seconds);
     void OnAddSequenceGroup();
     void OnAddLayout();
     void OnDelLayout();
     void DeleteSelectedGroup();
-    void RenameSelectedItem();
+    void RenameSelectedItem() override;
     void DeleteSelectedLayouts();
 
     // ---- state read by other subsystems
@@ -655,17 +640,17 @@ public:
     // Pane shown flags: 1 device, 2 tool, 3 event, 4 time line, 5 event tools, 6 alarm
     // management, 7 map ("DockPanelSetting" stores all but the time line).
     std::array<bool, 7> m_paneVisible { true, true, true, false, false, false, true };
-    bool GetAutoPopEventWnd() const { return m_bAutoPopEventWnd; }
-    void SetAutoPopEventWnd(bool on) { m_bAutoPopEventWnd = on; }
-    bool GetAutoPopDIWnd() const { return m_bAutoPopDIWnd; }
-    void SetAutoPopDIWnd(bool on) { m_bAutoPopDIWnd = on; }
-    bool GetAutoPopNVRDIWnd() const { return m_bAutoPopNVRDIWnd; }
-    void SetAutoPopNVRDIWnd(bool on) { m_bAutoPopNVRDIWnd = on; }
-    bool GetAutoRelieveAlarm() const { return m_bAutoRelieveAlarm; }
-    void SetAutoRelieveAlarm(bool on) { m_bAutoRelieveAlarm = on; }
+    bool GetAutoPopEventWnd() const override { return m_bAutoPopEventWnd; }
+    void SetAutoPopEventWnd(bool on) override { m_bAutoPopEventWnd = on; }
+    bool GetAutoPopDIWnd() const override { return m_bAutoPopDIWnd; }
+    void SetAutoPopDIWnd(bool on) override { m_bAutoPopDIWnd = on; }
+    bool GetAutoPopNVRDIWnd() const override { return m_bAutoPopNVRDIWnd; }
+    void SetAutoPopNVRDIWnd(bool on) override { m_bAutoPopNVRDIWnd = on; }
+    bool GetAutoRelieveAlarm() const override { return m_bAutoRelieveAlarm; }
+    void SetAutoRelieveAlarm(bool on) override { m_bAutoRelieveAlarm = on; }
 
     // The dialog registry of the program (language changes).
-    CIIDialog& DialogRegistry() { return m_dialogRegistry; }
+    CIIDialog& DialogRegistry() override { return m_dialogRegistry; }
     // The client control: made with the frame, gone with it.
     CVyraClientControl& GetClientControl() { return m_clientControl; }
     // The named mutex every codec open and close of the process takes.
@@ -677,10 +662,10 @@ public:
     // Connects every device of the document's device manager, one worker thread per device,
     // and returns when all have ended (the UI keeps running sends from the workers meanwhile).
     // False without a document.
-    bool ConnectAllDevices();
+    bool ConnectAllDevices() override;
 
-    // ---- frame bridges
-    void EnableUserInterface(bool on);
+    // ---- panes and saves (MainFramePanes.cpp; the tab states, MainFrameViews.cpp)
+    void EnableUserInterface(bool on) override;
     // Only exactly 1 enables (the pane and its window); any other value disables.
     void EnableDevicePane(int on);
     void EnableEmapTreePane(int on);
@@ -688,32 +673,33 @@ public:
     void EnableTaskPanel(int on);
     void EnableAdvEventPanel(int on);
     void EnableEventToolsPane(int on);
-    void SaveLastProfile(bool fromStore);
+    void SaveLastProfile(bool fromStore) override;
     void SaveLastProfileOnLiveview();
     void SaveSettings() override;
     // Stores the current tiles under the layout key "Liveview".
     void RefreshLiveviewLayouts() override;
     // Every tile's device refreshed in the tree as no longer shown, then every tile deleted.
-    void RefreshDeviceTreeFromList();
+    void RefreshDeviceTreeFromList() override;
     // Every tile's device refreshed in the tree as no longer shown; the tiles stay.
-    void ShowTileDevicesAsUnshown();
+    void ShowTileDevicesAsUnshown() override;
     void SetTabState(int tab, int value) override;
     int GetTabState(int tab) const override;
 
     // ---- events engine (MainFrameEvents.cpp)
     // Builds the frame's event set-up from the device copies, replacing the one it built
     // before; the caller then reloads the dispatch thread.
-    void SetupCameraEventDispatch();
+    void SetupCameraEventDispatch() override;
     // ReloadConfig of the dispatch thread; a failed start is traced (thread left idle).
-    bool ReloadEventDispatch();
+    bool ReloadEventDispatch() override;
     // The advanced event pane's device tree and row settings, when that pane exists.
-    void RefreshAdvEventDeviceTree();
-    void ApplyAdvEventSetting(int rowLimit, int eventTypes, bool skip);
+    void RefreshAdvEventDeviceTree() override;
+    void ApplyAdvEventSetting(int rowLimit, int eventTypes, bool skip) override;
     // Sounds the alarm file named by the registry value "AlarmSoundFile" (none by default:
     // silent) until now + seconds, making the master and wave output audible.
     void SoundAlarm(int seconds);
 
-    // ---- event panes, pane toggles and on-screen texts (MainFrameEventPanes.cpp)
+    // ---- event panes (MainFrameEventPanes.cpp); the pane toggles (MainFrameRibbon.cpp) and the
+    // on-screen texts (MainFrameCells.cpp)
     // Makes the event panel (pane 402) and the advanced event pane (pane 429).
     void CreateEventPanes();
     // Commands 313 to 319: show or close a pane and remember it (319 does nothing).
@@ -722,38 +708,34 @@ public:
     void OnToggleOsd(int id);
     // A live-view cell was clicked: the three on-screen text boxes follow its tile.
     void UpdateOsdChecks(bool name, bool time, bool record) override;
-    void EnableOsdChecks(bool enable);
+    void EnableOsdChecks(bool enable) override;
     // Boxes 401, 647 and 648, and 643.
     void OnAutoPopCheck(int id);
     void OnAutoRelieveAlarm();
     // The people-counting window from the advanced event pane.
     void OpenPeopleCounting();
-    // What the pop-up options ask of the map views and the map tree; the e-map side fills
-    // them. Unset: nothing to tell.
-    struct MapPopupHooks {
-        std::function<void(bool on)> setPopupTimers; // timer 0 of the map canvas, 3000 ms
-        std::function<void(bool on)> setAutoClearAlarm; // tree dialog and every map view
-    };
-    MapPopupHooks& GetMapPopupHooks() { return m_mapPopupHooks; }
+    void UpdateAdvEventIcons(const QString& key) override;
+    void OnAdvEventDeviceMessage(int id, const QString& key) override;
 
     // ---- device tab (MainFrameDeviceTab.cpp)
     // Pane 127's page; null before Create and after the shutdown.
-    CDeviceDlg* DeviceTab() const;
+    CDeviceDlg* DeviceTab() const override;
     // Re-sets the tree icons of a device (an NVR: and of its channels) by connection, rights and
     // tiles; ignoreTiles when the tiles are about to go or just went.
     void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) override;
-    void RebuildDeviceTree();
+    void RebuildDeviceTree() override;
     // ---- camera control (MainFrameCameraCtl.cpp)
     // The task pane (pane 159) with the PTZ panel and the device information; made with the
     // window.
     void CreateCameraControl();
-    CTasklPanelDlg* TaskPane() const;
-    // Fills the selection feedback's task-panel hooks from the pane.
-    void FillTaskPanelHooks();
+    CTasklPanelDlg* TaskPane() const override;
+    void ClearTaskPaneInfo() override;
+    void ShowTaskPaneNvrInfo(CDevice* device) override;
+    void ShowTaskPaneCameraInfo(CSiteInfo* camera) override;
     // The dewarping engines of all live-view tiles (emptied when the frame goes) and the
     // pump's dewarping step over them.
-    CPanoramaManager* PanoramaManager() const;
-    void InstallDewarpHook(CLivePump& pump);
+    CPanoramaManager* PanoramaManager() const override;
+    void InstallDewarpHook(CLivePump& pump) override;
     // Opens the panorama settings of the cell's tile (application-modal, no nested loop); the
     // open dialog, or null.
     void OpenPanoramaSettings(int cellIndex) override;
@@ -761,7 +743,7 @@ public:
 
     // ---- client area
     // The widget in the client area; the live view replaces it with its grids.
-    QWidget* ClientArea() const { return centralWidget(); }
+    QWidget* ClientArea() const override { return centralWidget(); }
 
     // ---- maps (MainFrameEMap.cpp)
     // The map commands: 121 shows the geographic map; the device tab's workers send the
@@ -775,27 +757,32 @@ public:
     bool OnCopyData(const QByteArray& record);
     // A camera dragged from the device tree while the geographic view is shown: the page's
     // next click places it (or the page moves to it when it is placed already).
-    void OnDeviceTreeDrag(const QString& key);
+    void OnDeviceTreeDrag(const QString& key) override;
     // Shows the geographic view and the camera on it.
     void ShowSiteOnGoogleMap(const QString& siteKey);
     // What the map store reports when maps go.
-    void RemoveEmapCamera(const QString& siteID);
-    void SetDeviceOnMapState(const QString& siteKey, bool placed);
-    void DeleteEmapPicture(const QString& picturePath);
-    void RefreshEmapTree();
+    void RemoveEmapCamera(const QString& siteID) override;
+    void SetDeviceOnMapState(const QString& siteKey, bool placed) override;
+    void DeleteEmapPicture(const QString& picturePath) override;
+    void RefreshEmapTree() override;
     // ---- map tree pane and picture-map canvas (MainFrameEMapUi.cpp)
     void RegisterEMapUi();
-    IEMapUiHost* EMapUiHost();
+    IEMapUiHost* EMapUiHost() override;
     // Pane 61449's page (made and filled the first time the pane is shown); null before.
-    CEmapTreeDlg* EmapTreeDlg() const;
+    CEmapTreeDlg* EmapTreeDlg() const override;
     CEmapTreeDlg* ShowEmapTreePane();
     // The canvas in the client area (view kind 2); null while another view is shown.
-    CEMapView* EMapCanvas() const;
+    CEMapView* EMapCanvas() const override;
     void SelectActiveMapInTree(CEmapTreeDlg& tree);
     // The tree's timers run while the E-map tab is shown.
-    void OnEmapTabChanged(bool entered);
+    void OnEmapTabChanged(bool entered) override;
     // Ribbon check 643 into the tree and the canvas.
-    void SetAutoClearAlarm(bool on);
+    void SetAutoClearAlarm(bool on) override;
+    // Timer 0 of the map canvas (3000 ms): it looks for cameras to pop up.
+    void SetPopupTimers(bool on) override;
+    void SelectActiveMapAfterSwitch() override;
+    void UpdateMapCameraIcons(const QString& nvr) override;
+    void OnMapDeviceMessage(int id, const QString& key) override;
     void LocateEmapCamera(const QString& siteID, bool secondFamily);
     void NotifyEmapCameraChange(const QString& change, const QString& mapID, const QString& key);
     void MoveEmapTreeSelection(int how);
@@ -806,54 +793,55 @@ public:
     // The device tab's double click on a placed camera: its tree item (and so its map and
     // icon), its pop-up while motion pop-ups are off; a camera only on a geographic map is
     // shown on the page.
-    void LocateCameraOnMap(const QString& siteID);
+    void LocateCameraOnMap(const QString& siteID) override;
     // The E-map tab's combos 701 (pop-up windows at once, "1".."10") and 702 (seconds a pop-up
     // stays): filled when the tab is entered, their choice sets g_emapPopupLimit and
     // g_emapPopupDuration.
-    void FillPopoutLimitCombo();
-    void FillPopoutDurationCombo();
+    void FillPopoutLimitCombo() override;
+    void FillPopoutDurationCombo() override;
     void OnPopoutWindowLimit();
     void OnPopoutWindowDuration();
 
     // ---- time search (MainFrameTimeSearch.cpp)
     // The Playback tab's drop-down 62503: one entry (61503…) per top-level NVR.
-    void FillTimeSearchMenu();
+    void FillTimeSearchMenu() override;
     // Prepares the one time-search dialog for the NVR and shows it (message 357 on failure).
     void PopupTimeSearchDialog(int id, const QString& nvrId);
-    CTimeSearchDlg* TimeSearchDialog() const;
+    CTimeSearchDlg* TimeSearchDialog() const override;
     // ---- Playback tab (MainFramePlayback.cpp)
     // Entering: the playback grid (view kind 4 unless first), "File" on pane 127, the tiles and
     // page reset, pane 157 shown without focus, the time line's timer 0. Leaving: the timer
     // stopped, pane 157 closed, the playback tiles gone and the time search's drivers removed.
-    void EnterPlaybackTab(bool first);
-    void LeavePlaybackTab();
+    void EnterPlaybackTab(bool first) override;
+    void LeavePlaybackTab() override;
     // Stops, disconnects and removes every playback driver ("MollNVRPB", "KestNVRPB") of the
     // device list; the number removed.
     int RemovePlaybackDrivers();
     // Pane 157's window (made on first use, then kept); null before.
-    CPBTimeLineDlg* TimeLineDlg() const;
+    CPBTimeLineDlg* TimeLineDlg() const override;
     CPBTimeLineDlg* MakeTimeLineDlg();
     void ShowTimeLinePane();
     void CloseTimeLinePane();
     // Opens a device's web page (http or https, see CheckedWebPageUrl) in the browser; false and
     // nothing opened for anything else.
-    bool OpenNvrWebPage(const QString& url);
+    bool OpenNvrWebPage(const QString& url) override;
 
     // ---- settings sheet, about box, close (MainFrameSettings.cpp)
     // A page of the Settings sheet: pages are shown by order; make builds a fresh page each
     // time the sheet opens (the sheet owns it). Title and icon are string and picture ids.
-    void AddSettingsPage(int order, int titleId, int iconId, std::function<PropertyPage*()> make);
+    void AddSettingsPage(
+        int order, int titleId, int iconId, std::function<PropertyPage*()> make) override;
     // Ribbon 129: the modal Settings sheet; OK saves the settings files.
     void OnSettings();
     // Ribbon 57664: the modal about box.
-    void ShowAbout();
+    void ShowAbout() override;
     // The exit question and what a Yes keeps (live-view tiles, pane closes). False: No.
-    bool OnClose();
+    bool OnClose() override;
     // The basic settings (snapshot formats and folder, saved login, language).
-    CBasicSettingControl& BasicSettings() { return *m_basicSettings; }
+    CBasicSettingControl& BasicSettings() override { return *m_basicSettings; }
     // Registers the sections of setting.xml whose values the frame holds ("BasicSettings",
     // and through RegisterPaneAndEventSections the pane flags and the event lists).
-    void RegisterSettingsSections(CSettingsFiles& files);
+    void RegisterSettingsSections(CSettingsFiles& files) override;
     void RegisterPaneAndEventSections(CSettingsFiles& files);
     // The hot-key table ("HotKeySettings", the built-in rows until the file says otherwise)
     // and the joystick's stored settings ("JoystickSettings").
@@ -866,16 +854,16 @@ public:
     // is not a hot-key function.
     bool OnHotKey(int id);
     // After the settings are read: the hot keys registered, the joystick opened.
-    void StartHotKeysAndJoystick();
+    void StartHotKeysAndJoystick() override;
     // Replaces the joystick backend (the evdev one by default) and opens the configured stick.
     void SetJoystickBackend(std::unique_ptr<IJoystickBackend> backend);
     // The joystick step of the image pump's pass for the selected camera.
-    void DriveJoystick(CSiteInfo* camera);
+    void DriveJoystick(CSiteInfo* camera) override;
     // Hot-key watch state, cleared while the Settings sheet is open.
     bool m_bFrameInFront = false;
     bool m_bHotKeysUnregistered = false;
     // Set once the shutdown has begun.
-    bool IsClosing() const { return m_bClosing; }
+    bool IsClosing() const override { return m_bClosing; }
 
     // Stores the pane arrangement under its name.
     void SaveDockingLayout();
@@ -899,7 +887,7 @@ public:
         kShutdownSplitTree = 110,
     };
     // Adds a step; steps of the same order run in the order they were added.
-    void AddShutdownStep(int order, const QString& name, std::function<void()> step);
+    void AddShutdownStep(int order, const QString& name, std::function<void()> step) override;
     // Closing the window: the document saves its settings (when loaded), then OnDestroy.
     // Runs once; closing the window or destroying the frame runs it.
     void CloseDocumentAndFrame();
@@ -907,10 +895,10 @@ public:
     // ---- tour parking, sequence copies, Playback button, diagnosis (MainFrameTabs.cpp,
     // MainFrameSequence.cpp, MainFrameDeviceMessages.cpp, MainFramePlayback.cpp)
     // A tour that ran when Liveview was left; it goes on when Liveview comes back.
-    bool IsSequenceParked() const { return m_bSequenceParked; }
+    bool IsSequenceParked() const override { return m_bSequenceParked; }
     // Liveview entered with the tour running: the controls it locks are locked again and the
     // tour starts over from its group's first layout.
-    void ResumeSequenceTour();
+    void ResumeSequenceTour() override;
     // Locks the controls a running tour locks and starts it with the group of combo 354.
     void StartSequenceTour();
     // The document's sequence layouts take the live NVRs' connection state.
@@ -926,23 +914,23 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void PointLinksAtFrame();
     // One call per concern that owns frame commands (MainFrameCommands.cpp).
     void RegisterCommandHandlers();
     void RegisterSettingsCommands();
     void RegisterHotKeyConcern();
     void OnInputNodesChanged();
+    void ReopenJoystick();
+    void ReleaseJoystick();
     void RegisterDeviceTabCommands();
     void CreateDeviceTab();
-    void RegisterDeviceReports();
     void RegisterCellCommands();
     void RegisterDeviceMessages();
-    void RegisterFrameMessages();
     CDevice* DeviceOfMessage(const QVariant& arg);
     void RegisterPlaybackCommands();
     void RegisterTimeSearchCommands();
     void RegisterAccountCommands();
     void RegisterWallCommands();
-    void RegisterWallRibbonCommands();
     void RegisterWallCellHooks();
     void RegisterInstantPlaybackCommands();
     struct InstantPopupsDeleter {
@@ -952,12 +940,10 @@ private:
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();
     void ConnectRibbonSignals();
-    bool PaneToggleState(int id, bool& enabled, bool& checked) const;
     // Tells the device code which tab is in front.
     void PublishCurrentTab();
     void OnRibbonCommand(int id);
     void RestoreDockingLayout();
-    void EnablePane(int paneId, int on);
 
     vyra::CriticalSection& m_codecMutex;
     std::unique_ptr<CVyraClientDoc> m_document;
@@ -1037,7 +1023,6 @@ private:
         void operator()(EventPanes* panes) const;
     };
     std::unique_ptr<EventPanes, EventPanesDeleter> m_eventPanes;
-    MapPopupHooks m_mapPopupHooks;
 
     // The device tab and the frame's side of its host (MainFrameDeviceTab.cpp).
     struct DeviceTabHost;
@@ -1053,7 +1038,6 @@ private:
     CLayoutMenu* m_layoutMenu = nullptr;
     std::unique_ptr<CSequenceTour> m_tour;
     bool m_bSequenceParked = false; // the tour ran when Liveview was left
-    SequenceHooks m_sequenceHooks;
     // The switch-user and account dialogs with their language hooks (MainFrameAccounts.cpp).
     struct AccountDialogs;
     struct AccountDialogsDeleter {
@@ -1069,9 +1053,6 @@ private:
     std::map<int, ViewFactory> m_viewFactories;
     bool ShowKeyInView(int cell, const QString& key, bool replace, bool single);
     void SaveAfterPlacement();
-    PlacementHooks m_placementHooks;
-    std::function<void()> m_selectActiveMap;
-    std::function<bool()> m_selectionInDeviceTree;
     // ---- the window (MainFrameWindow.cpp)
     // The first rectangle on the screen, or the stored placement of the last run.
     void PlaceWindow();
@@ -1093,16 +1074,9 @@ private:
     QPointer<QShortcut> m_escShortcut;
     std::unique_ptr<CLivePump> m_livePump;
     CVyraClientDoc* m_pumpDocument = nullptr;
-    TimerHooks m_timerHooks;
     void SetDeviceButtons(bool add, bool del, bool modify, bool search);
-    TaskPanelHooks m_taskPanelHooks;
-    CellHooks m_cellHooks;
-    FrameMessageHooks m_frameMessageHooks;
     CMapRecordEndpoint* m_mapRecordEndpoint = nullptr; // child of the frame
-    DeviceMessageHooks m_deviceMessageHooks;
-    JoystickHooks m_joystickHooks;
-    DevicePaneHooks m_devicePaneHooks;
-    std::function<void(QStringList&, QStringList&)> m_sequenceGrants;
+    ControllerLinks m_links;
 };
 
 // The main frame while it exists (UI thread); null otherwise.

@@ -19,6 +19,8 @@
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
 
+#include "accounts/Account.h"
+#include "devices/DeviceManager.h"
 #include <QPointer>
 #include <QTreeWidget>
 
@@ -248,8 +250,7 @@ void CMainFrame::ShowLiveviewForUser(const CAccount& account)
     if (!doc || m_bSequenceRunning)
         return;
     QString group, layout;
-    if (g_hSelectedGroupItem && m_sequenceHooks.selectedGroupLayout
-        && m_sequenceHooks.selectedGroupLayout(group, layout)) {
+    if (g_hSelectedGroupItem && m_links.DeviceTab().SelectedGroupLayout(group, layout)) {
         const QString key = layout.isEmpty() ? group : QStringLiteral("%1/%2").arg(group, layout);
         if (account.IsNVRAllowed(key)) {
             ShowSelectedGroupLayout();
@@ -272,52 +273,39 @@ void CMainFrame::ShowLiveviewForUser(const CAccount& account)
     ShowLiveviewProfile();
 }
 
-bool CMainFrame::ReloadCaptions(bool reapplyPanes)
+void CMainFrame::GrantAllToAccount(CAccount* account)
 {
-    if (m_paneManager) {
-        for (int id : m_paneManager->PaneIds())
-            m_paneManager->SetCaption(id, StringTable::Load(id));
-        if (reapplyPanes) {
-            const bool playback = m_ribbon && m_ribbon->CurrentTabId() == kRibbonTabPlayback;
-            if (!playback && m_paneManager->HasPane(kPaneTool))
-                m_paneVisible[1] = !m_paneManager->IsPaneClosed(kPaneTool);
-            // The event panes follow their remembered flags, each on its own.
-            const std::pair<int, int> remembered[] = { { kPaneEvent, 2 }, { kPaneAdvEvent, 4 } };
-            for (auto [pane, flag] : remembered) {
-                if (!m_paneManager->HasPane(pane))
-                    continue;
-                const bool closed = m_paneManager->IsPaneClosed(pane);
-                if (m_paneVisible[flag] && closed)
-                    m_paneManager->ShowPane(pane);
-                else if (!m_paneVisible[flag] && !closed)
-                    m_paneManager->ClosePane(pane);
+    if (!account || !m_document)
+        return;
+    CDeviceManager* devices = Devices();
+    if (!devices)
+        return;
+    QStringList deviceList, nvrList;
+    const int count = devices->GetDeviceCount(false);
+    for (int i = 0; i < count; ++i) {
+        QString id;
+        CDevice* device = nullptr;
+        if (!devices->GetDeviceID(i, id, false) || !devices->FindDevice(id, device) || !device)
+            return; // the list changed under us: the account stays as it was
+        if (device->GetType() == CDevice::TypeNVR) {
+            auto* nvr = static_cast<CNVSInfo*>(device);
+            for (int c = 0; c < nvr->GetChannelCount(); ++c) {
+                QString channelId;
+                CSiteInfo* channel = nullptr;
+                if (nvr->GetChannelID(c, channelId) && nvr->FindChannel(channelId, channel))
+                    deviceList.append(id + QLatin1Char('/') + channelId);
             }
+            deviceList.append(id);
+            nvrList.append(id);
+        } else {
+            deviceList.append(id);
         }
     }
-    if (!m_ribbon)
-        return false;
-    for (const auto& tab : m_ribbon->Tabs())
-        tab->SetCaption(StringTable::Load(tab->Id()));
-    for (const RibbonGroupRow& g : RibbonGroupRows()) {
-        if (RibbonTab* tab = m_ribbon->FindTab(g.tab)) {
-            if (RibbonGroup* group = tab->FindGroup(g.id))
-                group->SetCaption(StringTable::Load(g.caption ? g.caption : g.id));
-        }
-    }
-    // The controls' captions and tooltips as the ribbon was built with them.
-    for (const RibbonRow& row : RibbonRows()) {
-        if (!m_ribbon->HasCommand(row.id) || row.id == cmd::kCurrentUserLabel)
-            continue;
-        if (row.caption != kRibbonNoText)
-            m_ribbon->SetCaption(row.id, StringTable::Load(row.caption ? row.caption : row.id));
-        if (row.tooltip > 0)
-            m_ribbon->SetTooltip(row.id, StringTable::Load(row.tooltip));
-    }
-    UpdateCurrentUserLabel();
-    m_ribbon->SetCaption(cmd::kSwitchUser, StringTable::Load(552));
-    m_ribbon->SetTooltip(cmd::kSwitchUser, StringTable::Load(552));
-    m_ribbon->SetTooltip(cmd::kAbout, StringTable::Load(259));
-    return true;
+    account->SetDeviceList(deviceList);
+    account->SetNVRList(nvrList);
+    // No sequence layout or group is granted with the devices.
+    account->SetLayoutList(QStringList());
+    account->SetGroupList(QStringList());
 }
 
 } // namespace vyra

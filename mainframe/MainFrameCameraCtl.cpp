@@ -21,6 +21,12 @@
 
 namespace vyra {
 
+namespace {
+
+constexpr int kReleasePanorama = 2023; // a cell or the panorama dialog lets an engine go
+
+} // namespace
+
 // The task pane's texts in the dialog registry. It lives with the frame's other members, so the
 // registry never holds it longer than it exists; the pane may go first.
 class TaskPaneStrings : public IDialog {
@@ -42,6 +48,8 @@ struct CMainFrame::CameraControlState {
 
 void CMainFrame::CreateCameraControl()
 {
+    RegisterCommand(
+        kReleasePanorama, [this](int, const QVariant& arg) { OnReleasePanorama(arg.toInt()); });
     m_cameraControl = std::make_shared<CameraControlState>();
     // Kits 2 and 3 know the tile's camera by its MAC text and ask it over HTTP.
     m_cameraControl->dewarper.SetCameraLookup(
@@ -55,7 +63,6 @@ void CMainFrame::CreateCameraControl()
     });
     auto* pane = new CTasklPanelDlg(this);
     pane->hide();
-    FillTaskPanelHooks();
     CTasklPanelDlg::Context context;
     context.devices = [this]() -> CDeviceManager* {
         CVyraClientDoc* doc = Document();
@@ -73,31 +80,33 @@ CTasklPanelDlg* CMainFrame::TaskPane() const
     return qobject_cast<CTasklPanelDlg*>(GetPaneDialog(kPaneTool));
 }
 
-void CMainFrame::FillTaskPanelHooks()
+// The selection feedback (MainFrameSelection.cpp) sets the ribbon; the pane shows the picked
+// device's information, and the PTZ panel follows a camera.
+void CMainFrame::ClearTaskPaneInfo()
 {
-    // The selection feedback (MainFrameSelection.cpp) sets the ribbon; the pane shows the
-    // picked device's information, and the PTZ panel follows a camera.
-    m_taskPanelHooks.clearInfo = [this] {
-        if (CTasklPanelDlg* pane = TaskPane())
-            pane->ClearInfo();
-    };
-    m_taskPanelHooks.showDeviceInfo = [this](CDevice* device) {
-        CTasklPanelDlg* pane = TaskPane();
-        if (pane && device && device->GetType() == CDevice::TypeNVR)
-            pane->ShowNVRInfo(static_cast<CNVSInfo*>(device));
-    };
-    m_taskPanelHooks.showCameraInfo = [this](CSiteInfo* camera) {
-        CTasklPanelDlg* pane = TaskPane();
-        if (!pane || !camera)
-            return;
-        pane->ShowCameraInfo(camera);
-        if (camera->IsConnectionLost()) {
-            pane->EnableGroup(CTasklPanelDlg::GroupSettings, false, true);
-        } else {
-            pane->EnableGroup(CTasklPanelDlg::GroupSettings, true, true);
-            pane->ShowCameraSettings(camera);
-        }
-    };
+    if (CTasklPanelDlg* pane = TaskPane())
+        pane->ClearInfo();
+}
+
+void CMainFrame::ShowTaskPaneNvrInfo(CDevice* device)
+{
+    CTasklPanelDlg* pane = TaskPane();
+    if (pane && device && device->GetType() == CDevice::TypeNVR)
+        pane->ShowNVRInfo(static_cast<CNVSInfo*>(device));
+}
+
+void CMainFrame::ShowTaskPaneCameraInfo(CSiteInfo* camera)
+{
+    CTasklPanelDlg* pane = TaskPane();
+    if (!pane || !camera)
+        return;
+    pane->ShowCameraInfo(camera);
+    if (camera->IsConnectionLost()) {
+        pane->EnableGroup(CTasklPanelDlg::GroupSettings, false, true);
+    } else {
+        pane->EnableGroup(CTasklPanelDlg::GroupSettings, true, true);
+        pane->ShowCameraSettings(camera);
+    }
 }
 
 CPanoramaManager* CMainFrame::PanoramaManager() const
@@ -174,6 +183,21 @@ void CMainFrame::OpenPanoramaSettings(int cellIndex)
 QDialog* CMainFrame::PanoramaSettingsDialog() const
 {
     return m_cameraControl ? m_cameraControl->panoramaDialog.data() : nullptr;
+}
+
+void CMainFrame::ReleasePanorama(CPanorama* engine)
+{
+    CPanoramaManager* engines = PanoramaManager();
+    const int id = engines && engine ? engines->IdOf(engine) : 0;
+    if (id)
+        PostCommand(this, kReleasePanorama, id);
+}
+
+void CMainFrame::OnReleasePanorama(int engineId)
+{
+    CPanoramaManager* engines = PanoramaManager();
+    if (engines && engineId > 0 && engines->Find(engineId))
+        engines->RemoveById(engineId);
 }
 
 } // namespace vyra

@@ -26,14 +26,16 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
+#include "mainframe/CommandIds.h"
+#include "platform/core/Text.h"
+#include "platform/ui/Command.h"
 #include <algorithm>
 
 namespace vyra {
 
 namespace {
-
-// Clears the cells of the selected group layout (the group layouts own it).
-constexpr int kClearGroupLayoutCells = 32824;
 
 std::function<void(const QString&)>& FolderOpener()
 {
@@ -78,16 +80,6 @@ bool CMainFrame::SequenceLayoutSelected() const
     return g_hSelectedGroupItem != nullptr;
 }
 
-bool CMainFrame::WallSequenceSelected() const
-{
-    return g_hSelectedWallLayoutItem != nullptr;
-}
-
-void CMainFrame::PostCellCommand(int id)
-{
-    PostCommand(this, id, {});
-}
-
 void CMainFrame::ClearOsdButtons()
 {
     if (!m_ribbon)
@@ -95,11 +87,6 @@ void CMainFrame::ClearOsdButtons()
     for (int id : { cmd::kShowChannelName, cmd::kShowChannelTime, cmd::kShowRecordingStatus })
         if (m_ribbon->HasCommand(id))
             m_ribbon->SetChecked(id, false);
-}
-
-void CMainFrame::SaveLiveProfile()
-{
-    SaveLastProfile(false);
 }
 
 QString CMainFrame::SnapshotFolder() const
@@ -173,8 +160,7 @@ void CMainFrame::OnClearAllLiveview()
     m_bOsdTime = false;
     m_bOsdRecord = true;
     if (m_nCurrentTab == kRibbonTabVideoWall) {
-        if (m_cellHooks.resetWall)
-            m_cellHooks.resetWall();
+        m_links.Wall().OnResetMatrix();
         return;
     }
     // The tree's icons as if no tile showed the devices: the tiles go next.
@@ -185,7 +171,7 @@ void CMainFrame::OnClearAllLiveview()
             cell->ReleaseViewer();
     ClearOsdButtons();
     if (g_hSelectedGroupItem) {
-        OnCommand(kClearGroupLayoutCells, {});
+        OnCommand(cmd::kClearGroupLayoutCells, {});
         g_bCellJustAssigned = false;
         SaveSettings();
     } else {
@@ -312,8 +298,7 @@ void CMainFrame::SetSelectedCellStream(int stream)
         return;
     auto lock = LockDevices();
     if (m_nCurrentTab == kRibbonTabVideoWall) {
-        if (m_cellHooks.pushStreamToWall)
-            m_cellHooks.pushStreamToWall(stream);
+        m_links.Wall().PushLiveviewToWall(stream);
         return;
     }
     CNVSInfo* owner = nullptr;
@@ -338,8 +323,7 @@ void CMainFrame::SetAllCellsStream(int stream)
             continue;
         if (m_nCurrentTab == kRibbonTabVideoWall) {
             m_strCurrentViewerID = tile->GetViewerID();
-            if (m_cellHooks.pushStreamToWall)
-                m_cellHooks.pushStreamToWall(stream);
+            m_links.Wall().PushLiveviewToWall(stream);
             continue;
         }
         CNVSInfo* owner = nullptr;
@@ -398,6 +382,10 @@ void CMainFrame::ToggleSelectedCellStreamFromRecord()
 
 void CMainFrame::RegisterCellCommands()
 {
+    RegisterCommand(
+        cmd::kReapplyStreams, [this](int, const QVariant&) { ApplyStreamToAllCameras(); });
+    RegisterCommandRange(cmd::kShowChannelName, cmd::kShowRecordingStatus,
+        [this](int id, const QVariant&) { OnToggleOsd(id); });
     using namespace cellcmd;
     RegisterCommand(kDisableAll, [this](int, const QVariant&) {
         PumpMessages(100);
@@ -435,6 +423,93 @@ void CMainFrame::RegisterCellCommands()
         [this](int, const QVariant&) { ApplyOsdToAllTiles(cmd::kShowRecordingStatus); });
     RegisterCommand(
         cmd::kSpeakerVolume, [this](int, const QVariant& arg) { OnSpeakerVolume(arg.toInt()); });
+}
+
+bool CMainFrame::ApplyStreamToAllCameras()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return false;
+    CViewerManager& viewers = doc->GetViewerManager();
+    CDeviceManager& devices = doc->GetDeviceManager();
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (!viewers.GetAt(i, &tile) || !tile)
+            continue;
+        const QString key = tile->GetDeviceID();
+        // A camera only the video-wall list holds is not looked at.
+        devices.m_bMainListOnly = true;
+        CSiteInfo* camera = nullptr;
+        const bool found = devices.FindChannel(key, camera) && camera;
+        devices.m_bMainListOnly = false;
+        if (found)
+            camera->SetStreamIndex(camera->GetStreamIndex(), true);
+    }
+    return true;
+}
+
+void CMainFrame::DefaultOsdFlags(bool& name, bool& time, bool& record) const
+{
+    name = m_bOsdName;
+    time = m_bOsdTime;
+    record = m_bOsdRecord;
+}
+
+void CMainFrame::OnToggleOsd(int id)
+{
+    CVyraClientDoc* doc = Document();
+    CViewerInfo* tile = nullptr;
+    if (!doc || !m_ribbon || m_strSelectedViewerID.isEmpty()
+        || !doc->GetViewerManager().FindByUUIDText(m_strSelectedViewerID, &tile) || !tile)
+        return;
+    const bool on = !m_ribbon->State(id).checked;
+    m_ribbon->SetChecked(id, on);
+    // The box acts on the clicked tile (541 to 543 carry it to every tile) and on new tiles.
+    if (id == cmd::kShowChannelName)
+        m_bOsdName = on;
+    else if (id == cmd::kShowChannelTime)
+        m_bOsdTime = on;
+    else
+        m_bOsdRecord = on;
+    if (m_nCurrentTab != kRibbonTabLiveview)
+        return;
+    SetTileOsd(*tile, id, on);
+    doc->SaveLastProfile(false);
+}
+
+void CMainFrame::UpdateOsdChecks(bool name, bool time, bool record)
+{
+    if (!m_ribbon)
+        return;
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    const struct {
+        int id;
+        bool flag;
+        bool right;
+    } boxes[] = { { cmd::kShowChannelName, name, account.HasAuthority_LiveviewSetting_OSDName() },
+        { cmd::kShowChannelTime, time, account.HasAuthority_LiveviewSetting_OSDTime() },
+        { cmd::kShowRecordingStatus, record, account.HasAuthority_LiveviewSetting_RecordState() } };
+    for (const auto& box : boxes) {
+        if (!m_ribbon->HasCommand(box.id))
+            continue;
+        if (!m_ribbon->State(box.id).enabled && box.right)
+            m_ribbon->SetEnabled(box.id, true);
+        m_ribbon->SetChecked(box.id, box.flag);
+    }
+}
+
+void CMainFrame::EnableOsdChecks(bool enable)
+{
+    if (!m_ribbon)
+        return;
+    for (int id : { cmd::kShowChannelName, cmd::kShowChannelTime, cmd::kShowRecordingStatus }) {
+        if (!m_ribbon->HasCommand(id))
+            continue;
+        m_ribbon->SetEnabled(id, enable);
+        if (m_ribbon->State(id).checked)
+            m_ribbon->SetChecked(id, false);
+    }
 }
 
 } // namespace vyra

@@ -10,8 +10,10 @@
 #include "devices/DeviceMessages.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "platform/core/NetState.h"
 #include "platform/core/Text.h"
 #include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
 
 namespace vyra {
 
@@ -20,6 +22,8 @@ namespace {
 constexpr int kDeviceReconnected = 32897;
 constexpr int kDeviceDeleted = 32898;
 constexpr int kDeviceModified = 32899;
+constexpr int kUnusedDeviceMessage = 32868;
+constexpr int kUnusedPump = 32894;
 
 } // namespace
 
@@ -38,16 +42,13 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
     const QString key = arg.toString();
     if (key.isEmpty())
         return;
-    DeviceMessageHooks& h = m_deviceMessageHooks;
     switch (id) {
     case ID_CAMERA_CONNECTION_CHANGED:
     case ID_NVR_CONNECTION_LOST:
-        if (h.updateNvrItemIcons)
-            h.updateNvrItemIcons(key);
-        if (m_nCurrentTab == kRibbonTabEmap && h.updateMapCameraIcons)
-            h.updateMapCameraIcons(key);
-        if (h.updateAdvEventIcons)
-            h.updateAdvEventIcons(key);
+        m_links.DeviceTab().UpdateNvrItemIcons(key);
+        if (m_nCurrentTab == kRibbonTabEmap)
+            m_links.Maps().UpdateMapCameraIcons(key);
+        m_links.Events().UpdateAdvEventIcons(key);
         if (id == ID_NVR_CONNECTION_LOST)
             RefreshSequenceDeviceStates();
         return;
@@ -57,16 +58,16 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
             return;
         if (device->GetType() == CDevice::TypeNVR)
             static_cast<CNVSInfo*>(device)->ApplyChannelSettings();
-        if (!device->IsReconnectPaused() && h.refreshNvrItem)
-            h.refreshNvrItem(key);
+        if (!device->IsReconnectPaused())
+            m_links.DeviceTab().RefreshNvrItem(key);
         device->SetReconnectIdle(true);
         RefreshSequenceDeviceStates();
         return;
     }
     case ID_NVR_RECONNECT_STARTING: {
         CDevice* device = DeviceOfMessage(arg);
-        if (device && !device->IsReconnectPaused() && h.removeDeviceItems)
-            h.removeDeviceItems(key);
+        if (device && !device->IsReconnectPaused())
+            m_links.DeviceTab().RemoveDeviceItems(key);
         return;
     }
     case kDeviceReconnected:
@@ -79,13 +80,10 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
         QMetaObject::invokeMethod(
             this,
             [this, id, key] {
-                DeviceMessageHooks& hooks = m_deviceMessageHooks;
-                if (id != kDeviceDeleted && m_nCurrentTab == kRibbonTabEmap && hooks.mapPane)
-                    hooks.mapPane(kDeviceModified, key);
-                if (hooks.advEventPane)
-                    hooks.advEventPane(id, key);
-                if (hooks.devicePane)
-                    hooks.devicePane(id, key);
+                if (id != kDeviceDeleted && m_nCurrentTab == kRibbonTabEmap)
+                    m_links.Maps().OnMapDeviceMessage(kDeviceModified, key);
+                m_links.Events().OnAdvEventDeviceMessage(id, key);
+                m_links.DeviceTab().OnTreeDeviceMessage(id, key);
             },
             Qt::QueuedConnection);
         return;
@@ -175,32 +173,23 @@ void CMainFrame::RegisterDeviceMessages()
              int(ID_NVR_RECONNECTED), int(ID_NVR_RECONNECT_STARTING), kDeviceReconnected,
              kDeviceDeleted, kDeviceModified, int(ID_DEVICE_STREAM_CHANGED) })
         RegisterCommand(id, [this](int id, const QVariant& arg) { OnDeviceMessage(id, arg); });
-}
-
-} // namespace vyra
-
-namespace vyra {
-
-int CMainFrame::HidChangeOf(int event, int deviceType, const QString& interfaceName)
-{
-    constexpr int kArrival = 0x8000;
-    constexpr int kRemoveComplete = 0x8004;
-    constexpr int kDeviceInterface = 5;
-    if ((event != kArrival && event != kRemoveComplete) || deviceType != kDeviceInterface)
-        return 0;
-    // The system's four-character path prefix is skipped.
-    if (!interfaceName.mid(4).toUpper().contains(QLatin1String("HID")))
-        return 0;
-    return event == kArrival ? 1 : -1;
-}
-
-void CMainFrame::OnDeviceChange(int event, int deviceType, const QString& interfaceName)
-{
-    const int change = HidChangeOf(event, deviceType, interfaceName);
-    if (change < 0 && m_joystickHooks.release)
-        m_joystickHooks.release();
-    else if (change > 0 && m_joystickHooks.reopen)
-        m_joystickHooks.reopen();
+    RegisterCommand(ID_NVR_KEEPALIVE_FAILED, [this](int, const QVariant& arg) {
+        if (CDevice* nvr = DeviceOfMessage(arg)) {
+            UpdateDeviceTreeState(nvr, false);
+            RefreshSequenceDeviceStates();
+        }
+    });
+    RegisterCommand(kUnusedDeviceMessage, [](int, const QVariant&) {});
+    RegisterCommand(kUnusedPump, [](int, const QVariant&) { PumpMessages(100); });
+    // Timer 8: without a network the NVRs count as lost (and the wall links drop).
+    RegisterTimerWork(8, [this] {
+        if (IsInternetConnected())
+            return;
+        if (CDeviceManager* devices = Devices())
+            devices->MarkAllNVRsDisconnected();
+        if (m_nCurrentTab == kRibbonTabVideoWall)
+            m_links.Wall().DropAllOnNetworkLoss();
+    });
 }
 
 } // namespace vyra

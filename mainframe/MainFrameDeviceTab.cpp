@@ -24,6 +24,18 @@
 
 namespace vyra {
 
+namespace {
+
+// The NVR a device key (or a channel key) names; null when the device is unknown.
+CDevice* NvrOfKey(CDeviceManager* devices, const QString& key)
+{
+    CDevice* device = nullptr;
+    return devices && devices->FindDevice(key.section(QLatin1Char('/'), 0, 0), device) ? device
+                                                                                       : nullptr;
+}
+
+} // namespace
+
 // MainFrameLanSearch.cpp
 void RegisterLanSearch(CMainFrame* frame);
 
@@ -151,17 +163,14 @@ void CMainFrame::CreateDeviceTab()
     SetPaneDialog(kPaneDevice, m_deviceTab);
     m_deviceTabHost->m_texts = std::make_unique<DeviceTabTexts>(m_deviceTab);
     m_dialogRegistry.Register(m_deviceTabHost->m_texts.get());
-    SetSelectionInDeviceTreeQuery(
-        [this] { return !m_deviceTab || m_deviceTab->IsSelectionInDeviceTree(); });
     // The Liveview grid follows the group part: a grid picked there belongs to the group layout.
     LayoutSelectionHooks& layouts = m_layouts.Hooks();
     layouts.devicePaneExists = [this] { return m_deviceTab != nullptr; };
-    layouts.selectionInDeviceTree = m_selectionInDeviceTree;
+    layouts.selectionInDeviceTree
+        = [this] { return m_links.DeviceTab().IsSelectionInDeviceTree(); };
     layouts.groupItemSelected = [] { return g_hSelectedGroupItem != nullptr; };
     layouts.wallLayoutItemSelected = [] { return g_hSelectedWallLayoutItem != nullptr; };
     layouts.updateGroupLayout = [this](const CLayoutCells& cells) { UpdateGroupLayout(cells); };
-    GetPlacementHooks().updateDeviceTreeState
-        = [this](CDevice* camera) { UpdateDeviceTreeState(camera, false); };
     // Every ribbon page has its tree (after the frame noted the new tab).
     connect(m_ribbon, &RibbonBar::CurrentTabChanged, this, [this](int tab) {
         if (!m_deviceTab)
@@ -185,41 +194,6 @@ void CMainFrame::CreateDeviceTab()
         }
         m_deviceTab->BuildDeviceTree();
     });
-    RegisterDeviceReports();
-    // The frame's sequence-tree commands act on the group part of the device tab.
-    SequenceHooks& h = m_sequenceHooks;
-    h.addSequenceGroup = [this] { return m_deviceTab && m_deviceTab->AddSequenceGroup(); };
-    h.deleteSelectedGroup = [this] { return m_deviceTab && m_deviceTab->DeleteSelectedGroup(); };
-    h.renameSelectedGroupItem = [this] {
-        if (m_deviceTab)
-            m_deviceTab->RenameSelectedGroupItem();
-    };
-    h.addSequenceLayout = [this] {
-        if (m_deviceTab)
-            m_deviceTab->AddSequenceLayout();
-    };
-    h.deleteSelectedGroupLayouts = [this] {
-        if (m_deviceTab)
-            m_deviceTab->DeleteSelectedGroupLayouts();
-    };
-    h.selectGroupRoot = [this] {
-        if (!m_deviceTab)
-            return;
-        QTreeWidgetItem* item = m_bSequenceRunning ? m_deviceTab->FindGroupRootItem() : nullptr;
-        if (!item)
-            item = m_deviceTab->Tree()->topLevelItem(0);
-        if (item)
-            m_deviceTab->Tree()->SelectItem(item);
-    };
-    h.selectedGroupLayout = [this](QString& groupGuid, QString& layoutGuid) {
-        return m_deviceTab && m_deviceTab->SelectedGroupLayout(groupGuid, layoutGuid);
-    };
-    h.selectedDeviceKey = [this] {
-        CDeviceItemInfo* data = m_deviceTab
-            ? CDevicePanel::DeviceData(m_deviceTab->Tree()->FirstSelectedItem())
-            : nullptr;
-        return data ? data->m_strKey : QString();
-    };
     AddUserRightsStep([this] {
         if (m_deviceTab)
             m_deviceTab->RefreshForUser();
@@ -232,39 +206,30 @@ void CMainFrame::CreateDeviceTab()
     });
 }
 
-void CMainFrame::RegisterDeviceReports()
+// The frame's device messages (MainFrameDeviceMessages.cpp) reach the page through these;
+// the workers' reports arrive after the sending worker went on.
+void CMainFrame::UpdateNvrItemIcons(const QString& key)
 {
-    // The frame's device messages (MainFrameDeviceMessages.cpp) reach the page through these;
-    // the workers' reports arrive after the sending worker went on.
-    auto nvrOf = [this](const QString& key) -> CDevice* {
-        CDeviceManager* devices = Devices();
-        CDevice* device = nullptr;
-        return devices && devices->FindDevice(key.section(QLatin1Char('/'), 0, 0), device)
-            ? device
-            : nullptr;
-    };
-    DeviceMessageHooks& h = m_deviceMessageHooks;
-    h.updateNvrItemIcons = [this, nvrOf](const QString& key) {
-        if (CDevice* device = nvrOf(key); device && m_deviceTab)
-            m_deviceTab->UpdateNVRItemIcons(device->GetID());
-    };
-    h.refreshNvrItem = [this, nvrOf](const QString& key) {
-        if (CDevice* nvr = nvrOf(key); nvr && m_deviceTab)
-            m_deviceTab->RefreshNVRItem(nvr);
-    };
-    h.removeDeviceItems = [this, nvrOf](const QString& key) {
-        if (CDevice* nvr = nvrOf(key); nvr && m_deviceTab)
-            m_deviceTab->RemoveDeviceItems(nvr);
-    };
-    h.devicePane = [this](int id, const QString& key) {
-        if (m_deviceTab)
-            m_deviceTab->OnCommand(id, key);
-    };
-    m_devicePaneHooks.treeMode = [this] { return m_deviceTab ? m_deviceTab->GetTreeMode() : 0; };
-    m_devicePaneHooks.setFindStartKey = [this](const QString& key) {
-        if (m_deviceTab)
-            m_deviceTab->SetFindStartKey(key);
-    };
+    if (CDevice* device = NvrOfKey(Devices(), key); device && m_deviceTab)
+        m_deviceTab->UpdateNVRItemIcons(device->GetID());
+}
+
+void CMainFrame::RefreshNvrItem(const QString& key)
+{
+    if (CDevice* nvr = NvrOfKey(Devices(), key); nvr && m_deviceTab)
+        m_deviceTab->RefreshNVRItem(nvr);
+}
+
+void CMainFrame::RemoveDeviceItems(const QString& key)
+{
+    if (CDevice* nvr = NvrOfKey(Devices(), key); nvr && m_deviceTab)
+        m_deviceTab->RemoveDeviceItems(nvr);
+}
+
+void CMainFrame::OnTreeDeviceMessage(int id, const QString& key)
+{
+    if (m_deviceTab)
+        m_deviceTab->OnCommand(id, key);
 }
 
 void CMainFrame::RegisterDeviceTabCommands()
@@ -292,6 +257,83 @@ void CMainFrame::RegisterDeviceTabCommands()
             tab->ReconnectSelectedDevice();
     });
     RegisterLanSearch(this);
+}
+
+// The frame's sequence-tree commands act on the group part of the device tab.
+bool CMainFrame::AddSequenceGroup()
+{
+    return m_deviceTab && m_deviceTab->AddSequenceGroup();
+}
+
+bool CMainFrame::DeleteSelectedTreeGroup()
+{
+    return m_deviceTab && m_deviceTab->DeleteSelectedGroup();
+}
+
+void CMainFrame::RenameSelectedGroupItem()
+{
+    if (m_deviceTab)
+        m_deviceTab->RenameSelectedGroupItem();
+}
+
+void CMainFrame::AddSequenceLayout()
+{
+    if (m_deviceTab)
+        m_deviceTab->AddSequenceLayout();
+}
+
+void CMainFrame::DeleteSelectedGroupLayouts()
+{
+    if (m_deviceTab)
+        m_deviceTab->DeleteSelectedGroupLayouts();
+}
+
+void CMainFrame::SelectGroupRoot(bool tourRunning)
+{
+    if (!m_deviceTab)
+        return;
+    QTreeWidgetItem* item = tourRunning ? m_deviceTab->FindGroupRootItem() : nullptr;
+    if (!item)
+        item = m_deviceTab->Tree()->topLevelItem(0);
+    if (item)
+        m_deviceTab->Tree()->SelectItem(item);
+}
+
+bool CMainFrame::SelectedGroupLayout(QString& groupGuid, QString& layoutGuid) const
+{
+    return m_deviceTab && m_deviceTab->SelectedGroupLayout(groupGuid, layoutGuid);
+}
+
+QString CMainFrame::SelectedDeviceKey() const
+{
+    CDeviceItemInfo* data = m_deviceTab
+        ? CDevicePanel::DeviceData(m_deviceTab->Tree()->FirstSelectedItem())
+        : nullptr;
+    return data ? data->m_strKey : QString();
+}
+
+// Without a device pane the selection counts as lying in the device tree.
+bool CMainFrame::IsSelectionInDeviceTree() const
+{
+    return !m_deviceTab || m_deviceTab->IsSelectionInDeviceTree();
+}
+
+// A click on a cell selects its device in the device tree.
+void CMainFrame::SelectDeviceOfCell(const QString& key)
+{
+    if (CDeviceDlg* tree = DeviceTab(); tree && !key.isEmpty())
+        tree->SelectDeviceItem(key);
+}
+
+int CMainFrame::GetTreeMode() const
+{
+    return m_deviceTab ? m_deviceTab->GetTreeMode() : 0;
+}
+
+void CMainFrame::SetFindStartKey(const QString& key)
+{
+    if (m_deviceTab)
+        m_deviceTab->SetFindStartKey(key);
 }
 
 void CMainFrame::UpdateDeviceTreeState(CDevice* device, bool ignoreTiles)

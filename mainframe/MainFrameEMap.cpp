@@ -9,6 +9,7 @@
 #include "emap/GoogleMapViewFactory.h"
 #include "emap/GoogleMapViewHost.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/MapRecordEndpoint.h"
 #include "platform/core/Text.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
@@ -51,6 +52,13 @@ FrameGoogleMapViewHost& ViewHost()
 
 void CMainFrame::RegisterEMapCommands()
 {
+    // Other programs of this user place cameras and maps through the local endpoint.
+    auto* endpoint
+        = new CMapRecordEndpoint([this](const QByteArray& record) { OnCopyData(record); }, this);
+    if (endpoint->Listen(CMapRecordEndpoint::RuntimeFolder()))
+        m_mapRecordEndpoint = endpoint;
+    else
+        delete endpoint;
     RegisterViewFactory(3, [this](QWidget* parent) { return ShowGoogleMapView(parent); });
     RegisterCommand(cmd::kGoogleMap, [this](int, const QVariant&) {
         if (CVyraClientDoc* doc = Document())

@@ -251,19 +251,6 @@ void CMainFrame::RegisterEMapUi()
         view->SetAutoClearAlarm(m_bAutoRelieveAlarm);
         return view;
     });
-    // After the canvas came: the active picture map (or the root) in the canvas and the tree.
-    SetSelectActiveMapHook([this] {
-        CVyraClientDoc* doc = Document();
-        if (!doc)
-            return;
-        CEMapManager& store = doc->GetEMapManager();
-        if (store.GetActiveMapType() != 2)
-            store.SetActiveMap(QStringLiteral("EMAP_ROOT"));
-        doc->ReloadEMapViews();
-        ReloadEventDispatch(); // the map's cameras in the dispatch thread's configuration
-        if (CEmapTreeDlg* tree = ShowEmapTreePane())
-            SelectActiveMapInTree(*tree);
-    });
     RegisterCommand(cmd::kEmap, [this](int, const QVariant&) {
         if (m_nCurrentTab == kRibbonTabEmap)
             SwitchToEmapView();
@@ -295,27 +282,20 @@ void CMainFrame::RegisterEMapUi()
                 u.SetCheck(checked);
             }
         });
-    // The pop-up and alarm options (401, 647, 648, 643) are the event panes' commands; the map
-    // side only follows the alarm clearing.
-    GetMapPopupHooks().setAutoClearAlarm = [this](bool on) { SetAutoClearAlarm(on); };
-    // 401, 647, 648: the canvas looks for cameras to pop up while any of them is on.
-    GetMapPopupHooks().setPopupTimers = [this](bool on) {
-        if (CEMapView* canvas = EMapCanvas()) {
-            if (on)
-                canvas->SetTimer(0, 3000);
-            else
-                canvas->KillTimer(0);
-        }
-    };
-    DeviceMessageHooks& hooks = GetDeviceMessageHooks();
-    hooks.updateMapCameraIcons = [this](const QString& nvr) {
-        if (CEmapTreeDlg* tree = EmapTreeDlg())
-            tree->UpdateCameraIcons(nvr);
-    };
-    hooks.mapPane = [this](int id, const QString&) {
-        if (CEmapTreeDlg* tree = EmapTreeDlg(); tree && (id == 32897 || id == 32899))
-            tree->OnCommand(id);
-    };
+}
+
+// The device messages the map tree follows: the cameras' connection, and devices
+// reconnected (32897) or modified (32899).
+void CMainFrame::UpdateMapCameraIcons(const QString& nvr)
+{
+    if (CEmapTreeDlg* tree = EmapTreeDlg())
+        tree->UpdateCameraIcons(nvr);
+}
+
+void CMainFrame::OnMapDeviceMessage(int id, const QString&)
+{
+    if (CEmapTreeDlg* tree = EmapTreeDlg(); tree && (id == 32897 || id == 32899))
+        tree->OnCommand(id);
 }
 
 CEmapTreeDlg* CMainFrame::EmapTreeDlg() const
@@ -405,6 +385,33 @@ void CMainFrame::SetAutoClearAlarm(bool on)
     if (CEMapView* canvas = EMapCanvas()) {
         canvas->SetAutoClearAlarm(on);
         canvas->update();
+    }
+}
+
+// After the canvas came: the active picture map (or the root) in the canvas and the tree.
+void CMainFrame::SelectActiveMapAfterSwitch()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    CEMapManager& store = doc->GetEMapManager();
+    if (store.GetActiveMapType() != 2)
+        store.SetActiveMap(QStringLiteral("EMAP_ROOT"));
+    doc->ReloadEMapViews();
+    ReloadEventDispatch(); // the map's cameras in the dispatch thread's configuration
+    if (CEmapTreeDlg* tree = ShowEmapTreePane())
+        SelectActiveMapInTree(*tree);
+}
+
+// 401, 647, 648 are the event panes' commands; the canvas looks for cameras to pop up while
+// any of them is on.
+void CMainFrame::SetPopupTimers(bool on)
+{
+    if (CEMapView* canvas = EMapCanvas()) {
+        if (on)
+            canvas->SetTimer(0, 3000);
+        else
+            canvas->KillTimer(0);
     }
 }
 

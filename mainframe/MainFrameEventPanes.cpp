@@ -95,16 +95,6 @@ void CMainFrame::CreateEventPanes()
     m_eventPanes->advStrings.pane = adv;
     m_dialogRegistry.Register(&m_eventPanes->advStrings);
     SetPaneDialog(kPaneAdvEvent, adv);
-    // The device messages 32897 to 32899 rebuild the pane's tree.
-    m_deviceMessageHooks.advEventPane = [this](int id, const QString& key) {
-        if (m_eventPanes && m_eventPanes->adv)
-            m_eventPanes->adv->Page()->OnCommand(id, key);
-    };
-    // 32866 and 32867: the pane's tree follows the connection of the NVR's cameras.
-    m_deviceMessageHooks.updateAdvEventIcons = [this](const QString& key) {
-        if (m_eventPanes && m_eventPanes->adv)
-            m_eventPanes->adv->Page()->UpdateDeviceIcons(key);
-    };
     // After a change of user the tree shows what the new user may see.
     AddUserRightsStep([this] {
         if (m_eventPanes && m_eventPanes->adv)
@@ -118,103 +108,23 @@ void CMainFrame::CreateEventPanes()
 
 void CMainFrame::RegisterEventPaneCommands()
 {
-    RegisterCommand(319, [](int, const QVariant&) {});
-    RegisterCommandRange(cmd::kShowChannelName, cmd::kShowRecordingStatus,
-        [this](int id, const QVariant&) { OnToggleOsd(id); });
     for (int id : { cmd::kAutoPopEvent, cmd::kAutoPopDI, cmd::kAutoPopNVRDI })
         RegisterCommand(id, [this](int id, const QVariant&) { OnAutoPopCheck(id); });
     RegisterCommand(cmd::kAutoRelieveAlarm, [this](int, const QVariant&) { OnAutoRelieveAlarm(); });
 }
 
-void CMainFrame::OnTogglePane(int id)
+// The device messages 32897 to 32899 rebuild the pane's tree.
+void CMainFrame::OnAdvEventDeviceMessage(int id, const QString& key)
 {
-    static const struct {
-        int command;
-        int pane;
-        int flag;
-    } toggles[] = { { cmd::kDevicePanel, kPaneDevice, 0 }, { cmd::kToolPanel, kPaneTool, 1 },
-        { cmd::kTimelinePanel, kPaneTimeLine, 3 }, { cmd::kEventPanel, kPaneEvent, 2 },
-        { cmd::kEventPanelTools, kPaneAdvEvent, 4 }, { cmd::kMapPanel, kPaneMap, 6 } };
-    for (const auto& t : toggles) {
-        if (t.command != id)
-            continue;
-        // A pane that does not exist counts as closed: showing it only sets its flag.
-        const bool closed = !m_paneManager || m_paneManager->IsPaneClosed(t.pane);
-        if (closed) {
-            if (m_paneManager && m_paneManager->HasPane(t.pane)) {
-                m_paneManager->ShowPane(t.pane);
-                if (QWidget* window = m_paneManager->PaneWindow(t.pane))
-                    window->setFocus();
-            }
-            m_paneVisible[t.flag] = true;
-        } else {
-            m_paneManager->ClosePane(t.pane);
-            m_paneVisible[t.flag] = false;
-        }
-        if (id == cmd::kEventPanel)
-            EnableEventPanel(closed ? 1 : 0);
-        else if (id == cmd::kEventPanelTools)
-            EnableEventToolsPane(closed ? 1 : 0);
-        UpdatePaneToggles();
-        return;
-    }
+    if (m_eventPanes && m_eventPanes->adv)
+        m_eventPanes->adv->Page()->OnCommand(id, key);
 }
 
-void CMainFrame::OnToggleOsd(int id)
+// 32866 and 32867: the pane's tree follows the connection of the NVR's cameras.
+void CMainFrame::UpdateAdvEventIcons(const QString& key)
 {
-    CVyraClientDoc* doc = Document();
-    CViewerInfo* tile = nullptr;
-    if (!doc || !m_ribbon || m_strSelectedViewerID.isEmpty()
-        || !doc->GetViewerManager().FindByUUIDText(m_strSelectedViewerID, &tile) || !tile)
-        return;
-    const bool on = !m_ribbon->State(id).checked;
-    m_ribbon->SetChecked(id, on);
-    // The box acts on the clicked tile (541 to 543 carry it to every tile) and on new tiles.
-    if (id == cmd::kShowChannelName)
-        m_bOsdName = on;
-    else if (id == cmd::kShowChannelTime)
-        m_bOsdTime = on;
-    else
-        m_bOsdRecord = on;
-    if (m_nCurrentTab != kRibbonTabLiveview)
-        return;
-    SetTileOsd(*tile, id, on);
-    doc->SaveLastProfile(false);
-}
-
-void CMainFrame::UpdateOsdChecks(bool name, bool time, bool record)
-{
-    if (!m_ribbon)
-        return;
-    CAccount account;
-    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
-    const struct {
-        int id;
-        bool flag;
-        bool right;
-    } boxes[] = { { cmd::kShowChannelName, name, account.HasAuthority_LiveviewSetting_OSDName() },
-        { cmd::kShowChannelTime, time, account.HasAuthority_LiveviewSetting_OSDTime() },
-        { cmd::kShowRecordingStatus, record, account.HasAuthority_LiveviewSetting_RecordState() } };
-    for (const auto& box : boxes) {
-        if (!m_ribbon->HasCommand(box.id))
-            continue;
-        if (!m_ribbon->State(box.id).enabled && box.right)
-            m_ribbon->SetEnabled(box.id, true);
-        m_ribbon->SetChecked(box.id, box.flag);
-    }
-}
-
-void CMainFrame::EnableOsdChecks(bool enable)
-{
-    if (!m_ribbon)
-        return;
-    for (int id : { cmd::kShowChannelName, cmd::kShowChannelTime, cmd::kShowRecordingStatus }) {
-        if (!m_ribbon->HasCommand(id))
-            continue;
-        m_ribbon->SetEnabled(id, enable);
-        if (m_ribbon->State(id).checked)
-            m_ribbon->SetChecked(id, false);
-    }
+    if (m_eventPanes && m_eventPanes->adv)
+        m_eventPanes->adv->Page()->UpdateDeviceIcons(key);
 }
 
 void CMainFrame::OnAutoPopCheck(int id)
@@ -235,8 +145,8 @@ void CMainFrame::OnAutoPopCheck(int id)
     }
     *flag = on;
     // The map views pop up cameras while any of the three options is on.
-    if (m_mapPopupHooks.setPopupTimers && (on || (!*other1 && !*other2)))
-        m_mapPopupHooks.setPopupTimers(on);
+    if (on || (!*other1 && !*other2))
+        m_links.Maps().SetPopupTimers(on);
 }
 
 void CMainFrame::OnAutoRelieveAlarm()
@@ -247,8 +157,7 @@ void CMainFrame::OnAutoRelieveAlarm()
     const bool on = !m_bAutoRelieveAlarm;
     m_ribbon->SetChecked(cmd::kAutoRelieveAlarm, on);
     m_bAutoRelieveAlarm = on;
-    if (m_mapPopupHooks.setAutoClearAlarm)
-        m_mapPopupHooks.setAutoClearAlarm(on);
+    m_links.Maps().SetAutoClearAlarm(on);
 }
 
 void CMainFrame::OpenPeopleCounting()

@@ -59,7 +59,6 @@ void CMainFrame::RegisterHotKeyConcern()
     m_keys = std::make_shared<KeysState>();
     m_keys->registry = new HotKeyRegistry(
         this, [this](int id) { OnHotKey(id); }, this);
-    m_timerHooks.registerHotKeys = [this](bool on) { RegisterHotKeys(on); };
 
     AddSettingsPage(1, kHotKeyPage, kPageIcon, [this]() -> PropertyPage* {
         CHotKeySettingDlg::Hooks hooks;
@@ -76,24 +75,6 @@ void CMainFrame::RegisterHotKeyConcern()
             Joystick().OpenJoystickDevice();
         });
     });
-
-    // Arrival: the controllers are enumerated again, so a stick plugged in after the start is
-    // found. Removal: the stick is dropped, and opened again when it is still attached (the
-    // device that left was another one).
-    m_joystickHooks.reopen = [this] {
-        Joystick().InitJoystickInput();
-        Joystick().OpenJoystickDevice();
-    };
-    m_joystickHooks.release = [this] {
-        CJoystickControl& joystick = Joystick();
-        joystick.ReleaseDevice();
-        joystick.InitJoystickInput();
-        for (const JoystickDeviceInfo& d : joystick.AttachedDevices())
-            if (d.name == joystick.GetDeviceName()) {
-                joystick.OpenJoystickDevice();
-                break;
-            }
-    };
 
     AddShutdownStep(kShutdownHotKeys, QStringLiteral("hot keys"), [this] {
         RegisterHotKeys(false);
@@ -251,6 +232,49 @@ void CMainFrame::DriveJoystick(CSiteInfo* camera)
         || !tile->IsLiveAllowed())
         return;
     m_joystick->DriveCamera(camera);
+}
+
+// Arrival: the controllers are enumerated again, so a stick plugged in after the start is
+// found. Removal: the stick is dropped, and opened again when it is still attached (the
+// device that left was another one).
+void CMainFrame::ReopenJoystick()
+{
+    Joystick().InitJoystickInput();
+    Joystick().OpenJoystickDevice();
+}
+
+void CMainFrame::ReleaseJoystick()
+{
+    CJoystickControl& joystick = Joystick();
+    joystick.ReleaseDevice();
+    joystick.InitJoystickInput();
+    for (const JoystickDeviceInfo& d : joystick.AttachedDevices())
+        if (d.name == joystick.GetDeviceName()) {
+            joystick.OpenJoystickDevice();
+            break;
+        }
+}
+
+int CMainFrame::HidChangeOf(int event, int deviceType, const QString& interfaceName)
+{
+    constexpr int kArrival = 0x8000;
+    constexpr int kRemoveComplete = 0x8004;
+    constexpr int kDeviceInterface = 5;
+    if ((event != kArrival && event != kRemoveComplete) || deviceType != kDeviceInterface)
+        return 0;
+    // The system's four-character path prefix is skipped.
+    if (!interfaceName.mid(4).toUpper().contains(QLatin1String("HID")))
+        return 0;
+    return event == kArrival ? 1 : -1;
+}
+
+void CMainFrame::OnDeviceChange(int event, int deviceType, const QString& interfaceName)
+{
+    const int change = HidChangeOf(event, deviceType, interfaceName);
+    if (change < 0)
+        ReleaseJoystick();
+    else if (change > 0)
+        ReopenJoystick();
 }
 
 } // namespace vyra

@@ -18,6 +18,12 @@ namespace vyra {
 static_assert(cmd::kOpenInstantPlayback == kOpenInstantPlaybackCommand);
 static_assert(cmd::kForgetInstantPlayback == kForgetInstantPlaybackCommand);
 
+namespace {
+
+constexpr int kInstantPlaybackConnected = 32893;
+
+} // namespace
+
 void CMainFrame::InstantPopupsDeleter::operator()(CInstantPlaybackPopups* popups) const
 {
     delete popups;
@@ -25,6 +31,7 @@ void CMainFrame::InstantPopupsDeleter::operator()(CInstantPlaybackPopups* popups
 
 void CMainFrame::RegisterInstantPlaybackCommands()
 {
+    RegisterCommand(kInstantPlaybackConnected, [](int, const QVariant&) { PumpMessages(100); });
     RegisterCommand(cmd::kOpenInstantPlayback, [this](int, const QVariant& arg) {
         PumpMessages(100);
         if (!arg.canConvert<InstantPlaybackRequest>())

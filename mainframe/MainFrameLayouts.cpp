@@ -101,7 +101,7 @@ void CMainFrame::OnCustomLayoutChosen(const QString& key)
             (g_hSelectedWallLayoutItem ? g_strWallSequenceCustomLayout : g_strWallCustomLayout)
                 = key;
         } else {
-            const bool inDeviceTree = !m_selectionInDeviceTree || m_selectionInDeviceTree();
+            const bool inDeviceTree = m_links.DeviceTab().IsSelectionInDeviceTree();
             (inDeviceTree ? g_strLiveviewCustomLayout : g_strGroupCustomLayout) = key;
         }
         g_strLayoutKey = key;
@@ -117,6 +117,11 @@ void CMainFrame::OnCustomLayoutChosen(const QString& key)
         SaveSettings();
     else
         SaveLastProfile(false);
+}
+
+QString CMainFrame::GetLayoutDbPath() const
+{
+    return CVyraClientDoc::GetDataFilePath(QStringLiteral("Layout.db"));
 }
 
 } // namespace vyra

@@ -55,29 +55,6 @@ CViewPageInfo* CMainFrame::Pages()
     return doc ? &doc->GetPageInfo() : nullptr;
 }
 
-void CMainFrame::DefaultOsdFlags(bool& name, bool& time, bool& record) const
-{
-    name = m_bOsdName;
-    time = m_bOsdTime;
-    record = m_bOsdRecord;
-}
-
-void CMainFrame::SetSelectedDeviceKey(const QString& viewerId)
-{
-    // The pump frames the tile with this viewer ID; the playback driver wants its device; the
-    // on-screen text boxes and the speaker volume act on it.
-    g_selectedViewerID = viewerId;
-    m_strSelectedViewerID = viewerId;
-    QString key;
-    if (CViewerManager* viewers = Viewers()) {
-        CViewerInfo* tile = nullptr;
-        if (viewers->FindByUUID(viewerId, &tile) && tile)
-            key = tile->GetDeviceID();
-    }
-    g_strSelectedDeviceKey = key;
-    CFrameState::SetSelectedDeviceKey(key);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Grid layout commands
 
@@ -102,7 +79,7 @@ void CMainFrame::OnLayoutGrid(int n)
     if (n == 1 && m_nCurrentTab != kRibbonTabLiveview)
         return;
     // Without a device pane the selection counts as lying in the device tree.
-    const bool inDeviceTree = !m_selectionInDeviceTree || m_selectionInDeviceTree();
+    const bool inDeviceTree = m_links.DeviceTab().IsSelectionInDeviceTree();
     if (inDeviceTree) {
         g_strLayoutKey = QString::number(n);
         SetTabState(kRibbonTabLiveview, n);
@@ -132,7 +109,7 @@ void CMainFrame::UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight
     // a favourite group or the group root is selected, which has no grid of its own. Anything
     // else that left them disabled (a tree rebuilt under a selected group) is undone here.
     const bool liveview = m_nCurrentTab == kRibbonTabLiveview;
-    const bool inDeviceTree = !m_selectionInDeviceTree || m_selectionInDeviceTree();
+    const bool inDeviceTree = m_links.DeviceTab().IsSelectionInDeviceTree();
     const bool groupChosen = liveview && !inDeviceTree && !g_hSelectedGroupItem;
     update.Enable(m_rights.Allows(right) && !(liveview && m_bSequenceRunning) && !groupChosen);
 }
@@ -165,7 +142,7 @@ void CMainFrame::RegisterLiveCommands()
     // keys once each time it comes to the front or leaves it. The frame counts as in front
     // while its window has the focus even when QApplication lost track of it (full screen and
     // back re-create the window).
-    auto inFront = [this] { return isActiveWindow() || HotKeyRegistry::WindowInFront() == this; };
+    auto inFront = [this] { return IsFrameActive(); };
     RegisterTimerWork(2, [this, inFront] {
         if (inFront()) {
             m_bFrameInFront = true;
@@ -180,27 +157,16 @@ void CMainFrame::RegisterLiveCommands()
     RegisterTimerWork(3, [this, inFront] {
         KillTimer(3);
         if (inFront() && m_bFrameInFront && !m_bHotKeysRegistered) {
-            if (m_timerHooks.registerHotKeys)
-                m_timerHooks.registerHotKeys(true);
+            RegisterHotKeys(true);
             m_bHotKeysRegistered = true;
         }
     });
     RegisterTimerWork(4, [this, inFront] {
         KillTimer(4);
         if (!inFront() && !m_bFrameInFront && !m_bHotKeysUnregistered) {
-            if (m_timerHooks.registerHotKeys)
-                m_timerHooks.registerHotKeys(false);
+            RegisterHotKeys(false);
             m_bHotKeysUnregistered = true;
         }
-    });
-    // Timer 8: without a network the NVRs count as lost (and the wall links drop).
-    RegisterTimerWork(8, [this] {
-        if (IsInternetConnected())
-            return;
-        if (CDeviceManager* devices = Devices())
-            devices->MarkAllNVRsDisconnected();
-        if (m_nCurrentTab == kRibbonTabVideoWall && m_timerHooks.dropWallLinks)
-            m_timerHooks.dropWallLinks();
     });
 }
 

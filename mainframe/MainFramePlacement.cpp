@@ -4,6 +4,7 @@
 
 #include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
+#include "devices/FrameState.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LayoutCells.h"
@@ -153,18 +154,20 @@ void CMainFrame::ShowDeviceInLiveview(CDevice* device, bool restore)
             } else if (!ShowKeyInView(cell, key, false, false)) {
                 return;
             }
-            if (g_hSelectedGroupItem && m_placementHooks.updateGroupLayoutCell)
-                m_placementHooks.updateGroupLayoutCell(cell, camera);
+            // A camera placed while a group layout is selected is recorded in that layout.
+            if (g_hSelectedGroupItem)
+                m_links.Sequences().UpdateGroupLayoutCell(cell, 1,
+                    camera && camera->GetType() == CDevice::TypeCamera
+                        ? static_cast<CSiteInfo*>(camera)
+                        : nullptr);
         } else {
             const bool single = GetTabLayout(kRibbonTabVideoWall) == 1 || SingleCellTree();
             if (!ShowKeyInView(cell, key, true, single))
                 return;
             m_strSelectedViewerID = GetViewerIdAtCell(cell);
-            if (m_placementHooks.placeOnWall)
-                m_placementHooks.placeOnWall(cell, camera);
+            m_links.Wall().PlaceOnWall(cell, camera);
         }
-        if (m_placementHooks.updateDeviceTreeState)
-            m_placementHooks.updateDeviceTreeState(camera);
+        m_links.DeviceTab().UpdateDeviceTreeState(camera, false);
         return;
     }
     if (device->GetType() != CDevice::TypeNVR)
@@ -186,6 +189,22 @@ void CMainFrame::ShowDeviceInLiveview(CDevice* device, bool restore)
     }
     if (m_nCurrentTab == kRibbonTabLiveview && !m_bSequenceRunning)
         SaveAfterPlacement();
+}
+
+void CMainFrame::SetSelectedDeviceKey(const QString& viewerId)
+{
+    // The pump frames the tile with this viewer ID; the playback driver wants its device; the
+    // on-screen text boxes and the speaker volume act on it.
+    g_selectedViewerID = viewerId;
+    m_strSelectedViewerID = viewerId;
+    QString key;
+    if (CViewerManager* viewers = Viewers()) {
+        CViewerInfo* tile = nullptr;
+        if (viewers->FindByUUID(viewerId, &tile) && tile)
+            key = tile->GetDeviceID();
+    }
+    g_strSelectedDeviceKey = key;
+    CFrameState::SetSelectedDeviceKey(key);
 }
 
 } // namespace vyra

@@ -3,15 +3,12 @@
 #include "mainframe/MainFrame.h"
 
 #include "mainframe/CommandIds.h"
-#include "mainframe/RibbonIcons.h"
 #include "mainframe/RibbonLayout.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
 
 #include "accounts/UACManager.h"
-
-#include <QMenu>
 
 namespace vyra {
 
@@ -20,23 +17,6 @@ namespace {
 QString Str(int id)
 {
     return StringTable::Load(id);
-}
-
-// The text of a caption or tooltip column: a string id, 0 for the fallback id, or none.
-QString TextOf(int column, int fallback)
-{
-    if (column == kRibbonNoText)
-        return QString();
-    return Str(column ? column : fallback);
-}
-
-RibbonControlOptions OptionsOf(const RibbonRow& row)
-{
-    RibbonControlOptions o;
-    o.width = row.width;
-    o.maxLength = row.maxLength;
-    o.manualUpdate = row.manual;
-    return o;
 }
 
 } // namespace
@@ -49,39 +29,8 @@ bool CMainFrame::CreateRibbonBar()
     m_ribbon = ribbon;
     m_rights = CFrameRights::OfCurrentUser();
 
-    for (const RibbonTabRow& t : RibbonTabRows())
-        ribbon->AddTab(t.id, Str(t.id));
-    for (const RibbonGroupRow& g : RibbonGroupRows()) {
-        if (RibbonTab* tab = ribbon->FindTab(g.tab))
-            tab->AddGroup(g.id, Str(g.caption ? g.caption : g.id))->SetVisible(g.visible);
-    }
-    for (const RibbonRow& row : RibbonRows()) {
-        const QString caption = TextOf(row.caption, row.id);
-        QWidget* control = nullptr;
-        if (row.tab == kRibbonTabRow) {
-            control = ribbon->AddTabRowControl(row.kind, row.id, caption, OptionsOf(row));
-        } else if (RibbonTab* tab = ribbon->FindTab(row.tab)) {
-            if (RibbonGroup* group = tab->FindGroup(row.group))
-                control = group->Add(row.kind, row.id, caption, OptionsOf(row));
-        }
-        if (!control)
-            continue;
-        if (row.tooltip)
-            ribbon->SetTooltip(row.id, TextOf(row.tooltip, row.id));
-        if (row.icon)
-            ribbon->SetIcon(row.id, RibbonIcon(row.id, row.icon));
-        if (row.start != RibbonStart::Enabled)
-            ribbon->SetEnabled(
-                row.id, row.start == RibbonStart::ByRight && m_rights.Allows(row.right));
-        // Drop-downs get their menu now; their owners fill it.
-        if (row.kind == RibbonControlKind::PopupButton && !control->findChild<QMenu*>())
-            ribbon->SetPopupMenu(row.id, new QMenu(this));
-    }
+    BuildRibbonBar(*ribbon, m_rights, this);
     UpdateCurrentUserLabel();
-
-    // Tabs the user may not use are not shown.
-    for (const RibbonTabRow& t : RibbonTabRows())
-        ribbon->SetTabVisible(t.id, m_rights.Allows(t.shownBy));
 
     ribbon->SetUpdateHandler([this](RibbonCommandUpdate& u) { return m_commands.Update(u); });
     ConnectRibbonSignals();
@@ -167,19 +116,102 @@ void CMainFrame::RegisterPaneToggleUpdates()
         m_commands.Register(
             id, [this](int id, const QVariant&) { OnTogglePane(id); },
             [this](RibbonCommandUpdate& u) {
-            bool enabled = false;
-            bool checked = false;
-            if (!PaneToggleState(u.Id(), enabled, checked))
-                return;
-            u.Enable(enabled);
-            u.SetCheck(checked);
-        });
+                bool enabled = false;
+                bool checked = false;
+                if (!PaneToggleState(u.Id(), enabled, checked))
+                    return;
+                u.Enable(enabled);
+                u.SetCheck(checked);
+            });
     }
+    RegisterCommand(319, [](int, const QVariant&) {});
 }
 
 void CMainFrame::EnableDisplayModeGroup(bool on)
 {
     EnableRibbonRows(grp::kDisplayMode, on);
+}
+
+bool CMainFrame::ReloadCaptions(bool reapplyPanes)
+{
+    if (m_paneManager) {
+        for (int id : m_paneManager->PaneIds())
+            m_paneManager->SetCaption(id, StringTable::Load(id));
+        if (reapplyPanes) {
+            const bool playback = m_ribbon && m_ribbon->CurrentTabId() == kRibbonTabPlayback;
+            if (!playback && m_paneManager->HasPane(kPaneTool))
+                m_paneVisible[1] = !m_paneManager->IsPaneClosed(kPaneTool);
+            // The event panes follow their remembered flags, each on its own.
+            const std::pair<int, int> remembered[] = { { kPaneEvent, 2 }, { kPaneAdvEvent, 4 } };
+            for (auto [pane, flag] : remembered) {
+                if (!m_paneManager->HasPane(pane))
+                    continue;
+                const bool closed = m_paneManager->IsPaneClosed(pane);
+                if (m_paneVisible[flag] && closed)
+                    m_paneManager->ShowPane(pane);
+                else if (!m_paneVisible[flag] && !closed)
+                    m_paneManager->ClosePane(pane);
+            }
+        }
+    }
+    if (!m_ribbon)
+        return false;
+    for (const auto& tab : m_ribbon->Tabs())
+        tab->SetCaption(StringTable::Load(tab->Id()));
+    for (const RibbonGroupRow& g : RibbonGroupRows()) {
+        if (RibbonTab* tab = m_ribbon->FindTab(g.tab)) {
+            if (RibbonGroup* group = tab->FindGroup(g.id))
+                group->SetCaption(StringTable::Load(g.caption ? g.caption : g.id));
+        }
+    }
+    // The controls' captions and tooltips as the ribbon was built with them.
+    for (const RibbonRow& row : RibbonRows()) {
+        if (!m_ribbon->HasCommand(row.id) || row.id == cmd::kCurrentUserLabel)
+            continue;
+        if (row.caption != kRibbonNoText)
+            m_ribbon->SetCaption(row.id, StringTable::Load(row.caption ? row.caption : row.id));
+        if (row.tooltip > 0)
+            m_ribbon->SetTooltip(row.id, StringTable::Load(row.tooltip));
+    }
+    UpdateCurrentUserLabel();
+    m_ribbon->SetCaption(cmd::kSwitchUser, StringTable::Load(552));
+    m_ribbon->SetTooltip(cmd::kSwitchUser, StringTable::Load(552));
+    m_ribbon->SetTooltip(cmd::kAbout, StringTable::Load(259));
+    return true;
+}
+
+void CMainFrame::OnTogglePane(int id)
+{
+    static const struct {
+        int command;
+        int pane;
+        int flag;
+    } toggles[] = { { cmd::kDevicePanel, kPaneDevice, 0 }, { cmd::kToolPanel, kPaneTool, 1 },
+        { cmd::kTimelinePanel, kPaneTimeLine, 3 }, { cmd::kEventPanel, kPaneEvent, 2 },
+        { cmd::kEventPanelTools, kPaneAdvEvent, 4 }, { cmd::kMapPanel, kPaneMap, 6 } };
+    for (const auto& t : toggles) {
+        if (t.command != id)
+            continue;
+        // A pane that does not exist counts as closed: showing it only sets its flag.
+        const bool closed = !m_paneManager || m_paneManager->IsPaneClosed(t.pane);
+        if (closed) {
+            if (m_paneManager && m_paneManager->HasPane(t.pane)) {
+                m_paneManager->ShowPane(t.pane);
+                if (QWidget* window = m_paneManager->PaneWindow(t.pane))
+                    window->setFocus();
+            }
+            m_paneVisible[t.flag] = true;
+        } else {
+            m_paneManager->ClosePane(t.pane);
+            m_paneVisible[t.flag] = false;
+        }
+        if (id == cmd::kEventPanel)
+            EnableEventPanel(closed ? 1 : 0);
+        else if (id == cmd::kEventPanelTools)
+            EnableEventToolsPane(closed ? 1 : 0);
+        UpdatePaneToggles();
+        return;
+    }
 }
 
 } // namespace vyra

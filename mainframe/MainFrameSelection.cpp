@@ -53,8 +53,7 @@ void CMainFrame::SetDeviceButtons(bool add, bool del, bool modify, bool search)
 
 void CMainFrame::ShowNoDeviceInfo()
 {
-    if (m_taskPanelHooks.clearInfo)
-        m_taskPanelHooks.clearInfo();
+    m_links.CameraControl().ClearTaskPaneInfo();
     SetDeviceButtons(true, false, false, true);
     EnableAllViews(true);
 }
@@ -66,8 +65,8 @@ void CMainFrame::ShowDeviceInfo(CDevice* device)
         ShowCameraInfo(static_cast<CSiteInfo*>(device));
         return;
     }
-    if (device && m_taskPanelHooks.showDeviceInfo)
-        m_taskPanelHooks.showDeviceInfo(device);
+    if (device)
+        m_links.CameraControl().ShowTaskPaneNvrInfo(device);
     SetDeviceButtons(true, false, false, true);
     EnableAllViews(true);
 }
@@ -84,76 +83,26 @@ void CMainFrame::ShowCameraInfo(CDevice* device)
 
 void CMainFrame::ShowCameraInfo(CSiteInfo* camera)
 {
-    if (camera && m_taskPanelHooks.showCameraInfo)
-        m_taskPanelHooks.showCameraInfo(camera);
+    if (camera)
+        m_links.CameraControl().ShowTaskPaneCameraInfo(camera);
     SetDeviceButtons(true, true, true, true);
     EnableAllViews(true);
 }
 
-void CMainFrame::ShowCameraSettings(CSiteInfo* camera)
+// The task pane follows the selection by itself (ShowTaskPaneCameraInfo): nothing more to
+// tell it here.
+void CMainFrame::ShowCameraSettings(CSiteInfo*)
 {
     EnableTaskPanelItem(1, true);
-    if (camera && m_taskPanelHooks.showCameraSettings)
-        m_taskPanelHooks.showCameraSettings(camera);
 }
 
-void CMainFrame::EnableTaskPanelItem(int index, bool enable)
+void CMainFrame::EnableTaskPanelItem(int, bool)
 {
-    if (m_taskPanelHooks.enableItem)
-        m_taskPanelHooks.enableItem(index, enable);
-}
-
-void CMainFrame::GrantAllToAccount(CAccount* account)
-{
-    if (!account || !m_document)
-        return;
-    CDeviceManager* devices = Devices();
-    if (!devices)
-        return;
-    QStringList deviceList, nvrList;
-    const int count = devices->GetDeviceCount(false);
-    for (int i = 0; i < count; ++i) {
-        QString id;
-        CDevice* device = nullptr;
-        if (!devices->GetDeviceID(i, id, false) || !devices->FindDevice(id, device) || !device)
-            return; // the list changed under us: the account stays as it was
-        if (device->GetType() == CDevice::TypeNVR) {
-            auto* nvr = static_cast<CNVSInfo*>(device);
-            for (int c = 0; c < nvr->GetChannelCount(); ++c) {
-                QString channelId;
-                CSiteInfo* channel = nullptr;
-                if (nvr->GetChannelID(c, channelId) && nvr->FindChannel(channelId, channel))
-                    deviceList.append(id + QLatin1Char('/') + channelId);
-            }
-            deviceList.append(id);
-            nvrList.append(id);
-        } else {
-            deviceList.append(id);
-        }
-    }
-    account->SetDeviceList(deviceList);
-    account->SetNVRList(nvrList);
-    QStringList layoutList, groupList;
-    if (m_sequenceGrants)
-        m_sequenceGrants(layoutList, groupList);
-    account->SetLayoutList(layoutList);
-    account->SetGroupList(groupList);
 }
 
 int CMainFrame::GetDeviceTreeMode() const
 {
-    return m_devicePaneHooks.treeMode ? m_devicePaneHooks.treeMode() : 0;
-}
-
-void CMainFrame::SetFindStartKey(const QString& key)
-{
-    if (m_devicePaneHooks.setFindStartKey)
-        m_devicePaneHooks.setFindStartKey(key);
-}
-
-QString CMainFrame::GetLayoutDbPath() const
-{
-    return CVyraClientDoc::GetDataFilePath(QStringLiteral("Layout.db"));
+    return m_links.DeviceTab().GetTreeMode();
 }
 
 } // namespace vyra

@@ -39,16 +39,18 @@ CSequenceTour& CMainFrame::Tour()
 
 void CMainFrame::RegisterSequenceCommands()
 {
+    RegisterCommand(cmd::kClearGroupLayoutCells,
+        [this](int, const QVariant&) { UpdateGroupLayoutCell(-1, 3, nullptr); });
     RegisterCommand(cmd::kEnableSequence, [this](int, const QVariant&) { OnEnableSequence(); });
     RegisterCommand(cmd::kSequenceCombo, [this](int, const QVariant& index) {
         if (m_nCurrentTab != kRibbonTabVideoWall)
             FillSequenceLayoutCombo(index.toInt());
-        else if (m_sequenceHooks.wallSequenceChosen)
-            m_sequenceHooks.wallSequenceChosen(index.toInt());
+        else
+            m_links.Wall().WallSequenceChosen(index.toInt());
     });
     RegisterCommand(cmd::kSequenceLayoutCombo, [this](int, const QVariant& index) {
-        if (m_nCurrentTab == kRibbonTabVideoWall && m_sequenceHooks.wallLayoutChosen)
-            m_sequenceHooks.wallLayoutChosen(index.toInt());
+        if (m_nCurrentTab == kRibbonTabVideoWall)
+            m_links.Wall().WallLayoutChosen(index.toInt());
         else if (m_nCurrentTab != kRibbonTabVideoWall && m_ribbon)
             ShowSequenceInterval(
                 m_ribbon->State(cmd::kSequenceCombo).currentIndex, index.toInt(), 0);
@@ -59,8 +61,7 @@ void CMainFrame::RegisterSequenceCommands()
         if (m_nCurrentTab == kRibbonTabVideoWall) {
             bool rewritten = false;
             const int seconds = ClampSequenceInterval(text.toString(), &rewritten);
-            if (m_sequenceHooks.wallIntervalChanged)
-                m_sequenceHooks.wallIntervalChanged(seconds);
+            m_links.Wall().WallIntervalChanged(seconds);
             return;
         }
         // The edit reports every key: a value above 600 is cut at once, one below 5 is stored
@@ -88,14 +89,6 @@ void CMainFrame::RegisterSequenceCommands()
     RegisterCommand(cmd::kAddSequenceLayout, [this](int, const QVariant&) { OnAddLayout(); });
     RegisterCommand(cmd::kDelSequenceLayout, [this](int, const QVariant&) { OnDelLayout(); });
     CLayoutContent::SetCompareSequenceQuery([] { return g_hSelectedWallLayoutItem != nullptr; });
-    // A camera placed while a group layout is selected is recorded in that layout.
-    if (!m_placementHooks.updateGroupLayoutCell) {
-        m_placementHooks.updateGroupLayoutCell = [this](int cell, CDevice* camera) {
-            UpdateGroupLayoutCell(cell, 1,
-                camera && camera->GetType() == CDevice::TypeCamera ? static_cast<CSiteInfo*>(camera)
-                                                                   : nullptr);
-        };
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -208,8 +201,7 @@ void CMainFrame::OnEnableSequence()
     const bool on = !IsSequenceChecked();
     m_ribbon->SetChecked(cmd::kEnableSequence, on);
     if (m_nCurrentTab == kRibbonTabVideoWall) {
-        if (m_sequenceHooks.setWallSequenceMode)
-            m_sequenceHooks.setWallSequenceMode(on);
+        m_links.Wall().OnWallEnableSequence(on);
         return;
     }
     m_bSequenceRunning = on;
@@ -228,8 +220,7 @@ void CMainFrame::OnEnableSequence()
     for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval })
         m_ribbon->SetEnabled(id, allowed);
     EnableDisplayModeGroup(true);
-    if (m_sequenceHooks.selectGroupRoot)
-        m_sequenceHooks.selectGroupRoot();
+    m_links.DeviceTab().SelectGroupRoot(m_bSequenceRunning);
     ShowLiveviewProfile();
     FillSequenceCombos();
 }
@@ -267,8 +258,7 @@ void CMainFrame::StartSequenceTour()
     if (m_ribbon)
         for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval })
             m_ribbon->SetEnabled(id, false);
-    if (m_sequenceHooks.selectGroupRoot)
-        m_sequenceHooks.selectGroupRoot();
+    m_links.DeviceTab().SelectGroupRoot(m_bSequenceRunning);
     CVyraClientDoc* doc = Document();
     if (!doc || !m_ribbon)
         return;
@@ -288,8 +278,8 @@ void CMainFrame::ResumeSequenceTour()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_bSequenceRunning && m_sequenceHooks.selectGroupRoot)
-                m_sequenceHooks.selectGroupRoot();
+            if (m_bSequenceRunning)
+                m_links.DeviceTab().SelectGroupRoot(m_bSequenceRunning);
         },
         Qt::QueuedConnection);
 }
@@ -372,9 +362,8 @@ void CMainFrame::DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* la
             CViewerInfo* tile = nullptr;
             CDevice* device = nullptr;
             if (viewers.GetAt(i, &tile) && tile
-                && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device
-                && m_placementHooks.updateDeviceTreeState)
-                m_placementHooks.updateDeviceTreeState(device);
+                && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
+                m_links.DeviceTab().UpdateDeviceTreeState(device, false);
         }
         viewers.RemoveAll();
     }
@@ -400,8 +389,7 @@ void CMainFrame::ShowLayoutDevices(
         CDevice* live = nullptr;
         if (doc->GetDeviceManager().FindDevice(entry->GetID(), live) && live)
             ShowDeviceInLiveview(entry.get(), true);
-        if (m_placementHooks.updateDeviceTreeState)
-            m_placementHooks.updateDeviceTreeState(entry.get());
+        m_links.DeviceTab().UpdateDeviceTreeState(entry.get(), false);
     }
 }
 
@@ -425,8 +413,7 @@ void CMainFrame::ShowLiveviewProfile()
             continue;
         // The tour stopped every stream; the operator's cameras play again.
         doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
-        if (m_placementHooks.updateDeviceTreeState)
-            m_placementHooks.updateDeviceTreeState(device);
+        m_links.DeviceTab().UpdateDeviceTreeState(device, false);
     }
 }
 
@@ -434,8 +421,7 @@ void CMainFrame::ShowSelectedGroupLayout()
 {
     CVyraClientDoc* doc = Document();
     QString groupGuid, layoutGuid;
-    if (!doc || !m_sequenceHooks.selectedGroupLayout
-        || !m_sequenceHooks.selectedGroupLayout(groupGuid, layoutGuid))
+    if (!doc || !m_links.DeviceTab().SelectedGroupLayout(groupGuid, layoutGuid))
         return;
     CSeqGroupInfo* group = nullptr;
     CSeqLayoutInfo* layout = nullptr;
@@ -449,8 +435,7 @@ void CMainFrame::UpdateGroupLayout(const CLayoutCells& cells)
     QString groupGuid, layoutGuid;
     CSeqGroupInfo* group = nullptr;
     CSeqLayoutInfo* layout = nullptr;
-    if (!doc || !m_sequenceHooks.selectedGroupLayout
-        || !m_sequenceHooks.selectedGroupLayout(groupGuid, layoutGuid)
+    if (!doc || !m_links.DeviceTab().SelectedGroupLayout(groupGuid, layoutGuid)
         || !doc->GetSeqManager().FindGroup(groupGuid, &group)
         || !group->FindLayout(layoutGuid, &layout))
         return;
@@ -482,8 +467,7 @@ void CMainFrame::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera)
 {
     CVyraClientDoc* doc = Document();
     QString groupGuid, layoutGuid;
-    if (!doc || !m_sequenceHooks.selectedGroupLayout
-        || !m_sequenceHooks.selectedGroupLayout(groupGuid, layoutGuid))
+    if (!doc || !m_links.DeviceTab().SelectedGroupLayout(groupGuid, layoutGuid))
         return;
     CSeqGroupInfo* group = nullptr;
     CSeqLayoutInfo* layout = nullptr;
@@ -495,9 +479,7 @@ void CMainFrame::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera)
         // Without a camera the device tree's selection is the one placed.
         CDevice* device = camera;
         if (!device) {
-            const QString key = m_sequenceHooks.selectedDeviceKey
-                ? m_sequenceHooks.selectedDeviceKey()
-                : QString();
+            const QString key = m_links.DeviceTab().SelectedDeviceKey();
             if (!doc->GetDeviceManager().FindDevice(key, device) || !device)
                 return;
         }
@@ -523,21 +505,18 @@ void CMainFrame::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera)
 
 void CMainFrame::OnAddSequenceGroup()
 {
-    if (m_sequenceHooks.addSequenceGroup && m_sequenceHooks.addSequenceGroup())
+    if (m_links.DeviceTab().AddSequenceGroup())
         FillSequenceCombos();
 }
 
 void CMainFrame::OnAddLayout()
 {
     if (m_nCurrentTab == kRibbonTabVideoWall) {
-        if (m_sequenceHooks.wallAddLayout)
-            m_sequenceHooks.wallAddLayout();
+        m_links.Wall().WallAddLayout();
         return;
     }
-    if (m_sequenceHooks.addSequenceLayout) {
-        m_sequenceHooks.addSequenceLayout();
-        UpdateSequenceLayoutCombo();
-    }
+    m_links.DeviceTab().AddSequenceLayout();
+    UpdateSequenceLayoutCombo();
 }
 
 void CMainFrame::OnDelLayout()
@@ -548,30 +527,52 @@ void CMainFrame::OnDelLayout()
 void CMainFrame::DeleteSelectedLayouts()
 {
     if (m_nCurrentTab == kRibbonTabVideoWall) {
-        if (m_sequenceHooks.wallDeleteSelectedLayouts)
-            m_sequenceHooks.wallDeleteSelectedLayouts();
+        m_links.Wall().WallDeleteSelectedLayouts();
         return;
     }
-    if (m_sequenceHooks.deleteSelectedGroupLayouts) {
-        m_sequenceHooks.deleteSelectedGroupLayouts();
-        UpdateSequenceLayoutCombo();
-    }
+    m_links.DeviceTab().DeleteSelectedGroupLayouts();
+    UpdateSequenceLayoutCombo();
 }
 
 void CMainFrame::DeleteSelectedGroup()
 {
-    if (m_sequenceHooks.deleteSelectedGroup && m_sequenceHooks.deleteSelectedGroup())
+    if (m_links.DeviceTab().DeleteSelectedTreeGroup())
         FillSequenceCombos();
 }
 
 void CMainFrame::RenameSelectedItem()
 {
     if (m_nCurrentTab == kRibbonTabVideoWall) {
-        if (m_sequenceHooks.wallRenameSelected)
-            m_sequenceHooks.wallRenameSelected();
-    } else if (m_sequenceHooks.renameSelectedGroupItem) {
-        m_sequenceHooks.renameSelectedGroupItem();
+        m_links.Wall().WallRenameSelected();
+    } else {
+        m_links.DeviceTab().RenameSelectedGroupItem();
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The cells of an edited group layout
+
+void CMainFrame::SwapGroupLayoutCells(
+    const QString& keyA, const QString& keyB, int cellA, int cellB, int tab)
+{
+    CVyraClientDoc* doc = Document();
+    if (tab == kRibbonTabVideoWall || !doc || !g_hSelectedGroupItem)
+        return;
+    QString groupGuid, layoutGuid;
+    if (!m_links.DeviceTab().SelectedGroupLayout(groupGuid, layoutGuid) || groupGuid.isEmpty()
+        || layoutGuid.isEmpty())
+        return;
+    CSeqGroupInfo* group = nullptr;
+    CSeqLayoutInfo* layout = nullptr;
+    if (!doc->GetSeqManager().FindGroup(groupGuid, &group) || !group
+        || !group->FindLayout(layoutGuid, &layout) || !layout || !layout->GetContent())
+        return;
+    layout->GetContent()->SwapCells(keyA, keyB, cellA, cellB);
+}
+
+void CMainFrame::MoveSequenceCell(const QString& key, const QString& oldKey, int fromCell, int cell)
+{
+    SwapGroupLayoutCells(key, oldKey, fromCell, cell, m_nCurrentTab);
 }
 
 } // namespace vyra

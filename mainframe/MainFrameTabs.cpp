@@ -34,7 +34,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
 
     // Leave the old tab.
     if (old == kRibbonTabLiveview && doc) {
-        const bool inTree = !m_selectionInDeviceTree || m_selectionInDeviceTree();
+        const bool inTree = m_links.DeviceTab().IsSelectionInDeviceTree();
         if (!m_bSequenceRunning && !g_hSelectedGroupItem && inTree)
             doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
         const uint64_t start = SystemClock().NowMs();
@@ -86,7 +86,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         SelectLayout(kRibbonTabLiveview, GetTabLayout(kRibbonTabLiveview));
         if (doc) {
             doc->GetViewerManager().RestoreLayout(QStringLiteral("Liveview"));
-            const bool inTree = !m_selectionInDeviceTree || m_selectionInDeviceTree();
+            const bool inTree = m_links.DeviceTab().IsSelectionInDeviceTree();
             if (CViewPageInfo* pages = Pages())
                 pages->ResetCurrentPage(kRibbonTabLiveview, !inTree);
         }

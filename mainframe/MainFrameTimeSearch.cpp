@@ -38,13 +38,12 @@ public:
         CViewerManager* viewers = m_frame.Viewers();
         if (!viewers)
             return;
-        auto& hooks = m_frame.GetPlacementHooks();
         for (int i = 0; i < viewers->GetCount(); ++i) {
             CViewerInfo* viewer = nullptr;
             CDevice* device = nullptr;
-            if (hooks.updateDeviceTreeState && viewers->GetAt(i, &viewer) && viewer && Devices()
+            if (viewers->GetAt(i, &viewer) && viewer && Devices()
                 && Devices()->FindDevice(viewer->GetDeviceID(), device) && device)
-                hooks.updateDeviceTreeState(device);
+                m_frame.Links().DeviceTab().UpdateDeviceTreeState(device, false);
         }
         viewers->RemoveAll();
     }

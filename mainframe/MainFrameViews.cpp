@@ -12,6 +12,7 @@
 #include "platform/core/Trace.h"
 #include "platform/ui/MessageBox.h"
 
+#include "devices/DeviceManager.h"
 #include <QElapsedTimer>
 #include <QLayout>
 
@@ -63,15 +64,13 @@ void CMainFrame::SwitchToEmapView()
             CViewerInfo* tile = nullptr;
             CDevice* device = nullptr;
             if (viewers.GetAt(i, &tile) && tile
-                && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device
-                && m_placementHooks.updateDeviceTreeState)
-                m_placementHooks.updateDeviceTreeState(device);
+                && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
+                m_links.DeviceTab().UpdateDeviceTreeState(device, false);
         }
         viewers.RemoveAll();
     }
     OnChooseView(2);
-    if (m_selectActiveMap)
-        m_selectActiveMap();
+    m_links.Maps().SelectActiveMapAfterSwitch();
     SetTimer(0, 20);
 }
 
@@ -149,6 +148,55 @@ void CMainFrame::OnChooseView(int view)
         cell->OnInitialUpdate();
     made->show();
     made->update();
+}
+
+void CMainFrame::EnableAllViews(bool on)
+{
+    // The views of the client area: live-view cells and picture maps mark themselves with
+    // this property; other views are left alone.
+    if (!centralWidget())
+        return;
+    for (QWidget* w : centralWidget()->findChildren<QWidget*>()) {
+        if (w->property("vyraDocumentView").toBool())
+            w->setEnabled(on);
+    }
+}
+
+void CMainFrame::ShowTileDevicesAsUnshown()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    CViewerManager& viewers = doc->GetViewerManager();
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        CDevice* device = nullptr;
+        if (viewers.GetAt(i, &tile) && tile
+            && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
+            UpdateDeviceTreeState(device, true);
+    }
+}
+
+void CMainFrame::RefreshDeviceTreeFromList()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    // The tree's icons as if no tile showed the devices, then the tiles go.
+    ShowTileDevicesAsUnshown();
+    doc->GetViewerManager().RemoveAll();
+}
+
+void CMainFrame::SetTabState(int tab, int value)
+{
+    if (tab == kRibbonTabPlayback || tab == kRibbonTabVideoWall || tab == kRibbonTabLiveview)
+        m_tabStates[tab] = value;
+}
+
+int CMainFrame::GetTabState(int tab) const
+{
+    auto it = m_tabStates.find(tab);
+    return it == m_tabStates.end() ? 0 : it->second;
 }
 
 } // namespace vyra

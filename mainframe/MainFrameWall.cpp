@@ -30,6 +30,8 @@ namespace vyra {
 
 namespace {
 
+constexpr int kSendWallDevices = 32801; // the selected server gets the wall devices again
+
 bool IsWallCommand(int id)
 {
     using namespace WallProtocol;
@@ -80,39 +82,53 @@ void CMainFrame::RegisterWallCommands()
         [this](int id, const QVariant&) { OnMonitorCheck(id); });
     RegisterCommand(
         cmd::kWallLinkEvent, [this](int, const QVariant& arg) { OnWallLinkEvent(arg); });
-    m_timerHooks.dropWallLinks = [this] {
-        if (CVyraClientDoc* doc = Document())
-            doc->GetMatrixList().DropAllOnNetworkLoss();
-    };
     AddShutdownStep(kShutdownWallServers, QStringLiteral("video-wall servers"), [this] {
         if (CVyraClientDoc* doc = Document())
             doc->GetMatrixList().DisconnectAll();
     });
-    m_sequenceHooks.setWallSequenceMode = [this](bool on) { OnWallEnableSequence(on); };
-    m_sequenceHooks.wallAddLayout = [this] {
-        if (WallPane())
-            WallPane()->AddLayout();
-    };
-    m_sequenceHooks.wallDeleteSelectedLayouts = [this] {
-        if (WallPane())
-            WallPane()->DeleteSelectedLayouts();
-    };
-    m_sequenceHooks.wallRenameSelected = [this] {
-        if (WallPane())
-            WallPane()->RenameSelectedLayout();
-    };
-    m_sequenceHooks.renameWallLayoutItem
-        = [this](QTreeWidgetItem* item, const QString& name) { RenameWallLayoutItem(item, name); };
-    m_frameMessageHooks.changeMatrixLayout = [this](const QString& m) { ChangeMatrixLayout(m); };
-    m_frameMessageHooks.showWallMonitorDevices
-        = [this](const QString& m) { ShowWallMonitorDevices(m); };
-    m_frameMessageHooks.sendWallDevices = [this] {
+    RegisterCommand(kSendWallDevices, [this](int, const QVariant&) {
         CMatrixInfo* server = nullptr;
         if (GetSelectedWallDevice(server))
             SendWallDevices(server, 1, 1, nullptr, -1);
-    };
-    RegisterWallRibbonCommands(); // MainFrameWallRibbon.cpp
+    });
+    // 293: the monitor chosen on the Video Wall tab.
+    RegisterCommand(cmd::kMonitorCombo, [this](int, const QVariant& arg) {
+        if (!m_ribbon)
+            return;
+        const RibbonCommandState& combo = m_ribbon->State(cmd::kMonitorCombo);
+        const int index = arg.isValid() ? arg.toInt() : combo.currentIndex;
+        if (index < 0 || index >= combo.items.size())
+            return;
+        const QString monitor = combo.items.at(index);
+        ChangeMatrixLayout(monitor);
+        ShowWallMonitorDevices(monitor);
+    });
     RegisterWallCellHooks(); // MainFrameWallCells.cpp
+}
+
+// The sequence commands on the Video Wall tab act on the wall pane's layouts.
+void CMainFrame::WallAddLayout()
+{
+    if (WallPane())
+        WallPane()->AddLayout();
+}
+
+void CMainFrame::WallDeleteSelectedLayouts()
+{
+    if (WallPane())
+        WallPane()->DeleteSelectedLayouts();
+}
+
+void CMainFrame::WallRenameSelected()
+{
+    if (WallPane())
+        WallPane()->RenameSelectedLayout();
+}
+
+void CMainFrame::DropAllOnNetworkLoss()
+{
+    if (CVyraClientDoc* doc = Document())
+        doc->GetMatrixList().DropAllOnNetworkLoss();
 }
 
 // ---------------------------------------------------------------------------------------------

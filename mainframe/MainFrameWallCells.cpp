@@ -36,19 +36,19 @@ void CMainFrame::RegisterWallCellHooks()
     hooks.storeMonitorCells
         = [this](const CLayoutCells& cells) { ApplyLayoutToWallMonitor(cells); };
     hooks.showCurrentMonitor = [this] { ShowWallMonitor(GetSelectedMonitorName()); };
-    m_cellHooks.pushStreamToWall = [this](int stream) { PushLiveviewToWall(stream); };
-    m_cellHooks.resetWall = [this] { OnResetMatrix(); };
-    // A camera placed from the device tab (double click) goes to the wall like a drop.
-    m_placementHooks.placeOnWall = [this](int cell, CDevice* camera) {
-        m_strCurrentViewerID = GetViewerIdAtCell(cell);
-        if (g_hSelectedWallLayoutItem)
-            AssignCameraToWallCell(camera && camera->GetType() == CDevice::TypeCamera
-                    ? static_cast<CSiteInfo*>(camera)
-                    : nullptr,
-                cell, 1);
-        else
-            SendCameraToWallCell(cell);
-    };
+}
+
+// A camera placed from the device tab (double click) goes to the wall like a drop.
+void CMainFrame::PlaceOnWall(int cell, CDevice* camera)
+{
+    m_strCurrentViewerID = GetViewerIdAtCell(cell);
+    if (g_hSelectedWallLayoutItem)
+        AssignCameraToWallCell(camera && camera->GetType() == CDevice::TypeCamera
+                ? static_cast<CSiteInfo*>(camera)
+                : nullptr,
+            cell, 1);
+    else
+        SendCameraToWallCell(cell);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -242,9 +242,9 @@ void CMainFrame::AssignCameraToWallCell(CSiteInfo* camera, int cell, int action)
     const CMatrixItemInfo* group = CMatrixPanel::Info(layoutItem->parent());
     if (!item || !group)
         return;
-    if (!camera && m_sequenceHooks.selectedDeviceKey) {
+    if (!camera) {
         CDevice* device = nullptr;
-        if (doc->GetDeviceManager().FindDevice(m_sequenceHooks.selectedDeviceKey(), device)
+        if (doc->GetDeviceManager().FindDevice(m_links.DeviceTab().SelectedDeviceKey(), device)
             && device && device->GetType() == CDevice::TypeCamera)
             camera = static_cast<CSiteInfo*>(device);
     }
@@ -311,6 +311,11 @@ void CMainFrame::DropOnWallCell(const QString& key, int cell, int oldCell, int t
     GetCurrentMonitorInfo(name, id, guid, mode, shown);
     if (server->GetKind() == CMatrixDevice::kKindServer)
         server->GetConfig().MoveCameraCell(guid, key, cell, oldCell);
+}
+
+bool CMainFrame::WallSequenceSelected() const
+{
+    return g_hSelectedWallLayoutItem != nullptr;
 }
 
 } // namespace vyra

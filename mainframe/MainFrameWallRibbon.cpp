@@ -408,40 +408,41 @@ void CMainFrame::OnWallEnableSequence(bool on)
     EnableSequenceCheck(true);
 }
 
-void CMainFrame::RegisterWallRibbonCommands()
+// 354, 732 and 352 on the Video Wall tab (the Liveview branches are the sequence concern's).
+void CMainFrame::WallSequenceChosen(int index)
 {
-    // 354, 732 and 352 on the Video Wall tab (the Liveview branches are the sequence concern's).
-    m_sequenceHooks.wallSequenceChosen = [this](int index) {
-        CMatrixInfo* server = nullptr;
-        if (!GetSelectedWallDevice(server) || !m_ribbon)
-            return;
-        m_ribbon->SetCurrentIndex(cmd::kSequenceLayoutCombo, -1);
-        QString name, id, guid;
-        int mode = 0, shown = 1;
-        GetCurrentMonitorInfo(name, id, guid, mode, shown);
-        const WALL_MONITOR_INFO* monitor = MonitorByGuid(server, guid);
-        QString groupGuid;
-        if (!monitor || !monitor->Groups
-            || !monitor->Groups->GetGroupGUID(unsigned(index), groupGuid))
-            return;
-        m_strWallGroupGuid = groupGuid;
-        m_layouts.m_bNotifyWall = false;
-        FillWallLayoutCombo(server, groupGuid);
-        m_layouts.m_bNotifyWall = true;
-    };
-    m_sequenceHooks.wallLayoutChosen = [this](int index) {
-        if (!m_ribbon)
-            return;
-        m_layouts.m_bNotifyWall = false;
-        OnWallComboNotify(m_ribbon->State(cmd::kSequenceCombo).currentIndex, index, 0);
-        m_layouts.m_bNotifyWall = true;
-    };
-    m_sequenceHooks.wallIntervalChanged = [this](int seconds) {
-        if (!m_ribbon)
-            return;
-        OnWallComboNotify(m_ribbon->State(cmd::kSequenceCombo).currentIndex,
-            m_ribbon->State(cmd::kSequenceLayoutCombo).currentIndex, seconds);
-    };
+    CMatrixInfo* server = nullptr;
+    if (!GetSelectedWallDevice(server) || !m_ribbon)
+        return;
+    m_ribbon->SetCurrentIndex(cmd::kSequenceLayoutCombo, -1);
+    QString name, id, guid;
+    int mode = 0, shown = 1;
+    GetCurrentMonitorInfo(name, id, guid, mode, shown);
+    const WALL_MONITOR_INFO* monitor = MonitorByGuid(server, guid);
+    QString groupGuid;
+    if (!monitor || !monitor->Groups || !monitor->Groups->GetGroupGUID(unsigned(index), groupGuid))
+        return;
+    m_strWallGroupGuid = groupGuid;
+    m_layouts.m_bNotifyWall = false;
+    FillWallLayoutCombo(server, groupGuid);
+    m_layouts.m_bNotifyWall = true;
+}
+
+void CMainFrame::WallLayoutChosen(int index)
+{
+    if (!m_ribbon)
+        return;
+    m_layouts.m_bNotifyWall = false;
+    OnWallComboNotify(m_ribbon->State(cmd::kSequenceCombo).currentIndex, index, 0);
+    m_layouts.m_bNotifyWall = true;
+}
+
+void CMainFrame::WallIntervalChanged(int seconds)
+{
+    if (!m_ribbon)
+        return;
+    OnWallComboNotify(m_ribbon->State(cmd::kSequenceCombo).currentIndex,
+        m_ribbon->State(cmd::kSequenceLayoutCombo).currentIndex, seconds);
 }
 
 } // namespace vyra

@@ -249,9 +249,9 @@ void CMainFrame::SendWallDevices(
     }
     CDevice* wallParent = nullptr;
     if (option == 1) {
-        if (!camera && m_sequenceHooks.selectedDeviceKey) {
+        if (!camera) {
             CDevice* device = nullptr;
-            if (doc->GetDeviceManager().FindDevice(m_sequenceHooks.selectedDeviceKey(), device)
+            if (doc->GetDeviceManager().FindDevice(m_links.DeviceTab().SelectedDeviceKey(), device)
                 && device && device->GetType() == CDevice::TypeCamera)
                 camera = static_cast<CSiteInfo*>(device);
         }

@@ -188,4 +188,13 @@ int CMainFrame::GetDeviceCount() const
     return doc ? doc->GetDeviceManager().GetDeviceCount(false) : 0;
 }
 
+bool CMainFrame::ConnectAllDevices()
+{
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return false;
+    doc->ConnectAllDevices();
+    return true;
+}
+
 } // namespace vyra

@@ -3,6 +3,10 @@
 #include "mainframe/RibbonLayout.h"
 
 #include "mainframe/CommandIds.h"
+#include "mainframe/RibbonIcons.h"
+#include "platform/ui/StringTable.h"
+
+#include <QMenu>
 
 namespace vyra {
 
@@ -256,6 +260,68 @@ std::span<const RibbonGroupRow> RibbonGroupRows()
 std::span<const RibbonRow> RibbonRows()
 {
     return kRows;
+}
+
+namespace {
+
+QString RibbonString(int id)
+{
+    return StringTable::Load(id);
+}
+
+// The text of a caption or tooltip column: a string id, 0 for the fallback id, or none.
+QString TextOf(int column, int fallback)
+{
+    if (column == kRibbonNoText)
+        return QString();
+    return RibbonString(column ? column : fallback);
+}
+
+RibbonControlOptions OptionsOf(const RibbonRow& row)
+{
+    RibbonControlOptions o;
+    o.width = row.width;
+    o.maxLength = row.maxLength;
+    o.manualUpdate = row.manual;
+    return o;
+}
+
+} // namespace
+
+void BuildRibbonBar(RibbonBar& ribbon, const CFrameRights& rights, QWidget* menuOwner)
+{
+    for (const RibbonTabRow& t : RibbonTabRows())
+        ribbon.AddTab(t.id, RibbonString(t.id));
+    for (const RibbonGroupRow& g : RibbonGroupRows()) {
+        if (RibbonTab* tab = ribbon.FindTab(g.tab))
+            tab->AddGroup(g.id, RibbonString(g.caption ? g.caption : g.id))->SetVisible(g.visible);
+    }
+    for (const RibbonRow& row : RibbonRows()) {
+        const QString caption = TextOf(row.caption, row.id);
+        QWidget* control = nullptr;
+        if (row.tab == kRibbonTabRow) {
+            control = ribbon.AddTabRowControl(row.kind, row.id, caption, OptionsOf(row));
+        } else if (RibbonTab* tab = ribbon.FindTab(row.tab)) {
+            if (RibbonGroup* group = tab->FindGroup(row.group))
+                control = group->Add(row.kind, row.id, caption, OptionsOf(row));
+        }
+        if (!control)
+            continue;
+        if (row.tooltip)
+            ribbon.SetTooltip(row.id, TextOf(row.tooltip, row.id));
+        if (row.icon)
+            ribbon.SetIcon(row.id, RibbonIcon(row.id, row.icon));
+        if (row.start != RibbonStart::Enabled)
+            ribbon.SetEnabled(
+                row.id, row.start == RibbonStart::ByRight && rights.Allows(row.right));
+        // Drop-downs get their menu now; their owners fill it.
+        if (row.kind == RibbonControlKind::PopupButton && !control->findChild<QMenu*>())
+            ribbon.SetPopupMenu(row.id, new QMenu(menuOwner));
+    }
+
+    // Tabs the user may not use are not shown.
+    for (const RibbonTabRow& t : RibbonTabRows())
+        ribbon.SetTabVisible(t.id, rights.Allows(t.shownBy));
 }
 
 } // namespace vyra

@@ -2,8 +2,8 @@
 
 // The main frame's ribbon as data: which tabs exist and the right that shows each, the groups
 // of each tab, and one row per control (tab, group, command id, kind, the right that enables it,
-// how it starts, captions). CMainFrame::CreateRibbonBar builds the ribbon from these tables in
-// their order, and the rights refresh enables controls by the same right column. A new ribbon
+// how it starts, captions). BuildRibbonBar builds the ribbon from these tables in their
+// order, and the rights refresh enables controls by the same right column. A new ribbon
 // control is a new row here; what it does is registered with the frame
 // (CMainFrame::RegisterCommand), never written into the builder.
 
@@ -54,5 +54,9 @@ struct RibbonRow {
 std::span<const RibbonTabRow> RibbonTabRows();
 std::span<const RibbonGroupRow> RibbonGroupRows();
 std::span<const RibbonRow> RibbonRows();
+
+// Builds the tabs, groups and controls of the tables into an empty ribbon, their enabled
+// states and the tabs' visibility by these rights; drop-downs get a menu owned by menuOwner.
+void BuildRibbonBar(RibbonBar& ribbon, const CFrameRights& rights, QWidget* menuOwner);
 
 } // namespace vyra

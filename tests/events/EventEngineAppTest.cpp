@@ -1,6 +1,8 @@
 // The engine in the real main window: start-up on the simulator's NVRs, an NVR event, and the
 // close.
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/RecordingMaps.h"
+#include "tests/common/ScopedLink.h"
 #include "tests/common/TestEnv.h"
 
 #include "controls/BasicListCtrl.h"
@@ -239,22 +241,22 @@ TEST_F(EngineAppTest, OnScreenTextBoxesAndPopupOptions)
         EXPECT_TRUE(!ribbon->State(id).enabled && !ribbon->State(id).checked) << id;
 
     // The map views' pop-up timers run while any of the three options is on.
-    std::vector<bool> timers;
-    m_frame->GetMapPopupHooks().setPopupTimers = [&](bool on) { timers.push_back(on); };
+    test::RecordingMaps maps(&m_frame->Links().Maps());
+    test::ScopedLink<IMaps> useMaps(m_frame->Links(), &ControllerLinks::Maps, maps);
     m_frame->OnCommand(cmd::kAutoPopDI, {}); // on
     m_frame->OnCommand(cmd::kAutoPopEvent, {}); // on
     m_frame->OnCommand(cmd::kAutoPopEvent, {}); // off while DI stays on
-    EXPECT_EQ(timers, (std::vector<bool> { true, true }));
+    EXPECT_EQ(maps.Calls("SetPopupTimers").join(QLatin1Char(',')),
+        QStringLiteral("SetPopupTimers 1,SetPopupTimers 1"));
     EXPECT_TRUE(m_frame->GetAutoPopDIWnd());
     EXPECT_FALSE(m_frame->GetAutoPopEventWnd());
     m_frame->OnCommand(cmd::kAutoPopDI, {}); // off: nothing left on
-    EXPECT_EQ(timers, (std::vector<bool> { true, true, false }));
-    std::vector<bool> clears;
-    m_frame->GetMapPopupHooks().setAutoClearAlarm = [&](bool on) { clears.push_back(on); };
+    EXPECT_EQ(maps.Calls("SetPopupTimers").join(QLatin1Char(',')),
+        QStringLiteral("SetPopupTimers 1,SetPopupTimers 1,SetPopupTimers 0"));
     m_frame->OnCommand(cmd::kAutoRelieveAlarm, {});
     EXPECT_TRUE(m_frame->GetAutoRelieveAlarm());
-    EXPECT_EQ(clears, std::vector<bool> { true });
-    m_frame->GetMapPopupHooks() = {};
+    EXPECT_EQ(
+        maps.Calls("SetAutoClearAlarm"), QStringList { QStringLiteral("SetAutoClearAlarm 1") });
 }
 
 // The event filter of a fresh profile (the demo seeder's files) and of a setting.xml whose

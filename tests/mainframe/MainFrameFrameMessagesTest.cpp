@@ -31,6 +31,8 @@
 #include "sdk/vyrasite/HttpResponder.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/RecordingDeviceTab.h"
+#include "tests/common/ScopedLink.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
@@ -316,11 +318,9 @@ TEST_F(MainFrameFrameMessagesTest, GroupLayoutCellsFollowADragAndDeleteAll)
     // The group layout is selected in the device pane.
     QTreeWidgetItem item;
     g_hSelectedGroupItem = &item;
-    m_frame->GetSequenceHooks().selectedGroupLayout = [&](QString& g, QString& l) {
-        g = groupGuid;
-        l = layoutGuid;
-        return true;
-    };
+    test::RecordingDeviceTab deviceTab(&m_frame->Links().DeviceTab());
+    deviceTab.groupLayout = std::make_pair(groupGuid, layoutGuid);
+    test::ScopedLink<IDeviceTab> useTab(m_frame->Links(), &ControllerLinks::DeviceTab, deviceTab);
     DragFormats::CellDragData drag;
     drag.cellIndex = 0;
     drag.sourceSerial = DragFormats::RegisterCell(cells[0]);

@@ -5,6 +5,8 @@
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 #include "runtime/Globals.h"
+#include "tests/common/RecordingCameraControl.h"
+#include "tests/common/ScopedLink.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -56,12 +58,12 @@ TEST_F(MainFrameSelectionTest, DeviceButtonsFollowSelectionAndRights)
     EXPECT_EQ(Buttons(), "1001");
 
     // The task panel hears of each selection once.
-    int cleared = 0, cameras = 0;
-    m_frame->GetTaskPanelHooks().clearInfo = [&] { ++cleared; };
-    m_frame->GetTaskPanelHooks().showCameraInfo = [&](CSiteInfo*) { ++cameras; };
+    test::RecordingCameraControl control(&m_frame->Links().CameraControl());
+    test::ScopedLink<ICameraControl> useControl(
+        m_frame->Links(), &ControllerLinks::CameraControl, control);
     m_frame->ShowNoDeviceInfo();
-    EXPECT_EQ(cleared, 1);
-    EXPECT_EQ(cameras, 0); // no camera, nothing shown
+    EXPECT_EQ(control.Count("ClearTaskPaneInfo"), 1);
+    EXPECT_EQ(control.Count("ShowTaskPaneCameraInfo"), 0); // no camera, nothing shown
 
     EXPECT_EQ(m_frame->GetTabState(102), 0);
     m_frame->SetFindStartKey(QStringLiteral("1")); // no device pane: nothing happens

@@ -321,10 +321,22 @@ TEST_F(MainFrameWiringTest, AdvancedEventTreeShowsALostNvr)
     EXPECT_EQ(CEventSettingTabDlg::ItemImage(moll), CEventSettingTabDlg::kImageNvr);
     EXPECT_EQ(CEventSettingTabDlg::ItemImage(moll->child(0)), CEventSettingTabDlg::kImageCamera);
 
+    // The page refills its tree by its own timer whenever the device count moved since its
+    // last look, so items are looked up anew once events have run.
+    auto nvrItem = [&](int index) -> QTreeWidgetItem* {
+        QTreeWidgetItem* top = page->Tree()->topLevelItem(0);
+        return top && top->childCount() > index ? top->child(index) : nullptr;
+    };
     vyrasim::SimControl::DropLink(kMollHost);
     ASSERT_TRUE(WaitPumping(
-        [&] { return CEventSettingTabDlg::ItemImage(moll) == CEventSettingTabDlg::kImageLost; },
+        [&] {
+            QTreeWidgetItem* nvr = nvrItem(0);
+            return nvr && CEventSettingTabDlg::ItemImage(nvr) == CEventSettingTabDlg::kImageLost;
+        },
         10000));
+    moll = nvrItem(0);
+    kest = nvrItem(1);
+    ASSERT_TRUE(moll && moll->childCount() > 0 && kest);
     EXPECT_EQ(CEventSettingTabDlg::ItemImage(moll->child(0)), CEventSettingTabDlg::kImageLost);
     EXPECT_EQ(CEventSettingTabDlg::ItemImage(kest), CEventSettingTabDlg::kImageNvr2);
 }

@@ -1,6 +1,5 @@
-// Small operations through which panes, dialogs and device workers act on each other via the
-// frame: switching the interface off during long work, saving, tab states, and the device
-// connect launcher.
+// The frame's panes as the concerns use them: switching the interface and single panes off
+// during long work, and the saves the panes and the cells ask for.
 #include "mainframe/MainFrame.h"
 
 #include "app/VyraClientDoc.h"
@@ -23,18 +22,6 @@ void CMainFrame::EnableUserInterface(bool on)
     EnableTaskPanel(on);
     EnableAdvEventPanel(on);
     EnableAllViews(on);
-}
-
-void CMainFrame::EnableAllViews(bool on)
-{
-    // The views of the client area: live-view cells and picture maps mark themselves with
-    // this property; other views are left alone.
-    if (!centralWidget())
-        return;
-    for (QWidget* w : centralWidget()->findChildren<QWidget*>()) {
-        if (w->property("vyraDocumentView").toBool())
-            w->setEnabled(on);
-    }
 }
 
 void CMainFrame::EnablePane(int paneId, int on)
@@ -107,50 +94,14 @@ void CMainFrame::RefreshLiveviewLayouts()
         doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
 }
 
-void CMainFrame::ShowTileDevicesAsUnshown()
+void CMainFrame::PostCellCommand(int id)
 {
-    CVyraClientDoc* doc = Document();
-    if (!doc)
-        return;
-    CViewerManager& viewers = doc->GetViewerManager();
-    for (int i = 0; i < viewers.GetCount(); ++i) {
-        CViewerInfo* tile = nullptr;
-        CDevice* device = nullptr;
-        if (viewers.GetAt(i, &tile) && tile
-            && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
-            UpdateDeviceTreeState(device, true);
-    }
+    PostCommand(this, id, {});
 }
 
-void CMainFrame::RefreshDeviceTreeFromList()
+void CMainFrame::SaveLiveProfile()
 {
-    CVyraClientDoc* doc = Document();
-    if (!doc)
-        return;
-    // The tree's icons as if no tile showed the devices, then the tiles go.
-    ShowTileDevicesAsUnshown();
-    doc->GetViewerManager().RemoveAll();
-}
-
-void CMainFrame::SetTabState(int tab, int value)
-{
-    if (tab == kRibbonTabPlayback || tab == kRibbonTabVideoWall || tab == kRibbonTabLiveview)
-        m_tabStates[tab] = value;
-}
-
-int CMainFrame::GetTabState(int tab) const
-{
-    auto it = m_tabStates.find(tab);
-    return it == m_tabStates.end() ? 0 : it->second;
-}
-
-bool CMainFrame::ConnectAllDevices()
-{
-    CVyraClientDoc* doc = Document();
-    if (!doc)
-        return false;
-    doc->ConnectAllDevices();
-    return true;
+    SaveLastProfile(false);
 }
 
 } // namespace vyra

@@ -1,0 +1,62 @@
+// What the frame's controllers ask of the window, over the frame's own members.
+#include "mainframe/MainFrame.h"
+
+#include "platform/ui/HotKeyRegistry.h"
+#include "platform/ui/MessageBox.h"
+
+namespace vyra {
+
+QWidget* CMainFrame::Window()
+{
+    return this;
+}
+
+CommandTarget* CMainFrame::Target()
+{
+    return this;
+}
+
+bool CMainFrame::IsFrameActive() const
+{
+    // Under some window managers Qt's active window stays empty after leaving full screen
+    // while the frame's window has the focus: the hot-key registry asks the display itself.
+    return isActiveWindow() || HotKeyRegistry::WindowInFront() == this;
+}
+
+void CMainFrame::RefreshRights()
+{
+    m_rights = CFrameRights::OfCurrentUser();
+}
+
+bool CMainFrame::PaneFlag(int index) const
+{
+    return index >= 0 && size_t(index) < m_paneVisible.size() && m_paneVisible[size_t(index)];
+}
+
+void CMainFrame::SetPaneFlag(int index, bool shown)
+{
+    if (index >= 0 && size_t(index) < m_paneVisible.size())
+        m_paneVisible[size_t(index)] = shown;
+}
+
+bool CMainFrame::ExecuteCommand(int id, const QVariant& arg)
+{
+    return OnCommand(id, arg);
+}
+
+void CMainFrame::PostFrameCommand(int id, const QVariant& arg)
+{
+    PostCommand(this, id, arg);
+}
+
+int CMainFrame::ShowMessage(const QString& text, int type)
+{
+    return MessageBox::Show(this, text, type);
+}
+
+int CMainFrame::ShowMessageId(int stringId, int type)
+{
+    return MessageBox::ShowId(this, stringId, type);
+}
+
+} // namespace vyra

@@ -1,0 +1,4 @@
+# The task pane, the dewarping engines and the panorama settings. Paths are relative to mainframe/.
+target_sources(vyra_client PRIVATE
+    cameracontrol/ICameraControl.h
+    MainFrameCameraCtl.cpp)

@@ -1,0 +1,18 @@
+#pragma once
+
+// The instant-playback pop-ups as the other concerns see them.
+
+class CInstantPlaybackPopups;
+
+namespace vyra {
+
+class IInstantPlayback {
+public:
+    virtual ~IInstantPlayback() = default;
+    // Closes every pop-up and returns when all their close runs have ended.
+    virtual bool CloseAllInstantPlaybackPopups() = 0;
+    // Null without a document.
+    virtual CInstantPlaybackPopups* InstantPlaybackPopups() = 0;
+};
+
+} // namespace vyra

@@ -1,0 +1,41 @@
+#pragma once
+
+// The sequence groups, their layouts and the live-view tour as the other concerns see them.
+
+#include <QString>
+
+class CCellGrid;
+class CLayoutCells;
+class CSeqLayoutInfo;
+class CSequenceTour;
+class CSiteInfo;
+
+namespace vyra {
+
+class ISequences {
+public:
+    virtual ~ISequences() = default;
+    virtual CSequenceTour& Tour() = 0;
+    virtual bool SequenceBusy() const = 0;
+    virtual bool IsSequenceParked() const = 0;
+    virtual bool IsSequenceChecked() const = 0;
+    virtual void StopTourForUserSwitch() = 0;
+    virtual void ResumeSequenceTour() = 0;
+    virtual void CheckSequenceTour() = 0;
+    virtual void OnEnableSequence() = 0;
+    virtual void FillSequenceCombos() = 0;
+    virtual void UpdateSequenceLayoutCombo() = 0;
+    virtual void ShowCellGrid(const CCellGrid& grid) = 0;
+    virtual void DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* layout) = 0;
+    virtual void ShowLiveviewProfile() = 0;
+    virtual void ShowSelectedGroupLayout() = 0;
+    virtual void UpdateGroupLayout(const CLayoutCells& cells) = 0;
+    virtual void UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera) = 0;
+    virtual void RenameSelectedItem() = 0;
+    virtual bool SequenceLayoutSelected() const = 0;
+    virtual void DropCameraOnViewer(int cell, int action, CSiteInfo* camera) = 0;
+    virtual void MoveSequenceCell(const QString& key, const QString& oldKey, int fromCell, int cell)
+        = 0;
+};
+
+} // namespace vyra

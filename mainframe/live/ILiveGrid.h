@@ -1,0 +1,38 @@
+#pragma once
+
+// The live grids as the other concerns see them: the layout of each tab, the view in the
+// client area, the single-cell and tab states, and the image pump.
+
+#include <QWidget>
+
+#include <functional>
+
+class CLivePump;
+
+namespace vyra {
+
+class ILiveGrid {
+public:
+    // Makes a view of a kind another concern owns (2 picture map, 3 map page).
+    using ViewFactory = std::function<QWidget*(QWidget* parent)>;
+
+    virtual ~ILiveGrid() = default;
+    virtual int CurrentCellCount() const = 0;
+    virtual int GetTabLayout(int tab) const = 0;
+    virtual void SelectLayout(int tab, int layout) = 0;
+    virtual int SingleCellIndex() const = 0;
+    virtual void SetSingleCellIndex(int cell) = 0;
+    virtual void SetTabState(int tab, int value) = 0;
+    virtual int GetTabState(int tab) const = 0;
+    virtual void OnChooseView(int view) = 0;
+    virtual void OnLayoutGrid(int n) = 0;
+    virtual void SelectLayoutForChannels(int count) = 0;
+    virtual void SwitchToEmapView() = 0;
+    virtual void RegisterViewFactory(int kind, ViewFactory factory) = 0;
+    virtual void EnableAllViews(bool on) = 0;
+    virtual void ShowTileDevicesAsUnshown() = 0;
+    virtual void RefreshDeviceTreeFromList() = 0;
+    virtual CLivePump* LivePump() = 0;
+};
+
+} // namespace vyra

@@ -1,0 +1,5 @@
+# The map tree pane, the picture-map canvas and the geographic map. Paths are relative to mainframe/.
+target_sources(vyra_client PRIVATE
+    maps/IMaps.h
+    MainFrameEMap.cpp
+    MainFrameEMapUi.cpp)

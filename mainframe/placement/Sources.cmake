@@ -1,0 +1,5 @@
+# Placement into the live cells and the selection feedback. Paths are relative to mainframe/.
+target_sources(vyra_client PRIVATE
+    placement/ISelection.h
+    MainFramePlacement.cpp
+    MainFrameSelection.cpp)

@@ -1,0 +1,4 @@
+# Users: switch, accounts, the rights refresh. Paths are relative to mainframe/.
+target_sources(vyra_client PRIVATE
+    users/IUsers.h
+    MainFrameAccounts.cpp)

@@ -1,0 +1,44 @@
+#pragma once
+
+// The video wall as the other concerns see it: its pane, the selected server, and what the
+// live cells and the sequences send to it.
+
+#include <QString>
+
+class CDevice;
+class CLayoutCells;
+class CMatrixDeviceDlg;
+
+namespace vyra {
+
+class IWall {
+public:
+    virtual ~IWall() = default;
+    virtual CMatrixDeviceDlg* ShowWallPane() = 0;
+    virtual CMatrixDeviceDlg* WallPane() const = 0;
+    virtual bool IsWallDeviceSelected() const = 0;
+    // A camera placed from the device tab into that cell of the wall tab's grid.
+    virtual void PlaceOnWall(int cell, CDevice* camera) = 0;
+    virtual void PushLiveviewToWall(int stream) = 0;
+    virtual void OnResetMatrix() = 0;
+    // Without a network every server's link counts as lost.
+    virtual void DropAllOnNetworkLoss() = 0;
+    virtual void OnWallEnableSequence(bool on) = 0;
+    // The sequence commands and combos 354, 732, 352 (the clamped seconds) on the Video Wall
+    // tab.
+    virtual void WallAddLayout() = 0;
+    virtual void WallDeleteSelectedLayouts() = 0;
+    virtual void WallRenameSelected() = 0;
+    virtual void WallSequenceChosen(int index) = 0;
+    virtual void WallLayoutChosen(int index) = 0;
+    virtual void WallIntervalChanged(int seconds) = 0;
+    virtual void ApplyLayoutToWallMonitor(const CLayoutCells& cells) = 0;
+    virtual bool WallSequenceSelected() const = 0;
+    virtual void PushCellToWall(bool send) = 0;
+    virtual void PushLayoutToWall(bool send) = 0;
+    virtual void SendCameraToWallCell(int cell) = 0;
+    virtual void AssignCameraToWallCell(int cell) = 0;
+    virtual void MoveWallCell(const QString& key, int cell, int fromCell) = 0;
+};
+
+} // namespace vyra
