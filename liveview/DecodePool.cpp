@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 int CDecodePool::AllowedProcessors()
 {
@@ -76,9 +74,6 @@ void CDecodePool::Finish(const Job& job)
 void CDecodePool::WorkerLoop()
 {
     pthread_setname_np(pthread_self(), "decode-worker");
-    // The user-interface thread comes first on a busy machine: a pass that waits for the
-    // processor shows its pictures late, a decode that waits only replaces older ones.
-    setpriority(PRIO_PROCESS, pid_t(gettid()), 5);
     for (;;) {
         Job job;
         {

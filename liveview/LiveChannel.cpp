@@ -23,9 +23,23 @@ bool CLiveChannel::Offer(const uint8_t* bytes, size_t size, Input& input)
     m_in.lowres = input.lowres;
     std::swap(m_in.info, input.info);
     m_inputNew = true;
-    const bool post = !m_busy;
+    return StartLocked();
+}
+
+bool CLiveChannel::StartLocked()
+{
+    // A finished picture not drawn yet holds the next decode back: decoding a newer one before
+    // the pass takes it would be work no tile ever shows.
+    if (m_busy || !m_inputNew || m_readyNew)
+        return false;
     m_busy = true;
-    return post;
+    return true;
+}
+
+bool CLiveChannel::Resume()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return StartLocked();
 }
 
 void CLiveChannel::Work()
@@ -34,7 +48,7 @@ void CLiveChannel::Work()
         size_t size;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_inputNew) {
+            if (!m_inputNew || m_readyNew) {
                 m_busy = false;
                 return;
             }
@@ -68,8 +82,6 @@ void CLiveChannel::Work()
         m_errors += failed ? 1 : 0;
         if (!ok)
             continue;
-        if (m_readyNew)
-            ++m_dropped;
         if (in.kind == Rows)
             m_rows.SwapPicture(m_ready);
         else

@@ -4,9 +4,9 @@
 // pump copies each new image (JPEG data or 24-bit rows) into the channel's input slot while it
 // holds the engine's lock; a worker decodes or converts it; the pump takes the newest finished
 // picture in a later step and draws it. Three picture buffers change hands without copying: the
-// one the worker writes, the newest finished one, and the one the tiles are drawn from. A newer
-// input replaces one that no worker took yet, and a newer finished picture replaces one the
-// pump did not take: nothing queues.
+// one the worker writes, the finished one, and the one the tiles are drawn from. A newer input
+// replaces one that no worker took yet, so nothing queues; a finished picture the pump has not
+// taken holds the next decode back until it is taken, so no picture is decoded for nothing.
 //
 // Threads: Offer, Take, the picture and the counters on the user-interface thread; Work on one
 // worker at a time (a channel is handed out again only after its job has ended).
@@ -37,8 +37,10 @@ public:
 
     // Copies bytes of the image into the input slot with the input's fields (info is moved
     // out). True when the channel must be handed to a worker (no job of it is queued or
-    // running); the worker's job then takes the newest input until none is left.
+    // running, and no finished picture waits); the job then takes the newest input.
     bool Offer(const uint8_t* bytes, size_t size, Input& input);
+    // After Take: true when an input waits and the channel must be handed to a worker again.
+    bool Resume();
     // The worker's job: decodes or converts the newest input, again while newer ones come.
     void Work();
     static void WorkJob(void* channel, int) { static_cast<CLiveChannel*>(channel)->Work(); }
@@ -57,11 +59,12 @@ public:
     bool Busy();
     // The reduction the decoder works at; -1 while it is closed.
     int Lowres();
-    // Inputs replaced before a worker took them, and finished pictures replaced before the
-    // pump took them, since the last call.
+    // Inputs replaced before a worker took them, since the last call.
     int TakeDropped();
 
 private:
+    bool StartLocked();
+
     // Written and read by the worker while its job runs.
     CFrameDecoder m_decoder;
     CRowConverter m_rows;

@@ -552,6 +552,8 @@ void CLivePump::DrawReady()
         m_stats.picturesReplaced += live.TakeDropped();
         if (!live.Take())
             continue;
+        if (live.Resume())
+            d->Pool().Post(&CLiveChannel::WorkJob, &live);
         ++(live.PictureKind() == CLiveChannel::Jpeg ? m_stats.framesDecoded : m_stats.rowFrames);
         DrawTiles(s);
     }

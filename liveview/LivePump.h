@@ -56,7 +56,7 @@ struct LivePumpStats {
     long long badRowHeaders = 0;
     long long tilesDrawn = 0;
     long long connectingDrawn = 0;
-    // Images or pictures a newer one replaced before they were decoded or drawn.
+    // Images a newer one replaced before they were decoded.
     long long picturesReplaced = 0;
 };
 

@@ -28,6 +28,7 @@
 #include <QWidget>
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -220,6 +221,15 @@ BENCHMARK(BM_TileDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // ---- whole passes
 
+// Processor time of the whole process so far (every thread), in seconds.
+double ProcessCpuSeconds()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+        + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // Resident memory of the process (VmRSS), in MiB.
 double ResidentMiB()
 {
@@ -288,6 +298,7 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
     std::vector<double> ms;
     long long frames = 0, allocations = 0, producerAllocations = 0, replaced = 0, simRendered = 0;
     long long clientReplaced = 0;
+    double processCores = 0;
     double warmS = 0, rssMiB = 0, simMiB = 0;
     for (auto _ : state) {
         QElapsedTimer warm;
@@ -304,6 +315,7 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
         const long long replacedBefore = vyrasim::SimControl::FramesReplacedUnread();
         const long long renderedBefore = vyrasim::SimControl::ProducerFramesRendered();
         const long long clientReplacedBefore = pump.Stats().picturesReplaced;
+        const double cpuBefore = ProcessCpuSeconds();
         QElapsedTimer all;
         all.start();
         QElapsedTimer t;
@@ -316,6 +328,7 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
                 QThread::usleep(static_cast<unsigned long>((20 - spent) * 1000));
         }
         const double seconds = double(all.nsecsElapsed()) / 1e9;
+        processCores = (ProcessCpuSeconds() - cpuBefore) / seconds;
         frames = pump.Stats().framesDecoded + pump.Stats().rowFrames - framesBefore;
         frames = (long long)(double(frames) * 5.0 / seconds);
         allocations = g_allocations.load() - allocBefore;
@@ -340,8 +353,10 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
     state.counters["sim_allocs_per_frame"]
         = frames ? double(producerAllocations) / double(frames) : 0.0;
     state.counters["replaced_unread"] = double(replaced);
-    // Pictures the client fetched but replaced by a newer one before drawing them.
+    // Images the client fetched but replaced by a newer one before decoding them.
     state.counters["client_replaced"] = double(clientReplaced);
+    // The processor time of the whole process (client, decode workers, simulator) in cores.
+    state.counters["process_cores"] = processCores;
     state.counters["sim_rendered"] = double(simRendered);
     state.counters["pool_workers"] = pump.PoolWorkers();
     state.counters["rss_MiB"] = rssMiB;

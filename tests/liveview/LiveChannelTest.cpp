@@ -57,14 +57,25 @@ TEST(LiveChannelTest, TheNewestImageReplacesOnesNoWorkerTookAndEachPictureIsTake
     EXPECT_GT(qBlue(c.Picture()->pixel(16, 12)), 200);
     EXPECT_EQ(c.Lowres(), 0);
 
-    // A picture finished while the drawn one is still shown leaves the drawn one untouched.
+    // A picture finished while the drawn one is still shown leaves the drawn one untouched;
+    // while it waits to be taken, no newer image is decoded (that one would never be shown),
+    // and taking it hands the channel out again for the image that came meanwhile.
     auto third = JpegInput("third", 32, 24);
     EXPECT_TRUE(c.Offer(red.data(), red.size(), third));
     c.Work();
     EXPECT_GT(qBlue(c.Picture()->pixel(16, 12)), 200);
+    auto fourth = JpegInput("fourth", 32, 24);
+    EXPECT_FALSE(c.Offer(blue.data(), blue.size(), fourth)) << "a finished picture waits";
+    EXPECT_FALSE(c.Busy());
     ASSERT_TRUE(c.Take());
     EXPECT_GT(qRed(c.Picture()->pixel(16, 12)), 200);
     EXPECT_EQ(c.Info().TimeText, QStringLiteral("third"));
+    EXPECT_TRUE(c.Resume());
+    EXPECT_FALSE(c.Resume()) << "handed out once";
+    c.Work();
+    ASSERT_TRUE(c.Take());
+    EXPECT_EQ(c.Info().TimeText, QStringLiteral("fourth"));
+    EXPECT_FALSE(c.Resume()) << "nothing waits";
 }
 
 TEST(LiveChannelTest, FailuresKeepThePictureShown)
@@ -119,6 +130,8 @@ TEST(LiveChannelTest, WorkersDecodeWhileTheReaderOffersAndTakes)
                 pool.Post(&CLiveChannel::WorkJob, &channels[i]);
             if (!channels[i].Take())
                 continue;
+            if (channels[i].Resume())
+                pool.Post(&CLiveChannel::WorkJob, &channels[i]);
             ++taken;
             const QImage& p = *channels[i].Picture();
             ASSERT_EQ(p.size(), QSize(80, 60));
