@@ -3,6 +3,22 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// The fields of from into to; the texts change places, so nothing is copied or allocated.
+void TakeInput(CLiveChannel::Input& to, CLiveChannel::Input& from)
+{
+    to.kind = from.kind;
+    to.width = from.width;
+    to.height = from.height;
+    to.outWidth = from.outWidth;
+    to.outHeight = from.outHeight;
+    to.lowres = from.lowres;
+    std::swap(to.info, from.info);
+}
+
+} // namespace
+
 bool CLiveChannel::Offer(const uint8_t* bytes, size_t size, Input& input)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -15,13 +31,7 @@ bool CLiveChannel::Offer(const uint8_t* bytes, size_t size, Input& input)
     std::memcpy(m_input.data(), bytes, size);
     std::memset(m_input.data() + size, 0, size_t(CFrameDecoder::kInputPadding));
     m_inputSize = size;
-    m_in.kind = input.kind;
-    m_in.width = input.width;
-    m_in.height = input.height;
-    m_in.outWidth = input.outWidth;
-    m_in.outHeight = input.outHeight;
-    m_in.lowres = input.lowres;
-    std::swap(m_in.info, input.info);
+    TakeInput(m_in, input);
     m_inputNew = true;
     return StartLocked();
 }
@@ -54,13 +64,7 @@ void CLiveChannel::Work()
             }
             m_work.swap(m_input);
             size = m_inputSize;
-            m_workInput.kind = m_in.kind;
-            m_workInput.width = m_in.width;
-            m_workInput.height = m_in.height;
-            m_workInput.outWidth = m_in.outWidth;
-            m_workInput.outHeight = m_in.outHeight;
-            m_workInput.lowres = m_in.lowres;
-            std::swap(m_workInput.info, m_in.info);
+            TakeInput(m_workInput, m_in);
             m_inputNew = false;
         }
         const Input& in = m_workInput;

@@ -144,8 +144,12 @@ void Producers::Run(Producer& p)
             if (stop)
                 break;
             if (!tickStop_) {
+                // Cameras do not send in step: each stream keeps a phase of its own within the
+                // frame period, so the frames of all streams do not arrive in one burst.
+                const int64_t period = std::max(1000 / p.fps, 1);
+                const int64_t phase = int64_t(uint64_t(p.spec.seed) % uint64_t(period));
                 p.loop = std::move(loop);
-                p.start = start;
+                p.start = start + phase;
                 p.next = n + 1;
                 ticking_.push_back(&p);
                 if (!ticker_.joinable())
