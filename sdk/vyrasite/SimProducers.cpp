@@ -1,8 +1,6 @@
 #include "sdk/vyrasite/SimProducers.h"
 
 #include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -91,9 +89,6 @@ void Producers::Run(Producer& p)
 {
     // Named so that profiles and the benchmarks can tell the simulator's own work apart.
     pthread_setname_np(pthread_self(), "sim-producer");
-    // Rendering the loop stands in for cameras that encode elsewhere: it yields the processor
-    // to the program it feeds (whose decoders would otherwise wait behind 64 encoders).
-    setpriority(PRIO_PROCESS, pid_t(gettid()), 10);
     std::vector<std::shared_ptr<const SimFrame>> loop;
     size_t loopLength = size_t(2 * p.fps);
     const int64_t start = SteadyMs();
