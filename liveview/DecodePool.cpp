@@ -1,5 +1,6 @@
 #include "liveview/DecodePool.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 int CDecodePool::AllowedProcessors()
@@ -15,7 +16,7 @@ int CDecodePool::AllowedProcessors()
 CDecodePool::CDecodePool(int workers)
 {
     if (workers < 0)
-        workers = AllowedProcessors() - 1;
+        workers = AllowedProcessors();
     m_threads.reserve(size_t(workers));
     for (int i = 0; i < workers; ++i)
         m_threads.emplace_back([this] { WorkerLoop(); });
@@ -33,47 +34,81 @@ CDecodePool::~CDecodePool()
         t.join();
 }
 
-void CDecodePool::TakeJobs(JobFn fn, void* context, int count, uint64_t generation)
+void CDecodePool::PushLocked(const Job& job)
 {
-    for (;;) {
-        int index;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            // A worker that woke late must not take jobs of the next batch with this one's data.
-            if (m_generation != generation || m_next >= count)
-                return;
-            index = m_next++;
-        }
-        fn(context, index);
-        bool last;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            last = --m_pending == 0;
-        }
-        if (last)
-            m_done.notify_all();
+    if (m_size == m_ring.size()) {
+        // Grow: unroll the ring into a larger vector, oldest first.
+        std::vector<Job> larger(m_ring.size() < 16 ? 16 : m_ring.size() * 2);
+        for (size_t i = 0; i < m_size; ++i)
+            larger[i] = m_ring[(m_head + i) % m_ring.size()];
+        m_ring.swap(larger);
+        m_head = 0;
     }
+    m_ring[(m_head + m_size) % m_ring.size()] = job;
+    ++m_size;
+}
+
+CDecodePool::Job CDecodePool::PopLocked()
+{
+    const Job job = m_ring[m_head];
+    m_head = (m_head + 1) % m_ring.size();
+    --m_size;
+    ++m_running;
+    return job;
+}
+
+void CDecodePool::Finish(const Job& job)
+{
+    bool notify;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_running;
+        if (job.batchLeft)
+            --*job.batchLeft;
+        notify = m_waiting > 0;
+    }
+    if (notify)
+        m_done.notify_all();
 }
 
 void CDecodePool::WorkerLoop()
 {
-    uint64_t seen = 0;
+    pthread_setname_np(pthread_self(), "decode-worker");
     for (;;) {
-        JobFn fn;
-        void* context;
-        int count;
+        Job job;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+            m_wake.wait(lock, [&] { return m_stop || m_size > 0; });
             if (m_stop)
                 return;
-            seen = m_generation;
-            fn = m_fn;
-            context = m_context;
-            count = m_count;
+            job = PopLocked();
         }
-        TakeJobs(fn, context, count, seen);
+        job.fn(job.context, job.index);
+        Finish(job);
     }
+}
+
+void CDecodePool::Post(JobFn fn, void* context, int index)
+{
+    if (m_threads.empty()) {
+        fn(context, index);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        PushLocked({ fn, context, index, nullptr });
+    }
+    m_wake.notify_one();
+}
+
+void CDecodePool::WaitIdle()
+{
+    if (m_threads.empty())
+        return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ++m_waiting;
+    m_done.wait(lock, [&] { return m_size == 0 && m_running == 0; });
+    --m_waiting;
 }
 
 void CDecodePool::Run(int count, JobFn fn, void* context)
@@ -85,22 +120,26 @@ void CDecodePool::Run(int count, JobFn fn, void* context)
             fn(context, i);
         return;
     }
+    int left = count;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_fn = fn;
-        m_context = context;
-        m_count = count;
-        m_next = 0;
-        m_pending = count;
-        ++m_generation;
-    }
-    uint64_t generation;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        generation = m_generation;
+        for (int i = 0; i < count; ++i)
+            PushLocked({ fn, context, i, &left });
     }
     m_wake.notify_all();
-    TakeJobs(fn, context, count, generation);
+    // The caller takes queued jobs too (its own and any other) until its batch has ended.
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [&] { return m_pending == 0; });
+    ++m_waiting;
+    while (left > 0) {
+        if (m_size > 0) {
+            const Job job = PopLocked();
+            lock.unlock();
+            job.fn(job.context, job.index);
+            Finish(job);
+            lock.lock();
+            continue;
+        }
+        m_done.wait(lock);
+    }
+    --m_waiting;
 }

@@ -31,6 +31,7 @@ vyra::Clock* g_clock = nullptr;
 constexpr size_t kSwsSlack = 64;
 // Rows of a picture scaled and converted in one go; a multiple of every chroma reduction.
 constexpr int kBandRows = 32;
+static_assert(CFrameDecoder::kInputPadding == AV_INPUT_BUFFER_PADDING_SIZE);
 
 vyra::CriticalSection& CodecMutex()
 {
@@ -125,10 +126,8 @@ struct CFrameDecoder::Private {
     uint8_t* scaled[4] = {};
     int scaledStride[4] = {};
     std::vector<uint8_t> input; // the JPEG with FFmpeg's zero padding
-    std::vector<uint8_t> pixels; // the kept picture; only grows
+    PictureBuffer picture; // the kept picture
     std::vector<uint8_t> bgrRows; // top-down BGR24 rows before the flip into the caller's buffer
-    QImage image;
-    const uint8_t* imageBits = nullptr;
     bool kept = false; // decoded holds the last decoded image
 
     // The decoded picture scaled to outWidth x outHeight and converted into dst, band by band.
@@ -245,19 +244,23 @@ void CFrameDecoder::Close()
     avcodec_free_context(&d->ctx);
 }
 
-bool CFrameDecoder::DecodePacket(const uint8_t* data, int size)
+bool CFrameDecoder::DecodePacket(const uint8_t* data, int size, bool padded)
 {
     // The old picture goes back to the codec's pool first, so the new one is written into the
     // buffer just read (still in the cache) rather than into one more.
     d->kept = false;
     av_frame_unref(d->decoded);
-    // FFmpeg reads a little past the end of its input; the engine's buffer has no room for it.
-    const size_t padded = size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE;
-    if (d->input.size() < padded)
-        d->input.resize(padded);
-    std::memcpy(d->input.data(), data, size_t(size));
-    std::memset(d->input.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-    d->packet->data = d->input.data();
+    if (padded) {
+        d->packet->data = const_cast<uint8_t*>(data);
+    } else {
+        // FFmpeg reads a little past the end of its input; the engine's buffer has no room.
+        const size_t room = size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE;
+        if (d->input.size() < room)
+            d->input.resize(room);
+        std::memcpy(d->input.data(), data, size_t(size));
+        std::memset(d->input.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        d->packet->data = d->input.data();
+    }
     d->packet->size = size;
     const bool got = ReceivePicture();
     d->packet->data = nullptr;
@@ -287,10 +290,29 @@ bool CFrameDecoder::ReceivePicture()
 
 bool CFrameDecoder::Decode(const uint8_t* data, int size, int outWidth, int outHeight)
 {
+    return DecodeFrom(data, size, outWidth, outHeight, false);
+}
+
+bool CFrameDecoder::DecodePadded(const uint8_t* data, int size, int outWidth, int outHeight)
+{
+    return DecodeFrom(data, size, outWidth, outHeight, true);
+}
+
+void CFrameDecoder::SwapPicture(PictureBuffer& other)
+{
+    d->picture.fullWidth = m_frame.FullWidth;
+    d->picture.fullHeight = m_frame.FullHeight;
+    d->picture.Swap(other);
+    m_frame = DecodedFrame();
+}
+
+bool CFrameDecoder::DecodeFrom(
+    const uint8_t* data, int size, int outWidth, int outHeight, bool padded)
+{
     m_tooLarge = false;
     if (!d->ctx || !data || size <= 0)
         return false;
-    if (!DecodePacket(data, size))
+    if (!DecodePacket(data, size, padded))
         return false;
     // The picture kept from before stays when this one is refused.
     const int fullW = d->ctx->coded_width > 0 ? d->ctx->coded_width : d->decoded->width;
@@ -355,29 +377,22 @@ bool CFrameDecoder::ConvertDecoded(int outWidth, int outHeight)
     if (!d->sws)
         return false;
     const int stride = outWidth * 4;
-    const size_t bytes = size_t(stride) * size_t(outHeight) + kSwsSlack;
-    if (d->pixels.size() < bytes)
-        d->pixels.resize(bytes);
-    uint8_t* dst[4] = { d->pixels.data(), nullptr, nullptr, nullptr };
+    uint8_t* dst[4] = { d->picture.Reserve(size_t(stride) * size_t(outHeight) + kSwsSlack), nullptr,
+        nullptr, nullptr };
     int dstStride[4] = { stride, 0, 0, 0 };
     if (banded)
         d->ScaleInBands(outWidth, outHeight, dst, dstStride);
     else
         sws_scale(d->sws, planes, planeStride, 0, outHeight, dst, dstStride);
-
-    if (d->imageBits != d->pixels.data() || d->image.width() != outWidth
-        || d->image.height() != outHeight) {
-        d->image = QImage(d->pixels.data(), outWidth, outHeight, stride, QImage::Format_RGB32);
-        d->imageBits = d->pixels.data();
-    }
+    d->picture.Wrap(outWidth, outHeight, stride);
     m_frame.Width = outWidth;
     m_frame.Height = outHeight;
     m_frame.FullWidth = d->ctx->coded_width > 0 ? d->ctx->coded_width : f->width;
     m_frame.FullHeight = d->ctx->coded_height > 0 ? d->ctx->coded_height : f->height;
     m_frame.Lowres = m_lowres;
     m_frame.Stride = stride;
-    m_frame.Pixels = d->pixels.data();
-    m_frame.Image = &d->image;
+    m_frame.Pixels = d->picture.bytes.data();
+    m_frame.Image = &d->picture.image;
     return true;
 }
 
@@ -431,7 +446,6 @@ int CFrameDecoder::ChooseLowres(int frameWidth, int frameHeight, int needWidth, 
 }
 
 struct CRowConverter::Private {
-    std::vector<uint32_t> pixels; // only grows
     // Scaling: per output column the byte offset of its left source pixel, the step to the
     // right one (0 at the last column) and the right one's weight (0..256).
     std::vector<uint32_t> xOffset;
@@ -504,24 +518,25 @@ bool CRowConverter::Convert(const uint8_t* rows, int w, int h, int outW, int out
     if (outW > 0 && outH > 0 && outW <= 5000 && outH <= 5000 && (outW != w || outH != h))
         return ConvertScaled(rows, w, h, outW, outH);
     static const RowFn convertRow = PickRowFn();
-    const size_t pixels = size_t(w) * size_t(h);
-    if (d->pixels.size() < pixels)
-        d->pixels.resize(pixels);
+    auto* pixels = reinterpret_cast<uint32_t*>(m_picture.Reserve(size_t(w) * size_t(h) * 4));
     const size_t row = size_t(w) * 3;
     // The last row in memory is the top of the picture.
     for (int y = 0; y < h; ++y)
-        convertRow(rows + size_t(h - 1 - y) * row, d->pixels.data() + size_t(y) * size_t(w), w);
-    auto* bits = reinterpret_cast<uchar*>(d->pixels.data());
-    if (m_image.constBits() != bits || m_image.width() != w || m_image.height() != h)
-        m_image = QImage(bits, w, h, w * 4, QImage::Format_RGB32);
+        convertRow(rows + size_t(h - 1 - y) * row, pixels + size_t(y) * size_t(w), w);
+    m_picture.Wrap(w, h, w * 4);
+    m_picture.fullWidth = w;
+    m_picture.fullHeight = h;
     return true;
+}
+
+void CRowConverter::SwapPicture(PictureBuffer& other)
+{
+    m_picture.Swap(other);
 }
 
 bool CRowConverter::ConvertScaled(const uint8_t* rows, int w, int h, int outW, int outH)
 {
-    const size_t pixels = size_t(outW) * size_t(outH);
-    if (d->pixels.size() < pixels)
-        d->pixels.resize(pixels);
+    auto* pixels = reinterpret_cast<uint32_t*>(m_picture.Reserve(size_t(outW) * size_t(outH) * 4));
     if (d->xOffset.size() != size_t(outW) || m_scaledFrom != w) {
         d->xOffset.resize(size_t(outW));
         d->xStep.resize(size_t(outW));
@@ -543,7 +558,7 @@ bool CRowConverter::ConvertScaled(const uint8_t* rows, int w, int h, int outW, i
         // Row r from the top is row h - 1 - r in memory.
         const uint8_t* r0 = rows + size_t(h - 1 - top) * row;
         const uint8_t* r1 = rows + size_t(h - 1 - below) * row;
-        uint32_t* out = d->pixels.data() + size_t(y) * size_t(outW);
+        uint32_t* out = pixels + size_t(y) * size_t(outW);
         for (int x = 0; x < outW; ++x) {
             const uint32_t off = d->xOffset[size_t(x)];
             const uint32_t step = d->xStep[size_t(x)];
@@ -561,8 +576,8 @@ bool CRowConverter::ConvertScaled(const uint8_t* rows, int w, int h, int outW, i
             out[x] = px;
         }
     }
-    auto* bits = reinterpret_cast<uchar*>(d->pixels.data());
-    if (m_image.constBits() != bits || m_image.width() != outW || m_image.height() != outH)
-        m_image = QImage(bits, outW, outH, outW * 4, QImage::Format_RGB32);
+    m_picture.Wrap(outW, outH, outW * 4);
+    m_picture.fullWidth = w;
+    m_picture.fullHeight = h;
     return true;
 }

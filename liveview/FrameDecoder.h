@@ -7,10 +7,9 @@
 // picture draws it without scaling again. The decoded picture is kept until the next decode,
 // so the output can be made again at another size without decoding.
 //
-// Threads: one decoder serves one decode at a time. The live image pump opens and closes
-// decoders on the user-interface thread and lets a worker of its pool decode into one while
-// the user-interface thread waits; opening and closing take the process-wide codec mutex
-// "FFMPEG_CODEC_CLOSE".
+// Threads: one decoder serves one decode at a time, on any one thread. The live image pump's
+// decoders are opened and used by its decode workers (CLiveChannel); opening and closing take
+// the process-wide codec mutex "FFMPEG_CODEC_CLOSE".
 
 #include <QImage>
 
@@ -22,6 +21,37 @@
 namespace vyra {
 class Clock;
 }
+
+// A picture's bytes and the QImage over them. Two buffers swap without copying or allocating:
+// a decoder hands its newest picture to a reader and takes the reader's old buffer to write
+// the next one into.
+struct PictureBuffer {
+    std::vector<uint8_t> bytes; // only grows
+    QImage image; // over bytes; made again only when the bytes moved or the size changed
+    int fullWidth = 0; // the size the picture stands for (before any reduction)
+    int fullHeight = 0;
+
+    // Room for rows of stride bytes; the caller writes them, then calls Wrap.
+    uint8_t* Reserve(size_t size)
+    {
+        if (bytes.size() < size)
+            bytes.resize(size);
+        return bytes.data();
+    }
+    void Wrap(int width, int height, int stride)
+    {
+        if (image.constBits() != bytes.data() || image.width() != width || image.height() != height
+            || image.bytesPerLine() != stride)
+            image = QImage(bytes.data(), width, height, stride, QImage::Format_RGB32);
+    }
+    void Swap(PictureBuffer& other) noexcept
+    {
+        bytes.swap(other.bytes);
+        image.swap(other.image);
+        std::swap(fullWidth, other.fullWidth);
+        std::swap(fullHeight, other.fullHeight);
+    }
+};
 
 // The picture a decoder keeps: rows of Stride bytes, 4 bytes a pixel (blue, green, red, 255).
 struct DecodedFrame {
@@ -66,6 +96,13 @@ public:
     // picture kept from before stays. outWidth x outHeight (both above 0, at most 5000): the
     // picture is scaled to that size while it is converted. Any one thread at a time.
     bool Decode(const uint8_t* data, int size, int outWidth = 0, int outHeight = 0);
+    // Bytes FFmpeg may read past the end of its input.
+    static constexpr int kInputPadding = 64;
+    // Decode for data followed by kInputPadding zero bytes: FFmpeg reads it in place.
+    bool DecodePadded(const uint8_t* data, int size, int outWidth = 0, int outHeight = 0);
+    // Hands the kept picture over: other gets it (its full size set), the decoder keeps other's
+    // old buffer for the next picture. Frame() is empty afterwards.
+    void SwapPicture(PictureBuffer& other);
     // Converts the last decoded image again at another output size (0 x 0: its decoded size).
     // False when no decoded image is kept.
     bool Rescale(int outWidth, int outHeight);
@@ -88,7 +125,8 @@ public:
 private:
     // Sends one packet and takes its picture into the decoded frame; on failure the frame
     // holds nothing.
-    bool DecodePacket(const uint8_t* data, int size);
+    bool DecodePacket(const uint8_t* data, int size, bool padded = false);
+    bool DecodeFrom(const uint8_t* data, int size, int outWidth, int outHeight, bool padded);
     bool ReceivePicture();
     bool ConvertDecoded(int outWidth, int outHeight);
 
@@ -113,13 +151,15 @@ public:
     // rows holds width x 3 x height bytes, the bottom row first. outWidth x outHeight (both
     // above 0, at most 5000): the picture is made at that size.
     bool Convert(const uint8_t* rows, int width, int height, int outWidth = 0, int outHeight = 0);
-    const QImage& Image() const { return m_image; }
+    const QImage& Image() const { return m_picture.image; }
+    // Hands the picture over as the decoder's SwapPicture does (full size: the rows' size).
+    void SwapPicture(PictureBuffer& other);
 
 private:
     bool ConvertScaled(const uint8_t* rows, int width, int height, int outWidth, int outHeight);
 
     struct Private;
     std::unique_ptr<Private> d;
-    QImage m_image;
+    PictureBuffer m_picture;
     int m_scaledFrom = 0; // the source width the column tables were made for
 };

@@ -23,51 +23,43 @@ constexpr int kMaxSide = 5000;
 
 } // namespace
 
-// What the pump keeps of one shown channel between passes: its decoder, its converted rows
-// and the picture its tiles show.
+// What the pump keeps of one shown channel between passes: its picture work and the texts
+// made for it.
 struct CLivePump::Channel {
-    CFrameDecoder decoder;
-    CRowConverter rows;
-    const QImage* picture = nullptr; // the last picture: the decoder's or the converter's
-    int fullWidth = 0;
-    int fullHeight = 0;
+    CLiveChannel live;
     uint64_t seenInPass = 0;
+    bool waitedFirst = false; // the pass waited once for the first picture
     // The time text is made again only when the frame's time changes.
     int64_t lastTime = -1;
     int lastState = -1;
     QString timeText;
     std::string engineChannel; // UTF-8, remade when the channel text changes
     QString engineChannelText;
+    QString nvrName;
+    QString cameraName;
+    QString name; // the on-screen name of the two above
 };
 
-// One camera's work in a pass: collected on the walk, decoded in parallel, finished in order.
+// One camera's work in a pass: collected on the walk; its tiles are drawn after the walk when
+// a new picture of the channel is ready.
 struct CLivePump::Step {
-    enum Kind { None, Jpeg, Rows, DirectOff };
     CSiteInfo* camera = nullptr;
     Channel* channel = nullptr;
     QList<CViewerInfo*> tiles;
-    Kind kind = None;
     bool direct = false;
-    int connectionId = -1;
-    bool locked = false;
-    int cookie = 0;
-    const uint8_t* data = nullptr;
-    int size = 0;
-    int width = 0;
-    int height = 0;
-    int outWidth = 0; // JPEG: the size the picture is converted to; 0 its decoded size
-    int outHeight = 0;
-    bool ok = false; // the job produced a picture
-    CHANNEL_OSD_INFO info;
+    bool offered = false; // an image was handed to the decode workers in this pass
+    CLiveChannel::Input input;
 };
 
 struct CLivePump::Private {
     std::map<QString, std::unique_ptr<Channel>> channels;
+    // Channels no tile shows any more whose job had not ended yet.
+    std::vector<std::unique_ptr<Channel>> retired;
     std::vector<Step> steps;
     int stepCount = 0;
     uint64_t pass = 0;
     int poolWorkers = -1;
-    std::unique_ptr<CDecodePool> pool;
+    std::unique_ptr<CDecodePool> pool; // last: its workers end before the channels go
 
     CDecodePool& Pool()
     {
@@ -83,16 +75,8 @@ struct CLivePump::Private {
         s.camera = nullptr;
         s.channel = nullptr;
         s.tiles.clear();
-        s.kind = Step::None;
         s.direct = false;
-        s.connectionId = -1;
-        s.locked = false;
-        s.cookie = 0;
-        s.data = nullptr;
-        s.size = 0;
-        s.width = s.height = 0;
-        s.outWidth = s.outHeight = 0;
-        s.ok = false;
+        s.offered = false;
         return s;
     }
 };
@@ -116,6 +100,8 @@ void CLivePump::SetNow(std::function<QDateTime()> now)
 
 void CLivePump::SetPoolWorkers(int workers)
 {
+    if (d->pool)
+        d->pool->WaitIdle();
     d->poolWorkers = workers;
     d->pool.reset();
 }
@@ -123,22 +109,28 @@ void CLivePump::SetPoolWorkers(int workers)
 int CLivePump::PoolWorkers() const
 {
     return d->pool ? d->pool->WorkerCount()
-                   : (d->poolWorkers < 0 ? CDecodePool::AllowedProcessors() - 1 : d->poolWorkers);
+                   : (d->poolWorkers < 0 ? CDecodePool::AllowedProcessors() : d->poolWorkers);
+}
+
+void CLivePump::Flush()
+{
+    if (d->pool)
+        d->pool->WaitIdle();
+    DrawReady();
 }
 
 int CLivePump::OpenDecoders() const
 {
     int n = 0;
     for (const auto& [key, c] : d->channels)
-        n += c->decoder.IsOpen() ? 1 : 0;
+        n += c->live.Lowres() >= 0 ? 1 : 0;
     return n;
 }
 
 int CLivePump::ChannelLowres(const QString& fullId) const
 {
     const auto it = d->channels.find(fullId);
-    return it != d->channels.end() && it->second->decoder.IsOpen() ? it->second->decoder.Lowres()
-                                                                   : -1;
+    return it != d->channels.end() ? it->second->live.Lowres() : -1;
 }
 
 int CLivePump::Tab() const
@@ -201,9 +193,18 @@ void CLivePump::Pass()
     FinishSteps();
     ConnectingSweep();
 
-    // Channels that no tile showed in this pass give up their decoders.
-    std::erase_if(
-        d->channels, [&](const auto& entry) { return entry.second->seenInPass != d->pass; });
+    // Channels that no tile showed in this pass give up their decoders; one whose job still
+    // runs goes once the job has ended.
+    std::erase_if(d->retired, [](const auto& c) { return !c->live.Busy(); });
+    for (auto it = d->channels.begin(); it != d->channels.end();) {
+        if (it->second->seenInPass == d->pass) {
+            ++it;
+            continue;
+        }
+        if (it->second->live.Busy())
+            d->retired.push_back(std::move(it->second));
+        it = d->channels.erase(it);
+    }
     m_inPass = false;
 }
 
@@ -243,10 +244,10 @@ void CLivePump::UpdateLiveImages(CSiteInfo* camera)
 
     CDevice* parent = camera->GetParent();
     const QString nvrName = parent ? parent->GetName() : QString();
-    const QString plugin = parent ? parent->GetPluginName() : QString();
-    const QString name = nvrName.isEmpty()
-        ? camera->GetName()
-        : QStringLiteral("%1/%2").arg(nvrName, camera->GetName());
+    const QString cameraName = camera->GetName();
+    const auto nameOf = [&] {
+        return nvrName.isEmpty() ? cameraName : QStringLiteral("%1/%2").arg(nvrName, cameraName);
+    };
 
     if (!camera->IsPlaying()) {
         if (tab != kTabVideoWall) {
@@ -256,6 +257,7 @@ void CLivePump::UpdateLiveImages(CSiteInfo* camera)
         } else if (camera->IsConnectionLost()) {
             camera->Play();
         } else {
+            const QString name = nameOf();
             for (CViewerInfo* t : step.tiles) {
                 t->SetOSDName(name);
                 m_drawer.DrawConnecting(*t);
@@ -265,6 +267,7 @@ void CLivePump::UpdateLiveImages(CSiteInfo* camera)
             return;
         }
     } else if (camera->IsOffline()) {
+        const QString name = nameOf();
         for (CViewerInfo* t : step.tiles) {
             t->SetOSDName(name);
             t->SetWasConnected(true);
@@ -295,20 +298,27 @@ void CLivePump::UpdateLiveImages(CSiteInfo* camera)
         }
     }
 
-    CHANNEL_OSD_INFO& info = step.info;
-    info.Name = name;
+    auto& slot = d->channels[fullId];
+    if (!slot)
+        slot = std::make_unique<Channel>();
+    step.channel = slot.get();
+    step.channel->seenInPass = d->pass;
+    // The name is made again only when a name changed.
+    Channel& c = *step.channel;
+    if (c.name.isNull() || c.nvrName != nvrName || c.cameraName != cameraName) {
+        c.nvrName = nvrName;
+        c.cameraName = cameraName;
+        c.name = nameOf();
+    }
+
+    CHANNEL_OSD_INFO& info = step.input.info;
+    info.Name = c.name;
     info.TimeText.clear();
     info.EventShown = camera->GetEventShown();
     camera->GetEventTime(info.EventTime);
     info.WasConnected = camera->IsOffline();
     info.Connecting = false;
     info.Recording = false;
-
-    auto& slot = d->channels[fullId];
-    if (!slot)
-        slot = std::make_unique<Channel>();
-    step.channel = slot.get();
-    step.channel->seenInPass = d->pass;
     const QString engineChannel = camera->GetEngineChannel();
     if (engineChannel != step.channel->engineChannelText) {
         step.channel->engineChannelText = engineChannel;
@@ -324,15 +334,17 @@ void CLivePump::UpdateLiveImages(CSiteInfo* camera)
         for (CViewerInfo* t : step.tiles)
             if (t->GetViewerID() == vyra::g_selectedViewerID && camera->IsType(2))
                 m_joystickHook(camera);
-    if (step.kind == Step::None && !step.locked)
+    // The step stays for the draw after the walk: a picture handed out in an earlier pass may
+    // be ready now.
+    if (!step.channel)
         --d->stepCount;
 }
 
-void CLivePump::ChooseSizes(Step& step, int& needW, int& needH, bool& panorama)
+void CLivePump::ChooseSizes(Step& step)
 {
     // The reduction follows the largest picture any tile of the channel draws, zoom included.
-    needW = needH = 0;
-    panorama = false;
+    int needW = 0, needH = 0;
+    bool panorama = false;
     // Tiles that show the whole picture unturned take it at their own size: the conversion
     // scales it once, and the draw copies it.
     bool whole = true;
@@ -347,60 +359,90 @@ void CLivePump::ChooseSizes(Step& step, int& needW, int& needH, bool& panorama)
             && disp.ZoomHeight == disp.SourceHeight && t->Geometry().FitWidth > 0
             && t->Geometry().FitHeight > 0;
     }
-    if (whole && !panorama) {
-        step.outWidth = needW;
-        step.outHeight = needH;
-    }
+    CLiveChannel::Input& in = step.input;
+    in.outWidth = whole && !panorama ? needW : 0;
+    in.outHeight = whole && !panorama ? needH : 0;
+    in.lowres = panorama
+        ? 0
+        : CFrameDecoder::ChooseLowres(step.channel->live.FullWidth(),
+            step.channel->live.FullHeight(), std::max(needW, 1), std::max(needH, 1));
 }
 
-bool CLivePump::PrepareJpeg(Step& step, const uint8_t* data, int size)
+void CLivePump::Offer(Step& step, CLiveChannel::Kind kind, const uint8_t* bytes, size_t size)
 {
-    int needW, needH;
-    bool panorama;
-    ChooseSizes(step, needW, needH, panorama);
-    const int k = panorama ? 0
-                           : CFrameDecoder::ChooseLowres(step.channel->fullWidth,
-                               step.channel->fullHeight, std::max(needW, 1), std::max(needH, 1));
-    if (!step.channel->decoder.Open(size, k))
+    ChooseSizes(step);
+    step.input.kind = kind;
+    step.offered = true;
+    if (step.channel->live.Offer(bytes, size, step.input))
+        d->Pool().Post(&CLiveChannel::WorkJob, &step.channel->live);
+}
+
+bool CLivePump::OfferRows(Step& step, const uint8_t* pixels, const BITMAPINFO& bmi)
+{
+    if (!pixels || !RowHeaderValid(bmi)) {
+        ++m_stats.badRowHeaders;
         return false;
-    step.kind = Step::Jpeg;
-    step.data = data;
-    step.size = size;
+    }
+    step.input.width = bmi.bmiHeader.biWidth;
+    step.input.height = bmi.bmiHeader.biHeight;
+    Offer(
+        step, CLiveChannel::Rows, pixels, size_t(step.input.width) * 3 * size_t(step.input.height));
     return true;
 }
 
-void CLivePump::PrepareRows(Step& step, const uint8_t* pixels, const BITMAPINFO& bmi)
-{
-    int needW, needH;
-    bool panorama;
-    ChooseSizes(step, needW, needH, panorama);
-    step.kind = Step::Rows;
-    step.data = pixels;
-    step.width = bmi.bmiHeader.biWidth;
-    step.height = bmi.bmiHeader.biHeight;
-}
+namespace {
+
+// Releases the engine's image lock of one channel when the step ends, on every path.
+template <typename Engine, typename Channel> class ImageLock {
+public:
+    ImageLock(Engine& engine, Channel channel, int& cookie)
+        : m_engine(engine)
+        , m_channel(channel)
+        , m_cookie(cookie)
+        , m_locked(engine.CurImageLock(channel, cookie))
+    {
+    }
+    ~ImageLock()
+    {
+        if (m_locked)
+            m_engine.CurImageUnLock(m_channel, m_cookie);
+    }
+    ImageLock(const ImageLock&) = delete;
+    ImageLock& operator=(const ImageLock&) = delete;
+    bool Locked() const { return m_locked; }
+
+private:
+    Engine& m_engine;
+    Channel m_channel;
+    int& m_cookie;
+    bool m_locked;
+};
+
+} // namespace
 
 void CLivePump::NvrChannelStep(CSiteInfo* camera, Step& step)
 {
     VyraSite_Client engine;
-    step.connectionId = camera->GetConnectionID();
+    int connectionId = camera->GetConnectionID();
     CDevice* parent = camera->GetParent();
     const QString plugin = parent ? parent->GetPluginName() : QString();
     if (plugin == QLatin1String("MollNVRPB") || plugin == QLatin1String("KestNVRPB"))
-        step.connectionId = static_cast<CNVSInfo*>(parent)->GetConnectionID();
-    engine.Object(step.connectionId);
+        connectionId = static_cast<CNVSInfo*>(parent)->GetConnectionID();
+    engine.Object(connectionId);
     const char* ch = step.channel->engineChannel.c_str();
     const int family = parent ? parent->GetNVRFamily() : 2;
+    CHANNEL_OSD_INFO& info = step.input.info;
 
     if (family != 4) {
         if (engine.CurImageID(ch) == 0)
             return;
     } else {
-        step.info.Recording = engine.IsRecord(camera->GetChannelIndex());
+        info.Recording = engine.IsRecord(camera->GetChannelIndex());
     }
-    if (!engine.CurImageLock(ch, step.cookie))
+    int cookie = 0;
+    const ImageLock lock(engine, ch, cookie);
+    if (!lock.Locked())
         return;
-    step.locked = true;
     BITMAPINFO bmi;
     unsigned char* pixels = nullptr;
     RECT rect;
@@ -413,24 +455,22 @@ void CLivePump::NvrChannelStep(CSiteInfo* camera, Step& step)
         c.lastState = frameState;
         c.timeText = FrameTimeText(t, frameState, family == 4, m_now());
     }
-    step.info.TimeText = c.timeText;
+    info.TimeText = c.timeText;
 
     if (engine.IsMPEG(ch) || (family == 4 && plugin == QLatin1String("KestNVRLV"))) {
         const bool got = engine.IsMPEG(ch) && engine.IsH264(ch)
-            ? engine.GetH264RowImage(ch, &pixels, &bmi, step.cookie)
-            : engine.GetRowImage(ch, &pixels, &bmi, step.cookie);
-        if (!got || !pixels || !RowHeaderValid(bmi)) {
-            ++m_stats.badRowHeaders;
-            return; // the step ends after the unlock
-        }
-        PrepareRows(step, pixels, bmi);
+            ? engine.GetH264RowImage(ch, &pixels, &bmi, cookie)
+            : engine.GetRowImage(ch, &pixels, &bmi, cookie);
+        if (!got)
+            pixels = nullptr;
+        if (!OfferRows(step, pixels, bmi))
+            return;
     } else {
         unsigned char* data = nullptr;
         int size = 0;
-        if (!engine.GetJPEGRowImage(ch, &data, &size, step.cookie) || !data || size <= 0)
+        if (!engine.GetJPEGRowImage(ch, &data, &size, cookie) || !data || size <= 0)
             return;
-        if (!PrepareJpeg(step, data, size))
-            return;
+        Offer(step, CLiveChannel::Jpeg, data, size_t(size));
     }
 
     // The camera's event mark ends 10 s after its event (the whole seconds of the span).
@@ -444,133 +484,99 @@ void CLivePump::DirectStep(CSiteInfo* camera, Step& step)
 {
     VyraSite engine;
     step.direct = true;
-    step.connectionId = camera->GetConnectionID();
-    engine.Object(step.connectionId);
-    if (!engine.CurImageLock(0, step.cookie))
+    engine.Object(camera->GetConnectionID());
+    int cookie = 0;
+    const ImageLock lock(engine, 0, cookie);
+    if (!lock.Locked())
         return;
-    step.locked = true;
     BITMAPINFO bmi;
     unsigned char* pixels = nullptr;
     RECT rect;
     engine.CurImageGet(0, &bmi, &pixels, &rect);
     const bool connected = engine.ConnectionStatus();
     for (CViewerInfo* t : step.tiles) {
-        t->SetOSDName(step.info.Name);
+        t->SetOSDName(step.input.info.Name);
         t->SetOSDTimeText(QString());
         t->SetStreamConnected(connected);
     }
     if (!connected) {
-        step.kind = Step::DirectOff;
-        step.width = bmi.bmiHeader.biWidth;
-        step.height = std::abs(bmi.bmiHeader.biHeight);
+        for (CViewerInfo* t : step.tiles) {
+            m_drawer.DrawViewer(
+                *t, nullptr, bmi.bmiHeader.biWidth, std::abs(bmi.bmiHeader.biHeight));
+            ++m_stats.tilesDrawn;
+        }
         return;
     }
     if (engine.IsMPEG(0)) {
-        const bool got = engine.IsH264(0) ? engine.GetH264RowImage(0, &pixels, &bmi, step.cookie)
-                                          : engine.GetRowImage(0, &pixels, &bmi, step.cookie);
-        if (!got || !pixels || !RowHeaderValid(bmi)) {
-            ++m_stats.badRowHeaders;
-            return;
-        }
-        PrepareRows(step, pixels, bmi);
+        const bool got = engine.IsH264(0) ? engine.GetH264RowImage(0, &pixels, &bmi, cookie)
+                                          : engine.GetRowImage(0, &pixels, &bmi, cookie);
+        OfferRows(step, got ? pixels : nullptr, bmi);
         return;
     }
     unsigned char* data = nullptr;
     int size = 0;
-    if (!engine.GetJPEGRowImage(0, &data, &size, step.cookie) || !data || size <= 0)
+    if (!engine.GetJPEGRowImage(0, &data, &size, cookie) || !data || size <= 0)
         return;
-    PrepareJpeg(step, data, size);
+    Offer(step, CLiveChannel::Jpeg, data, size_t(size));
 }
 
 // ---------------------------------------------------------------------------------------------
-// After the walk: decode in parallel, then unlock and draw in order
+// After the walk: draw the pictures the workers finished
 
 void CLivePump::FinishSteps()
 {
-    const int n = d->stepCount;
-    if (n > 0) {
-        d->Pool().Run(
-            n,
-            [](void* context, int i) {
-                CLivePump::Step& s = static_cast<CLivePump::Step*>(context)[i];
-                if (s.kind == Step::Jpeg)
-                    s.ok = s.channel->decoder.Decode(s.data, s.size, s.outWidth, s.outHeight);
-                else if (s.kind == Step::Rows)
-                    s.ok = s.channel->rows.Convert(
-                        s.data, s.width, s.height, s.outWidth, s.outHeight);
-            },
-            d->steps.data());
+    // A channel's first picture is waited for once, so that a tile shows it in the pass that
+    // fetched it; later pictures are drawn by the first pass that finds them ready.
+    bool waitFirst = false;
+    for (int i = 0; i < d->stepCount; ++i) {
+        Channel& c = *d->steps[size_t(i)].channel;
+        if (d->steps[size_t(i)].offered && !c.waitedFirst && !c.live.Picture()) {
+            c.waitedFirst = true;
+            waitFirst = true;
+        }
     }
-    for (int i = 0; i < n; ++i) {
+    if (waitFirst && d->pool)
+        d->pool->WaitIdle();
+    DrawReady();
+}
+
+void CLivePump::DrawReady()
+{
+    for (int i = 0; i < d->stepCount; ++i) {
         Step& s = d->steps[size_t(i)];
-        const auto unlock = [&] {
-            if (!s.locked)
-                return;
-            s.locked = false;
-            VyraSite engine;
-            engine.Object(s.connectionId);
-            if (s.direct)
-                engine.CurImageUnLock(0, s.cookie);
-            else
-                engine.CurImageUnLock(s.channel->engineChannel.c_str(), s.cookie);
-        };
-        if (s.kind == Step::Jpeg && !s.ok && !s.channel->decoder.TooLarge()) {
+        CLiveChannel& live = s.channel->live;
+        for (int e = live.TakeErrors(); e > 0; --e) {
             ++m_stats.decodeErrors;
             vyra::TraceLive(QStringLiteral("MJPEG Decode Error\n"));
         }
-        if (s.ok) {
-            Channel& c = *s.channel;
-            if (s.kind == Step::Jpeg) {
-                const DecodedFrame& f = c.decoder.Frame();
-                if (f.FullWidth < 1 || f.FullWidth > kMaxSide || f.FullHeight < 1
-                    || f.FullHeight > kMaxSide) {
-                    unlock();
-                    continue;
-                }
-                c.picture = f.Image;
-                c.fullWidth = f.FullWidth;
-                c.fullHeight = f.FullHeight;
-                ++m_stats.framesDecoded;
-            } else {
-                c.picture = &c.rows.Image();
-                c.fullWidth = s.width;
-                c.fullHeight = s.height;
-                ++m_stats.rowFrames;
-            }
-        }
-        // Channels of NVRs are released before drawing; direct cameras after it.
-        if (!s.direct)
-            unlock();
-        if (s.kind == Step::DirectOff) {
-            for (CViewerInfo* t : s.tiles) {
-                m_drawer.DrawViewer(*t, nullptr, s.width, s.height);
-                ++m_stats.tilesDrawn;
-            }
-        } else if (s.ok) {
-            DrawTiles(s);
-        }
-        unlock();
+        m_stats.picturesReplaced += live.TakeDropped();
+        if (!live.Take())
+            continue;
+        if (live.Resume())
+            d->Pool().Post(&CLiveChannel::WorkJob, &live);
+        ++(live.PictureKind() == CLiveChannel::Jpeg ? m_stats.framesDecoded : m_stats.rowFrames);
+        DrawTiles(s);
     }
-    d->stepCount = 0;
 }
 
 void CLivePump::DrawTiles(Step& s)
 {
-    Channel& c = *s.channel;
+    const CLiveChannel& live = s.channel->live;
+    const CHANNEL_OSD_INFO& info = live.Info();
     for (CViewerInfo* t : s.tiles) {
         if (!s.direct) {
-            t->SetOSDName(s.info.Name);
-            t->SetOSDTimeText(s.info.TimeText);
-            t->SetEventShown(s.info.EventShown);
-            t->SetEventTime(s.info.EventTime);
-            t->SetRecording(s.info.Recording);
+            t->SetOSDName(info.Name);
+            t->SetOSDTimeText(info.TimeText);
+            t->SetEventShown(info.EventShown);
+            t->SetEventTime(info.EventTime);
+            t->SetRecording(info.Recording);
         }
         // The first picture ends the waiting frame, a restored tile's "Reconnecting..." as well:
         // a direct camera's tiles have no other place where it ends.
         t->SetConnecting(false);
-        t->SetWasConnected(s.info.WasConnected);
-        const QImage* picture = c.picture;
-        int fullWidth = c.fullWidth, fullHeight = c.fullHeight;
+        t->SetWasConnected(info.WasConnected);
+        const QImage* picture = live.Picture();
+        int fullWidth = live.FullWidth(), fullHeight = live.FullHeight();
         if (m_dewarpHook && picture && t->Display().PanoEnabled) {
             if (const QImage* dewarped = m_dewarpHook(*t, *picture)) {
                 picture = dewarped;

@@ -1,15 +1,18 @@
 #pragma once
 
 // The live image pump: one pass every 20 ms (the frame's timer 0) walks every device and every
-// channel that a tile shows, reads the channel's newest image from the engine, decodes JPEG
-// images, and draws every tile of the channel; tiles without a picture yet get the waiting
-// frame. The JPEG decodes and row conversions of one pass run in parallel on the decode pool
-// while the user-interface thread holds the engine's image locks; drawing follows on the
-// user-interface thread.
+// channel that a tile shows, reads the channel's newest image from the engine, has it decoded,
+// and draws every tile of the channel; tiles without a picture yet get the waiting frame. The
+// pass copies each new image out of the engine under its image lock and hands it to the decode
+// workers; after the walk it draws the pictures the workers have finished, so a pass's time
+// holds no decoding and a channel that gets ahead of its workers replaces pictures rather than
+// queueing them. A channel's first picture is waited for, so it shows in the pass that fetched
+// it.
 //
 // User-interface thread only (Pass and everything else); the pool's workers touch only the
-// bytes, decoder and buffer of their own channel.
+// channel whose job they run (CLiveChannel).
 
+#include "liveview/LiveChannel.h"
 #include "liveview/TileDrawer.h"
 
 #include <QDateTime>
@@ -53,6 +56,8 @@ struct LivePumpStats {
     long long badRowHeaders = 0;
     long long tilesDrawn = 0;
     long long connectingDrawn = 0;
+    // Images a newer one replaced before they were decoded.
+    long long picturesReplaced = 0;
 };
 
 class CLivePump {
@@ -74,9 +79,12 @@ public:
     void SetDewarpHook(DewarpHook hook) { m_dewarpHook = std::move(hook); }
     // The local clock of the time texts of frames without a time and of the event timing.
     void SetNow(std::function<QDateTime()> now);
-    // Workers of the decode pool: < 0 sized by the processor affinity, 0 none.
+    // Workers of the decode pool: < 0 sized by the processor affinity, 0 none (the pass then
+    // decodes each image itself when it fetches it).
     void SetPoolWorkers(int workers);
     int PoolWorkers() const;
+    // Right after a pass: waits for the decodes it handed out and draws what they made.
+    void Flush();
 
     CTileDrawer& Drawer() { return m_drawer; }
     const LivePumpStats& Stats() const { return m_stats; }
@@ -101,10 +109,13 @@ private:
     void UpdateLiveImages(CSiteInfo* camera);
     void NvrChannelStep(CSiteInfo* camera, Step& step);
     void DirectStep(CSiteInfo* camera, Step& step);
-    // The largest picture the channel's tiles draw, and the size its conversion makes.
-    void ChooseSizes(Step& step, int& needW, int& needH, bool& panorama);
-    bool PrepareJpeg(Step& step, const uint8_t* data, int size);
-    void PrepareRows(Step& step, const uint8_t* pixels, const BITMAPINFO& bmi);
+    // From the largest picture any tile of the channel draws: the reduction and the size the
+    // conversion makes.
+    void ChooseSizes(Step& step);
+    // Hands a copy of the image to the channel's decode work (under the engine's lock).
+    void Offer(Step& step, CLiveChannel::Kind kind, const uint8_t* bytes, size_t size);
+    bool OfferRows(Step& step, const uint8_t* pixels, const BITMAPINFO& bmi);
+    void DrawReady();
     void FinishSteps();
     void ConnectingSweep();
     void DrawTiles(Step& step);

@@ -208,7 +208,10 @@ void CTileDrawer::DrawViewer(
     g.Extra = image.width();
 
     const QRect video(g.Left, g.Top, g.Width > 0 ? g.Width : W, g.Height > 0 ? g.Height : H);
-    QPainter p(&surface);
+    // One painter object serves every draw (begin resets its settings); each begin still
+    // makes the painter's state for that tile's buffer.
+    QPainter& p = m_painter;
+    p.begin(&surface);
     p.fillRect(video, Qt::black);
     const OsdFontSize fs = GetOsdFontSize(W, H, m_view.fullScreen);
 
@@ -317,7 +320,8 @@ void CTileDrawer::DrawConnecting(CViewerInfo& tile)
     g.FitWidth = image.width();
     g.FitHeight = image.height();
 
-    QPainter p(&surface);
+    QPainter& p = m_painter;
+    p.begin(&surface);
     p.fillRect(video, Qt::black);
     if (tile.GetViewerID() == m_view.selectedViewerId) {
         const int b = 3;

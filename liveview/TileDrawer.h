@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <QStaticText>
 #include <QString>
@@ -93,4 +94,5 @@ private:
     NIQ_MEM2::CImageRotate m_rotator;
     std::vector<uint8_t> m_turned; // the turned picture; only grows
     QImage m_turnedImage;
+    QPainter m_painter;
 };

@@ -12,6 +12,8 @@
 #include "liveview/FrameDecoder.h"
 #include "liveview/LivePump.h"
 #include "liveview/LiveviewHost.h"
+#include "liveview/TileDrawer.h"
+#include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/vyrasite.h"
@@ -26,6 +28,7 @@
 #include <QWidget>
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,7 +187,48 @@ void BM_Swscale(benchmark::State& state)
 }
 BENCHMARK(BM_Swscale)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// One tile of an 8 x 8 grid (200 x 125) drawn from a picture already made at its size, as the
+// pump draws it: the painter begun on the tile's back buffer, the copy, the texts. The
+// allocations per draw are the painter's own (its state), beside the figure of a bare painter
+// begun and ended on the same buffer.
+void BM_TileDraw(benchmark::State& state)
+{
+    const bool bare = state.range(0) == 1;
+    QWidget window;
+    CViewerInfo tile;
+    tile.CreateMemoryDC(&window, 200, 125);
+    tile.SetOSDName(QStringLiteral("Bench/Ch1"));
+    tile.SetOSDTimeText(QStringLiteral("2026/12/15 20:00:00"));
+    tile.SetStreamConnected(true);
+    QImage picture(200, 112, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    CTileDrawer drawer;
+    drawer.DrawViewer(tile, &picture, 1280, 720);
+    const long long before = g_allocations.load();
+    for (auto _ : state) {
+        if (bare) {
+            QPainter p(&tile.Surface());
+            p.end();
+        } else {
+            drawer.DrawViewer(tile, &picture, 1280, 720);
+        }
+    }
+    state.counters["allocs_per_draw"]
+        = double(g_allocations.load() - before) / double(std::max<int64_t>(state.iterations(), 1));
+    state.SetLabel(bare ? "painter begun and ended" : "whole tile");
+}
+BENCHMARK(BM_TileDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // ---- whole passes
+
+// Processor time of the whole process so far (every thread), in seconds.
+double ProcessCpuSeconds()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+        + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 // Resident memory of the process (VmRSS), in MiB.
 double ResidentMiB()
@@ -253,6 +297,8 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
     CLivePump pump(devices, viewers, &host);
     std::vector<double> ms;
     long long frames = 0, allocations = 0, producerAllocations = 0, replaced = 0, simRendered = 0;
+    long long clientReplaced = 0;
+    double processCores = 0;
     double warmS = 0, rssMiB = 0, simMiB = 0;
     for (auto _ : state) {
         QElapsedTimer warm;
@@ -268,6 +314,8 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
         const long long producerBefore = g_producerAllocations.load();
         const long long replacedBefore = vyrasim::SimControl::FramesReplacedUnread();
         const long long renderedBefore = vyrasim::SimControl::ProducerFramesRendered();
+        const long long clientReplacedBefore = pump.Stats().picturesReplaced;
+        const double cpuBefore = ProcessCpuSeconds();
         QElapsedTimer all;
         all.start();
         QElapsedTimer t;
@@ -280,12 +328,14 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
                 QThread::usleep(static_cast<unsigned long>((20 - spent) * 1000));
         }
         const double seconds = double(all.nsecsElapsed()) / 1e9;
+        processCores = (ProcessCpuSeconds() - cpuBefore) / seconds;
         frames = pump.Stats().framesDecoded + pump.Stats().rowFrames - framesBefore;
         frames = (long long)(double(frames) * 5.0 / seconds);
         allocations = g_allocations.load() - allocBefore;
         producerAllocations = g_producerAllocations.load() - producerBefore;
         replaced = vyrasim::SimControl::FramesReplacedUnread() - replacedBefore;
         simRendered = vyrasim::SimControl::ProducerFramesRendered() - renderedBefore;
+        clientReplaced = pump.Stats().picturesReplaced - clientReplacedBefore;
         rssMiB = ResidentMiB();
         simMiB = double(vyrasim::SimControl::ProducerLoopBytes()) / (1024.0 * 1024.0);
     }
@@ -303,6 +353,10 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
     state.counters["sim_allocs_per_frame"]
         = frames ? double(producerAllocations) / double(frames) : 0.0;
     state.counters["replaced_unread"] = double(replaced);
+    // Images the client fetched but replaced by a newer one before decoding them.
+    state.counters["client_replaced"] = double(clientReplaced);
+    // The processor time of the whole process (client, decode workers, simulator) in cores.
+    state.counters["process_cores"] = processCores;
     state.counters["sim_rendered"] = double(simRendered);
     state.counters["pool_workers"] = pump.PoolWorkers();
     state.counters["rss_MiB"] = rssMiB;

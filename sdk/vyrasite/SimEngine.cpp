@@ -82,6 +82,20 @@ void Engine::Log(const char* name, int id, std::vector<std::string> args)
     log_.push_back(SimCall { name, id, std::move(args) });
 }
 
+void Engine::Log(const char* name, int id, std::initializer_list<std::string_view> args)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!logOn_)
+            return;
+    }
+    std::vector<std::string> copy;
+    copy.reserve(args.size());
+    for (std::string_view a : args)
+        copy.emplace_back(a);
+    Log(name, id, std::move(copy));
+}
+
 int64_t Engine::NowLocked() const
 {
     return manualClock_ ? manualMs_ : SystemMs();
@@ -135,18 +149,19 @@ DeviceState& Engine::StateOf(const std::string& key)
 ChannelState* Engine::Channel(Connection& c, const std::string& chText)
 {
     // The number after the last "/" names the channel; an empty text is channel 0.
-    std::string t = chText;
-    size_t slash = t.rfind('/');
-    if (slash != std::string::npos)
+    std::string_view t = chText;
+    const size_t slash = t.rfind('/');
+    if (slash != std::string_view::npos)
         t = t.substr(slash + 1);
     int n = 0;
     if (!t.empty()) {
         if (t.size() > 4)
             return nullptr;
-        for (char ch : t)
+        for (char ch : t) {
             if (ch < '0' || ch > '9')
                 return nullptr;
-        n = std::atoi(t.c_str());
+            n = n * 10 + (ch - '0');
+        }
     }
     if (n < 0 || n >= int(c.channels.size()))
         return nullptr;

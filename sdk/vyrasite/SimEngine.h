@@ -12,6 +12,7 @@
 #include "sdk/vyrasite/SimWorld.h"
 #include "sdk/vyrasite/VyraTypes.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,9 +41,36 @@ struct DeviceState {
     std::map<int, ImageFault> imageFaults; // by channel index
 };
 
+// The cookies of an image's readers: a few at a time, kept in a vector that only grows, so a
+// lock and its unlock allocate nothing.
+class CookieSet {
+public:
+    void insert(int cookie) { cookies_.push_back(cookie); }
+    size_t erase(int cookie)
+    {
+        for (size_t i = 0; i < cookies_.size(); ++i)
+            if (cookies_[i] == cookie) {
+                cookies_[i] = cookies_.back();
+                cookies_.pop_back();
+                return 1;
+            }
+        return 0;
+    }
+    size_t count(int cookie) const
+    {
+        return std::find(cookies_.begin(), cookies_.end(), cookie) != cookies_.end() ? 1 : 0;
+    }
+    bool empty() const { return cookies_.empty(); }
+    size_t size() const { return cookies_.size(); }
+    void clear() { cookies_.clear(); }
+
+private:
+    std::vector<int> cookies_;
+};
+
 // Image state of one channel of one connection.
 struct ImageSlot {
-    std::set<int> cookies; // held by readers
+    CookieSet cookies; // held by readers
     bool hasFrame = false;
     int64_t frameNo = -1;
     int64_t handedFrameNo = -1; // last frame handed over by a Get*RowImage call
@@ -61,6 +90,10 @@ struct ChannelState {
     std::string slot;
     int64_t pbStart = 0, pbEnd = 0;
     ImageSlot image;
+    // The producer key of the live stream, made once per stream and format.
+    std::string producerKey;
+    int producerKeyStream = -1;
+    bool producerKeyJpeg = false;
 };
 
 struct PlaybackRequest {
@@ -215,6 +248,8 @@ private:
     ~Engine();
 
     void Log(const char* name, int id, std::vector<std::string> args);
+    // The same, with the texts copied only while the log is on (image calls run every pass).
+    void Log(const char* name, int id, std::initializer_list<std::string_view> args);
     std::shared_ptr<Connection> Find(int id);
     ChannelState* Channel(Connection& c, const std::string& chText);
     const WorldDevice* DeviceOf(const Connection& c) const;

@@ -63,10 +63,16 @@ bool DeliversJpeg(const Connection& c, const WorldStream& stream)
     return stream.codec == "JPEG" && !(c.kind == DeviceKind::KestNvr && !c.playback);
 }
 
-std::string StreamKey(const Connection& c, const ChannelState& ch, bool jpeg)
+const std::string& StreamKey(const Connection& c, ChannelState& ch, bool jpeg)
 {
-    return c.key + "/" + std::to_string(ch.worldIndex) + "/" + std::to_string(ch.streamIndex)
-        + (jpeg ? "/J" : "/R");
+    if (ch.producerKeyStream != ch.streamIndex || ch.producerKeyJpeg != jpeg
+        || ch.producerKey.empty()) {
+        ch.producerKey = c.key + "/" + std::to_string(ch.worldIndex) + "/"
+            + std::to_string(ch.streamIndex) + (jpeg ? "/J" : "/R");
+        ch.producerKeyStream = ch.streamIndex;
+        ch.producerKeyJpeg = jpeg;
+    }
+    return ch.producerKey;
 }
 
 } // namespace

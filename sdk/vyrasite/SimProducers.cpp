@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -74,6 +75,16 @@ ProducedFrame Producers::Latest(
     return { p->latest, p->seq };
 }
 
+bool Producers::HandOut(Producer& p, const std::shared_ptr<const SimFrame>& frame, int64_t n)
+{
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.seq >= 0 && p.readSeq < p.seq)
+        ++replacedUnread_;
+    p.latest = frame;
+    p.seq = p.base + n;
+    return !p.stop && SteadyMs() - p.lastReadMs.load() <= kIdleStopMs;
+}
+
 void Producers::Run(Producer& p)
 {
     // Named so that profiles and the benchmarks can tell the simulator's own work apart.
@@ -84,10 +95,9 @@ void Producers::Run(Producer& p)
     const int64_t nowSec = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::system_clock::now().time_since_epoch())
                                .count();
-    int64_t base;
     {
         std::lock_guard<std::mutex> lock(p.mutex);
-        base = p.seq + 1; // numbers keep growing across restarts
+        p.base = p.seq + 1; // numbers keep growing across restarts
     }
     ++filling_;
     bool filling = true;
@@ -116,19 +126,38 @@ void Producers::Run(Producer& p)
             if (loop.size() >= loopLength)
                 filled();
         }
-        {
-            std::unique_lock<std::mutex> lock(p.mutex);
-            if (p.seq >= 0 && p.readSeq < p.seq)
-                ++replacedUnread_;
-            p.latest = loop[index];
-            p.seq = base + n;
-            if (SteadyMs() - p.lastReadMs.load() > kIdleStopMs)
+        if (!HandOut(p, loop[index], n))
+            break;
+        if (!filling && !RenderEveryFrame()) {
+            // The loop is whole: the shared thread hands out the rest.
+            std::lock_guard<std::mutex> lock(tickMutex_);
+            bool stop;
+            {
+                std::lock_guard<std::mutex> plock(p.mutex);
+                stop = p.stop;
+            }
+            if (stop)
                 break;
-            const auto due = std::chrono::steady_clock::time_point(
-                std::chrono::milliseconds(start + (n + 1) * 1000 / p.fps));
-            if (p.wake.wait_until(lock, due, [&] { return p.stop; }))
-                break;
+            if (!tickStop_) {
+                // Cameras do not send in step: each stream keeps a phase of its own within the
+                // frame period, so the frames of all streams do not arrive in one burst.
+                const int64_t period = std::max(1000 / p.fps, 1);
+                const int64_t phase = int64_t(uint64_t(p.spec.seed) % uint64_t(period));
+                p.loop = std::move(loop);
+                p.start = start + phase;
+                p.next = n + 1;
+                ticking_.push_back(&p);
+                if (!ticker_.joinable())
+                    ticker_ = std::thread([this] { Tick(); });
+                tickWake_.notify_one();
+                return;
+            }
         }
+        std::unique_lock<std::mutex> lock(p.mutex);
+        const auto due = std::chrono::steady_clock::time_point(
+            std::chrono::milliseconds(start + (n + 1) * 1000 / p.fps));
+        if (p.wake.wait_until(lock, due, [&] { return p.stop; }))
+            break;
     }
     filled();
     for (const auto& frame : loop)
@@ -136,9 +165,54 @@ void Producers::Run(Producer& p)
     p.running = false;
 }
 
+void Producers::ReleaseLoop(Producer& p)
+{
+    for (const auto& frame : p.loop)
+        loopBytes_ -= (long long)frame->bytes.size();
+    p.loop.clear();
+    p.running = false;
+}
+
+void Producers::Tick()
+{
+    pthread_setname_np(pthread_self(), "sim-producer");
+    // Streams due within this many milliseconds are served by the same wake.
+    constexpr int64_t kSlackMs = 4;
+    std::unique_lock<std::mutex> lock(tickMutex_);
+    while (!tickStop_) {
+        if (ticking_.empty()) {
+            tickWake_.wait(lock);
+            continue;
+        }
+        const int64_t now = SteadyMs();
+        int64_t earliest = INT64_MAX;
+        for (size_t i = 0; i < ticking_.size();) {
+            Producer& p = *ticking_[i];
+            int64_t due = p.start + p.next * 1000 / p.fps;
+            if (due <= now + kSlackMs) {
+                const bool goOn = HandOut(p, p.loop[size_t(p.next) % p.loop.size()], p.next);
+                ++p.next;
+                if (!goOn) {
+                    ReleaseLoop(p);
+                    ticking_[i] = ticking_.back();
+                    ticking_.pop_back();
+                    continue;
+                }
+                due = p.start + p.next * 1000 / p.fps;
+            }
+            earliest = std::min(earliest, due);
+            ++i;
+        }
+        if (earliest != INT64_MAX)
+            tickWake_.wait_until(
+                lock, std::chrono::steady_clock::time_point(std::chrono::milliseconds(earliest)));
+    }
+}
+
 void Producers::StopAll()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    // The filling threads end first: none hands its loop to the shared thread afterwards.
     for (auto& [key, p] : producers_) {
         {
             std::lock_guard<std::mutex> plock(p->mutex);
@@ -148,7 +222,24 @@ void Producers::StopAll()
         if (p->thread.joinable())
             p->thread.join();
     }
+    {
+        std::lock_guard<std::mutex> tick(tickMutex_);
+        for (Producer* p : ticking_)
+            ReleaseLoop(*p);
+        ticking_.clear();
+    }
     producers_.clear();
+}
+
+void Producers::StopTicker()
+{
+    {
+        std::lock_guard<std::mutex> lock(tickMutex_);
+        tickStop_ = true;
+    }
+    tickWake_.notify_all();
+    if (ticker_.joinable())
+        ticker_.join();
 }
 
 void Producers::Shutdown()
@@ -163,6 +254,7 @@ void Producers::Shutdown()
         }
     }
     StopAll();
+    StopTicker();
 }
 
 } // namespace vyrasim

@@ -1,9 +1,10 @@
 #pragma once
 
 // Live frames made ahead of the readers: one producer thread per playing stream renders a short
-// loop of frames once and then hands them out at the stream's frame rate. Image calls take the
-// newest produced frame and never wait for an encode. Frames that no reader took before the
-// next one replaced them are counted.
+// loop of frames once; then one shared thread hands the frames of every filled loop out at the
+// streams' frame rates (one wake serves every stream that is due, so 64 streams at 25 fps do not
+// wake 64 threads 25 times a second each). Image calls take the newest produced frame and never
+// wait for an encode. Frames that no reader took before the next one replaced them are counted.
 //
 // Threads: every function may be called from any thread; the producers never take the
 // engine's lock.
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vyrasim {
 
@@ -28,7 +30,11 @@ struct ProducedFrame {
 
 class Producers {
 public:
-    ~Producers() { StopAll(); }
+    ~Producers()
+    {
+        StopAll();
+        StopTicker();
+    }
 
     // The newest frame of the stream described by the frame parameters (their frameNo is
     // ignored); starts the stream's producer when it is not running. markRead: the caller
@@ -61,8 +67,25 @@ private:
         int64_t seq = -1;
         int64_t readSeq = -1;
         std::atomic<int64_t> lastReadMs { 0 };
+        // Handed to the shared thread once filled (guarded by tickMutex_).
+        std::vector<std::shared_ptr<const SimFrame>> loop;
+        int64_t start = 0; // steady ms of frame 0
+        int64_t base = 0; // seq of frame 0
+        int64_t next = 0; // the next frame to hand out
     };
     void Run(Producer& p);
+    // Hands out frame n of p and tells whether p goes on (false: stopped or idle too long).
+    bool HandOut(Producer& p, const std::shared_ptr<const SimFrame>& frame, int64_t n);
+    void Tick();
+    void StopTicker();
+    // The loop's frames go; the producer counts as stopped. Call with tickMutex_ held.
+    void ReleaseLoop(Producer& p);
+    // The shared thread serves filled loops; guarded by tickMutex_.
+    std::mutex tickMutex_;
+    std::condition_variable tickWake_;
+    std::vector<Producer*> ticking_;
+    std::thread ticker_;
+    bool tickStop_ = false;
 
     std::mutex mutex_;
     std::map<std::string, std::unique_ptr<Producer>> producers_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 TEST(DecodePoolTest, EveryJobRunsOncePerBatchAcrossManyBatches)
@@ -28,6 +30,50 @@ TEST(DecodePoolTest, EveryJobRunsOncePerBatchAcrossManyBatches)
 TEST(DecodePoolTest, SizedByTheProcessorsThisProcessMayUse)
 {
     CDecodePool pool;
-    EXPECT_EQ(pool.WorkerCount(), CDecodePool::AllowedProcessors() - 1);
+    EXPECT_EQ(pool.WorkerCount(), CDecodePool::AllowedProcessors());
     EXPECT_GE(CDecodePool::AllowedProcessors(), 1);
+}
+
+TEST(DecodePoolTest, PostedJobsRunInOrderOfArrivalUntilIdle)
+{
+    // One worker takes jobs first in, first out; the queue grows past its first size while
+    // the worker is held in the first job.
+    CDecodePool pool(1);
+    struct Log {
+        std::mutex m;
+        std::condition_variable cv;
+        bool release = false;
+        std::vector<int> order;
+    } log;
+    pool.Post(
+        [](void* c, int i) {
+            auto& l = *static_cast<Log*>(c);
+            std::unique_lock<std::mutex> lock(l.m);
+            l.cv.wait(lock, [&] { return l.release; });
+            l.order.push_back(i);
+        },
+        &log, 0);
+    for (int i = 1; i < 40; ++i)
+        pool.Post(
+            [](void* c, int i) {
+                auto& l = *static_cast<Log*>(c);
+                std::lock_guard<std::mutex> lock(l.m);
+                l.order.push_back(i);
+            },
+            &log, i);
+    {
+        std::lock_guard<std::mutex> lock(log.m);
+        log.release = true;
+    }
+    log.cv.notify_all();
+    pool.WaitIdle();
+    ASSERT_EQ(log.order.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(log.order[size_t(i)], i);
+
+    // Without workers a posted job runs at once.
+    CDecodePool none(0);
+    int ran = 0;
+    none.Post([](void* c, int) { ++*static_cast<int*>(c); }, &ran);
+    EXPECT_EQ(ran, 1);
 }

@@ -149,12 +149,14 @@ TEST_F(LivePumpTest, FourChannelsOfBothFamiliesShowPicturesWithNamesAndTimes)
     ExpectBalancedLocks();
 
     // No new image: the maker's channels are skipped by their image id; the second family has
-    // no image id and draws again.
+    // no image id and draws again. Later pictures are drawn once their decode has ended.
     const long long drawn = s.tilesDrawn;
     m_pump->Pass();
+    m_pump->Flush();
     EXPECT_EQ(s.tilesDrawn - drawn, 2);
     vyrasim::SimControl::AdvanceClock(40);
     m_pump->Pass();
+    m_pump->Flush();
     EXPECT_EQ(s.tilesDrawn - drawn, 6);
     ExpectBalancedLocks();
 
