@@ -15,6 +15,7 @@
 #include "liveview/ViewerManager.h"
 #include "mainframe/FrameSelection.h"
 #include "platform/ui/MessageBox.h"
+#include "runtime/Globals.h"
 
 namespace vyra {
 

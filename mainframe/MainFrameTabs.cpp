@@ -14,6 +14,71 @@
 
 namespace vyra {
 
+namespace {
+
+// Indices of the remembered pane flags (PaneFlag).
+constexpr int kToolFlag = 1;
+constexpr int kEventPanelFlag = 2;
+constexpr int kTimeLineFlag = 3;
+constexpr int kEventToolsFlag = 4;
+
+void ClosePaneIfOpen(DockingPaneManager& panes, int pane)
+{
+    if (panes.HasPane(pane) && !panes.IsPaneClosed(pane))
+        panes.ClosePane(pane);
+}
+
+// Open or close a pane to match its remembered flag; an opened pane takes the focus.
+void FollowFlag(DockingPaneManager& panes, int pane, bool shown)
+{
+    if (!panes.HasPane(pane))
+        return;
+    const bool closed = panes.IsPaneClosed(pane);
+    if (shown && closed) {
+        panes.ShowPane(pane);
+        if (QWidget* window = panes.PaneWindow(pane))
+            window->setFocus();
+    } else if (!shown && !closed)
+        panes.ClosePane(pane);
+}
+
+// Which docking panes each mode shows. The Playback tab's own rules live with it. The
+// remembered flags of the tool and event panes are kept on E-map and Video Wall, so Liveview
+// brings them back.
+void ApplyTabPanes(IFrameServices& frame, int tab)
+{
+    DockingPaneManager* panes = frame.Panes();
+    if (!panes)
+        return;
+    auto closeTimeLine = [&] {
+        ClosePaneIfOpen(*panes, kPaneTimeLine);
+        frame.SetPaneFlag(kTimeLineFlag, false);
+    };
+    if (tab == kRibbonTabEmap) {
+        ClosePaneIfOpen(*panes, kPaneTool);
+        closeTimeLine();
+        FollowFlag(*panes, kPaneEvent, frame.PaneFlag(kEventPanelFlag));
+        FollowFlag(*panes, kPaneAdvEvent, frame.PaneFlag(kEventToolsFlag));
+    } else if (tab == kRibbonTabVideoWall) {
+        if (panes->HasPane(kPaneDevice) && panes->IsPaneClosed(kPaneDevice))
+            FollowFlag(*panes, kPaneDevice, true);
+        ClosePaneIfOpen(*panes, kPaneTool);
+        closeTimeLine();
+        ClosePaneIfOpen(*panes, kPaneEvent);
+        ClosePaneIfOpen(*panes, kPaneAdvEvent);
+    } else if (tab == kRibbonTabLiveview) {
+        FollowFlag(*panes, kPaneTool, frame.PaneFlag(kToolFlag));
+        FollowFlag(*panes, kPaneEvent, frame.PaneFlag(kEventPanelFlag));
+        frame.EnablePane(kPaneEvent, frame.PaneFlag(kEventPanelFlag) ? 1 : 0);
+        FollowFlag(*panes, kPaneAdvEvent, frame.PaneFlag(kEventToolsFlag));
+        frame.EnablePane(kPaneAdvEvent, frame.PaneFlag(kEventToolsFlag) ? 1 : 0);
+        closeTimeLine();
+        ClosePaneIfOpen(*panes, kPaneMap);
+    }
+}
+
+} // namespace
+
 void CMainFrame::OnRibbonTabChanged(int tab)
 {
     if (tab == 0)
@@ -116,6 +181,8 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         EnterPlaybackTab(first); // MainFramePlayback.cpp
         FillTimeSearchMenu();
     }
+    if (!first)
+        ApplyTabPanes(*this, tab);
     UpdatePaneToggles();
 }
 

@@ -102,7 +102,8 @@ void CMainFrame::SplitLeftColumn()
 
 void CMainFrame::NoteEventPaneFlags()
 {
-    if (!m_paneManager)
+    // The Video Wall tab closes the event panes whatever their flags say.
+    if (!m_paneManager || m_nCurrentTab == kRibbonTabVideoWall)
         return;
     const std::pair<int, int> flags[] = { { kPaneEvent, 2 }, { kPaneAdvEvent, 4 } };
     for (auto [pane, flag] : flags) {

@@ -151,3 +151,48 @@ TEST_F(MainFramePanesTest, CtrlF5WorksAgainAfterFullScreenAndBack)
     QTest::keyClick(m_frame.get(), Qt::Key_Escape);
     EXPECT_FALSE(m_frame->IsFullScreen());
 }
+
+TEST_F(MainFramePanesTest, EachModeShowsItsPanesAndLiveviewBringsBackTheRemembered)
+{
+    StartDemo(QSize(1300, 700));
+    DockingPaneManager* panes = m_frame->GetPaneManager();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    if (panes->IsPaneClosed(kPaneAdvEvent))
+        ASSERT_TRUE(ribbon->Execute(cmd::kEventPanelTools));
+    ASSERT_FALSE(panes->IsPaneClosed(kPaneTool));
+    ASSERT_FALSE(panes->IsPaneClosed(kPaneEvent));
+
+    struct Step {
+        int tab;
+        bool tool, event, eventTools, map, device;
+    };
+    const Step steps[] = {
+        { kRibbonTabEmap, false, true, true, true, true },
+        { kRibbonTabVideoWall, false, false, false, false, true },
+        { kRibbonTabLiveview, true, true, true, false, true },
+        { kRibbonTabVideoWall, false, false, false, false, true },
+        { kRibbonTabEmap, false, true, true, true, true },
+        { kRibbonTabLiveview, true, true, true, false, true },
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.tab);
+        ASSERT_TRUE(ribbon->SelectTab(s.tab));
+        QApplication::processEvents();
+        EXPECT_EQ(!panes->IsPaneClosed(kPaneTool), s.tool);
+        EXPECT_EQ(!panes->IsPaneClosed(kPaneEvent), s.event);
+        EXPECT_EQ(!panes->IsPaneClosed(kPaneAdvEvent), s.eventTools);
+        EXPECT_EQ(panes->HasPane(kPaneMap) && !panes->IsPaneClosed(kPaneMap), s.map);
+        EXPECT_EQ(!panes->IsPaneClosed(kPaneDevice), s.device);
+        // The settings written on the Video Wall tab keep the event panes' remembered flags.
+        m_frame->SaveSettings();
+    }
+
+    // A pane the operator closed on Liveview stays closed when Liveview comes back.
+    ASSERT_TRUE(ribbon->Execute(cmd::kToolPanel));
+    ASSERT_TRUE(panes->IsPaneClosed(kPaneTool));
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+    QApplication::processEvents();
+    EXPECT_TRUE(panes->IsPaneClosed(kPaneTool));
+    EXPECT_FALSE(panes->IsPaneClosed(kPaneEvent));
+}
