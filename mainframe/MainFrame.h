@@ -682,6 +682,8 @@ public:
     void RefreshDeviceTreeFromList() override;
     // Every tile's device refreshed in the tree as no longer shown; the tiles stay.
     void ShowTileDevicesAsUnshown() override;
+    // Every tile's device gets its device-tree state refreshed with the flag.
+    void RefreshTileDeviceStates(bool flag);
     void SetTabState(int tab, int value) override;
     int GetTabState(int tab) const override;
 

@@ -357,15 +357,8 @@ void CMainFrame::DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* la
                          "millisecond\n")
               .arg(spent.elapsed()));
     if (doc) {
-        CViewerManager& viewers = doc->GetViewerManager();
-        for (int i = 0; i < viewers.GetCount(); ++i) {
-            CViewerInfo* tile = nullptr;
-            CDevice* device = nullptr;
-            if (viewers.GetAt(i, &tile) && tile
-                && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
-                m_links.DeviceTab().UpdateDeviceTreeState(device, false);
-        }
-        viewers.RemoveAll();
+        RefreshTileDeviceStates(false);
+        doc->GetViewerManager().RemoveAll();
     }
     if (QWidget* view = CurrentView())
         view->update();

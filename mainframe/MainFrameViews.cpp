@@ -59,15 +59,8 @@ void CMainFrame::SwitchToEmapView()
     CVyraClientDoc* doc = Document();
     KillTimer(0);
     if (doc) {
-        CViewerManager& viewers = doc->GetViewerManager();
-        for (int i = 0; i < viewers.GetCount(); ++i) {
-            CViewerInfo* tile = nullptr;
-            CDevice* device = nullptr;
-            if (viewers.GetAt(i, &tile) && tile
-                && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
-                m_links.DeviceTab().UpdateDeviceTreeState(device, false);
-        }
-        viewers.RemoveAll();
+        RefreshTileDeviceStates(false);
+        doc->GetViewerManager().RemoveAll();
     }
     OnChooseView(2);
     m_links.Maps().SelectActiveMapAfterSwitch();
@@ -164,6 +157,11 @@ void CMainFrame::EnableAllViews(bool on)
 
 void CMainFrame::ShowTileDevicesAsUnshown()
 {
+    RefreshTileDeviceStates(true);
+}
+
+void CMainFrame::RefreshTileDeviceStates(bool flag)
+{
     CVyraClientDoc* doc = Document();
     if (!doc)
         return;
@@ -173,7 +171,7 @@ void CMainFrame::ShowTileDevicesAsUnshown()
         CDevice* device = nullptr;
         if (viewers.GetAt(i, &tile) && tile
             && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) && device)
-            UpdateDeviceTreeState(device, true);
+            m_links.DeviceTab().UpdateDeviceTreeState(device, flag);
     }
 }
 
