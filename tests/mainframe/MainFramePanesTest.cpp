@@ -7,6 +7,7 @@
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,8 @@ TEST_F(MainFramePanesTest, EachModeShowsItsPanesAndLiveviewBringsBackTheRemember
         EXPECT_EQ(!panes->IsPaneClosed(kPaneAdvEvent), s.eventTools);
         EXPECT_EQ(panes->HasPane(kPaneMap) && !panes->IsPaneClosed(kPaneMap), s.map);
         EXPECT_EQ(!panes->IsPaneClosed(kPaneDevice), s.device);
+        m_frame->grab().save(
+            test::ShotsDir() + QStringLiteral("/tab-panes-%1.png").arg(s.tab));
         // The settings written on the Video Wall tab keep the event panes' remembered flags.
         m_frame->SaveSettings();
     }
