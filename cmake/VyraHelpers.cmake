@@ -36,7 +36,9 @@ option(VYRA_UNITY_TESTS "Compile the test sources of a suite in batches" ON)
 # One GoogleTest executable per test folder: tests/<folder> -> test_<name>.
 # The shared main (tests/common) creates the QApplication and a private HOME per process.
 function(vyra_add_test name)
-    cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+    # RESOURCE_LOCK: a CTest resource lock the suites hold; LOCKED_SUITES: only these suites
+    # hold it (all of them when not given).
+    cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS;LOCKED_SUITES" ${ARGN})
     if(NOT T_SOURCES)
         return()
     endif()
@@ -65,10 +67,12 @@ function(vyra_add_test name)
     # start of a sanitizer build once per suite instead of once per case. The list is made
     # when the executable is linked.
     set(list_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake)
+    string(REPLACE ";" "," locked "${T_LOCKED_SUITES}")
     add_custom_command(TARGET test_${name} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -D BIN=$<TARGET_FILE:test_${name}> -D OUT=${list_file}
             -D NAME=${name} -D WD=${CMAKE_CURRENT_BINARY_DIR}
             -D DATA=${CMAKE_SOURCE_DIR}/tests/data "-D LOCK=${T_RESOURCE_LOCK}"
+            "-D LOCKED=${locked}"
             -P ${PROJECT_SOURCE_DIR}/cmake/VyraListSuites.cmake
         BYPRODUCTS ${list_file}
         VERBATIM)

@@ -1,7 +1,8 @@
 # Run after a test executable is linked: lists its GoogleTest suites and writes the CTest file
 # that adds one test per suite (all of a suite's cases run in one process, in order).
 # Inputs: BIN, OUT, NAME (the folder name, used as the tests' prefix), WD, DATA (tests/data),
-# LOCK (optional: a CTest resource lock every suite of the executable holds).
+# LOCK (optional: a CTest resource lock every suite of the executable holds), LOCKED (optional,
+# comma-separated: only these suites hold it).
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{ASAN_OPTIONS} "detect_leaks=0")
 execute_process(COMMAND "${BIN}" --gtest_list_tests
@@ -20,6 +21,7 @@ set(sanitizer_reports
     "ERROR: AddressSanitizer;ERROR: LeakSanitizer;runtime error: ;WARNING: ThreadSanitizer")
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
+string(REPLACE "," ";" locked_suites "${LOCKED}")
 set(script "")
 foreach(line IN LISTS lines)
     # Suite lines start in the first column and end with '.', maybe followed by a comment.
@@ -34,7 +36,8 @@ foreach(line IN LISTS lines)
             "set_tests_properties([=[${test}]=] PROPERTIES WORKING_DIRECTORY [=[${WD}]=] "
             "ENVIRONMENT [=[QT_QPA_PLATFORM=offscreen;VYRA_TEST_DATA=${DATA}]=] "
             "FAIL_REGULAR_EXPRESSION [=[${sanitizer_reports}]=])\n")
-        if(LOCK)
+        list(FIND locked_suites "${suite}" locked_at)
+        if(LOCK AND (NOT locked_suites OR locked_at GREATER -1))
             string(APPEND script
                 "set_tests_properties([=[${test}]=] PROPERTIES RESOURCE_LOCK [=[${LOCK}]=])\n")
         endif()
