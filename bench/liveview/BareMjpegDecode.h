@@ -15,10 +15,17 @@ extern "C" {
 class BareMjpegDecode {
 public:
     explicit BareMjpegDecode(const std::vector<uint8_t>& jpeg, int lowres = 0)
-        : m_in(jpeg)
-        , m_size(int(jpeg.size()))
+        : BareMjpegDecode(std::vector<std::vector<uint8_t>> { jpeg }, lowres)
     {
-        m_in.resize(m_in.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+    }
+    // Several pictures through one decoder, as a stream's pictures go.
+    explicit BareMjpegDecode(const std::vector<std::vector<uint8_t>>& pictures, int lowres = 0)
+    {
+        for (const std::vector<uint8_t>& p : pictures) {
+            m_in.push_back(p);
+            m_in.back().resize(p.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            m_size.push_back(int(p.size()));
+        }
         const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
         m_ctx = avcodec_alloc_context3(codec);
         m_ctx->lowres = lowres;
@@ -35,10 +42,12 @@ public:
     BareMjpegDecode(const BareMjpegDecode&) = delete;
     BareMjpegDecode& operator=(const BareMjpegDecode&) = delete;
 
-    void Once()
+    size_t Count() const { return m_in.size(); }
+
+    void Once(size_t i = 0)
     {
-        m_pkt->data = m_in.data();
-        m_pkt->size = m_size;
+        m_pkt->data = m_in[i].data();
+        m_pkt->size = m_size[i];
         avcodec_send_packet(m_ctx, m_pkt);
         avcodec_receive_frame(m_ctx, m_out);
         av_frame_unref(m_out);
@@ -55,8 +64,8 @@ public:
     }
 
 private:
-    std::vector<uint8_t> m_in;
-    int m_size;
+    std::vector<std::vector<uint8_t>> m_in;
+    std::vector<int> m_size;
     AVCodecContext* m_ctx = nullptr;
     AVPacket* m_pkt = nullptr;
     AVFrame* m_out = nullptr;

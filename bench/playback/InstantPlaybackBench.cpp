@@ -80,53 +80,16 @@ double ThreadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// FFmpeg's MJPEG decoder alone (send and receive, no conversion) on a stretch of pictures,
-// with one context for all of them as the pop-up has.
-class StretchDecode {
-public:
-    explicit StretchDecode(const std::vector<std::vector<uint8_t>>& pictures)
-    {
-        for (const std::vector<uint8_t>& p : pictures) {
-            m_in.push_back(p);
-            m_in.back().resize(p.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-            m_size.push_back(int(p.size()));
-        }
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-        m_ctx = avcodec_alloc_context3(codec);
-        avcodec_open2(m_ctx, codec, nullptr);
-        m_pkt = av_packet_alloc();
-        m_out = av_frame_alloc();
-    }
-    ~StretchDecode()
-    {
-        av_frame_free(&m_out);
-        av_packet_free(&m_pkt);
-        avcodec_free_context(&m_ctx);
-    }
-    StretchDecode(const StretchDecode&) = delete;
-    StretchDecode& operator=(const StretchDecode&) = delete;
-
-    // Decodes picture i; the thread's CPU time it took, in ms.
-    double CpuMs(size_t i)
-    {
-        if (i >= m_in.size())
-            return 0;
-        const double start = ThreadCpuMs();
-        m_pkt->data = m_in[i].data();
-        m_pkt->size = m_size[i];
-        avcodec_send_packet(m_ctx, m_pkt);
-        avcodec_receive_frame(m_ctx, m_out);
-        av_frame_unref(m_out);
-        return ThreadCpuMs() - start;
-    }
-
-private:
-    std::vector<std::vector<uint8_t>> m_in;
-    std::vector<int> m_size;
-    AVCodecContext* m_ctx = nullptr;
-    AVPacket* m_pkt = nullptr;
-    AVFrame* m_out = nullptr;
-};
+// FFmpeg's decode alone of one picture of a stretch (one context for all of them, as the
+// pop-up has); the thread's CPU time it took, in ms.
+double DecodeCpuMs(BareMjpegDecode& decode, size_t i)
+{
+    if (i >= decode.Count())
+        return 0;
+    const double start = ThreadCpuMs();
+    decode.Once(i);
+    return ThreadCpuMs() - start;
+}
 
 std::vector<uint8_t> Jpeg1080p()
 {
@@ -189,7 +152,7 @@ void BM_PopupTick1080p(benchmark::State& state)
     const long long decodedBefore = popup->Player().GetStats().decoded;
     // Before each tick, outside the timing, FFmpeg decodes the picture that tick will show:
     // the floor is taken under the same conditions as the tick, whatever else the machine does.
-    StretchDecode bare(pictures);
+    BareMjpegDecode bare(pictures);
     double floor = 0;
     double tick = 0;
     int step = 0;
@@ -198,7 +161,7 @@ void BM_PopupTick1080p(benchmark::State& state)
         if (step % kStretch == 0)
             vyrasim::SimControl::UseManualClock(start);
         vyrasim::SimControl::AdvanceClock(40);
-        floor += bare.CpuMs(size_t(step % kStretch) % std::max<size_t>(pictures.size(), 1));
+        floor += DecodeCpuMs(bare, size_t(step % kStretch) % std::max<size_t>(pictures.size(), 1));
         ++step;
         state.ResumeTiming();
         const double t0 = ThreadCpuMs();
