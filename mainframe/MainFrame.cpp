@@ -11,6 +11,7 @@
 #include "liveview/LivePump.h"
 #include "liveview/SequenceTour.h"
 #include "mainframe/BasicSettingControl.h"
+#include "mainframe/FrameControllers.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -62,6 +63,7 @@ CMainFrame::CMainFrame()
     setAttribute(Qt::WA_DeleteOnClose, false);
     g_mainFrame = this;
     PointLinksAtFrame();
+    m_controllers = std::make_unique<FrameControllers>(*this, m_links);
     m_basicSettings = std::make_unique<CBasicSettingControl>();
     m_basicSettings->SetLanguage(g_nLanguageID);
     AddFrameShutdownSteps();
@@ -93,6 +95,7 @@ CMainFrame::~CMainFrame()
     CloseDocumentAndFrame();
     KillAllTimers();
     DestroyEventEngine();
+    m_controllers.reset();
     // The child widgets outlive this part of the object; they must not call back into it.
     if (m_paneManager) {
         m_paneManager->disconnect(this);
@@ -121,6 +124,7 @@ bool CMainFrame::Create()
 
     m_statusBar = statusBar();
     RegisterCommandHandlers();
+    m_controllers->RegisterCommands();
     if (!CreateRibbonBar())
         return false;
     CreateDockingPanes();
@@ -128,6 +132,7 @@ bool CMainFrame::Create()
     CreateDeviceTab();
     CreateCameraControl();
     CreateEventPanes();
+    m_controllers->CreateWindows();
 
     // The client area; the views of the live view, maps and video wall are put in it.
     auto* client = new QWidget(this);

@@ -100,6 +100,7 @@ class IEMapUiHost;
 class PropertyPage;
 class DockingPaneManager;
 class RibbonBar;
+class FrameControllers;
 
 // Name of the stored docking arrangement.
 inline constexpr const char* kDockingLayoutName = "VyraLayout_201410";
@@ -179,6 +180,8 @@ public:
     CommandTarget* Target() override;
     // Where each concern finds the others; every link points at this frame for now.
     ControllerLinks& Links() { return m_links; }
+    // The controllers themselves (tests and the frame's own files; concerns use Links()).
+    FrameControllers& Controllers() { return *m_controllers; }
     bool IsFrameActive() const override;
     RibbonBar* Ribbon() const override { return m_ribbon; }
     void RefreshRights() override;
@@ -1079,6 +1082,8 @@ private:
     void SetDeviceButtons(bool add, bool del, bool modify, bool search);
     CMapRecordEndpoint* m_mapRecordEndpoint = nullptr; // child of the frame
     ControllerLinks m_links;
+    // Made last, gone first (see FrameControllers.h).
+    std::unique_ptr<FrameControllers> m_controllers;
 };
 
 // The main frame while it exists (UI thread); null otherwise.

@@ -1,0 +1,107 @@
+// The frame's controllers: their creation order, their phases and their destruction.
+#include "mainframe/FrameControllers.h"
+
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameServices.h"
+
+namespace vyra {
+
+FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links)
+    : m_frame(frame)
+    , m_links(links)
+{
+    // ---- live grids and cells
+
+    // ---- placement and selection
+
+    // ---- hot keys and joystick
+
+    // ---- layouts and sequence tours
+
+    // ---- users
+
+    // ---- settings sheet
+
+    // ---- device tab
+
+    // ---- device messages and workers
+
+    // ---- time search and the Playback tab
+
+    // ---- events and event panes
+
+    // ---- maps
+
+    // ---- camera control
+
+    // ---- instant playback
+
+    // ---- video wall
+}
+
+// The members go in the reverse order of their declaration.
+FrameControllers::~FrameControllers() = default;
+
+void FrameControllers::RegisterCommands()
+{
+    // ---- live grids and cells
+
+    // ---- placement and selection
+
+    // ---- hot keys and joystick
+
+    // ---- layouts and sequence tours
+
+    // ---- users
+
+    // ---- settings sheet
+
+    // ---- device tab
+
+    // ---- device messages and workers
+
+    // ---- time search and the Playback tab
+
+    // ---- events and event panes
+
+    // ---- maps
+
+    // ---- camera control
+
+    // ---- instant playback
+
+    // ---- video wall
+}
+
+void FrameControllers::CreateWindows()
+{
+    // ---- live grids and cells
+
+    // ---- placement and selection
+
+    // ---- hot keys and joystick
+
+    // ---- layouts and sequence tours
+
+    // ---- users
+
+    // ---- settings sheet
+
+    // ---- device tab
+
+    // ---- device messages and workers
+
+    // ---- time search and the Playback tab
+
+    // ---- events and event panes
+
+    // ---- maps
+
+    // ---- camera control
+
+    // ---- instant playback
+
+    // ---- video wall
+}
+
+} // namespace vyra

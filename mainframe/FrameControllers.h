@@ -1,0 +1,65 @@
+#pragma once
+
+// The frame's controllers, one per concern. The frame makes them in its constructor, in the
+// order of the members below (each points its link of ControllerLinks at itself as it is made),
+// lets them register their commands and make their windows as the window is created, and
+// destroys them in the reverse order once its own shutdown steps have run.
+//
+// Adding a controller: a member here (in creation order), its construction and its calls in
+// FrameControllers.cpp, each in the block marked with its concern.
+
+#include <memory>
+
+namespace vyra {
+
+class IFrameServices;
+class ControllerLinks;
+
+class FrameControllers {
+public:
+    FrameControllers(IFrameServices& frame, ControllerLinks& links);
+    ~FrameControllers();
+    FrameControllers(const FrameControllers&) = delete;
+    FrameControllers& operator=(const FrameControllers&) = delete;
+
+    // Before the ribbon is built: every controller's command rows and timer work.
+    void RegisterCommands();
+    // After the ribbon and the docking panes exist: the controllers' pane windows.
+    void CreateWindows();
+
+    // Each concern's block: its controllers (owned here), in creation order.
+
+    // ---- live grids and cells
+
+    // ---- placement and selection
+
+    // ---- hot keys and joystick
+
+    // ---- layouts and sequence tours
+
+    // ---- users
+
+    // ---- settings sheet
+
+    // ---- device tab
+
+    // ---- device messages and workers
+
+    // ---- time search and the Playback tab
+
+    // ---- events and event panes
+
+    // ---- maps
+
+    // ---- camera control
+
+    // ---- instant playback
+
+    // ---- video wall
+
+private:
+    IFrameServices& m_frame;
+    ControllerLinks& m_links;
+};
+
+} // namespace vyra
