@@ -14,6 +14,21 @@ namespace vyra {
 
 class IFrameServices;
 class ControllerLinks;
+class LiveController;
+class CellsController;
+class SelectionController;
+class HotKeysController;
+class SequenceController;
+class UsersController;
+class SettingsController;
+class DeviceTabController;
+class DeviceWorkersController;
+class PlaybackTabController;
+class EventsController;
+class MapsController;
+class CameraController;
+class InstantPlaybackController;
+class WallController;
 
 class FrameControllers {
 public:
