@@ -3,6 +3,7 @@
 
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
+#include "mainframe/hotkeys/HotKeysController.h"
 
 namespace vyra {
 
@@ -15,6 +16,7 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     // ---- placement and selection
 
     // ---- hot keys and joystick
+    hotKeys = std::make_unique<HotKeysController>(m_frame, m_links);
 
     // ---- layouts and sequence tours
 
@@ -49,6 +51,7 @@ void FrameControllers::RegisterCommands()
     // ---- placement and selection
 
     // ---- hot keys and joystick
+    hotKeys->RegisterCommands();
 
     // ---- layouts and sequence tours
 

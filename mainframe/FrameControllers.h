@@ -49,6 +49,7 @@ public:
     // ---- placement and selection
 
     // ---- hot keys and joystick
+    std::unique_ptr<HotKeysController> hotKeys;
 
     // ---- layouts and sequence tours
 

@@ -4,8 +4,6 @@
 
 #include "app/VyraClientApp.h"
 #include "app/VyraClientDoc.h"
-#include "cameractl/HotKeySettingControl.h"
-#include "cameractl/JoystickControl.h"
 #include "devices/FrameState.h"
 #include "liveview/CustomLayout.h"
 #include "liveview/LivePump.h"
@@ -75,7 +73,6 @@ void CMainFrame::PointLinksAtFrame()
     m_links.Use(static_cast<ILiveGrid&>(*this));
     m_links.Use(static_cast<ILiveCells&>(*this));
     m_links.Use(static_cast<ISelection&>(*this));
-    m_links.Use(static_cast<IHotKeys&>(*this));
     m_links.Use(static_cast<ISequences&>(*this));
     m_links.Use(static_cast<IUsers&>(*this));
     m_links.Use(static_cast<ISettingsSheet&>(*this));

@@ -21,7 +21,6 @@
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/eventpanes/IEvents.h"
-#include "mainframe/hotkeys/IHotKeys.h"
 #include "mainframe/instantplayback/IInstantPlayback.h"
 #include "mainframe/layouts/ISequences.h"
 #include "mainframe/live/ILiveCells.h"
@@ -56,9 +55,6 @@ class CDeviceDlg;
 class CSiteInfo;
 class CCellGrid;
 class CDevice;
-class CHotKeySettingControl;
-class IJoystickBackend;
-class CJoystickControl;
 class CLayoutMenu;
 class CSeqLayoutInfo;
 class CSequenceTour;
@@ -112,11 +108,10 @@ class CMainFrame : public QMainWindow,
                    public ILiveviewHost,
                    public IWallHost,
                    public IFrameServices,
-                   // -- live cells and grids, placement and selection, hot keys --
+                   // -- live cells and grids, placement and selection --
                    public ILiveGrid,
                    public ILiveCells,
                    public ISelection,
-                   public IHotKeys,
                    // -- layouts and sequence tours, users, settings sheet --
                    public ISequences,
                    public IUsers,
@@ -557,11 +552,6 @@ public:
     CMapRecordEndpoint* MapRecordEndpoint() const { return m_mapRecordEndpoint; }
     // ---- device messages (MainFrameDeviceMessages.cpp); arguments are device keys
     void OnDeviceMessage(int id, const QVariant& arg);
-    // (MainFrameHotKeys.cpp) A device arrival (1) or removal (-1) of a HID interface, else 0:
-    // the joystick's hot-plug watcher reports with the event code, the device type and the
-    // interface name.
-    static int HidChangeOf(int event, int deviceType, const QString& interfaceName);
-    void OnDeviceChange(int event, int deviceType, const QString& interfaceName);
     // 32814: a direct camera whose stream changed connects again.
     void ApplyCameraStreamChange(const QString& key);
     // 32814 for one of the maker's cameras: its new stream's codecs and size, asked of it.
@@ -637,7 +627,6 @@ public:
     bool m_bOsdName = true;
     bool m_bOsdTime = false;
     bool m_bOsdRecord = true;
-    bool m_bHotKeysRegistered = false;
     QString m_strSelectedViewerID;
     QString m_strCurrentViewerID;
     // Pane shown flags: 1 device, 2 tool, 3 event, 4 time line, 5 event tools, 6 alarm
@@ -845,28 +834,9 @@ public:
     // The basic settings (snapshot formats and folder, saved login, language).
     CBasicSettingControl& BasicSettings() override { return *m_basicSettings; }
     // Registers the sections of setting.xml whose values the frame holds ("BasicSettings",
-    // and through RegisterPaneAndEventSections the pane flags and the event lists).
+    // the hot keys' and joystick's, and through RegisterPaneAndEventSections the pane flags).
     void RegisterSettingsSections(CSettingsFiles& files) override;
     void RegisterPaneAndEventSections(CSettingsFiles& files);
-    // The hot-key table ("HotKeySettings", the built-in rows until the file says otherwise)
-    // and the joystick's stored settings ("JoystickSettings").
-    CHotKeySettingControl& HotKeys();
-    CJoystickControl& Joystick();
-    // ---- hot keys and joystick (MainFrameHotKeys.cpp)
-    // Registers every row of the hot-key table (Result 0 or -1), or unregisters every id.
-    void RegisterHotKeys(bool on);
-    // A hot key pressed: runs its function; false when the frame was not in front or the id
-    // is not a hot-key function.
-    bool OnHotKey(int id);
-    // After the settings are read: the hot keys registered, the joystick opened.
-    void StartHotKeysAndJoystick() override;
-    // Replaces the joystick backend (the evdev one by default) and opens the configured stick.
-    void SetJoystickBackend(std::unique_ptr<IJoystickBackend> backend);
-    // The joystick step of the image pump's pass for the selected camera.
-    void DriveJoystick(CSiteInfo* camera) override;
-    // Hot-key watch state, cleared while the Settings sheet is open.
-    bool m_bFrameInFront = false;
-    bool m_bHotKeysUnregistered = false;
     // Set once the shutdown has begun.
     bool IsClosing() const override { return m_bClosing; }
 
@@ -923,10 +893,6 @@ private:
     // One call per concern that owns frame commands (MainFrameCommands.cpp).
     void RegisterCommandHandlers();
     void RegisterSettingsCommands();
-    void RegisterHotKeyConcern();
-    void OnInputNodesChanged();
-    void ReopenJoystick();
-    void ReleaseJoystick();
     void RegisterDeviceTabCommands();
     void CreateDeviceTab();
     void RegisterCellCommands();
@@ -995,10 +961,6 @@ private:
         std::function<void()> run;
     };
     std::vector<ShutdownStep> m_shutdownSteps;
-    std::unique_ptr<CHotKeySettingControl> m_hotKeys;
-    std::unique_ptr<CJoystickControl> m_joystick;
-    struct KeysState; // MainFrameHotKeys.cpp
-    std::shared_ptr<KeysState> m_keys;
     bool m_documentClosed = false;
     int m_nMonitorID = -1;
 

@@ -7,6 +7,7 @@
 #include "liveview/LivePump.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/hotkeys/IHotKeys.h"
 #include "platform/core/NetState.h"
 #include "runtime/Globals.h"
 
@@ -31,7 +32,8 @@ CLivePump* CMainFrame::LivePump()
         m_livePump = std::make_unique<CLivePump>(
             doc->GetDeviceManager(), doc->GetViewerManager(), static_cast<ILiveviewHost*>(this));
         InstallDewarpHook(*m_livePump);
-        m_livePump->SetJoystickHook([this](CSiteInfo* camera) { DriveJoystick(camera); });
+        m_livePump->SetJoystickHook(
+            [this](CSiteInfo* camera) { m_links.HotKeys().DriveJoystick(camera); });
         m_pumpDocument = doc;
     }
     return m_livePump.get();
@@ -137,36 +139,6 @@ void CMainFrame::RegisterLiveCommands()
         if (CLivePump* pump = LivePump())
             pump->Pass();
         CheckSequenceTour();
-    });
-    // Timer 2 watches whether the frame is in front; 3 and 4 register or unregister the hot
-    // keys once each time it comes to the front or leaves it. The frame counts as in front
-    // while its window has the focus even when QApplication lost track of it (full screen and
-    // back re-create the window).
-    auto inFront = [this] { return IsFrameActive(); };
-    RegisterTimerWork(2, [this, inFront] {
-        if (inFront()) {
-            m_bFrameInFront = true;
-            SetTimer(3, 100);
-            m_bHotKeysUnregistered = false;
-        } else {
-            m_bFrameInFront = false;
-            SetTimer(4, 100);
-            m_bHotKeysRegistered = false;
-        }
-    });
-    RegisterTimerWork(3, [this, inFront] {
-        KillTimer(3);
-        if (inFront() && m_bFrameInFront && !m_bHotKeysRegistered) {
-            RegisterHotKeys(true);
-            m_bHotKeysRegistered = true;
-        }
-    });
-    RegisterTimerWork(4, [this, inFront] {
-        KillTimer(4);
-        if (!inFront() && !m_bFrameInFront && !m_bHotKeysUnregistered) {
-            RegisterHotKeys(false);
-            m_bHotKeysUnregistered = true;
-        }
     });
 }
 

@@ -1,10 +1,8 @@
-// The frame's sections of setting.xml beside the basic settings: the hot keys
-// ("HotKeySettings"), the joystick ("JoystickSettings"), which docking panes show
-// ("DockPanelSetting"). The advanced event lists' sections belong to the document.
+// The frame's section of setting.xml beside the basic settings: which docking panes show
+// ("DockPanelSetting"). The hot keys' and joystick's sections belong to their controller, the
+// advanced event lists' sections to the document.
 #include "mainframe/MainFrame.h"
 
-#include "cameractl/HotKeySettingControl.h"
-#include "cameractl/JoystickControl.h"
 #include "platform/core/Text.h"
 #include "settings/SettingsFiles.h"
 #include "xml/EnXMLDOMElement.h"
@@ -26,32 +24,8 @@ const std::pair<const char*, int> kPaneAttributes[] = {
 
 } // namespace
 
-CHotKeySettingControl& CMainFrame::HotKeys()
-{
-    if (!m_hotKeys) {
-        m_hotKeys = std::make_unique<CHotKeySettingControl>();
-        m_hotKeys->AddDefault();
-    }
-    return *m_hotKeys;
-}
-
-CJoystickControl& CMainFrame::Joystick()
-{
-    if (!m_joystick)
-        m_joystick = std::make_unique<CJoystickControl>();
-    return *m_joystick;
-}
-
 void CMainFrame::RegisterPaneAndEventSections(CSettingsFiles& files)
 {
-    files.SetSectionReader(QStringLiteral("HotKeySettings"),
-        [this](CXmlDocument&, const IEnXMLDOMElement& e) { HotKeys().ReadXml(e); });
-    files.SetSectionWriter(QStringLiteral("HotKeySettings"),
-        [this](CXmlDocument& doc, IEnXMLDOMElement& e) { HotKeys().WriteXml(doc, e); });
-    files.SetSectionReader(QStringLiteral("JoystickSettings"),
-        [this](CXmlDocument&, const IEnXMLDOMElement& e) { Joystick().ReadXml(e); });
-    files.SetSectionWriter(QStringLiteral("JoystickSettings"),
-        [this](CXmlDocument& doc, IEnXMLDOMElement& e) { Joystick().WriteXml(doc, e); });
     files.SetSectionReader(
         QStringLiteral("DockPanelSetting"), [this](CXmlDocument&, const IEnXMLDOMElement& e) {
             for (const auto& [name, index] : kPaneAttributes) {

@@ -8,6 +8,7 @@
 #include "mainframe/BasicSettingControl.h"
 #include "mainframe/BasicSettingDlg.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/hotkeys/IHotKeys.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PropertySheet.h"
@@ -73,14 +74,11 @@ void CMainFrame::OnSettings()
 
     // No hot key is registered or dropped while the sheet is open; afterwards they are
     // registered afresh.
-    KillTimer(2);
-    m_bFrameInFront = false;
-    m_bHotKeysRegistered = false;
-    m_bHotKeysUnregistered = false;
+    m_links.HotKeys().StopFrontWatch();
 
     if (sheet.exec() == QDialog::Accepted)
         SaveSettings();
-    SetTimer(2, 500);
+    m_links.HotKeys().StartFrontWatch();
 }
 
 void CMainFrame::ShowAbout()
@@ -120,6 +118,7 @@ void CMainFrame::RegisterSettingsSections(CSettingsFiles& files)
         CBasicSettingsSection::kSectionName, [this](CXmlDocument& doc, IEnXMLDOMElement& e) {
             CBasicSettingsSection::Write(doc, e, m_basicSettings->Values());
         });
+    m_links.HotKeys().RegisterSettingsSections(files);
     RegisterPaneAndEventSections(files); // MainFrameSections.cpp
 }
 

@@ -6,6 +6,8 @@ class CSiteInfo;
 
 namespace vyra {
 
+class CSettingsFiles;
+
 class IHotKeys {
 public:
     virtual ~IHotKeys() = default;
@@ -13,6 +15,13 @@ public:
     virtual void StartHotKeysAndJoystick() = 0;
     // The joystick step of the image pump's pass for the selected camera.
     virtual void DriveJoystick(CSiteInfo* camera) = 0;
+    // The hot keys' and the joystick's sections of setting.xml ("HotKeySettings",
+    // "JoystickSettings").
+    virtual void RegisterSettingsSections(CSettingsFiles& files) = 0;
+    // The watch of the frame in front (timer 2) stops and forgets what it registered, as while
+    // the Settings sheet is open; started again, the keys are registered afresh.
+    virtual void StopFrontWatch() = 0;
+    virtual void StartFrontWatch() = 0;
 };
 
 } // namespace vyra

@@ -1,5 +1,5 @@
 # The hot keys and the joystick. Paths are relative to mainframe/.
 target_sources(vyra_client PRIVATE
     hotkeys/IHotKeys.h
-    MainFrameHotKeys.cpp
-    MainFrameSections.cpp)
+    hotkeys/HotKeysController.cpp
+    hotkeys/HotKeysController.h)

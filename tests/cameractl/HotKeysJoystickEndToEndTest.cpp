@@ -17,6 +17,8 @@
 #include "liveview/SplitterView.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/hotkeys/HotKeysController.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/PropertySheet.h"
@@ -128,7 +130,7 @@ protected:
 TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
 {
     Start();
-    for (const HOTKEY_SET& row : m_frame->HotKeys().Rows())
+    for (const HOTKEY_SET& row : m_frame->Controllers().hotKeys->HotKeys().Rows())
         EXPECT_EQ(row.Result, 0) << row.ID;
     m_frame->KillTimer(2); // the watch of the front window is the frame's timers' concern
     CLiveviewView* cell = CellOf(QStringLiteral("Lobby PTZ"));
@@ -151,11 +153,11 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
 
     // The same chord on two rows: the earlier row keeps it, the later gets -1; a cleared key
     // registers nothing.
-    std::vector<HOTKEY_SET>& rows = m_frame->HotKeys().Rows();
+    std::vector<HOTKEY_SET>& rows = m_frame->Controllers().hotKeys->HotKeys().Rows();
     rows[2].NewModifies = rows[0].NewModifies;
     rows[2].NewVK = rows[0].NewVK; // 230 takes 229's Alt+S
     rows[1].NewModifies = rows[1].NewVK = 0; // 237 cleared
-    m_frame->RegisterHotKeys(true);
+    m_frame->Controllers().hotKeys->RegisterHotKeys(true);
     EXPECT_EQ(rows[0].Result, 0);
     EXPECT_EQ(rows[1].Result, -1);
     EXPECT_EQ(rows[2].Result, -1);
@@ -170,7 +172,7 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    EXPECT_FALSE(m_frame->OnHotKey(229));
+    EXPECT_FALSE(m_frame->Controllers().hotKeys->OnHotKey(229));
     m_frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
 
@@ -178,7 +180,7 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
     EXPECT_TRUE(m_frame->IsFullScreen());
     m_frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
-    EXPECT_TRUE(m_frame->OnHotKey(151)) << "already full screen: handled, nothing changes";
+    EXPECT_TRUE(m_frame->Controllers().hotKeys->OnHotKey(151)) << "already full screen: handled, nothing changes";
     EXPECT_TRUE(m_frame->IsFullScreen());
     m_frame->LeaveFullScreen();
     m_frame->activateWindow();
@@ -191,21 +193,21 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
     ASSERT_TRUE(cell);
     Click(cell);
     QTest::keyClick(cell, Qt::Key_S, Qt::AltModifier);
-    EXPECT_TRUE(m_frame->OnHotKey(230));
+    EXPECT_TRUE(m_frame->Controllers().hotKeys->OnHotKey(230));
     EXPECT_EQ(Snapshots(), still);
-    EXPECT_FALSE(m_frame->OnHotKey(999));
+    EXPECT_FALSE(m_frame->Controllers().hotKeys->OnHotKey(999));
 }
 
 TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButtonSwitchesLayout)
 {
     Start();
-    m_frame->Joystick().SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
-    m_frame->Joystick().AddStoredButtonRow(0, 1, 2); // button 1: Display Mode 2X2
+    m_frame->Controllers().hotKeys->Joystick().SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
+    m_frame->Controllers().hotKeys->Joystick().AddStoredButtonRow(0, 1, 2); // button 1: Display Mode 2X2
     auto backend = std::make_unique<CScriptedJoystickBackend>();
     CScriptedJoystickBackend* stick = backend.get();
     stick->devices = { { QStringLiteral("Vyra Virtual Stick"), QStringLiteral("/dev/null") } };
-    m_frame->SetJoystickBackend(std::move(backend));
-    ASSERT_TRUE(m_frame->Joystick().IsDeviceOpen());
+    m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
+    ASSERT_TRUE(m_frame->Controllers().hotKeys->Joystick().IsDeviceOpen());
 
     struct Case {
         const char* tile;
@@ -264,7 +266,7 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
 
     // The shutdown lets the stick go.
     m_frame->CloseDocumentAndFrame();
-    EXPECT_FALSE(m_frame->Joystick().IsDeviceOpen());
+    EXPECT_FALSE(m_frame->Controllers().hotKeys->Joystick().IsDeviceOpen());
 }
 
 TEST_F(HotKeysJoystickEndToEndTest, SettingsSheetCarriesTheHotKeyAndJoystickPages)
@@ -273,10 +275,10 @@ TEST_F(HotKeysJoystickEndToEndTest, SettingsSheetCarriesTheHotKeyAndJoystickPage
     auto backend = std::make_unique<CScriptedJoystickBackend>();
     backend->devices = { { QStringLiteral("Vyra Virtual Stick"), QStringLiteral("/dev/null") },
         { QStringLiteral("Arcade Pad"), QStringLiteral("/dev/null") } };
-    m_frame->Joystick().SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
-    m_frame->Joystick().AddStoredButtonRow(0, 1, 2);
-    m_frame->Joystick().AddStoredButtonRow(1, 1, 10);
-    m_frame->SetJoystickBackend(std::move(backend));
+    m_frame->Controllers().hotKeys->Joystick().SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
+    m_frame->Controllers().hotKeys->Joystick().AddStoredButtonRow(0, 1, 2);
+    m_frame->Controllers().hotKeys->Joystick().AddStoredButtonRow(1, 1, 10);
+    m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
 
     bool seen = false;
     WhenModal([&](QWidget* modal) {
@@ -321,7 +323,7 @@ TEST_F(HotKeysJoystickEndToEndTest, SettingsSheetCarriesTheHotKeyAndJoystickPage
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kSettings));
     ASSERT_TRUE(seen);
     m_frame->KillTimer(2);
-    const HOTKEY_SET& single = m_frame->HotKeys().Rows()[0];
+    const HOTKEY_SET& single = m_frame->Controllers().hotKeys->HotKeys().Rows()[0];
     EXPECT_EQ(single.NewModifies, 3);
     EXPECT_EQ(single.NewVK, 'S');
     EXPECT_EQ(single.Result, 0);

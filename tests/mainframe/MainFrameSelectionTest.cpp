@@ -2,6 +2,7 @@
 
 #include "accounts/UACManager.h"
 #include "mainframe/PlaybackProgram.h"
+#include "mainframe/hotkeys/HotKeysController.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 #include "runtime/Globals.h"
@@ -101,7 +102,7 @@ TEST(MainFrameDeviceChangeTest, OnlyHidInterfacesArriveOrLeave)
         { 0x8000, 5, "HID", 0 }, // only inside the skipped prefix
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CMainFrame::HidChangeOf(c.event, c.type, QString::fromLatin1(c.name)), c.change)
+        EXPECT_EQ(HotKeysController::HidChangeOf(c.event, c.type, QString::fromLatin1(c.name)), c.change)
             << c.name;
 }
 

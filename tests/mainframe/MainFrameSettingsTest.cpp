@@ -4,6 +4,8 @@
 #include "accounts/UACManager.h"
 #include "mainframe/AboutDlg.h"
 #include "mainframe/BasicSettingControl.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/hotkeys/HotKeysController.h"
 #include "mainframe/PlaybackProgram.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
@@ -69,7 +71,7 @@ TEST_F(MainFrameSettingsTest, RibbonSettingsOpensTheSheetWithTheHotKeyWatchOff)
     int watches = 0;
     m_frame->RegisterTimerWork(2, [&] { ++watches; });
     ASSERT_TRUE(m_frame->IsTimerSet(2));
-    m_frame->m_bHotKeysRegistered = true;
+    m_frame->Controllers().hotKeys->m_bHotKeysRegistered = true;
     for (bool ok : { true, false }) {
         bool seen = false;
         WhenModal([&](QWidget* modal) {
@@ -85,7 +87,7 @@ TEST_F(MainFrameSettingsTest, RibbonSettingsOpensTheSheetWithTheHotKeyWatchOff)
             EXPECT_TRUE(QTest::qWaitFor([&] { return links->FindItem(0)->height() > 0; }));
             EXPECT_EQ(sheet->Page(0)->windowTitle(), QStringLiteral("Basic Setting"));
             EXPECT_FALSE(m_frame->IsTimerSet(2));
-            EXPECT_FALSE(m_frame->m_bHotKeysRegistered);
+            EXPECT_FALSE(m_frame->Controllers().hotKeys->m_bHotKeysRegistered);
             sheet->findChild<QCheckBox*>(QStringLiteral("1105"))->setChecked(true);
             if (ok) {
                 sheet->adjustSize();

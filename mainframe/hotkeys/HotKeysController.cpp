@@ -2,7 +2,7 @@
 // registry while the frame is in front, the functions the keys run, the two settings pages,
 // the joystick's backend with the hot-plug watch of /dev/input, and the joystick's step of the
 // image pump.
-#include "mainframe/MainFrame.h"
+#include "mainframe/hotkeys/HotKeysController.h"
 
 #include "app/VyraClientDoc.h"
 #include "cameractl/EvdevJoystick.h"
@@ -15,10 +15,17 @@
 #include "liveview/LiveviewView.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameRights.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/settingsheet/ISettingsSheet.h"
 #include "platform/ui/HotKeyRegistry.h"
+#include "platform/ui/PropertySheet.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/VirtualKeys.h"
 #include "runtime/Globals.h"
+#include "settings/SettingsFiles.h"
+#include "xml/EnXMLDOMElement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,6 +46,14 @@ constexpr int kPanTiltCap = 8;
 constexpr int kDeviceArrival = 0x8000;
 constexpr int kDeviceRemoveComplete = 0x8004;
 constexpr int kDeviceInterface = 5;
+// The hot keys' place in the frame's shutdown order.
+constexpr int kShutdownHotKeys = 25;
+// The in-front watch (2) and the registration (3) or release (4) it arms.
+constexpr int kFrontWatchTimer = 2;
+constexpr int kFrontWatchMs = 500;
+constexpr int kRegisterTimer = 3;
+constexpr int kUnregisterTimer = 4;
+constexpr int kRegisterDelayMs = 100;
 
 QStringList EventNodes(const QString& dir)
 {
@@ -47,36 +62,19 @@ QStringList EventNodes(const QString& dir)
 
 } // namespace
 
-struct CMainFrame::KeysState {
+struct HotKeysController::KeysState {
     QPointer<HotKeyRegistry> registry;
     QPointer<QFileSystemWatcher> watcher;
     QString inputDir;
     std::set<QString> nodes;
 };
 
-void CMainFrame::RegisterHotKeyConcern()
+HotKeysController::HotKeysController(IFrameServices& frame, ControllerLinks& links)
+    : m_frame(frame)
+    , m_links(links)
 {
-    m_keys = std::make_shared<KeysState>();
-    m_keys->registry = new HotKeyRegistry(
-        this, [this](int id) { OnHotKey(id); }, this);
-
-    AddSettingsPage(1, kHotKeyPage, kPageIcon, [this]() -> PropertyPage* {
-        CHotKeySettingDlg::Hooks hooks;
-        hooks.registerAll = [this] { RegisterHotKeys(true); };
-        hooks.unregister = [this](int id) {
-            if (m_keys && m_keys->registry)
-                m_keys->registry->Unregister(id);
-        };
-        return new CHotKeySettingDlg(HotKeys(), std::move(hooks));
-    });
-    AddSettingsPage(2, kJoystickPage, kPageIcon, [this]() -> PropertyPage* {
-        return new CJoysticksetting(Joystick(), [this] {
-            Joystick().InitJoystickInput();
-            Joystick().OpenJoystickDevice();
-        });
-    });
-
-    AddShutdownStep(kShutdownHotKeys, QStringLiteral("hot keys"), [this] {
+    links.Use(static_cast<IHotKeys&>(*this));
+    m_frame.AddShutdownStep(kShutdownHotKeys, QStringLiteral("hot keys"), [this] {
         RegisterHotKeys(false);
         if (m_keys && m_keys->watcher)
             delete m_keys->watcher.data();
@@ -85,7 +83,109 @@ void CMainFrame::RegisterHotKeyConcern()
     });
 }
 
-void CMainFrame::RegisterHotKeys(bool on)
+HotKeysController::~HotKeysController() = default;
+
+void HotKeysController::RegisterCommands()
+{
+    m_keys = std::make_unique<KeysState>();
+    m_keys->registry = new HotKeyRegistry(
+        m_frame.Window(), [this](int id) { OnHotKey(id); }, this);
+
+    ISettingsSheet& sheet = m_links.SettingsSheet();
+    sheet.AddSettingsPage(1, kHotKeyPage, kPageIcon, [this]() -> PropertyPage* {
+        CHotKeySettingDlg::Hooks hooks;
+        hooks.registerAll = [this] { RegisterHotKeys(true); };
+        hooks.unregister = [this](int id) {
+            if (m_keys && m_keys->registry)
+                m_keys->registry->Unregister(id);
+        };
+        return new CHotKeySettingDlg(HotKeys(), std::move(hooks));
+    });
+    sheet.AddSettingsPage(2, kJoystickPage, kPageIcon, [this]() -> PropertyPage* {
+        return new CJoysticksetting(Joystick(), [this] {
+            Joystick().InitJoystickInput();
+            Joystick().OpenJoystickDevice();
+        });
+    });
+    RegisterFrontWatch();
+}
+
+// Timer 2 watches whether the frame is in front; 3 and 4 register or unregister the hot keys
+// once each time it comes to the front or leaves it. The frame counts as in front while its
+// window has the focus even when QApplication lost track of it (full screen and back re-create
+// the window).
+void HotKeysController::RegisterFrontWatch()
+{
+    auto inFront = [this] { return m_frame.IsFrameActive(); };
+    m_frame.RegisterTimerWork(kFrontWatchTimer, [this, inFront] {
+        if (inFront()) {
+            m_bFrameInFront = true;
+            m_frame.SetTimer(kRegisterTimer, kRegisterDelayMs);
+            m_bHotKeysUnregistered = false;
+        } else {
+            m_bFrameInFront = false;
+            m_frame.SetTimer(kUnregisterTimer, kRegisterDelayMs);
+            m_bHotKeysRegistered = false;
+        }
+    });
+    m_frame.RegisterTimerWork(kRegisterTimer, [this, inFront] {
+        m_frame.KillTimer(kRegisterTimer);
+        if (inFront() && m_bFrameInFront && !m_bHotKeysRegistered) {
+            RegisterHotKeys(true);
+            m_bHotKeysRegistered = true;
+        }
+    });
+    m_frame.RegisterTimerWork(kUnregisterTimer, [this, inFront] {
+        m_frame.KillTimer(kUnregisterTimer);
+        if (!inFront() && !m_bFrameInFront && !m_bHotKeysUnregistered) {
+            RegisterHotKeys(false);
+            m_bHotKeysUnregistered = true;
+        }
+    });
+}
+
+void HotKeysController::StopFrontWatch()
+{
+    m_frame.KillTimer(kFrontWatchTimer);
+    m_bFrameInFront = false;
+    m_bHotKeysRegistered = false;
+    m_bHotKeysUnregistered = false;
+}
+
+void HotKeysController::StartFrontWatch()
+{
+    m_frame.SetTimer(kFrontWatchTimer, kFrontWatchMs);
+}
+
+CHotKeySettingControl& HotKeysController::HotKeys()
+{
+    if (!m_hotKeys) {
+        m_hotKeys = std::make_unique<CHotKeySettingControl>();
+        m_hotKeys->AddDefault();
+    }
+    return *m_hotKeys;
+}
+
+CJoystickControl& HotKeysController::Joystick()
+{
+    if (!m_joystick)
+        m_joystick = std::make_unique<CJoystickControl>();
+    return *m_joystick;
+}
+
+void HotKeysController::RegisterSettingsSections(CSettingsFiles& files)
+{
+    files.SetSectionReader(QStringLiteral("HotKeySettings"),
+        [this](CXmlDocument&, const IEnXMLDOMElement& e) { HotKeys().ReadXml(e); });
+    files.SetSectionWriter(QStringLiteral("HotKeySettings"),
+        [this](CXmlDocument& doc, IEnXMLDOMElement& e) { HotKeys().WriteXml(doc, e); });
+    files.SetSectionReader(QStringLiteral("JoystickSettings"),
+        [this](CXmlDocument&, const IEnXMLDOMElement& e) { Joystick().ReadXml(e); });
+    files.SetSectionWriter(QStringLiteral("JoystickSettings"),
+        [this](CXmlDocument& doc, IEnXMLDOMElement& e) { Joystick().WriteXml(doc, e); });
+}
+
+void HotKeysController::RegisterHotKeys(bool on)
 {
     if (!m_keys || !m_keys->registry)
         return;
@@ -100,23 +200,24 @@ void CMainFrame::RegisterHotKeys(bool on)
     }
 }
 
-bool CMainFrame::OnHotKey(int id)
+bool HotKeysController::OnHotKey(int id)
 {
     HotKeyContext context;
     context.live = m_keys && m_keys->registry && m_keys->registry->IsLive();
-    context.snapshotRight = m_rights.snapshot;
-    context.fullScreenRight = m_rights.splitterFullScreen;
-    context.fullScreen = m_bFullScreen;
-    const CViewerManager* viewers = Viewers();
+    const CFrameRights& rights = m_frame.Rights();
+    context.snapshotRight = rights.snapshot;
+    context.fullScreenRight = rights.splitterFullScreen;
+    context.fullScreen = m_frame.IsFullScreen();
+    const CViewerManager* viewers = m_frame.Viewers();
     context.hasTiles = viewers && viewers->GetCount() > 0;
     const HotKeyAction action = DecideHotKey(id, context);
 
     QList<CLiveviewView*> cells;
-    if (centralWidget())
-        cells = centralWidget()->findChildren<CLiveviewView*>();
+    if (QWidget* client = m_frame.ClientArea())
+        cells = client->findChildren<CLiveviewView*>();
     switch (action.target) {
     case HotKeyAction::Frame:
-        OnCommand(action.command, {});
+        m_frame.ExecuteCommand(action.command, {});
         break;
     case HotKeyAction::FocusedCells: {
         // Cells take no keyboard focus when clicked, so the selected cell stands in for the
@@ -149,7 +250,7 @@ bool CMainFrame::OnHotKey(int id)
     return action.handled;
 }
 
-void CMainFrame::StartHotKeysAndJoystick()
+void HotKeysController::StartHotKeysAndJoystick()
 {
     RegisterHotKeys(true);
     CJoystickControl& joystick = Joystick();
@@ -159,8 +260,8 @@ void CMainFrame::StartHotKeysAndJoystick()
         QMetaObject::invokeMethod(
             this,
             [this, command] {
-                if (m_ribbon && !m_bClosing)
-                    m_ribbon->Execute(command);
+                if (RibbonBar* ribbon = m_frame.Ribbon(); ribbon && !m_frame.IsClosing())
+                    ribbon->Execute(command);
             },
             Qt::QueuedConnection);
     });
@@ -168,7 +269,7 @@ void CMainFrame::StartHotKeysAndJoystick()
         SetJoystickBackend(std::make_unique<CEvdevJoystickBackend>());
 }
 
-void CMainFrame::SetJoystickBackend(std::unique_ptr<IJoystickBackend> backend)
+void HotKeysController::SetJoystickBackend(std::unique_ptr<IJoystickBackend> backend)
 {
     CJoystickControl& joystick = Joystick();
     QString dir;
@@ -195,9 +296,9 @@ void CMainFrame::SetJoystickBackend(std::unique_ptr<IJoystickBackend> backend)
     m_keys->watcher = watcher;
 }
 
-void CMainFrame::OnInputNodesChanged()
+void HotKeysController::OnInputNodesChanged()
 {
-    if (!m_keys || m_bClosing)
+    if (!m_keys || m_frame.IsClosing())
         return;
     std::set<QString> now;
     for (const QString& n : EventNodes(m_keys->inputDir))
@@ -216,7 +317,7 @@ void CMainFrame::OnInputNodesChanged()
         OnDeviceChange(kDeviceArrival, kDeviceInterface, prefix + QStringLiteral("new"));
 }
 
-void CMainFrame::DriveJoystick(CSiteInfo* camera)
+void HotKeysController::DriveJoystick(CSiteInfo* camera)
 {
     if (!camera || !m_joystick || !m_joystick->IsDeviceOpen())
         return;
@@ -224,9 +325,9 @@ void CMainFrame::DriveJoystick(CSiteInfo* camera)
         return;
     // The stick moves only what the PTZ panel offers: the user's PTZ right and a tile the
     // user may watch live.
-    if (!m_rights.ptz)
+    if (!m_frame.Rights().ptz)
         return;
-    CViewerManager* viewers = Viewers();
+    CViewerManager* viewers = m_frame.Viewers();
     CViewerInfo* tile = nullptr;
     if (!viewers || !viewers->FindByUUID(g_selectedViewerID, &tile) || !tile
         || !tile->IsLiveAllowed())
@@ -237,13 +338,13 @@ void CMainFrame::DriveJoystick(CSiteInfo* camera)
 // Arrival: the controllers are enumerated again, so a stick plugged in after the start is
 // found. Removal: the stick is dropped, and opened again when it is still attached (the
 // device that left was another one).
-void CMainFrame::ReopenJoystick()
+void HotKeysController::ReopenJoystick()
 {
     Joystick().InitJoystickInput();
     Joystick().OpenJoystickDevice();
 }
 
-void CMainFrame::ReleaseJoystick()
+void HotKeysController::ReleaseJoystick()
 {
     CJoystickControl& joystick = Joystick();
     joystick.ReleaseDevice();
@@ -255,7 +356,7 @@ void CMainFrame::ReleaseJoystick()
         }
 }
 
-int CMainFrame::HidChangeOf(int event, int deviceType, const QString& interfaceName)
+int HotKeysController::HidChangeOf(int event, int deviceType, const QString& interfaceName)
 {
     constexpr int kArrival = 0x8000;
     constexpr int kRemoveComplete = 0x8004;
@@ -268,7 +369,7 @@ int CMainFrame::HidChangeOf(int event, int deviceType, const QString& interfaceN
     return event == kArrival ? 1 : -1;
 }
 
-void CMainFrame::OnDeviceChange(int event, int deviceType, const QString& interfaceName)
+void HotKeysController::OnDeviceChange(int event, int deviceType, const QString& interfaceName)
 {
     const int change = HidChangeOf(event, deviceType, interfaceName);
     if (change < 0)
