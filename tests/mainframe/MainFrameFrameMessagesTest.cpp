@@ -21,7 +21,7 @@
 #include "liveview/SplitterView.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/FrameSelection.h"
-#include "mainframe/MapRecordEndpoint.h"
+#include "mainframe/maps/MapRecordEndpoint.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"

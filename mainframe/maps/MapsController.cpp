@@ -9,7 +9,7 @@
 #include "emap/GoogleMapViewFactory.h"
 #include "emap/GoogleMapViewHost.h"
 #include "mainframe/CommandIds.h"
-#include "mainframe/MapRecordEndpoint.h"
+#include "mainframe/maps/MapRecordEndpoint.h"
 #include "platform/core/Text.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
