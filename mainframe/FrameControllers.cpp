@@ -3,6 +3,7 @@
 
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
+#include "mainframe/maps/MapsController.h"
 
 namespace vyra {
 
@@ -31,6 +32,7 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     // ---- events and event panes
 
     // ---- maps
+    maps = std::make_unique<MapsController>(m_frame, m_links);
 
     // ---- camera control
 
@@ -65,6 +67,7 @@ void FrameControllers::RegisterCommands()
     // ---- events and event panes
 
     // ---- maps
+    maps->RegisterCommands();
 
     // ---- camera control
 

@@ -110,7 +110,7 @@ void CMainFrame::RegisterAccountCommands()
             // Nothing the previous user opened stays: the playback pop-ups and the map's
             // camera pop-ups close first.
             CloseAllInstantPlaybackPopups();
-            if (CEMapView* canvas = EMapCanvas())
+            if (CEMapView* canvas = m_links.Maps().EMapCanvas())
                 canvas->CloseAllPopups();
             ApplyUserRights();
         });

@@ -12,7 +12,6 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterPlaybackCommands(); // MainFramePlayback.cpp
     RegisterDeviceTabCommands(); // MainFrameDeviceTab.cpp
     RegisterTimeSearchCommands(); // MainFrameTimeSearch.cpp
-    RegisterEMapCommands(); // MainFrameEMap.cpp
     RegisterHotKeyConcern(); // MainFrameHotKeys.cpp
     RegisterEventTimers(); // MainFrameEvents.cpp
     RegisterEventPaneCommands(); // MainFrameEventPanes.cpp

@@ -4,4 +4,6 @@ target_sources(vyra_client PRIVATE
     maps/MapRecordEndpoint.cpp
     maps/MapRecordEndpoint.h
     maps/MapsController.cpp
-    maps/MapsUi.cpp)
+    maps/MapsController.h
+    maps/MapsUi.cpp
+    maps/MapsUiHost.cpp)
