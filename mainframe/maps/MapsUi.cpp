@@ -183,7 +183,8 @@ void MapsController::SelectActiveMapAfterSwitch()
     if (store.GetActiveMapType() != 2)
         store.SetActiveMap(QStringLiteral("EMAP_ROOT"));
     doc->ReloadEMapViews();
-    m_links.Events().ReloadEventDispatch(); // the map's cameras in the dispatch thread's configuration
+    // The map's cameras in the dispatch thread's configuration.
+    m_links.Events().ReloadEventDispatch();
     if (CEmapTreeDlg* tree = ShowEmapTreePane())
         SelectActiveMapInTree(*tree);
 }
@@ -284,7 +285,8 @@ void MapsController::LocateCameraOnMap(const QString& siteID)
     CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return;
-    CEmapTreeDlg* tree = m_frame.CurrentTab() == kRibbonTabEmap ? ShowEmapTreePane() : EmapTreeDlg();
+    CEmapTreeDlg* tree
+        = m_frame.CurrentTab() == kRibbonTabEmap ? ShowEmapTreePane() : EmapTreeDlg();
     if (tree) {
         for (QTreeWidgetItem* item : tree->CameraItems()) {
             const EMAP_TREE_ITEM* data = CEMapPanel::Data(item);

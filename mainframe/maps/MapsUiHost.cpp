@@ -197,8 +197,8 @@ void MapsController::ReloadEventDispatch()
     m_links.Events().ReloadEventDispatch();
 }
 
-bool MapsController::BindPopupViewer(const QString& key, QWidget* window, int width, int height,
-    const QString& osdName, bool flag)
+bool MapsController::BindPopupViewer(
+    const QString& key, QWidget* window, int width, int height, const QString& osdName, bool flag)
 {
     CVyraClientDoc* doc = MapsDocument();
     if (!doc)
