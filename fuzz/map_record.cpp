@@ -2,7 +2,7 @@
 // sizes, a length out of range. Fed whole and in pieces (the first byte sets the piece size),
 // the framer hands on the same records, each of the map record's size, and each decodes safely.
 #include "emap/EMapRecord.h"
-#include "mainframe/MapRecordEndpoint.h"
+#include "mainframe/maps/MapRecordEndpoint.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/hotkeys/HotKeysController.h"
+#include "mainframe/maps/MapsController.h"
 #include "mainframe/settingsheet/SettingsController.h"
 #include "mainframe/users/UsersController.h"
 
@@ -37,6 +38,7 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     // ---- events and event panes
 
     // ---- maps
+    maps = std::make_unique<MapsController>(m_frame, m_links);
 
     // ---- camera control
 
@@ -74,6 +76,7 @@ void FrameControllers::RegisterCommands()
     // ---- events and event panes
 
     // ---- maps
+    maps->RegisterCommands();
 
     // ---- camera control
 

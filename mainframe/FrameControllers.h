@@ -68,6 +68,7 @@ public:
     // ---- events and event panes
 
     // ---- maps
+    std::unique_ptr<MapsController> maps;
 
     // ---- camera control
 

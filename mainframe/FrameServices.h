@@ -80,6 +80,9 @@ public:
     // tools, 5 alarm management, 6 map).
     virtual bool PaneFlag(int index) const = 0;
     virtual void SetPaneFlag(int index, bool shown) = 0;
+    // Shares the left column's height between its open panes (a pane placed there the first
+    // time gets its share).
+    virtual void SplitLeftColumn() = 0;
 
     // ---- commands and timers
     virtual bool RegisterCommand(

@@ -77,7 +77,6 @@ void CMainFrame::PointLinksAtFrame()
     m_links.Use(static_cast<IDeviceWorkers&>(*this));
     m_links.Use(static_cast<IPlaybackTab&>(*this));
     m_links.Use(static_cast<IEvents&>(*this));
-    m_links.Use(static_cast<IMaps&>(*this));
     m_links.Use(static_cast<ICameraControl&>(*this));
     m_links.Use(static_cast<IInstantPlayback&>(*this));
     m_links.Use(static_cast<IWall&>(*this));

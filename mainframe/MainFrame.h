@@ -85,13 +85,9 @@ struct CMatrixItemInfo;
 namespace vyra {
 
 class CBasicSettingControl;
-class CMapRecordEndpoint;
 class CSettingsFiles;
 class IEnXMLDOMElement;
 class CVyraClientDoc;
-class CEMapView;
-class CEmapTreeDlg;
-class IEMapUiHost;
 class PropertyPage;
 class DockingPaneManager;
 class RibbonBar;
@@ -119,7 +115,6 @@ class CMainFrame : public QMainWindow,
                    public IPlaybackTab,
                    // -- events, maps, camera control, instant playback --
                    public IEvents,
-                   public IMaps,
                    public ICameraControl,
                    public IInstantPlayback,
                    // -- video wall --
@@ -528,8 +523,6 @@ public:
     // 2023: the dewarping engine with that number leaves the engine list (when it is listed).
     void OnReleasePanorama(int engineId);
     void ReleasePanorama(CPanorama* engine) override;
-    // Where the map records of other local programs arrive (null when it could not listen).
-    CMapRecordEndpoint* MapRecordEndpoint() const { return m_mapRecordEndpoint; }
     // ---- device messages (MainFrameDeviceMessages.cpp); arguments are device keys
     void OnDeviceMessage(int id, const QVariant& arg);
     // 32814: a direct camera whose stream changed connects again.
@@ -719,63 +712,6 @@ public:
     // The widget in the client area; the live view replaces it with its grids.
     QWidget* ClientArea() const override { return centralWidget(); }
 
-    // ---- maps (MainFrameEMap.cpp)
-    // The map commands: 121 shows the geographic map; the device tab's workers send the
-    // device changes the maps follow.
-    void RegisterEMapCommands();
-    // Puts the geographic map view (view kind 3) in the client area.
-    // The geographic page as the client-area view of kind 3.
-    QWidget* ShowGoogleMapView(QWidget* parent);
-    // The record of the map page (or of another local program): false when it is not 788
-    // bytes (not ours); a record the decoder refuses is dropped.
-    bool OnCopyData(const QByteArray& record);
-    // A camera dragged from the device tree while the geographic view is shown: the page's
-    // next click places it (or the page moves to it when it is placed already).
-    void OnDeviceTreeDrag(const QString& key) override;
-    // Shows the geographic view and the camera on it.
-    void ShowSiteOnGoogleMap(const QString& siteKey);
-    // What the map store reports when maps go.
-    void RemoveEmapCamera(const QString& siteID) override;
-    void SetDeviceOnMapState(const QString& siteKey, bool placed) override;
-    void DeleteEmapPicture(const QString& picturePath) override;
-    void RefreshEmapTree() override;
-    // ---- map tree pane and picture-map canvas (MainFrameEMapUi.cpp)
-    void RegisterEMapUi();
-    IEMapUiHost* EMapUiHost() override;
-    // Pane 61449's page (made and filled the first time the pane is shown); null before.
-    CEmapTreeDlg* EmapTreeDlg() const override;
-    CEmapTreeDlg* ShowEmapTreePane();
-    // The canvas in the client area (view kind 2); null while another view is shown.
-    CEMapView* EMapCanvas() const override;
-    void SelectActiveMapInTree(CEmapTreeDlg& tree);
-    // The tree's timers run while the E-map tab is shown.
-    void OnEmapTabChanged(bool entered) override;
-    // Ribbon check 643 into the tree and the canvas.
-    void SetAutoClearAlarm(bool on) override;
-    // Timer 0 of the map canvas (3000 ms): it looks for cameras to pop up.
-    void SetPopupTimers(bool on) override;
-    void SelectActiveMapAfterSwitch() override;
-    void UpdateMapCameraIcons(const QString& nvr) override;
-    void OnMapDeviceMessage(int id, const QString& key) override;
-    void LocateEmapCamera(const QString& siteID, bool secondFamily);
-    void NotifyEmapCameraChange(const QString& change, const QString& mapID, const QString& key);
-    void MoveEmapTreeSelection(int how);
-    void ForgetEmapCameraItem(const QString& key);
-    void UnmapEmapCamera(const QString& key);
-    // A camera item of the tree double-clicked: its pop-up on the canvas.
-    void PopupCameraView(const QString& key);
-    // The device tab's double click on a placed camera: its tree item (and so its map and
-    // icon), its pop-up while motion pop-ups are off; a camera only on a geographic map is
-    // shown on the page.
-    void LocateCameraOnMap(const QString& siteID) override;
-    // The E-map tab's combos 701 (pop-up windows at once, "1".."10") and 702 (seconds a pop-up
-    // stays): filled when the tab is entered, their choice sets g_emapPopupLimit and
-    // g_emapPopupDuration.
-    void FillPopoutLimitCombo() override;
-    void FillPopoutDurationCombo() override;
-    void OnPopoutWindowLimit();
-    void OnPopoutWindowDuration();
-
     // ---- time search (MainFrameTimeSearch.cpp)
     // The Playback tab's drop-down 62503: one entry (61503…) per top-level NVR.
     void FillTimeSearchMenu() override;
@@ -923,7 +859,6 @@ private:
 
     struct Pump; // FFmpeg frames of the image pump
     std::unique_ptr<Pump> m_pump;
-    QString m_pendingGoogleMapSite; // shown once the page has loaded
     class TimeSearchHost;
     std::shared_ptr<TimeSearchHost> m_timeSearchHost;
     QPointer<CTimeSearchDlg> m_timeSearch;
@@ -977,7 +912,7 @@ private:
     void ApplyDefaultPaneSizes();
     // Shares the left column's height between its open panes: the device tree the most, the
     // tool pane and the map tree enough for several rows each.
-    void SplitLeftColumn();
+    void SplitLeftColumn() override;
     // The status bar's line about a snapshot: the files saved, or why none was (`folder`: the
     // folder of the snapshots; without files and folder, the configured one cannot be made).
     void ShowSnapshotStatus(const QStringList& files, const QString& folder) const;
@@ -992,7 +927,6 @@ private:
     std::unique_ptr<CLivePump> m_livePump;
     CVyraClientDoc* m_pumpDocument = nullptr;
     void SetDeviceButtons(bool add, bool del, bool modify, bool search);
-    CMapRecordEndpoint* m_mapRecordEndpoint = nullptr; // child of the frame
     ControllerLinks m_links;
     // Made last, gone first (see FrameControllers.h).
     std::unique_ptr<FrameControllers> m_controllers;

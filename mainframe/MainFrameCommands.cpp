@@ -11,7 +11,6 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterPlaybackCommands(); // MainFramePlayback.cpp
     RegisterDeviceTabCommands(); // MainFrameDeviceTab.cpp
     RegisterTimeSearchCommands(); // MainFrameTimeSearch.cpp
-    RegisterEMapCommands(); // MainFrameEMap.cpp
     RegisterEventTimers(); // MainFrameEvents.cpp
     RegisterEventPaneCommands(); // MainFrameEventPanes.cpp
     RegisterInstantPlaybackCommands(); // MainFrameInstantPlayback.cpp

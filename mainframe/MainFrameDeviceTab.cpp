@@ -85,8 +85,8 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
         m_frame->OnCommand(cmd::kRemoveMapSitesOfDevice, id);
     }
     void ReconnectMapCameras() override { m_frame->OnCommand(cmd::kReconnectMapCameras, {}); }
-    void OnDeviceTreeDrag(const QString& key) override { m_frame->OnDeviceTreeDrag(key); }
-    void LocateCameraOnMap(const QString& key) override { m_frame->LocateCameraOnMap(key); }
+    void OnDeviceTreeDrag(const QString& key) override { m_frame->Links().Maps().OnDeviceTreeDrag(key); }
+    void LocateCameraOnMap(const QString& key) override { m_frame->Links().Maps().LocateCameraOnMap(key); }
     void SaveSettings() override { m_frame->SaveSettings(); }
     void SaveLastProfile(bool fromStore) override { m_frame->SaveLastProfile(fromStore); }
     void SaveLastProfileOnLiveview() override { m_frame->SaveLastProfileOnLiveview(); }

@@ -111,7 +111,7 @@ void CMainFrame::ConnectRibbonSignals()
 
 void CMainFrame::RegisterPaneToggleUpdates()
 {
-    // The map panel's toggle is registered with the map tree pane (MainFrameEMapUi.cpp).
+    // The map panel's toggle is registered with the map tree pane (maps/MapsUi.cpp).
     for (int id = cmd::kDevicePanel; id < cmd::kMapPanel; ++id) {
         m_commands.Register(
             id, [this](int id, const QVariant&) { OnTogglePane(id); },

@@ -125,14 +125,14 @@ void CMainFrame::OnRibbonTabChanged(int tab)
     m_nCurrentTab = tab;
     PublishCurrentTab();
     if (!first && (tab == kRibbonTabEmap || old == kRibbonTabEmap))
-        OnEmapTabChanged(tab == kRibbonTabEmap); // MainFrameEMapUi.cpp
+        m_links.Maps().OnEmapTabChanged(tab == kRibbonTabEmap);
     if (tab == kRibbonTabEmap) {
         KillTimer(7);
         EnableDevicePane(1);
         if (!first)
             SwitchToEmapView();
-        FillPopoutLimitCombo();
-        FillPopoutDurationCombo();
+        m_links.Maps().FillPopoutLimitCombo();
+        m_links.Maps().FillPopoutDurationCombo();
     } else if (tab == kRibbonTabVideoWall) {
         SetTimer(6, 1000);
         ShowWallPane(); // MainFrameWall.cpp

@@ -121,6 +121,7 @@ public:
         if (index >= 0 && size_t(index) < paneFlags.size())
             paneFlags[size_t(index)] = shown;
     }
+    void SplitLeftColumn() override { Record("SplitLeftColumn"); }
 
     bool RegisterCommand(
         int id, CommandHandlers::Handler run, CommandHandlers::UpdateHandler update) override

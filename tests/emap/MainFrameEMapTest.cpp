@@ -8,7 +8,9 @@
 #include "liveview/LiveviewView.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/FrameControllers.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/maps/MapsController.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/RibbonBar.h"
 #include "settings/SettingsCipher.h"
@@ -95,7 +97,7 @@ TEST_F(MainFrameEMapTest, GoogleMapCommandShowsThePageAndAPlacementIsSaved)
 
     // The third camera dragged from the device tree, then the click on the page.
     m_page->calls.clear();
-    m_frame->OnDeviceTreeDrag(QStringLiteral("cam3"));
+    m_frame->Controllers().maps->OnDeviceTreeDrag(QStringLiteral("cam3"));
     EXPECT_EQ(m_page->calls, QStringList({ QStringLiteral("NewCameraInfo(cam3|Yard)") }));
     EMapRecordTexts click;
     click.kind = 1;
@@ -109,7 +111,7 @@ TEST_F(MainFrameEMapTest, GoogleMapCommandShowsThePageAndAPlacementIsSaved)
     EXPECT_TRUE(map->HasSite(QStringLiteral("cam3")));
     EXPECT_EQ(m_page->calls.last(), QStringLiteral("NewCameraInfo(None|)"));
     // Any other size is not ours.
-    EXPECT_FALSE(m_frame->OnCopyData(record.left(100)));
+    EXPECT_FALSE(m_frame->Controllers().maps->OnCopyData(record.left(100)));
 
     ASSERT_TRUE(doc->SaveSettings());
     QByteArray plain;
@@ -187,7 +189,7 @@ TEST_F(MainFrameEMapTest, PopoutCombosFollowAndSetThePopupSettings)
 
     // A duration not offered: the entry chosen before stays.
     g_emapPopupDuration = 12;
-    m_frame->FillPopoutDurationCombo();
+    m_frame->Controllers().maps->FillPopoutDurationCombo();
     EXPECT_EQ(ribbon->State(cmd::kPopoutDuration).currentIndex, 7);
     g_emapPopupLimit = 4;
     g_emapPopupDuration = 10;

@@ -14,6 +14,8 @@
 #include "emap/EmapTreeDlg.h"
 #include "liveview/LivePump.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/maps/MapsController.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DragFormats.h"
 #include "platform/ui/RibbonBar.h"
@@ -82,10 +84,10 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     RibbonBar* ribbon = m_frame->findChild<RibbonBar*>();
     ASSERT_TRUE(ribbon);
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
-    CEMapView* canvas = m_frame->EMapCanvas();
+    CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
     ASSERT_TRUE(canvas);
     ASSERT_TRUE(WaitPumping([&] { return canvas->HasPicture(); }, 5000));
-    CEmapTreeDlg* tree = m_frame->EmapTreeDlg();
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
     ASSERT_TRUE(tree);
     const auto plans
         = tree->Tree()->findItems(QStringLiteral("Plan"), Qt::MatchExactly | Qt::MatchRecursive);
@@ -138,7 +140,7 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     // The pop-up shows the channel's live pictures drawn by the pump.
     // A timed pop-up closes by itself: it is held by a guarded pointer.
     QPointer<CEmapCamViewDlg> popup = canvas->Popup(key);
-    IEMapUiHost* host = m_frame->EMapUiHost();
+    IEMapUiHost* host = m_frame->Controllers().maps->EMapUiHost();
     const auto showsPicture = [&](const QString& camera, QWidget* window) {
         const QImage* p = window ? host->PopupPicture(camera, window) : nullptr;
         return p && !p->isNull() && p->pixel(p->width() / 2, p->height() / 2) != 0xff000000u;

@@ -8,6 +8,8 @@
 #include "emap/EMapView.h"
 #include "emap/EmapTreeDlg.h"
 #include "emap/GoogleMapViewFactory.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/maps/MapsController.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
 #include "settings/SettingsCipher.h"
@@ -79,12 +81,12 @@ TEST_F(MainFrameMapCommandsTest, DeleteMapRemovesTheSelectedMapOfThePane)
     CEMapInfo* map = nullptr;
     // Before the map pane exists 156 has nothing to act on and makes no pane.
     EXPECT_TRUE(m_frame->OnCommand(cmd::kDeleteMap, {}));
-    EXPECT_FALSE(m_frame->EmapTreeDlg());
+    EXPECT_FALSE(m_frame->Controllers().maps->EmapTreeDlg());
     ASSERT_TRUE(maps.FindMap(QStringLiteral("annex-2"), map));
 
     RibbonBar* ribbon = m_frame->GetRibbonBar();
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
-    CEmapTreeDlg* tree = m_frame->EmapTreeDlg();
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
     ASSERT_TRUE(tree);
     QTreeWidgetItem* annex = MapItem(tree, QStringLiteral("Annex"));
     ASSERT_TRUE(annex);
@@ -115,7 +117,7 @@ TEST_F(MainFrameMapCommandsTest, PopupOptionsRunTheCanvasPopupTimerWhileAnyIsOn)
     Start();
     RibbonBar* ribbon = m_frame->GetRibbonBar();
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
-    CEMapView* canvas = m_frame->EMapCanvas();
+    CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
     ASSERT_TRUE(canvas);
 
     // Motion on, then off with nothing else on: the timer stops.
@@ -139,8 +141,8 @@ TEST_F(MainFrameMapCommandsTest, DeletingTheShownMapRepaintsTheCanvasAtOnce)
     Start();
     RibbonBar* ribbon = m_frame->GetRibbonBar();
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
-    CEMapView* canvas = m_frame->EMapCanvas();
-    CEmapTreeDlg* tree = m_frame->EmapTreeDlg();
+    CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
     ASSERT_TRUE(canvas && tree);
     ASSERT_TRUE(WaitPumping([&] { return canvas->isVisible() && canvas->HasPicture(); }, 5000));
     // What the screen holds at the canvas's middle (the window's backing store), not a fresh
@@ -200,8 +202,8 @@ TEST_F(MainFrameMapCommandsTest, AutomaticClearAlarmIsKeptAcrossARestart)
     EXPECT_TRUE(m_frame->GetAutoRelieveAlarm());
     ribbon = m_frame->GetRibbonBar();
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
-    CEMapView* canvas = m_frame->EMapCanvas();
-    CEmapTreeDlg* tree = m_frame->EmapTreeDlg();
+    CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
     ASSERT_TRUE(canvas && tree);
     EXPECT_TRUE(ribbon->State(cmd::kAutoRelieveAlarm).checked);
     EXPECT_TRUE(canvas->AutoClearAlarm());

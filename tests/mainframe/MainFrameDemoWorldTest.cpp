@@ -10,6 +10,8 @@
 #include "liveview/LayoutDB.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/SplitterView.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/maps/MapsController.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PropertySheet.h"
@@ -223,12 +225,12 @@ TEST_F(MainFrameDemoWorldTest, RefreshEmapTreeHoldsTheBlinkWhileItRebuilds)
 {
     Start();
     ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
-    CEmapTreeDlg* tree = m_frame->EmapTreeDlg();
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
     ASSERT_TRUE(tree);
     tree->SetTimer(1, 500);
     int during = -1;
     QTimer::singleShot(0, [&] { during = tree->IsTimerSet(1) ? 1 : 0; });
-    m_frame->RefreshEmapTree();
+    m_frame->Controllers().maps->RefreshEmapTree();
     EXPECT_EQ(during, 0) << "the blink was off while the tree was rebuilt";
     EXPECT_TRUE(tree->IsTimerSet(1));
 }

@@ -20,8 +20,10 @@
 #include "liveview/SeqManager.h"
 #include "liveview/SplitterView.h"
 #include "liveview/ViewerManager.h"
+#include "mainframe/FrameControllers.h"
 #include "mainframe/FrameSelection.h"
-#include "mainframe/MapRecordEndpoint.h"
+#include "mainframe/maps/MapRecordEndpoint.h"
+#include "mainframe/maps/MapsController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -218,10 +220,10 @@ protected:
 
 TEST_F(MainFrameFrameMessagesTest, AnotherProgramAddsAGeographicMapThroughTheEndpoint)
 {
-    ASSERT_TRUE(m_frame->MapRecordEndpoint());
+    ASSERT_TRUE(m_frame->Controllers().maps->MapRecordEndpoint());
     CEMapManager& maps = m_doc->GetEMapManager();
     const int before = maps.GetGoogleMapCount();
-    Peer peer(m_frame->MapRecordEndpoint()->SocketPath());
+    Peer peer(m_frame->Controllers().maps->MapRecordEndpoint()->SocketPath());
     ASSERT_GE(peer.fd, 0);
     // A record of another size is skipped; the map record behind it is read. Its zoom is no
     // number: the map gets zoom 0.

@@ -25,6 +25,8 @@
 #include "liveview/SeqLayoutInfo.h"
 #include "liveview/SeqManager.h"
 #include "liveview/SequenceTour.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/maps/MapsController.h"
 #include "platform/core/NetState.h"
 #include "platform/core/Waits.h"
 #include "platform/core/WallClock.h"
@@ -157,7 +159,7 @@ TEST_F(MainFrameWiringTest, TourParksOnTheMapTabAndGoesOnWhenLiveviewComesBack)
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
     EXPECT_FALSE(m_frame->m_bSequenceRunning);
     EXPECT_TRUE(m_frame->IsSequenceParked());
-    ASSERT_TRUE(m_frame->EMapCanvas());
+    ASSERT_TRUE(m_frame->Controllers().maps->EMapCanvas());
     QWidget* map = m_frame->CurrentView();
     vyrasim::SimControl::ClearCallLog();
     // Two dwells pass and timer 0 checks the tour on each of its passes.
@@ -355,7 +357,7 @@ TEST_F(MainFrameWiringTest, AlarmedChannelBlinksInTheDeviceTabOnTheMapPage)
     ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
     ASSERT_EQ(tab->GetTreeMode(), 2);
     // The map tree reads the same list; here the device tab is the reader.
-    if (CEmapTreeDlg* tree = m_frame->EmapTreeDlg())
+    if (CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg())
         tree->KillTimer(1);
     ManualWallClock wall(1765700000000); // an even second
     tab->SetWallClock(&wall);

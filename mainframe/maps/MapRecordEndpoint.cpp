@@ -1,4 +1,4 @@
-#include "mainframe/MapRecordEndpoint.h"
+#include "mainframe/maps/MapRecordEndpoint.h"
 
 #include "emap/EMapRecord.h"
 #include "platform/core/Trace.h"
