@@ -10,6 +10,9 @@
 #include "emap/EMapView.h"
 #include "liveview/LiveviewView.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/eventpanes/IEvents.h"
+#include "mainframe/live/ILiveGrid.h"
+#include "mainframe/maps/IMaps.h"
 #include "platform/core/Text.h"
 #include "xml/XmlDocument.h"
 
