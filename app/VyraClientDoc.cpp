@@ -9,6 +9,7 @@
 #include "liveview/LastProfile.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/hotkeys/IHotKeys.h"
+#include "mainframe/settingsheet/ISettingsSheet.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"

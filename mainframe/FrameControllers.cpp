@@ -4,6 +4,7 @@
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/hotkeys/HotKeysController.h"
+#include "mainframe/settingsheet/SettingsController.h"
 
 namespace vyra {
 
@@ -23,6 +24,7 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     // ---- users
 
     // ---- settings sheet
+    settings = std::make_unique<SettingsController>(m_frame, m_links);
 
     // ---- device tab
 
@@ -58,6 +60,7 @@ void FrameControllers::RegisterCommands()
     // ---- users
 
     // ---- settings sheet
+    settings->RegisterCommands();
 
     // ---- device tab
 

@@ -56,6 +56,7 @@ public:
     // ---- users
 
     // ---- settings sheet
+    std::unique_ptr<SettingsController> settings;
 
     // ---- device tab
 

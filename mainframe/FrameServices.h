@@ -19,12 +19,14 @@ class CFrameRights;
 class CIIDialog;
 class CViewerManager;
 class CViewPageInfo;
+class IDialog;
 class QWidget;
 
 namespace vyra {
 
 class CVyraClientControl;
 class CVyraClientDoc;
+class CSettingsFiles;
 class CommandTarget;
 class DockingPaneManager;
 class RibbonBar;
@@ -102,6 +104,10 @@ public:
     // ---- lifecycle, language, shared services
     virtual void AddShutdownStep(int order, const QString& name, std::function<void()> step) = 0;
     virtual CIIDialog& DialogRegistry() = 0;
+    // The frame's own reload of its texts (ribbon and pane captions) for the dialog registry.
+    virtual IDialog& FrameTexts() = 0;
+    // The frame's own sections of setting.xml (the pane flags).
+    virtual void RegisterPaneAndEventSections(CSettingsFiles& files) = 0;
     virtual CVyraClientControl& ClientControl() = 0;
 };
 

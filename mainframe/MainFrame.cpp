@@ -10,6 +10,7 @@
 #include "liveview/SequenceTour.h"
 #include "mainframe/BasicSettingControl.h"
 #include "mainframe/FrameControllers.h"
+#include "mainframe/settingsheet/ISettingsSheet.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -62,8 +63,6 @@ CMainFrame::CMainFrame()
     g_mainFrame = this;
     PointLinksAtFrame();
     m_controllers = std::make_unique<FrameControllers>(*this, m_links);
-    m_basicSettings = std::make_unique<CBasicSettingControl>();
-    m_basicSettings->SetLanguage(g_nLanguageID);
     AddFrameShutdownSteps();
     CreateEventEngine();
 }
@@ -75,7 +74,6 @@ void CMainFrame::PointLinksAtFrame()
     m_links.Use(static_cast<ISelection&>(*this));
     m_links.Use(static_cast<ISequences&>(*this));
     m_links.Use(static_cast<IUsers&>(*this));
-    m_links.Use(static_cast<ISettingsSheet&>(*this));
     m_links.Use(static_cast<IDeviceTab&>(*this));
     m_links.Use(static_cast<IDeviceWorkers&>(*this));
     m_links.Use(static_cast<IPlaybackTab&>(*this));
@@ -273,7 +271,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // Asked once: a No keeps everything as it was; after a Yes the close goes through.
     if (!m_closeConfirmed) {
-        if (!OnClose()) {
+        if (!m_links.SettingsSheet().OnClose()) {
             event->ignore();
             return;
         }

@@ -28,7 +28,6 @@
 #include "mainframe/maps/IMaps.h"
 #include "mainframe/placement/ISelection.h"
 #include "mainframe/playbacktab/IPlaybackTab.h"
-#include "mainframe/settingsheet/ISettingsSheet.h"
 #include "mainframe/users/IUsers.h"
 #include "mainframe/wall/IWall.h"
 #include "platform/core/CriticalSection.h"
@@ -112,10 +111,9 @@ class CMainFrame : public QMainWindow,
                    public ILiveGrid,
                    public ILiveCells,
                    public ISelection,
-                   // -- layouts and sequence tours, users, settings sheet --
+                   // -- layouts and sequence tours, users --
                    public ISequences,
                    public IUsers,
-                   public ISettingsSheet,
                    // -- device tab, device messages and workers, Playback tab --
                    public IDeviceTab,
                    public IDeviceWorkers,
@@ -820,23 +818,10 @@ public:
     // nothing opened for anything else.
     bool OpenNvrWebPage(const QString& url) override;
 
-    // ---- settings sheet, about box, close (MainFrameSettings.cpp)
-    // A page of the Settings sheet: pages are shown by order; make builds a fresh page each
-    // time the sheet opens (the sheet owns it). Title and icon are string and picture ids.
-    void AddSettingsPage(
-        int order, int titleId, int iconId, std::function<PropertyPage*()> make) override;
-    // Ribbon 129: the modal Settings sheet; OK saves the settings files.
-    void OnSettings();
-    // Ribbon 57664: the modal about box.
-    void ShowAbout() override;
-    // The exit question and what a Yes keeps (live-view tiles, pane closes). False: No.
-    bool OnClose() override;
-    // The basic settings (snapshot formats and folder, saved login, language).
-    CBasicSettingControl& BasicSettings() override { return *m_basicSettings; }
-    // Registers the sections of setting.xml whose values the frame holds ("BasicSettings",
-    // the hot keys' and joystick's, and through RegisterPaneAndEventSections the pane flags).
-    void RegisterSettingsSections(CSettingsFiles& files) override;
-    void RegisterPaneAndEventSections(CSettingsFiles& files);
+    // The frame's own section of setting.xml: the pane flags ("DockPanelSetting",
+    // MainFrameSections.cpp).
+    void RegisterPaneAndEventSections(CSettingsFiles& files) override;
+    IDialog& FrameTexts() override { return *this; }
     // Set once the shutdown has begun.
     bool IsClosing() const override { return m_bClosing; }
 
@@ -892,7 +877,6 @@ private:
     void PointLinksAtFrame();
     // One call per concern that owns frame commands (MainFrameCommands.cpp).
     void RegisterCommandHandlers();
-    void RegisterSettingsCommands();
     void RegisterDeviceTabCommands();
     void CreateDeviceTab();
     void RegisterCellCommands();
@@ -947,14 +931,6 @@ private:
     bool m_dockingRestored = false;
     bool m_bClosing = false;
     bool m_closeConfirmed = false;
-    std::unique_ptr<CBasicSettingControl> m_basicSettings;
-    struct SettingsPageEntry {
-        int order;
-        int titleId;
-        int iconId;
-        std::function<PropertyPage*()> make;
-    };
-    std::vector<SettingsPageEntry> m_settingsPages;
     struct ShutdownStep {
         int order;
         QString name;

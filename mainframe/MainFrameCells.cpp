@@ -2,6 +2,7 @@
 // commands the frame carries out for the selected cell: stream choice, automatic stream
 // choice, stream from record, clearing every cell.
 #include "mainframe/MainFrame.h"
+#include "mainframe/settingsheet/ISettingsSheet.h"
 
 #include "app/VyraClientDoc.h"
 #include "cameractl/Panorama.h"
@@ -92,7 +93,7 @@ void CMainFrame::ClearOsdButtons()
 QString CMainFrame::SnapshotFolder() const
 {
     QString configured;
-    m_basicSettings->GetSnapshotPath(configured);
+    m_links.SettingsSheet().BasicSettings().GetSnapshotPath(configured);
     const QString folder = CSnapshot::ResolveFolder(configured, CVyraClientDoc::DataFolderPath());
     if (folder.isEmpty())
         ShowSnapshotStatus({}, {});
@@ -102,9 +103,10 @@ QString CMainFrame::SnapshotFolder() const
 void CMainFrame::SnapshotFormats(bool& bmp, bool& jpg, bool& png) const
 {
     int b = 0, j = 0, p = 0;
-    m_basicSettings->GetBmpFormat(b);
-    m_basicSettings->GetJpgFormat(j);
-    m_basicSettings->GetPngFormat(p);
+    CBasicSettingControl& settings = m_links.SettingsSheet().BasicSettings();
+    settings.GetBmpFormat(b);
+    settings.GetJpgFormat(j);
+    settings.GetPngFormat(p);
     bmp = b != 0;
     jpg = j != 0;
     png = p != 0;

@@ -20,7 +20,6 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterLiveCommands(); // MainFrameLive.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
     RegisterSequenceCommands(); // MainFrameSequence.cpp
-    RegisterSettingsCommands(); // MainFrameSettings.cpp
     RegisterWallCommands(); // MainFrameWall.cpp
 }
 

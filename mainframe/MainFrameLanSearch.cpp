@@ -2,6 +2,7 @@
 // "Search device" command, which shows the device tab's search dialog, the "Manual Connection"
 // page of the settings sheet, and the language reload of the search and download dialogs.
 #include "mainframe/MainFrame.h"
+#include "mainframe/settingsheet/ISettingsSheet.h"
 
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/ManualConnectDlg.h"
@@ -52,7 +53,7 @@ void RegisterLanSearch(CMainFrame* frame)
             QLatin1String(SearchDialogTexts::kName), Qt::FindDirectChildrenOnly))
         frame->DialogRegistry().Register(new SearchDialogTexts(frame));
     // "Manual Connection" follows the sheet's other pages.
-    frame->AddSettingsPage(100, 3102, 0,
+    frame->Links().SettingsSheet().AddSettingsPage(100, 3102, 0,
         [frame]() -> PropertyPage* { return new CManualConnectDlg(frame->Devices()); });
     frame->RegisterCommand(cmd::kSearchDevice, [frame](int, const QVariant&) {
         if (CDeviceDlg* tab = frame->DeviceTab())

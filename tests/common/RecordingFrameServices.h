@@ -169,6 +169,11 @@ public:
         m_steps.push_back({ order, name, std::move(step) });
     }
     CIIDialog& DialogRegistry() override { return m_dialogRegistry; }
+    IDialog& FrameTexts() override { return m_frameTexts; }
+    void RegisterPaneAndEventSections(CSettingsFiles&) override
+    {
+        Record("RegisterPaneAndEventSections");
+    }
     CVyraClientControl& ClientControl() override { return m_clientControl; }
 
 private:
@@ -182,6 +187,14 @@ private:
     std::map<int, int> m_armed;
     std::vector<Step> m_steps;
     CIIDialog m_dialogRegistry;
+    struct Texts final : IDialog {
+        explicit Texts(const CallLog& log)
+            : log(log)
+        {
+        }
+        void ReloadString() override { log.calls << QStringLiteral("ReloadString"); }
+        const CallLog& log;
+    } m_frameTexts { *this };
     CVyraClientControl m_clientControl;
 };
 

@@ -6,6 +6,7 @@
 #include "mainframe/BasicSettingControl.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/hotkeys/HotKeysController.h"
+#include "mainframe/settingsheet/SettingsController.h"
 #include "mainframe/PlaybackProgram.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
@@ -103,8 +104,8 @@ TEST_F(MainFrameSettingsTest, RibbonSettingsOpensTheSheetWithTheHotKeyWatchOff)
         EXPECT_TRUE(seen);
         EXPECT_TRUE(m_frame->IsTimerSet(2)) << ok;
         // Jpg was checked both times; only the OK stored it.
-        EXPECT_EQ(m_frame->BasicSettings().Values().jpgFormat, ok ? 1 : 0) << ok;
-        m_frame->BasicSettings().SetFormats(1, 0, 0);
+        EXPECT_EQ(m_frame->Controllers().settings->BasicSettings().Values().jpgFormat, ok ? 1 : 0) << ok;
+        m_frame->Controllers().settings->BasicSettings().SetFormats(1, 0, 0);
     }
     // Opened twice, registered once.
     const auto& dialogs = m_frame->DialogRegistry().Dialogs();

@@ -1,13 +1,17 @@
 // The frame's Settings sheet (ribbon 129) with its page registry, the about box (ribbon
 // 57664), the exit question of a close, and the frame's sections of setting.xml.
-#include "mainframe/MainFrame.h"
+#include "mainframe/settingsheet/SettingsController.h"
 
 #include "app/VyraClientDoc.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/AboutDlg.h"
 #include "mainframe/BasicSettingControl.h"
 #include "mainframe/BasicSettingDlg.h"
+#include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/IIDialog.h"
 #include "mainframe/hotkeys/IHotKeys.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
@@ -41,16 +45,27 @@ QIcon PageIcon(int id)
 
 } // namespace
 
-void CMainFrame::RegisterSettingsCommands()
+SettingsController::SettingsController(IFrameServices& frame, ControllerLinks& links)
+    : m_frame(frame)
+    , m_links(links)
+    , m_basicSettings(std::make_unique<CBasicSettingControl>())
 {
-    RegisterCommand(cmd::kSettings, [this](int, const QVariant&) { OnSettings(); });
-    RegisterCommand(cmd::kAbout, [this](int, const QVariant&) { ShowAbout(); });
+    links.Use(static_cast<ISettingsSheet&>(*this));
+    m_basicSettings->SetLanguage(g_nLanguageID);
+}
+
+SettingsController::~SettingsController() = default;
+
+void SettingsController::RegisterCommands()
+{
+    m_frame.RegisterCommand(cmd::kSettings, [this](int, const QVariant&) { OnSettings(); }, {});
+    m_frame.RegisterCommand(cmd::kAbout, [this](int, const QVariant&) { ShowAbout(); }, {});
     AddSettingsPage(0, kBasicSettingPage, kBasicSettingIcon, [this]() -> PropertyPage* {
-        return new CBasicSettingDlg(*m_basicSettings, &m_dialogRegistry);
+        return new CBasicSettingDlg(*m_basicSettings, &m_frame.DialogRegistry());
     });
 }
 
-void CMainFrame::AddSettingsPage(
+void SettingsController::AddSettingsPage(
     int order, int titleId, int iconId, std::function<PropertyPage*()> make)
 {
     SettingsPageEntry entry { order, titleId, iconId, std::move(make) };
@@ -59,13 +74,14 @@ void CMainFrame::AddSettingsPage(
     m_settingsPages.insert(at, std::move(entry));
 }
 
-void CMainFrame::OnSettings()
+void SettingsController::OnSettings()
 {
     // A language chosen on a page reaches the frame through the registry (kept once).
-    m_dialogRegistry.Register(this);
+    m_frame.DialogRegistry().Register(&m_frame.FrameTexts());
 
     PropertySheet sheet(StringTable::Load(kSheetCaption), cmd::kSettings,
-        StringTable::Load(cmd::kSettings), StringTable::Load(204), StringTable::Load(205), this);
+        StringTable::Load(cmd::kSettings), StringTable::Load(204), StringTable::Load(205),
+        m_frame.Window());
     sheet.setObjectName(QStringLiteral("SettingsSheet"));
     for (const SettingsPageEntry& page : m_settingsPages) {
         if (PropertyPage* made = page.make ? page.make() : nullptr)
@@ -77,36 +93,37 @@ void CMainFrame::OnSettings()
     m_links.HotKeys().StopFrontWatch();
 
     if (sheet.exec() == QDialog::Accepted)
-        SaveSettings();
+        m_frame.SaveSettings();
     m_links.HotKeys().StartFrontWatch();
 }
 
-void CMainFrame::ShowAbout()
+void SettingsController::ShowAbout()
 {
-    CAboutDlg about(&m_dialogRegistry, this);
+    CAboutDlg about(&m_frame.DialogRegistry(), m_frame.Window());
     about.exec();
 }
 
-bool CMainFrame::OnClose()
+bool SettingsController::OnClose()
 {
     const QString question = StringTable::Load(298).arg(g_szProduct);
-    if (MessageBox::Show(this, question, MB_YESNO) != IDYES)
+    if (m_frame.ShowMessage(question, MB_YESNO) != IDYES)
         return false;
     // The live view's tiles become the profile, unless a group layout is shown or another
     // tab is in front; the profile file is written from them at once.
-    if (CVyraClientDoc* doc = Document();
-        doc && m_nCurrentTab == kRibbonTabLiveview && !g_hSelectedGroupItem) {
+    if (CVyraClientDoc* doc = m_frame.Document();
+        doc && m_frame.CurrentTab() == kRibbonTabLiveview && !g_hSelectedGroupItem) {
         doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
         doc->SaveLastProfile(true);
     }
+    DockingPaneManager* panes = m_frame.Panes();
     for (int pane : { kPaneMap, kPaneVideoWall }) {
-        if (m_paneManager && m_paneManager->HasPane(pane) && !m_paneManager->IsPaneClosed(pane))
-            m_paneManager->ClosePane(pane);
+        if (panes && panes->HasPane(pane) && !panes->IsPaneClosed(pane))
+            panes->ClosePane(pane);
     }
     return true;
 }
 
-void CMainFrame::RegisterSettingsSections(CSettingsFiles& files)
+void SettingsController::RegisterSettingsSections(CSettingsFiles& files)
 {
     files.SetSectionReader(
         CBasicSettingsSection::kSectionName, [this](CXmlDocument&, const IEnXMLDOMElement& e) {
@@ -119,7 +136,7 @@ void CMainFrame::RegisterSettingsSections(CSettingsFiles& files)
             CBasicSettingsSection::Write(doc, e, m_basicSettings->Values());
         });
     m_links.HotKeys().RegisterSettingsSections(files);
-    RegisterPaneAndEventSections(files); // MainFrameSections.cpp
+    m_frame.RegisterPaneAndEventSections(files);
 }
 
 } // namespace vyra
