@@ -5,6 +5,7 @@
 #include "mainframe/FrameServices.h"
 #include "mainframe/hotkeys/HotKeysController.h"
 #include "mainframe/settingsheet/SettingsController.h"
+#include "mainframe/users/UsersController.h"
 
 namespace vyra {
 
@@ -22,6 +23,7 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     // ---- layouts and sequence tours
 
     // ---- users
+    users = std::make_unique<UsersController>(m_frame, m_links);
 
     // ---- settings sheet
     settings = std::make_unique<SettingsController>(m_frame, m_links);
@@ -58,6 +60,7 @@ void FrameControllers::RegisterCommands()
     // ---- layouts and sequence tours
 
     // ---- users
+    users->RegisterCommands();
 
     // ---- settings sheet
     settings->RegisterCommands();

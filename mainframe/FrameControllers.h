@@ -54,6 +54,7 @@ public:
     // ---- layouts and sequence tours
 
     // ---- users
+    std::unique_ptr<UsersController> users;
 
     // ---- settings sheet
     std::unique_ptr<SettingsController> settings;

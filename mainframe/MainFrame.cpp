@@ -73,7 +73,6 @@ void CMainFrame::PointLinksAtFrame()
     m_links.Use(static_cast<ILiveCells&>(*this));
     m_links.Use(static_cast<ISelection&>(*this));
     m_links.Use(static_cast<ISequences&>(*this));
-    m_links.Use(static_cast<IUsers&>(*this));
     m_links.Use(static_cast<IDeviceTab&>(*this));
     m_links.Use(static_cast<IDeviceWorkers&>(*this));
     m_links.Use(static_cast<IPlaybackTab&>(*this));

@@ -28,7 +28,6 @@
 #include "mainframe/maps/IMaps.h"
 #include "mainframe/placement/ISelection.h"
 #include "mainframe/playbacktab/IPlaybackTab.h"
-#include "mainframe/users/IUsers.h"
 #include "mainframe/wall/IWall.h"
 #include "platform/core/CriticalSection.h"
 #include "platform/ui/Command.h"
@@ -111,9 +110,8 @@ class CMainFrame : public QMainWindow,
                    public ILiveGrid,
                    public ILiveCells,
                    public ISelection,
-                   // -- layouts and sequence tours, users --
+                   // -- layouts and sequence tours --
                    public ISequences,
-                   public IUsers,
                    // -- device tab, device messages and workers, Playback tab --
                    public IDeviceTab,
                    public IDeviceWorkers,
@@ -193,27 +191,12 @@ public:
     // The language change: every caption of the ribbon and the panes (ReloadCaptions).
     void ReloadString() override;
 
-    // ---- users (MainFrameAccounts.cpp)
-    // Re-dresses the frame for the current user after a switch, a logout or an account edit:
-    // tabs and ribbon controls by the rights, the user label, the tiles' live-allowed flags, a
-    // running tour stopped, and the steps the panes added. Nothing without a document.
-    void ApplyUserRights() override;
-    // Liveview in front after a switch: the selected group layout when the user may see it
-    // (else the tree's root is selected), or the operator's tiles again under the new rights.
-    void ShowLiveviewForUser(const CAccount& account);
+    // ---- captions (MainFrameRibbon.cpp)
     // Reloads the captions and tooltips of the ribbon and the panes from the string table and
     // re-applies the remembered visibility of panes 159, 402 and 429 (unless reapplyPanes is
     // false: the restore of the stored arrangement). False without a ribbon (the pane captions
     // are still reloaded).
     bool ReloadCaptions(bool reapplyPanes = true);
-    // Command 62510: shows the switch-user dialog.
-    void OnSwitchUser();
-    // Command 32871: shows the account dialog.
-    void ShowAccountManager() override;
-    CSwitchUserDlg* SwitchUserDialog() const;
-    CUACSettingDlg* AccountDialog() const;
-    // A pane's own rights refresh, run at the end of ApplyUserRights.
-    void AddUserRightsStep(std::function<void()> step) override;
 
     // ---- instant-playback pop-ups (MainFrameInstantPlayback.cpp)
     // Opens a hidden, disabled pop-up for the request's camera at the cursor; key gets its key.
@@ -482,8 +465,6 @@ public:
     void EnableDeleteNVRButton(bool on);
     void EnableModifyNVRButton(bool on) override;
     void EnableSearchDeviceButton(bool on);
-    // Every device and sequence of the document into the account (the logged-out guest).
-    void GrantAllToAccount(CAccount* account);
     int GetDeviceTreeMode() const;
     void SetFindStartKey(const QString& key) override;
     int GetTreeMode() const override;
@@ -884,7 +865,6 @@ private:
     CDevice* DeviceOfMessage(const QVariant& arg);
     void RegisterPlaybackCommands();
     void RegisterTimeSearchCommands();
-    void RegisterAccountCommands();
     void RegisterWallCommands();
     void RegisterWallCellHooks();
     void RegisterInstantPlaybackCommands();
@@ -981,13 +961,6 @@ private:
     CLayoutMenu* m_layoutMenu = nullptr;
     std::unique_ptr<CSequenceTour> m_tour;
     bool m_bSequenceParked = false; // the tour ran when Liveview was left
-    // The switch-user and account dialogs with their language hooks (MainFrameAccounts.cpp).
-    struct AccountDialogs;
-    struct AccountDialogsDeleter {
-        void operator()(AccountDialogs* dialogs) const;
-    };
-    std::unique_ptr<AccountDialogs, AccountDialogsDeleter> m_accountDialogs;
-    std::vector<std::function<void()>> m_userRightsSteps;
 
     // ---- live view (MainFrameLive.cpp)
     void RegisterLiveCommands();

@@ -8,7 +8,6 @@ void CMainFrame::RegisterCommandHandlers()
     // One line per concern, sorted by the file that holds it.
     RegisterCellCommands(); // MainFrameCells.cpp
     RegisterDeviceMessages(); // MainFrameDeviceMessages.cpp
-    RegisterAccountCommands(); // MainFrameAccounts.cpp
     RegisterPlaybackCommands(); // MainFramePlayback.cpp
     RegisterDeviceTabCommands(); // MainFrameDeviceTab.cpp
     RegisterTimeSearchCommands(); // MainFrameTimeSearch.cpp

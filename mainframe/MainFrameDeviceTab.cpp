@@ -2,6 +2,7 @@
 // the ribbon's device commands, the tree mode of each ribbon page, and the device-tree icons
 // that many places refresh.
 #include "mainframe/MainFrame.h"
+#include "mainframe/users/IUsers.h"
 #include "mainframe/settingsheet/ISettingsSheet.h"
 
 #include "app/VyraClientDoc.h"
@@ -111,7 +112,7 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     int CurrentCellCount() const override { return m_frame->CurrentCellCount(); }
     void SetLastShownKey(const QString& key) override { m_frame->m_strCurrentViewerID = key; }
     void ShowAbout() override { m_frame->Links().SettingsSheet().ShowAbout(); }
-    void ShowAccountManager() override { m_frame->ShowAccountManager(); }
+    void ShowAccountManager() override { m_frame->Links().Users().ShowAccountManager(); }
     void OpenWebPage(const QString& url) override { m_frame->OpenNvrWebPage(url); }
     void EnableDisplayModeGroup(bool on) override { m_frame->EnableDisplayModeGroup(on); }
     void EnableAllViews(bool on) override { m_frame->EnableAllViews(on); }
@@ -195,7 +196,7 @@ void CMainFrame::CreateDeviceTab()
         }
         m_deviceTab->BuildDeviceTree();
     });
-    AddUserRightsStep([this] {
+    m_links.Users().AddUserRightsStep([this] {
         if (m_deviceTab)
             m_deviceTab->RefreshForUser();
     });

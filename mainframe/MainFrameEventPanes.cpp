@@ -2,6 +2,7 @@
 // 429), the pane toggles 313 to 319, the on-screen text boxes 341 to 343 and the map pop-up
 // options 401, 647, 648 and 643.
 #include "mainframe/MainFrame.h"
+#include "mainframe/users/IUsers.h"
 
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
@@ -96,7 +97,7 @@ void CMainFrame::CreateEventPanes()
     m_dialogRegistry.Register(&m_eventPanes->advStrings);
     SetPaneDialog(kPaneAdvEvent, adv);
     // After a change of user the tree shows what the new user may see.
-    AddUserRightsStep([this] {
+    m_links.Users().AddUserRightsStep([this] {
         if (m_eventPanes && m_eventPanes->adv)
             m_eventPanes->adv->ApplyAccountRights();
     });

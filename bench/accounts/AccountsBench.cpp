@@ -2,6 +2,7 @@
 // 64 channels, 64 tiles and an account whose deny list holds 2048 keys, beside the floor of the
 // same key checks on a hash set (one check per tile, NVR and channel).
 #include "accounts/Account.h"
+#include "mainframe/users/IUsers.h"
 #include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
@@ -96,7 +97,7 @@ void BM_ApplyUserRights(benchmark::State& state)
 {
     World& w = TheWorld();
     for (auto _ : state) {
-        w.frame->ApplyUserRights();
+        w.frame->Links().Users().ApplyUserRights();
         QApplication::processEvents();
     }
     state.counters["tiles"] = kTiles;
@@ -113,7 +114,7 @@ void BM_ApplyUserRightsSwitchingUsers(benchmark::State& state)
     for (auto _ : state) {
         op = !op;
         g_UACManager.SetCurrentUser(op ? QStringLiteral("op") : DefaultAccountName());
-        w.frame->ApplyUserRights();
+        w.frame->Links().Users().ApplyUserRights();
         QApplication::processEvents();
     }
     g_UACManager.SetCurrentUser(QStringLiteral("op"));

@@ -1,4 +1,5 @@
 # Users: switch, accounts, the rights refresh. Paths are relative to mainframe/.
 target_sources(vyra_client PRIVATE
     users/IUsers.h
-    MainFrameAccounts.cpp)
+    users/UsersController.cpp
+    users/UsersController.h)

@@ -2,6 +2,8 @@
 // "Vyra Groups" panel shows the document's groups, and Apply writes back what the panels show
 // together with what they cannot show.
 #include "accounts/UACPanelTree.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/users/UsersController.h"
 #include "accounts/UACSettingDlg.h"
 #include "liveview/SeqManager.h"
 #include "tests/accounts/AccountsTestSupport.h"
@@ -77,7 +79,7 @@ TEST_F(AccountDialogFrameTest, GroupPanelShowsTheDocumentsGroupsAndApplyKeepsThe
     ASSERT_FALSE(before.isEmpty());
 
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(vyra::cmd::kAccountManage));
-    CUACSettingDlg* dlg = m_frame->AccountDialog();
+    CUACSettingDlg* dlg = m_frame->Controllers().users->AccountDialog();
     ASSERT_TRUE(dlg && dlg->isVisible());
     dlg->SetAccountFilePath(File());
     dlg->AccountTree()->setCurrentItem(dlg->FindItem(QStringLiteral("op")));

@@ -1,5 +1,6 @@
 // The hot keys and the joystick in the real main window on the simulator's demo world.
 #include "mainframe/MainFrame.h"
+#include "mainframe/users/UsersController.h"
 
 #include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
@@ -115,7 +116,7 @@ protected:
             user->SetAuthorityByIndex(i, 0);
         g_AccountList.push_back(std::move(user));
         g_UACManager.SetCurrentUser(QStringLiteral("op"));
-        m_frame->ApplyUserRights();
+        m_frame->Controllers().users->ApplyUserRights();
     }
 
     // Runs act on the modal window the next command opens, once it runs its own loop.
@@ -244,7 +245,7 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
     // The right back, but the selected tile is one the user may not watch live: nothing.
     g_AccountList.pop_back();
     g_UACManager.SetCurrentUser(QStringLiteral("admin"));
-    m_frame->ApplyUserRights();
+    m_frame->Controllers().users->ApplyUserRights();
     cell = CellOf(QStringLiteral("Gate"));
     ASSERT_TRUE(cell);
     Click(cell);

@@ -1,6 +1,8 @@
 // Switching user, logging out and managing accounts in the real main window with its
 // document (the demo data on the simulator).
 #include "mainframe/MainFrame.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/users/UsersController.h"
 
 #include "accounts/SwitchUserDlg.h"
 #include "accounts/UACManager.h"
@@ -58,7 +60,7 @@ protected:
     void SwitchTo(const QString& user, const QString& password)
     {
         ASSERT_TRUE(m_frame->OnCommand(cmd::kSwitchUser, {}));
-        CSwitchUserDlg* dlg = m_frame->SwitchUserDialog();
+        CSwitchUserDlg* dlg = m_frame->Controllers().users->SwitchUserDialog();
         ASSERT_TRUE(dlg && dlg->isVisible());
         auto* name = dlg->findChild<QLineEdit*>(QString::number(CSwitchUserDlg::IDC_USERNAME));
         auto* pw = dlg->findChild<QLineEdit*>(QString::number(CSwitchUserDlg::IDC_PASSWORD));
@@ -165,7 +167,7 @@ TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
 
     // Logout: every key refused, the label without a name.
     ASSERT_TRUE(m_frame->OnCommand(cmd::kSwitchUser, {}));
-    QTest::mouseClick(m_frame->SwitchUserDialog()->findChild<QPushButton*>(
+    QTest::mouseClick(m_frame->Controllers().users->SwitchUserDialog()->findChild<QPushButton*>(
                           QString::number(CSwitchUserDlg::IDC_LOGOUT)),
         Qt::LeftButton);
     EXPECT_EQ(g_bLoggedOut, 1);
@@ -199,7 +201,7 @@ TEST_F(MainFrameAccountsTest, AccountDialogFromTheRibbonListsTheDevicesAndRefres
     RibbonBar* ribbon = m_frame->GetRibbonBar();
     ASSERT_TRUE(ribbon->State(cmd::kAccountManage).enabled);
     ASSERT_TRUE(ribbon->Execute(cmd::kAccountManage));
-    CUACSettingDlg* dlg = m_frame->AccountDialog();
+    CUACSettingDlg* dlg = m_frame->Controllers().users->AccountDialog();
     ASSERT_TRUE(dlg && dlg->isVisible());
     dlg->SetAccountFilePath(m_root + QStringLiteral("/AccountData.xml"));
     // The device panel shows the document's devices under its root.
@@ -229,7 +231,7 @@ TEST_F(MainFrameAccountsTest, AccountDialogFromTheRibbonListsTheDevicesAndRefres
 
     // A language change reaches the dialogs through the frame's registry.
     m_frame->DialogRegistry().UpdateAll();
-    EXPECT_EQ(m_frame->SwitchUserDialog()->windowTitle(),
+    EXPECT_EQ(m_frame->Controllers().users->SwitchUserDialog()->windowTitle(),
         QStringLiteral("KEST-Client Switch User Dialog"));
 }
 
@@ -261,7 +263,7 @@ TEST_F(MainFrameAccountsTest, LanguageChangeReloadsCaptionsAndPaneStates)
     EXPECT_EQ(ribbon->State(cmd::kCurrentUserLabel).caption,
         QStringLiteral("Benutzer: ") + DefaultAccountName());
     EXPECT_EQ(
-        m_frame->SwitchUserDialog()->windowTitle(), QStringLiteral("KEST-Client Benutzerwechsel"));
+        m_frame->Controllers().users->SwitchUserDialog()->windowTitle(), QStringLiteral("KEST-Client Benutzerwechsel"));
     if (has429) {
         EXPECT_TRUE(panes->IsPaneClosed(kPaneAdvEvent));
     }
@@ -303,7 +305,7 @@ TEST_F(MainFrameAccountsTest, RightsTableByGradeAndFlag)
             g_AccountList.push_back(std::move(account));
             ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("u")));
             ribbon->SelectTab(kRibbonTabLiveview);
-            m_frame->ApplyUserRights();
+            m_frame->Controllers().users->ApplyUserRights();
             ribbon->RunIdleUpdate();
             const bool expected = grade == 0;
             for (int id : row.commands)

@@ -1,6 +1,8 @@
 // Instant-playback pop-ups in the real main window with the demo data on the simulator: 32892
 // opens one that plays, closing its window frees it after its 32895, and a log-out closes them.
 #include "mainframe/MainFrame.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/users/UsersController.h"
 
 #include "accounts/SwitchUserDlg.h"
 #include "cameractl/Panorama.h"
@@ -109,7 +111,7 @@ TEST_F(MainFrameInstantPlaybackTest, LogOutAndTabChangeCloseEveryPopup)
     ASSERT_TRUE(Request(m_shown[0]));
     ASSERT_TRUE(Request(m_shown[1]));
     ASSERT_TRUE(m_frame->OnCommand(cmd::kSwitchUser, {}));
-    QTest::mouseClick(m_frame->SwitchUserDialog()->findChild<QPushButton*>(
+    QTest::mouseClick(m_frame->Controllers().users->SwitchUserDialog()->findChild<QPushButton*>(
                           QString::number(CSwitchUserDlg::IDC_LOGOUT)),
         Qt::LeftButton);
     EXPECT_EQ(g_bLoggedOut, 1);
@@ -118,7 +120,7 @@ TEST_F(MainFrameInstantPlaybackTest, LogOutAndTabChangeCloseEveryPopup)
 
     g_bLoggedOut = 0;
     g_UACManager.SetCurrentUser(DefaultAccountName());
-    m_frame->ApplyUserRights();
+    m_frame->Controllers().users->ApplyUserRights();
     ASSERT_TRUE(Request(m_shown[1]));
     ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabPlayback));
     EXPECT_TRUE(m_frame->InstantPlaybackPopups()->Keys().isEmpty());

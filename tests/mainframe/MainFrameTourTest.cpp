@@ -3,6 +3,8 @@
 // favourite layout is edited, the tour over favourite layouts, and the operator's own cameras
 // (a direct camera among them) playing again after a tour and after a user switch.
 #include "mainframe/MainFrame.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/users/UsersController.h"
 
 #include "accounts/SwitchUserDlg.h"
 #include "devicemgmt/DeviceDlg.h"
@@ -108,7 +110,7 @@ protected:
     void SwitchTo(const QString& user, const QString& password)
     {
         ASSERT_TRUE(m_frame->OnCommand(cmd::kSwitchUser, {}));
-        CSwitchUserDlg* dlg = m_frame->SwitchUserDialog();
+        CSwitchUserDlg* dlg = m_frame->Controllers().users->SwitchUserDialog();
         ASSERT_TRUE(dlg && dlg->isVisible());
         QTest::keyClicks(
             dlg->findChild<QLineEdit*>(QString::number(CSwitchUserDlg::IDC_USERNAME)), user);

@@ -1,6 +1,6 @@
-// Users of the main frame: the switch-user and account dialogs, the rights refresh after a
-// switch or a logout, and the captions reload after a language change.
-#include "mainframe/MainFrame.h"
+// Users of the main frame: the switch-user and account dialogs, and the rights refresh after a
+// switch or a logout.
+#include "mainframe/users/UsersController.h"
 
 #include "accounts/SwitchUserDlg.h"
 #include "accounts/UACManager.h"
@@ -13,8 +13,17 @@
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameRights.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/IDialog.h"
+#include "mainframe/IIDialog.h"
 #include "mainframe/RibbonLayout.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/instantplayback/IInstantPlayback.h"
+#include "mainframe/layouts/ISequences.h"
+#include "mainframe/maps/IMaps.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
@@ -80,7 +89,7 @@ CUACPanelSource::Group PanelGroup(const CSeqGroupInfo& group)
 
 } // namespace
 
-struct CMainFrame::AccountDialogs {
+struct UsersController::AccountDialogs {
     CIIDialog* registry = nullptr;
     QPointer<CSwitchUserDlg> switchUser;
     QPointer<CUACSettingDlg> accounts;
@@ -88,7 +97,7 @@ struct CMainFrame::AccountDialogs {
     std::unique_ptr<TextsHook> accountTexts;
 };
 
-void CMainFrame::AccountDialogsDeleter::operator()(AccountDialogs* dialogs) const
+void UsersController::AccountDialogsDeleter::operator()(AccountDialogs* dialogs) const
 {
     if (dialogs->registry) {
         dialogs->registry->Unregister(dialogs->switchUserTexts.get());
@@ -99,27 +108,36 @@ void CMainFrame::AccountDialogsDeleter::operator()(AccountDialogs* dialogs) cons
     delete dialogs;
 }
 
-void CMainFrame::RegisterAccountCommands()
+UsersController::UsersController(IFrameServices& frame, ControllerLinks& links)
+    : m_frame(frame)
+    , m_links(links)
+{
+    links.Use(static_cast<IUsers&>(*this));
+}
+
+UsersController::~UsersController() = default;
+
+void UsersController::RegisterCommands()
 {
     if (!m_accountDialogs) {
         m_accountDialogs.reset(new AccountDialogs);
         AccountDialogs& d = *m_accountDialogs;
-        d.registry = &m_dialogRegistry;
-        d.switchUser = new CSwitchUserDlg(this);
+        d.registry = &m_frame.DialogRegistry();
+        d.switchUser = new CSwitchUserDlg(m_frame.Window());
         d.switchUser->SetApplyUserRights([this] {
             // Nothing the previous user opened stays: the playback pop-ups and the map's
             // camera pop-ups close first.
-            CloseAllInstantPlaybackPopups();
-            if (CEMapView* canvas = EMapCanvas())
+            m_links.InstantPlayback().CloseAllInstantPlaybackPopups();
+            if (CEMapView* canvas = m_links.Maps().EMapCanvas())
                 canvas->CloseAllPopups();
             ApplyUserRights();
         });
         d.switchUser->hide();
-        d.accounts = new CUACSettingDlg(this);
+        d.accounts = new CUACSettingDlg(m_frame.Window());
         d.accounts->SetAccountsChanged([this] { ApplyUserRights(); });
         d.accounts->SetPanelSource([this] {
             CUACPanelSource source;
-            CVyraClientDoc* doc = Document();
+            CVyraClientDoc* doc = m_frame.Document();
             if (!doc)
                 return source;
             source.hasDocument = true;
@@ -146,82 +164,84 @@ void CMainFrame::RegisterAccountCommands()
             if (accounts)
                 accounts->OnLanguageChanged();
         });
-        m_dialogRegistry.Register(d.switchUserTexts.get());
-        m_dialogRegistry.Register(d.accountTexts.get());
+        d.registry->Register(d.switchUserTexts.get());
+        d.registry->Register(d.accountTexts.get());
     }
-    RegisterCommand(cmd::kSwitchUser, [this](int, const QVariant&) { OnSwitchUser(); });
-    RegisterCommand(cmd::kAccountManage, [this](int, const QVariant&) { ShowAccountManager(); });
+    m_frame.RegisterCommand(cmd::kSwitchUser, [this](int, const QVariant&) { OnSwitchUser(); }, {});
+    m_frame.RegisterCommand(
+        cmd::kAccountManage, [this](int, const QVariant&) { ShowAccountManager(); }, {});
 }
 
-CSwitchUserDlg* CMainFrame::SwitchUserDialog() const
+CSwitchUserDlg* UsersController::SwitchUserDialog() const
 {
     return m_accountDialogs ? m_accountDialogs->switchUser.data() : nullptr;
 }
 
-CUACSettingDlg* CMainFrame::AccountDialog() const
+CUACSettingDlg* UsersController::AccountDialog() const
 {
     return m_accountDialogs ? m_accountDialogs->accounts.data() : nullptr;
 }
 
-void CMainFrame::OnSwitchUser()
+void UsersController::OnSwitchUser()
 {
     if (CSwitchUserDlg* dlg = SwitchUserDialog())
         dlg->ShowDialog();
 }
 
-void CMainFrame::ShowAccountManager()
+void UsersController::ShowAccountManager()
 {
     if (CUACSettingDlg* dlg = AccountDialog())
         dlg->ShowDialog();
 }
 
-void CMainFrame::AddUserRightsStep(std::function<void()> step)
+void UsersController::AddUserRightsStep(std::function<void()> step)
 {
     if (step)
         m_userRightsSteps.push_back(std::move(step));
 }
 
-void CMainFrame::ApplyUserRights()
+void UsersController::ApplyUserRights()
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return;
-    m_rights = CFrameRights::OfCurrentUser();
+    m_frame.RefreshRights();
+    const CFrameRights& rights = m_frame.Rights();
     CAccount account;
     g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
     // The previous user's tour ends before the new user's live view is shown.
-    StopTourForUserSwitch();
+    m_links.Sequences().StopTourForUserSwitch();
 
-    if (m_ribbon) {
+    if (RibbonBar* ribbon = m_frame.Ribbon()) {
         // Tabs; a hidden current tab gives way to the first tab.
-        const int current = m_ribbon->CurrentTabId();
+        const int current = ribbon->CurrentTabId();
         bool currentHidden = false;
         for (const RibbonTabRow& t : RibbonTabRows()) {
-            if (!m_ribbon->FindTab(t.id))
+            if (!ribbon->FindTab(t.id))
                 continue;
-            const bool shown = m_rights.Allows(t.shownBy);
-            m_ribbon->SetTabVisible(t.id, shown);
+            const bool shown = rights.Allows(t.shownBy);
+            ribbon->SetTabVisible(t.id, shown);
             if (!shown && t.id == current)
                 currentHidden = true;
         }
-        if (currentHidden && !m_ribbon->Tabs().empty())
-            m_ribbon->SelectTab(m_ribbon->Tabs().front()->Id());
+        if (currentHidden && !ribbon->Tabs().empty())
+            ribbon->SelectTab(ribbon->Tabs().front()->Id());
         else if (current == kRibbonTabLiveview)
             ShowLiveviewForUser(account);
 
-        UpdateCurrentUserLabel();
+        m_frame.UpdateCurrentUserLabel();
 
         // Controls a right governs. The wall's sequence controls also wait for a wall link, so
         // only their rights refusal is applied here.
         for (const RibbonRow& row : RibbonRows()) {
-            if (row.right == FrameRight::None || !m_ribbon->HasCommand(row.id))
+            if (row.right == FrameRight::None || !ribbon->HasCommand(row.id))
                 continue;
-            const bool allowed = m_rights.Allows(row.right);
+            const bool allowed = rights.Allows(row.right);
             if (row.start == RibbonStart::Disabled && allowed)
                 continue;
-            m_ribbon->SetEnabled(row.id, allowed);
+            ribbon->SetEnabled(row.id, allowed);
         }
-        UpdatePaneToggles();
+        m_frame.UpdatePaneToggles();
     }
 
     // Nothing of the previous user stays on screen: each tile asks the new account again, and
@@ -237,23 +257,23 @@ void CMainFrame::ApplyUserRights()
         if (!allowed && tile->HasSurface())
             tile->Surface().fill(Qt::black);
     }
-    if (QWidget* view = CurrentView())
+    if (QWidget* view = m_frame.CurrentView())
         view->update();
 
     for (const auto& step : m_userRightsSteps)
         step();
 }
 
-void CMainFrame::ShowLiveviewForUser(const CAccount& account)
+void UsersController::ShowLiveviewForUser(const CAccount& account)
 {
-    CVyraClientDoc* doc = Document();
-    if (!doc || m_bSequenceRunning)
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc || m_links.Sequences().SequenceBusy())
         return;
     QString group, layout;
     if (g_hSelectedGroupItem && m_links.DeviceTab().SelectedGroupLayout(group, layout)) {
         const QString key = layout.isEmpty() ? group : QStringLiteral("%1/%2").arg(group, layout);
         if (account.IsNVRAllowed(key)) {
-            ShowSelectedGroupLayout();
+            m_links.Sequences().ShowSelectedGroupLayout();
             return;
         }
         // The group layout is not the new user's: the selection goes back to the root.
@@ -270,14 +290,14 @@ void CMainFrame::ShowLiveviewForUser(const CAccount& account)
     }
     // The operator's tiles as they stand, shown again under the new user's rights.
     doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
-    ShowLiveviewProfile();
+    m_links.Sequences().ShowLiveviewProfile();
 }
 
-void CMainFrame::GrantAllToAccount(CAccount* account)
+void UsersController::GrantAllToAccount(CAccount* account)
 {
-    if (!account || !m_document)
+    if (!account || !m_frame.Document())
         return;
-    CDeviceManager* devices = Devices();
+    CDeviceManager* devices = m_frame.Devices();
     if (!devices)
         return;
     QStringList deviceList, nvrList;
