@@ -28,7 +28,6 @@
 #include "mainframe/maps/IMaps.h"
 #include "mainframe/placement/ISelection.h"
 #include "mainframe/playbacktab/IPlaybackTab.h"
-#include "mainframe/users/IUsers.h"
 #include "mainframe/wall/IWall.h"
 #include "platform/core/CriticalSection.h"
 #include "platform/ui/Command.h"

@@ -193,7 +193,7 @@ private:
             : log(log)
         {
         }
-        void ReloadString() override { log.Record("ReloadString"); }
+        void ReloadString() override { log.calls << QStringLiteral("ReloadString"); }
         const CallLog& log;
     } m_frameTexts { *this };
     CVyraClientControl m_clientControl;
