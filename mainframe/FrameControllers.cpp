@@ -3,6 +3,7 @@
 
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
+#include "mainframe/wall/WallController.h"
 
 namespace vyra {
 
@@ -37,6 +38,7 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     // ---- instant playback
 
     // ---- video wall
+    wall = std::make_unique<WallController>(m_frame, m_links);
 }
 
 // The members go in the reverse order of their declaration.
@@ -71,6 +73,7 @@ void FrameControllers::RegisterCommands()
     // ---- instant playback
 
     // ---- video wall
+    wall->RegisterCommands();
 }
 
 void FrameControllers::CreateWindows()

@@ -86,7 +86,6 @@ void CMainFrame::PointLinksAtFrame()
     m_links.Use(static_cast<IMaps&>(*this));
     m_links.Use(static_cast<ICameraControl&>(*this));
     m_links.Use(static_cast<IInstantPlayback&>(*this));
-    m_links.Use(static_cast<IWall&>(*this));
 }
 
 CMainFrame::~CMainFrame()

@@ -22,7 +22,6 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
     RegisterSequenceCommands(); // MainFrameSequence.cpp
     RegisterSettingsCommands(); // MainFrameSettings.cpp
-    RegisterWallCommands(); // MainFrameWall.cpp
 }
 
 bool CMainFrame::RegisterCommand(
