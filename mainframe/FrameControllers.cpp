@@ -7,6 +7,7 @@
 #include "mainframe/maps/MapsController.h"
 #include "mainframe/settingsheet/SettingsController.h"
 #include "mainframe/users/UsersController.h"
+#include "mainframe/wall/WallController.h"
 
 namespace vyra {
 
@@ -45,6 +46,7 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     // ---- instant playback
 
     // ---- video wall
+    wall = std::make_unique<WallController>(m_frame, m_links);
 }
 
 // The members go in the reverse order of their declaration.
@@ -83,6 +85,7 @@ void FrameControllers::RegisterCommands()
     // ---- instant playback
 
     // ---- video wall
+    wall->RegisterCommands();
 }
 
 void FrameControllers::CreateWindows()

@@ -75,6 +75,7 @@ public:
     // ---- instant playback
 
     // ---- video wall
+    std::unique_ptr<WallController> wall;
 
 private:
     IFrameServices& m_frame;

@@ -79,7 +79,6 @@ void CMainFrame::PointLinksAtFrame()
     m_links.Use(static_cast<IEvents&>(*this));
     m_links.Use(static_cast<ICameraControl&>(*this));
     m_links.Use(static_cast<IInstantPlayback&>(*this));
-    m_links.Use(static_cast<IWall&>(*this));
 }
 
 CMainFrame::~CMainFrame()

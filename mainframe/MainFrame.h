@@ -33,7 +33,6 @@
 #include "platform/ui/Command.h"
 #include "platform/ui/CommandHandlers.h"
 #include "platform/ui/WindowTimers.h"
-#include "videowall/WallHost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -74,12 +73,8 @@ class CLiveviewView;
 class QShortcut;
 class QStatusBar;
 
-class CAddMatrixDlg;
-class CMatrixDeviceDlg;
-class CMatrixInfo;
 class CViewerInfo;
 struct CViewerDisplaySettings;
-struct CMatrixItemInfo;
 
 namespace vyra {
 
@@ -100,7 +95,6 @@ class CMainFrame : public QMainWindow,
                    public WindowTimers,
                    public IDialog,
                    public ILiveviewHost,
-                   public IWallHost,
                    public IFrameServices,
                    // -- live cells and grids, placement and selection --
                    public ILiveGrid,
@@ -115,9 +109,7 @@ class CMainFrame : public QMainWindow,
                    // -- events, maps, camera control, instant playback --
                    public IEvents,
                    public ICameraControl,
-                   public IInstantPlayback,
-                   // -- video wall --
-                   public IWall {
+                   public IInstantPlayback {
     Q_OBJECT
 public:
     CMainFrame();
@@ -227,135 +219,15 @@ public:
         CommandHandlers::UpdateHandler update = {}) override;
     const CommandHandlers& Commands() const { return m_commands; }
 
-    // ---- video wall (MainFrameWall*.cpp)
-    // Sends a wall document framed to the server (ids of the wall commands only). True.
-    bool SendMatrixCommand(int id, const QString& text, CMatrixInfo* server);
-    void SendLogin(CMatrixInfo* server, const QString& account, const QString& password);
-    // Command 37428: (server ID, event, payload) of a server's link.
-    void OnWallLinkEvent(const QVariant& arg);
-    // The "Connect Video Wall" dialog of the pane.
-    CAddMatrixDlg* WallConnectDialog();
-    // Pane 322's page, made the first time the Video Wall tab is chosen; null before.
-    CMatrixDeviceDlg* WallPane() const override;
-    CMatrixDeviceDlg* ShowWallPane() override;
-    // The selected tree item's record and server; false for none, the root or a server gone.
-    bool GetSelectedWallDevice(CMatrixInfo*& server) const;
-    CMatrixItemInfo* SelectedWallItem() const;
-    bool IsWallDeviceSelected() const override;
-    void PlaceOnWall(int cell, CDevice* camera) override;
-    // The monitor chosen in combo 293: outputs not found keep their values.
-    void GetCurrentMonitorInfo(
-        QString& name, QString& id, QString& guid, int& mode, int& shown) const;
-    // Handshake of 324: waits at most this long for READY (tests shorten it).
-    void SetWallReadyTimeout(int ms) { m_wallReadyTimeoutMs = ms; }
-    void OnDirectConnection();
-    void OnIdentifyMonitors();
-    void OnWallMode(int id);
-    void OnMonitorCheck(int id);
-    void OnResetMatrix() override;
-    void DropAllOnNetworkLoss() override;
-    void WallAddLayout() override;
-    void WallDeleteSelectedLayouts() override;
-    void WallRenameSelected() override;
-    void WallSequenceChosen(int index) override;
-    void WallLayoutChosen(int index) override;
-    void WallIntervalChanged(int seconds) override;
-    void OnVideoWallDisconnect();
-    void DeleteSelectedWallServer();
-    void SetSelectedMediaSource(bool direct);
-    void ApplyLayoutToWallMonitor(const CLayoutCells& cells) override;
-    void DropOnWallCell(const QString& key, int cell, int oldCell, int tab);
-    void ChangeMatrixLayout(const QString& monitor);
-    void ShowWallMonitorDevices(const QString& monitor);
-    void AssignCameraToWallCell(CSiteInfo* camera, int cell, int action);
-    // Senders of the wall documents for the selected server and current monitor.
-    // With wait: true when READY came (the wait ends after m_wallReadyTimeoutMs, or when the
-    // link or the server goes).
-    bool SendServerQuery(CMatrixInfo* server, const QString& text, bool wait);
-    void SendMediaSource(CMatrixInfo* server, bool direct);
-    void SendSequenceMode(CMatrixInfo* server, const QString& guid, int mode);
-    void SendIdentifyMonitors(CMatrixInfo* server, const QString& guidOrAll);
-    void SendRemoveAllLiveview(CMatrixInfo* server, const QString& guid, const QString& seqGuid);
-    void SendShowMonitor(CMatrixInfo* server, const QString& guid, bool show);
-    void SendMonitorLayout(CMatrixInfo* server, const CLayoutCells& cells);
-    // option 1 assign, 2 remove, 3 switch stream; camera null: the target cell's.
-    void SendWallDevices(CMatrixInfo* server, int option, int stream, CSiteInfo* camera, int cell);
-    // The camera of the cell named by m_strCurrentViewerID: the client's, else (when asked) the
-    // wall's own entry.
-    CSiteInfo* WallCameraOfTargetCell(bool lookAmongWall);
-    // Whether a Video Wall control asked on may be enabled with these rights (the sequence
-    // controls need the sequence right).
-    static bool WallControlAllowed(int id, bool asked, const CFrameRights& rights);
-    // The sequence controls of the Video Wall tab
-    void OnWallComboNotify(int groupIndex, int layoutIndex, int seconds);
-    void ShowWallInterval(
-        CMatrixInfo* server, const QString& groupGuid, const QString& layoutGuid, int seconds);
-    void OnWallEnableSequence(bool on) override;
-    // Cell operations of the Video Wall tab. They act on the tile of m_strCurrentViewerID and
-    // the selected wall server: SelectedTileAndWallServer finds both, or returns nullptr.
-    CViewerInfo* SelectedTileAndWallServer(CMatrixInfo*& server);
-    void PushLiveviewToWall(int stream) override;
-    void PushCellToWall(bool send) override;
-    void PushLayoutToWall(bool send) override;
-    // A camera dropped onto a wall cell (the tile of m_strCurrentViewerID shows it).
-    void SendCameraToWallCell(int cell) override;
-    void AssignCameraToWallCell(int cell) override;
-    void MoveWallCell(const QString& key, int cell, int fromCell) override;
-    void ShowMonitorLayout(int cellCount, bool sequence);
-    bool RenameWallLayoutItem(QTreeWidgetItem* item, const QString& name);
-    // ---- IWallHost
-    void EnableConnectButton(bool on) override;
-    void EnableDisconnectButton(bool on) override;
-    void EnableResetButton(bool on) override;
-    void EnableIdentifyButton(bool on) override;
-    void EnableDirectConnectionCheck(bool on) override;
-    void EnableMonitorCombo(bool enable, bool clear) override;
-    void EnableModeButtons(bool on) override;
-    void ShowModeGroup(bool on) override;
-    void ShowMonitorsGroup(bool on) override;
-    void EnableWallDisplayModeGroup(bool on) override { EnableDisplayModeGroup(on); }
-    void EnableDevicePane(bool on) override { EnableDevicePane(on ? 1 : 0); }
-    // Pane 322 "Video Wall Device" and its page.
-    void EnableWallDevicePane(bool on) override;
-    void EnableSequenceCombo(bool on) override;
-    void EnableLayoutCombo(bool on) override;
-    void EnableIntervalEdit(bool on) override;
-    void EnableSequenceCheck(bool on) override;
-    void SetIdentifyText(const QString& text) override;
-    void SetIdentifyCaption(const QString& monitor) override;
-    void SetDirectConnectionCheck(bool on) override;
-    void SetSequenceCheck(bool on) override;
-    bool GetSequenceCheck() const override { return IsSequenceChecked(); }
-    void ClearSequenceControls() override;
-    void FillWallMonitors(CMatrixInfo* server) override;
-    void RebuildMonitorsGroup(CMatrixInfo* server) override;
-    void FillMonitorCombo(CMatrixInfo* server) override;
-    void SelectMonitorInCombo(CMatrixInfo* server, const QString& name) override;
-    QString GetSelectedMonitorName() const override;
-    void ClearWallViews() override;
-    void ClearWallDevices() override;
-    void ShowWallLayout1x1() override;
-    void EnableAllViews(bool on) override;
-    void ShowSelectedWallLayout() override;
-    void ShowWallMonitor(const QString& monitor) override;
-    void FillWallSequenceCombo(CMatrixInfo* server) override;
-    void FillWallLayoutCombo(CMatrixInfo* server, const QString& groupGuid) override;
-    void WallSequenceCounts(int& groups, int& layouts) const override;
-    void SelectWallLayout(int layout) override { SelectLayout(kRibbonTabVideoWall, layout); }
-    void SetWallSend(bool on) override { m_layouts.m_bNotifyWall = on; }
-    bool IsWallTabActive() const override { return m_nCurrentTab == kRibbonTabVideoWall; }
-    bool IsSequenceEnabled() const override { return IsSequenceChecked(); }
-    void OnEnableSequence() override;
-    void SendLogin(CMatrixInfo* server) override;
-    void SendMonitorSequenceFlag(CMatrixInfo* server, int flag) override;
-    void SendMonitorName(CMatrixInfo* server, const QString& guid, const QString& name) override;
-    void SendMonitorSequences(CMatrixInfo* server, const WALL_MONITOR_INFO& monitor,
-        const QString& layoutGuid, int option) override;
-    CMatrixDeviceList* WallServers() override;
-    bool SaveMatrixSettings() override;
-    QTreeWidgetItem* WallLayoutItem() const override;
-    void SetWallLayoutItem(QTreeWidgetItem* item) override;
-    void RunWallRename(QTreeWidgetItem* item) override;
+    // ---- the live view's requests to the video wall, passed on to its link
+    void PushCellToWall(bool send) override { m_links.Wall().PushCellToWall(send); }
+    void PushLayoutToWall(bool send) override { m_links.Wall().PushLayoutToWall(send); }
+    void SendCameraToWallCell(int cell) override { m_links.Wall().SendCameraToWallCell(cell); }
+    void AssignCameraToWallCell(int cell) override { m_links.Wall().AssignCameraToWallCell(cell); }
+    void MoveWallCell(const QString& key, int cell, int fromCell) override
+    {
+        m_links.Wall().MoveWallCell(key, cell, fromCell);
+    }
 
     // ---- timers
     // Arms frame timer id every ms milliseconds, but only once work is registered for it: a
@@ -378,7 +250,7 @@ public:
     void OnChooseView(int view) override;
     // Makes a layout current for a tab (layout numbers, cells, split tree, page state).
     void SelectLayout(int tab, int layout) override { m_layouts.SelectLayout(tab, layout); }
-    CLayoutSelection& LayoutSelection() { return m_layouts; }
+    CLayoutSelection& LayoutSelection() override { return m_layouts; }
 
     // ---- live view (MainFrameLive.cpp)
     int CurrentCellCount() const override { return m_layouts.m_nCellCount; }
@@ -491,7 +363,7 @@ public:
     // The tile's on-screen text of box 341, 342 or 343 on or off.
     static void SetTileOsd(CViewerInfo& tile, int checkId, bool on);
     bool SequenceLayoutSelected() const override;
-    bool WallSequenceSelected() const override;
+    bool WallSequenceSelected() const override { return m_links.Wall().WallSequenceSelected(); }
     void SetCurrentViewerID(const QString& viewerId) override { m_strCurrentViewerID = viewerId; }
     QString SelectedViewerId() const override { return m_strSelectedViewerID; }
     QString CurrentViewerId() const override { return m_strCurrentViewerID; }
@@ -563,6 +435,7 @@ public:
     // ---- sequence groups and the tour (MainFrameSequence.cpp)
     CSequenceTour& Tour() override;
     bool IsSequenceChecked() const override;
+    void OnEnableSequence() override;
     // A user switch ends the Liveview tour (running or waiting on another tab).
     void StopTourForUserSwitch() override;
     // Timer 0's check: steps the running tour when the current layout's dwell has passed.
@@ -646,6 +519,7 @@ public:
     void RefreshDeviceTreeFromList() override;
     // Every tile's device refreshed in the tree as no longer shown; the tiles stay.
     void ShowTileDevicesAsUnshown() override;
+    void EnableAllViews(bool on) override;
     // Every tile's device gets its device-tree state refreshed with the flag.
     void RefreshTileDeviceStates(bool flag);
     void SetTabState(int tab, int value) override;
@@ -801,8 +675,6 @@ private:
     CDevice* DeviceOfMessage(const QVariant& arg);
     void RegisterPlaybackCommands();
     void RegisterTimeSearchCommands();
-    void RegisterWallCommands();
-    void RegisterWallCellHooks();
     void RegisterInstantPlaybackCommands();
     struct InstantPopupsDeleter {
         void operator()(CInstantPlaybackPopups* popups) const;
@@ -827,13 +699,6 @@ private:
     CIIDialog m_dialogRegistry;
     CVyraClientControl m_clientControl;
     CFrameRights m_rights;
-    QPointer<CMatrixDeviceDlg> m_wallPane;
-    int m_wallReadyTimeoutMs = 10000;
-    vyra::CriticalSection m_dropLock; // guards the recording of wall cell bindings
-    QString m_strWallGroupGuid; // the current wall sequence group and layout
-    QString m_strWallLayoutGuid;
-    void SetWallControl(int id, bool on);
-    bool m_wallHandshake = false; // 324's handshake runs
     CommandHandlers m_commands;
     std::map<int, std::function<void()>> m_timerWork;
     std::map<int, int> m_timerRequests; // id -> period of timers asked for before their work

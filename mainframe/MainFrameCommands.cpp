@@ -18,7 +18,6 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterLiveCommands(); // MainFrameLive.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
     RegisterSequenceCommands(); // MainFrameSequence.cpp
-    RegisterWallCommands(); // MainFrameWall.cpp
 }
 
 bool CMainFrame::RegisterCommand(

@@ -68,7 +68,7 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     CViewerManager* Viewers() override { return m_frame->Viewers(); }
     int CurrentTab() const override { return m_frame->CurrentTab(); }
     QWidget* FrameWindow() override { return m_frame; }
-    bool IsWallDeviceSelected() override { return m_frame->IsWallDeviceSelected(); }
+    bool IsWallDeviceSelected() override { return m_frame->Links().Wall().IsWallDeviceSelected(); }
     bool IsSiteOnEMap(const QString& key) override
     {
         CVyraClientDoc* doc = m_frame->Document();

@@ -135,7 +135,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         m_links.Maps().FillPopoutDurationCombo();
     } else if (tab == kRibbonTabVideoWall) {
         SetTimer(6, 1000);
-        ShowWallPane(); // MainFrameWall.cpp
+        m_links.Wall().ShowWallPane();
         if (doc && doc->GetViewerManager().GetCount() > 0) {
             DisableAllLiveview();
             doc->GetViewerManager().RemoveAll();

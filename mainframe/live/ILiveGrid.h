@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class CLayoutSelection;
 class CLivePump;
 
 namespace vyra {
@@ -33,6 +34,8 @@ public:
     virtual void ShowTileDevicesAsUnshown() = 0;
     virtual void RefreshDeviceTreeFromList() = 0;
     virtual CLivePump* LivePump() = 0;
+    // Every tab's layout selection (the video wall sets its hooks and its send switch).
+    virtual CLayoutSelection& LayoutSelection() = 0;
 };
 
 } // namespace vyra

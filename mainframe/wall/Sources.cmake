@@ -1,8 +1,9 @@
 # The video wall. Paths are relative to mainframe/.
 target_sources(vyra_client PRIVATE
     wall/IWall.h
-    MainFrameWall.cpp
-    MainFrameWallCells.cpp
-    MainFrameWallPush.cpp
-    MainFrameWallRibbon.cpp
-    MainFrameWallSend.cpp)
+    wall/WallController.cpp
+    wall/WallController.h
+    wall/WallCells.cpp
+    wall/WallPush.cpp
+    wall/WallRibbon.cpp
+    wall/WallSend.cpp)

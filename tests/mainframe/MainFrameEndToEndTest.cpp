@@ -1,8 +1,10 @@
 // The Settings sheet and the close of the real main window with its document, devices on the
 // simulator.
+#include "mainframe/FrameControllers.h"
 #include "mainframe/MainFrame.h"
 
 #include "mainframe/FrameSelection.h"
+#include "mainframe/wall/WallController.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
@@ -128,7 +130,7 @@ TEST_F(MainFrameEndToEndTest, CloseStoresTheLiveviewTilesOnlyFromTheLiveviewTab)
         m_frame->show();
         ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(c.tab));
         const bool wallOpened = c.tab == kRibbonTabVideoWall;
-        const QPointer<CMatrixDeviceDlg> wallPane = m_frame->WallPane();
+        const QPointer<CMatrixDeviceDlg> wallPane = m_frame->Controllers().wall->WallPane();
         ASSERT_EQ(!wallPane.isNull(), wallOpened);
         g_hSelectedGroupItem = c.groupSelected ? &groupItem : nullptr;
         QStringList steps;

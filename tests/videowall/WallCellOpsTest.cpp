@@ -137,7 +137,7 @@ TEST_F(WallCellOpsTest, StreamSwitchAndCameraTakenOutOfAMonitorCell)
     const int second = camera->HasSecondStream() ? 0 : 1; // the stream it cannot take
     if (second == 1) {
         m_frame->SetCurrentViewerID(m_frame->GetViewerIdAtCell(0));
-        m_frame->PushLiveviewToWall(1);
+        Wall().PushLiveviewToWall(1);
     }
     ASSERT_TRUE(lobby->OnCellCommand(cellcmd::kStream1)); // posted to the frame
     ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesDocuments(*m_fake, 3).isEmpty(); }, 10000));
@@ -207,8 +207,8 @@ TEST_F(WallCellOpsTest, WallLayoutRenamed)
     QTreeWidgetItem* yard = Find(QStringLiteral("Yard"));
     ASSERT_NE(yard, nullptr);
     const int before = int(m_fake->Documents().size());
-    EXPECT_FALSE(m_frame->RenameWallLayoutItem(yard, QStringLiteral("Yard")));
-    EXPECT_TRUE(m_frame->RenameWallLayoutItem(yard, QStringLiteral("Back yard")));
+    EXPECT_FALSE(Wall().RenameWallLayoutItem(yard, QStringLiteral("Yard")));
+    EXPECT_TRUE(Wall().RenameWallLayoutItem(yard, QStringLiteral("Back yard")));
     EXPECT_EQ(yard->text(0), QStringLiteral("Back yard"));
     ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("Name=\"Back yard\"")));
     const QStringList after = m_fake->Documents().mid(before);

@@ -4,6 +4,8 @@
 #include "videowall/MatrixConfig.h"
 
 #include "mainframe/CommandIds.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/wall/WallController.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
 #include "settings/SettingsCipher.h"
@@ -45,7 +47,7 @@ protected:
     CAddMatrixDlg* OpenDialog()
     {
         m_frame->OnCommand(vyra::cmd::kWallConnect, {});
-        CAddMatrixDlg* dialog = m_frame->WallConnectDialog();
+        CAddMatrixDlg* dialog = m_frame->Controllers().wall->WallConnectDialog();
         EXPECT_TRUE(dialog && dialog->isVisible());
         return dialog;
     }

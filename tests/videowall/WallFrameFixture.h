@@ -12,7 +12,9 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/FrameControllers.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/wall/WallController.h"
 #include "platform/core/NetState.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
@@ -92,8 +94,9 @@ protected:
         vyra::MessageBox::ClearShownTexts();
     }
     vyra::RibbonBar& Ribbon() { return *m_frame->GetRibbonBar(); }
+    vyra::WallController& Wall() { return *m_frame->Controllers().wall; }
     CMatrixDeviceList& Servers() { return m_doc->GetMatrixList(); }
-    CMatrixPanel& Tree() { return *m_frame->WallPane()->Tree(); }
+    CMatrixPanel& Tree() { return *Wall().WallPane()->Tree(); }
     // The frame on the Video Wall tab with one server entry for the fake server.
     CMatrixInfo* StartOnWallTab(const FakeWallServer& fake, bool seed = false)
     {
@@ -109,7 +112,7 @@ protected:
         QApplication::processEvents();
         Ribbon().SelectTab(vyra::kRibbonTabVideoWall);
         QApplication::processEvents();
-        EXPECT_NE(m_frame->WallPane(), nullptr);
+        EXPECT_NE(Wall().WallPane(), nullptr);
         QString id;
         auto* server = static_cast<CMatrixInfo*>(Servers().Add(CMatrixDevice::kKindServer, id));
         server->SetName(QStringLiteral("Wall server"));
@@ -117,7 +120,7 @@ protected:
         server->SetPort(QString::number(fake.Port()));
         server->SetUsername(QStringLiteral("admin"));
         server->SetPassword(QStringLiteral("admin"));
-        m_frame->WallPane()->RebuildTree();
+        Wall().WallPane()->RebuildTree();
         return server;
     }
     QTreeWidgetItem* Find(const QString& text)

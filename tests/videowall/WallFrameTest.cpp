@@ -52,10 +52,10 @@ TEST_F(WallFrameTest, DirectConnectionHandshakeAndItsEnds)
     // The pane 322 takes no input while the READY wait runs events.
     int paneDuringWait = -1;
     QTimer::singleShot(
-        0, m_frame.get(), [&] { paneDuringWait = m_frame->WallPane()->isEnabled() ? 1 : 0; });
+        0, m_frame.get(), [&] { paneDuringWait = Wall().WallPane()->isEnabled() ? 1 : 0; });
     m_frame->OnCommand(cmd::kDirectConnection, {});
     EXPECT_EQ(paneDuringWait, 0);
-    EXPECT_TRUE(m_frame->WallPane()->isEnabled());
+    EXPECT_TRUE(Wall().WallPane()->isEnabled());
     EXPECT_FALSE(Ribbon().State(cmd::kDirectConnection).enabled) << "disabled until OK";
     EXPECT_NE(Ribbon().State(cmd::kDirectConnection).checked, before);
     ASSERT_TRUE(fake.WaitForLog(QStringLiteral("mode request 2 -> OK")));
@@ -76,17 +76,17 @@ TEST_F(WallFrameTest, DirectConnectionHandshakeAndItsEnds)
     server->SetPort(QString::number(silent.Port()));
     ConnectSelected(server);
     Tree().setCurrentItem(Find(server->GetName()));
-    m_frame->SetWallReadyTimeout(300);
+    Wall().SetWallReadyTimeout(300);
     const bool state = Ribbon().State(cmd::kDirectConnection).checked;
     m_frame->OnCommand(cmd::kDirectConnection, {});
     EXPECT_EQ(Ribbon().State(cmd::kDirectConnection).checked, state);
     EXPECT_TRUE(Ribbon().State(cmd::kDirectConnection).enabled);
     EXPECT_TRUE(silent.WaitForLog(QStringLiteral("state query 1")));
     EXPECT_FALSE(silent.Log().contains(QStringLiteral("document Media")));
-    EXPECT_TRUE(m_frame->WallPane()->isEnabled()) << "a wait that ends without READY too";
+    EXPECT_TRUE(Wall().WallPane()->isEnabled()) << "a wait that ends without READY too";
 
     // The link lost during the wait ends it at once.
-    m_frame->SetWallReadyTimeout(60000);
+    Wall().SetWallReadyTimeout(60000);
     QTimer::singleShot(300, [server] { server->NotifyConnectionLost(); });
     QElapsedTimer spent;
     spent.start();
@@ -160,11 +160,11 @@ TEST_F(WallFrameTest, SessionOnTheDemoWall)
     options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
     options.applyAndAnswer = true;
     FakeWallServer fake(options);
-    m_frame->WallPane()->RebuildTree();
+    Wall().WallPane()->RebuildTree();
     const QString shots = vyra::test::ShotsDir();
 
     m_frame->OnCommand(cmd::kWallConnect, {});
-    CAddMatrixDlg* dialog = m_frame->WallConnectDialog();
+    CAddMatrixDlg* dialog = Wall().WallConnectDialog();
     ASSERT_TRUE(dialog && dialog->isVisible());
     dialog->AddressEdit()->setText(QStringLiteral("127.0.0.1"));
     dialog->PortEdit()->setText(QString::number(fake.Port()));
@@ -179,7 +179,7 @@ TEST_F(WallFrameTest, SessionOnTheDemoWall)
     };
     ASSERT_TRUE(vyra::WaitPumping(
         [&] {
-            m_frame->WallPane()->RebuildTree();
+            Wall().WallPane()->RebuildTree();
             return image("Lobby PTZ(VU-RAD Main)") != 3 && image("Gate(S-NVR East)") != 3;
         },
         10000));
@@ -216,7 +216,7 @@ TEST_F(WallFrameTest, SessionOnTheDemoWall)
     if (QDockWidget* dock = m_frame->GetPaneManager()->FindPane(vyra::kPaneVideoWall))
         m_frame->resizeDocks({ dock }, { 520 }, Qt::Vertical);
     QApplication::processEvents();
-    m_frame->WallPane()->grab().save(shots + QStringLiteral("/videowall-tree.png"));
+    Wall().WallPane()->grab().save(shots + QStringLiteral("/videowall-tree.png"));
 
     Tree().setCurrentItem(serverItem);
     EXPECT_EQ(Ribbon().State(cmd::kMonitorCombo).items, (QStringList { "Wall A", "Wall B" }));
@@ -224,7 +224,7 @@ TEST_F(WallFrameTest, SessionOnTheDemoWall)
     vyra::PumpMessages(300);
     Ribbon().grab().save(shots + QStringLiteral("/videowall-ribbon.png"));
     Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
-    EXPECT_EQ(m_frame->GetSelectedMonitorName(), QStringLiteral("Wall A"));
+    EXPECT_EQ(Wall().GetSelectedMonitorName(), QStringLiteral("Wall A"));
     EXPECT_EQ(m_frame->CurrentCellCount(), 4);
     auto* monitors = Ribbon().FindGroup(vyra::grp::kMonitors, vyra::kRibbonTabVideoWall);
     ASSERT_NE(monitors, nullptr);
@@ -296,9 +296,9 @@ TEST_F(WallFrameTest, GuardedControlsFollowTheCurrentAccountsRights)
     g_AccountList.push_back(std::move(user));
     g_UACManager.SetCurrentUser(QStringLiteral("user"));
     m_frame->EnableDisplayModeGroup(true);
-    m_frame->EnableSequenceCombo(true);
-    m_frame->EnableIntervalEdit(true);
-    m_frame->EnableConnectButton(true);
+    Wall().EnableSequenceCombo(true);
+    Wall().EnableIntervalEdit(true);
+    Wall().EnableConnectButton(true);
     struct Row {
         int id;
         bool enabled;
@@ -316,16 +316,16 @@ TEST_F(WallFrameTest, GuardedControlsFollowTheCurrentAccountsRights)
     };
     for (const Row& row : rows)
         EXPECT_EQ(Ribbon().State(row.id).enabled, row.enabled) << row.id;
-    m_frame->EnableConnectButton(false);
+    Wall().EnableConnectButton(false);
     EXPECT_FALSE(Ribbon().State(cmd::kWallConnect).enabled) << "asking off always disables";
     EXPECT_TRUE(Ribbon().State(cmd::kSequenceCombo).manualUpdate);
 
     // No account of that name: the default account's rights decide.
     g_UACManager.SetCurrentUser(QStringLiteral("nobody"));
-    m_frame->EnableSequenceCombo(true);
+    Wall().EnableSequenceCombo(true);
     EXPECT_EQ(Ribbon().State(cmd::kSequenceCombo).enabled,
         CAccount().HasAuthority_SeqManager_SeqSetting());
     g_UACManager.SetCurrentUser(QStringLiteral("admin"));
-    m_frame->EnableSequenceCombo(true);
+    Wall().EnableSequenceCombo(true);
     EXPECT_TRUE(Ribbon().State(cmd::kSequenceCombo).enabled);
 }

@@ -1,10 +1,15 @@
 // The Video Wall tab's ribbon state: the enabling operations by the current user's rights, the
 // Monitor combo (293) and the "Available Monitors" check boxes (431), and the Video Wall
 // variants of the sequence controls (354 Sequence, 732 Layout, 352 interval, 440 Enable).
-#include "mainframe/MainFrame.h"
+#include "mainframe/wall/WallController.h"
 
 #include "app/VyraClientDoc.h"
+#include "liveview/LayoutSelection.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameRights.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/live/ILiveGrid.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
 #include "videowall/MatrixConfig.h"
@@ -21,7 +26,7 @@ constexpr int kIdentifyCaption = 433; // "Identify"
 
 } // namespace
 
-bool CMainFrame::WallControlAllowed(int id, bool asked, const CFrameRights& rights)
+bool WallController::WallControlAllowed(int id, bool asked, const CFrameRights& rights)
 {
     switch (id) {
     case cmd::kSequenceCombo:
@@ -34,9 +39,9 @@ bool CMainFrame::WallControlAllowed(int id, bool asked, const CFrameRights& righ
     }
 }
 
-void CMainFrame::SetWallControl(int id, bool on)
+void WallController::SetWallControl(int id, bool on)
 {
-    if (!m_ribbon || !m_ribbon->FindControl(id))
+    if (!m_frame.Ribbon() || !m_frame.Ribbon()->FindControl(id))
         return; // not on the ribbon: nothing happens
     // The account is looked up once for this call.
     const bool allowed = WallControlAllowed(id, on,
@@ -44,123 +49,127 @@ void CMainFrame::SetWallControl(int id, bool on)
             || id == cmd::kSequenceInterval || id == cmd::kEnableSequence)
             ? CFrameRights::OfCurrentUser()
             : CFrameRights());
-    m_ribbon->SetEnabled(id, allowed);
-    m_ribbon->SetManualUpdate(id, true);
+    m_frame.Ribbon()->SetEnabled(id, allowed);
+    m_frame.Ribbon()->SetManualUpdate(id, true);
 }
 
-void CMainFrame::EnableConnectButton(bool on)
+void WallController::EnableConnectButton(bool on)
 {
     SetWallControl(cmd::kWallConnect, on);
 }
-void CMainFrame::EnableDisconnectButton(bool on)
+void WallController::EnableDisconnectButton(bool on)
 {
     SetWallControl(cmd::kWallDisconnect, on);
 }
-void CMainFrame::EnableResetButton(bool on)
+void WallController::EnableResetButton(bool on)
 {
     SetWallControl(cmd::kWallReset, on);
 }
-void CMainFrame::EnableIdentifyButton(bool on)
+void WallController::EnableIdentifyButton(bool on)
 {
     SetWallControl(cmd::kIdentifyMonitors, on);
 }
-void CMainFrame::EnableDirectConnectionCheck(bool on)
+void WallController::EnableDirectConnectionCheck(bool on)
 {
     SetWallControl(cmd::kDirectConnection, on);
 }
-void CMainFrame::EnableSequenceCombo(bool on)
+void WallController::EnableSequenceCombo(bool on)
 {
     SetWallControl(cmd::kSequenceCombo, on);
 }
-void CMainFrame::EnableLayoutCombo(bool on)
+void WallController::EnableLayoutCombo(bool on)
 {
     SetWallControl(cmd::kSequenceLayoutCombo, on);
 }
-void CMainFrame::EnableIntervalEdit(bool on)
+void WallController::EnableIntervalEdit(bool on)
 {
     SetWallControl(cmd::kSequenceInterval, on);
 }
-void CMainFrame::EnableSequenceCheck(bool on)
+void WallController::EnableSequenceCheck(bool on)
 {
     SetWallControl(cmd::kEnableSequence, on);
 }
 
-void CMainFrame::EnableMonitorCombo(bool enable, bool clear)
+void WallController::EnableMonitorCombo(bool enable, bool clear)
 {
-    if (!m_ribbon || !m_ribbon->FindControl(cmd::kMonitorCombo))
+    if (!m_frame.Ribbon() || !m_frame.Ribbon()->FindControl(cmd::kMonitorCombo))
         return;
     SetWallControl(cmd::kMonitorCombo, enable);
     if (!enable && clear) {
-        m_ribbon->SetItems(cmd::kMonitorCombo, {});
-        m_ribbon->SetCurrentIndex(cmd::kMonitorCombo, -1);
+        m_frame.Ribbon()->SetItems(cmd::kMonitorCombo, {});
+        m_frame.Ribbon()->SetCurrentIndex(cmd::kMonitorCombo, -1);
     }
 }
 
-void CMainFrame::EnableModeButtons(bool on)
+void WallController::EnableModeButtons(bool on)
 {
-    if (!m_ribbon || !m_ribbon->FindGroup(grp::kMonitorSettings, kRibbonTabVideoWall))
+    if (!m_frame.Ribbon()
+        || !m_frame.Ribbon()->FindGroup(grp::kMonitorSettings, kRibbonTabVideoWall))
         return;
     for (int id : { cmd::kMonitorNormalMode, cmd::kMonitorSequenceMode, cmd::kMonitorEventMode })
         SetWallControl(id, on);
 }
 
-void CMainFrame::ShowModeGroup(bool on)
+void WallController::ShowModeGroup(bool on)
 {
-    if (RibbonGroup* group
-        = m_ribbon ? m_ribbon->FindGroup(grp::kMonitorSettings, kRibbonTabVideoWall) : nullptr)
+    if (RibbonGroup* group = m_frame.Ribbon()
+            ? m_frame.Ribbon()->FindGroup(grp::kMonitorSettings, kRibbonTabVideoWall)
+            : nullptr)
         group->SetVisible(on);
 }
 
-void CMainFrame::ShowMonitorsGroup(bool on)
+void WallController::ShowMonitorsGroup(bool on)
 {
-    if (RibbonGroup* group
-        = m_ribbon ? m_ribbon->FindGroup(grp::kMonitors, kRibbonTabVideoWall) : nullptr)
+    if (RibbonGroup* group = m_frame.Ribbon()
+            ? m_frame.Ribbon()->FindGroup(grp::kMonitors, kRibbonTabVideoWall)
+            : nullptr)
         group->SetVisible(on);
 }
 
-void CMainFrame::SetIdentifyText(const QString& text)
+void WallController::SetIdentifyText(const QString& text)
 {
-    if (!m_ribbon || !m_ribbon->FindControl(cmd::kIdentifyMonitors))
+    if (!m_frame.Ribbon() || !m_frame.Ribbon()->FindControl(cmd::kIdentifyMonitors))
         return;
-    m_ribbon->SetCaption(cmd::kIdentifyMonitors, text);
-    m_ribbon->SetTooltip(cmd::kIdentifyMonitors, text);
+    m_frame.Ribbon()->SetCaption(cmd::kIdentifyMonitors, text);
+    m_frame.Ribbon()->SetTooltip(cmd::kIdentifyMonitors, text);
 }
 
-void CMainFrame::SetIdentifyCaption(const QString& monitor)
+void WallController::SetIdentifyCaption(const QString& monitor)
 {
     SetIdentifyText(StringTable::Load(kIdentifyCaption) + QLatin1Char('-') + monitor);
 }
 
-void CMainFrame::SetDirectConnectionCheck(bool on)
+void WallController::SetDirectConnectionCheck(bool on)
 {
-    if (m_ribbon && m_ribbon->FindControl(cmd::kDirectConnection))
-        m_ribbon->SetChecked(cmd::kDirectConnection, on);
+    if (m_frame.Ribbon() && m_frame.Ribbon()->FindControl(cmd::kDirectConnection))
+        m_frame.Ribbon()->SetChecked(cmd::kDirectConnection, on);
 }
 
-void CMainFrame::SetSequenceCheck(bool on)
+void WallController::SetSequenceCheck(bool on)
 {
-    if (m_ribbon && m_ribbon->FindControl(cmd::kEnableSequence))
-        m_ribbon->SetChecked(cmd::kEnableSequence, on);
+    if (m_frame.Ribbon() && m_frame.Ribbon()->FindControl(cmd::kEnableSequence))
+        m_frame.Ribbon()->SetChecked(cmd::kEnableSequence, on);
 }
 
-void CMainFrame::ClearSequenceControls()
+void WallController::ClearSequenceControls()
 {
-    if (!m_ribbon)
+    if (!m_frame.Ribbon())
         return;
     for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo }) {
-        m_ribbon->SetItems(id, {});
-        m_ribbon->SetCurrentIndex(id, -1);
+        m_frame.Ribbon()->SetItems(id, {});
+        m_frame.Ribbon()->SetCurrentIndex(id, -1);
     }
-    m_ribbon->SetText(cmd::kSequenceInterval, QString());
+    m_frame.Ribbon()->SetText(cmd::kSequenceInterval, QString());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Monitors
 
-void CMainFrame::RebuildMonitorsGroup(CMatrixInfo* server)
+void WallController::RebuildMonitorsGroup(CMatrixInfo* server)
 {
-    RibbonGroup* group
-        = m_ribbon ? m_ribbon->FindGroup(grp::kMonitors, kRibbonTabVideoWall) : nullptr;
+    RibbonGroup* group = m_frame.Ribbon()
+        ? m_frame.Ribbon()->FindGroup(grp::kMonitors, kRibbonTabVideoWall)
+        : nullptr;
     if (!group || !server)
         return;
     for (int id : group->ControlIds())
@@ -174,21 +183,21 @@ void CMainFrame::RebuildMonitorsGroup(CMatrixInfo* server)
         RibbonControlOptions options;
         options.manualUpdate = true;
         group->Add(RibbonControlKind::CheckBox, id, caption, options);
-        m_ribbon->SetChecked(id, monitors[i].Shown != 0);
-        m_ribbon->SetEnabled(id, true);
+        m_frame.Ribbon()->SetChecked(id, monitors[i].Shown != 0);
+        m_frame.Ribbon()->SetEnabled(id, true);
     }
     group->SetVisible(true);
 }
 
-void CMainFrame::FillWallMonitors(CMatrixInfo* server)
+void WallController::FillWallMonitors(CMatrixInfo* server)
 {
-    if (!m_ribbon || !m_ribbon->FindControl(cmd::kMonitorCombo) || !server)
+    if (!m_frame.Ribbon() || !m_frame.Ribbon()->FindControl(cmd::kMonitorCombo) || !server)
         return;
     const auto& monitors = server->GetConfig().Monitors();
     QStringList names;
     for (const WALL_MONITOR_INFO& m : monitors)
         names << m.Name;
-    m_ribbon->SetItems(cmd::kMonitorCombo, names);
+    m_frame.Ribbon()->SetItems(cmd::kMonitorCombo, names);
     RebuildMonitorsGroup(server);
     if (names.isEmpty())
         return;
@@ -201,11 +210,11 @@ void CMainFrame::FillWallMonitors(CMatrixInfo* server)
             }
         }
     }
-    m_ribbon->SetCurrentIndex(cmd::kMonitorCombo, pick);
+    m_frame.Ribbon()->SetCurrentIndex(cmd::kMonitorCombo, pick);
     const QString name = names.at(pick);
     ChangeMatrixLayout(name);
     ShowWallMonitorDevices(name);
-    OnCommand(cmd::kReapplyStreams, {});
+    m_frame.ExecuteCommand(cmd::kReapplyStreams, {});
 }
 
 static void RefillMonitorCombo(RibbonBar* ribbon, CMatrixInfo* server, const QString* select)
@@ -223,27 +232,27 @@ static void RefillMonitorCombo(RibbonBar* ribbon, CMatrixInfo* server, const QSt
     ribbon->SetCurrentIndex(cmd::kMonitorCombo, names.isEmpty() ? -1 : index);
 }
 
-void CMainFrame::FillMonitorCombo(CMatrixInfo* server)
+void WallController::FillMonitorCombo(CMatrixInfo* server)
 {
-    RefillMonitorCombo(m_ribbon, server, nullptr);
+    RefillMonitorCombo(m_frame.Ribbon(), server, nullptr);
 }
 
-void CMainFrame::SelectMonitorInCombo(CMatrixInfo* server, const QString& name)
+void WallController::SelectMonitorInCombo(CMatrixInfo* server, const QString& name)
 {
-    RefillMonitorCombo(m_ribbon, server, &name);
+    RefillMonitorCombo(m_frame.Ribbon(), server, &name);
 }
 
-QString CMainFrame::GetSelectedMonitorName() const
+QString WallController::GetSelectedMonitorName() const
 {
-    if (!m_ribbon || !m_ribbon->FindControl(cmd::kMonitorCombo))
+    if (!m_frame.Ribbon() || !m_frame.Ribbon()->FindControl(cmd::kMonitorCombo))
         return {};
-    const RibbonCommandState& combo = m_ribbon->State(cmd::kMonitorCombo);
+    const RibbonCommandState& combo = m_frame.Ribbon()->State(cmd::kMonitorCombo);
     return combo.currentIndex >= 0 && combo.currentIndex < combo.items.size()
         ? combo.items.at(combo.currentIndex)
         : QString();
 }
 
-void CMainFrame::GetCurrentMonitorInfo(
+void WallController::GetCurrentMonitorInfo(
     QString& name, QString& id, QString& guid, int& mode, int& shown) const
 {
     CMatrixInfo* server = nullptr;
@@ -276,14 +285,14 @@ static const WALL_MONITOR_INFO* MonitorByGuid(CMatrixInfo* server, const QString
     return nullptr;
 }
 
-void CMainFrame::FillWallSequenceCombo(CMatrixInfo* server)
+void WallController::FillWallSequenceCombo(CMatrixInfo* server)
 {
-    if (!m_ribbon || !m_ribbon->FindControl(cmd::kSequenceCombo) || !server)
+    if (!m_frame.Ribbon() || !m_frame.Ribbon()->FindControl(cmd::kSequenceCombo) || !server)
         return;
     QString name, id, guid;
     int mode = 0, shown = 1;
     GetCurrentMonitorInfo(name, id, guid, mode, shown);
-    const int kept = m_ribbon->State(cmd::kSequenceCombo).currentIndex;
+    const int kept = m_frame.Ribbon()->State(cmd::kSequenceCombo).currentIndex;
     const WALL_MONITOR_INFO* monitor = MonitorByGuid(server, guid);
     QStringList names;
     QStringList guids;
@@ -293,33 +302,33 @@ void CMainFrame::FillWallSequenceCombo(CMatrixInfo* server)
             guids << g->GetGUID();
         }
     }
-    m_ribbon->SetItems(cmd::kSequenceCombo, names);
+    m_frame.Ribbon()->SetItems(cmd::kSequenceCombo, names);
     if (names.isEmpty()) {
         const WallSelection::SequenceStates off = WallSelection::WallSequenceStates(0, 0, false);
         EnableSequenceCombo(off.sequenceCombo);
         EnableSequenceCheck(off.enableSequence);
         EnableLayoutCombo(off.layoutCombo);
         EnableIntervalEdit(off.interval);
-        m_ribbon->SetItems(cmd::kSequenceLayoutCombo, {});
+        m_frame.Ribbon()->SetItems(cmd::kSequenceLayoutCombo, {});
         return;
     }
     const int index = kept >= 0 && kept < names.size() ? kept : 0;
-    m_ribbon->SetCurrentIndex(cmd::kSequenceCombo, index);
+    m_frame.Ribbon()->SetCurrentIndex(cmd::kSequenceCombo, index);
     m_strWallGroupGuid = guids.at(index);
     EnableSequenceCombo(mode != 1 && names.size() != 1);
     EnableSequenceCheck(true);
     FillWallLayoutCombo(server, m_strWallGroupGuid);
 }
 
-void CMainFrame::FillWallLayoutCombo(CMatrixInfo* server, const QString& groupGuid)
+void WallController::FillWallLayoutCombo(CMatrixInfo* server, const QString& groupGuid)
 {
-    if (!m_ribbon || !m_ribbon->FindControl(cmd::kSequenceLayoutCombo) || !server)
+    if (!m_frame.Ribbon() || !m_frame.Ribbon()->FindControl(cmd::kSequenceLayoutCombo) || !server)
         return;
     QString name, id, guid;
     int mode = 0, shown = 1;
     GetCurrentMonitorInfo(name, id, guid, mode, shown);
-    const int kept = m_ribbon->State(cmd::kSequenceLayoutCombo).currentIndex;
-    m_ribbon->SetItems(cmd::kSequenceLayoutCombo, {});
+    const int kept = m_frame.Ribbon()->State(cmd::kSequenceLayoutCombo).currentIndex;
+    m_frame.Ribbon()->SetItems(cmd::kSequenceLayoutCombo, {});
     const WALL_MONITOR_INFO* monitor = MonitorByGuid(server, guid);
     CSeqGroupInfo* group = nullptr;
     if (!monitor || !monitor->Groups || !monitor->Groups->FindGroup(groupGuid, &group))
@@ -327,7 +336,7 @@ void CMainFrame::FillWallLayoutCombo(CMatrixInfo* server, const QString& groupGu
     QStringList names;
     for (const auto& l : group->Layouts())
         names << l->GetName();
-    m_ribbon->SetItems(cmd::kSequenceLayoutCombo, names);
+    m_frame.Ribbon()->SetItems(cmd::kSequenceLayoutCombo, names);
     if (names.isEmpty()) {
         EnableSequenceCheck(false);
         EnableLayoutCombo(false);
@@ -336,20 +345,22 @@ void CMainFrame::FillWallLayoutCombo(CMatrixInfo* server, const QString& groupGu
     }
     EnableSequenceCheck(true);
     const int index = kept >= 0 && kept < names.size() ? kept : 0;
-    m_ribbon->SetCurrentIndex(cmd::kSequenceLayoutCombo, index);
+    m_frame.Ribbon()->SetCurrentIndex(cmd::kSequenceLayoutCombo, index);
     m_strWallLayoutGuid = group->Layouts()[size_t(index)]->GetGUID();
     EnableLayoutCombo(mode != 1);
     EnableIntervalEdit(mode != 1);
     ShowWallInterval(server, groupGuid, m_strWallLayoutGuid, 0);
 }
 
-void CMainFrame::WallSequenceCounts(int& groups, int& layouts) const
+void WallController::WallSequenceCounts(int& groups, int& layouts) const
 {
-    groups = m_ribbon ? int(m_ribbon->State(cmd::kSequenceCombo).items.size()) : 0;
-    layouts = m_ribbon ? int(m_ribbon->State(cmd::kSequenceLayoutCombo).items.size()) : 0;
+    groups = m_frame.Ribbon() ? int(m_frame.Ribbon()->State(cmd::kSequenceCombo).items.size()) : 0;
+    layouts = m_frame.Ribbon()
+        ? int(m_frame.Ribbon()->State(cmd::kSequenceLayoutCombo).items.size())
+        : 0;
 }
 
-void CMainFrame::OnWallComboNotify(int groupIndex, int layoutIndex, int seconds)
+void WallController::OnWallComboNotify(int groupIndex, int layoutIndex, int seconds)
 {
     CMatrixInfo* server = nullptr;
     if (!GetSelectedWallDevice(server))
@@ -369,10 +380,10 @@ void CMainFrame::OnWallComboNotify(int groupIndex, int layoutIndex, int seconds)
     ShowWallInterval(server, m_strWallGroupGuid, m_strWallLayoutGuid, seconds);
 }
 
-void CMainFrame::ShowWallInterval(
+void WallController::ShowWallInterval(
     CMatrixInfo* server, const QString& groupGuid, const QString& layoutGuid, int seconds)
 {
-    if (!server || !m_ribbon)
+    if (!server || !m_frame.Ribbon())
         return;
     QString name, id, guid;
     int mode = 0, shown = 1;
@@ -386,14 +397,14 @@ void CMainFrame::ShowWallInterval(
             continue;
         if (seconds != 0)
             layout->SetTime(seconds);
-        m_ribbon->SetText(cmd::kSequenceInterval, QString::number(layout->GetTime()));
-        if (m_layouts.m_bNotifyWall)
+        m_frame.Ribbon()->SetText(cmd::kSequenceInterval, QString::number(layout->GetTime()));
+        if (m_links.LiveGrid().LayoutSelection().m_bNotifyWall)
             SendMonitorSequences(server, monitor, layoutGuid, 3);
         break;
     }
 }
 
-void CMainFrame::OnWallEnableSequence(bool on)
+void WallController::OnWallEnableSequence(bool on)
 {
     EnableSequenceCheck(false);
     CMatrixInfo* server = nullptr;
@@ -409,12 +420,12 @@ void CMainFrame::OnWallEnableSequence(bool on)
 }
 
 // 354, 732 and 352 on the Video Wall tab (the Liveview branches are the sequence concern's).
-void CMainFrame::WallSequenceChosen(int index)
+void WallController::WallSequenceChosen(int index)
 {
     CMatrixInfo* server = nullptr;
-    if (!GetSelectedWallDevice(server) || !m_ribbon)
+    if (!GetSelectedWallDevice(server) || !m_frame.Ribbon())
         return;
-    m_ribbon->SetCurrentIndex(cmd::kSequenceLayoutCombo, -1);
+    m_frame.Ribbon()->SetCurrentIndex(cmd::kSequenceLayoutCombo, -1);
     QString name, id, guid;
     int mode = 0, shown = 1;
     GetCurrentMonitorInfo(name, id, guid, mode, shown);
@@ -423,26 +434,26 @@ void CMainFrame::WallSequenceChosen(int index)
     if (!monitor || !monitor->Groups || !monitor->Groups->GetGroupGUID(unsigned(index), groupGuid))
         return;
     m_strWallGroupGuid = groupGuid;
-    m_layouts.m_bNotifyWall = false;
+    SetWallSend(false);
     FillWallLayoutCombo(server, groupGuid);
-    m_layouts.m_bNotifyWall = true;
+    SetWallSend(true);
 }
 
-void CMainFrame::WallLayoutChosen(int index)
+void WallController::WallLayoutChosen(int index)
 {
-    if (!m_ribbon)
+    if (!m_frame.Ribbon())
         return;
-    m_layouts.m_bNotifyWall = false;
-    OnWallComboNotify(m_ribbon->State(cmd::kSequenceCombo).currentIndex, index, 0);
-    m_layouts.m_bNotifyWall = true;
+    SetWallSend(false);
+    OnWallComboNotify(m_frame.Ribbon()->State(cmd::kSequenceCombo).currentIndex, index, 0);
+    SetWallSend(true);
 }
 
-void CMainFrame::WallIntervalChanged(int seconds)
+void WallController::WallIntervalChanged(int seconds)
 {
-    if (!m_ribbon)
+    if (!m_frame.Ribbon())
         return;
-    OnWallComboNotify(m_ribbon->State(cmd::kSequenceCombo).currentIndex,
-        m_ribbon->State(cmd::kSequenceLayoutCombo).currentIndex, seconds);
+    OnWallComboNotify(m_frame.Ribbon()->State(cmd::kSequenceCombo).currentIndex,
+        m_frame.Ribbon()->State(cmd::kSequenceLayoutCombo).currentIndex, seconds);
 }
 
 } // namespace vyra

@@ -1,16 +1,22 @@
-// The frame's side of the video-wall servers: the sender of wall documents, the handling of the
-// servers' link events (command 37428), the pane 322 with its server tree, the commands of the
-// Video Wall tab that concern the link and the monitors (146, 304, 295, 324, 432, 337..339, the
-// monitor check boxes 60001..), the network-loss hook of timer 8 and the disconnect of every
-// server at shutdown.
-#include "mainframe/MainFrame.h"
+// The video wall's controller: its creation and commands, the sender of wall documents, the
+// handling of the servers' link events (command 37428), the pane 322 with its server tree, the
+// commands of the Video Wall tab that concern the link and the monitors (146, 304, 295, 324, 432,
+// 337..339, the monitor check boxes 60001..), the network-loss hook of timer 8 and the disconnect
+// of every server at shutdown.
+#include "mainframe/wall/WallController.h"
 
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
+#include "liveview/LayoutSelection.h"
 #include "liveview/SeqRenameDlg.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
+#include "mainframe/layouts/ISequences.h"
+#include "mainframe/live/ILiveGrid.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
@@ -31,6 +37,8 @@ namespace vyra {
 namespace {
 
 constexpr int kSendWallDevices = 32801; // the selected server gets the wall devices again
+// The frame's place for the wall servers in its shutdown order (CMainFrame::kShutdownWallServers).
+constexpr int kShutdownWallServers = 80;
 
 bool IsWallCommand(int id)
 {
@@ -55,47 +63,62 @@ bool IsWallCommand(int id)
 
 } // namespace
 
-void CMainFrame::RegisterWallCommands()
+WallController::WallController(IFrameServices& frame, ControllerLinks& links)
+    : m_frame(frame)
+    , m_links(links)
 {
-    RegisterCommand(cmd::kWallConnect, [this](int, const QVariant&) {
+    links.Use(static_cast<IWall&>(*this));
+    frame.AddShutdownStep(kShutdownWallServers, QStringLiteral("video-wall servers"), [this] {
+        if (CVyraClientDoc* doc = m_frame.Document())
+            doc->GetMatrixList().DisconnectAll();
+    });
+}
+
+WallController::~WallController()
+{
+    QObject::disconnect(m_treeMenu);
+    // The pane calls back into its host: it must not outlive it. The frame's shutdown has
+    // normally destroyed it already.
+    delete m_wallPane.data();
+}
+
+void WallController::RegisterCommands()
+{
+    const auto add = [this](int id, CommandHandlers::Handler run) {
+        m_frame.RegisterCommand(id, std::move(run), {});
+    };
+    add(cmd::kWallConnect, [this](int, const QVariant&) {
         if (CMatrixDeviceDlg* pane = ShowWallPane())
             pane->OnConnect();
     });
-    RegisterCommand(CMatrixPanel::kCmdConnect,
-        [this](int, const QVariant&) { OnCommand(cmd::kWallConnect, {}); });
-    RegisterCommand(
-        cmd::kWallDisconnect, [this](int, const QVariant&) { OnVideoWallDisconnect(); });
-    RegisterCommand(
-        CMatrixPanel::kCmdDisconnect, [this](int, const QVariant&) { OnVideoWallDisconnect(); });
-    RegisterCommand(
-        CMatrixPanel::kCmdDelete, [this](int, const QVariant&) { DeleteSelectedWallServer(); });
+    add(CMatrixPanel::kCmdConnect,
+        [this](int, const QVariant&) { m_frame.ExecuteCommand(cmd::kWallConnect, {}); });
+    add(cmd::kWallDisconnect, [this](int, const QVariant&) { OnVideoWallDisconnect(); });
+    add(CMatrixPanel::kCmdDisconnect, [this](int, const QVariant&) { OnVideoWallDisconnect(); });
+    add(CMatrixPanel::kCmdDelete, [this](int, const QVariant&) { DeleteSelectedWallServer(); });
     // The layout menu's "Rename" (the group menu's Rename and Delete Group are never enabled).
-    RegisterCommand(
-        CMatrixPanel::kCmdRenameLayout, [this](int, const QVariant&) { RenameSelectedItem(); });
-    RegisterCommand(cmd::kWallReset, [this](int, const QVariant&) { OnResetMatrix(); });
-    RegisterCommand(cmd::kDirectConnection, [this](int, const QVariant&) { OnDirectConnection(); });
-    RegisterCommand(cmd::kIdentifyMonitors, [this](int, const QVariant&) { OnIdentifyMonitors(); });
+    add(CMatrixPanel::kCmdRenameLayout,
+        [this](int, const QVariant&) { m_links.Sequences().RenameSelectedItem(); });
+    add(cmd::kWallReset, [this](int, const QVariant&) { OnResetMatrix(); });
+    add(cmd::kDirectConnection, [this](int, const QVariant&) { OnDirectConnection(); });
+    add(cmd::kIdentifyMonitors, [this](int, const QVariant&) { OnIdentifyMonitors(); });
     for (int id : { cmd::kMonitorNormalMode, cmd::kMonitorSequenceMode, cmd::kMonitorEventMode })
-        RegisterCommand(id, [this](int which, const QVariant&) { OnWallMode(which); });
-    RegisterCommandRange(cmd::kFirstMonitorButton,
+        add(id, [this](int which, const QVariant&) { OnWallMode(which); });
+    m_frame.RegisterCommandRange(cmd::kFirstMonitorButton,
         cmd::kFirstMonitorButton + CMatrixConfig::kMaxMonitors - 1,
-        [this](int id, const QVariant&) { OnMonitorCheck(id); });
-    RegisterCommand(
-        cmd::kWallLinkEvent, [this](int, const QVariant& arg) { OnWallLinkEvent(arg); });
-    AddShutdownStep(kShutdownWallServers, QStringLiteral("video-wall servers"), [this] {
-        if (CVyraClientDoc* doc = Document())
-            doc->GetMatrixList().DisconnectAll();
-    });
-    RegisterCommand(kSendWallDevices, [this](int, const QVariant&) {
+        [this](int id, const QVariant&) { OnMonitorCheck(id); }, {});
+    add(cmd::kWallLinkEvent, [this](int, const QVariant& arg) { OnWallLinkEvent(arg); });
+    add(kSendWallDevices, [this](int, const QVariant&) {
         CMatrixInfo* server = nullptr;
         if (GetSelectedWallDevice(server))
             SendWallDevices(server, 1, 1, nullptr, -1);
     });
     // 293: the monitor chosen on the Video Wall tab.
-    RegisterCommand(cmd::kMonitorCombo, [this](int, const QVariant& arg) {
-        if (!m_ribbon)
+    add(cmd::kMonitorCombo, [this](int, const QVariant& arg) {
+        RibbonBar* ribbon = m_frame.Ribbon();
+        if (!ribbon)
             return;
-        const RibbonCommandState& combo = m_ribbon->State(cmd::kMonitorCombo);
+        const RibbonCommandState& combo = ribbon->State(cmd::kMonitorCombo);
         const int index = arg.isValid() ? arg.toInt() : combo.currentIndex;
         if (index < 0 || index >= combo.items.size())
             return;
@@ -103,50 +126,50 @@ void CMainFrame::RegisterWallCommands()
         ChangeMatrixLayout(monitor);
         ShowWallMonitorDevices(monitor);
     });
-    RegisterWallCellHooks(); // MainFrameWallCells.cpp
+    RegisterWallCellHooks(); // WallCells.cpp
 }
 
 // The sequence commands on the Video Wall tab act on the wall pane's layouts.
-void CMainFrame::WallAddLayout()
+void WallController::WallAddLayout()
 {
     if (WallPane())
         WallPane()->AddLayout();
 }
 
-void CMainFrame::WallDeleteSelectedLayouts()
+void WallController::WallDeleteSelectedLayouts()
 {
     if (WallPane())
         WallPane()->DeleteSelectedLayouts();
 }
 
-void CMainFrame::WallRenameSelected()
+void WallController::WallRenameSelected()
 {
     if (WallPane())
         WallPane()->RenameSelectedLayout();
 }
 
-void CMainFrame::DropAllOnNetworkLoss()
+void WallController::DropAllOnNetworkLoss()
 {
-    if (CVyraClientDoc* doc = Document())
+    if (CVyraClientDoc* doc = m_frame.Document())
         doc->GetMatrixList().DropAllOnNetworkLoss();
 }
 
 // ---------------------------------------------------------------------------------------------
 // The pane
 
-CMatrixDeviceDlg* CMainFrame::WallPane() const
+CMatrixDeviceDlg* WallController::WallPane() const
 {
     return m_wallPane.data();
 }
 
-void CMainFrame::EnableWallDevicePane(bool on)
+void WallController::EnableWallDevicePane(bool on)
 {
-    EnablePane(kPaneVideoWall, on ? 1 : 0);
+    m_frame.EnablePane(kPaneVideoWall, on ? 1 : 0);
 }
 
-CMatrixDeviceDlg* CMainFrame::ShowWallPane()
+CMatrixDeviceDlg* WallController::ShowWallPane()
 {
-    if (!m_wallPane && !Document())
+    if (!m_wallPane && !m_frame.Document())
         return nullptr; // the start-up shows the tab again once the document exists
     if (!m_wallPane) {
         AddMatrixHooks hooks;
@@ -154,76 +177,76 @@ CMatrixDeviceDlg* CMainFrame::ShowWallPane()
         hooks.sendLogin = [this](CMatrixInfo* server) { SendLogin(server); };
         hooks.fillMonitors = [this](CMatrixInfo* server) { FillWallMonitors(server); };
         hooks.save = [this] { return SaveMatrixSettings(); };
-        m_wallPane = new CMatrixDeviceDlg(this, std::move(hooks), this);
-        connect(m_wallPane->Tree(), &CMatrixPanel::MenuCommand, this,
-            [this](int id) { OnCommand(id, {}); });
-        SetPaneDialog(kPaneVideoWall, m_wallPane);
+        m_wallPane = new CMatrixDeviceDlg(this, std::move(hooks), m_frame.Window());
+        m_treeMenu = QObject::connect(m_wallPane->Tree(), &CMatrixPanel::MenuCommand,
+            m_frame.Window(), [this](int id) { m_frame.ExecuteCommand(id, {}); });
+        m_frame.SetPaneDialog(kPaneVideoWall, m_wallPane);
     }
-    if (m_paneManager) {
-        if (!m_paneManager->HasPane(kPaneVideoWall))
-            m_paneManager->CreatePane(kPaneVideoWall, StringTable::Load(kPaneVideoWall),
-                { 220, 400 }, DockingPaneManager::Direction::Left);
-        m_paneManager->ShowPane(kPaneVideoWall);
-        if (!m_paneManager->PaneWindow(kPaneVideoWall))
-            m_paneManager->AttachWindow(kPaneVideoWall, m_wallPane);
+    if (DockingPaneManager* panes = m_frame.Panes()) {
+        if (!panes->HasPane(kPaneVideoWall))
+            panes->CreatePane(kPaneVideoWall, StringTable::Load(kPaneVideoWall), { 220, 400 },
+                DockingPaneManager::Direction::Left);
+        panes->ShowPane(kPaneVideoWall);
+        if (!panes->PaneWindow(kPaneVideoWall))
+            panes->AttachWindow(kPaneVideoWall, m_wallPane);
     }
     return m_wallPane;
 }
 
-CAddMatrixDlg* CMainFrame::WallConnectDialog()
+CAddMatrixDlg* WallController::WallConnectDialog()
 {
     CMatrixDeviceDlg* pane = m_wallPane ? m_wallPane.data() : ShowWallPane();
     return pane ? pane->ConnectDialog() : nullptr;
 }
 
-CMatrixDeviceList* CMainFrame::WallServers()
+CMatrixDeviceList* WallController::WallServers()
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     return doc ? &doc->GetMatrixList() : nullptr;
 }
 
-bool CMainFrame::SaveMatrixSettings()
+bool WallController::SaveMatrixSettings()
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     return doc && doc->SaveMatrixSettings();
 }
 
-QTreeWidgetItem* CMainFrame::WallLayoutItem() const
+QTreeWidgetItem* WallController::WallLayoutItem() const
 {
     return g_hSelectedWallLayoutItem;
 }
 
-void CMainFrame::SetWallLayoutItem(QTreeWidgetItem* item)
+void WallController::SetWallLayoutItem(QTreeWidgetItem* item)
 {
     g_hSelectedWallLayoutItem = item;
 }
 
-void CMainFrame::RunWallRename(QTreeWidgetItem* item)
+void WallController::RunWallRename(QTreeWidgetItem* item)
 {
     SeqRenameHooks hooks;
     hooks.isWallTab = [] { return true; };
     hooks.renameWallLayoutItem
         = [this](QTreeWidgetItem* at, const QString& name) { RenameWallLayoutItem(at, name); };
-    CSeqRenameDlg dialog(std::move(hooks), this);
+    CSeqRenameDlg dialog(std::move(hooks), m_frame.Window());
     dialog.SetItem(item);
     dialog.SetKind(4);
     dialog.exec();
 }
 
-CMatrixItemInfo* CMainFrame::SelectedWallItem() const
+CMatrixItemInfo* WallController::SelectedWallItem() const
 {
     return m_wallPane ? m_wallPane->SelectedInfo() : nullptr;
 }
 
-bool CMainFrame::GetSelectedWallDevice(CMatrixInfo*& server) const
+bool WallController::GetSelectedWallDevice(CMatrixInfo*& server) const
 {
     server = nullptr;
     return m_wallPane && m_wallPane->GetSelectedServer(server);
 }
 
-bool CMainFrame::IsWallDeviceSelected() const
+bool WallController::IsWallDeviceSelected() const
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     CMatrixInfo* server = nullptr;
     if (!doc || doc->GetMatrixList().GetCount() == 0 || !GetSelectedWallDevice(server))
         return false;
@@ -233,17 +256,17 @@ bool CMainFrame::IsWallDeviceSelected() const
 // ---------------------------------------------------------------------------------------------
 // Sending and receiving
 
-bool CMainFrame::SendMatrixCommand(int id, const QString& text, CMatrixInfo* server)
+bool WallController::SendMatrixCommand(int id, const QString& text, CMatrixInfo* server)
 {
     if (IsWallCommand(id) && server && server->GetKind() == CMatrixDevice::kKindServer)
         server->SendFramed(text);
     return true;
 }
 
-void CMainFrame::OnWallLinkEvent(const QVariant& arg)
+void WallController::OnWallLinkEvent(const QVariant& arg)
 {
     const QVariantList fields = arg.toList();
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (fields.size() != 3 || !doc)
         return;
     const QString id = fields[0].toString();
@@ -282,7 +305,7 @@ void CMainFrame::OnWallLinkEvent(const QVariant& arg)
         if (m_wallPane)
             m_wallPane->OnLoginFailed(id);
         else
-            MessageBox::Show(this, StringTable::Load(435), MB_OK);
+            m_frame.ShowMessage(StringTable::Load(435), MB_OK);
         break;
     case WallProtocol::ReplyKind::Configuration:
         server->GetConfig().ParseReply(fields[2].toString());
@@ -295,23 +318,23 @@ void CMainFrame::OnWallLinkEvent(const QVariant& arg)
 // ---------------------------------------------------------------------------------------------
 // Commands of the Video Wall tab
 
-void CMainFrame::SetSelectedMediaSource(bool direct)
+void WallController::SetSelectedMediaSource(bool direct)
 {
     CMatrixInfo* server = nullptr;
     if (GetSelectedWallDevice(server))
         server->GetConfig().SetMediaSource(direct ? 1 : 0);
 }
 
-void CMainFrame::OnDirectConnection()
+void WallController::OnDirectConnection()
 {
     CMatrixInfo* server = nullptr;
-    if (!m_ribbon || m_wallHandshake || !GetSelectedWallDevice(server))
+    if (!m_frame.Ribbon() || m_wallHandshake || !GetSelectedWallDevice(server))
         return;
-    const bool before = m_ribbon->State(cmd::kDirectConnection).checked;
+    const bool before = m_frame.Ribbon()->State(cmd::kDirectConnection).checked;
     const bool on = !before;
     const QString id = server->GetID();
     m_wallHandshake = true;
-    m_ribbon->SetChecked(cmd::kDirectConnection, on);
+    m_frame.Ribbon()->SetChecked(cmd::kDirectConnection, on);
     EnableDirectConnectionCheck(false);
     SetSelectedMediaSource(on);
     // The tree stays still while the wait runs events: its selection names the server.
@@ -330,7 +353,7 @@ void CMainFrame::OnDirectConnection()
                           : !again->IsConnected()
                           ? QStringLiteral("the link was lost")
                           : QStringLiteral("no READY within %1 ms").arg(m_wallReadyTimeoutMs)));
-        m_ribbon->SetChecked(cmd::kDirectConnection, before);
+        m_frame.Ribbon()->SetChecked(cmd::kDirectConnection, before);
         if (present)
             again->GetConfig().SetMediaSource(before ? 1 : 0);
         EnableDirectConnectionCheck(true);
@@ -340,11 +363,11 @@ void CMainFrame::OnDirectConnection()
     SendServerQuery(again, QString::fromLatin1(WallProtocol::kChangeConnectMode), false);
 }
 
-void CMainFrame::OnIdentifyMonitors()
+void WallController::OnIdentifyMonitors()
 {
     CMatrixInfo* server = nullptr;
     const CMatrixItemInfo* item = SelectedWallItem();
-    if (!m_ribbon || !m_ribbon->HasCommand(cmd::kIdentifyMonitors) || !item
+    if (!m_frame.Ribbon() || !m_frame.Ribbon()->HasCommand(cmd::kIdentifyMonitors) || !item
         || !GetSelectedWallDevice(server))
         return;
     const bool one
@@ -353,14 +376,14 @@ void CMainFrame::OnIdentifyMonitors()
         server, one ? item->monitorGuid : QString::fromLatin1(WallProtocol::kAllDisplays));
 }
 
-void CMainFrame::OnWallMode(int id)
+void WallController::OnWallMode(int id)
 {
-    if (!m_ribbon)
+    if (!m_frame.Ribbon())
         return;
     const int mode = id - cmd::kMonitorNormalMode;
     for (int button :
         { cmd::kMonitorNormalMode, cmd::kMonitorSequenceMode, cmd::kMonitorEventMode })
-        m_ribbon->SetChecked(button, button == id);
+        m_frame.Ribbon()->SetChecked(button, button == id);
     CMatrixInfo* server = nullptr;
     if (!GetSelectedWallDevice(server))
         return;
@@ -373,21 +396,21 @@ void CMainFrame::OnWallMode(int id)
     SendSequenceMode(server, guid, mode);
 }
 
-void CMainFrame::OnMonitorCheck(int id)
+void WallController::OnMonitorCheck(int id)
 {
     CMatrixInfo* server = nullptr;
-    if (!m_ribbon || !GetSelectedWallDevice(server))
+    if (!m_frame.Ribbon() || !GetSelectedWallDevice(server))
         return;
     const int index = id - cmd::kFirstMonitorButton;
     const auto& monitors = server->GetConfig().Monitors();
     if (index < 0 || index >= int(monitors.size()))
         return;
-    const bool show = !m_ribbon->State(id).checked;
-    m_ribbon->SetChecked(id, show);
+    const bool show = !m_frame.Ribbon()->State(id).checked;
+    m_frame.Ribbon()->SetChecked(id, show);
     SendShowMonitor(server, monitors[size_t(index)].GUID, show);
 }
 
-void CMainFrame::OnVideoWallDisconnect()
+void WallController::OnVideoWallDisconnect()
 {
     if (!m_wallPane || !m_wallPane->OnDisconnect())
         return;
@@ -397,10 +420,58 @@ void CMainFrame::OnVideoWallDisconnect()
     ShowModeGroup(false);
 }
 
-void CMainFrame::DeleteSelectedWallServer()
+void WallController::DeleteSelectedWallServer()
 {
     if (m_wallPane && m_wallPane->Tree()->selectedItems().size() <= 1)
         m_wallPane->DeleteSelectedServer();
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the pane asks of the live grid, the sequences and the window
+
+void WallController::EnableWallDisplayModeGroup(bool on)
+{
+    m_frame.EnableDisplayModeGroup(on);
+}
+
+void WallController::EnableDevicePane(bool on)
+{
+    m_frame.EnablePane(kPaneDevice, on ? 1 : 0);
+}
+
+void WallController::EnableAllViews(bool on)
+{
+    m_links.LiveGrid().EnableAllViews(on);
+}
+
+void WallController::SelectWallLayout(int layout)
+{
+    m_links.LiveGrid().SelectLayout(kRibbonTabVideoWall, layout);
+}
+
+void WallController::SetWallSend(bool on)
+{
+    m_links.LiveGrid().LayoutSelection().m_bNotifyWall = on;
+}
+
+bool WallController::IsWallTabActive() const
+{
+    return m_frame.CurrentTab() == kRibbonTabVideoWall;
+}
+
+bool WallController::GetSequenceCheck() const
+{
+    return m_links.Sequences().IsSequenceChecked();
+}
+
+bool WallController::IsSequenceEnabled() const
+{
+    return m_links.Sequences().IsSequenceChecked();
+}
+
+void WallController::OnEnableSequence()
+{
+    m_links.Sequences().OnEnableSequence();
 }
 
 } // namespace vyra

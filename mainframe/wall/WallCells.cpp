@@ -1,17 +1,25 @@
 // The Video Wall tab's grid: the monitor's layout and cameras in the cells (view kind 5), the
 // layout commands (Reset, the grid buttons through the layout selection) and the cell
 // operations that change the selected server's wall configuration and tell the server.
-#include "mainframe/MainFrame.h"
+#include "mainframe/wall/WallController.h"
 
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
 #include "devices/SiteInfo.h"
+#include "liveview/LayoutSelection.h"
 #include "liveview/SeqGroupInfo.h"
 #include "liveview/SeqLayoutInfo.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/layouts/ISequences.h"
+#include "mainframe/live/ILiveGrid.h"
+#include "mainframe/placement/ISelection.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Trace.h"
 #include "videowall/MatrixConfig.h"
@@ -24,9 +32,9 @@
 
 namespace vyra {
 
-void CMainFrame::RegisterWallCellHooks()
+void WallController::RegisterWallCellHooks()
 {
-    LayoutSelectionHooks& hooks = m_layouts.Hooks();
+    LayoutSelectionHooks& hooks = m_links.LiveGrid().LayoutSelection().Hooks();
     hooks.wallLayoutItemSelected = [] { return g_hSelectedWallLayoutItem != nullptr; };
     hooks.sendMonitorLayout = [this](const CLayoutCells& cells) {
         CMatrixInfo* server = nullptr;
@@ -39,9 +47,9 @@ void CMainFrame::RegisterWallCellHooks()
 }
 
 // A camera placed from the device tab (double click) goes to the wall like a drop.
-void CMainFrame::PlaceOnWall(int cell, CDevice* camera)
+void WallController::PlaceOnWall(int cell, CDevice* camera)
 {
-    m_strCurrentViewerID = GetViewerIdAtCell(cell);
+    m_links.Selection().SetCurrentViewerID(m_links.Selection().GetViewerIdAtCell(cell));
     if (g_hSelectedWallLayoutItem)
         AssignCameraToWallCell(camera && camera->GetType() == CDevice::TypeCamera
                 ? static_cast<CSiteInfo*>(camera)
@@ -54,30 +62,30 @@ void CMainFrame::PlaceOnWall(int cell, CDevice* camera)
 // ---------------------------------------------------------------------------------------------
 // The grid
 
-void CMainFrame::ClearWallViews()
+void WallController::ClearWallViews()
 {
     // Only the wall tab's tiles: a link lost while another tab is in front keeps its tiles.
-    CVyraClientDoc* doc = Document();
-    if (!doc || m_nCurrentTab != kRibbonTabVideoWall)
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc || m_frame.CurrentTab() != kRibbonTabVideoWall)
         return;
-    RefreshDeviceTreeFromList();
-    if (QWidget* view = CurrentView())
+    m_links.LiveGrid().RefreshDeviceTreeFromList();
+    if (QWidget* view = m_frame.CurrentView())
         view->update();
 }
 
-void CMainFrame::ClearWallDevices()
+void WallController::ClearWallDevices()
 {
-    if (CVyraClientDoc* doc = Document())
+    if (CVyraClientDoc* doc = m_frame.Document())
         doc->GetDeviceManager().ClearWallDevices();
 }
 
-void CMainFrame::ShowWallLayout1x1()
+void WallController::ShowWallLayout1x1()
 {
-    if (m_nCurrentTab == kRibbonTabVideoWall)
-        OnLayoutGrid(1);
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall)
+        m_links.LiveGrid().OnLayoutGrid(1);
 }
 
-void CMainFrame::ChangeMatrixLayout(const QString& monitor)
+void WallController::ChangeMatrixLayout(const QString& monitor)
 {
     CMatrixInfo* server = nullptr;
     if (!GetSelectedWallDevice(server) || server->GetKind() != CMatrixDevice::kKindServer)
@@ -91,27 +99,27 @@ void CMainFrame::ChangeMatrixLayout(const QString& monitor)
     CCellGrid grid;
     if (!config.GetMonitorCells(guid, grid))
         return;
-    ShowCellGrid(grid);
-    m_layouts.m_nWallLayout = grid.Cells.size() == 1 ? 1 : 0;
-    m_layouts.m_bNotifyWall = false;
-    OnChooseView(5);
-    m_layouts.m_bNotifyWall = true;
+    m_links.Sequences().ShowCellGrid(grid);
+    m_links.LiveGrid().LayoutSelection().m_nWallLayout = grid.Cells.size() == 1 ? 1 : 0;
+    SetWallSend(false);
+    m_links.LiveGrid().OnChooseView(5);
+    SetWallSend(true);
     const uint64_t start = SystemClock().NowMs();
-    DisableAllLiveview();
+    m_links.DeviceWorkers().DisableAllLiveview(false, {});
     Trace(QStringLiteral(
         "CMainFrm::ChangeMatrixLayout()--disable all liveview(Matrix). spend: %1 sec\n")
               .arg(SystemClock().NowMs() - start));
-    if (CVyraClientDoc* doc = Document()) {
+    if (CVyraClientDoc* doc = m_frame.Document()) {
         ClearWallViews();
-        update();
+        m_frame.Window()->update();
         doc->GetDeviceManager().ClearWallDevices();
     }
 }
 
-void CMainFrame::ShowWallMonitorDevices(const QString& monitor)
+void WallController::ShowWallMonitorDevices(const QString& monitor)
 {
     CMatrixInfo* server = nullptr;
-    if (!Document() || !GetSelectedWallDevice(server)
+    if (!m_frame.Document() || !GetSelectedWallDevice(server)
         || server->GetKind() != CMatrixDevice::kKindServer)
         return;
     const CMatrixConfig& config = server->GetConfig();
@@ -133,20 +141,21 @@ void CMainFrame::ShowWallMonitorDevices(const QString& monitor)
             camera->ClearCellBindingFlags();
             camera->MarkCellBinding(guid, false);
             CDevice* live = nullptr;
-            if (Document()->GetDeviceManager().FindDevice(camera->GetFullID(), live) && live)
-                ShowDeviceInLiveview(camera, true);
+            if (m_frame.Document()->GetDeviceManager().FindDevice(camera->GetFullID(), live)
+                && live)
+                m_links.Selection().ShowDeviceInLiveview(camera, true);
         }
     }
 }
 
-void CMainFrame::ShowWallMonitor(const QString& monitor)
+void WallController::ShowWallMonitor(const QString& monitor)
 {
     ChangeMatrixLayout(monitor);
     ShowWallMonitorDevices(monitor);
-    OnCommand(cmd::kReapplyStreams, {});
+    m_frame.ExecuteCommand(cmd::kReapplyStreams, {});
 }
 
-void CMainFrame::ShowSelectedWallLayout()
+void WallController::ShowSelectedWallLayout()
 {
     CMatrixInfo* server = nullptr;
     const CMatrixItemInfo* item = SelectedWallItem();
@@ -160,13 +169,13 @@ void CMainFrame::ShowSelectedWallLayout()
         if (m.GUID == item->monitorGuid && m.Groups && m.Groups->FindGroup(group->groupId, &g)
             && g->FindLayout(item->groupId, &layout)) {
             // The wall records a layout's cameras under the monitor's GUID, not the layout's.
-            DisplayEachLayout(item->monitorGuid, layout);
+            m_links.Sequences().DisplayEachLayout(item->monitorGuid, layout);
             return;
         }
     }
 }
 
-void CMainFrame::ApplyLayoutToWallMonitor(const CLayoutCells& cells)
+void WallController::ApplyLayoutToWallMonitor(const CLayoutCells& cells)
 {
     CMatrixInfo* server = nullptr;
     if (!m_wallPane || !GetSelectedWallDevice(server))
@@ -187,9 +196,9 @@ void CMainFrame::ApplyLayoutToWallMonitor(const CLayoutCells& cells)
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-void CMainFrame::OnResetMatrix()
+void WallController::OnResetMatrix()
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     CMatrixInfo* server = nullptr;
     const CMatrixItemInfo* selected = SelectedWallItem();
     if (!doc || !m_wallPane || !selected || !GetSelectedWallDevice(server))
@@ -206,7 +215,7 @@ void CMainFrame::OnResetMatrix()
     }
     const QString serverId = server->GetID();
     const uint64_t start = SystemClock().NowMs();
-    DisableAllLiveview();
+    m_links.DeviceWorkers().DisableAllLiveview(false, {});
     Trace(QStringLiteral("CMainFrm::OnResetMatrix()--disable all liveview. spend: %1 millisecond\n")
               .arg(SystemClock().NowMs() - start));
     // The stop waited pumping: the server may be gone.
@@ -221,20 +230,21 @@ void CMainFrame::OnResetMatrix()
         m_wallPane->SelectItemByKey(item.groupId);
 }
 
-void CMainFrame::AssignCameraToWallCell(int cell)
+void WallController::AssignCameraToWallCell(int cell)
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     CViewerInfo* tile = nullptr;
     CSiteInfo* camera = nullptr;
-    if (doc && doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile) && tile)
+    if (doc && doc->GetViewerManager().FindByUUIDText(m_links.Selection().CurrentViewerId(), &tile)
+        && tile)
         doc->GetDeviceManager().FindChannel(tile->GetDeviceID(), camera);
     AssignCameraToWallCell(camera, cell, 1);
 }
 
-void CMainFrame::AssignCameraToWallCell(CSiteInfo* camera, int cell, int action)
+void WallController::AssignCameraToWallCell(CSiteInfo* camera, int cell, int action)
 {
     CsLock lock(m_dropLock);
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     QTreeWidgetItem* layoutItem = g_hSelectedWallLayoutItem;
     if (!doc || !m_wallPane || !layoutItem || layoutItem == m_wallPane->Tree()->Root())
         return;
@@ -260,20 +270,21 @@ void CMainFrame::AssignCameraToWallCell(CSiteInfo* camera, int cell, int action)
         if (action != 1)
             return;
         const QString binding
-            = m_nCurrentTab == kRibbonTabVideoWall ? item->monitorGuid : QString();
+            = m_frame.CurrentTab() == kRibbonTabVideoWall ? item->monitorGuid : QString();
         layout->GetContent()->AddCellDevice(binding, item->groupId, camera, cell);
         SendWallDevices(server, 1, camera->GetWallStreamIndex(), camera, cell);
         return;
     }
 }
 
-void CMainFrame::SendCameraToWallCell(int cell)
+void WallController::SendCameraToWallCell(int cell)
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     CMatrixInfo* server = nullptr;
     CViewerInfo* tile = nullptr;
     if (!doc || !GetSelectedWallDevice(server)
-        || !doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile) || !tile)
+        || !doc->GetViewerManager().FindByUUIDText(m_links.Selection().CurrentViewerId(), &tile)
+        || !tile)
         return;
     auto camera = std::dynamic_pointer_cast<CSiteInfo>(
         doc->GetDeviceManager().FindDeviceShared(tile->GetDeviceID()));
@@ -296,12 +307,12 @@ void CMainFrame::SendCameraToWallCell(int cell)
     m_wallPane->SelectServerItem(server, monitorItem, name);
 }
 
-void CMainFrame::MoveWallCell(const QString& key, int cell, int fromCell)
+void WallController::MoveWallCell(const QString& key, int cell, int fromCell)
 {
-    DropOnWallCell(key, cell, fromCell, m_nCurrentTab);
+    DropOnWallCell(key, cell, fromCell, m_frame.CurrentTab());
 }
 
-void CMainFrame::DropOnWallCell(const QString& key, int cell, int oldCell, int tab)
+void WallController::DropOnWallCell(const QString& key, int cell, int oldCell, int tab)
 {
     CMatrixInfo* server = nullptr;
     if (tab != kRibbonTabVideoWall || !SelectedWallItem() || !GetSelectedWallDevice(server))
@@ -313,7 +324,7 @@ void CMainFrame::DropOnWallCell(const QString& key, int cell, int oldCell, int t
         server->GetConfig().MoveCameraCell(guid, key, cell, oldCell);
 }
 
-bool CMainFrame::WallSequenceSelected() const
+bool WallController::WallSequenceSelected() const
 {
     return g_hSelectedWallLayoutItem != nullptr;
 }

@@ -1,7 +1,7 @@
 // Cell operations of the Video Wall tab: a cell's camera switched to another stream or taken
 // out of the monitor or of the selected sequence layout, cells dropped after a smaller layout,
 // and the rename of a sequence layout of the video-wall tree.
-#include "mainframe/MainFrame.h"
+#include "mainframe/wall/WallController.h"
 
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
@@ -10,7 +10,11 @@
 #include "liveview/SeqLayoutInfo.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
+#include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/placement/ISelection.h"
 #include "videowall/MatrixConfig.h"
 #include "videowall/MatrixDeviceDlg.h"
 #include "videowall/MatrixDeviceList.h"
@@ -21,27 +25,28 @@
 
 namespace vyra {
 
-CViewerInfo* CMainFrame::SelectedTileAndWallServer(CMatrixInfo*& server)
+CViewerInfo* WallController::SelectedTileAndWallServer(CMatrixInfo*& server)
 {
     server = nullptr;
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     CViewerInfo* tile = nullptr;
-    if (!doc || !doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile) || !tile
-        || !GetSelectedWallDevice(server))
+    if (!doc
+        || !doc->GetViewerManager().FindByUUIDText(m_links.Selection().CurrentViewerId(), &tile)
+        || !tile || !GetSelectedWallDevice(server))
         return nullptr;
     return tile;
 }
 
-void CMainFrame::PushLiveviewToWall(int stream)
+void WallController::PushLiveviewToWall(int stream)
 {
     CMatrixInfo* server = nullptr;
-    if (!DeviceTab() || !SelectedTileAndWallServer(server))
+    if (!m_links.DeviceTab().DeviceTab() || !SelectedTileAndWallServer(server))
         return;
     const QString serverId = server->GetID();
     CSiteInfo* camera = WallCameraOfTargetCell(false);
     if (!camera || (stream == 1 && !camera->HasSecondStream()))
         return;
-    Document()->GetDeviceManager().SetDeviceStream(camera->GetID(), stream);
+    m_frame.Document()->GetDeviceManager().SetDeviceStream(camera->GetID(), stream);
     // The stream change may have waited pumping: look the server and camera up again.
     if (!WallServers() || !WallServers()->FindServerByID(serverId, server)
         || !(camera = WallCameraOfTargetCell(false)))
@@ -50,7 +55,7 @@ void CMainFrame::PushLiveviewToWall(int stream)
     SendWallDevices(server, 3, stream, camera, -1);
 }
 
-void CMainFrame::PushCellToWall(bool send)
+void WallController::PushCellToWall(bool send)
 {
     CMatrixInfo* server = nullptr;
     const CMatrixItemInfo* selected = SelectedWallItem();
@@ -69,10 +74,11 @@ void CMainFrame::PushCellToWall(bool send)
     m_wallPane->SelectItemByKey(item.groupId);
 }
 
-void CMainFrame::PushLayoutToWall(bool send)
+void WallController::PushLayoutToWall(bool send)
 {
     CMatrixInfo* server = nullptr;
-    const CViewerInfo* tile = DeviceTab() ? SelectedTileAndWallServer(server) : nullptr;
+    const CViewerInfo* tile
+        = m_links.DeviceTab().DeviceTab() ? SelectedTileAndWallServer(server) : nullptr;
     if (!tile)
         return;
     const int cell = tile->GetCellIndex();
@@ -100,7 +106,7 @@ void CMainFrame::PushLayoutToWall(bool send)
     m_wallPane->SelectServerItem(server, monitorItem, monitorName);
 }
 
-void CMainFrame::ShowMonitorLayout(int cellCount, bool sequence)
+void WallController::ShowMonitorLayout(int cellCount, bool sequence)
 {
     CMatrixInfo* server = nullptr;
     if (!GetSelectedWallDevice(server))
@@ -113,7 +119,7 @@ void CMainFrame::ShowMonitorLayout(int cellCount, bool sequence)
         server->GetConfig().TrimSequenceLayout(guid, item->groupId, cellCount);
 }
 
-bool CMainFrame::RenameWallLayoutItem(QTreeWidgetItem* item, const QString& name)
+bool WallController::RenameWallLayoutItem(QTreeWidgetItem* item, const QString& name)
 {
     CMatrixItemInfo* info = CMatrixPanel::Info(item);
     if (!item || !info || name == item->text(0))
@@ -135,9 +141,9 @@ bool CMainFrame::RenameWallLayoutItem(QTreeWidgetItem* item, const QString& name
                 }
             }
         }
-        m_layouts.m_bNotifyWall = false;
+        SetWallSend(false);
         FillWallSequenceCombo(server);
-        m_layouts.m_bNotifyWall = true;
+        SetWallSend(true);
     }
     return true;
 }

@@ -1,7 +1,7 @@
 // The frame's senders of video-wall documents: each picks the server (the selected one of the
 // video-wall tree unless given), the current monitor and, for "Devices", the target cell and
 // its camera, and hands the document to SendMatrixCommand.
-#include "mainframe/MainFrame.h"
+#include "mainframe/wall/WallController.h"
 
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
@@ -9,7 +9,11 @@
 #include "devices/SiteInfo.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
+#include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/placement/ISelection.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
 #include "videowall/MatrixConfig.h"
@@ -45,51 +49,51 @@ QList<WallProtocol::Cell> ToCells(const CLayoutCells& cells)
 
 } // namespace
 
-void CMainFrame::SendLogin(CMatrixInfo* server, const QString& account, const QString& password)
+void WallController::SendLogin(CMatrixInfo* server, const QString& account, const QString& password)
 {
     SendMatrixCommand(WallProtocol::CmdLogin, WallProtocol::Login(account, password), server);
 }
 
-void CMainFrame::SendLogin(CMatrixInfo* server)
+void WallController::SendLogin(CMatrixInfo* server)
 {
     if (server)
         SendLogin(server, server->GetUsername(), server->GetPassword());
 }
 
-void CMainFrame::SendMediaSource(CMatrixInfo* server, bool direct)
+void WallController::SendMediaSource(CMatrixInfo* server, bool direct)
 {
     SendMatrixCommand(WallProtocol::CmdMedia, WallProtocol::MediaSource(direct), server);
 }
 
-void CMainFrame::SendSequenceMode(CMatrixInfo* server, const QString& guid, int mode)
+void WallController::SendSequenceMode(CMatrixInfo* server, const QString& guid, int mode)
 {
     SendMatrixCommand(WallProtocol::CmdSequence, WallProtocol::SequenceMode(guid, mode), server);
 }
 
-void CMainFrame::SendIdentifyMonitors(CMatrixInfo* server, const QString& guidOrAll)
+void WallController::SendIdentifyMonitors(CMatrixInfo* server, const QString& guidOrAll)
 {
     SendMatrixCommand(
         WallProtocol::CmdIdentifyMonitors, WallProtocol::IdentifyMonitors(guidOrAll), server);
 }
 
-void CMainFrame::SendRemoveAllLiveview(
+void WallController::SendRemoveAllLiveview(
     CMatrixInfo* server, const QString& guid, const QString& seqGuid)
 {
     SendMatrixCommand(
         WallProtocol::CmdRemoveAllLiveview, WallProtocol::RemoveAllLiveview(guid, seqGuid), server);
 }
 
-void CMainFrame::SendShowMonitor(CMatrixInfo* server, const QString& guid, bool show)
+void WallController::SendShowMonitor(CMatrixInfo* server, const QString& guid, bool show)
 {
     SendMatrixCommand(WallProtocol::CmdShowMonitor, WallProtocol::ShowMonitor(guid, show), server);
 }
 
-void CMainFrame::SendMonitorName(CMatrixInfo* server, const QString& guid, const QString& name)
+void WallController::SendMonitorName(CMatrixInfo* server, const QString& guid, const QString& name)
 {
     SendMatrixCommand(WallProtocol::CmdMonitorName, WallProtocol::MonitorName(guid, name), server);
 }
 
-void CMainFrame::SendMonitorSequenceFlag(CMatrixInfo* server, int flag)
+void WallController::SendMonitorSequenceFlag(CMatrixInfo* server, int flag)
 {
     const CMatrixItemInfo* item = SelectedWallItem();
     if (!server || !item)
@@ -107,7 +111,7 @@ void CMainFrame::SendMonitorSequenceFlag(CMatrixInfo* server, int flag)
         WallProtocol::CmdSequence, WallProtocol::MonitorSequenceFlag(monitor, flag), server);
 }
 
-void CMainFrame::SendMonitorSequences(
+void WallController::SendMonitorSequences(
     CMatrixInfo* server, const WALL_MONITOR_INFO& monitor, const QString& layoutGuid, int option)
 {
     if (!server || !monitor.Groups)
@@ -129,7 +133,7 @@ void CMainFrame::SendMonitorSequences(
         WallProtocol::MonitorSequences(ToMonitor(monitor), out, option), server);
 }
 
-void CMainFrame::SendMonitorLayout(CMatrixInfo* server, const CLayoutCells& cells)
+void WallController::SendMonitorLayout(CMatrixInfo* server, const CLayoutCells& cells)
 {
     if (!server)
         return;
@@ -142,7 +146,7 @@ void CMainFrame::SendMonitorLayout(CMatrixInfo* server, const CLayoutCells& cell
         WallProtocol::CmdMonitors, WallProtocol::MonitorLayout(monitor, ToCells(cells)), server);
 }
 
-bool CMainFrame::SendServerQuery(CMatrixInfo* server, const QString& text, bool wait)
+bool WallController::SendServerQuery(CMatrixInfo* server, const QString& text, bool wait)
 {
     if (!server)
         return false;
@@ -206,14 +210,14 @@ static CSiteInfo* CameraOfKey(CVyraClientDoc& doc, const QString& key, bool chan
     return found->GetType() == CDevice::TypeCamera ? static_cast<CSiteInfo*>(found) : nullptr;
 }
 
-CSiteInfo* CMainFrame::WallCameraOfTargetCell(bool lookAmongWall)
+CSiteInfo* WallController::WallCameraOfTargetCell(bool lookAmongWall)
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     CViewerInfo* tile = nullptr;
     CMatrixInfo* server = nullptr;
-    if (!doc || m_strCurrentViewerID.isEmpty()
-        || !doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile) || !tile
-        || !GetSelectedWallDevice(server))
+    if (!doc || m_links.Selection().CurrentViewerId().isEmpty()
+        || !doc->GetViewerManager().FindByUUIDText(m_links.Selection().CurrentViewerId(), &tile)
+        || !tile || !GetSelectedWallDevice(server))
         return nullptr;
     const QString key = tile->GetDeviceID();
     const bool channelKey = tile->GetSiteID() != tile->GetChannelID();
@@ -221,18 +225,18 @@ CSiteInfo* CMainFrame::WallCameraOfTargetCell(bool lookAmongWall)
     return CameraOfKey(*doc, key, channelKey, tile->GetChannelID(), server, lookAmongWall, &parent);
 }
 
-void CMainFrame::SendWallDevices(
+void WallController::SendWallDevices(
     CMatrixInfo* server, int option, int stream, CSiteInfo* camera, int cell)
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc || !server)
         return;
     CViewerInfo* tile = nullptr;
     QString key;
     bool channelKey = false;
     QString channelPart, nvrPart;
-    if (doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile) && tile
-        && !m_strCurrentViewerID.isEmpty()) {
+    if (doc->GetViewerManager().FindByUUIDText(m_links.Selection().CurrentViewerId(), &tile) && tile
+        && !m_links.Selection().CurrentViewerId().isEmpty()) {
         cell = tile->GetCellIndex();
         key = tile->GetDeviceID();
         nvrPart = tile->GetSiteID();
