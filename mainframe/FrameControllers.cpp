@@ -3,6 +3,7 @@
 
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
+#include "mainframe/layouts/SequenceController.h"
 
 namespace vyra {
 
@@ -17,6 +18,7 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     // ---- hot keys and joystick
 
     // ---- layouts and sequence tours
+    sequences = std::make_unique<SequenceController>(m_frame, m_links);
 
     // ---- users
 
@@ -51,6 +53,7 @@ void FrameControllers::RegisterCommands()
     // ---- hot keys and joystick
 
     // ---- layouts and sequence tours
+    sequences->RegisterCommands();
 
     // ---- users
 

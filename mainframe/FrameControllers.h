@@ -51,6 +51,7 @@ public:
     // ---- hot keys and joystick
 
     // ---- layouts and sequence tours
+    std::unique_ptr<SequenceController> sequences;
 
     // ---- users
 

@@ -9,7 +9,6 @@
 #include "devices/FrameState.h"
 #include "liveview/CustomLayout.h"
 #include "liveview/LivePump.h"
-#include "liveview/SequenceTour.h"
 #include "mainframe/BasicSettingControl.h"
 #include "mainframe/FrameControllers.h"
 #include "platform/core/Paths.h"
@@ -76,7 +75,6 @@ void CMainFrame::PointLinksAtFrame()
     m_links.Use(static_cast<ILiveCells&>(*this));
     m_links.Use(static_cast<ISelection&>(*this));
     m_links.Use(static_cast<IHotKeys&>(*this));
-    m_links.Use(static_cast<ISequences&>(*this));
     m_links.Use(static_cast<IUsers&>(*this));
     m_links.Use(static_cast<ISettingsSheet&>(*this));
     m_links.Use(static_cast<IDeviceTab&>(*this));
@@ -170,7 +168,7 @@ bool CMainFrame::Create()
     g_strGroupCustomLayout.clear();
     g_strWallCustomLayout.clear();
     g_strWallSequenceCustomLayout.clear();
-    LoadLayoutDatabase();
+    m_links.Sequences().LoadLayoutDatabase();
 
     SetMainWindow(this, this);
     // The hot-key watch; it runs once the hot keys register their work.

@@ -190,7 +190,7 @@ void CMainFrame::ApplyUserRights()
     CAccount account;
     g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
     // The previous user's tour ends before the new user's live view is shown.
-    StopTourForUserSwitch();
+    m_links.Sequences().StopTourForUserSwitch();
 
     if (m_ribbon) {
         // Tabs; a hidden current tab gives way to the first tab.
@@ -247,13 +247,13 @@ void CMainFrame::ApplyUserRights()
 void CMainFrame::ShowLiveviewForUser(const CAccount& account)
 {
     CVyraClientDoc* doc = Document();
-    if (!doc || m_bSequenceRunning)
+    if (!doc || m_links.Sequences().SequenceBusy())
         return;
     QString group, layout;
     if (g_hSelectedGroupItem && m_links.DeviceTab().SelectedGroupLayout(group, layout)) {
         const QString key = layout.isEmpty() ? group : QStringLiteral("%1/%2").arg(group, layout);
         if (account.IsNVRAllowed(key)) {
-            ShowSelectedGroupLayout();
+            m_links.Sequences().ShowSelectedGroupLayout();
             return;
         }
         // The group layout is not the new user's: the selection goes back to the root.
@@ -270,7 +270,7 @@ void CMainFrame::ShowLiveviewForUser(const CAccount& account)
     }
     // The operator's tiles as they stand, shown again under the new user's rights.
     doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
-    ShowLiveviewProfile();
+    m_links.Sequences().ShowLiveviewProfile();
 }
 
 void CMainFrame::GrantAllToAccount(CAccount* account)

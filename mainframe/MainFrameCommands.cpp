@@ -17,10 +17,8 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterEventTimers(); // MainFrameEvents.cpp
     RegisterEventPaneCommands(); // MainFrameEventPanes.cpp
     RegisterInstantPlaybackCommands(); // MainFrameInstantPlayback.cpp
-    RegisterLayoutCommands(); // MainFrameLayouts.cpp
     RegisterLiveCommands(); // MainFrameLive.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
-    RegisterSequenceCommands(); // MainFrameSequence.cpp
     RegisterSettingsCommands(); // MainFrameSettings.cpp
     RegisterWallCommands(); // MainFrameWall.cpp
 }

@@ -111,7 +111,8 @@ void CMainFrame::UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight
     const bool liveview = m_nCurrentTab == kRibbonTabLiveview;
     const bool inDeviceTree = m_links.DeviceTab().IsSelectionInDeviceTree();
     const bool groupChosen = liveview && !inDeviceTree && !g_hSelectedGroupItem;
-    update.Enable(m_rights.Allows(right) && !(liveview && m_bSequenceRunning) && !groupChosen);
+    const bool touring = m_links.Sequences().SequenceBusy();
+    update.Enable(m_rights.Allows(right) && !(liveview && touring) && !groupChosen);
 }
 
 void CMainFrame::RegisterLiveCommands()
@@ -136,7 +137,7 @@ void CMainFrame::RegisterLiveCommands()
     RegisterTimerWork(0, [this] {
         if (CLivePump* pump = LivePump())
             pump->Pass();
-        CheckSequenceTour();
+        m_links.Sequences().CheckSequenceTour();
     });
     // Timer 2 watches whether the frame is in front; 3 and 4 register or unregister the hot
     // keys once each time it comes to the front or leaves it. The frame counts as in front

@@ -70,8 +70,8 @@ void CMainFrame::RegisterWallCommands()
     RegisterCommand(
         CMatrixPanel::kCmdDelete, [this](int, const QVariant&) { DeleteSelectedWallServer(); });
     // The layout menu's "Rename" (the group menu's Rename and Delete Group are never enabled).
-    RegisterCommand(
-        CMatrixPanel::kCmdRenameLayout, [this](int, const QVariant&) { RenameSelectedItem(); });
+    RegisterCommand(CMatrixPanel::kCmdRenameLayout,
+        [this](int, const QVariant&) { m_links.Sequences().RenameSelectedItem(); });
     RegisterCommand(cmd::kWallReset, [this](int, const QVariant&) { OnResetMatrix(); });
     RegisterCommand(cmd::kDirectConnection, [this](int, const QVariant&) { OnDirectConnection(); });
     RegisterCommand(cmd::kIdentifyMonitors, [this](int, const QVariant&) { OnIdentifyMonitors(); });

@@ -91,7 +91,7 @@ void CMainFrame::ChangeMatrixLayout(const QString& monitor)
     CCellGrid grid;
     if (!config.GetMonitorCells(guid, grid))
         return;
-    ShowCellGrid(grid);
+    m_links.Sequences().ShowCellGrid(grid);
     m_layouts.m_nWallLayout = grid.Cells.size() == 1 ? 1 : 0;
     m_layouts.m_bNotifyWall = false;
     OnChooseView(5);
@@ -160,7 +160,7 @@ void CMainFrame::ShowSelectedWallLayout()
         if (m.GUID == item->monitorGuid && m.Groups && m.Groups->FindGroup(group->groupId, &g)
             && g->FindLayout(item->groupId, &layout)) {
             // The wall records a layout's cameras under the monitor's GUID, not the layout's.
-            DisplayEachLayout(item->monitorGuid, layout);
+            m_links.Sequences().DisplayEachLayout(item->monitorGuid, layout);
             return;
         }
     }

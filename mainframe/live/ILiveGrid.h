@@ -7,9 +7,13 @@
 
 #include <functional>
 
+class CLayoutSelection;
 class CLivePump;
+enum class FrameRight;
 
 namespace vyra {
+
+class RibbonCommandUpdate;
 
 class ILiveGrid {
 public:
@@ -33,6 +37,12 @@ public:
     virtual void ShowTileDevicesAsUnshown() = 0;
     virtual void RefreshDeviceTreeFromList() = 0;
     virtual CLivePump* LivePump() = 0;
+    // The layout numbers and cell count of every tab, and whether a group layout is shown.
+    virtual CLayoutSelection& LayoutSelection() = 0;
+    // Every tile's device gets its device-tree state refreshed with the flag.
+    virtual void RefreshTileDeviceStates(bool flag) = 0;
+    // The idle state of a Display Mode button guarded by `right`.
+    virtual void UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight right) const = 0;
 };
 
 } // namespace vyra
