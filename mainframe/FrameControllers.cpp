@@ -8,6 +8,7 @@
 #include "mainframe/settingsheet/SettingsController.h"
 #include "mainframe/users/UsersController.h"
 #include "mainframe/wall/WallController.h"
+#include "mainframe/layouts/SequenceController.h"
 
 namespace vyra {
 
@@ -23,6 +24,7 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     hotKeys = std::make_unique<HotKeysController>(m_frame, m_links);
 
     // ---- layouts and sequence tours
+    sequences = std::make_unique<SequenceController>(m_frame, m_links);
 
     // ---- users
     users = std::make_unique<UsersController>(m_frame, m_links);
@@ -62,6 +64,7 @@ void FrameControllers::RegisterCommands()
     hotKeys->RegisterCommands();
 
     // ---- layouts and sequence tours
+    sequences->RegisterCommands();
 
     // ---- users
     users->RegisterCommands();

@@ -52,6 +52,7 @@ public:
     std::unique_ptr<HotKeysController> hotKeys;
 
     // ---- layouts and sequence tours
+    std::unique_ptr<SequenceController> sequences;
 
     // ---- users
     std::unique_ptr<UsersController> users;

@@ -7,7 +7,6 @@
 #include "devices/FrameState.h"
 #include "liveview/CustomLayout.h"
 #include "liveview/LivePump.h"
-#include "liveview/SequenceTour.h"
 #include "mainframe/BasicSettingControl.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/settingsheet/ISettingsSheet.h"
@@ -72,7 +71,6 @@ void CMainFrame::PointLinksAtFrame()
     m_links.Use(static_cast<ILiveGrid&>(*this));
     m_links.Use(static_cast<ILiveCells&>(*this));
     m_links.Use(static_cast<ISelection&>(*this));
-    m_links.Use(static_cast<ISequences&>(*this));
     m_links.Use(static_cast<IDeviceTab&>(*this));
     m_links.Use(static_cast<IDeviceWorkers&>(*this));
     m_links.Use(static_cast<IPlaybackTab&>(*this));
@@ -162,7 +160,7 @@ bool CMainFrame::Create()
     g_strGroupCustomLayout.clear();
     g_strWallCustomLayout.clear();
     g_strWallSequenceCustomLayout.clear();
-    LoadLayoutDatabase();
+    m_links.Sequences().LoadLayoutDatabase();
 
     SetMainWindow(this, this);
     // The hot-key watch; it runs once the hot keys register their work.

@@ -52,11 +52,8 @@ class CDeviceDlg;
 class CSiteInfo;
 class CCellGrid;
 class CDevice;
-class CLayoutMenu;
 class CSeqLayoutInfo;
-class CSequenceTour;
 class CSiteInfo;
-class CViewLayoutDlg;
 class CPanoramaManager;
 class QDialog;
 class CTasklPanelDlg;
@@ -100,8 +97,6 @@ class CMainFrame : public QMainWindow,
                    public ILiveGrid,
                    public ILiveCells,
                    public ISelection,
-                   // -- layouts and sequence tours --
-                   public ISequences,
                    // -- device tab, device messages and workers, Playback tab --
                    public IDeviceTab,
                    public IDeviceWorkers,
@@ -261,7 +256,7 @@ public:
     CViewPageInfo* Pages() override;
     int SingleCellIndex() const override { return m_nSingleCellIndex; }
     void SetSingleCellIndex(int cell) override { m_nSingleCellIndex = cell; }
-    bool SequenceBusy() const override { return m_bSequenceRunning; }
+    bool SequenceBusy() const override { return m_links.Sequences().SequenceBusy(); }
     void DefaultOsdFlags(bool& name, bool& time, bool& record) const override;
     // The image pump of timer 0; made with the document.
     CLivePump* LivePump() override;
@@ -299,8 +294,6 @@ public:
     void SetViewerFlagForDevice(const QString& key, bool allowed) override;
     // Font height and width of the on-screen texts of a tile of that size.
     void GetOsdFontSize(int width, int height, int& fontHeight, int& fontWidth) const;
-    // The live-view tour runs (set by the tour).
-    bool m_bSequenceRunning = false;
 
     // ---- grid layout commands (MainFrameLive.cpp): 130..135, 160..162 (1x1..9x9), 151
     void OnLayoutGrid(int n) override;
@@ -314,7 +307,7 @@ public:
     // Picks the grid for a number of channels (1..4: 2x2, 5..9: 3x3, 10..16: 4x4).
     void SelectLayoutForChannels(int count) override;
     // The idle state of a Display Mode button guarded by `right`.
-    void UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight right) const;
+    void UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight right) const override;
 
     // ---- selection feedback (MainFrameSelection.cpp)
     // Nothing selected: Add and Search on, Delete and Modify off.
@@ -348,13 +341,14 @@ public:
     void RefreshNvrItem(const QString& key) override;
     void RemoveDeviceItems(const QString& key) override;
     void OnTreeDeviceMessage(int id, const QString& key) override;
-    QString GetLayoutDbPath() const;
 
     // ---- live-view cells (MainFrameCells.cpp)
     bool IsDevicePaneVisible() const override { return m_paneVisible[0]; }
-    // The camera of the tile named by m_strCurrentViewerID (or the one given) into (1) or out
-    // of (2) the edited group layout's cell.
-    void DropCameraOnViewer(int cell, int action, CSiteInfo* camera) override;
+    // The edited group layout's cells (the sequences).
+    void DropCameraOnViewer(int cell, int action, CSiteInfo* camera) override
+    {
+        m_links.Sequences().DropCameraOnViewer(cell, action, camera);
+    }
     // A modified device: the tiles of its channels go (also from the stored layouts), the
     // cells redraw and the live-view profile is saved.
     void OnDeviceChanged(CDevice* device);
@@ -362,7 +356,10 @@ public:
     const QImage* CellBackground() const override;
     // The tile's on-screen text of box 341, 342 or 343 on or off.
     static void SetTileOsd(CViewerInfo& tile, int checkId, bool on);
-    bool SequenceLayoutSelected() const override;
+    bool SequenceLayoutSelected() const override
+    {
+        return m_links.Sequences().SequenceLayoutSelected();
+    }
     bool WallSequenceSelected() const override { return m_links.Wall().WallSequenceSelected(); }
     void SetCurrentViewerID(const QString& viewerId) override { m_strCurrentViewerID = viewerId; }
     QString SelectedViewerId() const override { return m_strSelectedViewerID; }
@@ -383,11 +380,11 @@ public:
     // camera control, maps)
     // 32816: every tile's stream index again to the engine. False without a document.
     bool ApplyStreamToAllCameras() override;
-    // A tile dragged onto another while a group layout is edited: the layout's cells follow.
-    void SwapGroupLayoutCells(
-        const QString& keyA, const QString& keyB, int cellA, int cellB, int tab);
     void MoveSequenceCell(
-        const QString& key, const QString& oldKey, int fromCell, int cell) override;
+        const QString& key, const QString& oldKey, int fromCell, int cell) override
+    {
+        m_links.Sequences().MoveSequenceCell(key, oldKey, fromCell, cell);
+    }
     // A click on a cell selects its device in the device tree.
     void SelectDeviceOfCell(const QString& key) override;
     void SelectDeviceTreeItem(const QString& key) override { SelectDeviceOfCell(key); }
@@ -411,60 +408,11 @@ public:
     void ToggleSelectedCellStreamFromRecord();
     // 541..543: the check state of 341..343 to every tile (live-view tab only).
     void ApplyOsdToAllTiles(int checkId);
-    // The sequence interval of an edit text: 5..600, anything else 5; rewritten tells whether
-    // the edit must show the result.
-    static int ClampSequenceInterval(const QString& text, bool* rewritten);
     // Slider 528: the selected tile's camera volume and audio.
     void OnSpeakerVolume(int position);
     // The camera settings page's volume for every tile of the key.
     void SetCameraVolume(int volume, const QString& key);
     void SetCameraAudio(CSiteInfo* camera, int volume);
-    // ---- user-defined layouts (MainFrameLayouts.cpp)
-    // "Layout.db" of the data folder.
-    static QString LayoutDatabasePath();
-    // Start-up: g_CustomLayouts from the file (made when missing); the ribbon's layout
-    // drop-down is attached.
-    void LoadLayoutDatabase();
-    // 163: the layout editor, modal; OK writes the file and refreshes the live view.
-    void OnUserDefinedLayout();
-    // 1224: shows the user-defined layout with that key on the Liveview or Video Wall tab.
-    void OnCustomLayoutChosen(const QString& key);
-    // The editor, made on first use; the frame owns it.
-    CViewLayoutDlg* LayoutEditor();
-
-    // ---- sequence groups and the tour (MainFrameSequence.cpp)
-    CSequenceTour& Tour() override;
-    bool IsSequenceChecked() const override;
-    void OnEnableSequence() override;
-    // A user switch ends the Liveview tour (running or waiting on another tab).
-    void StopTourForUserSwitch() override;
-    // Timer 0's check: steps the running tour when the current layout's dwell has passed.
-    void CheckSequenceTour() override;
-    void StepSequence();
-    void DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* layout) override;
-    void ShowCellGrid(const CCellGrid& grid) override;
-    void ShowLayoutDevices(
-        const QString& layoutGuid, const std::vector<std::shared_ptr<CDevice>>& devices);
-    void ShowLiveviewProfile() override;
-    void ShowSelectedGroupLayout() override;
-    bool IsKeyOutsideSequenceLayout(const QString& key, CSeqLayoutInfo* layout) const;
-    // action 1 records the camera in the cell of the selected group layout, 2 removes the
-    // cell's binding, 3 clears the layout's devices.
-    void UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera) override;
-    // A grid chosen while a group layout is shown becomes that layout's grid.
-    void UpdateGroupLayout(const CLayoutCells& cells) override;
-    void FillSequenceCombos() override;
-    void FillLayoutCombo();
-    void FillSequenceLayoutCombo(int groupIndex);
-    void UpdateSequenceLayoutCombo() override;
-    void ShowSequenceInterval(int groupIndex, int layoutIndex, int seconds);
-    void OnAddSequenceGroup();
-    void OnAddLayout();
-    void OnDelLayout();
-    void DeleteSelectedGroup();
-    void RenameSelectedItem() override;
-    void DeleteSelectedLayouts();
-
     // ---- state read by other subsystems
     int m_nCurrentTab = -1;
     int m_nSingleCellIndex = -1;
@@ -521,7 +469,7 @@ public:
     void ShowTileDevicesAsUnshown() override;
     void EnableAllViews(bool on) override;
     // Every tile's device gets its device-tree state refreshed with the flag.
-    void RefreshTileDeviceStates(bool flag);
+    void RefreshTileDeviceStates(bool flag) override;
     void SetTabState(int tab, int value) override;
     int GetTabState(int tab) const override;
 
@@ -643,17 +591,7 @@ public:
     // Runs once; closing the window or destroying the frame runs it.
     void CloseDocumentAndFrame();
 
-    // ---- tour parking, sequence copies, Playback button, diagnosis (MainFrameTabs.cpp,
-    // MainFrameSequence.cpp, MainFrameDeviceMessages.cpp, MainFramePlayback.cpp)
-    // A tour that ran when Liveview was left; it goes on when Liveview comes back.
-    bool IsSequenceParked() const override { return m_bSequenceParked; }
-    // Liveview entered with the tour running: the controls it locks are locked again and the
-    // tour starts over from its group's first layout.
-    void ResumeSequenceTour() override;
-    // Locks the controls a running tour locks and starts it with the group of combo 354.
-    void StartSequenceTour();
-    // The document's sequence layouts take the live NVRs' connection state.
-    void RefreshSequenceDeviceStates();
+    // ---- Playback button, diagnosis (MainFrameDeviceMessages.cpp, MainFramePlayback.cpp)
     // Timer 9: the Playback button follows the user's right and the playback program.
     void RefreshPlaybackButton();
     // 62520: the NVR of the key finished its diagnosis; its results go to the trace.
@@ -754,13 +692,6 @@ private:
     };
     std::unique_ptr<DeviceTabHost, DeviceTabHostDeleter> m_deviceTabHost;
     QPointer<CDeviceDlg> m_deviceTab; // the pane's window; the frame's shutdown deletes it
-    // ---- layouts and sequences (MainFrameLayouts.cpp, MainFrameSequence.cpp)
-    void RegisterLayoutCommands();
-    void RegisterSequenceCommands();
-    QPointer<CViewLayoutDlg> m_layoutEditor;
-    CLayoutMenu* m_layoutMenu = nullptr;
-    std::unique_ptr<CSequenceTour> m_tour;
-    bool m_bSequenceParked = false; // the tour ran when Liveview was left
 
     // ---- live view (MainFrameLive.cpp)
     void RegisterLiveCommands();

@@ -76,11 +76,6 @@ void CMainFrame::SetSnapshotFolderOpener(std::function<void(const QString&)> ope
     FolderOpener() = std::move(opener);
 }
 
-bool CMainFrame::SequenceLayoutSelected() const
-{
-    return g_hSelectedGroupItem != nullptr;
-}
-
 void CMainFrame::ClearOsdButtons()
 {
     if (!m_ribbon)
@@ -181,22 +176,6 @@ void CMainFrame::OnClearAllLiveview()
     }
 }
 
-void CMainFrame::DropCameraOnViewer(int cell, int action, CSiteInfo* camera)
-{
-    CVyraClientDoc* doc = Document();
-    if (!doc)
-        return;
-    if (!camera) {
-        CViewerInfo* tile = nullptr;
-        CSiteInfo* shown = nullptr;
-        if (doc->GetViewerManager().FindByUUID(m_strCurrentViewerID, &tile) && tile
-            && doc->GetDeviceManager().FindChannel(tile->GetDeviceID(), shown))
-            camera = shown;
-    }
-    if (camera)
-        UpdateGroupLayoutCell(cell, action, camera);
-}
-
 const QImage* CMainFrame::CellBackground() const
 {
     CVyraClientDoc* doc = Document();
@@ -227,18 +206,6 @@ void CMainFrame::ApplyOsdToAllTiles(int checkId)
             SetTileOsd(*tile, checkId, on);
     }
     SaveLastProfile(false);
-}
-
-int CMainFrame::ClampSequenceInterval(const QString& text, bool* rewritten)
-{
-    bool ok = false;
-    int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        value = 0;
-    const int clamped = std::clamp(value, 5, 600);
-    if (rewritten)
-        *rewritten = clamped != value || !ok;
-    return clamped;
 }
 
 void CMainFrame::OnSpeakerVolume(int position)

@@ -14,10 +14,8 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterEventTimers(); // MainFrameEvents.cpp
     RegisterEventPaneCommands(); // MainFrameEventPanes.cpp
     RegisterInstantPlaybackCommands(); // MainFrameInstantPlayback.cpp
-    RegisterLayoutCommands(); // MainFrameLayouts.cpp
     RegisterLiveCommands(); // MainFrameLive.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
-    RegisterSequenceCommands(); // MainFrameSequence.cpp
 }
 
 bool CMainFrame::RegisterCommand(

@@ -50,7 +50,7 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
             m_links.Maps().UpdateMapCameraIcons(key);
         m_links.Events().UpdateAdvEventIcons(key);
         if (id == ID_NVR_CONNECTION_LOST)
-            RefreshSequenceDeviceStates();
+            m_links.Sequences().RefreshSequenceDeviceStates();
         return;
     case ID_NVR_RECONNECTED: {
         CDevice* device = DeviceOfMessage(arg);
@@ -61,7 +61,7 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
         if (!device->IsReconnectPaused())
             m_links.DeviceTab().RefreshNvrItem(key);
         device->SetReconnectIdle(true);
-        RefreshSequenceDeviceStates();
+        m_links.Sequences().RefreshSequenceDeviceStates();
         return;
     }
     case ID_NVR_RECONNECT_STARTING: {
@@ -94,12 +94,6 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
     default:
         return;
     }
-}
-
-void CMainFrame::RefreshSequenceDeviceStates()
-{
-    if (CVyraClientDoc* doc = Document())
-        doc->RefreshSequenceDeviceStates();
 }
 
 void CMainFrame::RefreshStreamInfo(const QString& key)
@@ -176,7 +170,7 @@ void CMainFrame::RegisterDeviceMessages()
     RegisterCommand(ID_NVR_KEEPALIVE_FAILED, [this](int, const QVariant& arg) {
         if (CDevice* nvr = DeviceOfMessage(arg)) {
             UpdateDeviceTreeState(nvr, false);
-            RefreshSequenceDeviceStates();
+            m_links.Sequences().RefreshSequenceDeviceStates();
         }
     });
     RegisterCommand(kUnusedDeviceMessage, [](int, const QVariant&) {});

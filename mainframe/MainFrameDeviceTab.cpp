@@ -127,16 +127,19 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
         CVyraClientDoc* doc = m_frame->Document();
         return doc ? &doc->GetSeqManager() : nullptr;
     }
-    void FillSequenceCombos() override { m_frame->FillSequenceCombos(); }
-    void UpdateSequenceLayoutCombo() override { m_frame->UpdateSequenceLayoutCombo(); }
+    void FillSequenceCombos() override { m_frame->Links().Sequences().FillSequenceCombos(); }
+    void UpdateSequenceLayoutCombo() override
+    {
+        m_frame->Links().Sequences().UpdateSequenceLayoutCombo();
+    }
     void SetSelectedGroupLayout(QTreeWidgetItem* item) override
     {
         g_hSelectedGroupItem = item;
         if (item)
-            m_frame->ShowSelectedGroupLayout();
+            m_frame->Links().Sequences().ShowSelectedGroupLayout();
     }
     void RefreshLiveviewLayouts() override { m_frame->RefreshLiveviewLayouts(); }
-    void ShowLiveviewProfile() override { m_frame->ShowLiveviewProfile(); }
+    void ShowLiveviewProfile() override { m_frame->Links().Sequences().ShowLiveviewProfile(); }
     vyra::CVyraClientControl* ClientControl() override { return &m_frame->GetClientControl(); }
     void ShowNoDeviceInfo() override { m_frame->ShowNoDeviceInfo(); }
     void ShowDeviceInfo(CDevice* nvr) override { m_frame->ShowDeviceInfo(nvr); }
@@ -172,7 +175,8 @@ void CMainFrame::CreateDeviceTab()
         = [this] { return m_links.DeviceTab().IsSelectionInDeviceTree(); };
     layouts.groupItemSelected = [] { return g_hSelectedGroupItem != nullptr; };
     layouts.wallLayoutItemSelected = [] { return g_hSelectedWallLayoutItem != nullptr; };
-    layouts.updateGroupLayout = [this](const CLayoutCells& cells) { UpdateGroupLayout(cells); };
+    layouts.updateGroupLayout
+        = [this](const CLayoutCells& cells) { m_links.Sequences().UpdateGroupLayout(cells); };
     // Every ribbon page has its tree (after the frame noted the new tab).
     connect(m_ribbon, &RibbonBar::CurrentTabChanged, this, [this](int tab) {
         if (!m_deviceTab)

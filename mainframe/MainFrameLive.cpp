@@ -113,7 +113,8 @@ void CMainFrame::UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight
     const bool liveview = m_nCurrentTab == kRibbonTabLiveview;
     const bool inDeviceTree = m_links.DeviceTab().IsSelectionInDeviceTree();
     const bool groupChosen = liveview && !inDeviceTree && !g_hSelectedGroupItem;
-    update.Enable(m_rights.Allows(right) && !(liveview && m_bSequenceRunning) && !groupChosen);
+    const bool touring = m_links.Sequences().SequenceBusy();
+    update.Enable(m_rights.Allows(right) && !(liveview && touring) && !groupChosen);
 }
 
 void CMainFrame::RegisterLiveCommands()
@@ -138,7 +139,7 @@ void CMainFrame::RegisterLiveCommands()
     RegisterTimerWork(0, [this] {
         if (CLivePump* pump = LivePump())
             pump->Pass();
-        CheckSequenceTour();
+        m_links.Sequences().CheckSequenceTour();
     });
 }
 

@@ -110,7 +110,7 @@ void CMainFrame::ShowDeviceInLiveview(CDevice* device, bool restore)
             if (devices.GetDeviceID(i, id, false) && devices.FindDevice(id, d) && d)
                 ShowDeviceInLiveview(d, false);
         }
-        if (m_nCurrentTab != kRibbonTabVideoWall && !m_bSequenceRunning)
+        if (m_nCurrentTab != kRibbonTabVideoWall && !m_links.Sequences().SequenceBusy())
             SaveAfterPlacement();
         return;
     }
@@ -188,7 +188,7 @@ void CMainFrame::ShowDeviceInLiveview(CDevice* device, bool restore)
                 ShowDeviceInLiveview(child, false);
         }
     }
-    if (m_nCurrentTab == kRibbonTabLiveview && !m_bSequenceRunning)
+    if (m_nCurrentTab == kRibbonTabLiveview && !m_links.Sequences().SequenceBusy())
         SaveAfterPlacement();
 }
 

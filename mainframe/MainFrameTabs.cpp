@@ -100,7 +100,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
     // Leave the old tab.
     if (old == kRibbonTabLiveview && doc) {
         const bool inTree = m_links.DeviceTab().IsSelectionInDeviceTree();
-        if (!m_bSequenceRunning && !g_hSelectedGroupItem && inTree)
+        if (!m_links.Sequences().SequenceBusy() && !g_hSelectedGroupItem && inTree)
             doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
         const uint64_t start = SystemClock().NowMs();
         DisableAllLiveview();
@@ -109,10 +109,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
                   .arg(SystemClock().NowMs() - start));
         doc->GetViewerManager().RemoveAll();
         // The tour waits for Liveview to come back; meanwhile it shows and starts nothing.
-        if (m_bSequenceRunning) {
-            m_bSequenceParked = true;
-            m_bSequenceRunning = false;
-        }
+        m_links.Sequences().ParkSequenceTour();
     } else if (old == kRibbonTabEmap && doc) {
         doc->GetViewerManager().RemoveAll();
     } else if (old == kRibbonTabPlayback) {
@@ -160,14 +157,10 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         EnableDevicePane(1);
         EnableDisplayModeGroup(true);
         SetTimer(7, 1000);
-        if (m_bSequenceParked) {
-            m_bSequenceParked = false;
-            m_bSequenceRunning = true;
-        }
         // The restored tiles play again with the stream each camera had; a running tour
-        // replaces them with its first layout instead.
-        if (m_bSequenceRunning)
-            ResumeSequenceTour();
+        // (parked meanwhile) replaces them with its first layout instead.
+        if (m_links.Sequences().UnparkSequenceTour())
+            m_links.Sequences().ResumeSequenceTour();
         else if (doc) {
             CViewerManager& viewers = doc->GetViewerManager();
             for (int i = 0; i < viewers.GetCount(); ++i) {

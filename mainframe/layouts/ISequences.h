@@ -15,9 +15,16 @@ namespace vyra {
 class ISequences {
 public:
     virtual ~ISequences() = default;
+    // Start-up: the layout database read and the ribbon's layout drop-down attached.
+    virtual void LoadLayoutDatabase() = 0;
     virtual CSequenceTour& Tour() = 0;
     virtual bool SequenceBusy() const = 0;
     virtual bool IsSequenceParked() const = 0;
+    // Liveview left: a running tour waits for it (parked), showing and starting nothing.
+    virtual void ParkSequenceTour() = 0;
+    // Liveview back: a parked tour runs again; true when the tour runs.
+    virtual bool UnparkSequenceTour() = 0;
+    virtual void RefreshSequenceDeviceStates() = 0;
     virtual bool IsSequenceChecked() const = 0;
     virtual void StopTourForUserSwitch() = 0;
     virtual void ResumeSequenceTour() = 0;

@@ -9,8 +9,11 @@
 
 class CLayoutSelection;
 class CLivePump;
+enum class FrameRight;
 
 namespace vyra {
+
+class RibbonCommandUpdate;
 
 class ILiveGrid {
 public:
@@ -34,8 +37,12 @@ public:
     virtual void ShowTileDevicesAsUnshown() = 0;
     virtual void RefreshDeviceTreeFromList() = 0;
     virtual CLivePump* LivePump() = 0;
-    // Every tab's layout selection (the video wall sets its hooks and its send switch).
+    // The layout numbers and cell count of every tab, and whether a group layout is shown.
     virtual CLayoutSelection& LayoutSelection() = 0;
+    // Every tile's device gets its device-tree state refreshed with the flag.
+    virtual void RefreshTileDeviceStates(bool flag) = 0;
+    // The idle state of a Display Mode button guarded by `right`.
+    virtual void UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight right) const = 0;
 };
 
 } // namespace vyra

@@ -1,8 +1,10 @@
 // Switching user, logging out and managing accounts in the real main window with its
 // document (the demo data on the simulator).
+#include "mainframe/FrameControllers.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/users/UsersController.h"
+#include "mainframe/layouts/SequenceController.h"
 
 #include "accounts/SwitchUserDlg.h"
 #include "accounts/UACManager.h"
@@ -108,7 +110,7 @@ TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
     ribbon->RunIdleUpdate();
     const QString adminDump = ribbon->Dump();
-    m_frame->m_bSequenceRunning = true;
+    m_frame->Controllers().sequences->m_bSequenceRunning = true;
 
     // The Operator: the tabs of rights it does not have go, the Playback tab was current so
     // the first tab comes in front; its denied channel is no longer live; the tour stopped.
@@ -119,7 +121,7 @@ TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
     EXPECT_FALSE(TabShown(kRibbonTabPlayback));
     EXPECT_FALSE(TabShown(kRibbonTabVideoWall));
     EXPECT_EQ(ribbon->CurrentTabId(), kRibbonTabLiveview);
-    EXPECT_FALSE(m_frame->m_bSequenceRunning);
+    EXPECT_FALSE(m_frame->Controllers().sequences->m_bSequenceRunning);
     EXPECT_FALSE(ribbon->State(cmd::kSettings).enabled);
     EXPECT_FALSE(ribbon->State(cmd::kAccountManage).enabled);
     // Full screen is open to every grade that has the flag.

@@ -1,6 +1,7 @@
 // The frame's own messages in the real main window (map records from another local program,
 // a direct camera's stream change, the group layout's cells following a drag, engines let go)
 // and the local endpoint's record framing and folder checks.
+#include "mainframe/FrameControllers.h"
 #include "mainframe/MainFrame.h"
 
 #include "accounts/UACManager.h"
@@ -22,6 +23,7 @@
 #include "liveview/ViewerManager.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/layouts/SequenceController.h"
 #include "mainframe/maps/MapRecordEndpoint.h"
 #include "mainframe/maps/MapsController.h"
 #include "platform/core/Clock.h"
@@ -332,7 +334,7 @@ TEST_F(MainFrameFrameMessagesTest, GroupLayoutCellsFollowADragAndDeleteAll)
     EXPECT_EQ(cellsOf(), (std::vector<int> { 1, 0 })) << "the layout's cells changed places";
 
     // On the video wall nothing of the group layout changes.
-    m_frame->SwapGroupLayoutCells(keyA, keyB, 1, 0, kRibbonTabVideoWall);
+    m_frame->Controllers().sequences->SwapGroupLayoutCells(keyA, keyB, 1, 0, kRibbonTabVideoWall);
     EXPECT_EQ(cellsOf(), (std::vector<int> { 1, 0 }));
 
     // "Delete All" with the group layout selected empties its cells too.

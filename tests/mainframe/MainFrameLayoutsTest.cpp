@@ -1,6 +1,7 @@
 // User-defined layouts and the sequence tour in the real main window with its document,
 // devices on the simulator: the ribbon's layout drop-down, the sequence group's commands, the
 // "Enable Sequence" tour stepped by timer 0, and the layout database at shutdown.
+#include "mainframe/FrameControllers.h"
 #include "mainframe/MainFrame.h"
 
 #include "accounts/UACManager.h"
@@ -14,6 +15,7 @@
 #include "liveview/SequenceTour.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/PlaybackProgram.h"
+#include "mainframe/layouts/SequenceController.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
@@ -172,11 +174,12 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
 
     // 440 starts the tour on a clock the test drives: A shows now, B after more than 5 s.
     ManualClock clock(1000000);
-    m_frame->Tour().SetClock(clock);
+    m_frame->Controllers().sequences->Tour().SetClock(clock);
     ASSERT_TRUE(ribbon->State(cmd::kEnableSequence).enabled);
     ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
-    EXPECT_TRUE(m_frame->IsSequenceChecked());
-    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), group.Layouts()[0]->GetGUID());
+    EXPECT_TRUE(m_frame->Controllers().sequences->IsSequenceChecked());
+    EXPECT_EQ(
+        m_frame->Controllers().sequences->Tour().ShownLayoutGUID(), group.Layouts()[0]->GetGUID());
     EXPECT_EQ(m_frame->CurrentCellCount(), 4);
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 4);
     EXPECT_FALSE(ribbon->State(cmd::kLayout2x2).enabled);
@@ -184,10 +187,15 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
     vyrasim::SimControl::ClearCallLog();
     clock.Advance(5000);
     QTest::qWait(100);
-    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), group.Layouts()[0]->GetGUID());
+    EXPECT_EQ(
+        m_frame->Controllers().sequences->Tour().ShownLayoutGUID(), group.Layouts()[0]->GetGUID());
     clock.Advance(1000);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return m_frame->Tour().ShownLayoutGUID() == group.Layouts()[1]->GetGUID(); }, 5000));
+        [&] {
+            return m_frame->Controllers().sequences->Tour().ShownLayoutGUID()
+                == group.Layouts()[1]->GetGUID();
+        },
+        5000));
     EXPECT_EQ(m_frame->CurrentCellCount(), 1);
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 1);
     const auto calls = vyrasim::SimControl::CallLogText();
@@ -199,8 +207,8 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
 
     // 440 again: the tour stops and the operator's four cameras come back.
     ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
-    EXPECT_FALSE(m_frame->IsSequenceChecked());
-    EXPECT_TRUE(m_frame->Tour().ShownLayoutGUID().isEmpty());
+    EXPECT_FALSE(m_frame->Controllers().sequences->IsSequenceChecked());
+    EXPECT_TRUE(m_frame->Controllers().sequences->Tour().ShownLayoutGUID().isEmpty());
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 4);
     EXPECT_TRUE(ribbon->State(cmd::kLayout2x2).enabled);
 

@@ -3,6 +3,7 @@
 #include "accounts/UACManager.h"
 #include "mainframe/PlaybackProgram.h"
 #include "mainframe/hotkeys/HotKeysController.h"
+#include "mainframe/layouts/SequenceController.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 #include "runtime/Globals.h"
@@ -82,7 +83,8 @@ TEST(MainFrameIntervalTest, SequenceIntervalIsClampedAndWrittenBack)
     for (const Case& c : cases) {
         bool rewritten = !c.rewritten;
         EXPECT_EQ(
-            CMainFrame::ClampSequenceInterval(QString::fromLatin1(c.text), &rewritten), c.value)
+            SequenceController::ClampSequenceInterval(QString::fromLatin1(c.text), &rewritten),
+            c.value)
             << c.text;
         EXPECT_EQ(rewritten, c.rewritten) << c.text;
     }

@@ -2,6 +2,7 @@
 // operator drives them: the group commands of the device tab, the Display Mode buttons while a
 // favourite layout is edited, the tour over favourite layouts, and the operator's own cameras
 // (a direct camera among them) playing again after a tour and after a user switch.
+#include "mainframe/FrameControllers.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/users/UsersController.h"
@@ -13,6 +14,7 @@
 #include "devices/SiteInfo.h"
 #include "liveview/SeqManager.h"
 #include "liveview/SequenceTour.h"
+#include "mainframe/layouts/SequenceController.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 
@@ -174,10 +176,10 @@ TEST_F(MainFrameTourTest, DirectCameraPlaysAgainAfterATourAndAfterAUserSwitch)
     ASSERT_TRUE(ShowsPicture(door->GetName()));
 
     ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
-    ASSERT_TRUE(m_frame->IsSequenceChecked());
+    ASSERT_TRUE(m_frame->Controllers().sequences->IsSequenceChecked());
     Passes(5);
     ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
-    ASSERT_FALSE(m_frame->IsSequenceChecked());
+    ASSERT_FALSE(m_frame->Controllers().sequences->IsSequenceChecked());
     EXPECT_TRUE(ShowsPicture(door->GetName())) << "after the tour";
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/liveview-after-tour.png"));
 
@@ -188,7 +190,7 @@ TEST_F(MainFrameTourTest, DirectCameraPlaysAgainAfterATourAndAfterAUserSwitch)
     ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
     Passes(5);
     SwitchTo(DefaultAccountName(), QStringLiteral("root"));
-    EXPECT_FALSE(m_frame->IsSequenceChecked());
+    EXPECT_FALSE(m_frame->Controllers().sequences->IsSequenceChecked());
     EXPECT_TRUE(m_frame->DeviceTab()->isEnabled());
     EXPECT_TRUE(ShowsPicture(door->GetName())) << "after a user switch during the tour";
 }
@@ -228,21 +230,25 @@ TEST_F(MainFrameTourTest, FavouriteLayoutsTakeDisplayModesAndTheTourShowsTheirCa
     const CSeqGroupInfo& group = *m_doc->GetSeqManager().Groups().front();
     ASSERT_EQ(group.GetLayoutCount(), 2);
     ManualClock clock(1000000);
-    m_frame->Tour().SetClock(clock);
+    m_frame->Controllers().sequences->Tour().SetClock(clock);
     ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
-    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), group.Layouts()[0]->GetGUID());
+    EXPECT_EQ(
+        m_frame->Controllers().sequences->Tour().ShownLayoutGUID(), group.Layouts()[0]->GetGUID());
     EXPECT_EQ(m_frame->CurrentCellCount(), 4);
     EXPECT_TRUE(ShowsPicture(QStringLiteral("Front Door")));
     EXPECT_TRUE(ShowsPicture(QStringLiteral("Lobby PTZ")));
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-favourite-layout.png"));
     clock.Advance(6000);
-    m_frame->CheckSequenceTour(); // timer 0's pass, which the test runs itself
-    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), group.Layouts()[1]->GetGUID());
+    m_frame->Controllers()
+        .sequences->CheckSequenceTour(); // timer 0's pass, which the test runs itself
+    EXPECT_EQ(
+        m_frame->Controllers().sequences->Tour().ShownLayoutGUID(), group.Layouts()[1]->GetGUID());
     EXPECT_EQ(m_frame->CurrentCellCount(), 1);
     EXPECT_TRUE(ShowsPicture(QStringLiteral("Server Room")));
     clock.Advance(6000);
-    m_frame->CheckSequenceTour();
-    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), group.Layouts()[0]->GetGUID());
+    m_frame->Controllers().sequences->CheckSequenceTour();
+    EXPECT_EQ(
+        m_frame->Controllers().sequences->Tour().ShownLayoutGUID(), group.Layouts()[0]->GetGUID());
 
     ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
     EXPECT_EQ(DisplayModeEnabled(), kAllDisplayModes);

@@ -6,6 +6,8 @@
 // a lost NVR, and an alarmed channel blinking in the device tab on the e-map page.
 #include "tests/common/ClientFrameFixture.h"
 
+#include "mainframe/FrameControllers.h"
+#include "mainframe/layouts/SequenceController.h"
 #include "tests/common/AppWorldIds.h"
 
 #include "devicemgmt/AdvEventDevicePanel.h"
@@ -91,7 +93,7 @@ protected:
             if (camera)
                 layout->GetContent()->AddCellDevice(guid, camera->GetFullID(), camera, 0);
         }
-        m_frame->FillSequenceCombos();
+        m_frame->Controllers().sequences->FillSequenceCombos();
         return group;
     }
 
@@ -150,15 +152,15 @@ TEST_F(MainFrameWiringTest, TourParksOnTheMapTabAndGoesOnWhenLiveviewComesBack)
     const QString b = group.Layouts()[1]->GetGUID();
     RibbonBar* ribbon = m_frame->GetRibbonBar();
     ManualClock clock(1000000);
-    m_frame->Tour().SetClock(clock);
+    m_frame->Controllers().sequences->Tour().SetClock(clock);
     ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
-    ASSERT_TRUE(m_frame->m_bSequenceRunning);
-    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), a);
+    ASSERT_TRUE(m_frame->Controllers().sequences->m_bSequenceRunning);
+    EXPECT_EQ(m_frame->Controllers().sequences->Tour().ShownLayoutGUID(), a);
 
     // The E-map tab: the tour is parked, the canvas shows.
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
-    EXPECT_FALSE(m_frame->m_bSequenceRunning);
-    EXPECT_TRUE(m_frame->IsSequenceParked());
+    EXPECT_FALSE(m_frame->Controllers().sequences->m_bSequenceRunning);
+    EXPECT_TRUE(m_frame->Controllers().sequences->IsSequenceParked());
     ASSERT_TRUE(m_frame->Controllers().maps->EMapCanvas());
     QWidget* map = m_frame->CurrentView();
     vyrasim::SimControl::ClearCallLog();
@@ -168,27 +170,28 @@ TEST_F(MainFrameWiringTest, TourParksOnTheMapTabAndGoesOnWhenLiveviewComesBack)
     clock.Advance(6000);
     WaitTimerPasses(3);
     EXPECT_EQ(m_frame->CurrentView(), map) << "the map stays";
-    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), a);
+    EXPECT_EQ(m_frame->Controllers().sequences->Tour().ShownLayoutGUID(), a);
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
     EXPECT_FALSE(CallLogHas("Play(")) << "no stream starts";
 
     // Back on Liveview the tour goes on from the group's first layout, then steps to B.
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
-    EXPECT_TRUE(m_frame->m_bSequenceRunning);
-    EXPECT_FALSE(m_frame->IsSequenceParked());
-    EXPECT_TRUE(m_frame->IsSequenceChecked());
-    EXPECT_EQ(m_frame->Tour().ShownLayoutGUID(), a);
+    EXPECT_TRUE(m_frame->Controllers().sequences->m_bSequenceRunning);
+    EXPECT_FALSE(m_frame->Controllers().sequences->IsSequenceParked());
+    EXPECT_TRUE(m_frame->Controllers().sequences->IsSequenceChecked());
+    EXPECT_EQ(m_frame->Controllers().sequences->Tour().ShownLayoutGUID(), a);
     EXPECT_EQ(m_frame->CurrentCellCount(), 4);
     EXPECT_FALSE(ribbon->State(cmd::kLayout2x2).enabled) << "the tour keeps the grids locked";
     clock.Advance(6000);
-    ASSERT_TRUE(WaitPumping([&] { return m_frame->Tour().ShownLayoutGUID() == b; }, 5000));
+    ASSERT_TRUE(WaitPumping(
+        [&] { return m_frame->Controllers().sequences->Tour().ShownLayoutGUID() == b; }, 5000));
 
     // Stopped on Liveview, it does not come back after another visit to the map.
     ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
-    EXPECT_FALSE(m_frame->IsSequenceParked());
+    EXPECT_FALSE(m_frame->Controllers().sequences->IsSequenceParked());
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
-    EXPECT_FALSE(m_frame->m_bSequenceRunning);
+    EXPECT_FALSE(m_frame->Controllers().sequences->m_bSequenceRunning);
     EXPECT_TRUE(ribbon->State(cmd::kLayout2x2).enabled);
 }
 

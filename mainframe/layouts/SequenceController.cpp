@@ -1,0 +1,407 @@
+// Sequence groups: the ribbon's "Sequence", "Layout" and "Sequential Interval" controls, the
+// "Enable Sequence" tour stepped inside timer 0's pass and its parking while Liveview is left.
+#include "mainframe/layouts/SequenceController.h"
+
+#include "app/VyraClientDoc.h"
+#include "liveview/CustomLayout.h"
+#include "liveview/LayoutContent.h"
+#include "liveview/LayoutDB.h"
+#include "liveview/LayoutSelection.h"
+#include "liveview/SeqManager.h"
+#include "liveview/SequenceTour.h"
+#include "liveview/ViewLayoutDlg.h"
+#include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameRights.h"
+#include "mainframe/FrameSelection.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/live/ILiveGrid.h"
+#include "mainframe/wall/IWall.h"
+#include "platform/core/Text.h"
+#include "platform/core/Trace.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <algorithm>
+
+namespace vyra {
+
+namespace {
+
+// The frame's place of the layout database's step in the shutdown order (after the pane
+// windows, before the split tree).
+constexpr int kShutdownLayoutDatabaseOrder = 100;
+
+} // namespace
+
+SequenceController::SequenceController(IFrameServices& frame, ControllerLinks& links)
+    : m_frame(frame)
+    , m_links(links)
+{
+    m_links.Use(static_cast<ISequences&>(*this));
+    m_frame.AddShutdownStep(kShutdownLayoutDatabaseOrder, QStringLiteral("layout database"), [] {
+        // Every layout and the layout now shown, in one transaction.
+        QString error;
+        const QString key = g_strLayoutKey;
+        if (!SaveCustomLayouts(LayoutDatabasePath(), {}, &key, &error)) {
+            // The file keeps what it held; so does the list.
+            Trace(QStringLiteral("CMainFrame: the layouts were not saved: ") + error);
+            return;
+        }
+        CsLock lock(g_csCustomLayouts);
+        g_CustomLayouts.clear();
+    });
+}
+
+SequenceController::~SequenceController() = default;
+
+CSequenceTour& SequenceController::Tour()
+{
+    if (!m_tour)
+        m_tour = std::make_unique<CSequenceTour>();
+    return *m_tour;
+}
+
+void SequenceController::RegisterCommands()
+{
+    m_frame.RegisterCommand(
+        cmd::kUserDefinedLayout, [this](int, const QVariant&) { OnUserDefinedLayout(); },
+        [this](RibbonCommandUpdate& u) { UpdateUserLayoutButton(u); });
+    m_frame.RegisterCommand(cmd::kLayoutMenuEntry,
+        [this](int, const QVariant& key) { OnCustomLayoutChosen(key.toString()); }, {});
+    m_frame.RegisterCommand(cmd::kClearGroupLayoutCells,
+        [this](int, const QVariant&) { UpdateGroupLayoutCell(-1, 3, nullptr); }, {});
+    m_frame.RegisterCommand(
+        cmd::kEnableSequence, [this](int, const QVariant&) { OnEnableSequence(); }, {});
+    m_frame.RegisterCommand(cmd::kSequenceCombo,
+        [this](int id, const QVariant& index) { OnSequenceCombo(id, index); }, {});
+    m_frame.RegisterCommand(cmd::kSequenceLayoutCombo,
+        [this](int id, const QVariant& index) { OnSequenceLayoutCombo(id, index); }, {});
+    m_frame.RegisterCommand(cmd::kSequenceInterval,
+        [this](int id, const QVariant& text) { OnSequenceInterval(id, text); }, {});
+    m_frame.RegisterCommand(
+        cmd::kAddSequenceGroup, [this](int, const QVariant&) { OnAddSequenceGroup(); }, {});
+    m_frame.RegisterCommand(
+        cmd::kAddSequenceLayout, [this](int, const QVariant&) { OnAddLayout(); }, {});
+    m_frame.RegisterCommand(
+        cmd::kDelSequenceLayout, [this](int, const QVariant&) { OnDelLayout(); }, {});
+    CLayoutContent::SetCompareSequenceQuery([] { return g_hSelectedWallLayoutItem != nullptr; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The ribbon's combos
+
+void SequenceController::OnSequenceCombo(int, const QVariant& index)
+{
+    if (m_frame.CurrentTab() != kRibbonTabVideoWall)
+        FillSequenceLayoutCombo(index.toInt());
+    else
+        m_links.Wall().WallSequenceChosen(index.toInt());
+}
+
+void SequenceController::OnSequenceLayoutCombo(int, const QVariant& index)
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall)
+        m_links.Wall().WallLayoutChosen(index.toInt());
+    else if (ribbon)
+        ShowSequenceInterval(ribbon->State(cmd::kSequenceCombo).currentIndex, index.toInt(), 0);
+}
+
+void SequenceController::OnSequenceInterval(int, const QVariant& text)
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon || text.toString().isEmpty())
+        return;
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
+        bool rewritten = false;
+        const int seconds = ClampSequenceInterval(text.toString(), &rewritten);
+        m_links.Wall().WallIntervalChanged(seconds);
+        return;
+    }
+    // The edit reports every key: a value above 600 is cut at once, one below 5 is stored
+    // as 5 while the operator may still be typing.
+    int seconds = AtoI(text.toString());
+    if (seconds > 600) {
+        seconds = 600;
+        ribbon->SetText(cmd::kSequenceInterval, QStringLiteral("600"));
+    }
+    seconds = std::max(seconds, 5);
+    const RibbonCommandState& group = ribbon->State(cmd::kSequenceCombo);
+    const RibbonCommandState& layout = ribbon->State(cmd::kSequenceLayoutCombo);
+    CVyraClientDoc* doc = m_frame.Document();
+    QString guid;
+    CSeqGroupInfo* g = nullptr;
+    CSeqLayoutInfo* l = nullptr;
+    if (doc && doc->GetSeqManager().GetGroupGUID(unsigned(group.currentIndex), guid)
+        && doc->GetSeqManager().FindGroup(guid, &g)
+        && g->GetLayoutGUID(unsigned(layout.currentIndex), guid) && g->FindLayout(guid, &l)) {
+        l->SetTime(seconds);
+        m_frame.SaveSettings();
+    }
+}
+
+int SequenceController::ClampSequenceInterval(const QString& text, bool* rewritten)
+{
+    bool ok = false;
+    int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        value = 0;
+    const int clamped = std::clamp(value, 5, 600);
+    if (rewritten)
+        *rewritten = clamped != value || !ok;
+    return clamped;
+}
+
+void SequenceController::FillSequenceCombos()
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!ribbon || !doc || !ribbon->HasCommand(cmd::kSequenceCombo))
+        return;
+    const CSeqManager& groups = doc->GetSeqManager();
+    QStringList names;
+    for (const auto& g : groups.Groups())
+        names << g->GetName();
+    int index = ribbon->State(cmd::kSequenceCombo).currentIndex;
+    if (index < 0 || index >= names.size())
+        index = 0;
+    ribbon->SetItems(cmd::kSequenceCombo, names);
+    if (names.isEmpty()) {
+        for (int id : { cmd::kSequenceCombo, cmd::kEnableSequence, cmd::kSequenceLayoutCombo,
+                 cmd::kSequenceInterval })
+            ribbon->SetEnabled(id, false);
+        ribbon->SetItems(cmd::kSequenceLayoutCombo, {});
+        ribbon->SetText(cmd::kSequenceInterval, QString());
+        return;
+    }
+    const bool allowed = m_frame.Rights().Allows(FrameRight::SeqSetting);
+    ribbon->SetCurrentIndex(cmd::kSequenceCombo, index);
+    ribbon->SetEnabled(cmd::kSequenceCombo, allowed && !m_bSequenceRunning);
+    ribbon->SetEnabled(cmd::kEnableSequence, allowed);
+    FillLayoutCombo();
+}
+
+void SequenceController::FillLayoutCombo()
+{
+    if (RibbonBar* ribbon = m_frame.Ribbon())
+        FillSequenceLayoutCombo(ribbon->State(cmd::kSequenceCombo).currentIndex);
+}
+
+void SequenceController::UpdateSequenceLayoutCombo()
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (ribbon && !ribbon->State(cmd::kSequenceCombo).items.isEmpty())
+        FillLayoutCombo();
+}
+
+void SequenceController::FillSequenceLayoutCombo(int groupIndex)
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!ribbon || !doc || !ribbon->HasCommand(cmd::kSequenceLayoutCombo))
+        return;
+    QString guid;
+    CSeqGroupInfo* group = nullptr;
+    if (groupIndex < 0 || !doc->GetSeqManager().GetGroupGUID(unsigned(groupIndex), guid)
+        || !doc->GetSeqManager().FindGroup(guid, &group)) {
+        ribbon->SetItems(cmd::kSequenceLayoutCombo, {});
+        return;
+    }
+    QStringList names;
+    for (const auto& l : group->Layouts())
+        names << l->GetName();
+    int index = ribbon->State(cmd::kSequenceLayoutCombo).currentIndex;
+    if (index < 0 || index >= names.size())
+        index = 0;
+    ribbon->SetItems(cmd::kSequenceLayoutCombo, names);
+    const bool any = !names.isEmpty();
+    const bool allowed = m_frame.Rights().Allows(FrameRight::SeqSetting);
+    ribbon->SetEnabled(cmd::kEnableSequence, any && allowed);
+    ribbon->SetEnabled(cmd::kSequenceLayoutCombo, any && allowed && !m_bSequenceRunning);
+    ribbon->SetEnabled(cmd::kSequenceInterval, any && allowed && !m_bSequenceRunning);
+    if (!any) {
+        ribbon->SetText(cmd::kSequenceInterval, QString());
+        return;
+    }
+    ribbon->SetCurrentIndex(cmd::kSequenceLayoutCombo, index);
+    ShowSequenceInterval(groupIndex, index, 0);
+}
+
+void SequenceController::ShowSequenceInterval(int groupIndex, int layoutIndex, int seconds)
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!ribbon || !doc)
+        return;
+    ribbon->SetText(cmd::kSequenceInterval, QString());
+    QString guid;
+    CSeqGroupInfo* group = nullptr;
+    CSeqLayoutInfo* layout = nullptr;
+    if (groupIndex < 0 || layoutIndex < 0
+        || !doc->GetSeqManager().GetGroupGUID(unsigned(groupIndex), guid)
+        || !doc->GetSeqManager().FindGroup(guid, &group)
+        || !group->GetLayoutGUID(unsigned(layoutIndex), guid) || !group->FindLayout(guid, &layout))
+        return;
+    if (seconds != 0)
+        layout->SetTime(seconds);
+    ribbon->SetText(cmd::kSequenceInterval, QString::number(layout->GetTime()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tour
+
+bool SequenceController::IsSequenceChecked() const
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    return ribbon && ribbon->HasCommand(cmd::kEnableSequence)
+        && ribbon->State(cmd::kEnableSequence).checked;
+}
+
+void SequenceController::OnEnableSequence()
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon)
+        return;
+    const bool on = !IsSequenceChecked();
+    ribbon->SetChecked(cmd::kEnableSequence, on);
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
+        m_links.Wall().OnWallEnableSequence(on);
+        return;
+    }
+    m_bSequenceRunning = on;
+    m_bSequenceParked = false;
+    CVyraClientDoc* doc = m_frame.Document();
+    if (on) {
+        // The operator's tiles come back when the tour stops.
+        if (doc && !m_links.LiveGrid().LayoutSelection().m_bSequenceShown)
+            m_frame.RefreshLiveviewLayouts();
+        StartSequenceTour();
+        return;
+    }
+    Tour().Stop();
+    m_frame.EnablePane(kPaneDevice, 1);
+    const bool allowed = m_frame.Rights().Allows(FrameRight::SeqSetting);
+    for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval })
+        ribbon->SetEnabled(id, allowed);
+    m_frame.EnableDisplayModeGroup(true);
+    m_links.DeviceTab().SelectGroupRoot(m_bSequenceRunning);
+    ShowLiveviewProfile();
+    FillSequenceCombos();
+}
+
+void SequenceController::StopTourForUserSwitch()
+{
+    const bool running = m_bSequenceRunning;
+    if (!running && !m_bSequenceParked)
+        return;
+    m_bSequenceParked = false;
+    if (running && m_frame.CurrentTab() == kRibbonTabLiveview && IsSequenceChecked()) {
+        // As the check box ends it: the device pane, the ribbon controls and the operator's
+        // own live view come back.
+        OnEnableSequence();
+        return;
+    }
+    // Parked on another tab: nothing of it is on screen; Liveview comes back without it.
+    m_bSequenceRunning = false;
+    Tour().Stop();
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon)
+        return;
+    if (ribbon->HasCommand(cmd::kEnableSequence))
+        ribbon->SetChecked(cmd::kEnableSequence, false);
+    const bool allowed = m_frame.Rights().Allows(FrameRight::SeqSetting);
+    for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval })
+        ribbon->SetEnabled(id, allowed);
+    FillSequenceCombos();
+}
+
+void SequenceController::StartSequenceTour()
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    m_frame.EnablePane(kPaneDevice, 0);
+    m_frame.EnableDisplayModeGroup(false);
+    m_links.LiveGrid().EnableAllViews(true);
+    if (ribbon)
+        for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval })
+            ribbon->SetEnabled(id, false);
+    m_links.DeviceTab().SelectGroupRoot(m_bSequenceRunning);
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc || !ribbon)
+        return;
+    QString guid;
+    doc->GetSeqManager().GetGroupGUID(
+        unsigned(ribbon->State(cmd::kSequenceCombo).currentIndex), guid);
+    Tour().Start(doc->GetSeqManager(), guid,
+        [this](const QString& key, CSeqLayoutInfo* layout) { DisplayEachLayout(key, layout); });
+}
+
+void SequenceController::ParkSequenceTour()
+{
+    if (m_bSequenceRunning) {
+        m_bSequenceParked = true;
+        m_bSequenceRunning = false;
+    }
+}
+
+bool SequenceController::UnparkSequenceTour()
+{
+    if (m_bSequenceParked) {
+        m_bSequenceParked = false;
+        m_bSequenceRunning = true;
+    }
+    return m_bSequenceRunning;
+}
+
+void SequenceController::ResumeSequenceTour()
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (ribbon && ribbon->HasCommand(cmd::kEnableSequence))
+        ribbon->SetChecked(cmd::kEnableSequence, true);
+    StartSequenceTour();
+    // The device tree is rebuilt for the tab after this; its group root is selected then.
+    QMetaObject::invokeMethod(
+        m_frame.Window(),
+        [this] {
+            if (m_bSequenceRunning)
+                m_links.DeviceTab().SelectGroupRoot(m_bSequenceRunning);
+        },
+        Qt::QueuedConnection);
+}
+
+void SequenceController::CheckSequenceTour()
+{
+    if (!m_bSequenceRunning || m_bStepping || !m_tour
+        || m_frame.CurrentTab() == kRibbonTabVideoWall)
+        return;
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc)
+        return;
+    m_bStepping = true;
+    const auto result = m_tour->Check(doc->GetSeqManager(),
+        [this](const QString& key, CSeqLayoutInfo* layout) { DisplayEachLayout(key, layout); });
+    m_bStepping = false;
+    if (result == CSequenceTour::StepResult::GroupGone) {
+        Trace(QStringLiteral("CMainFrame: the toured group is gone; the tour stops"));
+        OnEnableSequence(); // the check box clears and the live view comes back
+    }
+}
+
+void SequenceController::StepSequence()
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc || m_bStepping)
+        return;
+    m_bStepping = true;
+    Tour().Step(doc->GetSeqManager(),
+        [this](const QString& key, CSeqLayoutInfo* layout) { DisplayEachLayout(key, layout); });
+    m_bStepping = false;
+}
+
+void SequenceController::RefreshSequenceDeviceStates()
+{
+    if (CVyraClientDoc* doc = m_frame.Document())
+        doc->RefreshSequenceDeviceStates();
+}
+
+} // namespace vyra

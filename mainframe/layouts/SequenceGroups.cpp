@@ -1,0 +1,313 @@
+// Sequence group layouts: the display of a stored layout (its grid and its cameras), the edits
+// of the selected group layout from the cells, and the commands of the sequence trees.
+#include "mainframe/layouts/SequenceController.h"
+
+#include "app/VyraClientDoc.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/CellGrid.h"
+#include "liveview/CustomLayout.h"
+#include "liveview/LayoutContent.h"
+#include "liveview/LayoutSelection.h"
+#include "liveview/SeqManager.h"
+#include "liveview/ViewPageInfo.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameSelection.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/live/ILiveGrid.h"
+#include "mainframe/placement/ISelection.h"
+#include "mainframe/wall/IWall.h"
+#include "platform/core/Trace.h"
+
+#include <QElapsedTimer>
+
+namespace vyra {
+
+// ---------------------------------------------------------------------------------------------
+// Showing a stored layout
+
+void SequenceController::ShowCellGrid(const CCellGrid& grid)
+{
+    CLayoutCells cells = grid.ToLayoutCells();
+    QString why;
+    if (!IsValidLayout(cells.cells, &why)) {
+        // A damaged stored grid must never reach the views.
+        Trace(QStringLiteral("CMainFrame::ShowCellGrid()--stored grid refused: ") + why);
+        cells.MakeGrid(8);
+    }
+    cells.BuildLayoutSplitTree(g_LayoutSplitTree);
+    const int count = cells.Count();
+    CLayoutSelection& layouts = m_links.LiveGrid().LayoutSelection();
+    layouts.m_nCellCount = count;
+    if (CVyraClientDoc* doc = m_frame.Document()) {
+        doc->GetPageInfo().SetCellsPerPage(count);
+        doc->GetPageInfo().SetLivePage(0);
+    }
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
+        layouts.m_nWallSequenceLayout = count == 1 ? 1 : 0;
+    } else {
+        layouts.m_nGroupLayout = count == 1 ? 1 : 0;
+        layouts.m_bSequenceShown = true;
+    }
+}
+
+void SequenceController::DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* layout)
+{
+    if (!layout)
+        return;
+    // The layout may go while the waits below run events: work on what it holds now.
+    const CCellGrid grid = layout->GetContent()->Grid;
+    const std::vector<std::shared_ptr<CDevice>> devices = layout->GetContent()->Devices;
+    ShowCellGrid(grid);
+    m_links.LiveGrid().OnChooseView(m_frame.CurrentTab() == kRibbonTabVideoWall ? 5 : 1);
+    CVyraClientDoc* doc = m_frame.Document();
+    QElapsedTimer spent;
+    spent.start();
+    if (doc)
+        m_links.DeviceWorkers().DisableAllLiveview(false, {});
+    Trace(QStringLiteral("CMainFrm::DisplayEachLayout()--disable all liveview. spend: %1 "
+                         "millisecond\n")
+              .arg(spent.elapsed()));
+    if (doc) {
+        m_links.LiveGrid().RefreshTileDeviceStates(false);
+        doc->GetViewerManager().RemoveAll();
+    }
+    if (QWidget* view = m_frame.CurrentView())
+        view->update();
+    ShowLayoutDevices(bindingKey, devices);
+}
+
+void SequenceController::ShowLayoutDevices(
+    const QString& layoutGuid, const std::vector<std::shared_ptr<CDevice>>& devices)
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc)
+        return;
+    for (const auto& entry : devices) {
+        if (!entry)
+            continue;
+        if (CSiteInfo* holder = CLayoutContent::BindingHolder(entry.get())) {
+            holder->ClearCellBindingFlags();
+            holder->MarkCellBinding(layoutGuid, true);
+        }
+        // Only devices the program knows are shown; their streams are the live devices'.
+        CDevice* live = nullptr;
+        if (doc->GetDeviceManager().FindDevice(entry->GetID(), live) && live)
+            m_links.Selection().ShowDeviceInLiveview(entry.get(), true);
+        m_links.DeviceTab().UpdateDeviceTreeState(entry.get(), false);
+    }
+}
+
+void SequenceController::ShowLiveviewProfile()
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc)
+        return;
+    ILiveGrid& grid = m_links.LiveGrid();
+    grid.LayoutSelection().m_bSequenceShown = false;
+    CViewerManager& viewers = doc->GetViewerManager();
+    viewers.RestoreLayout(QStringLiteral("Liveview"));
+    grid.SelectLayout(kRibbonTabLiveview, grid.LayoutSelection().m_nLiveviewLayout);
+    if (grid.SingleCellIndex() != -1)
+        doc->GetPageInfo().SetPage(grid.SingleCellIndex());
+    grid.OnChooseView(1);
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        CDevice* device = nullptr;
+        if (!viewers.GetAt(i, &tile) || !tile
+            || !doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) || !device)
+            continue;
+        // The tour stopped every stream; the operator's cameras play again.
+        doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
+        m_links.DeviceTab().UpdateDeviceTreeState(device, false);
+    }
+}
+
+void SequenceController::ShowSelectedGroupLayout()
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    QString groupGuid, layoutGuid;
+    if (!doc || !m_links.DeviceTab().SelectedGroupLayout(groupGuid, layoutGuid))
+        return;
+    CSeqGroupInfo* group = nullptr;
+    CSeqLayoutInfo* layout = nullptr;
+    if (doc->GetSeqManager().FindGroup(groupGuid, &group) && group->FindLayout(layoutGuid, &layout))
+        DisplayEachLayout(layoutGuid, layout);
+}
+
+bool SequenceController::IsKeyOutsideSequenceLayout(
+    const QString& key, CSeqLayoutInfo* layout) const
+{
+    if (!layout)
+        return true;
+    const bool channelKey = key.contains(QLatin1Char('/'));
+    for (const auto& entry : layout->GetContent()->Devices) {
+        if (entry->GetType() == CDevice::TypeCamera) {
+            if (static_cast<CSiteInfo*>(entry.get())->GetFullID() == key)
+                return false;
+        } else if (channelKey && entry->GetType() == CDevice::TypeNVR) {
+            const auto channels = static_cast<CNVSInfo*>(entry.get())->Channels();
+            for (const auto& c : *channels)
+                if (c->GetFullID() == key)
+                    return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edits of the selected group layout
+
+void SequenceController::UpdateGroupLayout(const CLayoutCells& cells)
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    QString groupGuid, layoutGuid;
+    CSeqGroupInfo* group = nullptr;
+    CSeqLayoutInfo* layout = nullptr;
+    if (!doc || !m_links.DeviceTab().SelectedGroupLayout(groupGuid, layoutGuid)
+        || !doc->GetSeqManager().FindGroup(groupGuid, &group)
+        || !group->FindLayout(layoutGuid, &layout))
+        return;
+    CCellGrid& grid = layout->GetContent()->Grid;
+    grid.SetCells(CCellGrid::FromLayoutCells(cells));
+    grid.UpdateTime();
+}
+
+void SequenceController::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera)
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    QString groupGuid, layoutGuid;
+    if (!doc || !m_links.DeviceTab().SelectedGroupLayout(groupGuid, layoutGuid))
+        return;
+    CSeqGroupInfo* group = nullptr;
+    CSeqLayoutInfo* layout = nullptr;
+    if (!doc->GetSeqManager().FindGroup(groupGuid, &group)
+        || !group->FindLayout(layoutGuid, &layout))
+        return;
+    CLayoutContent* content = layout->GetContent();
+    if (action == 1) {
+        // Without a camera the device tree's selection is the one placed.
+        CDevice* device = camera;
+        if (!device) {
+            const QString key = m_links.DeviceTab().SelectedDeviceKey();
+            if (!doc->GetDeviceManager().FindDevice(key, device) || !device)
+                return;
+        }
+        if (device->GetType() != CDevice::TypeCamera)
+            return;
+        auto* site = static_cast<CSiteInfo*>(device);
+        site->SetViewContext(cell);
+        content->AddCellDevice(layoutGuid, site->GetFullID(), site, cell);
+    } else if (action == 2) {
+        CViewerInfo* tile = nullptr;
+        CDevice* device = camera;
+        if (!device
+            && doc->GetViewerManager().FindByUUID(m_links.Selection().SelectedViewerId(), &tile)
+            && tile)
+            doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device);
+        if (device)
+            content->RemoveCellDevice(layoutGuid, cell, device);
+    } else if (action == 3) {
+        content->ClearDevices();
+    }
+}
+
+bool SequenceController::SequenceLayoutSelected() const
+{
+    return g_hSelectedGroupItem != nullptr;
+}
+
+void SequenceController::DropCameraOnViewer(int cell, int action, CSiteInfo* camera)
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc)
+        return;
+    if (!camera) {
+        CViewerInfo* tile = nullptr;
+        CSiteInfo* shown = nullptr;
+        if (doc->GetViewerManager().FindByUUID(m_links.Selection().CurrentViewerId(), &tile) && tile
+            && doc->GetDeviceManager().FindChannel(tile->GetDeviceID(), shown))
+            camera = shown;
+    }
+    if (camera)
+        UpdateGroupLayoutCell(cell, action, camera);
+}
+
+void SequenceController::SwapGroupLayoutCells(
+    const QString& keyA, const QString& keyB, int cellA, int cellB, int tab)
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    if (tab == kRibbonTabVideoWall || !doc || !g_hSelectedGroupItem)
+        return;
+    QString groupGuid, layoutGuid;
+    if (!m_links.DeviceTab().SelectedGroupLayout(groupGuid, layoutGuid) || groupGuid.isEmpty()
+        || layoutGuid.isEmpty())
+        return;
+    CSeqGroupInfo* group = nullptr;
+    CSeqLayoutInfo* layout = nullptr;
+    if (!doc->GetSeqManager().FindGroup(groupGuid, &group) || !group
+        || !group->FindLayout(layoutGuid, &layout) || !layout || !layout->GetContent())
+        return;
+    layout->GetContent()->SwapCells(keyA, keyB, cellA, cellB);
+}
+
+void SequenceController::MoveSequenceCell(
+    const QString& key, const QString& oldKey, int fromCell, int cell)
+{
+    SwapGroupLayoutCells(key, oldKey, fromCell, cell, m_frame.CurrentTab());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands of the sequence trees
+
+void SequenceController::OnAddSequenceGroup()
+{
+    if (m_links.DeviceTab().AddSequenceGroup())
+        FillSequenceCombos();
+}
+
+void SequenceController::OnAddLayout()
+{
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
+        m_links.Wall().WallAddLayout();
+        return;
+    }
+    m_links.DeviceTab().AddSequenceLayout();
+    UpdateSequenceLayoutCombo();
+}
+
+void SequenceController::OnDelLayout()
+{
+    DeleteSelectedLayouts();
+}
+
+void SequenceController::DeleteSelectedLayouts()
+{
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
+        m_links.Wall().WallDeleteSelectedLayouts();
+        return;
+    }
+    m_links.DeviceTab().DeleteSelectedGroupLayouts();
+    UpdateSequenceLayoutCombo();
+}
+
+void SequenceController::DeleteSelectedGroup()
+{
+    if (m_links.DeviceTab().DeleteSelectedTreeGroup())
+        FillSequenceCombos();
+}
+
+void SequenceController::RenameSelectedItem()
+{
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
+        m_links.Wall().WallRenameSelected();
+    } else {
+        m_links.DeviceTab().RenameSelectedGroupItem();
+    }
+}
+
+} // namespace vyra
