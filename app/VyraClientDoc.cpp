@@ -8,6 +8,7 @@
 #include "liveview/CustomLayout.h"
 #include "liveview/LastProfile.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/eventpanes/IEvents.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"

@@ -10,6 +10,7 @@
 #include "emap/EMapView.h"
 #include "liveview/LiveviewView.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/eventpanes/IEvents.h"
 #include "platform/core/Text.h"
 #include "xml/XmlDocument.h"
 

@@ -5,6 +5,7 @@
 #include "devicemgmt/VyraClientControl.h"
 #include "events/EventPanelRules.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/eventpanes/IEvents.h"
 #include "platform/core/Text.h"
 #include "settings/SettingsFiles.h"
 #include "xml/XmlDocument.h"

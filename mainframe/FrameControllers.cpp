@@ -3,6 +3,9 @@
 
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
+#include "mainframe/cameracontrol/CameraController.h"
+#include "mainframe/eventpanes/EventsController.h"
+#include "mainframe/instantplayback/InstantPlaybackController.h"
 
 namespace vyra {
 
@@ -29,12 +32,15 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     // ---- time search and the Playback tab
 
     // ---- events and event panes
+    events = std::make_unique<EventsController>(m_frame, m_links);
 
     // ---- maps
 
     // ---- camera control
+    cameraControl = std::make_unique<CameraController>(m_frame, m_links);
 
     // ---- instant playback
+    instantPlayback = std::make_unique<InstantPlaybackController>(m_frame, m_links);
 
     // ---- video wall
 }
@@ -63,12 +69,15 @@ void FrameControllers::RegisterCommands()
     // ---- time search and the Playback tab
 
     // ---- events and event panes
+    events->RegisterCommands();
 
     // ---- maps
 
     // ---- camera control
+    cameraControl->RegisterCommands();
 
     // ---- instant playback
+    instantPlayback->RegisterCommands();
 
     // ---- video wall
 }
@@ -94,10 +103,12 @@ void FrameControllers::CreateWindows()
     // ---- time search and the Playback tab
 
     // ---- events and event panes
+    events->CreateWindows();
 
     // ---- maps
 
     // ---- camera control
+    cameraControl->CreateWindows();
 
     // ---- instant playback
 

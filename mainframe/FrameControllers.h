@@ -63,12 +63,15 @@ public:
     // ---- time search and the Playback tab
 
     // ---- events and event panes
+    std::unique_ptr<EventsController> events;
 
     // ---- maps
 
     // ---- camera control
+    std::unique_ptr<CameraController> cameraControl;
 
     // ---- instant playback
+    std::unique_ptr<InstantPlaybackController> instantPlayback;
 
     // ---- video wall
 

@@ -67,7 +67,6 @@ CMainFrame::CMainFrame()
     m_basicSettings = std::make_unique<CBasicSettingControl>();
     m_basicSettings->SetLanguage(g_nLanguageID);
     AddFrameShutdownSteps();
-    CreateEventEngine();
 }
 
 void CMainFrame::PointLinksAtFrame()
@@ -82,10 +81,7 @@ void CMainFrame::PointLinksAtFrame()
     m_links.Use(static_cast<IDeviceTab&>(*this));
     m_links.Use(static_cast<IDeviceWorkers&>(*this));
     m_links.Use(static_cast<IPlaybackTab&>(*this));
-    m_links.Use(static_cast<IEvents&>(*this));
     m_links.Use(static_cast<IMaps&>(*this));
-    m_links.Use(static_cast<ICameraControl&>(*this));
-    m_links.Use(static_cast<IInstantPlayback&>(*this));
     m_links.Use(static_cast<IWall&>(*this));
 }
 
@@ -94,7 +90,6 @@ CMainFrame::~CMainFrame()
     DetachCommands();
     CloseDocumentAndFrame();
     KillAllTimers();
-    DestroyEventEngine();
     m_controllers.reset();
     // The child widgets outlive this part of the object; they must not call back into it.
     if (m_paneManager) {
@@ -130,8 +125,6 @@ bool CMainFrame::Create()
     CreateDockingPanes();
     PlaceWindow();
     CreateDeviceTab();
-    CreateCameraControl();
-    CreateEventPanes();
     m_controllers->CreateWindows();
 
     // The client area; the views of the live view, maps and video wall are put in it.

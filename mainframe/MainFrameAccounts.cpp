@@ -15,6 +15,7 @@
 #include "mainframe/CommandIds.h"
 #include "mainframe/FrameSelection.h"
 #include "mainframe/RibbonLayout.h"
+#include "mainframe/instantplayback/IInstantPlayback.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
@@ -109,7 +110,7 @@ void CMainFrame::RegisterAccountCommands()
         d.switchUser->SetApplyUserRights([this] {
             // Nothing the previous user opened stays: the playback pop-ups and the map's
             // camera pop-ups close first.
-            CloseAllInstantPlaybackPopups();
+            m_links.InstantPlayback().CloseAllInstantPlaybackPopups();
             if (CEMapView* canvas = EMapCanvas())
                 canvas->CloseAllPopups();
             ApplyUserRights();

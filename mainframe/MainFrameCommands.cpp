@@ -14,9 +14,6 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterTimeSearchCommands(); // MainFrameTimeSearch.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp
     RegisterHotKeyConcern(); // MainFrameHotKeys.cpp
-    RegisterEventTimers(); // MainFrameEvents.cpp
-    RegisterEventPaneCommands(); // MainFrameEventPanes.cpp
-    RegisterInstantPlaybackCommands(); // MainFrameInstantPlayback.cpp
     RegisterLayoutCommands(); // MainFrameLayouts.cpp
     RegisterLiveCommands(); // MainFrameLive.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp

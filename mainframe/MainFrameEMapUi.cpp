@@ -16,6 +16,7 @@
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/eventpanes/IEvents.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
@@ -170,13 +171,22 @@ public:
         g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
         return account.IsDeviceAllowed(key);
     }
-    bool GetAutoPopEventWnd() const override { return Frame() && Frame()->GetAutoPopEventWnd(); }
-    bool GetAutoPopDIWnd() const override { return Frame() && Frame()->GetAutoPopDIWnd(); }
-    bool GetAutoPopNVRDIWnd() const override { return Frame() && Frame()->GetAutoPopNVRDIWnd(); }
+    bool GetAutoPopEventWnd() const override
+    {
+        return Frame() && Frame()->Links().Events().GetAutoPopEventWnd();
+    }
+    bool GetAutoPopDIWnd() const override
+    {
+        return Frame() && Frame()->Links().Events().GetAutoPopDIWnd();
+    }
+    bool GetAutoPopNVRDIWnd() const override
+    {
+        return Frame() && Frame()->Links().Events().GetAutoPopNVRDIWnd();
+    }
     void ReloadEventDispatch() override
     {
         if (Frame())
-            Frame()->ReloadEventDispatch();
+            Frame()->Links().Events().ReloadEventDispatch();
     }
     bool BindPopupViewer(const QString& key, QWidget* window, int width, int height,
         const QString& osdName, bool flag) override
@@ -248,7 +258,7 @@ void CMainFrame::RegisterEMapUi()
 {
     RegisterViewFactory(2, [this](QWidget* parent) -> QWidget* {
         auto* view = new CEMapView(&UiHost(), parent);
-        view->SetAutoClearAlarm(m_bAutoRelieveAlarm);
+        view->SetAutoClearAlarm(m_links.Events().GetAutoRelieveAlarm());
         return view;
     });
     RegisterCommand(cmd::kEmap, [this](int, const QVariant&) {
@@ -324,7 +334,7 @@ CEmapTreeDlg* CMainFrame::ShowEmapTreePane()
                 SplitLeftColumn();
         }
         tree = new CEmapTreeDlg(&UiHost(), this);
-        tree->SetAutoClear(m_bAutoRelieveAlarm);
+        tree->SetAutoClear(m_links.Events().GetAutoRelieveAlarm());
         connect(tree->Tree(), &CEMapPanel::CameraDoubleClicked, this,
             [this](const QString& key) { PopupCameraView(key); });
         SetPaneDialog(kPaneMap, tree);
@@ -355,16 +365,16 @@ void CMainFrame::OnEmapTabChanged(bool entered)
 {
     if (entered && m_ribbon) {
         // The pop-up flags may have come from the settings file since the tab was last shown.
-        m_ribbon->SetChecked(cmd::kAutoPopEvent, m_bAutoPopEventWnd);
-        m_ribbon->SetChecked(cmd::kAutoPopDI, m_bAutoPopDIWnd);
-        m_ribbon->SetChecked(cmd::kAutoPopNVRDI, m_bAutoPopNVRDIWnd);
-        m_ribbon->SetChecked(cmd::kAutoRelieveAlarm, m_bAutoRelieveAlarm);
+        m_ribbon->SetChecked(cmd::kAutoPopEvent, m_links.Events().GetAutoPopEventWnd());
+        m_ribbon->SetChecked(cmd::kAutoPopDI, m_links.Events().GetAutoPopDIWnd());
+        m_ribbon->SetChecked(cmd::kAutoPopNVRDI, m_links.Events().GetAutoPopNVRDIWnd());
+        m_ribbon->SetChecked(cmd::kAutoRelieveAlarm, m_links.Events().GetAutoRelieveAlarm());
     }
     CEmapTreeDlg* tree = entered ? ShowEmapTreePane() : EmapTreeDlg();
     if (!tree)
         return;
     if (entered) {
-        tree->SetAutoClear(m_bAutoRelieveAlarm);
+        tree->SetAutoClear(m_links.Events().GetAutoRelieveAlarm());
         tree->SetTimer(1, 500);
         tree->SetTimer(2, 500);
     } else {
@@ -398,7 +408,8 @@ void CMainFrame::SelectActiveMapAfterSwitch()
     if (store.GetActiveMapType() != 2)
         store.SetActiveMap(QStringLiteral("EMAP_ROOT"));
     doc->ReloadEMapViews();
-    ReloadEventDispatch(); // the map's cameras in the dispatch thread's configuration
+    // The map's cameras in the dispatch thread's configuration.
+    m_links.Events().ReloadEventDispatch();
     if (CEmapTreeDlg* tree = ShowEmapTreePane())
         SelectActiveMapInTree(*tree);
 }
