@@ -9,6 +9,9 @@
 #include "mainframe/users/UsersController.h"
 #include "mainframe/wall/WallController.h"
 #include "mainframe/layouts/SequenceController.h"
+#include "mainframe/cameracontrol/CameraController.h"
+#include "mainframe/eventpanes/EventsController.h"
+#include "mainframe/instantplayback/InstantPlaybackController.h"
 
 namespace vyra {
 
@@ -39,13 +42,16 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     // ---- time search and the Playback tab
 
     // ---- events and event panes
+    events = std::make_unique<EventsController>(m_frame, m_links);
 
     // ---- maps
     maps = std::make_unique<MapsController>(m_frame, m_links);
 
     // ---- camera control
+    cameraControl = std::make_unique<CameraController>(m_frame, m_links);
 
     // ---- instant playback
+    instantPlayback = std::make_unique<InstantPlaybackController>(m_frame, m_links);
 
     // ---- video wall
     wall = std::make_unique<WallController>(m_frame, m_links);
@@ -79,13 +85,16 @@ void FrameControllers::RegisterCommands()
     // ---- time search and the Playback tab
 
     // ---- events and event panes
+    events->RegisterCommands();
 
     // ---- maps
     maps->RegisterCommands();
 
     // ---- camera control
+    cameraControl->RegisterCommands();
 
     // ---- instant playback
+    instantPlayback->RegisterCommands();
 
     // ---- video wall
     wall->RegisterCommands();
@@ -112,10 +121,12 @@ void FrameControllers::CreateWindows()
     // ---- time search and the Playback tab
 
     // ---- events and event panes
+    events->CreateWindows();
 
     // ---- maps
 
     // ---- camera control
+    cameraControl->CreateWindows();
 
     // ---- instant playback
 

@@ -67,13 +67,16 @@ public:
     // ---- time search and the Playback tab
 
     // ---- events and event panes
+    std::unique_ptr<EventsController> events;
 
     // ---- maps
     std::unique_ptr<MapsController> maps;
 
     // ---- camera control
+    std::unique_ptr<CameraController> cameraControl;
 
     // ---- instant playback
+    std::unique_ptr<InstantPlaybackController> instantPlayback;
 
     // ---- video wall
     std::unique_ptr<WallController> wall;

@@ -63,7 +63,6 @@ CMainFrame::CMainFrame()
     PointLinksAtFrame();
     m_controllers = std::make_unique<FrameControllers>(*this, m_links);
     AddFrameShutdownSteps();
-    CreateEventEngine();
 }
 
 void CMainFrame::PointLinksAtFrame()
@@ -74,9 +73,6 @@ void CMainFrame::PointLinksAtFrame()
     m_links.Use(static_cast<IDeviceTab&>(*this));
     m_links.Use(static_cast<IDeviceWorkers&>(*this));
     m_links.Use(static_cast<IPlaybackTab&>(*this));
-    m_links.Use(static_cast<IEvents&>(*this));
-    m_links.Use(static_cast<ICameraControl&>(*this));
-    m_links.Use(static_cast<IInstantPlayback&>(*this));
 }
 
 CMainFrame::~CMainFrame()
@@ -84,7 +80,6 @@ CMainFrame::~CMainFrame()
     DetachCommands();
     CloseDocumentAndFrame();
     KillAllTimers();
-    DestroyEventEngine();
     m_controllers.reset();
     // The child widgets outlive this part of the object; they must not call back into it.
     if (m_paneManager) {
@@ -120,8 +115,6 @@ bool CMainFrame::Create()
     CreateDockingPanes();
     PlaceWindow();
     CreateDeviceTab();
-    CreateCameraControl();
-    CreateEventPanes();
     m_controllers->CreateWindows();
 
     // The client area; the views of the live view, maps and video wall are put in it.

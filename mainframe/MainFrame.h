@@ -20,8 +20,6 @@
 #include "mainframe/cameracontrol/ICameraControl.h"
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/devicetab/IDeviceTab.h"
-#include "mainframe/eventpanes/IEvents.h"
-#include "mainframe/instantplayback/IInstantPlayback.h"
 #include "mainframe/layouts/ISequences.h"
 #include "mainframe/live/ILiveCells.h"
 #include "mainframe/live/ILiveGrid.h"
@@ -100,11 +98,7 @@ class CMainFrame : public QMainWindow,
                    // -- device tab, device messages and workers, Playback tab --
                    public IDeviceTab,
                    public IDeviceWorkers,
-                   public IPlaybackTab,
-                   // -- events, maps, camera control, instant playback --
-                   public IEvents,
-                   public ICameraControl,
-                   public IInstantPlayback {
+                   public IPlaybackTab {
     Q_OBJECT
 public:
     CMainFrame();
@@ -179,23 +173,6 @@ public:
     // false: the restore of the stored arrangement). False without a ribbon (the pane captions
     // are still reloaded).
     bool ReloadCaptions(bool reapplyPanes = true);
-
-    // ---- instant-playback pop-ups (MainFrameInstantPlayback.cpp)
-    // Opens a hidden, disabled pop-up for the request's camera at the cursor; key gets its key.
-    bool OpenInstantPlaybackPopup(const InstantPlaybackRequest& request, QString& key);
-    void ShowInstantPlaybackPopup(const QString& key);
-    void ForgetInstantPlaybackPopup(const QString& key);
-    // Closes every pop-up and returns when all their close runs have ended (events run
-    // meanwhile); the pop-ups are freed as their 32895 arrive.
-    bool CloseAllInstantPlaybackPopups() override;
-    // Null without a document.
-    CInstantPlaybackPopups* InstantPlaybackPopups() override;
-    // The panorama settings a live tile (or its stored copy) gives the camera with that key;
-    // false when none dewarps it.
-    bool PanoramaSettingsOfCamera(const QString& key, CViewerDisplaySettings& out) const;
-    // What kits 2 and 3 need of a camera (MAC, address, login); false for an unknown device.
-    bool DewarpCameraAccess(
-        const QString& deviceId, CTileDewarper::CameraAccess& out) const override;
 
     // ---- commands (ribbon, panes, device workers)
     // Runs the handler registered for id (ribbon controls, posted and sent commands). False
@@ -388,9 +365,15 @@ public:
     // A click on a cell selects its device in the device tree.
     void SelectDeviceOfCell(const QString& key) override;
     void SelectDeviceTreeItem(const QString& key) override { SelectDeviceOfCell(key); }
-    // 2023: the dewarping engine with that number leaves the engine list (when it is listed).
-    void OnReleasePanorama(int engineId);
-    void ReleasePanorama(CPanorama* engine) override;
+    // The live view's panorama requests go to the camera control.
+    void ReleasePanorama(CPanorama* engine) override
+    {
+        m_links.CameraControl().ReleasePanorama(engine);
+    }
+    void OpenPanoramaSettings(int cellIndex) override
+    {
+        m_links.CameraControl().OpenPanoramaSettings(cellIndex);
+    }
     // ---- device messages (MainFrameDeviceMessages.cpp); arguments are device keys
     void OnDeviceMessage(int id, const QVariant& arg);
     // 32814: a direct camera whose stream changed connects again.
@@ -425,14 +408,6 @@ public:
     // Pane shown flags: 1 device, 2 tool, 3 event, 4 time line, 5 event tools, 6 alarm
     // management, 7 map ("DockPanelSetting" stores all but the time line).
     std::array<bool, 7> m_paneVisible { true, true, true, false, false, false, true };
-    bool GetAutoPopEventWnd() const override { return m_bAutoPopEventWnd; }
-    void SetAutoPopEventWnd(bool on) override { m_bAutoPopEventWnd = on; }
-    bool GetAutoPopDIWnd() const override { return m_bAutoPopDIWnd; }
-    void SetAutoPopDIWnd(bool on) override { m_bAutoPopDIWnd = on; }
-    bool GetAutoPopNVRDIWnd() const override { return m_bAutoPopNVRDIWnd; }
-    void SetAutoPopNVRDIWnd(bool on) override { m_bAutoPopNVRDIWnd = on; }
-    bool GetAutoRelieveAlarm() const override { return m_bAutoRelieveAlarm; }
-    void SetAutoRelieveAlarm(bool on) override { m_bAutoRelieveAlarm = on; }
 
     // The dialog registry of the program (language changes).
     CIIDialog& DialogRegistry() override { return m_dialogRegistry; }
@@ -473,23 +448,7 @@ public:
     void SetTabState(int tab, int value) override;
     int GetTabState(int tab) const override;
 
-    // ---- events engine (MainFrameEvents.cpp)
-    // Builds the frame's event set-up from the device copies, replacing the one it built
-    // before; the caller then reloads the dispatch thread.
-    void SetupCameraEventDispatch() override;
-    // ReloadConfig of the dispatch thread; a failed start is traced (thread left idle).
-    bool ReloadEventDispatch() override;
-    // The advanced event pane's device tree and row settings, when that pane exists.
-    void RefreshAdvEventDeviceTree() override;
-    void ApplyAdvEventSetting(int rowLimit, int eventTypes, bool skip) override;
-    // Sounds the alarm file named by the registry value "AlarmSoundFile" (none by default:
-    // silent) until now + seconds, making the master and wave output audible.
-    void SoundAlarm(int seconds);
-
-    // ---- event panes (MainFrameEventPanes.cpp); the pane toggles (MainFrameRibbon.cpp) and the
-    // on-screen texts (MainFrameCells.cpp)
-    // Makes the event panel (pane 402) and the advanced event pane (pane 429).
-    void CreateEventPanes();
+    // ---- the pane toggles (MainFrameRibbon.cpp) and the on-screen texts (MainFrameCells.cpp)
     // Commands 313 to 319: show or close a pane and remember it (319 does nothing).
     void OnTogglePane(int id);
     // Commands 341 to 343: the box's text on or off on the tile clicked last, and for new tiles.
@@ -497,13 +456,6 @@ public:
     // A live-view cell was clicked: the three on-screen text boxes follow its tile.
     void UpdateOsdChecks(bool name, bool time, bool record) override;
     void EnableOsdChecks(bool enable) override;
-    // Boxes 401, 647 and 648, and 643.
-    void OnAutoPopCheck(int id);
-    void OnAutoRelieveAlarm();
-    // The people-counting window from the advanced event pane.
-    void OpenPeopleCounting();
-    void UpdateAdvEventIcons(const QString& key) override;
-    void OnAdvEventDeviceMessage(int id, const QString& key) override;
 
     // ---- device tab (MainFrameDeviceTab.cpp)
     // Pane 127's page; null before Create and after the shutdown.
@@ -512,22 +464,6 @@ public:
     // tiles; ignoreTiles when the tiles are about to go or just went.
     void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) override;
     void RebuildDeviceTree() override;
-    // ---- camera control (MainFrameCameraCtl.cpp)
-    // The task pane (pane 159) with the PTZ panel and the device information; made with the
-    // window.
-    void CreateCameraControl();
-    CTasklPanelDlg* TaskPane() const override;
-    void ClearTaskPaneInfo() override;
-    void ShowTaskPaneNvrInfo(CDevice* device) override;
-    void ShowTaskPaneCameraInfo(CSiteInfo* camera) override;
-    // The dewarping engines of all live-view tiles (emptied when the frame goes) and the
-    // pump's dewarping step over them.
-    CPanoramaManager* PanoramaManager() const override;
-    void InstallDewarpHook(CLivePump& pump) override;
-    // Opens the panorama settings of the cell's tile (application-modal, no nested loop); the
-    // open dialog, or null.
-    void OpenPanoramaSettings(int cellIndex) override;
-    QDialog* PanoramaSettingsDialog() const;
 
     // ---- client area
     // The widget in the client area; the live view replaces it with its grids.
@@ -613,11 +549,6 @@ private:
     CDevice* DeviceOfMessage(const QVariant& arg);
     void RegisterPlaybackCommands();
     void RegisterTimeSearchCommands();
-    void RegisterInstantPlaybackCommands();
-    struct InstantPopupsDeleter {
-        void operator()(CInstantPlaybackPopups* popups) const;
-    };
-    std::unique_ptr<CInstantPlaybackPopups, InstantPopupsDeleter> m_instantPopups;
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();
     void ConnectRibbonSignals();
@@ -632,8 +563,6 @@ private:
     vyra::DockingPaneManager* m_paneManager = nullptr;
     QStatusBar* m_statusBar = nullptr;
     std::map<int, QPointer<QWidget>> m_paneDialogs;
-    struct CameraControlState;
-    std::shared_ptr<CameraControlState> m_cameraControl; // MainFrameCameraCtl.cpp
     CIIDialog m_dialogRegistry;
     CVyraClientControl m_clientControl;
     CFrameRights m_rights;
@@ -642,10 +571,6 @@ private:
     std::map<int, int> m_timerRequests; // id -> period of timers asked for before their work
     std::map<int, int> m_tabStates;
     CLayoutSelection m_layouts;
-    bool m_bAutoPopEventWnd = false;
-    bool m_bAutoPopDIWnd = false;
-    bool m_bAutoPopNVRDIWnd = false;
-    bool m_bAutoRelieveAlarm = false;
     bool m_destroyed = false;
     bool m_dockingRestored = false;
     bool m_bClosing = false;
@@ -665,25 +590,6 @@ private:
     std::shared_ptr<TimeSearchHost> m_timeSearchHost;
     QPointer<CTimeSearchDlg> m_timeSearch;
     QPointer<CPBTimeLineDlg> m_timeLine;
-
-    // The events engine: store, dispatch thread, the frame's set-up (MainFrameEvents.cpp).
-    void CreateEventEngine();
-    void DestroyEventEngine();
-    // The work of timers 6 and 7.
-    void RegisterEventTimers();
-    struct EventEngine;
-    struct EventEngineDeleter {
-        void operator()(EventEngine* engine) const;
-    };
-    std::unique_ptr<EventEngine, EventEngineDeleter> m_events;
-
-    // The event panes (MainFrameEventPanes.cpp).
-    void RegisterEventPaneCommands();
-    struct EventPanes;
-    struct EventPanesDeleter {
-        void operator()(EventPanes* panes) const;
-    };
-    std::unique_ptr<EventPanes, EventPanesDeleter> m_eventPanes;
 
     // The device tab and the frame's side of its host (MainFrameDeviceTab.cpp).
     struct DeviceTabHost;

@@ -120,7 +120,7 @@ void CMainFrame::OpenSnapshotFolder(const QString& folder)
 QImage CMainFrame::DewarpSnapshot(const QString& viewerId, const QImage& picture)
 {
     CViewerManager* viewers = Viewers();
-    CPanoramaManager* engines = PanoramaManager();
+    CPanoramaManager* engines = m_links.CameraControl().PanoramaManager();
     CViewerInfo* tile = nullptr;
     if (!viewers || !engines || picture.isNull() || !viewers->FindByUUID(viewerId, &tile) || !tile)
         return {};

@@ -11,9 +11,6 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterPlaybackCommands(); // MainFramePlayback.cpp
     RegisterDeviceTabCommands(); // MainFrameDeviceTab.cpp
     RegisterTimeSearchCommands(); // MainFrameTimeSearch.cpp
-    RegisterEventTimers(); // MainFrameEvents.cpp
-    RegisterEventPaneCommands(); // MainFrameEventPanes.cpp
-    RegisterInstantPlaybackCommands(); // MainFrameInstantPlayback.cpp
     RegisterLiveCommands(); // MainFrameLive.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
 }

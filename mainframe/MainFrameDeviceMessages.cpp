@@ -10,6 +10,7 @@
 #include "devices/DeviceMessages.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "mainframe/eventpanes/IEvents.h"
 #include "platform/core/NetState.h"
 #include "platform/core/Text.h"
 #include "platform/core/Trace.h"

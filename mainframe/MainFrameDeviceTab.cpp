@@ -19,6 +19,7 @@
 #include "devices/SiteInfo.h"
 #include "liveview/LiveviewView.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/eventpanes/IEvents.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -90,9 +91,15 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     void SaveSettings() override { m_frame->SaveSettings(); }
     void SaveLastProfile(bool fromStore) override { m_frame->SaveLastProfile(fromStore); }
     void SaveLastProfileOnLiveview() override { m_frame->SaveLastProfileOnLiveview(); }
-    void SetupCameraEventDispatch() override { m_frame->SetupCameraEventDispatch(); }
-    void ReloadEventDispatch() override { m_frame->ReloadEventDispatch(); }
-    void RefreshAdvEventDeviceTree() override { m_frame->RefreshAdvEventDeviceTree(); }
+    void SetupCameraEventDispatch() override
+    {
+        m_frame->Links().Events().SetupCameraEventDispatch();
+    }
+    void ReloadEventDispatch() override { m_frame->Links().Events().ReloadEventDispatch(); }
+    void RefreshAdvEventDeviceTree() override
+    {
+        m_frame->Links().Events().RefreshAdvEventDeviceTree();
+    }
     void EnableUserInterface(bool on) override { m_frame->EnableUserInterface(on); }
     void StopCameraEventTimer() override { m_frame->KillTimer(6); }
     void StartCameraEventTimer() override { m_frame->SetTimer(6, 1000); }

@@ -31,7 +31,7 @@ CLivePump* CMainFrame::LivePump()
         m_livePump.reset();
         m_livePump = std::make_unique<CLivePump>(
             doc->GetDeviceManager(), doc->GetViewerManager(), static_cast<ILiveviewHost*>(this));
-        InstallDewarpHook(*m_livePump);
+        m_links.CameraControl().InstallDewarpHook(*m_livePump);
         m_livePump->SetJoystickHook(
             [this](CSiteInfo* camera) { m_links.HotKeys().DriveJoystick(camera); });
         m_pumpDocument = doc;

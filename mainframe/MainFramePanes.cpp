@@ -59,7 +59,7 @@ void CMainFrame::EnableTaskPanel(int on)
     // The tool panel's items follow its window; its groups keep their rights.
     if (QWidget* dialog = GetPaneDialog(kPaneTool))
         dialog->setEnabled(on != 0);
-    if (CTasklPanelDlg* pane = TaskPane())
+    if (CTasklPanelDlg* pane = m_links.CameraControl().TaskPane())
         pane->EnableAllGroups(on != 0);
 }
 

@@ -7,6 +7,7 @@
 #include "liveview/ViewPageInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/instantplayback/IInstantPlayback.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -94,8 +95,8 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         if (m_paneManager && m_paneManager->HasPane(pane) && !m_paneManager->IsPaneClosed(pane))
             m_paneManager->ClosePane(pane);
 
-    if (m_instantPopups && m_instantPopups->Count() > 0 && !m_instantPopups->Keys().isEmpty())
-        CloseAllInstantPlaybackPopups();
+    if (m_links.InstantPlayback().HasInstantPlaybackPopups())
+        m_links.InstantPlayback().CloseAllInstantPlaybackPopups();
 
     // Leave the old tab.
     if (old == kRibbonTabLiveview && doc) {

@@ -12,6 +12,7 @@ class CPanorama;
 class CPanoramaManager;
 class CSiteInfo;
 class CTasklPanelDlg;
+struct CViewerDisplaySettings;
 
 namespace vyra {
 
@@ -22,6 +23,10 @@ public:
     virtual CPanoramaManager* PanoramaManager() const = 0;
     virtual bool DewarpCameraAccess(
         const QString& deviceId, CTileDewarper::CameraAccess& out) const = 0;
+    // The panorama settings a live tile (or its stored copy) gives the camera with that key;
+    // false when none dewarps it.
+    virtual bool PanoramaSettingsOfCamera(
+        const QString& key, CViewerDisplaySettings& out) const = 0;
     virtual void InstallDewarpHook(CLivePump& pump) = 0;
     virtual void OpenPanoramaSettings(int cellIndex) = 0;
     virtual void ReleasePanorama(CPanorama* engine) = 0;

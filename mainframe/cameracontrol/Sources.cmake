@@ -1,4 +1,5 @@
 # The task pane, the dewarping engines and the panorama settings. Paths are relative to mainframe/.
 target_sources(vyra_client PRIVATE
-    cameracontrol/ICameraControl.h
-    MainFrameCameraCtl.cpp)
+    cameracontrol/CameraController.cpp
+    cameracontrol/CameraController.h
+    cameracontrol/ICameraControl.h)

@@ -13,6 +13,8 @@ public:
     virtual bool CloseAllInstantPlaybackPopups() = 0;
     // Null without a document.
     virtual CInstantPlaybackPopups* InstantPlaybackPopups() = 0;
+    // Some pop-up is open (nothing is made to answer).
+    virtual bool HasInstantPlaybackPopups() const = 0;
 };
 
 } // namespace vyra

@@ -1,4 +1,5 @@
 # The instant-playback pop-ups. Paths are relative to mainframe/.
 target_sources(vyra_client PRIVATE
     instantplayback/IInstantPlayback.h
-    MainFrameInstantPlayback.cpp)
+    instantplayback/InstantPlaybackController.cpp
+    instantplayback/InstantPlaybackController.h)

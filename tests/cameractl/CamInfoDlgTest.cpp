@@ -4,7 +4,9 @@
 
 #include "cameractl/TasklPanelDlg.h"
 #include "devices/NVSInfo.h"
+#include "mainframe/FrameControllers.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/cameracontrol/CameraController.h"
 #include "platform/ui/TaskPanel.h"
 #include "tests/common/ClientFrameFixture.h"
 
@@ -30,7 +32,7 @@ protected:
 TEST_F(CamInfoDlgTest, LongValuesAreShownWholeInTheLeftColumn)
 {
     StartDemo(QSize(1300, 700));
-    CTasklPanelDlg* pane = m_frame->TaskPane();
+    CTasklPanelDlg* pane = m_frame->Controllers().cameraControl->TaskPane();
     ASSERT_TRUE(pane);
     CNVSInfo* nvr = nullptr;
     for (const auto& device : *m_doc->GetDeviceManager().Devices())

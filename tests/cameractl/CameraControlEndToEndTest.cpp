@@ -18,6 +18,8 @@
 #include "liveview/LiveviewView.h"
 #include "liveview/SplitterView.h"
 #include "liveview/ViewerManager.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/cameracontrol/CameraController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -82,7 +84,7 @@ protected:
 TEST_F(CameraControlEndToEndTest, PickingThePtzChannelFillsThePaneAndItsPadSteersTheChannel)
 {
     Start();
-    CTasklPanelDlg* pane = m_frame->TaskPane();
+    CTasklPanelDlg* pane = m_frame->Controllers().cameraControl->TaskPane();
     ASSERT_TRUE(pane);
     ASSERT_TRUE(pane->isVisible()) << "pane 159 shows the task pane";
     CLiveviewView* cell = CellOf(QStringLiteral("Lobby PTZ"));
@@ -120,8 +122,9 @@ TEST_F(CameraControlEndToEndTest, PanoramaSettingsOfACellDewarpItsTileAfterOk)
     ASSERT_TRUE(cell);
     CViewerInfo* tile = nullptr;
     ASSERT_TRUE(m_doc->GetViewerManager().FindByCellIndex(cell->GetCellIndex(), &tile));
-    m_frame->OpenPanoramaSettings(cell->GetCellIndex());
-    auto* dialog = qobject_cast<CPanoSettingDlg*>(m_frame->PanoramaSettingsDialog());
+    m_frame->Controllers().cameraControl->OpenPanoramaSettings(cell->GetCellIndex());
+    auto* dialog = qobject_cast<CPanoSettingDlg*>(
+        m_frame->Controllers().cameraControl->PanoramaSettingsDialog());
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
     CViewerInfo* preview = nullptr;
@@ -136,7 +139,8 @@ TEST_F(CameraControlEndToEndTest, PanoramaSettingsOfACellDewarpItsTileAfterOk)
     emit mode->activated(1);
     Passes(3);
     ASSERT_TRUE(preview->Display().Panorama);
-    EXPECT_TRUE(m_frame->PanoramaManager()->Holds(preview->Display().Panorama));
+    EXPECT_TRUE(m_frame->Controllers().cameraControl->PanoramaManager()->Holds(
+        preview->Display().Panorama));
     EXPECT_TRUE(preview->Display().Panorama->IsReady());
     dialog->grab().save(test::ShotsDir() + QStringLiteral("/panorama-dialog.png"));
 
@@ -151,7 +155,8 @@ TEST_F(CameraControlEndToEndTest, PanoramaSettingsOfACellDewarpItsTileAfterOk)
     CPanorama* engine = tile->Display().Panorama;
     ASSERT_TRUE(engine);
     EXPECT_TRUE(engine->IsReady());
-    EXPECT_EQ(m_frame->PanoramaManager()->Count(), 1) << "the preview's engine went with it";
+    EXPECT_EQ(m_frame->Controllers().cameraControl->PanoramaManager()->Count(), 1)
+        << "the preview's engine went with it";
     int view = 0;
     engine->GetViewType(&view);
     EXPECT_EQ(view, 2);
@@ -221,8 +226,9 @@ TEST_F(CameraControlEndToEndTest, EachKitsLensDewarpsItsFisheyeCell)
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.shot);
-        m_frame->OpenPanoramaSettings(cells[i]);
-        auto* dialog = qobject_cast<CPanoSettingDlg*>(m_frame->PanoramaSettingsDialog());
+        m_frame->Controllers().cameraControl->OpenPanoramaSettings(cells[i]);
+        auto* dialog = qobject_cast<CPanoSettingDlg*>(
+            m_frame->Controllers().cameraControl->PanoramaSettingsDialog());
         ASSERT_TRUE(dialog);
         auto* lens = dialog->findChild<QComboBox*>(QStringLiteral("1050"));
         ASSERT_EQ(lens->count(), 4) << "both kit-1 lenses, kit 3's and kit 2's";
@@ -243,7 +249,8 @@ TEST_F(CameraControlEndToEndTest, EachKitsLensDewarpsItsFisheyeCell)
         dialog->findChild<QPushButton*>(QStringLiteral("1"))->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
-        ASSERT_FALSE(m_frame->PanoramaSettingsDialog()) << "the dialog is gone after OK";
+        ASSERT_FALSE(m_frame->Controllers().cameraControl->PanoramaSettingsDialog())
+            << "the dialog is gone after OK";
     }
     // Each tile dewarps through its kit's engine once its camera delivers pictures.
     CViewerInfo* tiles[3] = {};

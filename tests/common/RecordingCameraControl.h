@@ -32,6 +32,10 @@ public:
     {
         return m_real && m_real->DewarpCameraAccess(deviceId, out);
     }
+    bool PanoramaSettingsOfCamera(const QString& key, CViewerDisplaySettings& out) const override
+    {
+        return m_real && m_real->PanoramaSettingsOfCamera(key, out);
+    }
     void InstallDewarpHook(CLivePump& pump) override
     {
         if (m_real)

@@ -2,6 +2,7 @@
 // and the canvas, a camera dragged in the device-key format lands on both and in the settings
 // file, a motion event of a placed NVR channel blinks its icon and item and opens its pop-up
 // with the channel's live pictures, and a direct camera's pop-up gets its pictures too.
+#include "mainframe/eventpanes/IEvents.h"
 #include "tests/common/ClientFrameFixture.h"
 
 #include "devicemgmt/DeviceDlg.h"
@@ -120,7 +121,7 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     // alarm list on this page; here the map tree is the reader.
     ASSERT_TRUE(m_frame->DeviceTab());
     m_frame->DeviceTab()->KillTimer(1);
-    m_frame->SetAutoPopEventWnd(true);
+    m_frame->Links().Events().SetAutoPopEventWnd(true);
     EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 1), 1);
     std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
     WaitForThread(flusher);

@@ -1,6 +1,7 @@
 // The E-map tab's ribbon commands in the real main window: "Delete Map" (156) deletes the map
 // selected in the map pane's tree once confirmed, the camera pop-up options (401, 647, 648) run
 // or stop the canvas's pop-up timer, and "Automatic clear alarm" (643) outlives a restart.
+#include "mainframe/eventpanes/IEvents.h"
 #include "tests/common/ClientFrameFixture.h"
 
 #include "emap/EMapInfo.h"
@@ -193,13 +194,13 @@ TEST_F(MainFrameMapCommandsTest, AutomaticClearAlarmIsKeptAcrossARestart)
     RibbonBar* ribbon = m_frame->GetRibbonBar();
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
     ASSERT_TRUE(ribbon->Execute(cmd::kAutoRelieveAlarm));
-    ASSERT_TRUE(m_frame->GetAutoRelieveAlarm());
+    ASSERT_TRUE(m_frame->Links().Events().GetAutoRelieveAlarm());
     Stop();
 
     StartFrameAndDocument();
     m_frame->resize(1280, 800);
     m_frame->show();
-    EXPECT_TRUE(m_frame->GetAutoRelieveAlarm());
+    EXPECT_TRUE(m_frame->Links().Events().GetAutoRelieveAlarm());
     ribbon = m_frame->GetRibbonBar();
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
     CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
@@ -210,7 +211,7 @@ TEST_F(MainFrameMapCommandsTest, AutomaticClearAlarmIsKeptAcrossARestart)
     EXPECT_TRUE(tree->AutoClear());
 
     ASSERT_TRUE(ribbon->Execute(cmd::kAutoRelieveAlarm));
-    EXPECT_FALSE(m_frame->GetAutoRelieveAlarm());
+    EXPECT_FALSE(m_frame->Links().Events().GetAutoRelieveAlarm());
     EXPECT_FALSE(ribbon->State(cmd::kAutoRelieveAlarm).checked);
     EXPECT_FALSE(canvas->AutoClearAlarm());
     EXPECT_FALSE(tree->AutoClear());

@@ -1,5 +1,8 @@
 // The engine in the real main window: start-up on the simulator's NVRs, an NVR event, and the
 // close.
+#include "mainframe/FrameControllers.h"
+#include "mainframe/eventpanes/IEvents.h"
+#include "mainframe/instantplayback/InstantPlaybackController.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/RecordingMaps.h"
 #include "tests/common/ScopedLink.h"
@@ -140,11 +143,12 @@ TEST_F(EngineAppTest, StartUpRunsTheFrameSetupAndAnNvrEventReachesThePanelList)
     panel->OnListClick(stairsRow, 0);
     ASSERT_TRUE(WaitPumping(
         [&] {
-            CInstantPlaybackPopups* popups = m_frame->InstantPlaybackPopups();
+            CInstantPlaybackPopups* popups
+                = m_frame->Controllers().instantPlayback->InstantPlaybackPopups();
             return popups && popups->FindOpenForCamera(key);
         },
         15000));
-    m_frame->CloseAllInstantPlaybackPopups();
+    m_frame->Controllers().instantPlayback->CloseAllInstantPlaybackPopups();
 
     // Unticking the channel in the advanced event pane stops further rows.
     auto* adv = dynamic_cast<CEventTaskPanelAdvDlg*>(m_frame->GetPaneDialog(kPaneAdvEvent));
@@ -248,13 +252,13 @@ TEST_F(EngineAppTest, OnScreenTextBoxesAndPopupOptions)
     m_frame->OnCommand(cmd::kAutoPopEvent, {}); // off while DI stays on
     EXPECT_EQ(maps.Calls("SetPopupTimers").join(QLatin1Char(',')),
         QStringLiteral("SetPopupTimers 1,SetPopupTimers 1"));
-    EXPECT_TRUE(m_frame->GetAutoPopDIWnd());
-    EXPECT_FALSE(m_frame->GetAutoPopEventWnd());
+    EXPECT_TRUE(m_frame->Links().Events().GetAutoPopDIWnd());
+    EXPECT_FALSE(m_frame->Links().Events().GetAutoPopEventWnd());
     m_frame->OnCommand(cmd::kAutoPopDI, {}); // off: nothing left on
     EXPECT_EQ(maps.Calls("SetPopupTimers").join(QLatin1Char(',')),
         QStringLiteral("SetPopupTimers 1,SetPopupTimers 1,SetPopupTimers 0"));
     m_frame->OnCommand(cmd::kAutoRelieveAlarm, {});
-    EXPECT_TRUE(m_frame->GetAutoRelieveAlarm());
+    EXPECT_TRUE(m_frame->Links().Events().GetAutoRelieveAlarm());
     EXPECT_EQ(
         maps.Calls("SetAutoClearAlarm"), QStringList { QStringLiteral("SetAutoClearAlarm 1") });
 }

@@ -16,7 +16,9 @@
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/BasicSettingControl.h"
+#include "mainframe/FrameControllers.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/cameracontrol/CameraController.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/DragFormats.h"
@@ -220,7 +222,7 @@ TEST_F(MainFrameCellsTest, SnapshotOfADewarpedTileIsTheDewarpedPicture)
     Passes(3);
     ASSERT_TRUE(d.Panorama && d.Panorama->IsReady()) << "the pump made the tile's engine";
     CPanorama* engine = d.Panorama;
-    const int engines = m_frame->PanoramaManager()->Count();
+    const int engines = m_frame->Controllers().cameraControl->PanoramaManager()->Count();
 
     CSnapshot::SetNowForTest([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 6)); });
     ASSERT_TRUE(cells[1]->OnCellCommand(cellcmd::kSnapshotSingle));
@@ -231,12 +233,14 @@ TEST_F(MainFrameCellsTest, SnapshotOfADewarpedTileIsTheDewarpedPicture)
     EXPECT_EQ(dewarped.size(), QSize(tile->Surface().width() & ~3, tile->Surface().height() & ~3));
     EXPECT_NE(dewarped.size(), plain.size());
     EXPECT_EQ(d.Panorama, engine) << "the tile keeps its engine";
-    EXPECT_EQ(m_frame->PanoramaManager()->Count(), engines) << "no engine left behind";
+    EXPECT_EQ(m_frame->Controllers().cameraControl->PanoramaManager()->Count(), engines)
+        << "no engine left behind";
 
     // "This Camera" off: the tile goes, and its engine with it (message 2023).
     ASSERT_TRUE(cells[1]->OnCellCommand(cellcmd::kDisableThis));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_frame->PanoramaManager()->Holds(engine); }));
-    EXPECT_EQ(m_frame->PanoramaManager()->Count(), engines - 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !m_frame->Controllers().cameraControl->PanoramaManager()->Holds(engine); }));
+    EXPECT_EQ(m_frame->Controllers().cameraControl->PanoramaManager()->Count(), engines - 1);
 }
 
 TEST_F(MainFrameCellsTest, SingleViewPageButtonsPageTheLiveView)

@@ -23,6 +23,7 @@
 #include "liveview/ViewerManager.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/cameracontrol/CameraController.h"
 #include "mainframe/layouts/SequenceController.h"
 #include "mainframe/maps/MapRecordEndpoint.h"
 #include "mainframe/maps/MapsController.h"
@@ -344,19 +345,19 @@ TEST_F(MainFrameFrameMessagesTest, GroupLayoutCellsFollowADragAndDeleteAll)
 
 TEST_F(MainFrameFrameMessagesTest, AnEngineLetGoIsRemovedOnlyWhenListed)
 {
-    CPanoramaManager* engines = m_frame->PanoramaManager();
+    CPanoramaManager* engines = m_frame->Controllers().cameraControl->PanoramaManager();
     ASSERT_TRUE(engines);
     CPanorama* engine = nullptr;
     engines->Create(&engine, 1);
     ASSERT_TRUE(engine);
     const int count = engines->Count();
     const int id = engines->IdOf(engine);
-    m_frame->OnReleasePanorama(id + 1000);
+    m_frame->Controllers().cameraControl->OnReleasePanorama(id + 1000);
     EXPECT_EQ(engines->Count(), count) << "an unknown number changes nothing";
-    m_frame->ReleasePanorama(engine);
+    m_frame->Controllers().cameraControl->ReleasePanorama(engine);
     EXPECT_EQ(engines->Count(), count) << "posted, not done at once";
     ASSERT_TRUE(WaitPumping([&] { return engines->Count() == count - 1; }, 2000));
-    m_frame->OnReleasePanorama(id);
+    m_frame->Controllers().cameraControl->OnReleasePanorama(id);
     EXPECT_EQ(engines->Count(), count - 1) << "a second release of the number does nothing";
 
     // 32816 with tiles, and the rows without a receiver yet, all route.

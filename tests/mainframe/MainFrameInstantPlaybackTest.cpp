@@ -11,6 +11,9 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/ViewerManager.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/cameracontrol/CameraController.h"
+#include "mainframe/instantplayback/InstantPlaybackController.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
@@ -65,7 +68,8 @@ protected:
         CInstantPBCamViewDlg* popup = nullptr;
         WaitPumping(
             [&] {
-                CInstantPlaybackPopups* popups = m_frame->InstantPlaybackPopups();
+                CInstantPlaybackPopups* popups
+                    = m_frame->Controllers().instantPlayback->InstantPlaybackPopups();
                 popup = popups
                     ? popups->FindOpenForRequest(camera, request.value<InstantPlaybackRequest>())
                     : nullptr;
@@ -76,7 +80,12 @@ protected:
     }
     bool WaitEmpty()
     {
-        return WaitPumping([&] { return m_frame->InstantPlaybackPopups()->Count() == 0; }, 20000);
+        return WaitPumping(
+            [&] {
+                return m_frame->Controllers().instantPlayback->InstantPlaybackPopups()->Count()
+                    == 0;
+            },
+            20000);
     }
 };
 
@@ -99,7 +108,7 @@ TEST_F(MainFrameInstantPlaybackTest, OpensPlaysAndIsFreedAfterItsWindowCloses)
     popup->grab().save(test::ShotsDir() + QStringLiteral("/instant-playback-popup.png"));
     // The same request again opens nothing: its pop-up is raised (handled here, not queued).
     EXPECT_TRUE(m_frame->OnCommand(cmd::kOpenInstantPlayback, request));
-    EXPECT_EQ(m_frame->InstantPlaybackPopups()->Count(), 1);
+    EXPECT_EQ(m_frame->Controllers().instantPlayback->InstantPlaybackPopups()->Count(), 1);
 
     popup->close();
     EXPECT_FALSE(popup->isVisible());
@@ -115,7 +124,7 @@ TEST_F(MainFrameInstantPlaybackTest, LogOutAndTabChangeCloseEveryPopup)
                           QString::number(CSwitchUserDlg::IDC_LOGOUT)),
         Qt::LeftButton);
     EXPECT_EQ(g_bLoggedOut, 1);
-    EXPECT_TRUE(m_frame->InstantPlaybackPopups()->Keys().isEmpty());
+    EXPECT_TRUE(m_frame->Controllers().instantPlayback->InstantPlaybackPopups()->Keys().isEmpty());
     ASSERT_TRUE(WaitEmpty());
 
     g_bLoggedOut = 0;
@@ -123,7 +132,7 @@ TEST_F(MainFrameInstantPlaybackTest, LogOutAndTabChangeCloseEveryPopup)
     m_frame->Controllers().users->ApplyUserRights();
     ASSERT_TRUE(Request(m_shown[1]));
     ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabPlayback));
-    EXPECT_TRUE(m_frame->InstantPlaybackPopups()->Keys().isEmpty());
+    EXPECT_TRUE(m_frame->Controllers().instantPlayback->InstantPlaybackPopups()->Keys().isEmpty());
     ASSERT_TRUE(WaitEmpty());
 }
 
@@ -136,7 +145,7 @@ TEST_F(MainFrameInstantPlaybackTest, TwoEventsOfOneCameraPlayInTwoPopups)
     ASSERT_TRUE(hourBack && twoHoursBack);
     ASSERT_NE(hourBack, twoHoursBack);
     EXPECT_NE(hourBack->Key(), twoHoursBack->Key());
-    EXPECT_EQ(m_frame->InstantPlaybackPopups()->Count(), 2);
+    EXPECT_EQ(m_frame->Controllers().instantPlayback->InstantPlaybackPopups()->Count(), 2);
     auto shownTime = [](CInstantPBCamViewDlg* popup) {
         return QDateTime::fromString(
             popup->Player().Pane().Display().TimeText, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
@@ -146,7 +155,7 @@ TEST_F(MainFrameInstantPlaybackTest, TwoEventsOfOneCameraPlayInTwoPopups)
     // Each plays its own event: an hour apart (give or take the stretch and the ticks between).
     const qint64 apart = shownTime(twoHoursBack).secsTo(shownTime(hourBack));
     EXPECT_NEAR(double(apart), 3600.0, 60.0);
-    m_frame->CloseAllInstantPlaybackPopups();
+    m_frame->Controllers().instantPlayback->CloseAllInstantPlaybackPopups();
     ASSERT_TRUE(WaitEmpty());
 }
 
@@ -202,7 +211,7 @@ TEST_F(MainFrameInstantPlaybackTest, FisheyePopupDewarpsWithEnginesOfItsOwn)
     CPanorama* engine = pane.Display().Panorama;
     EXPECT_EQ(engine->GetSDKType(), 1);
     EXPECT_TRUE(popup->Player().Panoramas().Holds(engine));
-    EXPECT_FALSE(m_frame->PanoramaManager()->Holds(engine));
+    EXPECT_FALSE(m_frame->Controllers().cameraControl->PanoramaManager()->Holds(engine));
     // Its picture is made for the pane (the raw circle is square, the pane is not).
     void* data = nullptr;
     int w = 0, h = 0;
@@ -219,6 +228,6 @@ TEST_F(MainFrameInstantPlaybackTest, FisheyePopupDewarpsWithEnginesOfItsOwn)
     EXPECT_TRUE(popup->OnCommand(CInstantPBCamViewDlg::kReleasePanoramaCommand, id));
     EXPECT_FALSE(popup->Player().Panoramas().Find(id));
     ASSERT_TRUE(WaitPumping(dewarped, 30000));
-    m_frame->CloseAllInstantPlaybackPopups();
+    m_frame->Controllers().instantPlayback->CloseAllInstantPlaybackPopups();
     ASSERT_TRUE(WaitEmpty());
 }

@@ -1,7 +1,6 @@
-// The main window's event panes (the event panel, pane 402, and the advanced event pane, pane
-// 429), the pane toggles 313 to 319, the on-screen text boxes 341 to 343 and the map pop-up
-// options 401, 647, 648 and 643.
-#include "mainframe/MainFrame.h"
+// The event panes (the event panel, pane 402, and the advanced event pane, pane 429), the
+// people-counting window and the map pop-up options 401, 647, 648 and 643.
+#include "mainframe/eventpanes/EventsController.h"
 #include "mainframe/users/IUsers.h"
 
 #include "accounts/Account.h"
@@ -13,6 +12,11 @@
 #include "events/IVADialog.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/IIDialog.h"
+#include "mainframe/maps/IMaps.h"
+#include "mainframe/users/IUsers.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Command.h"
@@ -25,6 +29,9 @@
 namespace vyra {
 
 namespace {
+
+// The place of the pane closes in the frame's shutdown order.
+constexpr int kEventPanesShutdownOrder = 40;
 
 // A pane's texts in the dialog registry; the pane may go first.
 template <class Pane> class PaneStrings : public IDialog {
@@ -39,7 +46,7 @@ public:
 
 } // namespace
 
-struct CMainFrame::EventPanes {
+struct EventsController::EventPanes {
     PaneStrings<CEventPanelDlg> panelStrings;
     PaneStrings<CEventTaskPanelAdvDlg> advStrings;
     QPointer<CEventPanelDlg> panel;
@@ -48,7 +55,7 @@ struct CMainFrame::EventPanes {
     CIIDialog* registry = nullptr;
 };
 
-void CMainFrame::EventPanesDeleter::operator()(EventPanes* panes) const
+void EventsController::EventPanesDeleter::operator()(EventPanes* panes) const
 {
     if (panes && panes->registry) {
         panes->registry->Unregister(&panes->panelStrings);
@@ -57,22 +64,22 @@ void CMainFrame::EventPanesDeleter::operator()(EventPanes* panes) const
     delete panes;
 }
 
-void CMainFrame::CreateEventPanes()
+void EventsController::CreateEventPanes()
 {
     m_eventPanes.reset(new EventPanes);
-    m_eventPanes->registry = &m_dialogRegistry;
+    m_eventPanes->registry = &m_frame.DialogRegistry();
     auto devices = [this]() -> CDeviceManager* {
-        CVyraClientDoc* doc = Document();
+        CVyraClientDoc* doc = m_frame.Document();
         return doc ? &doc->GetDeviceManager() : nullptr;
     };
 
-    auto* panel = new CEventPanelDlg(this);
+    auto* panel = new CEventPanelDlg(m_frame.Window());
     panel->hide();
-    panel->SetOwner(&m_clientControl);
+    panel->SetOwner(&m_frame.ClientControl());
     CEventPanelDlg::Context context;
     context.devices = devices;
     context.requestPlayback = [this](const InstantPlaybackRequest& request) {
-        PostCommand(this, cmd::kOpenInstantPlayback, QVariant::fromValue(request));
+        m_frame.PostFrameCommand(cmd::kOpenInstantPlayback, QVariant::fromValue(request));
     };
     context.rowsAdded = [this](int) {
         const QString seconds = Registry::GetValue(
@@ -84,56 +91,58 @@ void CMainFrame::CreateEventPanes()
     panel->SetContext(std::move(context));
     m_eventPanes->panel = panel;
     m_eventPanes->panelStrings.pane = panel;
-    m_dialogRegistry.Register(&m_eventPanes->panelStrings);
-    SetPaneDialog(kPaneEvent, panel);
+    m_frame.DialogRegistry().Register(&m_eventPanes->panelStrings);
+    m_frame.SetPaneDialog(kPaneEvent, panel);
 
-    auto* adv = new CEventTaskPanelAdvDlg(this);
+    auto* adv = new CEventTaskPanelAdvDlg(m_frame.Window());
     adv->hide();
-    adv->SetOwner(&m_clientControl);
+    adv->SetOwner(&m_frame.ClientControl());
     adv->SetDevices(devices);
     adv->SetPeopleCountingOpener([this] { OpenPeopleCounting(); });
     m_eventPanes->adv = adv;
     m_eventPanes->advStrings.pane = adv;
-    m_dialogRegistry.Register(&m_eventPanes->advStrings);
-    SetPaneDialog(kPaneAdvEvent, adv);
+    m_frame.DialogRegistry().Register(&m_eventPanes->advStrings);
+    m_frame.SetPaneDialog(kPaneAdvEvent, adv);
     // After a change of user the tree shows what the new user may see.
     m_links.Users().AddUserRightsStep([this] {
         if (m_eventPanes && m_eventPanes->adv)
             m_eventPanes->adv->ApplyAccountRights();
     });
-    AddShutdownStep(kShutdownPanes, QStringLiteral("people counting"), [this] {
+    m_frame.AddShutdownStep(kEventPanesShutdownOrder, QStringLiteral("people counting"), [this] {
         if (m_eventPanes && m_eventPanes->people)
             m_eventPanes->people->hide();
     });
 }
 
-void CMainFrame::RegisterEventPaneCommands()
+void EventsController::RegisterEventPaneCommands()
 {
     for (int id : { cmd::kAutoPopEvent, cmd::kAutoPopDI, cmd::kAutoPopNVRDI })
-        RegisterCommand(id, [this](int id, const QVariant&) { OnAutoPopCheck(id); });
-    RegisterCommand(cmd::kAutoRelieveAlarm, [this](int, const QVariant&) { OnAutoRelieveAlarm(); });
+        m_frame.RegisterCommand(id, [this](int id, const QVariant&) { OnAutoPopCheck(id); }, {});
+    m_frame.RegisterCommand(
+        cmd::kAutoRelieveAlarm, [this](int, const QVariant&) { OnAutoRelieveAlarm(); }, {});
 }
 
 // The device messages 32897 to 32899 rebuild the pane's tree.
-void CMainFrame::OnAdvEventDeviceMessage(int id, const QString& key)
+void EventsController::OnAdvEventDeviceMessage(int id, const QString& key)
 {
     if (m_eventPanes && m_eventPanes->adv)
         m_eventPanes->adv->Page()->OnCommand(id, key);
 }
 
 // 32866 and 32867: the pane's tree follows the connection of the NVR's cameras.
-void CMainFrame::UpdateAdvEventIcons(const QString& key)
+void EventsController::UpdateAdvEventIcons(const QString& key)
 {
     if (m_eventPanes && m_eventPanes->adv)
         m_eventPanes->adv->Page()->UpdateDeviceIcons(key);
 }
 
-void CMainFrame::OnAutoPopCheck(int id)
+void EventsController::OnAutoPopCheck(int id)
 {
-    if (!m_ribbon || !m_ribbon->HasCommand(id))
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon || !ribbon->HasCommand(id))
         return;
-    const bool on = !m_ribbon->State(id).checked;
-    m_ribbon->SetChecked(id, on);
+    const bool on = !ribbon->State(id).checked;
+    ribbon->SetChecked(id, on);
     bool* flag = &m_bAutoPopEventWnd;
     bool* other1 = &m_bAutoPopDIWnd;
     bool* other2 = &m_bAutoPopNVRDIWnd;
@@ -150,31 +159,32 @@ void CMainFrame::OnAutoPopCheck(int id)
         m_links.Maps().SetPopupTimers(on);
 }
 
-void CMainFrame::OnAutoRelieveAlarm()
+void EventsController::OnAutoRelieveAlarm()
 {
-    if (!m_ribbon || !m_ribbon->HasCommand(cmd::kAutoRelieveAlarm))
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon || !ribbon->HasCommand(cmd::kAutoRelieveAlarm))
         return;
     // The flag is the truth: it may have come from the settings file before the box was shown.
     const bool on = !m_bAutoRelieveAlarm;
-    m_ribbon->SetChecked(cmd::kAutoRelieveAlarm, on);
+    ribbon->SetChecked(cmd::kAutoRelieveAlarm, on);
     m_bAutoRelieveAlarm = on;
     m_links.Maps().SetAutoClearAlarm(on);
 }
 
-void CMainFrame::OpenPeopleCounting()
+void EventsController::OpenPeopleCounting()
 {
     if (!m_eventPanes)
         return;
     if (!m_eventPanes->people) {
-        auto* dialog = new CIVADialog(this);
-        dialog->SetDocumentQuery([this] { return Document() != nullptr; });
+        auto* dialog = new CIVADialog(m_frame.Window());
+        dialog->SetDocumentQuery([this] { return m_frame.Document() != nullptr; });
         dialog->SetDatabasePath(
             [] { return CVyraClientDoc::DataFolderPath() + QStringLiteral("/IVA/people.db"); });
-        dialog->SetOnCancel([this] { EnableUserInterface(true); });
+        dialog->SetOnCancel([this] { m_frame.EnableUserInterface(true); });
         m_eventPanes->people = dialog;
     }
     // The window stands alone; the rest of the program waits until it is closed.
-    EnableUserInterface(false);
+    m_frame.EnableUserInterface(false);
     m_eventPanes->people->show();
     m_eventPanes->people->raise();
 }

@@ -1,7 +1,7 @@
-// The main window's part in the events engine: it owns the configuration store and the
-// dispatch thread, produces the camera events on timer 6, empties the trees' alarmed-site list
-// on timer 7, builds its own event set-up and plays the sound alarm.
-#include "mainframe/MainFrame.h"
+// The events engine: the configuration store and the dispatch thread, the camera events of
+// timer 6, the trees' alarmed-site list emptied on timer 7, the frame's own event set-up and the
+// sound alarm.
+#include "mainframe/eventpanes/EventsController.h"
 
 #include "app/VyraClientDoc.h"
 #include "events/AdvEventPane.h"
@@ -13,12 +13,39 @@
 #include "events/EventDispatchThread.h"
 #include "events/EventQueue.h"
 #include "events/SoundAlarmThread.h"
+#include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameServices.h"
 #include "platform/core/Registry.h"
 #include "runtime/Globals.h"
 
 namespace vyra {
 
-struct CMainFrame::EventEngine {
+EventsController::EventsController(IFrameServices& frame, ControllerLinks& links)
+    : m_frame(frame)
+    , m_links(links)
+{
+    links.Use(static_cast<IEvents&>(*this));
+    CreateEventEngine();
+}
+
+EventsController::~EventsController()
+{
+    DestroyEventEngine();
+}
+
+void EventsController::RegisterCommands()
+{
+    RegisterEventTimers();
+    RegisterEventPaneCommands();
+}
+
+void EventsController::CreateWindows()
+{
+    CreateEventPanes();
+}
+
+struct EventsController::EventEngine {
     std::unique_ptr<CEventConfig> store;
     std::unique_ptr<CEventDispatchThread> thread;
     CCameraEventSetup setup;
@@ -28,21 +55,21 @@ struct CMainFrame::EventEngine {
     std::unique_ptr<CSoundAlarmThread> sound;
 };
 
-void CMainFrame::EventEngineDeleter::operator()(EventEngine* engine) const
+void EventsController::EventEngineDeleter::operator()(EventEngine* engine) const
 {
     delete engine;
 }
 
-void CMainFrame::CreateEventEngine()
+void EventsController::CreateEventEngine()
 {
     m_events.reset(new EventEngine);
     m_events->store = std::make_unique<CEventConfig>();
     g_eventConfig = m_events->store.get();
-    m_events->thread = std::make_unique<CEventDispatchThread>(this, 0);
+    m_events->thread = std::make_unique<CEventDispatchThread>(m_frame.Window(), 0);
     g_eventDispatchThread = m_events->thread.get();
 }
 
-void CMainFrame::DestroyEventEngine()
+void EventsController::DestroyEventEngine()
 {
     if (!m_events)
         return;
@@ -60,42 +87,42 @@ void CMainFrame::DestroyEventEngine()
     m_events.reset();
 }
 
-void CMainFrame::RegisterEventTimers()
+void EventsController::RegisterEventTimers()
 {
     // Timer 6 produces the camera events, timer 7 empties the trees' alarmed-site list; the
     // document arms both once it has loaded.
-    RegisterTimerWork(6, [] { ProduceCameraEvents(); });
-    RegisterTimerWork(7, [] { ClearAlarmedSitesForTrees(); });
+    m_frame.RegisterTimerWork(6, [] { ProduceCameraEvents(); });
+    m_frame.RegisterTimerWork(7, [] { ClearAlarmedSitesForTrees(); });
 }
 
-void CMainFrame::SetupCameraEventDispatch()
+void EventsController::SetupCameraEventDispatch()
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc || !m_events)
         return;
     m_events->setup.Build(m_events->store.get(), doc->GetDeviceManager().GetDeviceCopies());
 }
 
-bool CMainFrame::ReloadEventDispatch()
+bool EventsController::ReloadEventDispatch()
 {
     return vyra::ReloadEventDispatch();
 }
 
-void CMainFrame::RefreshAdvEventDeviceTree()
+void EventsController::RefreshAdvEventDeviceTree()
 {
-    if (auto* pane = dynamic_cast<IAdvEventPane*>(GetPaneDialog(kPaneAdvEvent)))
+    if (auto* pane = dynamic_cast<IAdvEventPane*>(m_frame.GetPaneDialog(kPaneAdvEvent)))
         pane->FillDeviceTree();
 }
 
-void CMainFrame::ApplyAdvEventSetting(int rowLimit, int eventTypes, bool skip)
+void EventsController::ApplyAdvEventSetting(int rowLimit, int eventTypes, bool skip)
 {
     if (skip)
         return;
-    if (auto* pane = dynamic_cast<IAdvEventPane*>(GetPaneDialog(kPaneAdvEvent)))
+    if (auto* pane = dynamic_cast<IAdvEventPane*>(m_frame.GetPaneDialog(kPaneAdvEvent)))
         pane->SetRowsLimit(rowLimit, eventTypes);
 }
 
-void CMainFrame::SoundAlarm(int seconds)
+void EventsController::SoundAlarm(int seconds)
 {
     if (!m_events)
         return;
@@ -107,8 +134,8 @@ void CMainFrame::SoundAlarm(int seconds)
     if (!m_events->sound) {
         m_events->mixer = std::make_unique<CDLMixer>();
         m_events->player = std::make_unique<CAlsaSoundPlayer>();
-        m_events->sound
-            = std::make_unique<CSoundAlarmThread>(this, *m_events->mixer, *m_events->player);
+        m_events->sound = std::make_unique<CSoundAlarmThread>(
+            m_frame.Window(), *m_events->mixer, *m_events->player);
     }
     m_events->sound->SetSoundFile(file);
     m_events->sound->SoundFor(seconds);

@@ -1,6 +1,6 @@
-// The main window's part in camera control: it makes the task pane with the PTZ panel and
-// the device information, and fills it with the device the operator picked.
-#include "mainframe/MainFrame.h"
+// Camera control: the task pane with the PTZ panel and the device information, filled with the
+// device the operator picked; the dewarping engines and the panorama settings.
+#include "mainframe/cameracontrol/CameraController.h"
 
 #include "app/VyraClientDoc.h"
 #include "cameractl/PanoSettingDlg.h"
@@ -8,27 +8,34 @@
 #include "cameractl/PanoramaManager.h"
 #include "cameractl/TasklPanelDlg.h"
 #include "cameractl/TileDewarper.h"
-#include "liveview/LivePump.h"
-#include "liveview/ViewerManager.h"
-
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "liveview/LivePump.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/IDialog.h"
+#include "mainframe/IIDialog.h"
+
 #include <QCoreApplication>
+#include <QObject>
 #include <QPointer>
 #include <QTimer>
-
-#include <QObject>
 
 namespace vyra {
 
 namespace {
 
 constexpr int kReleasePanorama = 2023; // a cell or the panorama dialog lets an engine go
+// The place of the pane closes in the frame's shutdown order.
+constexpr int kCameraControlShutdownOrder = 40;
 
 } // namespace
 
-// The task pane's texts in the dialog registry. It lives with the frame's other members, so the
-// registry never holds it longer than it exists; the pane may go first.
+// The task pane's texts in the dialog registry; the controller takes them out when it goes, the
+// pane may go first.
 class TaskPaneStrings : public IDialog {
 public:
     void ReloadString() override
@@ -39,17 +46,39 @@ public:
     QPointer<CTasklPanelDlg> pane;
 };
 
-struct CMainFrame::CameraControlState {
+struct CameraController::CameraControlState {
     TaskPaneStrings strings;
     CPanoramaManager engines;
     CTileDewarper dewarper { engines };
     QPointer<CPanoSettingDlg> panoramaDialog;
 };
 
-void CMainFrame::CreateCameraControl()
+CameraController::CameraController(IFrameServices& frame, ControllerLinks& links)
+    : m_frame(frame)
+    , m_links(links)
 {
-    RegisterCommand(
-        kReleasePanorama, [this](int, const QVariant& arg) { OnReleasePanorama(arg.toInt()); });
+    links.Use(static_cast<ICameraControl&>(*this));
+}
+
+CameraController::~CameraController()
+{
+    if (m_cameraControl)
+        m_frame.DialogRegistry().Unregister(&m_cameraControl->strings);
+}
+
+void CameraController::RegisterCommands()
+{
+    m_frame.RegisterCommand(
+        kReleasePanorama, [this](int, const QVariant& arg) { OnReleasePanorama(arg.toInt()); }, {});
+}
+
+void CameraController::CreateWindows()
+{
+    CreateCameraControl();
+}
+
+void CameraController::CreateCameraControl()
+{
     m_cameraControl = std::make_shared<CameraControlState>();
     // Kits 2 and 3 know the tile's camera by its MAC text and ask it over HTTP.
     m_cameraControl->dewarper.SetCameraLookup(
@@ -57,45 +86,46 @@ void CMainFrame::CreateCameraControl()
             return DewarpCameraAccess(deviceId, out);
         });
     // An open panorama dialog goes before the tiles it works on.
-    AddShutdownStep(kShutdownPanes, QStringLiteral("panorama settings"), [this] {
-        if (m_cameraControl && m_cameraControl->panoramaDialog)
-            m_cameraControl->panoramaDialog->reject();
-    });
-    auto* pane = new CTasklPanelDlg(this);
+    m_frame.AddShutdownStep(
+        kCameraControlShutdownOrder, QStringLiteral("panorama settings"), [this] {
+            if (m_cameraControl && m_cameraControl->panoramaDialog)
+                m_cameraControl->panoramaDialog->reject();
+        });
+    auto* pane = new CTasklPanelDlg(m_frame.Window());
     pane->hide();
     CTasklPanelDlg::Context context;
     context.devices = [this]() -> CDeviceManager* {
-        CVyraClientDoc* doc = Document();
+        CVyraClientDoc* doc = m_frame.Document();
         return doc ? &doc->GetDeviceManager() : nullptr;
     };
-    context.saveSettings = [this] { SaveSettings(); };
+    context.saveSettings = [this] { m_frame.SaveSettings(); };
     pane->SetContext(std::move(context));
     m_cameraControl->strings.pane = pane;
-    m_dialogRegistry.Register(&m_cameraControl->strings);
-    SetPaneDialog(kPaneTool, pane);
+    m_frame.DialogRegistry().Register(&m_cameraControl->strings);
+    m_frame.SetPaneDialog(kPaneTool, pane);
 }
 
-CTasklPanelDlg* CMainFrame::TaskPane() const
+CTasklPanelDlg* CameraController::TaskPane() const
 {
-    return qobject_cast<CTasklPanelDlg*>(GetPaneDialog(kPaneTool));
+    return qobject_cast<CTasklPanelDlg*>(m_frame.GetPaneDialog(kPaneTool));
 }
 
 // The selection feedback (MainFrameSelection.cpp) sets the ribbon; the pane shows the picked
 // device's information, and the PTZ panel follows a camera.
-void CMainFrame::ClearTaskPaneInfo()
+void CameraController::ClearTaskPaneInfo()
 {
     if (CTasklPanelDlg* pane = TaskPane())
         pane->ClearInfo();
 }
 
-void CMainFrame::ShowTaskPaneNvrInfo(CDevice* device)
+void CameraController::ShowTaskPaneNvrInfo(CDevice* device)
 {
     CTasklPanelDlg* pane = TaskPane();
     if (pane && device && device->GetType() == CDevice::TypeNVR)
         pane->ShowNVRInfo(static_cast<CNVSInfo*>(device));
 }
 
-void CMainFrame::ShowTaskPaneCameraInfo(CSiteInfo* camera)
+void CameraController::ShowTaskPaneCameraInfo(CSiteInfo* camera)
 {
     CTasklPanelDlg* pane = TaskPane();
     if (!pane || !camera)
@@ -109,14 +139,15 @@ void CMainFrame::ShowTaskPaneCameraInfo(CSiteInfo* camera)
     }
 }
 
-CPanoramaManager* CMainFrame::PanoramaManager() const
+CPanoramaManager* CameraController::PanoramaManager() const
 {
     return m_cameraControl ? &m_cameraControl->engines : nullptr;
 }
 
-bool CMainFrame::DewarpCameraAccess(const QString& deviceId, CTileDewarper::CameraAccess& out) const
+bool CameraController::DewarpCameraAccess(
+    const QString& deviceId, CTileDewarper::CameraAccess& out) const
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     auto device = doc ? doc->GetDeviceManager().FindDeviceShared(deviceId) : nullptr;
     if (!device)
         return false;
@@ -129,7 +160,7 @@ bool CMainFrame::DewarpCameraAccess(const QString& deviceId, CTileDewarper::Came
     return true;
 }
 
-void CMainFrame::InstallDewarpHook(CLivePump& pump)
+void CameraController::InstallDewarpHook(CLivePump& pump)
 {
     if (!m_cameraControl)
         return;
@@ -140,15 +171,39 @@ void CMainFrame::InstallDewarpHook(CLivePump& pump)
     });
 }
 
-void CMainFrame::OpenPanoramaSettings(int cellIndex)
+bool CameraController::PanoramaSettingsOfCamera(
+    const QString& key, CViewerDisplaySettings& out) const
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc || key.isEmpty())
+        return false;
+    // The live tile of the camera, else its copy kept while another tab is in front.
+    const CViewerManager& viewers = doc->GetViewerManager();
+    QList<CViewerInfo*> tiles;
+    if (viewers.GetViewersOfDevice(key, tiles)) {
+        for (const CViewerInfo* tile : tiles)
+            if (tile && tile->Display().PanoEnabled) {
+                out = tile->Display();
+                return true;
+            }
+    }
+    for (const CViewerInfo* tile : viewers.StoredViewers(QStringLiteral("Liveview")))
+        if (tile && tile->GetDeviceID() == key && tile->Display().PanoEnabled) {
+            out = tile->Display();
+            return true;
+        }
+    return false;
+}
+
+void CameraController::OpenPanoramaSettings(int cellIndex)
+{
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc || !m_cameraControl || m_cameraControl->panoramaDialog)
         return;
     CViewerInfo* tile = nullptr;
     if (!doc->GetViewerManager().FindByCellIndex(cellIndex, &tile) || !tile)
         return;
-    auto* dialog = new CPanoSettingDlg(this);
+    auto* dialog = new CPanoSettingDlg(m_frame.Window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     std::weak_ptr<CameraControlState> state = m_cameraControl;
@@ -180,20 +235,20 @@ void CMainFrame::OpenPanoramaSettings(int cellIndex)
     m_cameraControl->panoramaDialog = dialog;
 }
 
-QDialog* CMainFrame::PanoramaSettingsDialog() const
+QDialog* CameraController::PanoramaSettingsDialog() const
 {
     return m_cameraControl ? m_cameraControl->panoramaDialog.data() : nullptr;
 }
 
-void CMainFrame::ReleasePanorama(CPanorama* engine)
+void CameraController::ReleasePanorama(CPanorama* engine)
 {
     CPanoramaManager* engines = PanoramaManager();
     const int id = engines && engine ? engines->IdOf(engine) : 0;
     if (id)
-        PostCommand(this, kReleasePanorama, id);
+        m_frame.PostFrameCommand(kReleasePanorama, id);
 }
 
-void CMainFrame::OnReleasePanorama(int engineId)
+void CameraController::OnReleasePanorama(int engineId)
 {
     CPanoramaManager* engines = PanoramaManager();
     if (engines && engineId > 0 && engines->Find(engineId))

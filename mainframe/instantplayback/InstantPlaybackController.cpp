@@ -1,0 +1,128 @@
+// The instant-playback pop-ups: 32892 opens one for a camera of an NVR at the cursor, 32895
+// (posted by a pop-up's worker after its close run) forgets and frees it, and the tab change, a
+// change of user and the shutdown close them all.
+#include "mainframe/instantplayback/InstantPlaybackController.h"
+
+#include "app/VyraClientDoc.h"
+#include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/cameracontrol/ICameraControl.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "playback/InstantPBCamViewDlg.h"
+#include "playback/InstantPlaybackPopups.h"
+
+#include <QCursor>
+
+namespace vyra {
+
+static_assert(cmd::kOpenInstantPlayback == kOpenInstantPlaybackCommand);
+static_assert(cmd::kForgetInstantPlayback == kForgetInstantPlaybackCommand);
+
+namespace {
+
+constexpr int kInstantPlaybackConnected = 32893;
+// The pop-ups close just before the devices disconnect in the frame's shutdown order.
+constexpr int kInstantPopupsShutdownOrder = 60 - 5;
+
+} // namespace
+
+void InstantPlaybackController::InstantPopupsDeleter::operator()(
+    CInstantPlaybackPopups* popups) const
+{
+    delete popups;
+}
+
+InstantPlaybackController::InstantPlaybackController(IFrameServices& frame, ControllerLinks& links)
+    : m_frame(frame)
+    , m_links(links)
+{
+    links.Use(static_cast<IInstantPlayback&>(*this));
+}
+
+InstantPlaybackController::~InstantPlaybackController() = default;
+
+void InstantPlaybackController::RegisterCommands()
+{
+    m_frame.RegisterCommand(
+        kInstantPlaybackConnected, [](int, const QVariant&) { PumpMessages(100); }, {});
+    m_frame.RegisterCommand(cmd::kOpenInstantPlayback,
+        [this](int, const QVariant& arg) {
+            PumpMessages(100);
+            if (!arg.canConvert<InstantPlaybackRequest>())
+                return;
+            QString key;
+            if (OpenInstantPlaybackPopup(arg.value<InstantPlaybackRequest>(), key))
+                ShowInstantPlaybackPopup(key);
+        },
+        {});
+    m_frame.RegisterCommand(cmd::kForgetInstantPlayback,
+        [this](int, const QVariant& arg) {
+            PumpMessages(100);
+            const QString key = arg.toString();
+            if (!key.isEmpty())
+                ForgetInstantPlaybackPopup(key);
+        },
+        {});
+    m_frame.AddShutdownStep(
+        kInstantPopupsShutdownOrder, QStringLiteral("instant playback pop-ups"), [this] {
+            CloseAllInstantPlaybackPopups();
+            m_instantPopups.reset();
+        });
+}
+
+CInstantPlaybackPopups* InstantPlaybackController::InstantPlaybackPopups()
+{
+    if (!m_instantPopups) {
+        CVyraClientDoc* doc = m_frame.Document();
+        if (!doc)
+            return nullptr;
+        m_instantPopups.reset(
+            new CInstantPlaybackPopups(doc->GetDeviceManager(), m_frame.Target()));
+        m_instantPopups->SetPanoramaSource([this](const QString& key, CViewerDisplaySettings& out) {
+            return m_links.CameraControl().PanoramaSettingsOfCamera(key, out);
+        });
+        m_instantPopups->SetCameraLookup(
+            [this](const QString& deviceId, CTileDewarper::CameraAccess& out) {
+                return m_links.CameraControl().DewarpCameraAccess(deviceId, out);
+            });
+    }
+    return m_instantPopups.get();
+}
+
+bool InstantPlaybackController::OpenInstantPlaybackPopup(
+    const InstantPlaybackRequest& request, QString& key)
+{
+    key.clear();
+    CInstantPlaybackPopups* popups = InstantPlaybackPopups();
+    return popups && popups->Open(request, key, QCursor::pos());
+}
+
+void InstantPlaybackController::ShowInstantPlaybackPopup(const QString& key)
+{
+    if (m_instantPopups)
+        m_instantPopups->Show(key);
+}
+
+void InstantPlaybackController::ForgetInstantPlaybackPopup(const QString& key)
+{
+    if (m_instantPopups && m_frame.Document())
+        m_instantPopups->Forget(key);
+}
+
+bool InstantPlaybackController::CloseAllInstantPlaybackPopups()
+{
+    if (!m_instantPopups) {
+        Trace(QStringLiteral("==========All Instant PB Device Disonnect done!!==========\r\n"));
+        return true;
+    }
+    return m_instantPopups->CloseAll();
+}
+
+bool InstantPlaybackController::HasInstantPlaybackPopups() const
+{
+    return m_instantPopups && m_instantPopups->Count() > 0 && !m_instantPopups->Keys().isEmpty();
+}
+
+} // namespace vyra
