@@ -3,6 +3,7 @@
 
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
+#include "mainframe/devicetab/DeviceTabController.h"
 
 namespace vyra {
 
@@ -23,6 +24,7 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     // ---- settings sheet
 
     // ---- device tab
+    deviceTab = std::make_unique<DeviceTabController>(m_frame, m_links);
 
     // ---- device messages and workers
 
@@ -57,6 +59,7 @@ void FrameControllers::RegisterCommands()
     // ---- settings sheet
 
     // ---- device tab
+    deviceTab->RegisterCommands();
 
     // ---- device messages and workers
 
@@ -88,6 +91,7 @@ void FrameControllers::CreateWindows()
     // ---- settings sheet
 
     // ---- device tab
+    deviceTab->CreateWindows();
 
     // ---- device messages and workers
 

@@ -57,6 +57,7 @@ public:
     // ---- settings sheet
 
     // ---- device tab
+    std::unique_ptr<DeviceTabController> deviceTab;
 
     // ---- device messages and workers
 

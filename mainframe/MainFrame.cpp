@@ -79,7 +79,6 @@ void CMainFrame::PointLinksAtFrame()
     m_links.Use(static_cast<ISequences&>(*this));
     m_links.Use(static_cast<IUsers&>(*this));
     m_links.Use(static_cast<ISettingsSheet&>(*this));
-    m_links.Use(static_cast<IDeviceTab&>(*this));
     m_links.Use(static_cast<IDeviceWorkers&>(*this));
     m_links.Use(static_cast<IPlaybackTab&>(*this));
     m_links.Use(static_cast<IEvents&>(*this));
@@ -129,7 +128,6 @@ bool CMainFrame::Create()
         return false;
     CreateDockingPanes();
     PlaceWindow();
-    CreateDeviceTab();
     CreateCameraControl();
     CreateEventPanes();
     m_controllers->CreateWindows();

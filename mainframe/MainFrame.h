@@ -122,7 +122,6 @@ class CMainFrame : public QMainWindow,
                    public IUsers,
                    public ISettingsSheet,
                    // -- device tab, device messages and workers, Playback tab --
-                   public IDeviceTab,
                    public IDeviceWorkers,
                    public IPlaybackTab,
                    // -- events, maps, camera control, instant playback --
@@ -422,6 +421,7 @@ public:
     void DefaultOsdFlags(bool& name, bool& time, bool& record) const override;
     // The image pump of timer 0; made with the document.
     CLivePump* LivePump() override;
+    LayoutSelectionHooks& LayoutHooks() override { return m_layouts.Hooks(); }
     // Views of the kinds other parts own (2 picture map, 3 map page); without one the client
     // area stays as it is.
     using ViewFactory = std::function<QWidget*(QWidget* parent)>;
@@ -492,21 +492,6 @@ public:
     // Every device and sequence of the document into the account (the logged-out guest).
     void GrantAllToAccount(CAccount* account);
     int GetDeviceTreeMode() const;
-    void SetFindStartKey(const QString& key) override;
-    int GetTreeMode() const override;
-    bool IsSelectionInDeviceTree() const override;
-    bool AddSequenceGroup() override;
-    bool DeleteSelectedTreeGroup() override;
-    void RenameSelectedGroupItem() override;
-    void AddSequenceLayout() override;
-    void DeleteSelectedGroupLayouts() override;
-    void SelectGroupRoot(bool tourRunning) override;
-    bool SelectedGroupLayout(QString& groupGuid, QString& layoutGuid) const override;
-    QString SelectedDeviceKey() const override;
-    void UpdateNvrItemIcons(const QString& key) override;
-    void RefreshNvrItem(const QString& key) override;
-    void RemoveDeviceItems(const QString& key) override;
-    void OnTreeDeviceMessage(int id, const QString& key) override;
     QString GetLayoutDbPath() const;
 
     // ---- live-view cells (MainFrameCells.cpp)
@@ -514,9 +499,6 @@ public:
     // The camera of the tile named by m_strCurrentViewerID (or the one given) into (1) or out
     // of (2) the edited group layout's cell.
     void DropCameraOnViewer(int cell, int action, CSiteInfo* camera) override;
-    // A modified device: the tiles of its channels go (also from the stored layouts), the
-    // cells redraw and the live-view profile is saved.
-    void OnDeviceChanged(CDevice* device);
     // The document's empty-cell picture; null without a document or picture.
     const QImage* CellBackground() const override;
     // The tile's on-screen text of box 341, 342 or 343 on or off.
@@ -548,8 +530,10 @@ public:
     void MoveSequenceCell(
         const QString& key, const QString& oldKey, int fromCell, int cell) override;
     // A click on a cell selects its device in the device tree.
-    void SelectDeviceOfCell(const QString& key) override;
-    void SelectDeviceTreeItem(const QString& key) override { SelectDeviceOfCell(key); }
+    void SelectDeviceTreeItem(const QString& key) override
+    {
+        m_links.DeviceTab().SelectDeviceOfCell(key);
+    }
     // 2023: the dewarping engine with that number leaves the engine list (when it is listed).
     void OnReleasePanorama(int engineId);
     void ReleasePanorama(CPanorama* engine) override;
@@ -722,13 +706,11 @@ public:
     void UpdateAdvEventIcons(const QString& key) override;
     void OnAdvEventDeviceMessage(int id, const QString& key) override;
 
-    // ---- device tab (MainFrameDeviceTab.cpp)
-    // Pane 127's page; null before Create and after the shutdown.
-    CDeviceDlg* DeviceTab() const override;
-    // Re-sets the tree icons of a device (an NVR: and of its channels) by connection, rights and
-    // tiles; ignoreTiles when the tiles are about to go or just went.
-    void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) override;
-    void RebuildDeviceTree() override;
+    // The live view's device-tree icons (the device tab's).
+    void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) override
+    {
+        m_links.DeviceTab().UpdateDeviceTreeState(device, ignoreTiles);
+    }
     // ---- camera control (MainFrameCameraCtl.cpp)
     // The task pane (pane 159) with the PTZ panel and the device information; made with the
     // window.
@@ -927,8 +909,6 @@ private:
     void OnInputNodesChanged();
     void ReopenJoystick();
     void ReleaseJoystick();
-    void RegisterDeviceTabCommands();
-    void CreateDeviceTab();
     void RegisterCellCommands();
     void RegisterDeviceMessages();
     CDevice* DeviceOfMessage(const QVariant& arg);
@@ -1028,14 +1008,6 @@ private:
         void operator()(EventPanes* panes) const;
     };
     std::unique_ptr<EventPanes, EventPanesDeleter> m_eventPanes;
-
-    // The device tab and the frame's side of its host (MainFrameDeviceTab.cpp).
-    struct DeviceTabHost;
-    struct DeviceTabHostDeleter {
-        void operator()(DeviceTabHost* host) const;
-    };
-    std::unique_ptr<DeviceTabHost, DeviceTabHostDeleter> m_deviceTabHost;
-    QPointer<CDeviceDlg> m_deviceTab; // the pane's window; the frame's shutdown deletes it
     // ---- layouts and sequences (MainFrameLayouts.cpp, MainFrameSequence.cpp)
     void RegisterLayoutCommands();
     void RegisterSequenceCommands();

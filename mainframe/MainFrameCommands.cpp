@@ -10,7 +10,6 @@ void CMainFrame::RegisterCommandHandlers()
     RegisterDeviceMessages(); // MainFrameDeviceMessages.cpp
     RegisterAccountCommands(); // MainFrameAccounts.cpp
     RegisterPlaybackCommands(); // MainFramePlayback.cpp
-    RegisterDeviceTabCommands(); // MainFrameDeviceTab.cpp
     RegisterTimeSearchCommands(); // MainFrameTimeSearch.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp
     RegisterHotKeyConcern(); // MainFrameHotKeys.cpp

@@ -423,7 +423,7 @@ void CMainFrame::RemoveEmapCamera(const QString& siteID)
 
 void CMainFrame::SetDeviceOnMapState(const QString& siteKey, bool placed)
 {
-    if (CDeviceDlg* tab = DeviceTab())
+    if (CDeviceDlg* tab = m_links.DeviceTab().DeviceTab())
         tab->SetCameraItemOnMap(siteKey, placed);
 }
 

@@ -59,7 +59,7 @@ public:
         return grid->ShowDeviceInCell(viewers->GetFreeCellIndex(), key, false);
     }
     // The Playback tab's tree lists the playing driver and the channels its playback opened.
-    void RebuildDeviceTree() override { m_frame.RebuildDeviceTree(); }
+    void RebuildDeviceTree() override { m_frame.Links().DeviceTab().RebuildDeviceTree(); }
     // The time line drives the driver that now plays, over the span the search asked for.
     void SetPlaybackPanelPlaying() override
     {

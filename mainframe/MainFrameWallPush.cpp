@@ -35,7 +35,7 @@ CViewerInfo* CMainFrame::SelectedTileAndWallServer(CMatrixInfo*& server)
 void CMainFrame::PushLiveviewToWall(int stream)
 {
     CMatrixInfo* server = nullptr;
-    if (!DeviceTab() || !SelectedTileAndWallServer(server))
+    if (!m_links.DeviceTab().DeviceTab() || !SelectedTileAndWallServer(server))
         return;
     const QString serverId = server->GetID();
     CSiteInfo* camera = WallCameraOfTargetCell(false);
@@ -72,7 +72,8 @@ void CMainFrame::PushCellToWall(bool send)
 void CMainFrame::PushLayoutToWall(bool send)
 {
     CMatrixInfo* server = nullptr;
-    const CViewerInfo* tile = DeviceTab() ? SelectedTileAndWallServer(server) : nullptr;
+    const CViewerInfo* tile
+        = m_links.DeviceTab().DeviceTab() ? SelectedTileAndWallServer(server) : nullptr;
     if (!tile)
         return;
     const int cell = tile->GetCellIndex();

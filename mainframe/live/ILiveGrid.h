@@ -8,6 +8,7 @@
 #include <functional>
 
 class CLivePump;
+struct LayoutSelectionHooks;
 
 namespace vyra {
 
@@ -33,6 +34,8 @@ public:
     virtual void ShowTileDevicesAsUnshown() = 0;
     virtual void RefreshDeviceTreeFromList() = 0;
     virtual CLivePump* LivePump() = 0;
+    // What the layout choice asks of the panes; each pane fills its own hooks.
+    virtual LayoutSelectionHooks& LayoutHooks() = 0;
 };
 
 } // namespace vyra

@@ -344,7 +344,7 @@ TEST_F(MainFrameWiringTest, AdvancedEventTreeShowsALostNvr)
 TEST_F(MainFrameWiringTest, AlarmedChannelBlinksInTheDeviceTabOnTheMapPage)
 {
     Start();
-    CDeviceDlg* tab = m_frame->DeviceTab();
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
     ASSERT_TRUE(tab);
     const QString key = kMoll + QLatin1Char('/') + kMollLobby;
     // Elsewhere than on the e-map page an alarm blinks nothing.

@@ -161,9 +161,9 @@ TEST_F(PlaybackTabEndToEndTest, TimeLineDrivesTheSearchedPlaybackAndLeavingRemov
     EXPECT_EQ(line->SpeedText(), QStringLiteral("x1"));
     EXPECT_EQ(line->Slider()->maximum(), 120);
     // The Playback tree lists the playing driver with the two channels its playback opened.
-    ASSERT_TRUE(m_frame->DeviceTab());
+    ASSERT_TRUE(m_frame->Links().DeviceTab().DeviceTab());
     QTreeWidgetItem* pbItem = nullptr;
-    for (QTreeWidgetItemIterator it(m_frame->DeviceTab()->Tree()); *it; ++it) {
+    for (QTreeWidgetItemIterator it(m_frame->Links().DeviceTab().DeviceTab()->Tree()); *it; ++it) {
         CDeviceItemInfo* data = CDevicePanel::DeviceData(*it);
         if (data && data->m_strKey == pbId)
             pbItem = *it;
