@@ -4,6 +4,8 @@
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/devicetab/DeviceTabController.h"
+#include "mainframe/devicemsg/DeviceWorkersController.h"
+#include "mainframe/playbacktab/PlaybackTabController.h"
 
 namespace vyra {
 
@@ -27,8 +29,10 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     deviceTab = std::make_unique<DeviceTabController>(m_frame, m_links);
 
     // ---- device messages and workers
+    deviceWorkers = std::make_unique<DeviceWorkersController>(m_frame, m_links);
 
     // ---- time search and the Playback tab
+    playbackTab = std::make_unique<PlaybackTabController>(m_frame, m_links);
 
     // ---- events and event panes
 
@@ -62,8 +66,10 @@ void FrameControllers::RegisterCommands()
     deviceTab->RegisterCommands();
 
     // ---- device messages and workers
+    deviceWorkers->RegisterCommands();
 
     // ---- time search and the Playback tab
+    playbackTab->RegisterCommands();
 
     // ---- events and event panes
 

@@ -60,8 +60,10 @@ public:
     std::unique_ptr<DeviceTabController> deviceTab;
 
     // ---- device messages and workers
+    std::unique_ptr<DeviceWorkersController> deviceWorkers;
 
     // ---- time search and the Playback tab
+    std::unique_ptr<PlaybackTabController> playbackTab;
 
     // ---- events and event panes
 

@@ -79,8 +79,6 @@ void CMainFrame::PointLinksAtFrame()
     m_links.Use(static_cast<ISequences&>(*this));
     m_links.Use(static_cast<IUsers&>(*this));
     m_links.Use(static_cast<ISettingsSheet&>(*this));
-    m_links.Use(static_cast<IDeviceWorkers&>(*this));
-    m_links.Use(static_cast<IPlaybackTab&>(*this));
     m_links.Use(static_cast<IEvents&>(*this));
     m_links.Use(static_cast<IMaps&>(*this));
     m_links.Use(static_cast<ICameraControl&>(*this));

@@ -122,8 +122,6 @@ class CMainFrame : public QMainWindow,
                    public IUsers,
                    public ISettingsSheet,
                    // -- device tab, device messages and workers, Playback tab --
-                   public IDeviceWorkers,
-                   public IPlaybackTab,
                    // -- events, maps, camera control, instant playback --
                    public IEvents,
                    public IMaps,
@@ -242,9 +240,6 @@ public:
     // Runs the handler registered for id (ribbon controls, posted and sent commands). False
     // when the id has none.
     bool OnCommand(int id, const QVariant& arg) override;
-    // Writes playback_info.ini into the data folder and starts QXM-Playback with it unless a
-    // copy runs (MainFramePlayback.cpp).
-    void LaunchPlaybackProgram();
     // What a command does and, for controls the idle update keeps, its state. Each concern
     // registers its own ids once (usually in its Register...Commands function, called from
     // RegisterCommandHandlers); an id has one owner, a second registration is refused.
@@ -432,20 +427,6 @@ public:
     // comes, the maps select the active map (or the root), the pump runs again.
     void SwitchToEmapView() override;
 
-    // ---- device connection workers (MainFrameWorkers.cpp); each returns when its threads
-    // have ended, false without a document
-    // Stops the stream of every device a tile shows; with keep, the devices for which
-    // keepShown answers true go on.
-    bool DisableAllLiveview(
-        bool keep = false, const std::function<bool(const QString& key)>& keepShown = {}) override;
-    // Stops the streams of the tiles the next view will not show (m_nSingleCellIndex and the
-    // layout's cell count decide).
-    bool StopHiddenLiveviews() override;
-    // Pauses or resumes the streams of every device (empty key), or applies the receive list of
-    // the NVR of a channel key.
-    void PauseResumeDevices(const QString& key, bool pause) override;
-    int GetDeviceCount() const override;
-
     // ---- live-view placement (MainFramePlacement.cpp)
     // Places a camera, every channel of an NVR, or every device (null) into the next free
     // cells of the current grid, or (restore) into the cells their bindings mark.
@@ -539,17 +520,11 @@ public:
     void ReleasePanorama(CPanorama* engine) override;
     // Where the map records of other local programs arrive (null when it could not listen).
     CMapRecordEndpoint* MapRecordEndpoint() const { return m_mapRecordEndpoint; }
-    // ---- device messages (MainFrameDeviceMessages.cpp); arguments are device keys
-    void OnDeviceMessage(int id, const QVariant& arg);
     // (MainFrameHotKeys.cpp) A device arrival (1) or removal (-1) of a HID interface, else 0:
     // the joystick's hot-plug watcher reports with the event code, the device type and the
     // interface name.
     static int HidChangeOf(int event, int deviceType, const QString& interfaceName);
     void OnDeviceChange(int event, int deviceType, const QString& interfaceName);
-    // 32814: a direct camera whose stream changed connects again.
-    void ApplyCameraStreamChange(const QString& key);
-    // 32814 for one of the maker's cameras: its new stream's codecs and size, asked of it.
-    void RefreshStreamInfo(const QString& key);
     // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
     void OnRibbonTabChanged(int tab);
     // Stops every shown device and empties every cell (32823, 609).
@@ -644,12 +619,6 @@ public:
     vyra::CriticalSection& CodecMutex() { return m_codecMutex; }
     // The engine's monitor id for this process, from its connection mode query.
     int MonitorID() const { return m_nMonitorID; }
-
-    // ---- device workers
-    // Connects every device of the document's device manager, one worker thread per device,
-    // and returns when all have ended (the UI keeps running sends from the workers meanwhile).
-    // False without a document.
-    bool ConnectAllDevices() override;
 
     // ---- panes and saves (MainFramePanes.cpp; the tab states, MainFrameViews.cpp)
     void EnableUserInterface(bool on) override;
@@ -789,30 +758,6 @@ public:
     void OnPopoutWindowLimit();
     void OnPopoutWindowDuration();
 
-    // ---- time search (MainFrameTimeSearch.cpp)
-    // The Playback tab's drop-down 62503: one entry (61503…) per top-level NVR.
-    void FillTimeSearchMenu() override;
-    // Prepares the one time-search dialog for the NVR and shows it (message 357 on failure).
-    void PopupTimeSearchDialog(int id, const QString& nvrId);
-    CTimeSearchDlg* TimeSearchDialog() const override;
-    // ---- Playback tab (MainFramePlayback.cpp)
-    // Entering: the playback grid (view kind 4 unless first), "File" on pane 127, the tiles and
-    // page reset, pane 157 shown without focus, the time line's timer 0. Leaving: the timer
-    // stopped, pane 157 closed, the playback tiles gone and the time search's drivers removed.
-    void EnterPlaybackTab(bool first) override;
-    void LeavePlaybackTab() override;
-    // Stops, disconnects and removes every playback driver ("MollNVRPB", "KestNVRPB") of the
-    // device list; the number removed.
-    int RemovePlaybackDrivers();
-    // Pane 157's window (made on first use, then kept); null before.
-    CPBTimeLineDlg* TimeLineDlg() const override;
-    CPBTimeLineDlg* MakeTimeLineDlg();
-    void ShowTimeLinePane();
-    void CloseTimeLinePane();
-    // Opens a device's web page (http or https, see CheckedWebPageUrl) in the browser; false and
-    // nothing opened for anything else.
-    bool OpenNvrWebPage(const QString& url) override;
-
     // ---- settings sheet, about box, close (MainFrameSettings.cpp)
     // A page of the Settings sheet: pages are shown by order; make builds a fresh page each
     // time the sheet opens (the sheet owns it). Title and icon are string and picture ids.
@@ -888,12 +833,6 @@ public:
     void ResumeSequenceTour() override;
     // Locks the controls a running tour locks and starts it with the group of combo 354.
     void StartSequenceTour();
-    // The document's sequence layouts take the live NVRs' connection state.
-    void RefreshSequenceDeviceStates();
-    // Timer 9: the Playback button follows the user's right and the playback program.
-    void RefreshPlaybackButton();
-    // 62520: the NVR of the key finished its diagnosis; its results go to the trace.
-    void OnNvrDiagnosisDone(const QString& key);
 
 protected:
     void OnTimer(int id) override;
@@ -910,10 +849,6 @@ private:
     void ReopenJoystick();
     void ReleaseJoystick();
     void RegisterCellCommands();
-    void RegisterDeviceMessages();
-    CDevice* DeviceOfMessage(const QVariant& arg);
-    void RegisterPlaybackCommands();
-    void RegisterTimeSearchCommands();
     void RegisterAccountCommands();
     void RegisterWallCommands();
     void RegisterWallCellHooks();
@@ -985,10 +920,6 @@ private:
     struct Pump; // FFmpeg frames of the image pump
     std::unique_ptr<Pump> m_pump;
     QString m_pendingGoogleMapSite; // shown once the page has loaded
-    class TimeSearchHost;
-    std::shared_ptr<TimeSearchHost> m_timeSearchHost;
-    QPointer<CTimeSearchDlg> m_timeSearch;
-    QPointer<CPBTimeLineDlg> m_timeLine;
 
     // The events engine: store, dispatch thread, the frame's set-up (MainFrameEvents.cpp).
     void CreateEventEngine();

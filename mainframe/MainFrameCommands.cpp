@@ -7,10 +7,7 @@ void CMainFrame::RegisterCommandHandlers()
 {
     // One line per concern, sorted by the file that holds it.
     RegisterCellCommands(); // MainFrameCells.cpp
-    RegisterDeviceMessages(); // MainFrameDeviceMessages.cpp
     RegisterAccountCommands(); // MainFrameAccounts.cpp
-    RegisterPlaybackCommands(); // MainFramePlayback.cpp
-    RegisterTimeSearchCommands(); // MainFrameTimeSearch.cpp
     RegisterEMapCommands(); // MainFrameEMap.cpp
     RegisterHotKeyConcern(); // MainFrameHotKeys.cpp
     RegisterEventTimers(); // MainFrameEvents.cpp

@@ -352,7 +352,7 @@ void CMainFrame::DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* la
     QElapsedTimer spent;
     spent.start();
     if (doc)
-        DisableAllLiveview();
+        m_links.DeviceWorkers().DisableAllLiveview();
     Trace(QStringLiteral("CMainFrm::DisplayEachLayout()--disable all liveview. spend: %1 "
                          "millisecond\n")
               .arg(spent.elapsed()));

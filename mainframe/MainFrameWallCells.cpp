@@ -97,7 +97,7 @@ void CMainFrame::ChangeMatrixLayout(const QString& monitor)
     OnChooseView(5);
     m_layouts.m_bNotifyWall = true;
     const uint64_t start = SystemClock().NowMs();
-    DisableAllLiveview();
+    m_links.DeviceWorkers().DisableAllLiveview();
     Trace(QStringLiteral(
         "CMainFrm::ChangeMatrixLayout()--disable all liveview(Matrix). spend: %1 sec\n")
               .arg(SystemClock().NowMs() - start));
@@ -206,7 +206,7 @@ void CMainFrame::OnResetMatrix()
     }
     const QString serverId = server->GetID();
     const uint64_t start = SystemClock().NowMs();
-    DisableAllLiveview();
+    m_links.DeviceWorkers().DisableAllLiveview();
     Trace(QStringLiteral("CMainFrm::OnResetMatrix()--disable all liveview. spend: %1 millisecond\n")
               .arg(SystemClock().NowMs() - start));
     // The stop waited pumping: the server may be gone.

@@ -250,7 +250,7 @@ void DeviceTabController::EnableAllViews(bool on)
 
 void DeviceTabController::DisableAllLiveview()
 {
-    m_links.DeviceWorkers().DisableAllLiveview(false, {});
+    m_links.DeviceWorkers().DisableAllLiveview();
 }
 
 CSeqManager* DeviceTabController::Sequences()
@@ -370,7 +370,7 @@ void DeviceTabController::CreateDeviceTab()
     });
 }
 
-// The frame's device messages (MainFrameDeviceMessages.cpp) reach the page through these;
+// The device messages (devicemsg/DeviceWorkersController.cpp) reach the page through these;
 // the workers' reports arrive after the sending worker went on.
 void DeviceTabController::UpdateNvrItemIcons(const QString& key)
 {

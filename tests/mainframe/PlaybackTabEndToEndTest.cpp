@@ -87,7 +87,7 @@ protected:
     CNVSInfo* PlaybackDevice() const
     {
         CDevice* device = nullptr;
-        CTimeSearchDlg* dlg = m_frame->TimeSearchDialog();
+        CTimeSearchDlg* dlg = m_frame->Links().PlaybackTab().TimeSearchDialog();
         if (!dlg || !m_doc->GetDeviceManager().FindDevice(dlg->GetPlaybackDeviceID(), device))
             return nullptr;
         return dynamic_cast<CNVSInfo*>(device);
@@ -130,7 +130,7 @@ TEST_F(PlaybackTabEndToEndTest, TimeLineDrivesTheSearchedPlaybackAndLeavingRemov
     ASSERT_TRUE(panes->HasPane(kPaneTimeLine));
     EXPECT_FALSE(panes->IsPaneClosed(kPaneTimeLine));
     EXPECT_EQ(panes->FindPane(kPaneDevice)->windowTitle(), QStringLiteral("File"));
-    CPBTimeLineDlg* line = m_frame->TimeLineDlg();
+    CPBTimeLineDlg* line = m_frame->Links().PlaybackTab().TimeLineDlg();
     ASSERT_TRUE(line);
     EXPECT_EQ(panes->PaneWindow(kPaneTimeLine), line);
     EXPECT_TRUE(line->IsTimerSet(0));
