@@ -12,6 +12,9 @@
 #include "mainframe/cameracontrol/CameraController.h"
 #include "mainframe/eventpanes/EventsController.h"
 #include "mainframe/instantplayback/InstantPlaybackController.h"
+#include "mainframe/devicetab/DeviceTabController.h"
+#include "mainframe/devicemsg/DeviceWorkersController.h"
+#include "mainframe/playbacktab/PlaybackTabController.h"
 
 namespace vyra {
 
@@ -36,10 +39,13 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     settings = std::make_unique<SettingsController>(m_frame, m_links);
 
     // ---- device tab
+    deviceTab = std::make_unique<DeviceTabController>(m_frame, m_links);
 
     // ---- device messages and workers
+    deviceWorkers = std::make_unique<DeviceWorkersController>(m_frame, m_links);
 
     // ---- time search and the Playback tab
+    playbackTab = std::make_unique<PlaybackTabController>(m_frame, m_links);
 
     // ---- events and event panes
     events = std::make_unique<EventsController>(m_frame, m_links);
@@ -79,10 +85,13 @@ void FrameControllers::RegisterCommands()
     settings->RegisterCommands();
 
     // ---- device tab
+    deviceTab->RegisterCommands();
 
     // ---- device messages and workers
+    deviceWorkers->RegisterCommands();
 
     // ---- time search and the Playback tab
+    playbackTab->RegisterCommands();
 
     // ---- events and event panes
     events->RegisterCommands();
@@ -115,6 +124,7 @@ void FrameControllers::CreateWindows()
     // ---- settings sheet
 
     // ---- device tab
+    deviceTab->CreateWindows();
 
     // ---- device messages and workers
 

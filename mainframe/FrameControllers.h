@@ -61,10 +61,13 @@ public:
     std::unique_ptr<SettingsController> settings;
 
     // ---- device tab
+    std::unique_ptr<DeviceTabController> deviceTab;
 
     // ---- device messages and workers
+    std::unique_ptr<DeviceWorkersController> deviceWorkers;
 
     // ---- time search and the Playback tab
+    std::unique_ptr<PlaybackTabController> playbackTab;
 
     // ---- events and event panes
     std::unique_ptr<EventsController> events;

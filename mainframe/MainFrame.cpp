@@ -70,9 +70,6 @@ void CMainFrame::PointLinksAtFrame()
     m_links.Use(static_cast<ILiveGrid&>(*this));
     m_links.Use(static_cast<ILiveCells&>(*this));
     m_links.Use(static_cast<ISelection&>(*this));
-    m_links.Use(static_cast<IDeviceTab&>(*this));
-    m_links.Use(static_cast<IDeviceWorkers&>(*this));
-    m_links.Use(static_cast<IPlaybackTab&>(*this));
 }
 
 CMainFrame::~CMainFrame()
@@ -114,7 +111,6 @@ bool CMainFrame::Create()
         return false;
     CreateDockingPanes();
     PlaceWindow();
-    CreateDeviceTab();
     m_controllers->CreateWindows();
 
     // The client area; the views of the live view, maps and video wall are put in it.

@@ -94,11 +94,7 @@ class CMainFrame : public QMainWindow,
                    // -- live cells and grids, placement and selection --
                    public ILiveGrid,
                    public ILiveCells,
-                   public ISelection,
-                   // -- device tab, device messages and workers, Playback tab --
-                   public IDeviceTab,
-                   public IDeviceWorkers,
-                   public IPlaybackTab {
+                   public ISelection {
     Q_OBJECT
 public:
     CMainFrame();
@@ -178,9 +174,6 @@ public:
     // Runs the handler registered for id (ribbon controls, posted and sent commands). False
     // when the id has none.
     bool OnCommand(int id, const QVariant& arg) override;
-    // Writes playback_info.ini into the data folder and starts QXM-Playback with it unless a
-    // copy runs (MainFramePlayback.cpp).
-    void LaunchPlaybackProgram();
     // What a command does and, for controls the idle update keeps, its state. Each concern
     // registers its own ids once (usually in its Register...Commands function, called from
     // RegisterCommandHandlers); an id has one owner, a second registration is refused.
@@ -237,6 +230,7 @@ public:
     void DefaultOsdFlags(bool& name, bool& time, bool& record) const override;
     // The image pump of timer 0; made with the document.
     CLivePump* LivePump() override;
+    LayoutSelectionHooks& LayoutHooks() override { return m_layouts.Hooks(); }
     // Views of the kinds other parts own (2 picture map, 3 map page); without one the client
     // area stays as it is.
     using ViewFactory = std::function<QWidget*(QWidget* parent)>;
@@ -246,20 +240,6 @@ public:
     // Leaves the live view for the picture map: the pump stops, the tiles go, the map view
     // comes, the maps select the active map (or the root), the pump runs again.
     void SwitchToEmapView() override;
-
-    // ---- device connection workers (MainFrameWorkers.cpp); each returns when its threads
-    // have ended, false without a document
-    // Stops the stream of every device a tile shows; with keep, the devices for which
-    // keepShown answers true go on.
-    bool DisableAllLiveview(
-        bool keep = false, const std::function<bool(const QString& key)>& keepShown = {}) override;
-    // Stops the streams of the tiles the next view will not show (m_nSingleCellIndex and the
-    // layout's cell count decide).
-    bool StopHiddenLiveviews() override;
-    // Pauses or resumes the streams of every device (empty key), or applies the receive list of
-    // the NVR of a channel key.
-    void PauseResumeDevices(const QString& key, bool pause) override;
-    int GetDeviceCount() const override;
 
     // ---- live-view placement (MainFramePlacement.cpp)
     // Places a camera, every channel of an NVR, or every device (null) into the next free
@@ -303,21 +283,6 @@ public:
     void EnableModifyNVRButton(bool on) override;
     void EnableSearchDeviceButton(bool on);
     int GetDeviceTreeMode() const;
-    void SetFindStartKey(const QString& key) override;
-    int GetTreeMode() const override;
-    bool IsSelectionInDeviceTree() const override;
-    bool AddSequenceGroup() override;
-    bool DeleteSelectedTreeGroup() override;
-    void RenameSelectedGroupItem() override;
-    void AddSequenceLayout() override;
-    void DeleteSelectedGroupLayouts() override;
-    void SelectGroupRoot(bool tourRunning) override;
-    bool SelectedGroupLayout(QString& groupGuid, QString& layoutGuid) const override;
-    QString SelectedDeviceKey() const override;
-    void UpdateNvrItemIcons(const QString& key) override;
-    void RefreshNvrItem(const QString& key) override;
-    void RemoveDeviceItems(const QString& key) override;
-    void OnTreeDeviceMessage(int id, const QString& key) override;
 
     // ---- live-view cells (MainFrameCells.cpp)
     bool IsDevicePaneVisible() const override { return m_paneVisible[0]; }
@@ -326,9 +291,6 @@ public:
     {
         m_links.Sequences().DropCameraOnViewer(cell, action, camera);
     }
-    // A modified device: the tiles of its channels go (also from the stored layouts), the
-    // cells redraw and the live-view profile is saved.
-    void OnDeviceChanged(CDevice* device);
     // The document's empty-cell picture; null without a document or picture.
     const QImage* CellBackground() const override;
     // The tile's on-screen text of box 341, 342 or 343 on or off.
@@ -363,8 +325,10 @@ public:
         m_links.Sequences().MoveSequenceCell(key, oldKey, fromCell, cell);
     }
     // A click on a cell selects its device in the device tree.
-    void SelectDeviceOfCell(const QString& key) override;
-    void SelectDeviceTreeItem(const QString& key) override { SelectDeviceOfCell(key); }
+    void SelectDeviceTreeItem(const QString& key) override
+    {
+        m_links.DeviceTab().SelectDeviceOfCell(key);
+    }
     // The live view's panorama requests go to the camera control.
     void ReleasePanorama(CPanorama* engine) override
     {
@@ -374,12 +338,6 @@ public:
     {
         m_links.CameraControl().OpenPanoramaSettings(cellIndex);
     }
-    // ---- device messages (MainFrameDeviceMessages.cpp); arguments are device keys
-    void OnDeviceMessage(int id, const QVariant& arg);
-    // 32814: a direct camera whose stream changed connects again.
-    void ApplyCameraStreamChange(const QString& key);
-    // 32814 for one of the maker's cameras: its new stream's codecs and size, asked of it.
-    void RefreshStreamInfo(const QString& key);
     // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
     void OnRibbonTabChanged(int tab);
     // Stops every shown device and empties every cell (32823, 609).
@@ -418,12 +376,6 @@ public:
     // The engine's monitor id for this process, from its connection mode query.
     int MonitorID() const { return m_nMonitorID; }
 
-    // ---- device workers
-    // Connects every device of the document's device manager, one worker thread per device,
-    // and returns when all have ended (the UI keeps running sends from the workers meanwhile).
-    // False without a document.
-    bool ConnectAllDevices() override;
-
     // ---- panes and saves (MainFramePanes.cpp; the tab states, MainFrameViews.cpp)
     void EnableUserInterface(bool on) override;
     // Only exactly 1 enables (the pane and its window); any other value disables.
@@ -457,41 +409,15 @@ public:
     void UpdateOsdChecks(bool name, bool time, bool record) override;
     void EnableOsdChecks(bool enable) override;
 
-    // ---- device tab (MainFrameDeviceTab.cpp)
-    // Pane 127's page; null before Create and after the shutdown.
-    CDeviceDlg* DeviceTab() const override;
-    // Re-sets the tree icons of a device (an NVR: and of its channels) by connection, rights and
-    // tiles; ignoreTiles when the tiles are about to go or just went.
-    void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) override;
-    void RebuildDeviceTree() override;
+    // The live view's device-tree icons (the device tab's).
+    void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) override
+    {
+        m_links.DeviceTab().UpdateDeviceTreeState(device, ignoreTiles);
+    }
 
     // ---- client area
     // The widget in the client area; the live view replaces it with its grids.
     QWidget* ClientArea() const override { return centralWidget(); }
-
-    // ---- time search (MainFrameTimeSearch.cpp)
-    // The Playback tab's drop-down 62503: one entry (61503…) per top-level NVR.
-    void FillTimeSearchMenu() override;
-    // Prepares the one time-search dialog for the NVR and shows it (message 357 on failure).
-    void PopupTimeSearchDialog(int id, const QString& nvrId);
-    CTimeSearchDlg* TimeSearchDialog() const override;
-    // ---- Playback tab (MainFramePlayback.cpp)
-    // Entering: the playback grid (view kind 4 unless first), "File" on pane 127, the tiles and
-    // page reset, pane 157 shown without focus, the time line's timer 0. Leaving: the timer
-    // stopped, pane 157 closed, the playback tiles gone and the time search's drivers removed.
-    void EnterPlaybackTab(bool first) override;
-    void LeavePlaybackTab() override;
-    // Stops, disconnects and removes every playback driver ("MollNVRPB", "KestNVRPB") of the
-    // device list; the number removed.
-    int RemovePlaybackDrivers();
-    // Pane 157's window (made on first use, then kept); null before.
-    CPBTimeLineDlg* TimeLineDlg() const override;
-    CPBTimeLineDlg* MakeTimeLineDlg();
-    void ShowTimeLinePane();
-    void CloseTimeLinePane();
-    // Opens a device's web page (http or https, see CheckedWebPageUrl) in the browser; false and
-    // nothing opened for anything else.
-    bool OpenNvrWebPage(const QString& url) override;
 
     // The frame's own section of setting.xml: the pane flags ("DockPanelSetting",
     // MainFrameSections.cpp).
@@ -527,11 +453,6 @@ public:
     // Runs once; closing the window or destroying the frame runs it.
     void CloseDocumentAndFrame();
 
-    // ---- Playback button, diagnosis (MainFrameDeviceMessages.cpp, MainFramePlayback.cpp)
-    // Timer 9: the Playback button follows the user's right and the playback program.
-    void RefreshPlaybackButton();
-    // 62520: the NVR of the key finished its diagnosis; its results go to the trace.
-    void OnNvrDiagnosisDone(const QString& key);
 
 protected:
     void OnTimer(int id) override;
@@ -542,13 +463,7 @@ private:
     void PointLinksAtFrame();
     // One call per concern that owns frame commands (MainFrameCommands.cpp).
     void RegisterCommandHandlers();
-    void RegisterDeviceTabCommands();
-    void CreateDeviceTab();
     void RegisterCellCommands();
-    void RegisterDeviceMessages();
-    CDevice* DeviceOfMessage(const QVariant& arg);
-    void RegisterPlaybackCommands();
-    void RegisterTimeSearchCommands();
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();
     void ConnectRibbonSignals();
@@ -586,18 +501,8 @@ private:
 
     struct Pump; // FFmpeg frames of the image pump
     std::unique_ptr<Pump> m_pump;
-    class TimeSearchHost;
-    std::shared_ptr<TimeSearchHost> m_timeSearchHost;
-    QPointer<CTimeSearchDlg> m_timeSearch;
-    QPointer<CPBTimeLineDlg> m_timeLine;
 
-    // The device tab and the frame's side of its host (MainFrameDeviceTab.cpp).
-    struct DeviceTabHost;
-    struct DeviceTabHostDeleter {
-        void operator()(DeviceTabHost* host) const;
     };
-    std::unique_ptr<DeviceTabHost, DeviceTabHostDeleter> m_deviceTabHost;
-    QPointer<CDeviceDlg> m_deviceTab; // the pane's window; the frame's shutdown deletes it
 
     // ---- live view (MainFrameLive.cpp)
     void RegisterLiveCommands();

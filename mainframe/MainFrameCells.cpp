@@ -149,7 +149,7 @@ void CMainFrame::OnClearAllLiveview()
         return;
     g_bCellJustAssigned = true;
     const uint64_t start = SystemClock().NowMs();
-    DisableAllLiveview();
+    m_links.DeviceWorkers().DisableAllLiveview();
     Trace(
         QStringLiteral("CLiveviewView::OnCommand()--disable all liveview. spend: %1 millisecond\n")
             .arg(SystemClock().NowMs() - start));

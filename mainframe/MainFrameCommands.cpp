@@ -7,10 +7,6 @@ void CMainFrame::RegisterCommandHandlers()
 {
     // One line per concern, sorted by the file that holds it.
     RegisterCellCommands(); // MainFrameCells.cpp
-    RegisterDeviceMessages(); // MainFrameDeviceMessages.cpp
-    RegisterPlaybackCommands(); // MainFramePlayback.cpp
-    RegisterDeviceTabCommands(); // MainFrameDeviceTab.cpp
-    RegisterTimeSearchCommands(); // MainFrameTimeSearch.cpp
     RegisterLiveCommands(); // MainFrameLive.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
 }

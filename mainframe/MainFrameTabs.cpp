@@ -104,7 +104,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         if (!m_links.Sequences().SequenceBusy() && !g_hSelectedGroupItem && inTree)
             doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
         const uint64_t start = SystemClock().NowMs();
-        DisableAllLiveview();
+        m_links.DeviceWorkers().DisableAllLiveview();
         Trace(QStringLiteral("CMainFrm::OnRibbonTabChanged()--disable all liveview(IDS_NVR_MGT). "
                              "spend: %1 millisecond\n")
                   .arg(SystemClock().NowMs() - start));
@@ -116,7 +116,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
     } else if (old == kRibbonTabPlayback) {
         if (GetTabLayout(kRibbonTabPlayback) == 1)
             m_nSingleCellIndex = -1;
-        LeavePlaybackTab(); // MainFramePlayback.cpp
+        m_links.PlaybackTab().LeavePlaybackTab();
     }
 
     // Enter the new one.
@@ -135,7 +135,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         SetTimer(6, 1000);
         m_links.Wall().ShowWallPane();
         if (doc && doc->GetViewerManager().GetCount() > 0) {
-            DisableAllLiveview();
+            m_links.DeviceWorkers().DisableAllLiveview();
             doc->GetViewerManager().RemoveAll();
         }
         if (!first) {
@@ -172,8 +172,8 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         }
         PostCommand(this, cmd::kReapplyStreams, {});
     } else if (tab == kRibbonTabPlayback) {
-        EnterPlaybackTab(first); // MainFramePlayback.cpp
-        FillTimeSearchMenu();
+        m_links.PlaybackTab().EnterPlaybackTab(first);
+        m_links.PlaybackTab().FillTimeSearchMenu();
     }
     if (!first)
         ApplyTabPanes(*this, tab);

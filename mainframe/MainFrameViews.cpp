@@ -93,7 +93,7 @@ void CMainFrame::OnChooseView(int view)
         if (view == 1 || view == 5) {
             QElapsedTimer spent;
             spent.start();
-            StopHiddenLiveviews();
+            m_links.DeviceWorkers().StopHiddenLiveviews();
             Trace(QStringLiteral(
                 "CMainFrm::ChangeView()-- %1 delete cannot display liveview. spend: %2 %3\n")
                       .arg(view == 1 ? QStringLiteral("Liveview") : QStringLiteral("Matrix"))

@@ -11,8 +11,10 @@ namespace vyra {
 class IDeviceWorkers {
 public:
     virtual ~IDeviceWorkers() = default;
+    // Stops the stream of every device a tile shows; with keep, the devices for which
+    // keepShown answers true go on.
     virtual bool DisableAllLiveview(
-        bool keep, const std::function<bool(const QString& key)>& keepShown)
+        bool keep = false, const std::function<bool(const QString& key)>& keepShown = {})
         = 0;
     virtual bool StopHiddenLiveviews() = 0;
     virtual void PauseResumeDevices(const QString& key, bool pause) = 0;

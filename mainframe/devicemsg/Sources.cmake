@@ -1,5 +1,6 @@
 # Device messages and the connection workers. Paths are relative to mainframe/.
 target_sources(vyra_client PRIVATE
-    devicemsg/IDeviceWorkers.h
-    MainFrameDeviceMessages.cpp
-    MainFrameWorkers.cpp)
+    devicemsg/DeviceWorkers.cpp
+    devicemsg/DeviceWorkersController.cpp
+    devicemsg/DeviceWorkersController.h
+    devicemsg/IDeviceWorkers.h)

@@ -22,7 +22,6 @@ public:
     // The tree's mode (0 without the pane) and where its next search starts.
     virtual int GetTreeMode() const = 0;
     virtual void SetFindStartKey(const QString& key) = 0;
-    virtual bool OpenNvrWebPage(const QString& url) = 0;
     // The group part of the tree (false / nothing without the pane).
     virtual bool AddSequenceGroup() = 0;
     virtual bool DeleteSelectedTreeGroup() = 0;

@@ -10,6 +10,7 @@
 class CLayoutSelection;
 class CLivePump;
 enum class FrameRight;
+struct LayoutSelectionHooks;
 
 namespace vyra {
 
@@ -43,6 +44,8 @@ public:
     virtual void RefreshTileDeviceStates(bool flag) = 0;
     // The idle state of a Display Mode button guarded by `right`.
     virtual void UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight right) const = 0;
+    // What the layout choice asks of the panes; each pane fills its own hooks.
+    virtual LayoutSelectionHooks& LayoutHooks() = 0;
 };
 
 } // namespace vyra

@@ -2,6 +2,8 @@
 
 // The Playback tab and the time search as the other concerns see them.
 
+#include <QString>
+
 class CPBTimeLineDlg;
 class CTimeSearchDlg;
 
@@ -15,6 +17,8 @@ public:
     virtual void FillTimeSearchMenu() = 0;
     virtual CPBTimeLineDlg* TimeLineDlg() const = 0;
     virtual CTimeSearchDlg* TimeSearchDialog() const = 0;
+    // A device's web page (http or https) in the browser; false and nothing opened otherwise.
+    virtual bool OpenNvrWebPage(const QString& url) = 0;
 };
 
 } // namespace vyra

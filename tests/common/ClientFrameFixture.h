@@ -202,7 +202,7 @@ protected:
         for (QAction* a : button->menu()->actions()) {
             if (a->text() == nvr) {
                 a->trigger();
-                return m_frame->TimeSearchDialog();
+                return m_frame->Links().PlaybackTab().TimeSearchDialog();
             }
         }
         return nullptr;

@@ -56,10 +56,6 @@ public:
         if (m_real)
             m_real->SetFindStartKey(key);
     }
-    bool OpenNvrWebPage(const QString& url) override
-    {
-        return m_real && m_real->OpenNvrWebPage(url);
-    }
     bool AddSequenceGroup() override { return m_real && m_real->AddSequenceGroup(); }
     bool DeleteSelectedTreeGroup() override { return m_real && m_real->DeleteSelectedTreeGroup(); }
     void RenameSelectedGroupItem() override

@@ -96,7 +96,7 @@ TEST_F(SearchDialogLanguageTest, TextsFollowTheLanguageRegistry)
     StartFrameAndDocument();
     m_frame->GetClientControl().SetSearchNet(LoopbackNet(responder.Port(), 500));
     ASSERT_TRUE(m_frame->OnCommand(cmd::kSearchDevice, {}));
-    CSearchDevicesDlg* d = m_frame->DeviceTab()->SearchDialog();
+    CSearchDevicesDlg* d = m_frame->Links().DeviceTab().DeviceTab()->SearchDialog();
     ASSERT_TRUE(d && d->isVisible());
     WaitPumping([&] { return m_frame->GetClientControl().IsSearchDone(); }, 10000);
     QApplication::processEvents();

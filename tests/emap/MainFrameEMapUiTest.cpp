@@ -119,8 +119,8 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
 
     // A motion event of the channel with motion pop-ups on. The device tab reads the same
     // alarm list on this page; here the map tree is the reader.
-    ASSERT_TRUE(m_frame->DeviceTab());
-    m_frame->DeviceTab()->KillTimer(1);
+    ASSERT_TRUE(m_frame->Links().DeviceTab().DeviceTab());
+    m_frame->Links().DeviceTab().DeviceTab()->KillTimer(1);
     m_frame->Links().Events().SetAutoPopEventWnd(true);
     EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 1), 1);
     std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });

@@ -226,8 +226,8 @@ TEST_F(MainFrameAccountsTest, AccountDialogFromTheRibbonListsTheDevicesAndRefres
     EXPECT_TRUE(QFile::exists(m_root + QStringLiteral("/AccountData.xml")));
     dlg->hide();
     // The device tree's root menu opens the same dialog.
-    ASSERT_TRUE(m_frame->DeviceTab());
-    m_frame->DeviceTab()->OnPanelCommand(cmd::kAccountManage);
+    ASSERT_TRUE(m_frame->Links().DeviceTab().DeviceTab());
+    m_frame->Links().DeviceTab().DeviceTab()->OnPanelCommand(cmd::kAccountManage);
     EXPECT_TRUE(dlg->isVisible());
     dlg->hide();
 

@@ -191,7 +191,7 @@ TEST_F(MainFrameDemoWorldTest, CloseWritesEverythingBeforeTheDevicesGoDown)
     // longer points at it. Its playback connection went already when Liveview was chosen.
     EXPECT_TRUE(timeSearch->timeSearchOpen);
     EXPECT_FALSE(docking->timeSearchOpen);
-    EXPECT_FALSE(m_frame->TimeSearchDialog());
+    EXPECT_FALSE(m_frame->Links().PlaybackTab().TimeSearchDialog());
     EXPECT_TRUE(signedOut(0, timeSearch->calls).empty()) << "a device went down before its step";
     EXPECT_TRUE(signedOut(timeSearch->calls, (timeSearch + 1)->calls).empty())
         << "the time search's playback driver is gone with the Playback tab";

@@ -69,7 +69,7 @@ protected:
         const auto found = Tab()->Tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
-    CDeviceDlg* Tab() { return m_frame->DeviceTab(); }
+    CDeviceDlg* Tab() { return m_frame->Links().DeviceTab().DeviceTab(); }
 };
 
 } // namespace

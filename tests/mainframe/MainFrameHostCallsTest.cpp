@@ -60,7 +60,7 @@ protected:
         Passes(3);
     }
     RibbonBar* Ribbon() const { return m_frame->GetRibbonBar(); }
-    CDeviceDlg* Tab() const { return m_frame->DeviceTab(); }
+    CDeviceDlg* Tab() const { return m_frame->Links().DeviceTab().DeviceTab(); }
     CViewerInfo* TileAt(int cell) const
     {
         CViewerInfo* tile = nullptr;

@@ -129,7 +129,7 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
     ASSERT_EQ(m_doc->GetViewerManager().GetCount(), 4);
     // A group with two layouts is made in the device tab's group part: the group root makes the
     // group, the group its layouts; a selected layout takes the cameras placed in its cells.
-    CDeviceDlg* tab = m_frame->DeviceTab();
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
     ASSERT_TRUE(tab && tab->FindGroupRootItem());
     tab->Tree()->SelectItem(tab->FindGroupRootItem());
     m_frame->OnCommand(cmd::kAddSequenceGroup, {});

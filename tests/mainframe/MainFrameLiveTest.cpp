@@ -153,7 +153,7 @@ TEST_F(MainFrameLiveTest, HundredDelayedConnectsAllWaitAtOnce)
             vyrasim::SimControl::AdvanceClock(5000);
     });
     watch.start(5);
-    ASSERT_TRUE(m_frame->ConnectAllDevices());
+    ASSERT_TRUE(m_frame->Links().DeviceWorkers().ConnectAllDevices());
     watch.stop();
     EXPECT_EQ(most, 100);
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 100);
@@ -249,7 +249,7 @@ TEST_F(MainFrameLiveTest, StopWorkersTakeTheDeviceLockWithoutBlockingCallsToTheW
         std::this_thread::yield();
     const long long passes = m_frame->LivePump()->Stats().passes;
     m_frame->SetTimer(0, 1); // passes would run in the waits if nothing held them off
-    EXPECT_TRUE(m_frame->DisableAllLiveview());
+    EXPECT_TRUE(m_frame->Links().DeviceWorkers().DisableAllLiveview());
     m_frame->KillTimer(0);
     reconnect.join();
     EXPECT_TRUE(ran);

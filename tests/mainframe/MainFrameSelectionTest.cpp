@@ -68,7 +68,7 @@ TEST_F(MainFrameSelectionTest, DeviceButtonsFollowSelectionAndRights)
     EXPECT_EQ(control.Count("ShowTaskPaneCameraInfo"), 0); // no camera, nothing shown
 
     EXPECT_EQ(m_frame->GetTabState(102), 0);
-    m_frame->SetFindStartKey(QStringLiteral("1")); // no device pane: nothing happens
+    m_frame->Links().DeviceTab().SetFindStartKey(QStringLiteral("1")); // no device pane: nothing happens
     EXPECT_EQ(m_frame->GetDeviceTreeMode(), 0);
 }
 

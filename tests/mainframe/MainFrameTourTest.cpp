@@ -46,7 +46,7 @@ protected:
     {
         StartDemo(QSize(1400, 900));
         m_ribbon = m_frame->GetRibbonBar();
-        m_tab = m_frame->DeviceTab();
+        m_tab = m_frame->Links().DeviceTab().DeviceTab();
         ASSERT_TRUE(m_tab && m_tab->FindGroupRootItem());
     }
 
@@ -191,7 +191,7 @@ TEST_F(MainFrameTourTest, DirectCameraPlaysAgainAfterATourAndAfterAUserSwitch)
     Passes(5);
     SwitchTo(DefaultAccountName(), QStringLiteral("root"));
     EXPECT_FALSE(m_frame->Controllers().sequences->IsSequenceChecked());
-    EXPECT_TRUE(m_frame->DeviceTab()->isEnabled());
+    EXPECT_TRUE(m_frame->Links().DeviceTab().DeviceTab()->isEnabled());
     EXPECT_TRUE(ShowsPicture(door->GetName())) << "after a user switch during the tour";
 }
 

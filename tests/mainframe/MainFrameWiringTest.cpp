@@ -299,14 +299,14 @@ TEST_F(MainFrameWiringTest, PauseAndResumeTheShownChannelsOfEveryNvr)
 
     // Without a network connection nothing happens.
     SetInternetConnectedProbe([] { return false; });
-    m_frame->PauseResumeDevices(QString(), true);
+    m_frame->Links().DeviceWorkers().PauseResumeDevices(QString(), true);
     EXPECT_TRUE(lobby->IsPlaying());
 
     SetInternetConnectedProbe([] { return true; });
-    m_frame->PauseResumeDevices(QString(), true);
+    m_frame->Links().DeviceWorkers().PauseResumeDevices(QString(), true);
     EXPECT_FALSE(lobby->IsPlaying());
     EXPECT_FALSE(gate->IsPlaying());
-    m_frame->PauseResumeDevices(QString(), false);
+    m_frame->Links().DeviceWorkers().PauseResumeDevices(QString(), false);
     EXPECT_TRUE(lobby->IsPlaying());
     EXPECT_TRUE(gate->IsPlaying());
 }
@@ -349,7 +349,7 @@ TEST_F(MainFrameWiringTest, AdvancedEventTreeShowsALostNvr)
 TEST_F(MainFrameWiringTest, AlarmedChannelBlinksInTheDeviceTabOnTheMapPage)
 {
     Start();
-    CDeviceDlg* tab = m_frame->DeviceTab();
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
     ASSERT_TRUE(tab);
     const QString key = kMoll + QLatin1Char('/') + kMollLobby;
     // Elsewhere than on the e-map page an alarm blinks nothing.

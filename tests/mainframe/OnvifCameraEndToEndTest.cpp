@@ -73,8 +73,8 @@ protected:
 
     CAddNVRDlg* OpenAddCamera(const QString& name, const QString& password)
     {
-        m_frame->DeviceTab()->OnPanelCommand(32782); // the tree's "Add Camera"
-        CAddNVRDlg* add = m_frame->DeviceTab()->AddDialog();
+        m_frame->Links().DeviceTab().DeviceTab()->OnPanelCommand(32782); // the tree's "Add Camera"
+        CAddNVRDlg* add = m_frame->Links().DeviceTab().DeviceTab()->AddDialog();
         auto* brand = add->findChild<QComboBox*>(QStringLiteral("1050"));
         EXPECT_TRUE(brand && brand->isVisible());
         if (!brand)

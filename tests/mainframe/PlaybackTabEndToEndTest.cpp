@@ -87,7 +87,7 @@ protected:
     CNVSInfo* PlaybackDevice() const
     {
         CDevice* device = nullptr;
-        CTimeSearchDlg* dlg = m_frame->TimeSearchDialog();
+        CTimeSearchDlg* dlg = m_frame->Links().PlaybackTab().TimeSearchDialog();
         if (!dlg || !m_doc->GetDeviceManager().FindDevice(dlg->GetPlaybackDeviceID(), device))
             return nullptr;
         return dynamic_cast<CNVSInfo*>(device);
@@ -130,7 +130,7 @@ TEST_F(PlaybackTabEndToEndTest, TimeLineDrivesTheSearchedPlaybackAndLeavingRemov
     ASSERT_TRUE(panes->HasPane(kPaneTimeLine));
     EXPECT_FALSE(panes->IsPaneClosed(kPaneTimeLine));
     EXPECT_EQ(panes->FindPane(kPaneDevice)->windowTitle(), QStringLiteral("File"));
-    CPBTimeLineDlg* line = m_frame->TimeLineDlg();
+    CPBTimeLineDlg* line = m_frame->Links().PlaybackTab().TimeLineDlg();
     ASSERT_TRUE(line);
     EXPECT_EQ(panes->PaneWindow(kPaneTimeLine), line);
     EXPECT_TRUE(line->IsTimerSet(0));
@@ -161,9 +161,9 @@ TEST_F(PlaybackTabEndToEndTest, TimeLineDrivesTheSearchedPlaybackAndLeavingRemov
     EXPECT_EQ(line->SpeedText(), QStringLiteral("x1"));
     EXPECT_EQ(line->Slider()->maximum(), 120);
     // The Playback tree lists the playing driver with the two channels its playback opened.
-    ASSERT_TRUE(m_frame->DeviceTab());
+    ASSERT_TRUE(m_frame->Links().DeviceTab().DeviceTab());
     QTreeWidgetItem* pbItem = nullptr;
-    for (QTreeWidgetItemIterator it(m_frame->DeviceTab()->Tree()); *it; ++it) {
+    for (QTreeWidgetItemIterator it(m_frame->Links().DeviceTab().DeviceTab()->Tree()); *it; ++it) {
         CDeviceItemInfo* data = CDevicePanel::DeviceData(*it);
         if (data && data->m_strKey == pbId)
             pbItem = *it;

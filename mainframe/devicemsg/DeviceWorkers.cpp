@@ -1,7 +1,7 @@
 // The frame's device launchers: one worker thread per device, and the frame waits for all of
 // them before it goes on. The waits keep handling the workers' calls into the user-interface
 // thread; no pump pass runs meanwhile.
-#include "mainframe/MainFrame.h"
+#include "mainframe/devicemsg/DeviceWorkersController.h"
 
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
@@ -9,6 +9,9 @@
 #include "devices/SiteInfo.h"
 #include "liveview/LivePump.h"
 #include "liveview/ViewerManager.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/live/ILiveGrid.h"
 #include "platform/core/NetState.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
@@ -52,9 +55,10 @@ void RunStops(CDeviceManager& devices, std::vector<StopItem>& items)
 
 } // namespace
 
-bool CMainFrame::DisableAllLiveview(bool keep, const std::function<bool(const QString&)>& keepShown)
+bool DeviceWorkersController::DisableAllLiveview(
+    bool keep, const std::function<bool(const QString&)>& keepShown)
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return false;
     CPumpGuard guard;
@@ -85,14 +89,16 @@ bool CMainFrame::DisableAllLiveview(bool keep, const std::function<bool(const QS
     return true;
 }
 
-bool CMainFrame::StopHiddenLiveviews()
+bool DeviceWorkersController::StopHiddenLiveviews()
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return false;
     CPumpGuard guard;
     auto lock = LockDevicesPumping();
     CViewerManager& viewers = doc->GetViewerManager();
+    const int single = m_links.LiveGrid().SingleCellIndex();
+    const int cellCount = m_links.LiveGrid().CurrentCellCount();
     Trace(
         QStringLiteral("==========Start Stop Device ( %1 )==========\r\n").arg(viewers.GetCount()));
     std::vector<StopItem> items;
@@ -101,7 +107,7 @@ bool CMainFrame::StopHiddenLiveviews()
         if (!viewers.GetAt(i, &tile) || !tile || tile->GetCellIndex() == -1)
             continue;
         const int cell = tile->GetCellIndex();
-        if (m_nSingleCellIndex == -1 ? cell < m_layouts.m_nCellCount : cell == m_nSingleCellIndex)
+        if (single == -1 ? cell < cellCount : cell == single)
             continue;
         const QString& key = tile->GetDeviceID();
         CDevice* device = nullptr;
@@ -118,9 +124,9 @@ bool CMainFrame::StopHiddenLiveviews()
     return true;
 }
 
-void CMainFrame::PauseResumeDevices(const QString& key, bool pause)
+void DeviceWorkersController::PauseResumeDevices(const QString& key, bool pause)
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc || !IsInternetConnected())
         return;
     CViewerManager& viewers = doc->GetViewerManager();
@@ -182,15 +188,15 @@ void CMainFrame::PauseResumeDevices(const QString& key, bool pause)
     nvr->ClearReceiveChannels();
 }
 
-int CMainFrame::GetDeviceCount() const
+int DeviceWorkersController::GetDeviceCount() const
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     return doc ? doc->GetDeviceManager().GetDeviceCount(false) : 0;
 }
 
-bool CMainFrame::ConnectAllDevices()
+bool DeviceWorkersController::ConnectAllDevices()
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return false;
     doc->ConnectAllDevices();

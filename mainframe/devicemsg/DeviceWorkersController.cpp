@@ -3,14 +3,21 @@
 // copies of it), reconnected or changed devices are passed on to the panes that show them, a
 // direct camera's stream change reconnects it, and a finished diagnosis is traced. The argument
 // is the device key; an empty key or an unknown device does nothing.
-#include "mainframe/MainFrame.h"
+#include "mainframe/devicemsg/DeviceWorkersController.h"
 
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceMessages.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/eventpanes/IEvents.h"
+#include "mainframe/layouts/ISequences.h"
+#include "mainframe/maps/IMaps.h"
+#include "mainframe/wall/IWall.h"
 #include "platform/core/NetState.h"
 #include "platform/core/Text.h"
 #include "platform/core/Trace.h"
@@ -28,17 +35,24 @@ constexpr int kUnusedPump = 32894;
 
 } // namespace
 
-CDevice* CMainFrame::DeviceOfMessage(const QVariant& arg)
+DeviceWorkersController::DeviceWorkersController(IFrameServices& frame, ControllerLinks& links)
+    : m_frame(frame)
+    , m_links(links)
+{
+    links.Use(static_cast<IDeviceWorkers&>(*this));
+}
+
+CDevice* DeviceWorkersController::DeviceOfMessage(const QVariant& arg)
 {
     const QString key = arg.toString();
-    CDeviceManager* devices = Devices();
+    CDeviceManager* devices = m_frame.Devices();
     CDevice* device = nullptr;
     if (key.isEmpty() || !devices || !devices->FindDevice(key, device))
         return nullptr;
     return device;
 }
 
-void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
+void DeviceWorkersController::OnDeviceMessage(int id, const QVariant& arg)
 {
     const QString key = arg.toString();
     if (key.isEmpty())
@@ -47,7 +61,7 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
     case ID_CAMERA_CONNECTION_CHANGED:
     case ID_NVR_CONNECTION_LOST:
         m_links.DeviceTab().UpdateNvrItemIcons(key);
-        if (m_nCurrentTab == kRibbonTabEmap)
+        if (m_frame.CurrentTab() == kRibbonTabEmap)
             m_links.Maps().UpdateMapCameraIcons(key);
         m_links.Events().UpdateAdvEventIcons(key);
         if (id == ID_NVR_CONNECTION_LOST)
@@ -79,9 +93,9 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
     case kDeviceModified:
         // The panes hear of it after the sending worker has gone on.
         QMetaObject::invokeMethod(
-            this,
+            m_frame.Window(),
             [this, id, key] {
-                if (id != kDeviceDeleted && m_nCurrentTab == kRibbonTabEmap)
+                if (id != kDeviceDeleted && m_frame.CurrentTab() == kRibbonTabEmap)
                     m_links.Maps().OnMapDeviceMessage(kDeviceModified, key);
                 m_links.Events().OnAdvEventDeviceMessage(id, key);
                 m_links.DeviceTab().OnTreeDeviceMessage(id, key);
@@ -97,7 +111,7 @@ void CMainFrame::OnDeviceMessage(int id, const QVariant& arg)
     }
 }
 
-void CMainFrame::RefreshStreamInfo(const QString& key)
+void DeviceWorkersController::RefreshStreamInfo(const QString& key)
 {
     CDevice* device = DeviceOfMessage(key);
     if (!device || device->GetType() != CDevice::TypeCamera
@@ -124,7 +138,7 @@ void CMainFrame::RefreshStreamInfo(const QString& key)
     camera->SetResolution(stream, w, h);
 }
 
-void CMainFrame::ApplyCameraStreamChange(const QString& key)
+void DeviceWorkersController::ApplyCameraStreamChange(const QString& key)
 {
     CDevice* device = DeviceOfMessage(key);
     if (!device)
@@ -143,7 +157,7 @@ void CMainFrame::ApplyCameraStreamChange(const QString& key)
     }
 }
 
-void CMainFrame::OnNvrDiagnosisDone(const QString& key)
+void DeviceWorkersController::OnNvrDiagnosisDone(const QString& key)
 {
     // No window shows a diagnosis: its figures go to the trace, and nothing else changes.
     CDevice* device = DeviceOfMessage(key);
@@ -160,29 +174,32 @@ void CMainFrame::OnNvrDiagnosisDone(const QString& key)
     Trace(text + QLatin1Char('\n'));
 }
 
-void CMainFrame::RegisterDeviceMessages()
+void DeviceWorkersController::RegisterCommands()
 {
-    RegisterCommand(ID_NVR_DIAGNOSE_FINISHED,
-        [this](int, const QVariant& arg) { OnNvrDiagnosisDone(arg.toString()); });
+    m_frame.RegisterCommand(ID_NVR_DIAGNOSE_FINISHED,
+        [this](int, const QVariant& arg) { OnNvrDiagnosisDone(arg.toString()); }, {});
     for (int id : { int(ID_CAMERA_CONNECTION_CHANGED), int(ID_NVR_CONNECTION_LOST),
              int(ID_NVR_RECONNECTED), int(ID_NVR_RECONNECT_STARTING), kDeviceReconnected,
              kDeviceDeleted, kDeviceModified, int(ID_DEVICE_STREAM_CHANGED) })
-        RegisterCommand(id, [this](int id, const QVariant& arg) { OnDeviceMessage(id, arg); });
-    RegisterCommand(ID_NVR_KEEPALIVE_FAILED, [this](int, const QVariant& arg) {
-        if (CDevice* nvr = DeviceOfMessage(arg)) {
-            UpdateDeviceTreeState(nvr, false);
-            m_links.Sequences().RefreshSequenceDeviceStates();
-        }
-    });
-    RegisterCommand(kUnusedDeviceMessage, [](int, const QVariant&) {});
-    RegisterCommand(kUnusedPump, [](int, const QVariant&) { PumpMessages(100); });
+        m_frame.RegisterCommand(
+            id, [this](int id, const QVariant& arg) { OnDeviceMessage(id, arg); }, {});
+    m_frame.RegisterCommand(ID_NVR_KEEPALIVE_FAILED,
+        [this](int, const QVariant& arg) {
+            if (CDevice* nvr = DeviceOfMessage(arg)) {
+                m_links.DeviceTab().UpdateDeviceTreeState(nvr, false);
+                m_links.Sequences().RefreshSequenceDeviceStates();
+            }
+        },
+        {});
+    m_frame.RegisterCommand(kUnusedDeviceMessage, [](int, const QVariant&) {}, {});
+    m_frame.RegisterCommand(kUnusedPump, [](int, const QVariant&) { PumpMessages(100); }, {});
     // Timer 8: without a network the NVRs count as lost (and the wall links drop).
-    RegisterTimerWork(8, [this] {
+    m_frame.RegisterTimerWork(8, [this] {
         if (IsInternetConnected())
             return;
-        if (CDeviceManager* devices = Devices())
+        if (CDeviceManager* devices = m_frame.Devices())
             devices->MarkAllNVRsDisconnected();
-        if (m_nCurrentTab == kRibbonTabVideoWall)
+        if (m_frame.CurrentTab() == kRibbonTabVideoWall)
             m_links.Wall().DropAllOnNetworkLoss();
     });
 }

@@ -1,13 +1,18 @@
 // The LAN search in the main window: the client control's brands and program folder, the
 // "Search device" command, which shows the device tab's search dialog, the "Manual Connection"
 // page of the settings sheet, and the language reload of the search and download dialogs.
-#include "mainframe/MainFrame.h"
-#include "mainframe/settingsheet/ISettingsSheet.h"
+#include "mainframe/devicetab/DeviceTabController.h"
 
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/ManualConnectDlg.h"
 #include "devicemgmt/SearchDevicesDlg.h"
+#include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/IDialog.h"
+#include "mainframe/IIDialog.h"
 #include "mainframe/TimeSearchLaunch.h"
+#include "mainframe/settingsheet/ISettingsSheet.h"
 #include "playback/HttpDownloadDlg.h"
 #include "runtime/Globals.h"
 
@@ -16,20 +21,20 @@ namespace vyra {
 namespace {
 
 // After a language change: the search dialog (with an open login prompt) and every open
-// download dialog. A child of the frame, so it lives exactly as long as the frame's registry
-// may call it.
+// download dialog. A child of the frame's window, so it lives exactly as long as the frame's
+// registry may call it.
 class SearchDialogTexts final : public QObject, public IDialog {
 public:
     static constexpr char kName[] = "SearchDialogTexts";
-    explicit SearchDialogTexts(CMainFrame* frame)
-        : QObject(frame)
-        , m_frame(frame)
+    SearchDialogTexts(QWidget* window, IDeviceTab& tab)
+        : QObject(window)
+        , m_tab(tab)
     {
         setObjectName(QLatin1String(kName));
     }
     void ReloadString() override
     {
-        if (CDeviceDlg* tab = m_frame->DeviceTab()) {
+        if (CDeviceDlg* tab = m_tab.DeviceTab()) {
             if (CSearchDevicesDlg* search = tab->SearchDialog())
                 search->ReloadString();
         }
@@ -37,28 +42,31 @@ public:
     }
 
 private:
-    CMainFrame* m_frame;
+    IDeviceTab& m_tab;
 };
 
 } // namespace
 
-void RegisterLanSearch(CMainFrame* frame)
+void DeviceTabController::RegisterLanSearch()
 {
-    CVyraClientControl& control = frame->GetClientControl();
+    CVyraClientControl& control = m_frame.ClientControl();
     control.SetAppPath(g_strAppFolder);
     if (control.GetBrandList().isEmpty())
         for (const QString& brand : LoadSearchBrands(g_strAppFolder, g_szBrand))
             control.AddBrandName(brand);
-    if (!frame->findChild<QObject*>(
+    QWidget* window = m_frame.Window();
+    if (!window->findChild<QObject*>(
             QLatin1String(SearchDialogTexts::kName), Qt::FindDirectChildrenOnly))
-        frame->DialogRegistry().Register(new SearchDialogTexts(frame));
+        m_frame.DialogRegistry().Register(new SearchDialogTexts(window, *this));
     // "Manual Connection" follows the sheet's other pages.
-    frame->Links().SettingsSheet().AddSettingsPage(100, 3102, 0,
-        [frame]() -> PropertyPage* { return new CManualConnectDlg(frame->Devices()); });
-    frame->RegisterCommand(cmd::kSearchDevice, [frame](int, const QVariant&) {
-        if (CDeviceDlg* tab = frame->DeviceTab())
-            tab->ShowSearchDevicesDialog();
-    });
+    m_links.SettingsSheet().AddSettingsPage(100, 3102, 0,
+        [this]() -> PropertyPage* { return new CManualConnectDlg(m_frame.Devices()); });
+    m_frame.RegisterCommand(cmd::kSearchDevice,
+        [this](int, const QVariant&) {
+            if (CDeviceDlg* tab = DeviceTab())
+                tab->ShowSearchDevicesDialog();
+        },
+        {});
 }
 
 } // namespace vyra

@@ -2,7 +2,7 @@
 // tab's entry and leave (its 2x2 view, the "File" caption, the time line pane 157 and its timer,
 // the playback drivers of a time search stopped and removed on the way out), and the time line
 // pane itself.
-#include "mainframe/MainFrame.h"
+#include "mainframe/playbacktab/PlaybackTabController.h"
 
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
@@ -15,8 +15,12 @@
 #include "liveview/ViewPageInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/MainFrame.h"
 #include "mainframe/PlaybackLaunch.h"
 #include "mainframe/PlaybackProgram.h"
+#include "mainframe/live/ILiveGrid.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -33,7 +37,7 @@ namespace vyra {
 
 namespace {
 
-constexpr int kTimeLineShown = 3; // index of the time line in m_paneVisible
+constexpr int kTimeLineShown = 3; // index of the time line among the pane flags
 constexpr int kToolPaneShown = 1;
 constexpr int kEventPanelShown = 2;
 constexpr int kEventToolsShown = 4;
@@ -48,42 +52,56 @@ bool IsPlaybackDriver(const CDevice& device)
 
 } // namespace
 
-void CMainFrame::RegisterPlaybackCommands()
+PlaybackTabController::PlaybackTabController(IFrameServices& frame, ControllerLinks& links)
+    : m_frame(frame)
+    , m_links(links)
+{
+    links.Use(static_cast<IPlaybackTab&>(*this));
+}
+
+void PlaybackTabController::RegisterCommands()
+{
+    RegisterPlaybackCommands();
+    RegisterTimeSearchCommands(); // PlaybackTimeSearch.cpp
+}
+
+void PlaybackTabController::RegisterPlaybackCommands()
 {
     // The button posts the launch, so the click's own handling ends first.
-    RegisterCommand(
-        cmd::kPlayback, [this](int, const QVariant&) { PostCommand(this, cmd::kLaunchPlayback); });
-    RegisterCommand(
-        cmd::kLaunchPlayback, [this](int, const QVariant&) { LaunchPlaybackProgram(); });
+    m_frame.RegisterCommand(cmd::kPlayback,
+        [this](int, const QVariant&) { m_frame.PostFrameCommand(cmd::kLaunchPlayback, {}); }, {});
+    m_frame.RegisterCommand(
+        cmd::kLaunchPlayback, [this](int, const QVariant&) { LaunchPlaybackProgram(); }, {});
     // Timer 9: the program may be installed, or removed, while the client runs.
-    RegisterTimerWork(9, [this] { RefreshPlaybackButton(); });
+    m_frame.RegisterTimerWork(9, [this] { RefreshPlaybackButton(); });
     // No pass of the time line may run on what the shutdown takes down.
-    AddShutdownStep(kShutdownTimers, QStringLiteral("time line timer"), [this] {
+    m_frame.AddShutdownStep(CMainFrame::kShutdownTimers, QStringLiteral("time line timer"), [this] {
         if (m_timeLine)
             m_timeLine->KillAllTimers();
     });
 }
 
-void CMainFrame::RefreshPlaybackButton()
+void PlaybackTabController::RefreshPlaybackButton()
 {
-    if (!m_ribbon || !m_ribbon->HasCommand(cmd::kPlayback))
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon || !ribbon->HasCommand(cmd::kPlayback))
         return;
     CAccount account;
     g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
-    const bool enabled = m_ribbon->State(cmd::kPlayback).enabled;
+    const bool enabled = ribbon->State(cmd::kPlayback).enabled;
     if (!account.HasAuthority_Playback())
-        m_ribbon->SetEnabled(cmd::kPlayback, false);
+        ribbon->SetEnabled(cmd::kPlayback, false);
     else if (IsPlaybackProgramPresent()) {
         if (!enabled)
-            m_ribbon->SetEnabled(cmd::kPlayback, true);
+            ribbon->SetEnabled(cmd::kPlayback, true);
     } else if (enabled) {
-        m_ribbon->SetEnabled(cmd::kPlayback, false);
+        ribbon->SetEnabled(cmd::kPlayback, false);
     }
 }
 
-void CMainFrame::LaunchPlaybackProgram()
+void PlaybackTabController::LaunchPlaybackProgram()
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return;
     const QString path = CVyraClientDoc::GetDataFilePath(QStringLiteral("playback_info.ini"));
@@ -91,91 +109,95 @@ void CMainFrame::LaunchPlaybackProgram()
     PlaybackLauncher::Launch(g_szPlaybackExePath, path, GetPlaybackLanguageCode(g_nLanguageID));
 }
 
-CPBTimeLineDlg* CMainFrame::TimeLineDlg() const
+CPBTimeLineDlg* PlaybackTabController::TimeLineDlg() const
 {
     return m_timeLine.data();
 }
 
-CPBTimeLineDlg* CMainFrame::MakeTimeLineDlg()
+CPBTimeLineDlg* PlaybackTabController::MakeTimeLineDlg()
 {
     if (!m_timeLine) {
-        CVyraClientDoc* doc = Document();
-        m_timeLine = new CPBTimeLineDlg(doc ? &doc->GetDeviceManager() : nullptr, this);
+        CVyraClientDoc* doc = m_frame.Document();
+        m_timeLine = new CPBTimeLineDlg(doc ? &doc->GetDeviceManager() : nullptr, m_frame.Window());
         m_timeLine->hide();
-        SetPaneDialog(kPaneTimeLine, m_timeLine);
+        m_frame.SetPaneDialog(kPaneTimeLine, m_timeLine);
     }
     return m_timeLine;
 }
 
-void CMainFrame::ShowTimeLinePane()
+void PlaybackTabController::ShowTimeLinePane()
 {
-    if (!m_paneManager)
+    DockingPaneManager* panes = m_frame.Panes();
+    if (!panes)
         return;
     CPBTimeLineDlg* dlg = MakeTimeLineDlg();
-    if (!m_paneManager->HasPane(kPaneTimeLine))
-        m_paneManager->CreatePane(kPaneTimeLine, StringTable::Load(kPaneTimeLine), { 200, 90 },
+    if (!panes->HasPane(kPaneTimeLine))
+        panes->CreatePane(kPaneTimeLine, StringTable::Load(kPaneTimeLine), { 200, 90 },
             DockingPaneManager::Direction::Bottom);
-    if (m_paneManager->PaneWindow(kPaneTimeLine) != dlg)
-        m_paneManager->AttachWindow(kPaneTimeLine, dlg);
+    if (panes->PaneWindow(kPaneTimeLine) != dlg)
+        panes->AttachWindow(kPaneTimeLine, dlg);
     // Shown without taking the focus from the cells.
     QWidget* focused = QApplication::focusWidget();
-    m_paneManager->ShowPane(kPaneTimeLine);
+    panes->ShowPane(kPaneTimeLine);
     if (focused && QApplication::focusWidget() != focused)
         focused->setFocus();
-    m_paneVisible[kTimeLineShown] = true;
+    m_frame.SetPaneFlag(kTimeLineShown, true);
 }
 
-void CMainFrame::CloseTimeLinePane()
+void PlaybackTabController::CloseTimeLinePane()
 {
-    if (m_paneManager && m_paneManager->HasPane(kPaneTimeLine)
-        && !m_paneManager->IsPaneClosed(kPaneTimeLine))
-        m_paneManager->ClosePane(kPaneTimeLine);
-    m_paneVisible[kTimeLineShown] = false;
+    DockingPaneManager* panes = m_frame.Panes();
+    if (panes && panes->HasPane(kPaneTimeLine) && !panes->IsPaneClosed(kPaneTimeLine))
+        panes->ClosePane(kPaneTimeLine);
+    m_frame.SetPaneFlag(kTimeLineShown, false);
 }
 
-void CMainFrame::EnterPlaybackTab(bool first)
+void PlaybackTabController::EnterPlaybackTab(bool first)
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
+    DockingPaneManager* panes = m_frame.Panes();
+    ILiveGrid& grid = m_links.LiveGrid();
     CFrameState::SetCurrentView(CFrameState::ViewPlayback);
     // The tab starts in 2x2; afterwards it keeps the grid chosen on it.
-    const int layout = GetTabLayout(kRibbonTabPlayback);
-    SelectLayout(kRibbonTabPlayback, layout >= 1 && layout <= 9 ? layout : 2);
-    if (m_paneManager && m_paneManager->HasPane(kPaneDevice))
-        m_paneManager->SetCaption(kPaneDevice, StringTable::Load(kFileCaption));
-    EnableDisplayModeGroup(true);
+    const int layout = grid.GetTabLayout(kRibbonTabPlayback);
+    grid.SelectLayout(kRibbonTabPlayback, layout >= 1 && layout <= 9 ? layout : 2);
+    if (panes && panes->HasPane(kPaneDevice))
+        panes->SetCaption(kPaneDevice, StringTable::Load(kFileCaption));
+    m_frame.EnableDisplayModeGroup(true);
     if (doc) {
-        RefreshDeviceTreeFromList();
-        if (CViewPageInfo* pages = Pages())
+        grid.RefreshDeviceTreeFromList();
+        if (CViewPageInfo* pages = m_frame.Pages())
             pages->ResetCurrentPage(kRibbonTabPlayback, false);
     }
     if (!first) {
-        OnChooseView(4);
+        grid.OnChooseView(4);
         ShowTimeLinePane();
     }
     if (m_timeLine)
         m_timeLine->SetTimer(0, CPBTimeLineDlg::kTimerMs);
-    if (m_paneManager) {
+    if (panes) {
         for (auto [pane, flag] : { std::pair { kPaneEvent, kEventPanelShown },
                  std::pair { kPaneAdvEvent, kEventToolsShown } }) {
-            if (!m_paneManager->HasPane(pane))
+            if (!panes->HasPane(pane))
                 continue;
-            const bool closed = m_paneManager->IsPaneClosed(pane);
-            if (!m_paneVisible[flag] && !closed)
-                m_paneManager->ClosePane(pane);
-            else if (m_paneVisible[flag] && closed)
-                m_paneManager->ShowPane(pane);
+            const bool closed = panes->IsPaneClosed(pane);
+            const bool shown = m_frame.PaneFlag(flag);
+            if (!shown && !closed)
+                panes->ClosePane(pane);
+            else if (shown && closed)
+                panes->ShowPane(pane);
         }
-        if (m_paneManager->HasPane(kPaneTool) && !m_paneManager->IsPaneClosed(kPaneTool)) {
-            m_paneManager->ClosePane(kPaneTool);
-            m_paneVisible[kToolPaneShown] = false;
+        if (panes->HasPane(kPaneTool) && !panes->IsPaneClosed(kPaneTool)) {
+            panes->ClosePane(kPaneTool);
+            m_frame.SetPaneFlag(kToolPaneShown, false);
         }
-        if (m_paneManager->HasPane(kPaneMap) && !m_paneManager->IsPaneClosed(kPaneMap))
-            m_paneManager->ClosePane(kPaneMap);
+        if (panes->HasPane(kPaneMap) && !panes->IsPaneClosed(kPaneMap))
+            panes->ClosePane(kPaneMap);
     }
-    SetTimer(7, 1000);
+    m_frame.SetTimer(7, 1000);
 }
 
-void CMainFrame::LeavePlaybackTab()
+void PlaybackTabController::LeavePlaybackTab()
 {
     if (m_timeLine) {
         m_timeLine->KillTimer(0);
@@ -184,7 +206,7 @@ void CMainFrame::LeavePlaybackTab()
     }
     CloseTimeLinePane();
     CFrameState::SetCurrentView(0);
-    if (CVyraClientDoc* doc = Document()) {
+    if (CVyraClientDoc* doc = m_frame.Document()) {
         CPumpGuard guard; // no pass draws a tile of a driver that goes
         doc->GetViewerManager().RemoveAll();
         RemovePlaybackDrivers();
@@ -195,9 +217,9 @@ void CMainFrame::LeavePlaybackTab()
     g_nShownSpeed = 0;
 }
 
-int CMainFrame::RemovePlaybackDrivers()
+int PlaybackTabController::RemovePlaybackDrivers()
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return 0;
     CDeviceManager& devices = doc->GetDeviceManager();

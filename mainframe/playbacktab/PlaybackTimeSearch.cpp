@@ -1,0 +1,184 @@
+// The Playback tab's time search: one entry per NVR in the drop-down, the modeless dialog the
+// Playback tab keeps, and what the dialog asks of the rest when recorded video starts.
+#include "mainframe/playbacktab/PlaybackTabController.h"
+
+#include "app/VyraClientDoc.h"
+#include "controls/ProgressBarDlg.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVRPlayback.h"
+#include "devices/NVSInfo.h"
+#include "devices/PlaybackState.h"
+#include "liveview/SplitterView.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/TimeSearchLaunch.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/live/ILiveGrid.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
+#include "playback/PBTimeLineDlg.h"
+#include "playback/timesearch/TimeSearchDlg.h"
+#include "playback/timesearch/TimeSearchHost.h"
+
+#include <QDesktopServices>
+#include <QMenu>
+#include <QToolButton>
+
+namespace vyra {
+
+// ---- the time search's host
+
+CDeviceManager* PlaybackTabController::Devices()
+{
+    return m_frame.Devices();
+}
+
+void PlaybackTabController::RemoveAllTiles()
+{
+    CViewerManager* viewers = m_frame.Viewers();
+    if (!viewers)
+        return;
+    for (int i = 0; i < viewers->GetCount(); ++i) {
+        CViewerInfo* viewer = nullptr;
+        CDevice* device = nullptr;
+        if (viewers->GetAt(i, &viewer) && viewer && Devices()
+            && Devices()->FindDevice(viewer->GetDeviceID(), device) && device)
+            m_links.DeviceTab().UpdateDeviceTreeState(device, false);
+    }
+    viewers->RemoveAll();
+}
+
+void PlaybackTabController::SelectLayoutForChannels(int count)
+{
+    m_links.LiveGrid().SelectLayoutForChannels(count);
+}
+
+bool PlaybackTabController::ShowChannelInFreeCell(const QString& key)
+{
+    CViewerManager* viewers = m_frame.Viewers();
+    auto* grid = qobject_cast<CSplitterView*>(m_frame.CurrentView());
+    if (!viewers || !grid)
+        return false;
+    if (viewers->HasDevice(key))
+        return true;
+    return grid->ShowDeviceInCell(viewers->GetFreeCellIndex(), key, false);
+}
+
+void PlaybackTabController::RebuildDeviceTree()
+{
+    m_links.DeviceTab().RebuildDeviceTree();
+}
+
+void PlaybackTabController::SetPlaybackPanelPlaying()
+{
+    g_nShownPlayState = 1;
+    CTimeSearchDlg* dlg = TimeSearchDialog();
+    CPBTimeLineDlg* line = MakeTimeLineDlg();
+    if (!dlg || !line)
+        return;
+    const auto [start, end] = dlg->RequestTimes();
+    line->SetDevice(dlg->GetPlaybackDeviceID(), start, end);
+    line->Refresh();
+}
+
+void PlaybackTabController::RepaintLiveViews()
+{
+    if (QWidget* view = m_frame.CurrentView())
+        view->repaint();
+}
+
+QString PlaybackTabController::DataFolder()
+{
+    return CVyraClientDoc::DataFolderPath();
+}
+
+// ---- the drop-down and the dialog
+
+void PlaybackTabController::RegisterTimeSearchCommands()
+{
+    m_frame.RegisterCommandRange(cmd::kFirstNvrTimeSearch, cmd::kLastNvrTimeSearch,
+        [this](int id, const QVariant& arg) { PopupTimeSearchDialog(id, arg.toString()); }, {});
+    m_frame.AddShutdownStep(CMainFrame::kShutdownTimeSearch, QStringLiteral("time search"), [this] {
+        delete m_timeSearch.data(); // its playback device goes with it
+    });
+}
+
+void PlaybackTabController::FillTimeSearchMenu()
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    auto* button
+        = ribbon ? qobject_cast<QToolButton*>(ribbon->FindControl(cmd::kTimeSearch)) : nullptr;
+    QMenu* menu = button ? button->menu() : nullptr;
+    if (!menu)
+        return;
+    menu->clear();
+    CDeviceManager* devices = m_frame.Devices();
+    int id = cmd::kFirstNvrTimeSearch;
+    for (int i = 0; devices && i < devices->GetDeviceCount(true) && id <= cmd::kLastNvrTimeSearch;
+         ++i) {
+        QString deviceId;
+        CDevice* device = nullptr;
+        if (!devices->GetDeviceID(i, deviceId, true) || !devices->FindDevice(deviceId, device)
+            || !device || device->GetType() != 2 || device->GetParent())
+            continue;
+        QAction* action = menu->addAction(device->GetName());
+        action->setObjectName(QString::number(id));
+        action->setData(deviceId);
+        QObject::connect(action, &QAction::triggered, m_frame.Window(),
+            [this, id, deviceId] { m_frame.ExecuteCommand(id, deviceId); });
+        ++id;
+    }
+    ribbon->SetEnabled(cmd::kTimeSearch, id > cmd::kFirstNvrTimeSearch);
+}
+
+CTimeSearchDlg* PlaybackTabController::TimeSearchDialog() const
+{
+    return m_timeSearch.data();
+}
+
+void PlaybackTabController::PopupTimeSearchDialog(int id, const QString& nvrId)
+{
+    Trace(QStringLiteral("Time search %1 for %2").arg(id).arg(nvrId));
+    if (!m_timeSearch)
+        m_timeSearch = new CTimeSearchDlg(this, m_frame.Window());
+    // A new search starts from no playback: the time line shows so and lets go of its driver.
+    g_nPlayState = 0;
+    g_nPlayRate = 0;
+    g_nShownPlayState = 0;
+    g_nShownSpeed = SpeedCodeToIndex(0);
+    if (CPBTimeLineDlg* line = TimeLineDlg()) {
+        line->GetPlayStateText(g_nShownPlayState, g_nShownSpeed);
+        line->SetDevice(QString(), 0, 0);
+        line->Refresh();
+    }
+    CProgressBarDlg::Handle box = CProgressBarDlg::Start();
+    PumpMessages(100);
+    if (!m_timeSearch->OpenNVRPlayback(nvrId)) {
+        box.SetDone();
+        PumpMessages(100);
+        MessageBox::ShowId(m_frame.Window(), 357);
+        return;
+    }
+    Trace(QStringLiteral("====SetTimer( 1, 3000, 0 )====\r\n"));
+    m_timeSearch->ClearStoredDay();
+    Trace(QStringLiteral("====Show TimeSearchDlg====\r\n"));
+    m_timeSearch->show();
+    m_timeSearch->raise();
+    box.SetDone();
+    PumpMessages(100);
+}
+
+bool PlaybackTabController::OpenNvrWebPage(const QString& text)
+{
+    const QUrl url = CheckedWebPageUrl(text);
+    if (!url.isValid() || url.isEmpty())
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace vyra
