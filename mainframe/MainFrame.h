@@ -502,8 +502,6 @@ private:
     struct Pump; // FFmpeg frames of the image pump
     std::unique_ptr<Pump> m_pump;
 
-    };
-
     // ---- live view (MainFrameLive.cpp)
     void RegisterLiveCommands();
     CLiveviewView* MakeCell(QWidget* parent);
