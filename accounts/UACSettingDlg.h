@@ -86,6 +86,10 @@ protected:
 
 private:
     enum ItemType { kRootItem, kGradeItem, kAccountItem };
+    // The tree items' data roles: the item's type and its grade.
+    static constexpr int kTypeRole = Qt::UserRole + 1;
+    static constexpr int kGradeRole = Qt::UserRole + 2;
+    static QString Str(int id);
     static int TypeOf(const QTreeWidgetItem* item);
     static int GradeOf(const QTreeWidgetItem* item);
 

@@ -122,7 +122,7 @@ public:
     void CancelModify(const QString& key);
     bool DeleteSelectedDevice();
     bool DeleteSelectedDevices();
-    // 32897, 32898, 32899 with the device key.
+    // 32897, 32898, 32899 with the device key (DeviceDlgCommands.cpp).
     bool OnCommand(int id, const QVariant& arg) override;
     // True while a device operation runs (a second one is refused).
     bool IsBusy() const { return m_bBusy; }
@@ -144,6 +144,7 @@ public:
     // ---- tree gestures (from CDevicePanel)
     void OnTreeSelectionChanged(QTreeWidgetItem* item, bool byMouse);
     void OnTreeDoubleClick();
+    // The commands of the tree's menus (DeviceDlgCommands.cpp).
     void OnPanelCommand(int id);
     // The find box's starting point (selection changes).
     void SetFindStartKey(const QString& key);

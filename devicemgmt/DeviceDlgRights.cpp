@@ -23,7 +23,8 @@ void CDeviceDlg::ApplyUserRights()
 
 void CDeviceDlg::ColourDeviceItems(const CAccount& account)
 {
-    const CDeviceKeySet keys(m_host ? m_host->Devices() : nullptr);
+    const std::shared_ptr<const CDeviceKeySet> keys
+        = CDeviceKeySet::Of(m_host ? m_host->Devices() : nullptr);
     bool changed = false;
     {
         // A colour is no change of layout: one repaint afterwards serves every item instead
@@ -31,7 +32,7 @@ void CDeviceDlg::ColourDeviceItems(const CAccount& account)
         const QSignalBlocker quiet(m_tree->model());
         for (QTreeWidgetItem* item : std::as_const(m_deviceItems)) {
             CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
-            if (!data || data->m_strKey.isEmpty() || !keys.Names(data->m_strKey))
+            if (!data || data->m_strKey.isEmpty() || !keys->Names(data->m_strKey))
                 continue;
             changed |= CDevicePanel::ColourByRights(item, account.IsDeviceAllowed(data->m_strKey));
         }

@@ -1,5 +1,7 @@
 #include "devicemgmt/DeviceKeySet.h"
 
+#include "devicemgmt/DeviceListStamp.h"
+#include "devices/DeviceIdGeneration.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -12,7 +14,32 @@ bool PlainKeyPart(const QString& id)
     return !id.isEmpty() && !id.contains(QLatin1Char('/'));
 }
 
+// The set Of() made last and what it was made from.
+struct LastKeySet {
+    const CDeviceManager* devices = nullptr;
+    uint64_t idGeneration = 0;
+    CDeviceListStamp lists;
+    std::shared_ptr<const CDeviceKeySet> set;
+};
+
 } // namespace
+
+std::shared_ptr<const CDeviceKeySet> CDeviceKeySet::Of(const CDeviceManager* devices)
+{
+    if (!devices)
+        return std::make_shared<const CDeviceKeySet>(nullptr);
+    static LastKeySet last;
+    // The count first: an ID changed while the lists are walked shows as a new count next time.
+    const uint64_t idGeneration = vyra::DeviceIdGeneration();
+    if (last.set && last.devices == devices && last.idGeneration == idGeneration
+        && last.lists.Matches(*devices, true))
+        return last.set;
+    last.lists = CDeviceListStamp::Take(*devices, true);
+    last.set = std::make_shared<const CDeviceKeySet>(devices);
+    last.devices = devices;
+    last.idGeneration = idGeneration;
+    return last.set;
+}
 
 CDeviceKeySet::CDeviceKeySet(const CDeviceManager* devices)
     : m_devices(devices)

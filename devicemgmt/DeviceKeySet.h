@@ -6,12 +6,17 @@
 // its NVRs and their channels for each key, this asks a hash set. A key the set does not hold
 // is put to the device manager, so the answer is always the manager's own.
 //
+// The device tab and the advanced event pane both ask after a change of user, and mostly the
+// device lists have not changed since the last time: Of() hands out the set made last while
+// the lists are the same objects and no device ID changed, and makes a new one otherwise.
+//
 // UI thread (it reads the device lists as the user-interface thread sees them).
 
 #include <QSet>
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <vector>
 
 class CDeviceManager;
@@ -20,6 +25,9 @@ class CNVSInfo;
 class CDeviceKeySet {
 public:
     explicit CDeviceKeySet(const CDeviceManager* devices);
+
+    // The set of the devices' lists as they are now (shared; see above).
+    static std::shared_ptr<const CDeviceKeySet> Of(const CDeviceManager* devices);
 
     // Whether CDeviceManager::FindDevice finds a device for the key.
     bool Names(const QString& key) const;

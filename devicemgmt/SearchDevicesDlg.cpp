@@ -1,17 +1,12 @@
 #include "devicemgmt/SearchDevicesDlg.h"
 
 #include "controls/BasicListCtrl.h"
-#include "controls/ProgressBarDlg.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/SearchLoginDlg.h"
-#include "devicemgmt/search/WebPortQuery.h"
 #include "devices/DeviceManager.h"
-#include "devices/NVSInfo.h"
-#include "devices/SiteInfo.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Trace.h"
-#include "platform/core/Waits.h"
 #include "platform/ui/StringTable.h"
 #include "runtime/SystemHelpers.h"
 
@@ -26,8 +21,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <thread>
-
 using vyra::CVyraClientControl;
 
 namespace {
@@ -41,7 +34,6 @@ constexpr int kIPAddress = 108;
 constexpr int kSearchAgain = 9620;
 constexpr int kApplySelected = 9621;
 constexpr int kColumnTitles[] = { 9622, 9623, kIPAddress, 9624, 9625, 9626 }; // columns 1 to 6
-constexpr int kAlreadyInSiteList = 9627;
 constexpr int kWebPage = 9633;
 constexpr int kNoDeviceFound = 9643;
 
@@ -421,245 +413,4 @@ void CSearchDevicesDlg::OpenWebPage()
     url.setPort(port);
     if (url.isValid())
         QDesktopServices::openUrl(url);
-}
-
-std::shared_ptr<CDevice> CSearchDevicesDlg::PrepareDevice(const QString& mac, QString* id)
-{
-    IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
-    CDeviceManager* devices = host ? host->Devices() : nullptr;
-    SEARCH_DEVICE_INFO record;
-    if (!devices || !m_control || !m_control->CopyFoundDevice(mac, record))
-        return nullptr;
-    if (!record.IsUsable()) {
-        SetRowStatus(RowOf(mac), ResultTextId(-5));
-        return nullptr;
-    }
-    if (record.protocol == SEARCH_DEVICE_INFO::ProtocolMulticast
-        && record.kind == SEARCH_DEVICE_INFO::KindCamera) {
-        // The query blocks up to its time-out: on a worker, written back under the map lock.
-        const SearchNet net = m_control->GetSearchNet();
-        std::thread query([&record, net] { QueryWebPort(record, net); });
-        vyra::WaitForThread(query);
-        m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
-            stored.header = record.header;
-            stored.httpPort = record.httpPort;
-            stored.httpsPort = record.httpsPort;
-            stored.result = record.result;
-        });
-    }
-    QString scheme, address;
-    int port = 0;
-    record.GetWebAccess(scheme, address, port);
-    QString portText = QString::number(port);
-    QString user, password;
-    record.GetLogin(user, password);
-    if (user.isEmpty())
-        user = DefaultCredential();
-    if (password.isEmpty())
-        password = DefaultCredential();
-    CDevice* created = nullptr;
-    switch (record.kind) {
-    case SEARCH_DEVICE_INFO::KindCamera: {
-        created = devices->CreateDevice(1, QStringLiteral("Mollavex"), record.GetDeviceName(), *id);
-        const QStringList brands = m_control->GetBrandList();
-        if (created)
-            created->SetModelName(brands.isEmpty() ? QStringLiteral("Kestrava") : brands.first());
-        break;
-    }
-    case SEARCH_DEVICE_INFO::KindNVR:
-        created
-            = devices->CreateDevice(2, QStringLiteral("MollNVRLV"), record.GetDeviceName(), *id);
-        if (created)
-            created->SetModelName(QStringLiteral("VU-RAD"));
-        portText = QStringLiteral("1095");
-        break;
-    default:
-        created
-            = devices->CreateDevice(2, QStringLiteral("KestNVRLV"), record.GetDeviceName(), *id);
-        if (created)
-            created->SetModelName(QStringLiteral("S-NVR"));
-        break;
-    }
-    std::shared_ptr<CDevice> device = created ? devices->FindDeviceShared(*id) : nullptr;
-    if (!device)
-        return nullptr;
-    m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
-        stored.SetLoginUser(user);
-        stored.SetLoginPassword(password);
-    });
-    device->SetMAC(mac);
-    device->SetIP(address);
-    device->SetPort(portText, 0);
-    device->SetUsername(user);
-    device->SetPassword(password);
-    device->SetNVRFamily(record.kind);
-    return device;
-}
-
-int CSearchDevicesDlg::ConnectionResult(CDevice* device) const
-{
-    return device->GetType() == CDevice::TypeNVR
-        ? static_cast<CNVSInfo*>(device)->GetConnectionID()
-        : static_cast<CSiteInfo*>(device)->GetConnectionID();
-}
-
-void CSearchDevicesDlg::ReportConnected(const QString& mac, CDevice* device, const QString& id)
-{
-    m_owner->AddDeviceItem(id);
-    QString user, password;
-    const int row = RowOf(mac);
-    if (FindSiteDeviceByIP(device->GetIP(), user, password)) {
-        m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
-            stored.SetLoginUser(user);
-            stored.SetLoginPassword(password);
-        });
-        m_userEdit->setText(user);
-        m_passwordEdit->setText(password);
-        SetRowStatus(row, kAlreadyInSiteList);
-        m_list->SetCellText(row, CellCheck, QStringLiteral("0"));
-    }
-    UpdateAddButton();
-}
-
-void CSearchDevicesDlg::OnAdd()
-{
-    IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
-    CDeviceManager* devices = host ? host->Devices() : nullptr;
-    if (!devices || !m_control || m_owner->IsBusy())
-        return;
-    std::map<QString, Pending> pending;
-    for (int row = 0; row < m_list->RowCount(); ++row) {
-        const QString mac = m_list->GetCellText(row, CellMAC);
-        if (m_list->GetCellText(row, CellCheck) != QLatin1String("1"))
-            continue;
-        m_control->SetCurrentKey(mac);
-        const QString user = m_userEdit->text(), password = m_passwordEdit->text();
-        if (!m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
-                if (!user.isEmpty())
-                    stored.SetLoginUser(user);
-                if (!password.isEmpty())
-                    stored.SetLoginPassword(password);
-            }))
-            continue;
-        QString id;
-        if (std::shared_ptr<CDevice> device = PrepareDevice(mac, &id))
-            pending[id] = { mac, device };
-    }
-    host->EnableUserInterface(false);
-    std::map<QString, bool> connected;
-    for (const auto& [id, entry] : pending)
-        connected[id] = false;
-    CProgressBarDlg::RunWithBusyBox(this, [&] {
-        vyra::Trace(QStringLiteral("==========Start Connect Device==========\r\n"));
-        std::vector<std::thread> workers;
-        for (const auto& [id, entry] : pending) {
-            bool* ok = &connected[id];
-            workers.emplace_back([device = entry.device, ok] {
-                vyra::CsLock lock(g_csDevices);
-                *ok = device->Connect(-1);
-            });
-        }
-        for (std::thread& worker : workers)
-            worker.join();
-        vyra::Trace(QStringLiteral("==========All Device Connect done!!=========="));
-    });
-    host->RefreshAdvEventDeviceTree();
-    for (const auto& [id, entry] : pending) {
-        CDevice* device = nullptr;
-        if (!devices->FindDevice(id, device) || !device)
-            continue;
-        if (!connected[id]) {
-            const int code = ConnectionResult(device);
-            devices->RemoveDevice(id);
-            SetRowStatus(RowOf(entry.mac), ResultTextId(code < 0 ? code : -1));
-            continue;
-        }
-        ReportConnected(entry.mac, device, id);
-    }
-    update();
-    host->EnableUserInterface(true);
-}
-
-void CSearchDevicesDlg::ConnectOne(int row)
-{
-    IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
-    CDeviceManager* devices = host ? host->Devices() : nullptr;
-    const QString mac = m_list->GetCellText(row, CellMAC);
-    SEARCH_DEVICE_INFO record;
-    if (!devices || !m_control || m_owner->IsBusy() || !m_control->CopyFoundDevice(mac, record))
-        return;
-    m_control->SetCurrentKey(mac);
-    host->EnableUserInterface(false);
-    QString id;
-    std::shared_ptr<CDevice> device = PrepareDevice(mac, &id);
-    if (!device) {
-        host->EnableUserInterface(true);
-        return;
-    }
-    for (;;) {
-        bool ok = false;
-        CProgressBarDlg::RunWithBusyBox(this, [&] {
-            vyra::CsLock lock(g_csDevices);
-            ok = device->Connect(-1);
-        });
-        if (ok)
-            break;
-        const int code = ConnectionResult(device.get());
-        if (code != -6) {
-            devices->RemoveDevice(id);
-            SetRowStatus(RowOf(mac), ResultTextId(code < 0 ? code : -1));
-            host->EnableUserInterface(true);
-            return;
-        }
-        host->EnableUserInterface(true);
-        QString user, password;
-        bool accepted = false;
-        if (m_loginPrompt) {
-            accepted = m_loginPrompt(record.kind, user, password);
-        } else {
-            CSearchLoginDlg prompt(this);
-            prompt.SetKind(record.kind);
-            m_prompt = &prompt; // a language change meanwhile reaches it
-            accepted = prompt.exec() == QDialog::Accepted;
-            m_prompt = nullptr;
-            user = prompt.User();
-            password = prompt.Password();
-        }
-        if (!accepted) {
-            devices->RemoveDevice(id);
-            return;
-        }
-        device->SetUsername(user);
-        device->SetPassword(password);
-        m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
-            stored.SetLoginUser(user);
-            stored.SetLoginPassword(password);
-        });
-        host->EnableUserInterface(false);
-    }
-    host->RefreshAdvEventDeviceTree();
-    ReportConnected(mac, device.get(), id);
-    host->EnableUserInterface(true);
-}
-
-void CSearchDevicesDlg::SyncDevice(const QString& address, CDevice* device, bool released)
-{
-    if (!m_control)
-        return;
-    for (int row = 0; row < m_list->RowCount(); ++row) {
-        const QString mac = m_list->GetCellText(row, CellMAC);
-        SEARCH_DEVICE_INFO record;
-        if (!m_control->CopyFoundDevice(mac, record) || record.GetIP() != address)
-            continue;
-        if (released) {
-            SetRowStatus(row, 0);
-            m_list->SetCellText(row, CellCheck, QStringLiteral("1"));
-        } else {
-            if (device)
-                device->SetMAC(mac);
-            SetRowStatus(row, kAlreadyInSiteList);
-            m_list->SetCellText(row, CellCheck, QStringLiteral("0"));
-        }
-    }
-    UpdateAddButton();
 }

@@ -83,6 +83,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // "Already in the site list", the status of a row whose device the site list holds.
+    static constexpr int kAlreadyInSiteList = 9627;
+
     struct Pending {
         QString mac;
         std::shared_ptr<CDevice> device;

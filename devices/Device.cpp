@@ -1,6 +1,20 @@
 #include "devices/Device.h"
 
+#include "devices/DeviceIdGeneration.h"
 #include "platform/core/Uuid.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<uint64_t> g_deviceIdGeneration { 0 };
+
+} // namespace
+
+uint64_t vyra::DeviceIdGeneration()
+{
+    return g_deviceIdGeneration.load(std::memory_order_acquire);
+}
 
 CDevice::CDevice(CDevice* parent)
     : m_pParent(parent)
@@ -51,7 +65,6 @@ bool CDevice::HasID(const QString& id) const
         member = std::move(value);                                                                 \
     }
 
-VYRA_TEXT_FIELD(GetID, SetID, m_strID)
 VYRA_TEXT_FIELD(GetName, SetName, m_strName)
 VYRA_TEXT_FIELD(GetIP, SetIP, m_strIP)
 VYRA_TEXT_FIELD(GetUsername, SetUsername, m_strUsername)
@@ -61,6 +74,20 @@ VYRA_TEXT_FIELD(GetModelName, SetModelName, m_strModelName)
 VYRA_TEXT_FIELD(GetPluginName, SetPluginName, m_strPluginName)
 
 #undef VYRA_TEXT_FIELD
+
+QString CDevice::GetID() const
+{
+    std::lock_guard lock(m_textLock);
+    return m_strID;
+}
+
+void CDevice::SetID(QString id)
+{
+    std::lock_guard lock(m_textLock);
+    m_strID = std::move(id);
+    // Counted after the change: a reader that sees the new count also sees the new ID.
+    g_deviceIdGeneration.fetch_add(1, std::memory_order_release);
+}
 
 QString CDevice::GetPort(int which) const
 {

@@ -377,7 +377,7 @@ void CEventSettingTabDlg::ApplyAccountRights()
     CAccount account;
     const bool haveAccount = g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
     // One walk of the device lists answers whether each item's key still names a device.
-    const CDeviceKeySet keys(Devices());
+    const std::shared_ptr<const CDeviceKeySet> keys = CDeviceKeySet::Of(Devices());
     static const QBrush allowedBrush(QColor(0, 0, 0));
     static const QBrush refusedBrush(QColor(204, 204, 204));
     {
@@ -387,7 +387,7 @@ void CEventSettingTabDlg::ApplyAccountRights()
         const QSignalBlocker quiet(m_tree->model());
         for (QTreeWidgetItem* item : m_items) {
             CDeviceItemInfo* info = CAdvEventDevicePanel::ItemInfo(item);
-            if (!info || !keys.Names(info->m_strKey))
+            if (!info || !keys->Names(info->m_strKey))
                 continue;
             const bool allowed = haveAccount && account.IsDeviceAllowed(info->m_strKey);
             item->setForeground(0, allowed ? allowedBrush : refusedBrush);

@@ -2,11 +2,9 @@
 
 #include "platform/core/Trace.h"
 #include "platform/core/Uuid.h"
-#include "platform/ui/StoredFile.h"
 #include "settings/LoginDefaults.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -502,103 +500,4 @@ bool CLayoutDB::SaveAll(const std::vector<QString>& removedKeys, const CustomLay
     const QString text = m_lastError;
     Exec("ROLLBACK");
     return report(text);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-namespace {
-
-bool MissingOrEmpty(const QString& path)
-{
-    const QFileInfo info(path);
-    return !info.exists() || (info.isFile() && info.size() == 0);
-}
-
-// Makes a new database where there is none (an empty file counts as none).
-bool CreateIfMissing(const QString& path, QString* error)
-{
-    if (!MissingOrEmpty(path))
-        return true;
-    CLayoutDB db;
-    if (db.Create(path))
-        return true;
-    if (error) {
-        *error = db.LastError().isEmpty() ? QStringLiteral("cannot create the database")
-                                          : db.LastError();
-    }
-    return false;
-}
-
-// The write of SaveCustomLayouts, run after an unreadable file has been kept aside: such a file
-// is replaced by a new database holding the layouts of this run.
-bool WriteLayouts(const QString& path, bool replaceUnreadable,
-    const std::vector<QString>& removedKeys, const QString* currentKey, QString* error)
-{
-    if (replaceUnreadable && QFileInfo(path).isFile() && !QFile::remove(path)) {
-        if (error)
-            *error = QStringLiteral("cannot replace the unreadable file");
-        return false;
-    }
-    if (!CreateIfMissing(path, error))
-        return false;
-    CLayoutDB db;
-    if (!db.Open(path)) {
-        if (error) {
-            *error = db.LastError().isEmpty() ? QStringLiteral("cannot open the file")
-                                              : db.LastError();
-        }
-        return false;
-    }
-    CustomLayoutList reloaded;
-    {
-        vyra::CsLock lock(g_csCustomLayouts);
-        if (!db.SaveAll(removedKeys, g_CustomLayouts, currentKey, error))
-            return false;
-    }
-    db.LoadLayouts(reloaded);
-    db.Close();
-    SortCustomLayouts(reloaded);
-    vyra::CsLock lock(g_csCustomLayouts);
-    g_CustomLayouts = std::move(reloaded);
-    return true;
-}
-
-} // namespace
-
-void LoadCustomLayoutsAtStartup(const QString& path)
-{
-    if (MissingOrEmpty(path)) {
-        vyra::StoredFile::Write(path, [&](QString* error) { return CreateIfMissing(path, error); });
-        return;
-    }
-    CLayoutDB db;
-    CustomLayoutList loaded;
-    // A file that is there but is no layout database (or whose rows cannot be read) is kept
-    // aside before the next save replaces it.
-    if (!db.Open(path) || !db.LoadLayouts(loaded)) {
-        vyra::StoredFile::NoteUnreadable(path, db.LastError());
-        loaded.clear();
-    }
-    db.Close();
-    SortCustomLayouts(loaded);
-    vyra::CsLock lock(g_csCustomLayouts);
-    g_CustomLayouts = std::move(loaded);
-}
-
-bool SaveCustomLayouts(const QString& path, const std::vector<QString>& removedKeys,
-    const QString* currentKey, QString* error, vyra::StoredFile::Tell tell)
-{
-    const bool replaceUnreadable = vyra::StoredFile::IsNotedUnreadable(path);
-    QString why;
-    if (vyra::StoredFile::Write(
-            path,
-            [&](QString* e) {
-                return WriteLayouts(path, replaceUnreadable, removedKeys, currentKey, e);
-            },
-            &why, tell))
-        return true;
-    // The list keeps what it holds.
-    if (error)
-        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
-    return false;
 }

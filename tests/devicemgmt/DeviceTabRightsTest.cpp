@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -204,4 +205,41 @@ TEST(DeviceKeySetTest, AnswersAsTheDeviceManager)
         EXPECT_EQ(set.Names(key), devices.FindDevice(key, found) && found) << key.toStdString();
     }
     EXPECT_FALSE(CDeviceKeySet(nullptr).Names(n));
+}
+
+// The shared set is made again after each change of the lists or of an ID: a key that went
+// must not stay named (a key the set lacks goes to the manager anyway).
+TEST(DeviceKeySetTest, SharedSetFollowsTheLists)
+{
+    CDeviceManager devices;
+    QString id, two;
+    auto* nvr = static_cast<CNVSInfo*>(
+        devices.CreateDevice(2, QStringLiteral("MollNVRLV"), QStringLiteral("NVR"), id));
+    const QString n = nvr->GetID();
+    nvr->AddChannel(QStringLiteral("one"), id);
+    const QString one = id;
+    nvr->AddChannel(QStringLiteral("two"), two);
+    const QString camera = devices.CreateDevice(1, QStringLiteral("Mollavex"), "Door", id)->GetID();
+    EXPECT_EQ(CDeviceKeySet::Of(&devices), CDeviceKeySet::Of(&devices));
+
+    const std::vector<std::function<void()>> changes = {
+        [&] { nvr->GetChannelAt(0)->SetID(QStringLiteral("renamed")); },
+        [&] { nvr->RemoveChannel(two); },
+        [&] { devices.RemoveDevice(camera); },
+    };
+    const QStringList keys = { n, n + "/" + one, n + "/renamed", n + "/" + two, camera };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        CDeviceKeySet::Of(&devices);
+        changes[i]();
+        const auto set = CDeviceKeySet::Of(&devices);
+        for (const QString& key : keys) {
+            CDevice* found = nullptr;
+            EXPECT_EQ(set->Names(key), devices.FindDevice(key, found) && found)
+                << i << " " << key.toStdString();
+        }
+    }
+    // Another manager's devices are not this one's.
+    CDeviceManager other;
+    CDeviceKeySet::Of(&devices);
+    EXPECT_FALSE(CDeviceKeySet::Of(&other)->Names(n));
 }

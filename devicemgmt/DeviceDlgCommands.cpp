@@ -1,0 +1,139 @@
+// The device tab's commands: the completion messages of the device workers and the commands of
+// the tree's menus.
+#include "devicemgmt/DeviceDlg.h"
+
+#include "controls/ProgressBarDlg.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTabHost.h"
+#include "devices/DeviceManager.h"
+#include "platform/core/Waits.h"
+
+#include <QUrl>
+
+// ---------------------------------------------------------------------------------------------
+// Completion messages
+
+bool CDeviceDlg::OnCommand(int id, const QVariant& arg)
+{
+    if (id != kDeviceReconnected && id != kDeviceDeleted && id != kDeviceModified)
+        return false;
+    CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
+    if (!devices)
+        return true;
+    const QString key = arg.toString();
+    if (id == kDeviceDeleted) {
+        CDevice* device = FindDevice(key);
+        if (!device)
+            return true;
+        const QString deviceId = device->GetID();
+        // The search list frees the address when no other device of the list shares it.
+        int sharing = 0;
+        for (int i = 0; i < devices->GetDeviceCount(false); ++i) {
+            QString other;
+            CDevice* d = nullptr;
+            if (devices->GetDeviceID(i, other, false) && devices->FindDevice(other, d) && d
+                && d->GetIP() == device->GetIP())
+                ++sharing;
+        }
+        if (sharing <= 1)
+            SyncSearchList(device->GetIP(), nullptr, true);
+        ForgetDeviceItems(deviceId, true);
+        devices->RemoveDevice(deviceId);
+        m_host->RedrawLiveViews();
+        m_host->SaveSettings();
+        return true;
+    }
+    if (id == kDeviceModified) {
+        m_host->ReconnectMapCameras();
+        BuildDeviceTree();
+        if (CDevice* device = FindDevice(key))
+            devices->UpdateDeviceCopy(device->GetID(), device, 1);
+    } else {
+        BuildDeviceTree();
+    }
+    m_tree->SelectItem(m_tree->topLevelItem(0));
+    m_host->ReloadEventDispatch();
+    m_host->SaveSettings();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands of the tree's menus
+
+void CDeviceDlg::OnPanelCommand(int id)
+{
+    switch (id) {
+    case 32776:
+        ShowAddNVRDialog();
+        return;
+    case 32782:
+        ShowAddCameraDialog();
+        return;
+    case 32862:
+        ReconnectSelectedDevice();
+        return;
+    case 61458:
+        ShowModifyDialog();
+        return;
+    case 61459:
+        if (m_tree->SelectedCount() < 2)
+            DeleteSelectedDevice();
+        else
+            DeleteSelectedDevices();
+        return;
+    case 32786: {
+        QTreeWidgetItem* item = m_tree->FirstSelectedItem();
+        if (!item || !m_host)
+            return;
+        m_host->EnableUserInterface(false);
+        m_busyBox->ShowBox();
+        vyra::PumpMessages(100);
+        m_host->ShowDeviceInLiveview(DeviceOf(item), false);
+        m_busyBox->SetDone();
+        vyra::PumpMessages(100);
+        m_host->EnableUserInterface(true);
+        return;
+    }
+    case 32885: {
+        CDevice* device = DeviceOf(m_tree->FirstSelectedItem());
+        if (!device || !m_host)
+            return;
+        // Only a URL made of a valid host and port is opened.
+        bool ok = false;
+        const int port = device->GetPort(0).toInt(&ok);
+        QUrl url;
+        url.setScheme(QStringLiteral("http"));
+        url.setHost(device->GetIP(), QUrl::StrictMode);
+        url.setPort(port);
+        if (ok && port >= 1 && port <= 65535 && url.isValid() && !url.host().isEmpty())
+            m_host->OpenWebPage(url.toString());
+        return;
+    }
+    case 32818:
+        AddSequenceGroup();
+        return;
+    case 32819:
+        AddSequenceLayout();
+        return;
+    case 32826:
+        DeleteSelectedGroup();
+        return;
+    case 32817: // "Delete" of several group items: the selected layouts go
+    case 32827:
+        DeleteSelectedGroupLayouts();
+        return;
+    case 32829:
+    case 32831:
+        RenameSelectedGroupItem();
+        return;
+    case 32832:
+        ShowFindDialog();
+        return;
+    case 32871:
+        if (m_host)
+            m_host->ShowAccountManager();
+        return;
+    default:
+        return;
+    }
+}
