@@ -3,6 +3,8 @@
 
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
+#include "mainframe/live/CellsController.h"
+#include "mainframe/placement/SelectionController.h"
 
 namespace vyra {
 
@@ -11,8 +13,10 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     , m_links(links)
 {
     // ---- live grids and cells
+    cells = std::make_unique<CellsController>(m_frame, m_links);
 
     // ---- placement and selection
+    selection = std::make_unique<SelectionController>(m_frame, m_links);
 
     // ---- hot keys and joystick
 
@@ -45,6 +49,7 @@ FrameControllers::~FrameControllers() = default;
 void FrameControllers::RegisterCommands()
 {
     // ---- live grids and cells
+    cells->RegisterCommands();
 
     // ---- placement and selection
 

@@ -73,8 +73,6 @@ CMainFrame::CMainFrame()
 void CMainFrame::PointLinksAtFrame()
 {
     m_links.Use(static_cast<ILiveGrid&>(*this));
-    m_links.Use(static_cast<ILiveCells&>(*this));
-    m_links.Use(static_cast<ISelection&>(*this));
     m_links.Use(static_cast<IHotKeys&>(*this));
     m_links.Use(static_cast<ISequences&>(*this));
     m_links.Use(static_cast<IUsers&>(*this));

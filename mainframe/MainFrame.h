@@ -114,8 +114,6 @@ class CMainFrame : public QMainWindow,
                    public IFrameServices,
                    // -- live cells and grids, placement and selection, hot keys --
                    public ILiveGrid,
-                   public ILiveCells,
-                   public ISelection,
                    public IHotKeys,
                    // -- layouts and sequence tours, users, settings sheet --
                    public ISequences,
@@ -412,6 +410,7 @@ public:
     // ---- live view (MainFrameLive.cpp)
     int CurrentCellCount() const override { return m_layouts.m_nCellCount; }
     bool IsFullScreen() const override { return m_bFullScreen; }
+    // The cells' selection; the selection's link does it.
     void SetSelectedDeviceKey(const QString& viewerId) override;
     CViewerManager* Viewers() override;
     CDeviceManager* Devices() override;
@@ -419,7 +418,6 @@ public:
     int SingleCellIndex() const override { return m_nSingleCellIndex; }
     void SetSingleCellIndex(int cell) override { m_nSingleCellIndex = cell; }
     bool SequenceBusy() const override { return m_bSequenceRunning; }
-    void DefaultOsdFlags(bool& name, bool& time, bool& record) const override;
     // The image pump of timer 0; made with the document.
     CLivePump* LivePump() override;
     // Views of the kinds other parts own (2 picture map, 3 map page); without one the client
@@ -446,16 +444,7 @@ public:
     void PauseResumeDevices(const QString& key, bool pause) override;
     int GetDeviceCount() const override;
 
-    // ---- live-view placement (MainFramePlacement.cpp)
-    // Places a camera, every channel of an NVR, or every device (null) into the next free
-    // cells of the current grid, or (restore) into the cells their bindings mark.
-    void ShowDeviceInLiveview(CDevice* device, bool restore) override;
-    int GetFreeCellIndex() override;
-    QString GetViewerIdAtCell(int cell) const override;
-    // Sets the live-allowed flag of every tile whose device key contains key (all for empty).
-    void SetViewerFlagForDevice(const QString& key, bool allowed) override;
-    // Font height and width of the on-screen texts of a tile of that size.
-    void GetOsdFontSize(int width, int height, int& fontHeight, int& fontWidth) const;
+    int LiveviewLayout() const override { return m_layouts.GetLiveviewLayout(); }
     // The live-view tour runs (set by the tour).
     bool m_bSequenceRunning = false;
 
@@ -473,25 +462,11 @@ public:
     // The idle state of a Display Mode button guarded by `right`.
     void UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight right) const;
 
-    // ---- selection feedback (MainFrameSelection.cpp)
-    // Nothing selected: Add and Search on, Delete and Modify off.
-    void ShowNoDeviceInfo() override;
-    // An NVR selected: Add and Search on, Delete and Modify off. A camera handed in here gets
-    // ShowCameraInfo.
+    // The cells' and the pump's selection feedback; the selection's link does it.
     void ShowDeviceInfo(CDevice* nvr) override;
-    // A camera selected: all four device buttons on (each by its right).
-    void ShowCameraInfo(CSiteInfo* camera) override;
     void ShowCameraInfo(CDevice* device) override;
-    void ShowCameraSettings(CSiteInfo* camera);
-    void EnableTaskPanelItem(int index, bool enable);
-    // The device buttons 61502, 117, 309, 311: on only when asked and the user has the right.
-    void EnableAddNVRButton(bool on);
-    void EnableDeleteNVRButton(bool on);
-    void EnableModifyNVRButton(bool on) override;
-    void EnableSearchDeviceButton(bool on);
     // Every device and sequence of the document into the account (the logged-out guest).
     void GrantAllToAccount(CAccount* account);
-    int GetDeviceTreeMode() const;
     void SetFindStartKey(const QString& key) override;
     int GetTreeMode() const override;
     bool IsSelectionInDeviceTree() const override;
@@ -509,7 +484,7 @@ public:
     void OnTreeDeviceMessage(int id, const QString& key) override;
     QString GetLayoutDbPath() const;
 
-    // ---- live-view cells (MainFrameCells.cpp)
+    // ---- what the live-view cells ask of the frame
     bool IsDevicePaneVisible() const override { return m_paneVisible[0]; }
     // The camera of the tile named by m_strCurrentViewerID (or the one given) into (1) or out
     // of (2) the edited group layout's cell.
@@ -517,31 +492,22 @@ public:
     // A modified device: the tiles of its channels go (also from the stored layouts), the
     // cells redraw and the live-view profile is saved.
     void OnDeviceChanged(CDevice* device);
-    // The document's empty-cell picture; null without a document or picture.
+    // The cells' own questions; the live cells' link answers them.
     const QImage* CellBackground() const override;
-    // The tile's on-screen text of box 341, 342 or 343 on or off.
-    static void SetTileOsd(CViewerInfo& tile, int checkId, bool on);
     bool SequenceLayoutSelected() const override;
     bool WallSequenceSelected() const override;
-    void SetCurrentViewerID(const QString& viewerId) override { m_strCurrentViewerID = viewerId; }
-    QString SelectedViewerId() const override { return m_strSelectedViewerID; }
-    QString CurrentViewerId() const override { return m_strCurrentViewerID; }
+    void SetCurrentViewerID(const QString& viewerId) override;
     void PostCellCommand(int id) override;
-    // Unchecks the three on-screen text buttons.
     void ClearOsdButtons() override;
     void SaveLiveProfile() override;
     QString SnapshotFolder() const override;
     void SnapshotFormats(bool& bmp, bool& jpg, bool& png) const override;
     void OpenSnapshotFolder(const QString& folder) override;
-    // Tests replace the desktop's folder opening.
-    static void SetSnapshotFolderOpener(std::function<void(const QString&)> opener);
-    // A snapshot of a dewarped tile: the picture through the tile's dewarping (null when the
-    // tile is gone or not dewarped: the picture is saved as it is).
     QImage DewarpSnapshot(const QString& viewerId, const QImage& picture) override;
+    void DefaultOsdFlags(bool& name, bool& time, bool& record) const override;
+    void UpdateOsdChecks(bool name, bool time, bool record) override;
     // ---- the frame's own messages, each with its concern (cells, sequences, device tab,
     // camera control, maps)
-    // 32816: every tile's stream index again to the engine. False without a document.
-    bool ApplyStreamToAllCameras() override;
     // A tile dragged onto another while a group layout is edited: the layout's cells follow.
     void SwapGroupLayoutCells(
         const QString& keyA, const QString& keyB, int cellA, int cellB, int tab);
@@ -568,23 +534,9 @@ public:
     void RefreshStreamInfo(const QString& key);
     // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
     void OnRibbonTabChanged(int tab);
-    // Stops every shown device and empties every cell (32823, 609).
-    void OnClearAllLiveview() override;
-    // The cell commands for the viewer m_strCurrentViewerID; stream 0 is stream 1.
-    void SetSelectedCellStream(int stream);
-    void SetAllCellsStream(int stream);
-    void ToggleSelectedCellAutoSwitch();
-    void ToggleSelectedCellStreamFromRecord();
-    // 541..543: the check state of 341..343 to every tile (live-view tab only).
-    void ApplyOsdToAllTiles(int checkId);
     // The sequence interval of an edit text: 5..600, anything else 5; rewritten tells whether
     // the edit must show the result.
     static int ClampSequenceInterval(const QString& text, bool* rewritten);
-    // Slider 528: the selected tile's camera volume and audio.
-    void OnSpeakerVolume(int position);
-    // The camera settings page's volume for every tile of the key.
-    void SetCameraVolume(int volume, const QString& key);
-    void SetCameraAudio(CSiteInfo* camera, int volume);
     // ---- user-defined layouts (MainFrameLayouts.cpp)
     // "Layout.db" of the data folder.
     static QString LayoutDatabasePath();
@@ -634,12 +586,7 @@ public:
     int m_nCurrentTab = -1;
     int m_nSingleCellIndex = -1;
     bool m_bFullScreen = false;
-    bool m_bOsdName = true;
-    bool m_bOsdTime = false;
-    bool m_bOsdRecord = true;
     bool m_bHotKeysRegistered = false;
-    QString m_strSelectedViewerID;
-    QString m_strCurrentViewerID;
     // Pane shown flags: 1 device, 2 tool, 3 event, 4 time line, 5 event tools, 6 alarm
     // management, 7 map ("DockPanelSetting" stores all but the time line).
     std::array<bool, 7> m_paneVisible { true, true, true, false, false, false, true };
@@ -703,17 +650,11 @@ public:
     // silent) until now + seconds, making the master and wave output audible.
     void SoundAlarm(int seconds);
 
-    // ---- event panes (MainFrameEventPanes.cpp); the pane toggles (MainFrameRibbon.cpp) and the
-    // on-screen texts (MainFrameCells.cpp)
+    // ---- event panes (MainFrameEventPanes.cpp); the pane toggles (MainFrameRibbon.cpp)
     // Makes the event panel (pane 402) and the advanced event pane (pane 429).
     void CreateEventPanes();
     // Commands 313 to 319: show or close a pane and remember it (319 does nothing).
     void OnTogglePane(int id);
-    // Commands 341 to 343: the box's text on or off on the tile clicked last, and for new tiles.
-    void OnToggleOsd(int id);
-    // A live-view cell was clicked: the three on-screen text boxes follow its tile.
-    void UpdateOsdChecks(bool name, bool time, bool record) override;
-    void EnableOsdChecks(bool enable) override;
     // Boxes 401, 647 and 648, and 643.
     void OnAutoPopCheck(int id);
     void OnAutoRelieveAlarm();
@@ -929,7 +870,6 @@ private:
     void ReleaseJoystick();
     void RegisterDeviceTabCommands();
     void CreateDeviceTab();
-    void RegisterCellCommands();
     void RegisterDeviceMessages();
     CDevice* DeviceOfMessage(const QVariant& arg);
     void RegisterPlaybackCommands();
@@ -1056,8 +996,6 @@ private:
     CLiveviewView* MakeCell(QWidget* parent);
     QWidget* MakeLiveGrid(int tab, bool single);
     std::map<int, ViewFactory> m_viewFactories;
-    bool ShowKeyInView(int cell, const QString& key, bool replace, bool single);
-    void SaveAfterPlacement();
     // ---- the window (MainFrameWindow.cpp)
     // The first rectangle on the screen, or the stored placement of the last run.
     void PlaceWindow();
@@ -1068,7 +1006,7 @@ private:
     void SplitLeftColumn();
     // The status bar's line about a snapshot: the files saved, or why none was (`folder`: the
     // folder of the snapshots; without files and folder, the configured one cannot be made).
-    void ShowSnapshotStatus(const QStringList& files, const QString& folder) const;
+    void ShowSnapshotStatus(const QStringList& files, const QString& folder) const override;
     // The event panes' remembered flags follow what is open now (in full screen: what was
     // open before), so that the settings bring back the panes the operator had.
     void NoteEventPaneFlags();
@@ -1079,7 +1017,6 @@ private:
     QPointer<QShortcut> m_escShortcut;
     std::unique_ptr<CLivePump> m_livePump;
     CVyraClientDoc* m_pumpDocument = nullptr;
-    void SetDeviceButtons(bool add, bool del, bool modify, bool search);
     CMapRecordEndpoint* m_mapRecordEndpoint = nullptr; // child of the frame
     ControllerLinks m_links;
     // Made last, gone first (see FrameControllers.h).

@@ -96,7 +96,7 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     void StartCameraEventTimer() override { m_frame->SetTimer(6, 1000); }
     void SetViewerFlagForDevice(const QString& key, bool on) override
     {
-        m_frame->SetViewerFlagForDevice(key, on);
+        m_frame->Links().Selection().SetViewerFlagForDevice(key, on);
     }
     void RedrawLiveViews() override
     {
@@ -105,10 +105,13 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     }
     void ShowDeviceInLiveview(CDevice* device, bool restore) override
     {
-        m_frame->ShowDeviceInLiveview(device, restore);
+        m_frame->Links().Selection().ShowDeviceInLiveview(device, restore);
     }
     int CurrentCellCount() const override { return m_frame->CurrentCellCount(); }
-    void SetLastShownKey(const QString& key) override { m_frame->m_strCurrentViewerID = key; }
+    void SetLastShownKey(const QString& key) override
+    {
+        m_frame->Links().Selection().SetCurrentViewerID(key);
+    }
     void ShowAbout() override { m_frame->ShowAbout(); }
     void ShowAccountManager() override { m_frame->ShowAccountManager(); }
     void OpenWebPage(const QString& url) override { m_frame->OpenNvrWebPage(url); }
@@ -136,10 +139,16 @@ struct CMainFrame::DeviceTabHost final : IDeviceTabHost {
     void RefreshLiveviewLayouts() override { m_frame->RefreshLiveviewLayouts(); }
     void ShowLiveviewProfile() override { m_frame->ShowLiveviewProfile(); }
     vyra::CVyraClientControl* ClientControl() override { return &m_frame->GetClientControl(); }
-    void ShowNoDeviceInfo() override { m_frame->ShowNoDeviceInfo(); }
-    void ShowDeviceInfo(CDevice* nvr) override { m_frame->ShowDeviceInfo(nvr); }
-    void ShowCameraInfo(CDevice* device) override { m_frame->ShowCameraInfo(device); }
-    void EnableModifyNVRButton(bool on) override { m_frame->EnableModifyNVRButton(on); }
+    void ShowNoDeviceInfo() override { m_frame->Links().Selection().ShowNoDeviceInfo(); }
+    void ShowDeviceInfo(CDevice* nvr) override { m_frame->Links().Selection().ShowDeviceInfo(nvr); }
+    void ShowCameraInfo(CDevice* device) override
+    {
+        m_frame->Links().Selection().ShowCameraInfo(device);
+    }
+    void EnableModifyNVRButton(bool on) override
+    {
+        m_frame->Links().Selection().EnableModifyNVRButton(on);
+    }
 
     CMainFrame* m_frame;
     std::unique_ptr<DeviceTabTexts> m_texts;

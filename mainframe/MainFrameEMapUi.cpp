@@ -126,12 +126,12 @@ public:
     {
         CSiteInfo* camera = nullptr;
         if (Frame() && Doc() && Doc()->GetDeviceManager().FindChannel(key, camera) && camera)
-            Frame()->ShowCameraInfo(camera);
+            Frame()->Links().Selection().ShowCameraInfo(camera);
     }
     void ShowNoDeviceInfo() override
     {
         if (Frame())
-            Frame()->ShowNoDeviceInfo();
+            Frame()->Links().Selection().ShowNoDeviceInfo();
     }
     void LocateEmapCamera(const QString& key, bool secondFamily) override
     {

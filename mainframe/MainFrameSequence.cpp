@@ -381,7 +381,7 @@ void CMainFrame::ShowLayoutDevices(
         // Only devices the program knows are shown; their streams are the live devices'.
         CDevice* live = nullptr;
         if (doc->GetDeviceManager().FindDevice(entry->GetID(), live) && live)
-            ShowDeviceInLiveview(entry.get(), true);
+            m_links.Selection().ShowDeviceInLiveview(entry.get(), true);
         m_links.DeviceTab().UpdateDeviceTreeState(entry.get(), false);
     }
 }
@@ -484,7 +484,9 @@ void CMainFrame::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera)
     } else if (action == 2) {
         CViewerInfo* tile = nullptr;
         CDevice* device = camera;
-        if (!device && doc->GetViewerManager().FindByUUID(m_strSelectedViewerID, &tile) && tile)
+        if (!device
+            && doc->GetViewerManager().FindByUUID(m_links.Selection().SelectedViewerId(), &tile)
+            && tile)
             doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device);
         if (device)
             content->RemoveCellDevice(layoutGuid, cell, device);

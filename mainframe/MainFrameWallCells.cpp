@@ -41,7 +41,7 @@ void CMainFrame::RegisterWallCellHooks()
 // A camera placed from the device tab (double click) goes to the wall like a drop.
 void CMainFrame::PlaceOnWall(int cell, CDevice* camera)
 {
-    m_strCurrentViewerID = GetViewerIdAtCell(cell);
+    m_links.Selection().SetCurrentViewerID(m_links.Selection().GetViewerIdAtCell(cell));
     if (g_hSelectedWallLayoutItem)
         AssignCameraToWallCell(camera && camera->GetType() == CDevice::TypeCamera
                 ? static_cast<CSiteInfo*>(camera)
@@ -134,7 +134,7 @@ void CMainFrame::ShowWallMonitorDevices(const QString& monitor)
             camera->MarkCellBinding(guid, false);
             CDevice* live = nullptr;
             if (Document()->GetDeviceManager().FindDevice(camera->GetFullID(), live) && live)
-                ShowDeviceInLiveview(camera, true);
+                m_links.Selection().ShowDeviceInLiveview(camera, true);
         }
     }
 }
@@ -226,7 +226,8 @@ void CMainFrame::AssignCameraToWallCell(int cell)
     CVyraClientDoc* doc = Document();
     CViewerInfo* tile = nullptr;
     CSiteInfo* camera = nullptr;
-    if (doc && doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile) && tile)
+    if (doc && doc->GetViewerManager().FindByUUIDText(m_links.Selection().CurrentViewerId(), &tile)
+        && tile)
         doc->GetDeviceManager().FindChannel(tile->GetDeviceID(), camera);
     AssignCameraToWallCell(camera, cell, 1);
 }
@@ -273,7 +274,8 @@ void CMainFrame::SendCameraToWallCell(int cell)
     CMatrixInfo* server = nullptr;
     CViewerInfo* tile = nullptr;
     if (!doc || !GetSelectedWallDevice(server)
-        || !doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile) || !tile)
+        || !doc->GetViewerManager().FindByUUIDText(m_links.Selection().CurrentViewerId(), &tile)
+        || !tile)
         return;
     auto camera = std::dynamic_pointer_cast<CSiteInfo>(
         doc->GetDeviceManager().FindDeviceShared(tile->GetDeviceID()));

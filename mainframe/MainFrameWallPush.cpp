@@ -26,8 +26,9 @@ CViewerInfo* CMainFrame::SelectedTileAndWallServer(CMatrixInfo*& server)
     server = nullptr;
     CVyraClientDoc* doc = Document();
     CViewerInfo* tile = nullptr;
-    if (!doc || !doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile) || !tile
-        || !GetSelectedWallDevice(server))
+    if (!doc
+        || !doc->GetViewerManager().FindByUUIDText(m_links.Selection().CurrentViewerId(), &tile)
+        || !tile || !GetSelectedWallDevice(server))
         return nullptr;
     return tile;
 }

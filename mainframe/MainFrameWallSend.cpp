@@ -211,9 +211,9 @@ CSiteInfo* CMainFrame::WallCameraOfTargetCell(bool lookAmongWall)
     CVyraClientDoc* doc = Document();
     CViewerInfo* tile = nullptr;
     CMatrixInfo* server = nullptr;
-    if (!doc || m_strCurrentViewerID.isEmpty()
-        || !doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile) || !tile
-        || !GetSelectedWallDevice(server))
+    if (!doc || m_links.Selection().CurrentViewerId().isEmpty()
+        || !doc->GetViewerManager().FindByUUIDText(m_links.Selection().CurrentViewerId(), &tile)
+        || !tile || !GetSelectedWallDevice(server))
         return nullptr;
     const QString key = tile->GetDeviceID();
     const bool channelKey = tile->GetSiteID() != tile->GetChannelID();
@@ -231,8 +231,8 @@ void CMainFrame::SendWallDevices(
     QString key;
     bool channelKey = false;
     QString channelPart, nvrPart;
-    if (doc->GetViewerManager().FindByUUIDText(m_strCurrentViewerID, &tile) && tile
-        && !m_strCurrentViewerID.isEmpty()) {
+    if (doc->GetViewerManager().FindByUUIDText(m_links.Selection().CurrentViewerId(), &tile) && tile
+        && !m_links.Selection().CurrentViewerId().isEmpty()) {
         cell = tile->GetCellIndex();
         key = tile->GetDeviceID();
         nvrPart = tile->GetSiteID();
