@@ -15,6 +15,8 @@
 #include "mainframe/devicetab/DeviceTabController.h"
 #include "mainframe/devicemsg/DeviceWorkersController.h"
 #include "mainframe/playbacktab/PlaybackTabController.h"
+#include "mainframe/live/CellsController.h"
+#include "mainframe/placement/SelectionController.h"
 
 namespace vyra {
 
@@ -23,8 +25,10 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     , m_links(links)
 {
     // ---- live grids and cells
+    cells = std::make_unique<CellsController>(m_frame, m_links);
 
     // ---- placement and selection
+    selection = std::make_unique<SelectionController>(m_frame, m_links);
 
     // ---- hot keys and joystick
     hotKeys = std::make_unique<HotKeysController>(m_frame, m_links);
@@ -69,6 +73,7 @@ FrameControllers::~FrameControllers() = default;
 void FrameControllers::RegisterCommands()
 {
     // ---- live grids and cells
+    cells->RegisterCommands();
 
     // ---- placement and selection
 

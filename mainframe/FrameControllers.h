@@ -45,8 +45,10 @@ public:
     // Each concern's block: its controllers (owned here), in creation order.
 
     // ---- live grids and cells
+    std::unique_ptr<CellsController> cells;
 
     // ---- placement and selection
+    std::unique_ptr<SelectionController> selection;
 
     // ---- hot keys and joystick
     std::unique_ptr<HotKeysController> hotKeys;

@@ -10,6 +10,7 @@
 #include "platform/ui/CommandHandlers.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -103,6 +104,9 @@ public:
     // ---- message boxes (the answer, IDOK ...)
     virtual int ShowMessage(const QString& text, int type) = 0;
     virtual int ShowMessageId(int stringId, int type) = 0;
+    // The status bar's line about a snapshot: the files saved, or why none was (`folder`: the
+    // folder of the snapshots; without files and folder, the configured one cannot be made).
+    virtual void ShowSnapshotStatus(const QStringList& files, const QString& folder) const = 0;
 
     // ---- lifecycle, language, shared services
     virtual void AddShutdownStep(int order, const QString& name, std::function<void()> step) = 0;

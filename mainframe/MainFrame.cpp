@@ -68,8 +68,6 @@ CMainFrame::CMainFrame()
 void CMainFrame::PointLinksAtFrame()
 {
     m_links.Use(static_cast<ILiveGrid&>(*this));
-    m_links.Use(static_cast<ILiveCells&>(*this));
-    m_links.Use(static_cast<ISelection&>(*this));
 }
 
 CMainFrame::~CMainFrame()

@@ -91,10 +91,8 @@ class CMainFrame : public QMainWindow,
                    public IDialog,
                    public ILiveviewHost,
                    public IFrameServices,
-                   // -- live cells and grids, placement and selection --
-                   public ILiveGrid,
-                   public ILiveCells,
-                   public ISelection {
+                   // -- live grids --
+                   public ILiveGrid {
     Q_OBJECT
 public:
     CMainFrame();
@@ -220,6 +218,7 @@ public:
     // ---- live view (MainFrameLive.cpp)
     int CurrentCellCount() const override { return m_layouts.m_nCellCount; }
     bool IsFullScreen() const override { return m_bFullScreen; }
+    // The cells' selection; the selection's link does it.
     void SetSelectedDeviceKey(const QString& viewerId) override;
     CViewerManager* Viewers() override;
     CDeviceManager* Devices() override;
@@ -227,7 +226,6 @@ public:
     int SingleCellIndex() const override { return m_nSingleCellIndex; }
     void SetSingleCellIndex(int cell) override { m_nSingleCellIndex = cell; }
     bool SequenceBusy() const override { return m_links.Sequences().SequenceBusy(); }
-    void DefaultOsdFlags(bool& name, bool& time, bool& record) const override;
     // The image pump of timer 0; made with the document.
     CLivePump* LivePump() override;
     LayoutSelectionHooks& LayoutHooks() override { return m_layouts.Hooks(); }
@@ -241,16 +239,7 @@ public:
     // comes, the maps select the active map (or the root), the pump runs again.
     void SwitchToEmapView() override;
 
-    // ---- live-view placement (MainFramePlacement.cpp)
-    // Places a camera, every channel of an NVR, or every device (null) into the next free
-    // cells of the current grid, or (restore) into the cells their bindings mark.
-    void ShowDeviceInLiveview(CDevice* device, bool restore) override;
-    int GetFreeCellIndex() override;
-    QString GetViewerIdAtCell(int cell) const override;
-    // Sets the live-allowed flag of every tile whose device key contains key (all for empty).
-    void SetViewerFlagForDevice(const QString& key, bool allowed) override;
-    // Font height and width of the on-screen texts of a tile of that size.
-    void GetOsdFontSize(int width, int height, int& fontHeight, int& fontWidth) const;
+    int LiveviewLayout() const override { return m_layouts.GetLiveviewLayout(); }
 
     // ---- grid layout commands (MainFrameLive.cpp): 130..135, 160..162 (1x1..9x9), 151
     void OnLayoutGrid(int n) override;
@@ -266,59 +255,36 @@ public:
     // The idle state of a Display Mode button guarded by `right`.
     void UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight right) const override;
 
-    // ---- selection feedback (MainFrameSelection.cpp)
-    // Nothing selected: Add and Search on, Delete and Modify off.
-    void ShowNoDeviceInfo() override;
-    // An NVR selected: Add and Search on, Delete and Modify off. A camera handed in here gets
-    // ShowCameraInfo.
+    // The cells' and the pump's selection feedback; the selection's link does it.
     void ShowDeviceInfo(CDevice* nvr) override;
-    // A camera selected: all four device buttons on (each by its right).
-    void ShowCameraInfo(CSiteInfo* camera) override;
     void ShowCameraInfo(CDevice* device) override;
-    void ShowCameraSettings(CSiteInfo* camera);
-    void EnableTaskPanelItem(int index, bool enable);
-    // The device buttons 61502, 117, 309, 311: on only when asked and the user has the right.
-    void EnableAddNVRButton(bool on);
-    void EnableDeleteNVRButton(bool on);
-    void EnableModifyNVRButton(bool on) override;
-    void EnableSearchDeviceButton(bool on);
-    int GetDeviceTreeMode() const;
 
-    // ---- live-view cells (MainFrameCells.cpp)
+    // ---- what the live-view cells ask of the frame
     bool IsDevicePaneVisible() const override { return m_paneVisible[0]; }
     // The edited group layout's cells (the sequences).
     void DropCameraOnViewer(int cell, int action, CSiteInfo* camera) override
     {
         m_links.Sequences().DropCameraOnViewer(cell, action, camera);
     }
-    // The document's empty-cell picture; null without a document or picture.
+    // The cells' own questions; the live cells' link answers them.
     const QImage* CellBackground() const override;
-    // The tile's on-screen text of box 341, 342 or 343 on or off.
-    static void SetTileOsd(CViewerInfo& tile, int checkId, bool on);
     bool SequenceLayoutSelected() const override
     {
         return m_links.Sequences().SequenceLayoutSelected();
     }
     bool WallSequenceSelected() const override { return m_links.Wall().WallSequenceSelected(); }
-    void SetCurrentViewerID(const QString& viewerId) override { m_strCurrentViewerID = viewerId; }
-    QString SelectedViewerId() const override { return m_strSelectedViewerID; }
-    QString CurrentViewerId() const override { return m_strCurrentViewerID; }
+    void SetCurrentViewerID(const QString& viewerId) override;
     void PostCellCommand(int id) override;
-    // Unchecks the three on-screen text buttons.
     void ClearOsdButtons() override;
     void SaveLiveProfile() override;
     QString SnapshotFolder() const override;
     void SnapshotFormats(bool& bmp, bool& jpg, bool& png) const override;
     void OpenSnapshotFolder(const QString& folder) override;
-    // Tests replace the desktop's folder opening.
-    static void SetSnapshotFolderOpener(std::function<void(const QString&)> opener);
-    // A snapshot of a dewarped tile: the picture through the tile's dewarping (null when the
-    // tile is gone or not dewarped: the picture is saved as it is).
     QImage DewarpSnapshot(const QString& viewerId, const QImage& picture) override;
+    void DefaultOsdFlags(bool& name, bool& time, bool& record) const override;
+    void UpdateOsdChecks(bool name, bool time, bool record) override;
     // ---- the frame's own messages, each with its concern (cells, sequences, device tab,
     // camera control, maps)
-    // 32816: every tile's stream index again to the engine. False without a document.
-    bool ApplyStreamToAllCameras() override;
     void MoveSequenceCell(
         const QString& key, const QString& oldKey, int fromCell, int cell) override
     {
@@ -340,29 +306,10 @@ public:
     }
     // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
     void OnRibbonTabChanged(int tab);
-    // Stops every shown device and empties every cell (32823, 609).
-    void OnClearAllLiveview() override;
-    // The cell commands for the viewer m_strCurrentViewerID; stream 0 is stream 1.
-    void SetSelectedCellStream(int stream);
-    void SetAllCellsStream(int stream);
-    void ToggleSelectedCellAutoSwitch();
-    void ToggleSelectedCellStreamFromRecord();
-    // 541..543: the check state of 341..343 to every tile (live-view tab only).
-    void ApplyOsdToAllTiles(int checkId);
-    // Slider 528: the selected tile's camera volume and audio.
-    void OnSpeakerVolume(int position);
-    // The camera settings page's volume for every tile of the key.
-    void SetCameraVolume(int volume, const QString& key);
-    void SetCameraAudio(CSiteInfo* camera, int volume);
     // ---- state read by other subsystems
     int m_nCurrentTab = -1;
     int m_nSingleCellIndex = -1;
     bool m_bFullScreen = false;
-    bool m_bOsdName = true;
-    bool m_bOsdTime = false;
-    bool m_bOsdRecord = true;
-    QString m_strSelectedViewerID;
-    QString m_strCurrentViewerID;
     // Pane shown flags: 1 device, 2 tool, 3 event, 4 time line, 5 event tools, 6 alarm
     // management, 7 map ("DockPanelSetting" stores all but the time line).
     std::array<bool, 7> m_paneVisible { true, true, true, false, false, false, true };
@@ -400,14 +347,9 @@ public:
     void SetTabState(int tab, int value) override;
     int GetTabState(int tab) const override;
 
-    // ---- the pane toggles (MainFrameRibbon.cpp) and the on-screen texts (MainFrameCells.cpp)
+    // ---- the pane toggles (MainFrameRibbon.cpp)
     // Commands 313 to 319: show or close a pane and remember it (319 does nothing).
     void OnTogglePane(int id);
-    // Commands 341 to 343: the box's text on or off on the tile clicked last, and for new tiles.
-    void OnToggleOsd(int id);
-    // A live-view cell was clicked: the three on-screen text boxes follow its tile.
-    void UpdateOsdChecks(bool name, bool time, bool record) override;
-    void EnableOsdChecks(bool enable) override;
 
     // The live view's device-tree icons (the device tab's).
     void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) override
@@ -463,7 +405,6 @@ private:
     void PointLinksAtFrame();
     // One call per concern that owns frame commands (MainFrameCommands.cpp).
     void RegisterCommandHandlers();
-    void RegisterCellCommands();
     void AddFrameShutdownSteps();
     void RegisterPaneToggleUpdates();
     void ConnectRibbonSignals();
@@ -507,8 +448,6 @@ private:
     CLiveviewView* MakeCell(QWidget* parent);
     QWidget* MakeLiveGrid(int tab, bool single);
     std::map<int, ViewFactory> m_viewFactories;
-    bool ShowKeyInView(int cell, const QString& key, bool replace, bool single);
-    void SaveAfterPlacement();
     // ---- the window (MainFrameWindow.cpp)
     // The first rectangle on the screen, or the stored placement of the last run.
     void PlaceWindow();
@@ -519,7 +458,7 @@ private:
     void SplitLeftColumn() override;
     // The status bar's line about a snapshot: the files saved, or why none was (`folder`: the
     // folder of the snapshots; without files and folder, the configured one cannot be made).
-    void ShowSnapshotStatus(const QStringList& files, const QString& folder) const;
+    void ShowSnapshotStatus(const QStringList& files, const QString& folder) const override;
     // The event panes' remembered flags follow what is open now (in full screen: what was
     // open before), so that the settings bring back the panes the operator had.
     void NoteEventPaneFlags();
@@ -530,7 +469,6 @@ private:
     QPointer<QShortcut> m_escShortcut;
     std::unique_ptr<CLivePump> m_livePump;
     CVyraClientDoc* m_pumpDocument = nullptr;
-    void SetDeviceButtons(bool add, bool del, bool modify, bool search);
     ControllerLinks m_links;
     // Made last, gone first (see FrameControllers.h).
     std::unique_ptr<FrameControllers> m_controllers;

@@ -6,7 +6,6 @@ namespace vyra {
 void CMainFrame::RegisterCommandHandlers()
 {
     // One line per concern, sorted by the file that holds it.
-    RegisterCellCommands(); // MainFrameCells.cpp
     RegisterLiveCommands(); // MainFrameLive.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
 }

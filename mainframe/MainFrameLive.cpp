@@ -39,6 +39,67 @@ CLivePump* CMainFrame::LivePump()
     return m_livePump.get();
 }
 
+void CMainFrame::SetSelectedDeviceKey(const QString& viewerId)
+{
+    m_links.Selection().SetSelectedDeviceKey(viewerId);
+}
+
+void CMainFrame::SetCurrentViewerID(const QString& viewerId)
+{
+    m_links.Selection().SetCurrentViewerID(viewerId);
+}
+
+void CMainFrame::ShowDeviceInfo(CDevice* device)
+{
+    m_links.Selection().ShowDeviceInfo(device);
+}
+
+void CMainFrame::ShowCameraInfo(CDevice* device)
+{
+    m_links.Selection().ShowCameraInfo(device);
+}
+
+// What the cells ask of their host about themselves; the live cells answer.
+const QImage* CMainFrame::CellBackground() const
+{
+    return m_links.LiveCells().CellBackground();
+}
+
+void CMainFrame::ClearOsdButtons()
+{
+    m_links.LiveCells().ClearOsdButtons();
+}
+
+QString CMainFrame::SnapshotFolder() const
+{
+    return m_links.LiveCells().SnapshotFolder();
+}
+
+void CMainFrame::SnapshotFormats(bool& bmp, bool& jpg, bool& png) const
+{
+    m_links.LiveCells().SnapshotFormats(bmp, jpg, png);
+}
+
+void CMainFrame::OpenSnapshotFolder(const QString& folder)
+{
+    m_links.LiveCells().OpenSnapshotFolder(folder);
+}
+
+QImage CMainFrame::DewarpSnapshot(const QString& viewerId, const QImage& picture)
+{
+    return m_links.LiveCells().DewarpSnapshot(viewerId, picture);
+}
+
+void CMainFrame::DefaultOsdFlags(bool& name, bool& time, bool& record) const
+{
+    m_links.LiveCells().DefaultOsdFlags(name, time, record);
+}
+
+void CMainFrame::UpdateOsdChecks(bool name, bool time, bool record)
+{
+    m_links.LiveCells().UpdateOsdChecks(name, time, record);
+}
+
 CViewerManager* CMainFrame::Viewers()
 {
     CVyraClientDoc* doc = Document();

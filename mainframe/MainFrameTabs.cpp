@@ -145,7 +145,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         }
         SetTimer(7, 1000);
     } else if (tab == kRibbonTabLiveview) {
-        ClearOsdButtons();
+        m_links.LiveCells().ClearOsdButtons();
         SelectLayout(kRibbonTabLiveview, GetTabLayout(kRibbonTabLiveview));
         if (doc) {
             doc->GetViewerManager().RestoreLayout(QStringLiteral("Liveview"));

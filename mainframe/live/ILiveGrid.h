@@ -24,6 +24,8 @@ public:
     virtual ~ILiveGrid() = default;
     virtual int CurrentCellCount() const = 0;
     virtual int GetTabLayout(int tab) const = 0;
+    // The layout number the Liveview grid keeps while a group layout is shown.
+    virtual int LiveviewLayout() const = 0;
     virtual void SelectLayout(int tab, int layout) = 0;
     virtual int SingleCellIndex() const = 0;
     virtual void SetSingleCellIndex(int cell) = 0;

@@ -1,7 +1,8 @@
 # The live grids and the live cells. Paths are relative to mainframe/.
 target_sources(vyra_client PRIVATE
+    live/CellsController.cpp
+    live/CellsController.h
     live/ILiveCells.h
     live/ILiveGrid.h
-    MainFrameCells.cpp
     MainFrameLive.cpp
     MainFrameViews.cpp)

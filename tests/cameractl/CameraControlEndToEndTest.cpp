@@ -219,7 +219,7 @@ TEST_F(CameraControlEndToEndTest, EachKitsLensDewarpsItsFisheyeCell)
     for (const Case& c : cases) {
         ASSERT_TRUE(c.device);
         const int before = viewers.GetCount();
-        m_frame->ShowDeviceInLiveview(c.device, false);
+        m_frame->Links().Selection().ShowDeviceInLiveview(c.device, false);
         ASSERT_EQ(viewers.GetCount(), before + 1);
         cells.push_back(before); // the first free cell
     }

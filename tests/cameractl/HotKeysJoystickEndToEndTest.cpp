@@ -103,7 +103,8 @@ protected:
 
     int Snapshots() const
     {
-        return int(QDir(m_frame->SnapshotFolder()).entryList(QDir::Files).size());
+        return int(
+            QDir(m_frame->Links().LiveCells().SnapshotFolder()).entryList(QDir::Files).size());
     }
 
     // A user with every right but the given ones.

@@ -164,6 +164,10 @@ public:
         Record("ShowMessageId", stringId, type);
         return messageAnswer;
     }
+    void ShowSnapshotStatus(const QStringList& files, const QString& folder) const override
+    {
+        Record("ShowSnapshotStatus", files.join(QLatin1Char(',')), folder);
+    }
 
     void AddShutdownStep(int order, const QString& name, std::function<void()> step) override
     {

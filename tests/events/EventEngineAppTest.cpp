@@ -236,11 +236,11 @@ TEST_F(EngineAppTest, OnScreenTextBoxesAndPopupOptions)
     ASSERT_NE(ribbon, nullptr);
 
     // No tile clicked yet: the box does not change.
-    m_frame->UpdateOsdChecks(true, false, true);
+    m_frame->Links().LiveCells().UpdateOsdChecks(true, false, true);
     const bool nameChecked = ribbon->State(cmd::kShowChannelName).checked;
     m_frame->OnCommand(cmd::kShowChannelName, {});
     EXPECT_EQ(ribbon->State(cmd::kShowChannelName).checked, nameChecked);
-    m_frame->EnableOsdChecks(false);
+    m_frame->Links().LiveCells().EnableOsdChecks(false);
     for (int id : { cmd::kShowChannelName, cmd::kShowChannelTime, cmd::kShowRecordingStatus })
         EXPECT_TRUE(!ribbon->State(id).enabled && !ribbon->State(id).checked) << id;
 

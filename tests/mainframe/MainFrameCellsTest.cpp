@@ -19,6 +19,7 @@
 #include "mainframe/FrameControllers.h"
 #include "mainframe/FrameSelection.h"
 #include "mainframe/cameracontrol/CameraController.h"
+#include "mainframe/live/CellsController.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/DragFormats.h"
@@ -57,13 +58,13 @@ protected:
     {
         ClientFrameFixture::SetUp();
         UseManualClocks();
-        CMainFrame::SetSnapshotFolderOpener([this](const QString& f) { m_opened.append(f); });
+        CellsController::SetSnapshotFolderOpener([this](const QString& f) { m_opened.append(f); });
         CSnapshot::SetNowForTest([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); });
     }
     void TearDown() override
     {
         ClientFrameFixture::TearDown();
-        CMainFrame::SetSnapshotFolderOpener({});
+        CellsController::SetSnapshotFolderOpener({});
         CSnapshot::SetNowForTest({});
     }
 
@@ -74,7 +75,8 @@ protected:
     }
     QStringList SnapshotFiles() const
     {
-        return QDir(m_frame->SnapshotFolder()).entryList(QDir::Files, QDir::Name);
+        return QDir(m_frame->Links().LiveCells().SnapshotFolder())
+            .entryList(QDir::Files, QDir::Name);
     }
 
     QStringList m_opened;
@@ -110,14 +112,15 @@ TEST_F(MainFrameCellsTest, RightClickMenuSnapshotsAndJpgFromTheSettingsSheet)
     EXPECT_EQ(
         SnapshotFiles(), QStringList { QStringLiteral("Snapshot_Site0_Cam0_20240102030405.bmp") });
     ASSERT_EQ(m_opened.size(), 1);
-    EXPECT_EQ(m_opened[0], m_frame->SnapshotFolder());
+    EXPECT_EQ(m_opened[0], m_frame->Links().LiveCells().SnapshotFolder());
     // The status bar says what was saved, where.
     const QString status = m_frame->statusBar()->currentMessage();
     EXPECT_TRUE(status.contains(QStringLiteral("Snapshot_Site0_Cam0_20240102030405.bmp")))
         << status.toStdString();
-    EXPECT_TRUE(status.contains(m_frame->SnapshotFolder())) << status.toStdString();
-    EXPECT_FALSE(QImage(
-        m_frame->SnapshotFolder() + QStringLiteral("/Snapshot_Site0_Cam0_20240102030405.bmp"))
+    EXPECT_TRUE(status.contains(m_frame->Links().LiveCells().SnapshotFolder()))
+        << status.toStdString();
+    EXPECT_FALSE(QImage(m_frame->Links().LiveCells().SnapshotFolder()
+        + QStringLiteral("/Snapshot_Site0_Cam0_20240102030405.bmp"))
                      .isNull());
 
     // Jpg checked on the Basic Setting page and OK: stored in setting.xml, and the next
@@ -209,7 +212,7 @@ TEST_F(MainFrameCellsTest, SnapshotOfADewarpedTileIsTheDewarpedPicture)
     CViewerManager& viewers = m_doc->GetViewerManager();
     CViewerInfo* tile = nullptr;
     ASSERT_TRUE(viewers.FindByCellIndex(1, &tile));
-    const QString folder = m_frame->SnapshotFolder();
+    const QString folder = m_frame->Links().LiveCells().SnapshotFolder();
     ASSERT_TRUE(cells[1]->OnCellCommand(cellcmd::kSnapshotSingle));
     const QImage plain(folder + QStringLiteral("/Snapshot_Site0_Cam1_20240102030405.bmp"));
     ASSERT_FALSE(plain.isNull());

@@ -72,7 +72,8 @@ protected:
 
     QStringList Snapshots(const char* pattern) const
     {
-        return QDir(m_frame->SnapshotFolder()).entryList({ QLatin1String(pattern) }, QDir::Files);
+        return QDir(m_frame->Links().LiveCells().SnapshotFolder())
+            .entryList({ QLatin1String(pattern) }, QDir::Files);
     }
 };
 

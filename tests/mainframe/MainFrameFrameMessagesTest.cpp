@@ -361,7 +361,7 @@ TEST_F(MainFrameFrameMessagesTest, AnEngineLetGoIsRemovedOnlyWhenListed)
     EXPECT_EQ(engines->Count(), count - 1) << "a second release of the number does nothing";
 
     // 32816 with tiles, and the rows without a receiver yet, all route.
-    EXPECT_TRUE(m_frame->ApplyStreamToAllCameras());
+    EXPECT_TRUE(m_frame->Links().LiveCells().ApplyStreamToAllCameras());
     for (int id2 : { 32801, 32816, 32868, 32869, 32893, 32894 })
         EXPECT_TRUE(m_frame->OnCommand(id2, QString())) << id2;
     EXPECT_TRUE(m_frame->OnCommand(62520, QString())) << "handled; without an NVR it does nothing";

@@ -180,7 +180,7 @@ TEST_F(MainFrameInstantPlaybackTest, FisheyePopupDewarpsWithEnginesOfItsOwn)
     QList<CViewerInfo*> tiles;
     if (!viewers.GetViewersOfDevice(key, tiles)) {
         ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout4x4)); // room for one more
-        m_frame->ShowDeviceInLiveview(atrium, false);
+        m_frame->Links().Selection().ShowDeviceInLiveview(atrium, false);
         ASSERT_TRUE(viewers.GetViewersOfDevice(key, tiles));
     }
     CViewerDisplaySettings& live = tiles.front()->Display();

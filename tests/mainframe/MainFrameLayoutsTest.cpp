@@ -125,7 +125,7 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
     EXPECT_EQ(m_frame->CurrentCellCount(), 4);
 
     // The cameras go into the four cells of the operator's own live view.
-    m_frame->ShowDeviceInLiveview(nullptr, false);
+    m_frame->Links().Selection().ShowDeviceInLiveview(nullptr, false);
     ASSERT_EQ(m_doc->GetViewerManager().GetCount(), 4);
     // A group with two layouts is made in the device tab's group part: the group root makes the
     // group, the group its layouts; a selected layout takes the cameras placed in its cells.

@@ -175,26 +175,26 @@ TEST_F(MainFrameLiveTest, PlacementFillsFreeCellsAndRespectsRightsAndRoom)
             door = d;
     }
     ASSERT_TRUE(door);
-    m_frame->ShowDeviceInLiveview(door, false);
+    m_frame->Links().Selection().ShowDeviceInLiveview(door, false);
     EXPECT_EQ(viewers.GetCount(), 4);
     // In 3 x 3 it goes into cell 4, once.
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(132));
-    m_frame->ShowDeviceInLiveview(door, false);
-    m_frame->ShowDeviceInLiveview(door, false);
+    m_frame->Links().Selection().ShowDeviceInLiveview(door, false);
+    m_frame->Links().Selection().ShowDeviceInLiveview(door, false);
     EXPECT_EQ(viewers.GetCount(), 5);
     CViewerInfo* tile = nullptr;
     ASSERT_TRUE(viewers.FindByCellIndex(4, &tile));
     EXPECT_EQ(tile->GetDeviceID(), door->GetID());
-    EXPECT_EQ(m_frame->GetViewerIdAtCell(4), tile->GetViewerID());
+    EXPECT_EQ(m_frame->Links().Selection().GetViewerIdAtCell(4), tile->GetViewerID());
     // SetViewerFlagForDevice with an NVR's id reaches its channels' tiles.
     const QString nvrId = m_shown[0].section(QLatin1Char('/'), 0, 0);
-    m_frame->SetViewerFlagForDevice(nvrId, false);
+    m_frame->Links().Selection().SetViewerFlagForDevice(nvrId, false);
     int off = 0;
     for (int i = 0; i < viewers.GetCount(); ++i)
         if (viewers.GetAt(i, &tile) && !tile->IsLiveAllowed())
             ++off;
     EXPECT_EQ(off, 2);
-    m_frame->SetViewerFlagForDevice(QString(), true);
+    m_frame->Links().Selection().SetViewerFlagForDevice(QString(), true);
 }
 
 TEST_F(MainFrameLiveTest, ADirectCameraSwitchedToItsOtherStreamShowsThatStreamsSize)
@@ -207,7 +207,7 @@ TEST_F(MainFrameLiveTest, ADirectCameraSwitchedToItsOtherStreamShowsThatStreamsS
     ASSERT_TRUE(camera && !camera->GetParent());
     camera->SetAutoSwitch(false); // the operator's choice, not the cell's size, picks the stream
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(132));
-    m_frame->ShowDeviceInLiveview(camera, false);
+    m_frame->Links().Selection().ShowDeviceInLiveview(camera, false);
     const auto pictureWidth = [camera] {
         VyraSite site;
         site.Object(camera->GetConnectionID());

@@ -1,9 +1,11 @@
 #include "mainframe/MainFrame.h"
 
 #include "accounts/UACManager.h"
+#include "mainframe/FrameControllers.h"
 #include "mainframe/PlaybackProgram.h"
 #include "mainframe/hotkeys/HotKeysController.h"
 #include "mainframe/layouts/SequenceController.h"
+#include "mainframe/placement/SelectionController.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 #include "runtime/Globals.h"
@@ -51,25 +53,25 @@ protected:
 
 TEST_F(MainFrameSelectionTest, DeviceButtonsFollowSelectionAndRights)
 {
-    m_frame->ShowCameraInfo(static_cast<CSiteInfo*>(nullptr));
+    m_frame->Links().Selection().ShowCameraInfo(static_cast<CSiteInfo*>(nullptr));
     EXPECT_EQ(Buttons(), "1111");
-    m_frame->ShowNoDeviceInfo();
+    m_frame->Links().Selection().ShowNoDeviceInfo();
     EXPECT_EQ(Buttons(), "1001");
-    m_frame->ShowCameraInfo(static_cast<CSiteInfo*>(nullptr));
-    m_frame->ShowDeviceInfo(nullptr);
+    m_frame->Links().Selection().ShowCameraInfo(static_cast<CSiteInfo*>(nullptr));
+    m_frame->Links().Selection().ShowDeviceInfo(nullptr);
     EXPECT_EQ(Buttons(), "1001");
 
     // The task panel hears of each selection once.
     test::RecordingCameraControl control(&m_frame->Links().CameraControl());
     test::ScopedLink<ICameraControl> useControl(
         m_frame->Links(), &ControllerLinks::CameraControl, control);
-    m_frame->ShowNoDeviceInfo();
+    m_frame->Links().Selection().ShowNoDeviceInfo();
     EXPECT_EQ(control.Count("ClearTaskPaneInfo"), 1);
     EXPECT_EQ(control.Count("ShowTaskPaneCameraInfo"), 0); // no camera, nothing shown
 
     EXPECT_EQ(m_frame->GetTabState(102), 0);
     m_frame->Links().DeviceTab().SetFindStartKey(QStringLiteral("1")); // no device pane: nothing happens
-    EXPECT_EQ(m_frame->GetDeviceTreeMode(), 0);
+    EXPECT_EQ(m_frame->Controllers().selection->GetDeviceTreeMode(), 0);
 }
 
 TEST(MainFrameIntervalTest, SequenceIntervalIsClampedAndWrittenBack)

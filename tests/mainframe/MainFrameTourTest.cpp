@@ -163,7 +163,7 @@ TEST_F(MainFrameTourTest, DirectCameraPlaysAgainAfterATourAndAfterAUserSwitch)
     CSiteInfo* door = Camera(QStringLiteral("Front Door"));
     ASSERT_TRUE(door && !door->GetParent());
     ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout3x3));
-    m_frame->ShowDeviceInLiveview(door, false);
+    m_frame->Links().Selection().ShowDeviceInLiveview(door, false);
     ASSERT_TRUE(ShowsPicture(door->GetName()));
 
     // A favourite layout of one NVR channel to tour through.

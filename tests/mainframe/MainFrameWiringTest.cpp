@@ -229,7 +229,7 @@ TEST_F(MainFrameWiringTest, CellsOfAnNvrAreReleasedAndOthersKeepTheirTiles)
 {
     Start();
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout3x3));
-    m_frame->ShowDeviceInLiveview(nullptr, false);
+    m_frame->Links().Selection().ShowDeviceInLiveview(nullptr, false);
     CViewerManager& viewers = m_doc->GetViewerManager();
     auto shown = [&](const QString& key) {
         QList<CViewerInfo*> tiles;
@@ -291,7 +291,7 @@ TEST_F(MainFrameWiringTest, PauseAndResumeTheShownChannelsOfEveryNvr)
 {
     Start();
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout3x3));
-    m_frame->ShowDeviceInLiveview(nullptr, false);
+    m_frame->Links().Selection().ShowDeviceInLiveview(nullptr, false);
     CSiteInfo* lobby = Channel(kMoll, kMollLobby);
     CSiteInfo* gate = Channel(kKest, kKestGate);
     ASSERT_TRUE(lobby && gate);

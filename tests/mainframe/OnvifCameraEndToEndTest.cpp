@@ -153,11 +153,13 @@ TEST_F(OnvifCameraEndToEndTest, AddedThroughTheDialogItPlaysSnapsMovesAndRecover
     EXPECT_TRUE(tile->IsStreamConnected());
 
     // Snapshot of the cell: a file of the newest picture.
-    const QStringList before = QDir(m_frame->SnapshotFolder()).entryList(QDir::Files);
+    const QStringList before
+        = QDir(m_frame->Links().LiveCells().SnapshotFolder()).entryList(QDir::Files);
     EXPECT_TRUE(cell->OnCellCommand(cellcmd::kSnapshotSingle));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return QDir(m_frame->SnapshotFolder()).entryList(QDir::Files).size() > before.size();
+            return QDir(m_frame->Links().LiveCells().SnapshotFolder()).entryList(QDir::Files).size()
+                > before.size();
         },
         kWaitMs));
 

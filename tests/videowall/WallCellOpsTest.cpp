@@ -136,7 +136,8 @@ TEST_F(WallCellOpsTest, StreamSwitchAndCameraTakenOutOfAMonitorCell)
     ASSERT_NE(camera, nullptr);
     const int second = camera->HasSecondStream() ? 0 : 1; // the stream it cannot take
     if (second == 1) {
-        m_frame->SetCurrentViewerID(m_frame->GetViewerIdAtCell(0));
+        m_frame->Links().Selection().SetCurrentViewerID(
+            m_frame->Links().Selection().GetViewerIdAtCell(0));
         Wall().PushLiveviewToWall(1);
     }
     ASSERT_TRUE(lobby->OnCellCommand(cellcmd::kStream1)); // posted to the frame

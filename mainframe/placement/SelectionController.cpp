@@ -1,20 +1,27 @@
 // What the frame shows when the operator selects a device in a tree or a cell: the task
 // panel's device texts and the ribbon's device buttons. Also the grant of every device to the
 // logged-out guest and a few accessors the panes use.
-#include "mainframe/MainFrame.h"
+#include "mainframe/placement/SelectionController.h"
 
 #include "accounts/Account.h"
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameRights.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/cameracontrol/ICameraControl.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/live/ILiveGrid.h"
 #include "platform/ui/RibbonBar.h"
 
 namespace vyra {
 
 namespace {
 
-void SetButton(RibbonBar* ribbon, int id, bool on)
+void SetDeviceButton(RibbonBar* ribbon, int id, bool on)
 {
     if (ribbon && ribbon->HasCommand(id))
         ribbon->SetEnabled(id, on);
@@ -22,28 +29,38 @@ void SetButton(RibbonBar* ribbon, int id, bool on)
 
 } // namespace
 
+SelectionController::SelectionController(IFrameServices& frame, ControllerLinks& links)
+    : m_frame(frame)
+    , m_links(links)
+{
+    links.Use(static_cast<ISelection&>(*this));
+}
+
 // A button is on only when asked and the current user holds its right.
-void CMainFrame::EnableAddNVRButton(bool on)
+void SelectionController::EnableAddNVRButton(bool on)
 {
-    SetButton(m_ribbon, cmd::kAddNvr, on && CFrameRights::OfCurrentUser().deviceAdd);
+    SetDeviceButton(m_frame.Ribbon(), cmd::kAddNvr, on && CFrameRights::OfCurrentUser().deviceAdd);
 }
 
-void CMainFrame::EnableDeleteNVRButton(bool on)
+void SelectionController::EnableDeleteNVRButton(bool on)
 {
-    SetButton(m_ribbon, cmd::kDeleteDevice, on && CFrameRights::OfCurrentUser().deviceDelete);
+    SetDeviceButton(
+        m_frame.Ribbon(), cmd::kDeleteDevice, on && CFrameRights::OfCurrentUser().deviceDelete);
 }
 
-void CMainFrame::EnableModifyNVRButton(bool on)
+void SelectionController::EnableModifyNVRButton(bool on)
 {
-    SetButton(m_ribbon, cmd::kModifyDevice, on && CFrameRights::OfCurrentUser().deviceModify);
+    SetDeviceButton(
+        m_frame.Ribbon(), cmd::kModifyDevice, on && CFrameRights::OfCurrentUser().deviceModify);
 }
 
-void CMainFrame::EnableSearchDeviceButton(bool on)
+void SelectionController::EnableSearchDeviceButton(bool on)
 {
-    SetButton(m_ribbon, cmd::kSearchDevice, on && CFrameRights::OfCurrentUser().deviceSearch);
+    SetDeviceButton(
+        m_frame.Ribbon(), cmd::kSearchDevice, on && CFrameRights::OfCurrentUser().deviceSearch);
 }
 
-void CMainFrame::SetDeviceButtons(bool add, bool del, bool modify, bool search)
+void SelectionController::SetDeviceButtons(bool add, bool del, bool modify, bool search)
 {
     EnableAddNVRButton(add);
     EnableDeleteNVRButton(del);
@@ -51,14 +68,14 @@ void CMainFrame::SetDeviceButtons(bool add, bool del, bool modify, bool search)
     EnableSearchDeviceButton(search);
 }
 
-void CMainFrame::ShowNoDeviceInfo()
+void SelectionController::ShowNoDeviceInfo()
 {
     m_links.CameraControl().ClearTaskPaneInfo();
     SetDeviceButtons(true, false, false, true);
-    EnableAllViews(true);
+    m_links.LiveGrid().EnableAllViews(true);
 }
 
-void CMainFrame::ShowDeviceInfo(CDevice* device)
+void SelectionController::ShowDeviceInfo(CDevice* device)
 {
     // The cells and the pump may hand in a camera; it gets the camera's feedback.
     if (device && device->GetType() == CDevice::TypeCamera) {
@@ -68,10 +85,10 @@ void CMainFrame::ShowDeviceInfo(CDevice* device)
     if (device)
         m_links.CameraControl().ShowTaskPaneNvrInfo(device);
     SetDeviceButtons(true, false, false, true);
-    EnableAllViews(true);
+    m_links.LiveGrid().EnableAllViews(true);
 }
 
-void CMainFrame::ShowCameraInfo(CDevice* device)
+void SelectionController::ShowCameraInfo(CDevice* device)
 {
     if (device && device->GetType() == CDevice::TypeNVR) {
         ShowDeviceInfo(device);
@@ -81,26 +98,26 @@ void CMainFrame::ShowCameraInfo(CDevice* device)
     ShowCameraInfo(camera ? static_cast<CSiteInfo*>(device) : nullptr);
 }
 
-void CMainFrame::ShowCameraInfo(CSiteInfo* camera)
+void SelectionController::ShowCameraInfo(CSiteInfo* camera)
 {
     if (camera)
         m_links.CameraControl().ShowTaskPaneCameraInfo(camera);
     SetDeviceButtons(true, true, true, true);
-    EnableAllViews(true);
+    m_links.LiveGrid().EnableAllViews(true);
 }
 
 // The task pane follows the selection by itself (ShowTaskPaneCameraInfo): nothing more to
 // tell it here.
-void CMainFrame::ShowCameraSettings(CSiteInfo*)
+void SelectionController::ShowCameraSettings(CSiteInfo*)
 {
     EnableTaskPanelItem(1, true);
 }
 
-void CMainFrame::EnableTaskPanelItem(int, bool)
+void SelectionController::EnableTaskPanelItem(int, bool)
 {
 }
 
-int CMainFrame::GetDeviceTreeMode() const
+int SelectionController::GetDeviceTreeMode() const
 {
     return m_links.DeviceTab().GetTreeMode();
 }

@@ -1,7 +1,7 @@
 // What the live-view cells ask of the frame (menu state, saves, snapshots) and the cell
 // commands the frame carries out for the selected cell: stream choice, automatic stream
 // choice, stream from record, clearing every cell.
-#include "mainframe/MainFrame.h"
+#include "mainframe/live/CellsController.h"
 #include "mainframe/settingsheet/ISettingsSheet.h"
 
 #include "app/VyraClientDoc.h"
@@ -17,7 +17,16 @@
 #include "liveview/Snapshot.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/BasicSettingControl.h"
+#include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/cameracontrol/ICameraControl.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
+#include "mainframe/live/ILiveGrid.h"
+#include "mainframe/placement/ISelection.h"
+#include "mainframe/settingsheet/ISettingsSheet.h"
+#include "mainframe/wall/IWall.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
@@ -69,47 +78,60 @@ CSiteInfo* ChannelOfTile(CDeviceManager& devices, const CViewerInfo& tile, CNVSI
     return camera;
 }
 
+// A cell command without an idle update.
+void RegisterCellCommand(IFrameServices& frame, int id, CommandHandlers::Handler run)
+{
+    frame.RegisterCommand(id, std::move(run), {});
+}
+
 } // namespace
 
-void CMainFrame::SetSnapshotFolderOpener(std::function<void(const QString&)> opener)
+CellsController::CellsController(IFrameServices& frame, ControllerLinks& links)
+    : m_frame(frame)
+    , m_links(links)
+{
+    links.Use(static_cast<ILiveCells&>(*this));
+}
+
+void CellsController::SetSnapshotFolderOpener(std::function<void(const QString&)> opener)
 {
     FolderOpener() = std::move(opener);
 }
 
-void CMainFrame::ClearOsdButtons()
+void CellsController::ClearOsdButtons()
 {
-    if (!m_ribbon)
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon)
         return;
     for (int id : { cmd::kShowChannelName, cmd::kShowChannelTime, cmd::kShowRecordingStatus })
-        if (m_ribbon->HasCommand(id))
-            m_ribbon->SetChecked(id, false);
+        if (ribbon->HasCommand(id))
+            ribbon->SetChecked(id, false);
 }
 
-QString CMainFrame::SnapshotFolder() const
+QString CellsController::SnapshotFolder() const
 {
     QString configured;
     m_links.SettingsSheet().BasicSettings().GetSnapshotPath(configured);
     const QString folder = CSnapshot::ResolveFolder(configured, CVyraClientDoc::DataFolderPath());
     if (folder.isEmpty())
-        ShowSnapshotStatus({}, {});
+        m_frame.ShowSnapshotStatus({}, {});
     return folder;
 }
 
-void CMainFrame::SnapshotFormats(bool& bmp, bool& jpg, bool& png) const
+void CellsController::SnapshotFormats(bool& bmp, bool& jpg, bool& png) const
 {
     int b = 0, j = 0, p = 0;
-    CBasicSettingControl& settings = m_links.SettingsSheet().BasicSettings();
-    settings.GetBmpFormat(b);
-    settings.GetJpgFormat(j);
-    settings.GetPngFormat(p);
+    m_links.SettingsSheet().BasicSettings().GetBmpFormat(b);
+    m_links.SettingsSheet().BasicSettings().GetJpgFormat(j);
+    m_links.SettingsSheet().BasicSettings().GetPngFormat(p);
     bmp = b != 0;
     jpg = j != 0;
     png = p != 0;
 }
 
-void CMainFrame::OpenSnapshotFolder(const QString& folder)
+void CellsController::OpenSnapshotFolder(const QString& folder)
 {
-    ShowSnapshotStatus(CSnapshot::LastSavedFiles(), folder);
+    m_frame.ShowSnapshotStatus(CSnapshot::LastSavedFiles(), folder);
     if (FolderOpener()) {
         FolderOpener()(folder);
         return;
@@ -117,9 +139,9 @@ void CMainFrame::OpenSnapshotFolder(const QString& folder)
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-QImage CMainFrame::DewarpSnapshot(const QString& viewerId, const QImage& picture)
+QImage CellsController::DewarpSnapshot(const QString& viewerId, const QImage& picture)
 {
-    CViewerManager* viewers = Viewers();
+    CViewerManager* viewers = m_frame.Viewers();
     CPanoramaManager* engines = m_links.CameraControl().PanoramaManager();
     CViewerInfo* tile = nullptr;
     if (!viewers || !engines || picture.isNull() || !viewers->FindByUUID(viewerId, &tile) || !tile)
@@ -137,11 +159,12 @@ QImage CMainFrame::DewarpSnapshot(const QString& viewerId, const QImage& picture
 // ---------------------------------------------------------------------------------------------
 // Cell commands
 
-void CMainFrame::OnClearAllLiveview()
+void CellsController::OnClearAllLiveview()
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc) {
-        Trace(QStringLiteral("CMainFrame::OnClearAllLiveview()--Disable all liveview fail.\n"));
+        Trace(
+            QStringLiteral("CellsController::OnClearAllLiveview()--Disable all liveview fail.\n"));
         return;
     }
     CViewerManager& viewers = doc->GetViewerManager();
@@ -149,40 +172,40 @@ void CMainFrame::OnClearAllLiveview()
         return;
     g_bCellJustAssigned = true;
     const uint64_t start = SystemClock().NowMs();
-    m_links.DeviceWorkers().DisableAllLiveview();
+    m_links.DeviceWorkers().DisableAllLiveview(false, {});
     Trace(
         QStringLiteral("CLiveviewView::OnCommand()--disable all liveview. spend: %1 millisecond\n")
             .arg(SystemClock().NowMs() - start));
     m_bOsdName = true;
     m_bOsdTime = false;
     m_bOsdRecord = true;
-    if (m_nCurrentTab == kRibbonTabVideoWall) {
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         m_links.Wall().OnResetMatrix();
         return;
     }
     // The tree's icons as if no tile showed the devices: the tiles go next.
-    ShowTileDevicesAsUnshown();
+    m_links.LiveGrid().ShowTileDevicesAsUnshown();
     viewers.RemoveBoundViewers();
-    if (centralWidget())
-        for (CLiveviewView* cell : centralWidget()->findChildren<CLiveviewView*>())
+    if (QWidget* client = m_frame.ClientArea())
+        for (CLiveviewView* cell : client->findChildren<CLiveviewView*>())
             cell->ReleaseViewer();
     ClearOsdButtons();
     if (g_hSelectedGroupItem) {
-        OnCommand(cmd::kClearGroupLayoutCells, {});
+        m_frame.ExecuteCommand(cmd::kClearGroupLayoutCells, {});
         g_bCellJustAssigned = false;
-        SaveSettings();
+        m_frame.SaveSettings();
     } else {
-        SaveLastProfile(false);
+        m_frame.SaveLastProfile(false);
     }
 }
 
-const QImage* CMainFrame::CellBackground() const
+const QImage* CellsController::CellBackground() const
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     return doc && !doc->CellBackground().isNull() ? &doc->CellBackground() : nullptr;
 }
 
-void CMainFrame::SetTileOsd(CViewerInfo& tile, int checkId, bool on)
+void CellsController::SetTileOsd(CViewerInfo& tile, int checkId, bool on)
 {
     if (checkId == cmd::kShowChannelName)
         tile.SetOSDNameEnabled(on);
@@ -192,43 +215,45 @@ void CMainFrame::SetTileOsd(CViewerInfo& tile, int checkId, bool on)
         tile.SetRecordStateEnabled(on);
 }
 
-void CMainFrame::ApplyOsdToAllTiles(int checkId)
+void CellsController::ApplyOsdToAllTiles(int checkId)
 {
-    CViewerManager* viewers = Viewers();
-    if (!viewers || !m_ribbon)
+    RibbonBar* ribbon = m_frame.Ribbon();
+    CViewerManager* viewers = m_frame.Viewers();
+    if (!viewers || !ribbon)
         return;
-    const bool on = m_ribbon->State(checkId).checked;
-    if (m_nCurrentTab != kRibbonTabLiveview)
+    const bool on = ribbon->State(checkId).checked;
+    if (m_frame.CurrentTab() != kRibbonTabLiveview)
         return;
     for (int i = 0; i < viewers->GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
         if (viewers->GetAt(i, &tile) && tile)
             SetTileOsd(*tile, checkId, on);
     }
-    SaveLastProfile(false);
+    m_frame.SaveLastProfile(false);
 }
 
-void CMainFrame::OnSpeakerVolume(int position)
+void CellsController::OnSpeakerVolume(int position)
 {
-    CViewerManager* viewers = Viewers();
-    CDeviceManager* devices = Devices();
+    RibbonBar* ribbon = m_frame.Ribbon();
+    CViewerManager* viewers = m_frame.Viewers();
+    CDeviceManager* devices = m_frame.Devices();
     CViewerInfo* tile = nullptr;
     CDevice* device = nullptr;
-    if (!viewers || !devices || !viewers->FindByUUID(m_strSelectedViewerID, &tile) || !tile
-        || !devices->FindDevice(tile->GetDeviceID(), device) || !device
+    if (!viewers || !devices || !viewers->FindByUUID(m_links.Selection().SelectedViewerId(), &tile)
+        || !tile || !devices->FindDevice(tile->GetDeviceID(), device) || !device
         || device->GetType() != CDevice::TypeCamera || !device->GetParent())
         return;
-    if (m_ribbon && m_ribbon->HasCommand(cmd::kSpeakerVolume))
-        m_ribbon->SetCaption(cmd::kSpeakerVolume,
+    if (ribbon && ribbon->HasCommand(cmd::kSpeakerVolume))
+        ribbon->SetCaption(cmd::kSpeakerVolume,
             StringTable::Load(531)
                 .replace(QStringLiteral("%d"), QString::number(position))
                 .replace(QStringLiteral("%%"), QStringLiteral("%")));
     tile->SetSpeakerVolume(position);
     SetCameraAudio(static_cast<CSiteInfo*>(device), position);
-    SaveLastProfile(false);
+    m_frame.SaveLastProfile(false);
 }
 
-void CMainFrame::SetCameraAudio(CSiteInfo* camera, int volume)
+void CellsController::SetCameraAudio(CSiteInfo* camera, int volume)
 {
     camera->SetVolume(volume);
     const bool family2 = camera->GetParent() && camera->GetParent()->GetNVRFamily() == 2;
@@ -240,10 +265,10 @@ void CMainFrame::SetCameraAudio(CSiteInfo* camera, int volume)
     camera->SetAudioState(family2 ? 3 : 1);
 }
 
-void CMainFrame::SetCameraVolume(int volume, const QString& key)
+void CellsController::SetCameraVolume(int volume, const QString& key)
 {
-    CViewerManager* viewers = Viewers();
-    CDeviceManager* devices = Devices();
+    CViewerManager* viewers = m_frame.Viewers();
+    CDeviceManager* devices = m_frame.Devices();
     QList<CViewerInfo*> tiles;
     CDevice* device = nullptr;
     if (!viewers || !devices || !viewers->GetViewersOfDevice(key, tiles) || tiles.isEmpty()
@@ -258,15 +283,16 @@ void CMainFrame::SetCameraVolume(int volume, const QString& key)
         SetCameraAudio(camera, volume);
 }
 
-void CMainFrame::SetSelectedCellStream(int stream)
+void CellsController::SetSelectedCellStream(int stream)
 {
-    CViewerManager* viewers = Viewers();
-    CDeviceManager* devices = Devices();
+    CViewerManager* viewers = m_frame.Viewers();
+    CDeviceManager* devices = m_frame.Devices();
     CViewerInfo* tile = nullptr;
-    if (!viewers || !devices || !viewers->FindByUUID(m_strCurrentViewerID, &tile) || !tile)
+    if (!viewers || !devices || !viewers->FindByUUID(m_links.Selection().CurrentViewerId(), &tile)
+        || !tile)
         return;
     auto lock = LockDevices();
-    if (m_nCurrentTab == kRibbonTabVideoWall) {
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         m_links.Wall().PushLiveviewToWall(stream);
         return;
     }
@@ -279,10 +305,10 @@ void CMainFrame::SetSelectedCellStream(int stream)
     camera->SetStreamIndex(stream, true);
 }
 
-void CMainFrame::SetAllCellsStream(int stream)
+void CellsController::SetAllCellsStream(int stream)
 {
-    CViewerManager* viewers = Viewers();
-    CDeviceManager* devices = Devices();
+    CViewerManager* viewers = m_frame.Viewers();
+    CDeviceManager* devices = m_frame.Devices();
     if (!viewers || !devices)
         return;
     auto lock = LockDevices();
@@ -290,8 +316,8 @@ void CMainFrame::SetAllCellsStream(int stream)
         CViewerInfo* tile = nullptr;
         if (!viewers->GetAt(i, &tile) || !tile)
             continue;
-        if (m_nCurrentTab == kRibbonTabVideoWall) {
-            m_strCurrentViewerID = tile->GetViewerID();
+        if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
+            m_links.Selection().SetCurrentViewerID(tile->GetViewerID());
             m_links.Wall().PushLiveviewToWall(stream);
             continue;
         }
@@ -307,12 +333,13 @@ void CMainFrame::SetAllCellsStream(int stream)
     }
 }
 
-void CMainFrame::ToggleSelectedCellAutoSwitch()
+void CellsController::ToggleSelectedCellAutoSwitch()
 {
-    CViewerManager* viewers = Viewers();
-    CDeviceManager* devices = Devices();
+    CViewerManager* viewers = m_frame.Viewers();
+    CDeviceManager* devices = m_frame.Devices();
     CViewerInfo* tile = nullptr;
-    if (!viewers || !devices || !viewers->FindByUUID(m_strCurrentViewerID, &tile) || !tile)
+    if (!viewers || !devices || !viewers->FindByUUID(m_links.Selection().CurrentViewerId(), &tile)
+        || !tile)
         return;
     CNVSInfo* owner = nullptr;
     CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
@@ -321,19 +348,20 @@ void CMainFrame::ToggleSelectedCellAutoSwitch()
     camera->SetAutoSwitch(!camera->GetAutoSwitch());
     if (owner)
         owner->SetChannelSetting(camera->GetChannelIndex(), camera->GetAutoSwitch() ? 1 : 0, 0);
-    if (CVyraClientDoc* doc = Document())
+    if (CVyraClientDoc* doc = m_frame.Document())
         doc->SaveSettings();
 }
 
-void CMainFrame::ToggleSelectedCellStreamFromRecord()
+void CellsController::ToggleSelectedCellStreamFromRecord()
 {
-    CViewerManager* viewers = Viewers();
-    CDeviceManager* devices = Devices();
+    CViewerManager* viewers = m_frame.Viewers();
+    CDeviceManager* devices = m_frame.Devices();
     CViewerInfo* tile = nullptr;
-    if (!viewers || !devices || !viewers->FindByUUID(m_strCurrentViewerID, &tile) || !tile)
+    if (!viewers || !devices || !viewers->FindByUUID(m_links.Selection().CurrentViewerId(), &tile)
+        || !tile)
         return;
     auto lock = LockDevices();
-    if (m_nCurrentTab == kRibbonTabVideoWall)
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall)
         return;
     CNVSInfo* owner = nullptr;
     CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
@@ -345,58 +373,58 @@ void CMainFrame::ToggleSelectedCellStreamFromRecord()
     camera->EnableStreamFromRecord();
     if (owner)
         owner->SetChannelSetting(camera->GetChannelIndex(), on ? 1 : 0, 2);
-    if (CVyraClientDoc* doc = Document())
+    if (CVyraClientDoc* doc = m_frame.Document())
         doc->SaveSettings();
 }
 
-void CMainFrame::RegisterCellCommands()
+void CellsController::RegisterCommands()
 {
-    RegisterCommand(
-        cmd::kReapplyStreams, [this](int, const QVariant&) { ApplyStreamToAllCameras(); });
-    RegisterCommandRange(cmd::kShowChannelName, cmd::kShowRecordingStatus,
-        [this](int id, const QVariant&) { OnToggleOsd(id); });
+    RegisterCellCommand(
+        m_frame, cmd::kReapplyStreams, [this](int, const QVariant&) { ApplyStreamToAllCameras(); });
+    m_frame.RegisterCommandRange(cmd::kShowChannelName, cmd::kShowRecordingStatus,
+        [this](int id, const QVariant&) { OnToggleOsd(id); }, {});
     using namespace cellcmd;
-    RegisterCommand(kDisableAll, [this](int, const QVariant&) {
+    RegisterCellCommand(m_frame, kDisableAll, [this](int, const QVariant&) {
         PumpMessages(100);
         OnClearAllLiveview();
     });
-    RegisterCommand(
-        cmd::kDeleteAllLiveviews, [this](int, const QVariant&) { OnClearAllLiveview(); });
+    RegisterCellCommand(
+        m_frame, cmd::kDeleteAllLiveviews, [this](int, const QVariant&) { OnClearAllLiveview(); });
     // The stream of one cell switches with the interface off and a busy box up.
     for (int id : { kStream1, kStream2 })
-        RegisterCommand(id, [this, id](int, const QVariant&) {
-            const CProgressBarDlg::Handle box = CProgressBarDlg::Start(this);
-            EnableUserInterface(false);
+        RegisterCellCommand(m_frame, id, [this, id](int, const QVariant&) {
+            const CProgressBarDlg::Handle box = CProgressBarDlg::Start(m_frame.Window());
+            m_frame.EnableUserInterface(false);
             PumpMessages(100);
             SetSelectedCellStream(id == kStream1 ? 0 : 1);
-            EnableUserInterface(true);
+            m_frame.EnableUserInterface(true);
             box.SetDone();
             PumpMessages(100);
         });
     for (int id : { kAllStream1, kAllStream2 })
-        RegisterCommand(id, [this, id](int, const QVariant&) {
+        RegisterCellCommand(m_frame, id, [this, id](int, const QVariant&) {
             PumpMessages(100);
             SetAllCellsStream(id == kAllStream1 ? 0 : 1);
         });
-    RegisterCommand(
-        kOptimization, [this](int, const QVariant&) { ToggleSelectedCellAutoSwitch(); });
-    RegisterCommand(kFromRecord, [this](int, const QVariant&) {
+    RegisterCellCommand(
+        m_frame, kOptimization, [this](int, const QVariant&) { ToggleSelectedCellAutoSwitch(); });
+    RegisterCellCommand(m_frame, kFromRecord, [this](int, const QVariant&) {
         PumpMessages(100);
         ToggleSelectedCellStreamFromRecord();
     });
-    RegisterCommand(cmd::kApplyAllOsdName,
+    RegisterCellCommand(m_frame, cmd::kApplyAllOsdName,
         [this](int, const QVariant&) { ApplyOsdToAllTiles(cmd::kShowChannelName); });
-    RegisterCommand(cmd::kApplyAllOsdTime,
+    RegisterCellCommand(m_frame, cmd::kApplyAllOsdTime,
         [this](int, const QVariant&) { ApplyOsdToAllTiles(cmd::kShowChannelTime); });
-    RegisterCommand(cmd::kApplyAllRecordState,
+    RegisterCellCommand(m_frame, cmd::kApplyAllRecordState,
         [this](int, const QVariant&) { ApplyOsdToAllTiles(cmd::kShowRecordingStatus); });
-    RegisterCommand(
-        cmd::kSpeakerVolume, [this](int, const QVariant& arg) { OnSpeakerVolume(arg.toInt()); });
+    RegisterCellCommand(m_frame, cmd::kSpeakerVolume,
+        [this](int, const QVariant& arg) { OnSpeakerVolume(arg.toInt()); });
 }
 
-bool CMainFrame::ApplyStreamToAllCameras()
+bool CellsController::ApplyStreamToAllCameras()
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return false;
     CViewerManager& viewers = doc->GetViewerManager();
@@ -417,22 +445,24 @@ bool CMainFrame::ApplyStreamToAllCameras()
     return true;
 }
 
-void CMainFrame::DefaultOsdFlags(bool& name, bool& time, bool& record) const
+void CellsController::DefaultOsdFlags(bool& name, bool& time, bool& record) const
 {
     name = m_bOsdName;
     time = m_bOsdTime;
     record = m_bOsdRecord;
 }
 
-void CMainFrame::OnToggleOsd(int id)
+void CellsController::OnToggleOsd(int id)
 {
-    CVyraClientDoc* doc = Document();
+    RibbonBar* ribbon = m_frame.Ribbon();
+    CVyraClientDoc* doc = m_frame.Document();
     CViewerInfo* tile = nullptr;
-    if (!doc || !m_ribbon || m_strSelectedViewerID.isEmpty()
-        || !doc->GetViewerManager().FindByUUIDText(m_strSelectedViewerID, &tile) || !tile)
+    if (!doc || !ribbon || m_links.Selection().SelectedViewerId().isEmpty()
+        || !doc->GetViewerManager().FindByUUIDText(m_links.Selection().SelectedViewerId(), &tile)
+        || !tile)
         return;
-    const bool on = !m_ribbon->State(id).checked;
-    m_ribbon->SetChecked(id, on);
+    const bool on = !ribbon->State(id).checked;
+    ribbon->SetChecked(id, on);
     // The box acts on the clicked tile (541 to 543 carry it to every tile) and on new tiles.
     if (id == cmd::kShowChannelName)
         m_bOsdName = on;
@@ -440,15 +470,16 @@ void CMainFrame::OnToggleOsd(int id)
         m_bOsdTime = on;
     else
         m_bOsdRecord = on;
-    if (m_nCurrentTab != kRibbonTabLiveview)
+    if (m_frame.CurrentTab() != kRibbonTabLiveview)
         return;
     SetTileOsd(*tile, id, on);
     doc->SaveLastProfile(false);
 }
 
-void CMainFrame::UpdateOsdChecks(bool name, bool time, bool record)
+void CellsController::UpdateOsdChecks(bool name, bool time, bool record)
 {
-    if (!m_ribbon)
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon)
         return;
     CAccount account;
     g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
@@ -460,24 +491,25 @@ void CMainFrame::UpdateOsdChecks(bool name, bool time, bool record)
         { cmd::kShowChannelTime, time, account.HasAuthority_LiveviewSetting_OSDTime() },
         { cmd::kShowRecordingStatus, record, account.HasAuthority_LiveviewSetting_RecordState() } };
     for (const auto& box : boxes) {
-        if (!m_ribbon->HasCommand(box.id))
+        if (!ribbon->HasCommand(box.id))
             continue;
-        if (!m_ribbon->State(box.id).enabled && box.right)
-            m_ribbon->SetEnabled(box.id, true);
-        m_ribbon->SetChecked(box.id, box.flag);
+        if (!ribbon->State(box.id).enabled && box.right)
+            ribbon->SetEnabled(box.id, true);
+        ribbon->SetChecked(box.id, box.flag);
     }
 }
 
-void CMainFrame::EnableOsdChecks(bool enable)
+void CellsController::EnableOsdChecks(bool enable)
 {
-    if (!m_ribbon)
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon)
         return;
     for (int id : { cmd::kShowChannelName, cmd::kShowChannelTime, cmd::kShowRecordingStatus }) {
-        if (!m_ribbon->HasCommand(id))
+        if (!ribbon->HasCommand(id))
             continue;
-        m_ribbon->SetEnabled(id, enable);
-        if (m_ribbon->State(id).checked)
-            m_ribbon->SetChecked(id, false);
+        ribbon->SetEnabled(id, enable);
+        if (ribbon->State(id).checked)
+            ribbon->SetChecked(id, false);
     }
 }
 

@@ -1,6 +1,6 @@
 // Putting devices into live-view cells: the one way the frame, the device pane, the sequences
 // and the video wall place cameras, NVR channels or every device, after the rights check.
-#include "mainframe/MainFrame.h"
+#include "mainframe/placement/SelectionController.h"
 
 #include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
@@ -13,7 +13,14 @@
 #include "liveview/TileDrawer.h"
 #include "liveview/ViewPageInfo.h"
 #include "liveview/ViewerManager.h"
+#include "mainframe/CommandIds.h"
+#include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameSelection.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/layouts/ISequences.h"
+#include "mainframe/live/ILiveGrid.h"
+#include "mainframe/wall/IWall.h"
 #include "platform/ui/MessageBox.h"
 #include "runtime/Globals.h"
 
@@ -21,7 +28,7 @@ namespace vyra {
 
 namespace {
 
-bool SingleCellTree()
+bool PlacedInSingleCellTree()
 {
     if (g_LayoutSplitTree.empty())
         return false;
@@ -31,24 +38,24 @@ bool SingleCellTree()
 
 } // namespace
 
-int CMainFrame::GetFreeCellIndex()
+int SelectionController::GetFreeCellIndex()
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     return doc ? doc->GetViewerManager().GetFreeCellIndex() : -1;
 }
 
-QString CMainFrame::GetViewerIdAtCell(int cell) const
+QString SelectionController::GetViewerIdAtCell(int cell) const
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     CViewerInfo* tile = nullptr;
     if (!doc || !doc->GetViewerManager().FindByCellIndex(cell, &tile) || !tile)
         return QString();
     return tile->GetViewerID();
 }
 
-void CMainFrame::SetViewerFlagForDevice(const QString& key, bool allowed)
+void SelectionController::SetViewerFlagForDevice(const QString& key, bool allowed)
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return;
     CViewerManager& viewers = doc->GetViewerManager();
@@ -59,19 +66,20 @@ void CMainFrame::SetViewerFlagForDevice(const QString& key, bool allowed)
     }
 }
 
-void CMainFrame::GetOsdFontSize(int width, int height, int& fontHeight, int& fontWidth) const
+void SelectionController::GetOsdFontSize(
+    int width, int height, int& fontHeight, int& fontWidth) const
 {
-    const OsdFontSize s = ::GetOsdFontSize(width, height, m_bFullScreen);
+    const OsdFontSize s = ::GetOsdFontSize(width, height, m_frame.IsFullScreen());
     fontHeight = s.Height;
     fontWidth = s.Width;
 }
 
-bool CMainFrame::ShowKeyInView(int cell, const QString& key, bool replace, bool single)
+bool SelectionController::ShowKeyInView(int cell, const QString& key, bool replace, bool single)
 {
-    QWidget* view = CurrentView();
+    QWidget* view = m_frame.CurrentView();
     if (!view) {
-        MessageBox::Show(
-            this, QStringLiteral("Problem: CMainFrame::OnChooseView can not find any views!"));
+        MessageBox::Show(m_frame.Window(),
+            QStringLiteral("Problem: CMainFrame::OnChooseView can not find any views!"));
         return false;
     }
     if (auto* grid = qobject_cast<CSplitterView*>(view)) {
@@ -79,7 +87,7 @@ bool CMainFrame::ShowKeyInView(int cell, const QString& key, bool replace, bool 
             return grid->ShowDeviceInCell(cell, key, replace);
     }
     if (auto* cellView = qobject_cast<CLiveviewView*>(view)) {
-        if (m_nCurrentTab != kRibbonTabLiveview)
+        if (m_frame.CurrentTab() != kRibbonTabLiveview)
             cellView->SetCellIndex(0);
         cellView->AssignDevice(key, replace);
         return true;
@@ -89,17 +97,17 @@ bool CMainFrame::ShowKeyInView(int cell, const QString& key, bool replace, bool 
     return false;
 }
 
-void CMainFrame::SaveAfterPlacement()
+void SelectionController::SaveAfterPlacement()
 {
     if (g_hSelectedGroupItem)
-        SaveSettings();
+        m_frame.SaveSettings();
     else
-        SaveLastProfile(false);
+        m_frame.SaveLastProfile(false);
 }
 
-void CMainFrame::ShowDeviceInLiveview(CDevice* device, bool restore)
+void SelectionController::ShowDeviceInLiveview(CDevice* device, bool restore)
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return;
     CDeviceManager& devices = doc->GetDeviceManager();
@@ -110,7 +118,7 @@ void CMainFrame::ShowDeviceInLiveview(CDevice* device, bool restore)
             if (devices.GetDeviceID(i, id, false) && devices.FindDevice(id, d) && d)
                 ShowDeviceInLiveview(d, false);
         }
-        if (m_nCurrentTab != kRibbonTabVideoWall && !m_links.Sequences().SequenceBusy())
+        if (m_frame.CurrentTab() != kRibbonTabVideoWall && !m_links.Sequences().SequenceBusy())
             SaveAfterPlacement();
         return;
     }
@@ -128,11 +136,11 @@ void CMainFrame::ShowDeviceInLiveview(CDevice* device, bool restore)
                 if (!camera->GetMarkedCellID(i, cell))
                     continue;
                 camera->SetViewContext(cell);
-                const int tab = m_nCurrentTab == kRibbonTabLiveview ? kRibbonTabLiveview
-                                                                    : kRibbonTabVideoWall;
+                const int tab = m_frame.CurrentTab() == kRibbonTabLiveview ? kRibbonTabLiveview
+                                                                           : kRibbonTabVideoWall;
                 const bool single = tab == kRibbonTabLiveview
-                    ? m_layouts.m_nCellCount == 1
-                    : GetTabLayout(kRibbonTabVideoWall) == 1;
+                    ? m_links.LiveGrid().CurrentCellCount() == 1
+                    : m_links.LiveGrid().GetTabLayout(kRibbonTabVideoWall) == 1;
                 if (!ShowKeyInView(cell, key, true, single))
                     return;
             }
@@ -142,13 +150,16 @@ void CMainFrame::ShowDeviceInLiveview(CDevice* device, bool restore)
             return;
         g_bCellJustAssigned = true;
         CViewPageInfo& pages = doc->GetPageInfo();
-        const bool pagedSingle = m_layouts.m_nLiveviewLayout == 1 && pages.GetLivePage() != 0;
+        const bool pagedSingle
+            = m_links.LiveGrid().LiveviewLayout() == 1 && pages.GetLivePage() != 0;
         const int cell = pagedSingle ? pages.GetCurrentPage() : viewers.GetFreeCellIndex();
-        if (pagedSingle ? viewers.IsCellShowing(cell) : cell >= m_layouts.m_nCellCount)
+        if (pagedSingle ? viewers.IsCellShowing(cell)
+                        : cell >= m_links.LiveGrid().CurrentCellCount())
             return;
-        if (m_nCurrentTab == kRibbonTabLiveview) {
-            const bool single = GetTabLayout(kRibbonTabLiveview) == 1 || SingleCellTree();
-            QWidget* view = CurrentView();
+        if (m_frame.CurrentTab() == kRibbonTabLiveview) {
+            const bool single = m_links.LiveGrid().GetTabLayout(kRibbonTabLiveview) == 1
+                || PlacedInSingleCellTree();
+            QWidget* view = m_frame.CurrentView();
             if (single) {
                 if (auto* cellView = qobject_cast<CLiveviewView*>(view))
                     cellView->AssignDevice(key, false);
@@ -162,7 +173,8 @@ void CMainFrame::ShowDeviceInLiveview(CDevice* device, bool restore)
                         ? static_cast<CSiteInfo*>(camera)
                         : nullptr);
         } else {
-            const bool single = GetTabLayout(kRibbonTabVideoWall) == 1 || SingleCellTree();
+            const bool single = m_links.LiveGrid().GetTabLayout(kRibbonTabVideoWall) == 1
+                || PlacedInSingleCellTree();
             if (!ShowKeyInView(cell, key, true, single))
                 return;
             m_strSelectedViewerID = GetViewerIdAtCell(cell);
@@ -188,18 +200,18 @@ void CMainFrame::ShowDeviceInLiveview(CDevice* device, bool restore)
                 ShowDeviceInLiveview(child, false);
         }
     }
-    if (m_nCurrentTab == kRibbonTabLiveview && !m_links.Sequences().SequenceBusy())
+    if (m_frame.CurrentTab() == kRibbonTabLiveview && !m_links.Sequences().SequenceBusy())
         SaveAfterPlacement();
 }
 
-void CMainFrame::SetSelectedDeviceKey(const QString& viewerId)
+void SelectionController::SetSelectedDeviceKey(const QString& viewerId)
 {
     // The pump frames the tile with this viewer ID; the playback driver wants its device; the
     // on-screen text boxes and the speaker volume act on it.
     g_selectedViewerID = viewerId;
     m_strSelectedViewerID = viewerId;
     QString key;
-    if (CViewerManager* viewers = Viewers()) {
+    if (CViewerManager* viewers = m_frame.Viewers()) {
         CViewerInfo* tile = nullptr;
         if (viewers->FindByUUID(viewerId, &tile) && tile)
             key = tile->GetDeviceID();
