@@ -75,8 +75,9 @@ CMainFrame::~CMainFrame()
     DetachCommands();
     CloseDocumentAndFrame();
     KillAllTimers();
-    m_controllers.reset();
-    // The child widgets outlive this part of the object; they must not call back into it.
+    // The child widgets outlive this part of the object; they must not call back into it, nor
+    // into the controllers, whose destruction may run events (the event engine's threads are
+    // waited for pumping).
     if (m_paneManager) {
         m_paneManager->disconnect(this);
         m_paneManager->SetNotifyHandler({});
@@ -85,6 +86,7 @@ CMainFrame::~CMainFrame()
         m_ribbon->disconnect(this);
         m_ribbon->SetUpdateHandler({});
     }
+    m_controllers.reset();
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
 }
