@@ -36,6 +36,25 @@ class IFrameServices {
 public:
     virtual ~IFrameServices() = default;
 
+    // Places of the steps in the shutdown order (AddShutdownStep). Steps of the same order run
+    // in the order they were added.
+    enum ShutdownOrder {
+        kShutdownClosingFlag = 10,
+        kShutdownTimers = 20, // every frame timer off
+        kShutdownHotKeys = 25,
+        kShutdownTimeSearch = 30,
+        kShutdownPanes = 40, // time line, wall, event panes closed; device pane retitled
+        kShutdownDockingLayout = 50, // the pane arrangement saved
+        kShutdownInstantPopups = 55, // the instant-playback pop-ups closed
+        kShutdownDevices = 60, // every device disconnected
+        kShutdownTiles = 70, // every tile removed
+        kShutdownWallServers = 80,
+        kShutdownPaneDialogs = 90, // pane windows destroyed
+        kShutdownLayoutDatabase = 100,
+        kShutdownSplitTree = 110,
+    };
+
+
     // ---- window and document
     virtual QWidget* Window() = 0;
     // Where posted commands go (the frame's OnCommand).

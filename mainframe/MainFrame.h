@@ -373,22 +373,6 @@ public:
     // The part of the shutdown that undoes what the frame started, as one ordered list of
     // steps (each traced as "Shutdown: <name>"). Runs once; closing the window runs it.
     void OnDestroy();
-    // Places of the steps in the shutdown order. Gaps are for steps of concerns that add
-    // their own: hot keys, the time search, video-wall servers, the layout database.
-    enum ShutdownOrder {
-        kShutdownClosingFlag = 10,
-        kShutdownTimers = 20, // every frame timer off
-        kShutdownHotKeys = 25,
-        kShutdownTimeSearch = 30,
-        kShutdownPanes = 40, // time line, wall, event panes closed; device pane retitled
-        kShutdownDockingLayout = 50, // the pane arrangement saved
-        kShutdownDevices = 60, // every device disconnected
-        kShutdownTiles = 70, // every tile removed
-        kShutdownWallServers = 80,
-        kShutdownPaneDialogs = 90, // pane windows destroyed
-        kShutdownLayoutDatabase = 100,
-        kShutdownSplitTree = 110,
-    };
     // Adds a step; steps of the same order run in the order they were added.
     void AddShutdownStep(int order, const QString& name, std::function<void()> step) override;
     // Closing the window: the document saves its settings (when loaded), then OnDestroy.

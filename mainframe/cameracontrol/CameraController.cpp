@@ -29,8 +29,6 @@ namespace vyra {
 namespace {
 
 constexpr int kReleasePanorama = 2023; // a cell or the panorama dialog lets an engine go
-// The place of the pane closes in the frame's shutdown order.
-constexpr int kCameraControlShutdownOrder = 40;
 
 } // namespace
 
@@ -87,7 +85,7 @@ void CameraController::CreateCameraControl()
         });
     // An open panorama dialog goes before the tiles it works on.
     m_frame.AddShutdownStep(
-        kCameraControlShutdownOrder, QStringLiteral("panorama settings"), [this] {
+        IFrameServices::kShutdownPanes, QStringLiteral("panorama settings"), [this] {
             if (m_cameraControl && m_cameraControl->panoramaDialog)
                 m_cameraControl->panoramaDialog->reject();
         });

@@ -20,7 +20,7 @@
 #include "mainframe/FrameSelection.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/IIDialog.h"
-#include "mainframe/MainFrame.h"
+#include "mainframe/CommandIds.h"
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/eventpanes/IEvents.h"
 #include "mainframe/layouts/ISequences.h"
@@ -363,7 +363,7 @@ void DeviceTabController::CreateDeviceTab()
             m_deviceTab->RefreshForUser();
     });
     // The pane windows go at kShutdownPaneDialogs; the texts' entry goes before them.
-    m_frame.AddShutdownStep(CMainFrame::kShutdownPanes, QStringLiteral("device tab texts"), [this] {
+    m_frame.AddShutdownStep(IFrameServices::kShutdownPanes, QStringLiteral("device tab texts"), [this] {
         if (m_texts)
             m_frame.DialogRegistry().Unregister(m_texts.get());
         g_hSelectedGroupItem = nullptr;

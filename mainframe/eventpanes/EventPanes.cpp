@@ -30,8 +30,6 @@ namespace vyra {
 
 namespace {
 
-// The place of the pane closes in the frame's shutdown order.
-constexpr int kEventPanesShutdownOrder = 40;
 
 // A pane's texts in the dialog registry; the pane may go first.
 template <class Pane> class PaneStrings : public IDialog {
@@ -108,7 +106,7 @@ void EventsController::CreateEventPanes()
         if (m_eventPanes && m_eventPanes->adv)
             m_eventPanes->adv->ApplyAccountRights();
     });
-    m_frame.AddShutdownStep(kEventPanesShutdownOrder, QStringLiteral("people counting"), [this] {
+    m_frame.AddShutdownStep(IFrameServices::kShutdownPanes, QStringLiteral("people counting"), [this] {
         if (m_eventPanes && m_eventPanes->people)
             m_eventPanes->people->hide();
     });

@@ -47,7 +47,6 @@ constexpr int kDeviceArrival = 0x8000;
 constexpr int kDeviceRemoveComplete = 0x8004;
 constexpr int kDeviceInterface = 5;
 // The hot keys' place in the frame's shutdown order.
-constexpr int kShutdownHotKeys = 25;
 // The in-front watch (2) and the registration (3) or release (4) it arms.
 constexpr int kFrontWatchTimer = 2;
 constexpr int kFrontWatchMs = 500;
@@ -74,7 +73,7 @@ HotKeysController::HotKeysController(IFrameServices& frame, ControllerLinks& lin
     , m_links(links)
 {
     links.Use(static_cast<IHotKeys&>(*this));
-    m_frame.AddShutdownStep(kShutdownHotKeys, QStringLiteral("hot keys"), [this] {
+    m_frame.AddShutdownStep(IFrameServices::kShutdownHotKeys, QStringLiteral("hot keys"), [this] {
         RegisterHotKeys(false);
         if (m_keys && m_keys->watcher)
             delete m_keys->watcher.data();

@@ -23,8 +23,6 @@ static_assert(cmd::kForgetInstantPlayback == kForgetInstantPlaybackCommand);
 namespace {
 
 constexpr int kInstantPlaybackConnected = 32893;
-// The pop-ups close just before the devices disconnect in the frame's shutdown order.
-constexpr int kInstantPopupsShutdownOrder = 60 - 5;
 
 } // namespace
 
@@ -66,7 +64,7 @@ void InstantPlaybackController::RegisterCommands()
         },
         {});
     m_frame.AddShutdownStep(
-        kInstantPopupsShutdownOrder, QStringLiteral("instant playback pop-ups"), [this] {
+        IFrameServices::kShutdownInstantPopups, QStringLiteral("instant playback pop-ups"), [this] {
             CloseAllInstantPlaybackPopups();
             m_instantPopups.reset();
         });

@@ -30,7 +30,6 @@ namespace {
 
 // The frame's place of the layout database's step in the shutdown order (after the pane
 // windows, before the split tree).
-constexpr int kShutdownLayoutDatabaseOrder = 100;
 
 } // namespace
 
@@ -39,7 +38,7 @@ SequenceController::SequenceController(IFrameServices& frame, ControllerLinks& l
     , m_links(links)
 {
     m_links.Use(static_cast<ISequences&>(*this));
-    m_frame.AddShutdownStep(kShutdownLayoutDatabaseOrder, QStringLiteral("layout database"), [] {
+    m_frame.AddShutdownStep(IFrameServices::kShutdownLayoutDatabase, QStringLiteral("layout database"), [] {
         // Every layout and the layout now shown, in one transaction.
         QString error;
         const QString key = g_strLayoutKey;

@@ -20,7 +20,6 @@
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameSelection.h"
 #include "mainframe/FrameServices.h"
-#include "mainframe/MainFrame.h"
 #include "mainframe/cameracontrol/ICameraControl.h"
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/live/ILiveGrid.h"

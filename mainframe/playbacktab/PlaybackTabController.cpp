@@ -17,7 +17,6 @@
 #include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
-#include "mainframe/MainFrame.h"
 #include "mainframe/PlaybackLaunch.h"
 #include "mainframe/PlaybackProgram.h"
 #include "mainframe/live/ILiveGrid.h"
@@ -75,7 +74,7 @@ void PlaybackTabController::RegisterPlaybackCommands()
     // Timer 9: the program may be installed, or removed, while the client runs.
     m_frame.RegisterTimerWork(9, [this] { RefreshPlaybackButton(); });
     // No pass of the time line may run on what the shutdown takes down.
-    m_frame.AddShutdownStep(CMainFrame::kShutdownTimers, QStringLiteral("time line timer"), [this] {
+    m_frame.AddShutdownStep(IFrameServices::kShutdownTimers, QStringLiteral("time line timer"), [this] {
         if (m_timeLine)
             m_timeLine->KillAllTimers();
     });

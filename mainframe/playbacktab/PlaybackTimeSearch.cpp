@@ -13,7 +13,6 @@
 #include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
-#include "mainframe/MainFrame.h"
 #include "mainframe/TimeSearchLaunch.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/live/ILiveGrid.h"
@@ -103,7 +102,7 @@ void PlaybackTabController::RegisterTimeSearchCommands()
 {
     m_frame.RegisterCommandRange(cmd::kFirstNvrTimeSearch, cmd::kLastNvrTimeSearch,
         [this](int id, const QVariant& arg) { PopupTimeSearchDialog(id, arg.toString()); }, {});
-    m_frame.AddShutdownStep(CMainFrame::kShutdownTimeSearch, QStringLiteral("time search"), [this] {
+    m_frame.AddShutdownStep(IFrameServices::kShutdownTimeSearch, QStringLiteral("time search"), [this] {
         delete m_timeSearch.data(); // its playback device goes with it
     });
 }

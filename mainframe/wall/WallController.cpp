@@ -37,8 +37,6 @@ namespace vyra {
 namespace {
 
 constexpr int kSendWallDevices = 32801; // the selected server gets the wall devices again
-// The frame's place for the wall servers in its shutdown order (CMainFrame::kShutdownWallServers).
-constexpr int kShutdownWallServers = 80;
 
 bool IsWallCommand(int id)
 {
@@ -68,7 +66,7 @@ WallController::WallController(IFrameServices& frame, ControllerLinks& links)
     , m_links(links)
 {
     links.Use(static_cast<IWall&>(*this));
-    frame.AddShutdownStep(kShutdownWallServers, QStringLiteral("video-wall servers"), [this] {
+    frame.AddShutdownStep(IFrameServices::kShutdownWallServers, QStringLiteral("video-wall servers"), [this] {
         if (CVyraClientDoc* doc = m_frame.Document())
             doc->GetMatrixList().DisconnectAll();
     });

@@ -61,7 +61,8 @@ TEST(FrameStructure, ProductFilesStayShort)
     }
 }
 
-// A controller includes the interfaces of the others (I*.h), never their classes.
+// A controller includes the interfaces of the others (I*.h), never their classes, and reaches
+// the window through the frame services, never through the frame's class.
 TEST(FrameStructure, ControllersMeetOnlyThroughInterfaces)
 {
     static const QRegularExpression include(
@@ -73,6 +74,8 @@ TEST(FrameStructure, ControllersMeetOnlyThroughInterfaces)
             continue;
         ++seen;
         for (const QString& line : ReadLines(SourceRoot() + '/' + file)) {
+            EXPECT_FALSE(line.contains(QStringLiteral("#include \"mainframe/MainFrame.h\"")))
+                << file.toStdString();
             const auto m = include.match(line);
             if (m.hasMatch())
                 EXPECT_EQ(m.captured(1), parts[1])
