@@ -7,6 +7,7 @@
 #include "events/EventDispatchThread.h"
 #include "liveview/CustomLayout.h"
 #include "liveview/LastProfile.h"
+#include "liveview/LayoutSelection.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/eventpanes/IEvents.h"
@@ -158,8 +159,9 @@ bool CVyraClientDoc::OnNewDocument()
     m_settingsFiles->ReadMatrixSettings();
     frame->Links().HotKeys().StartHotKeysAndJoystick();
 
-    m_pageInfo.SetHost(frame);
-    frame->LayoutSelection().SetPageInfo(&m_pageInfo);
+    ILiveGrid& grid = frame->Links().LiveGrid();
+    m_pageInfo.SetHost(&grid.LiveviewHost());
+    grid.LayoutSelection().SetPageInfo(&m_pageInfo);
     m_deviceManager.AddObserver(frame);
 
     QElapsedTimer spent;
@@ -294,7 +296,7 @@ void CVyraClientDoc::SaveLastProfile(bool fromStore)
     // While another tab is in front the live view's tiles live in the store under "Liveview";
     // fromStore writes those instead of the current ones.
     CMainFrame* frame = GetMainFrame();
-    const int mode = frame ? frame->LayoutSelection().GetLiveviewLayout() : 0;
+    const int mode = frame ? frame->Links().LiveGrid().LiveviewLayout() : 0;
     WriteLastProfileFile(GetDataFilePath(QStringLiteral("LastProfileInfo.xml")), mode,
         g_strLiveviewCustomLayout, m_viewerManager, fromStore);
 }

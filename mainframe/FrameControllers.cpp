@@ -16,6 +16,7 @@
 #include "mainframe/devicemsg/DeviceWorkersController.h"
 #include "mainframe/playbacktab/PlaybackTabController.h"
 #include "mainframe/live/CellsController.h"
+#include "mainframe/live/LiveController.h"
 #include "mainframe/placement/SelectionController.h"
 
 namespace vyra {
@@ -25,6 +26,7 @@ FrameControllers::FrameControllers(IFrameServices& frame, ControllerLinks& links
     , m_links(links)
 {
     // ---- live grids and cells
+    live = std::make_unique<LiveController>(m_frame, m_links);
     cells = std::make_unique<CellsController>(m_frame, m_links);
 
     // ---- placement and selection
@@ -73,6 +75,7 @@ FrameControllers::~FrameControllers() = default;
 void FrameControllers::RegisterCommands()
 {
     // ---- live grids and cells
+    live->RegisterCommands();
     cells->RegisterCommands();
 
     // ---- placement and selection

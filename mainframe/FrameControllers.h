@@ -45,6 +45,7 @@ public:
     // Each concern's block: its controllers (owned here), in creation order.
 
     // ---- live grids and cells
+    std::unique_ptr<LiveController> live;
     std::unique_ptr<CellsController> cells;
 
     // ---- placement and selection

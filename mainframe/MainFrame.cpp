@@ -6,7 +6,6 @@
 #include "app/VyraClientDoc.h"
 #include "devices/FrameState.h"
 #include "liveview/CustomLayout.h"
-#include "liveview/LivePump.h"
 #include "mainframe/BasicSettingControl.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/settingsheet/ISettingsSheet.h"
@@ -26,9 +25,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
 
 namespace vyra {
 
@@ -43,31 +39,14 @@ CMainFrame* GetMainFrame()
     return MainWindow() ? g_mainFrame.data() : nullptr;
 }
 
-// The image pump's two frames; allocated at creation, freed with the frame.
-struct CMainFrame::Pump {
-    AVFrame* picture = nullptr;
-    AVFrame* decoded = nullptr;
-    ~Pump()
-    {
-        av_frame_free(&picture);
-        av_frame_free(&decoded);
-    }
-};
-
 CMainFrame::CMainFrame()
     : m_codecMutex(NamedMutex("FFMPEG_CODEC_CLOSE"))
 {
     setObjectName(QStringLiteral("MainFrame"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     g_mainFrame = this;
-    PointLinksAtFrame();
     m_controllers = std::make_unique<FrameControllers>(*this, m_links);
     AddFrameShutdownSteps();
-}
-
-void CMainFrame::PointLinksAtFrame()
-{
-    m_links.Use(static_cast<ILiveGrid&>(*this));
 }
 
 CMainFrame::~CMainFrame()
@@ -137,14 +116,9 @@ bool CMainFrame::Create()
     else
         setWindowTitle(QStringLiteral("%1 %2").arg(brand, product));
 
-    // FFmpeg 5 locks itself; every codec open and close still goes through m_codecMutex.
-    m_pump = std::make_unique<Pump>();
-    m_pump->picture = av_frame_alloc();
-    m_pump->decoded = av_frame_alloc();
-
     // Until a layout database is read the live view starts with the 8 x 8 grid.
     g_strLayoutKey = QStringLiteral("8");
-    SelectLayout(kRibbonTabLiveview, 8);
+    m_links.LiveGrid().SelectLayout(kRibbonTabLiveview, 8);
     g_strLiveviewCustomLayout.clear();
     g_strGroupCustomLayout.clear();
     g_strWallCustomLayout.clear();

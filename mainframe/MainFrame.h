@@ -89,10 +89,7 @@ class CMainFrame : public QMainWindow,
                    public CommandTarget,
                    public WindowTimers,
                    public IDialog,
-                   public ILiveviewHost,
-                   public IFrameServices,
-                   // -- live grids --
-                   public ILiveGrid {
+                   public IFrameServices {
     Q_OBJECT
 public:
     CMainFrame();
@@ -182,16 +179,6 @@ public:
         CommandHandlers::UpdateHandler update = {}) override;
     const CommandHandlers& Commands() const { return m_commands; }
 
-    // ---- the live view's requests to the video wall, passed on to its link
-    void PushCellToWall(bool send) override { m_links.Wall().PushCellToWall(send); }
-    void PushLayoutToWall(bool send) override { m_links.Wall().PushLayoutToWall(send); }
-    void SendCameraToWallCell(int cell) override { m_links.Wall().SendCameraToWallCell(cell); }
-    void AssignCameraToWallCell(int cell) override { m_links.Wall().AssignCameraToWallCell(cell); }
-    void MoveWallCell(const QString& key, int cell, int fromCell) override
-    {
-        m_links.Wall().MoveWallCell(key, cell, fromCell);
-    }
-
     // ---- timers
     // Arms frame timer id every ms milliseconds, but only once work is registered for it: a
     // request for a timer without work is remembered and armed when the work arrives.
@@ -205,44 +192,14 @@ public:
     bool HasTimerWork(int id) const { return m_timerWork.count(id) != 0; }
     bool IsTimerSet(int id) const override { return WindowTimers::IsTimerSet(id); }
 
-    // ---- live view host
+    // ---- the window's state the live view reads
     int CurrentTab() const override { return m_nCurrentTab; }
-    int GetTabLayout(int tab) const override { return m_layouts.GetTabLayout(tab); }
-    // Rebuilds the client area for a view kind (1 live view). Only the live view's grid is
-    // built so far; other kinds leave the client area as it is.
-    void OnChooseView(int view) override;
-    // Makes a layout current for a tab (layout numbers, cells, split tree, page state).
-    void SelectLayout(int tab, int layout) override { m_layouts.SelectLayout(tab, layout); }
-    CLayoutSelection& LayoutSelection() override { return m_layouts; }
-
-    // ---- live view (MainFrameLive.cpp)
-    int CurrentCellCount() const override { return m_layouts.m_nCellCount; }
     bool IsFullScreen() const override { return m_bFullScreen; }
-    // The cells' selection; the selection's link does it.
-    void SetSelectedDeviceKey(const QString& viewerId) override;
     CViewerManager* Viewers() override;
     CDeviceManager* Devices() override;
     CViewPageInfo* Pages() override;
-    int SingleCellIndex() const override { return m_nSingleCellIndex; }
-    void SetSingleCellIndex(int cell) override { m_nSingleCellIndex = cell; }
-    bool SequenceBusy() const override { return m_links.Sequences().SequenceBusy(); }
-    // The image pump of timer 0; made with the document.
-    CLivePump* LivePump() override;
-    LayoutSelectionHooks& LayoutHooks() override { return m_layouts.Hooks(); }
-    // Views of the kinds other parts own (2 picture map, 3 map page); without one the client
-    // area stays as it is.
-    using ViewFactory = std::function<QWidget*(QWidget* parent)>;
-    void RegisterViewFactory(int kind, ViewFactory factory) override;
-    // The view in the client area; null before the first OnChooseView.
+    // The view in the client area; null before the first view is chosen.
     QWidget* CurrentView() const override;
-    // Leaves the live view for the picture map: the pump stops, the tiles go, the map view
-    // comes, the maps select the active map (or the root), the pump runs again.
-    void SwitchToEmapView() override;
-
-    int LiveviewLayout() const override { return m_layouts.GetLiveviewLayout(); }
-
-    // ---- grid layout commands (MainFrameLive.cpp): 130..135, 160..162 (1x1..9x9), 151
-    void OnLayoutGrid(int n) override;
     // Full screen (MainFrameWindow.cpp): the picture alone on the whole monitor; Esc comes back
     // to the window and the panes as they were.
     void OnFullScreen();
@@ -250,65 +207,11 @@ public:
     // The rectangle of a window that wants `wanted` (offset from the screen's corner) on a
     // screen whose free area is `available`: as large as wanted, its frame inside the area.
     static QRect FitToScreen(const QRect& wanted, const QRect& available);
-    // Picks the grid for a number of channels (1..4: 2x2, 5..9: 3x3, 10..16: 4x4).
-    void SelectLayoutForChannels(int count) override;
-    // The idle state of a Display Mode button guarded by `right`.
-    void UpdateDisplayModeButton(RibbonCommandUpdate& update, FrameRight right) const override;
 
-    // The cells' and the pump's selection feedback; the selection's link does it.
-    void ShowDeviceInfo(CDevice* nvr) override;
-    void ShowCameraInfo(CDevice* device) override;
-
-    // ---- what the live-view cells ask of the frame
-    bool IsDevicePaneVisible() const override { return m_paneVisible[0]; }
-    // The edited group layout's cells (the sequences).
-    void DropCameraOnViewer(int cell, int action, CSiteInfo* camera) override
-    {
-        m_links.Sequences().DropCameraOnViewer(cell, action, camera);
-    }
-    // The cells' own questions; the live cells' link answers them.
-    const QImage* CellBackground() const override;
-    bool SequenceLayoutSelected() const override
-    {
-        return m_links.Sequences().SequenceLayoutSelected();
-    }
-    bool WallSequenceSelected() const override { return m_links.Wall().WallSequenceSelected(); }
-    void SetCurrentViewerID(const QString& viewerId) override;
-    void PostCellCommand(int id) override;
-    void ClearOsdButtons() override;
-    void SaveLiveProfile() override;
-    QString SnapshotFolder() const override;
-    void SnapshotFormats(bool& bmp, bool& jpg, bool& png) const override;
-    void OpenSnapshotFolder(const QString& folder) override;
-    QImage DewarpSnapshot(const QString& viewerId, const QImage& picture) override;
-    void DefaultOsdFlags(bool& name, bool& time, bool& record) const override;
-    void UpdateOsdChecks(bool name, bool time, bool record) override;
-    // ---- the frame's own messages, each with its concern (cells, sequences, device tab,
-    // camera control, maps)
-    void MoveSequenceCell(
-        const QString& key, const QString& oldKey, int fromCell, int cell) override
-    {
-        m_links.Sequences().MoveSequenceCell(key, oldKey, fromCell, cell);
-    }
-    // A click on a cell selects its device in the device tree.
-    void SelectDeviceTreeItem(const QString& key) override
-    {
-        m_links.DeviceTab().SelectDeviceOfCell(key);
-    }
-    // The live view's panorama requests go to the camera control.
-    void ReleasePanorama(CPanorama* engine) override
-    {
-        m_links.CameraControl().ReleasePanorama(engine);
-    }
-    void OpenPanoramaSettings(int cellIndex) override
-    {
-        m_links.CameraControl().OpenPanoramaSettings(cellIndex);
-    }
     // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
     void OnRibbonTabChanged(int tab);
     // ---- state read by other subsystems
     int m_nCurrentTab = -1;
-    int m_nSingleCellIndex = -1;
     bool m_bFullScreen = false;
     // Pane shown flags: 1 device, 2 tool, 3 event, 4 time line, 5 event tools, 6 alarm
     // management, 7 map ("DockPanelSetting" stores all but the time line).
@@ -337,25 +240,10 @@ public:
     void SaveSettings() override;
     // Stores the current tiles under the layout key "Liveview".
     void RefreshLiveviewLayouts() override;
-    // Every tile's device refreshed in the tree as no longer shown, then every tile deleted.
-    void RefreshDeviceTreeFromList() override;
-    // Every tile's device refreshed in the tree as no longer shown; the tiles stay.
-    void ShowTileDevicesAsUnshown() override;
-    void EnableAllViews(bool on) override;
-    // Every tile's device gets its device-tree state refreshed with the flag.
-    void RefreshTileDeviceStates(bool flag) override;
-    void SetTabState(int tab, int value) override;
-    int GetTabState(int tab) const override;
 
     // ---- the pane toggles (MainFrameRibbon.cpp)
     // Commands 313 to 319: show or close a pane and remember it (319 does nothing).
     void OnTogglePane(int id);
-
-    // The live view's device-tree icons (the device tab's).
-    void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) override
-    {
-        m_links.DeviceTab().UpdateDeviceTreeState(device, ignoreTiles);
-    }
 
     // ---- client area
     // The widget in the client area; the live view replaces it with its grids.
@@ -409,8 +297,6 @@ private:
     CommandHandlers m_commands;
     std::map<int, std::function<void()>> m_timerWork;
     std::map<int, int> m_timerRequests; // id -> period of timers asked for before their work
-    std::map<int, int> m_tabStates;
-    CLayoutSelection m_layouts;
     bool m_destroyed = false;
     bool m_dockingRestored = false;
     bool m_bClosing = false;
@@ -424,14 +310,8 @@ private:
     bool m_documentClosed = false;
     int m_nMonitorID = -1;
 
-    struct Pump; // FFmpeg frames of the image pump
-    std::unique_ptr<Pump> m_pump;
-
-    // ---- live view (MainFrameLive.cpp)
-    void RegisterLiveCommands();
-    CLiveviewView* MakeCell(QWidget* parent);
-    QWidget* MakeLiveGrid(int tab, bool single);
-    std::map<int, ViewFactory> m_viewFactories;
+    // ---- full screen (MainFrameWindow.cpp)
+    void RegisterWindowCommands();
     // ---- the window (MainFrameWindow.cpp)
     // The first rectangle on the screen, or the stored placement of the last run.
     void PlaceWindow();
@@ -451,8 +331,6 @@ private:
     // The panes full screen closed, and whether each was the one in front of its tabs.
     std::vector<std::pair<int, bool>> m_fullScreenPanes;
     QPointer<QShortcut> m_escShortcut;
-    std::unique_ptr<CLivePump> m_livePump;
-    CVyraClientDoc* m_pumpDocument = nullptr;
     ControllerLinks m_links;
     // Made last, gone first (see FrameControllers.h).
     std::unique_ptr<FrameControllers> m_controllers;

@@ -6,8 +6,8 @@ namespace vyra {
 void CMainFrame::RegisterCommandHandlers()
 {
     // One line per concern, sorted by the file that holds it.
-    RegisterLiveCommands(); // MainFrameLive.cpp
     RegisterPaneToggleUpdates(); // MainFrameRibbon.cpp
+    RegisterWindowCommands(); // MainFrameWindow.cpp
 }
 
 bool CMainFrame::RegisterCommand(

@@ -21,7 +21,7 @@ void CMainFrame::EnableUserInterface(bool on)
     EnableEventPanel(on);
     EnableTaskPanel(on);
     EnableAdvEventPanel(on);
-    EnableAllViews(on);
+    m_links.LiveGrid().EnableAllViews(on);
 }
 
 void CMainFrame::EnablePane(int paneId, int on)
@@ -92,16 +92,6 @@ void CMainFrame::RefreshLiveviewLayouts()
 {
     if (CVyraClientDoc* doc = Document())
         doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
-}
-
-void CMainFrame::PostCellCommand(int id)
-{
-    PostCommand(this, id, {});
-}
-
-void CMainFrame::SaveLiveProfile()
-{
-    SaveLastProfile(false);
 }
 
 } // namespace vyra

@@ -1,8 +1,11 @@
 // What the frame's controllers ask of the window, over the frame's own members.
 #include "mainframe/MainFrame.h"
 
+#include "app/VyraClientDoc.h"
 #include "platform/ui/HotKeyRegistry.h"
 #include "platform/ui/MessageBox.h"
+
+#include <QLayout>
 
 namespace vyra {
 
@@ -14,6 +17,32 @@ QWidget* CMainFrame::Window()
 CommandTarget* CMainFrame::Target()
 {
     return this;
+}
+
+CViewerManager* CMainFrame::Viewers()
+{
+    CVyraClientDoc* doc = Document();
+    return doc ? &doc->GetViewerManager() : nullptr;
+}
+
+CDeviceManager* CMainFrame::Devices()
+{
+    CVyraClientDoc* doc = Document();
+    return doc ? &doc->GetDeviceManager() : nullptr;
+}
+
+CViewPageInfo* CMainFrame::Pages()
+{
+    CVyraClientDoc* doc = Document();
+    return doc ? &doc->GetPageInfo() : nullptr;
+}
+
+QWidget* CMainFrame::CurrentView() const
+{
+    QWidget* client = centralWidget();
+    if (!client || !client->layout() || client->layout()->count() == 0)
+        return nullptr;
+    return client->layout()->itemAt(0)->widget();
 }
 
 bool CMainFrame::IsFrameActive() const

@@ -114,8 +114,8 @@ void CMainFrame::OnRibbonTabChanged(int tab)
     } else if (old == kRibbonTabEmap && doc) {
         doc->GetViewerManager().RemoveAll();
     } else if (old == kRibbonTabPlayback) {
-        if (GetTabLayout(kRibbonTabPlayback) == 1)
-            m_nSingleCellIndex = -1;
+        if (m_links.LiveGrid().GetTabLayout(kRibbonTabPlayback) == 1)
+            m_links.LiveGrid().SetSingleCellIndex(-1);
         m_links.PlaybackTab().LeavePlaybackTab();
     }
 
@@ -128,7 +128,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         KillTimer(7);
         EnableDevicePane(1);
         if (!first)
-            SwitchToEmapView();
+            m_links.LiveGrid().SwitchToEmapView();
         m_links.Maps().FillPopoutLimitCombo();
         m_links.Maps().FillPopoutDurationCombo();
     } else if (tab == kRibbonTabVideoWall) {
@@ -141,12 +141,13 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         if (!first) {
             if (CViewPageInfo* pages = Pages())
                 pages->ResetCurrentPage(kRibbonTabVideoWall, false);
-            OnChooseView(5);
+            m_links.LiveGrid().OnChooseView(5);
         }
         SetTimer(7, 1000);
     } else if (tab == kRibbonTabLiveview) {
         m_links.LiveCells().ClearOsdButtons();
-        SelectLayout(kRibbonTabLiveview, GetTabLayout(kRibbonTabLiveview));
+        ILiveGrid& grid = m_links.LiveGrid();
+        grid.SelectLayout(kRibbonTabLiveview, grid.GetTabLayout(kRibbonTabLiveview));
         if (doc) {
             doc->GetViewerManager().RestoreLayout(QStringLiteral("Liveview"));
             const bool inTree = m_links.DeviceTab().IsSelectionInDeviceTree();
@@ -154,7 +155,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
                 pages->ResetCurrentPage(kRibbonTabLiveview, !inTree);
         }
         if (!first)
-            OnChooseView(1);
+            grid.OnChooseView(1);
         EnableDevicePane(1);
         EnableDisplayModeGroup(true);
         SetTimer(7, 1000);

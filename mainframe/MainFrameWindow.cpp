@@ -2,6 +2,9 @@
 // stored placement and pane arrangement that a restart brings back.
 #include "mainframe/MainFrame.h"
 
+#include "mainframe/CommandIds.h"
+#include "mainframe/live/ILiveGrid.h"
+
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -137,6 +140,16 @@ void CMainFrame::ShowSnapshotStatus(const QStringList& files, const QString& fol
         text = QStringLiteral("No snapshot saved: the snapshot folder cannot be created");
     }
     m_statusBar->showMessage(text, kSnapshotStatusMs);
+}
+
+// Command 151 sits among the grid buttons and rests when they rest.
+void CMainFrame::RegisterWindowCommands()
+{
+    RegisterCommand(
+        cmd::kFullScreen, [this](int, const QVariant&) { OnFullScreen(); },
+        [this](RibbonCommandUpdate& u) {
+            m_links.LiveGrid().UpdateDisplayModeButton(u, FrameRight::SplitterFullScreen);
+        });
 }
 
 void CMainFrame::OnFullScreen()

@@ -8,6 +8,7 @@
 #include <functional>
 
 class CLayoutSelection;
+class ILiveviewHost;
 class CLivePump;
 enum class FrameRight;
 struct LayoutSelectionHooks;
@@ -40,6 +41,8 @@ public:
     virtual void ShowTileDevicesAsUnshown() = 0;
     virtual void RefreshDeviceTreeFromList() = 0;
     virtual CLivePump* LivePump() = 0;
+    // The host the live-view model is given (the page state, the pump, the cells).
+    virtual ILiveviewHost& LiveviewHost() = 0;
     // The layout numbers and cell count of every tab, and whether a group layout is shown.
     virtual CLayoutSelection& LayoutSelection() = 0;
     // Every tile's device gets its device-tree state refreshed with the flag.

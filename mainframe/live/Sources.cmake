@@ -4,5 +4,6 @@ target_sources(vyra_client PRIVATE
     live/CellsController.h
     live/ILiveCells.h
     live/ILiveGrid.h
-    MainFrameLive.cpp
-    MainFrameViews.cpp)
+    live/LiveController.cpp
+    live/LiveController.h
+    live/LiveViews.cpp)

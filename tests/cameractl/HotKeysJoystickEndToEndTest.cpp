@@ -264,7 +264,7 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
     // Button 1 switches the live view to 2X2.
     stick->state.buttons[0] = true;
     Passes(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->CurrentCellCount() == 4; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->Links().LiveGrid().CurrentCellCount() == 4; }));
 
     // The shutdown lets the stick go.
     m_frame->CloseDocumentAndFrame();

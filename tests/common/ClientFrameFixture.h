@@ -155,7 +155,7 @@ protected:
     {
         for (int i = 0; i < n; ++i) {
             vyrasim::SimControl::AdvanceClock(40);
-            m_frame->LivePump()->Pass();
+            m_frame->Links().LiveGrid().LivePump()->Pass();
         }
         QApplication::processEvents();
     }

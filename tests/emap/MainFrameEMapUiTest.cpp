@@ -164,9 +164,9 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     ASSERT_TRUE(doc->GetDeviceManager().FindChannel(kEntrance, entrance) && entrance);
     const int connection = entrance->GetConnectionID();
     vyrasim::SimControl::ClearCallLog();
-    const long long from = m_frame->LivePump()->Stats().passes;
+    const long long from = m_frame->Links().LiveGrid().LivePump()->Stats().passes;
     ASSERT_TRUE(
-        WaitPumping([&] { return m_frame->LivePump()->Stats().passes >= from + 20; }, 8000));
+        WaitPumping([&] { return m_frame->Links().LiveGrid().LivePump()->Stats().passes >= from + 20; }, 8000));
     int stops = 0;
     int connects = 0;
     for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog()) {

@@ -143,12 +143,12 @@ TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
         return n;
     };
     vyrasim::SimControl::ClearCallLog();
-    ASSERT_TRUE(m_frame->LivePump());
+    ASSERT_TRUE(m_frame->Links().LiveGrid().LivePump());
     EXPECT_TRUE(WaitPumping(
         [&] {
             m_clock.Advance(40);
             vyrasim::SimControl::AdvanceClock(40);
-            m_frame->LivePump()->Pass();
+            m_frame->Links().LiveGrid().LivePump()->Pass();
             return locksOf(false) > 0;
         },
         20000));

@@ -122,7 +122,7 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
     menu->actions()[0]->trigger();
     menu->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return g_strLayoutKey == QStringLiteral("QUAD"); }, 5000));
-    EXPECT_EQ(m_frame->CurrentCellCount(), 4);
+    EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 4);
 
     // The cameras go into the four cells of the operator's own live view.
     m_frame->Links().Selection().ShowDeviceInLiveview(nullptr, false);
@@ -180,7 +180,7 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
     EXPECT_TRUE(m_frame->Controllers().sequences->IsSequenceChecked());
     EXPECT_EQ(
         m_frame->Controllers().sequences->Tour().ShownLayoutGUID(), group.Layouts()[0]->GetGUID());
-    EXPECT_EQ(m_frame->CurrentCellCount(), 4);
+    EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 4);
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 4);
     EXPECT_FALSE(ribbon->State(cmd::kLayout2x2).enabled);
 
@@ -196,7 +196,7 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
                 == group.Layouts()[1]->GetGUID();
         },
         5000));
-    EXPECT_EQ(m_frame->CurrentCellCount(), 1);
+    EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 1);
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 1);
     const auto calls = vyrasim::SimControl::CallLogText();
     const bool stopped = std::any_of(calls.begin(), calls.end(),

@@ -69,7 +69,7 @@ TEST_F(MainFrameLiveTest, FirstStartShowsFourChannelsInTwoByTwoWithPicturesAndNa
 {
     Start();
     // The stored layout comes back: 2 x 2, not the 8 x 8 of a start without a profile.
-    EXPECT_EQ(m_frame->GetTabLayout(kTabLiveview), 2);
+    EXPECT_EQ(m_frame->Links().LiveGrid().GetTabLayout(kTabLiveview), 2);
     Passes(3);
     const auto cells = Cells();
     ASSERT_EQ(cells.size(), 4u);
@@ -87,9 +87,9 @@ TEST_F(MainFrameLiveTest, FirstStartShowsFourChannelsInTwoByTwoWithPicturesAndNa
         const QImage shot = cells[size_t(i)]->grab().toImage();
         EXPECT_TRUE(HasPicture(shot));
     }
-    EXPECT_EQ(m_frame->LivePump()->Stats().decodeErrors, 0);
-    EXPECT_GT(m_frame->LivePump()->Stats().framesDecoded, 0);
-    EXPECT_GT(m_frame->LivePump()->Stats().rowFrames, 0);
+    EXPECT_EQ(m_frame->Links().LiveGrid().LivePump()->Stats().decodeErrors, 0);
+    EXPECT_GT(m_frame->Links().LiveGrid().LivePump()->Stats().framesDecoded, 0);
+    EXPECT_GT(m_frame->Links().LiveGrid().LivePump()->Stats().rowFrames, 0);
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/liveview-main-window-2x2.png"));
 }
 
@@ -247,13 +247,13 @@ TEST_F(MainFrameLiveTest, StopWorkersTakeTheDeviceLockWithoutBlockingCallsToTheW
     });
     while (!holding)
         std::this_thread::yield();
-    const long long passes = m_frame->LivePump()->Stats().passes;
+    const long long passes = m_frame->Links().LiveGrid().LivePump()->Stats().passes;
     m_frame->SetTimer(0, 1); // passes would run in the waits if nothing held them off
     EXPECT_TRUE(m_frame->Links().DeviceWorkers().DisableAllLiveview());
     m_frame->KillTimer(0);
     reconnect.join();
     EXPECT_TRUE(ran);
-    EXPECT_EQ(m_frame->LivePump()->Stats().passes, passes) << "no pass inside the stop";
+    EXPECT_EQ(m_frame->Links().LiveGrid().LivePump()->Stats().passes, passes) << "no pass inside the stop";
     // Every shown channel was stopped once.
     for (const QString& key : m_shown) {
         CDevice* d = nullptr;
@@ -270,19 +270,19 @@ TEST_F(MainFrameLiveTest, ViewKindsAndTheFallbackLayout)
     // Unknown kinds leave the client area as it is (kinds 2 and 3, the picture map and the
     // geographic page, are registered by the map concern).
     for (int kind : { 0, 6 }) {
-        m_frame->OnChooseView(kind);
+        m_frame->Links().LiveGrid().OnChooseView(kind);
         EXPECT_EQ(m_frame->CurrentView(), grid) << kind;
     }
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 4);
     // A layout number outside 1..9 falls back to 8 x 8.
-    m_frame->LayoutSelection().m_nLiveviewLayout = 10;
-    m_frame->OnChooseView(1);
-    EXPECT_EQ(m_frame->GetTabLayout(kTabLiveview), 8);
+    m_frame->Links().LiveGrid().LayoutSelection().m_nLiveviewLayout = 10;
+    m_frame->Links().LiveGrid().OnChooseView(1);
+    EXPECT_EQ(m_frame->Links().LiveGrid().GetTabLayout(kTabLiveview), 8);
     EXPECT_EQ(Cells().size(), 64u);
     // A registered picture-map view replaces the grid and the tiles go.
     QPointer<QWidget> map;
-    m_frame->RegisterViewFactory(2, [&](QWidget* parent) { return map = new QWidget(parent); });
-    m_frame->SwitchToEmapView();
+    m_frame->Links().LiveGrid().RegisterViewFactory(2, [&](QWidget* parent) { return map = new QWidget(parent); });
+    m_frame->Links().LiveGrid().SwitchToEmapView();
     EXPECT_EQ(m_frame->CurrentView(), map.data());
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
 }

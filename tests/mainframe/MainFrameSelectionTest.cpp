@@ -69,7 +69,7 @@ TEST_F(MainFrameSelectionTest, DeviceButtonsFollowSelectionAndRights)
     EXPECT_EQ(control.Count("ClearTaskPaneInfo"), 1);
     EXPECT_EQ(control.Count("ShowTaskPaneCameraInfo"), 0); // no camera, nothing shown
 
-    EXPECT_EQ(m_frame->GetTabState(102), 0);
+    EXPECT_EQ(m_frame->Links().LiveGrid().GetTabState(102), 0);
     m_frame->Links().DeviceTab().SetFindStartKey(QStringLiteral("1")); // no device pane: nothing happens
     EXPECT_EQ(m_frame->Controllers().selection->GetDeviceTreeMode(), 0);
 }

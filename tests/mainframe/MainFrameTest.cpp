@@ -253,14 +253,14 @@ TEST_F(MainFrameTest, DevicePaneIsEnabledOnlyByExactlyOne)
 TEST_F(MainFrameTest, TabStatesAreKeptForThreeTabsOnly)
 {
     auto frame = MakeFrame();
-    frame->SetTabState(kRibbonTabPlayback, 4);
-    frame->SetTabState(kRibbonTabVideoWall, 2);
-    frame->SetTabState(kRibbonTabLiveview, 9);
-    frame->SetTabState(kRibbonTabEmap, 3);
-    EXPECT_EQ(frame->GetTabState(kRibbonTabPlayback), 4);
-    EXPECT_EQ(frame->GetTabState(kRibbonTabVideoWall), 2);
-    EXPECT_EQ(frame->GetTabState(kRibbonTabLiveview), 9);
-    EXPECT_EQ(frame->GetTabState(kRibbonTabEmap), 0);
+    frame->Links().LiveGrid().SetTabState(kRibbonTabPlayback, 4);
+    frame->Links().LiveGrid().SetTabState(kRibbonTabVideoWall, 2);
+    frame->Links().LiveGrid().SetTabState(kRibbonTabLiveview, 9);
+    frame->Links().LiveGrid().SetTabState(kRibbonTabEmap, 3);
+    EXPECT_EQ(frame->Links().LiveGrid().GetTabState(kRibbonTabPlayback), 4);
+    EXPECT_EQ(frame->Links().LiveGrid().GetTabState(kRibbonTabVideoWall), 2);
+    EXPECT_EQ(frame->Links().LiveGrid().GetTabState(kRibbonTabLiveview), 9);
+    EXPECT_EQ(frame->Links().LiveGrid().GetTabState(kRibbonTabEmap), 0);
 }
 
 TEST_F(MainFrameTest, WindowTitleNamesBrandAndProductUnlessTheBrandIsAnNvr)
@@ -286,7 +286,7 @@ TEST_F(MainFrameTest, CodecMutexAndFirstTab)
     auto frame = MakeFrame();
     EXPECT_EQ(&frame->CodecMutex(), &vyra::NamedMutex("FFMPEG_CODEC_CLOSE"));
     EXPECT_EQ(frame->m_nCurrentTab, kRibbonTabLiveview);
-    EXPECT_EQ(frame->GetTabLayout(kRibbonTabLiveview), 8);
+    EXPECT_EQ(frame->Links().LiveGrid().GetTabLayout(kRibbonTabLiveview), 8);
 }
 
 TEST_F(MainFrameTest, CommandsRunTheHandlerTheirOwnerRegistered)

@@ -142,7 +142,7 @@ TEST_F(MainFrameTimeSearchTest, RibbonEntryToRecordedPicturesInTwoCellsForBothFa
         ASSERT_TRUE(pb);
         const bool pictures = WaitPumping(
             [&] {
-                m_frame->LivePump()->Pass();
+                m_frame->Links().LiveGrid().LivePump()->Pass();
                 int shown = 0;
                 for (CLiveviewView* cell : Cells())
                     shown += HasPicture(cell->grab().toImage()) ? 1 : 0;

@@ -213,7 +213,7 @@ TEST_F(MainFrameTourTest, FavouriteLayoutsTakeDisplayModesAndTheTourShowsTheirCa
     EXPECT_EQ(DisplayModeEnabled(), kAllDisplayModes);
     // Layout1: 2 x 2 with two cameras; Layout2: 1 x 1 with one.
     ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
-    EXPECT_EQ(m_frame->CurrentCellCount(), 4);
+    EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 4);
     for (const char* name : { "Front Door", "Lobby PTZ" }) {
         m_tab->Tree()->SelectItem(DeviceItem(QString::fromLatin1(name)));
         m_tab->OnTreeDoubleClick();
@@ -234,7 +234,7 @@ TEST_F(MainFrameTourTest, FavouriteLayoutsTakeDisplayModesAndTheTourShowsTheirCa
     ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
     EXPECT_EQ(
         m_frame->Controllers().sequences->Tour().ShownLayoutGUID(), group.Layouts()[0]->GetGUID());
-    EXPECT_EQ(m_frame->CurrentCellCount(), 4);
+    EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 4);
     EXPECT_TRUE(ShowsPicture(QStringLiteral("Front Door")));
     EXPECT_TRUE(ShowsPicture(QStringLiteral("Lobby PTZ")));
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-favourite-layout.png"));
@@ -243,7 +243,7 @@ TEST_F(MainFrameTourTest, FavouriteLayoutsTakeDisplayModesAndTheTourShowsTheirCa
         .sequences->CheckSequenceTour(); // timer 0's pass, which the test runs itself
     EXPECT_EQ(
         m_frame->Controllers().sequences->Tour().ShownLayoutGUID(), group.Layouts()[1]->GetGUID());
-    EXPECT_EQ(m_frame->CurrentCellCount(), 1);
+    EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 1);
     EXPECT_TRUE(ShowsPicture(QStringLiteral("Server Room")));
     clock.Advance(6000);
     m_frame->Controllers().sequences->CheckSequenceTour();

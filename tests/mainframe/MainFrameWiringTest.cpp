@@ -100,7 +100,7 @@ protected:
     // Waits until timer 0 has run n more passes (each ends with the tour's check).
     void WaitTimerPasses(int n)
     {
-        CLivePump* pump = m_frame->LivePump();
+        CLivePump* pump = m_frame->Links().LiveGrid().LivePump();
         ASSERT_TRUE(pump);
         const auto count = [pump] { return pump->Stats().passes + pump->Stats().skippedPasses; };
         const long long until = count() + n;
@@ -180,7 +180,7 @@ TEST_F(MainFrameWiringTest, TourParksOnTheMapTabAndGoesOnWhenLiveviewComesBack)
     EXPECT_FALSE(m_frame->Controllers().sequences->IsSequenceParked());
     EXPECT_TRUE(m_frame->Controllers().sequences->IsSequenceChecked());
     EXPECT_EQ(m_frame->Controllers().sequences->Tour().ShownLayoutGUID(), a);
-    EXPECT_EQ(m_frame->CurrentCellCount(), 4);
+    EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 4);
     EXPECT_FALSE(ribbon->State(cmd::kLayout2x2).enabled) << "the tour keeps the grids locked";
     clock.Advance(6000);
     ASSERT_TRUE(WaitPumping(

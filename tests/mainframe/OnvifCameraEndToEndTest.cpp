@@ -65,7 +65,7 @@ protected:
     {
         return onviftest::WaitFor(
             [&] {
-                m_frame->LivePump()->Pass();
+                m_frame->Links().LiveGrid().LivePump()->Pass();
                 return pred();
             },
             timeoutMs);

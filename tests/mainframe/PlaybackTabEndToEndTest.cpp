@@ -124,7 +124,7 @@ TEST_F(PlaybackTabEndToEndTest, TimeLineDrivesTheSearchedPlaybackAndLeavingRemov
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
 
     // The tab's own view: 2x2 cells, "File" over the device pane, the time line shown.
-    EXPECT_EQ(m_frame->GetTabLayout(kRibbonTabPlayback), 2);
+    EXPECT_EQ(m_frame->Links().LiveGrid().GetTabLayout(kRibbonTabPlayback), 2);
     EXPECT_EQ(Cells().size(), 4u);
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
     ASSERT_TRUE(panes->HasPane(kPaneTimeLine));
@@ -188,7 +188,7 @@ TEST_F(PlaybackTabEndToEndTest, TimeLineDrivesTheSearchedPlaybackAndLeavingRemov
     EXPECT_EQ(line->SpeedText(), QStringLiteral("x1"));
     line->Slider()->setValue(60);
     EXPECT_TRUE(Logged("Seek", {}));
-    m_frame->LivePump()->Pass();
+    m_frame->Links().LiveGrid().LivePump()->Pass();
     for (int slot : { 0, 1 }) {
         const int64_t t = PlayedTime(pb, slot);
         EXPECT_GE(t, start + 60 - 2) << slot;
@@ -202,7 +202,7 @@ TEST_F(PlaybackTabEndToEndTest, TimeLineDrivesTheSearchedPlaybackAndLeavingRemov
     ASSERT_EQ(m_doc->GetViewerManager().GetCount(), 2);
     ASSERT_TRUE(WaitPumping(
         [&] {
-            m_frame->LivePump()->Pass();
+            m_frame->Links().LiveGrid().LivePump()->Pass();
             for (int cell : { 0, 1 }) {
                 CViewerInfo* tile = nullptr;
                 if (!m_doc->GetViewerManager().FindByCellIndex(cell, &tile) || !tile
@@ -248,7 +248,7 @@ TEST_F(PlaybackTabEndToEndTest, ClickedCellTakesTheSoundOfTheMakersDriver)
     ASSERT_GE(channel, 0);
     ASSERT_TRUE(WaitPumping(
         [&] {
-            m_frame->LivePump()->Pass();
+            m_frame->Links().LiveGrid().LivePump()->Pass();
             return tile->IsStreamConnected();
         },
         20000));

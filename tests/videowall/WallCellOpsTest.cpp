@@ -232,7 +232,7 @@ TEST_F(WallCellOpsTest, SmallerLayoutDropsTheBindingsPastIt)
     CMatrixInfo* server = StartSession(false);
     ASSERT_TRUE(server);
     Show(QStringLiteral("Wall B"), 0);
-    ASSERT_EQ(m_frame->CurrentCellCount(), 9);
+    ASSERT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 9);
     CLiveviewView* cell7 = Cell(7);
     ASSERT_NE(cell7, nullptr);
     CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));

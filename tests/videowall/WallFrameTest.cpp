@@ -225,7 +225,7 @@ TEST_F(WallFrameTest, SessionOnTheDemoWall)
     Ribbon().grab().save(shots + QStringLiteral("/videowall-ribbon.png"));
     Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
     EXPECT_EQ(Wall().GetSelectedMonitorName(), QStringLiteral("Wall A"));
-    EXPECT_EQ(m_frame->CurrentCellCount(), 4);
+    EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 4);
     auto* monitors = Ribbon().FindGroup(vyra::grp::kMonitors, vyra::kRibbonTabVideoWall);
     ASSERT_NE(monitors, nullptr);
     EXPECT_EQ(monitors->ControlIds().size(), 2u);

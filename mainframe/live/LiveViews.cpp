@@ -1,6 +1,14 @@
 // The views of the client area: the live-view grids of the Liveview, Playback and Video Wall
 // tabs, and the views other parts register (the picture map, the map page).
-#include "mainframe/MainFrame.h"
+#include "mainframe/live/LiveController.h"
+
+#include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/maps/IMaps.h"
+#include "mainframe/CommandIds.h"
+#include "liveview/CustomLayout.h"
 
 #include "app/VyraClientDoc.h"
 #include "liveview/LayoutCells.h"
@@ -18,59 +26,51 @@
 
 namespace vyra {
 
-void CMainFrame::RegisterViewFactory(int kind, ViewFactory factory)
+void LiveController::RegisterViewFactory(int kind, ViewFactory factory)
 {
     m_viewFactories[kind] = std::move(factory);
 }
 
-QWidget* CMainFrame::CurrentView() const
-{
-    QWidget* client = centralWidget();
-    if (!client || !client->layout() || client->layout()->count() == 0)
-        return nullptr;
-    return client->layout()->itemAt(0)->widget();
-}
-
-CLiveviewView* CMainFrame::MakeCell(QWidget* parent)
+CLiveviewView* LiveController::MakeCell(QWidget* parent)
 {
     return new CLiveviewView(static_cast<ILiveviewHost*>(this), parent);
 }
 
-QWidget* CMainFrame::MakeLiveGrid(int tab, bool single)
+QWidget* LiveController::MakeLiveGrid(int tab, bool single)
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     CViewPageInfo* pages = doc ? &doc->GetPageInfo() : nullptr;
     if (single) {
-        CLiveviewView* cell = MakeCell(centralWidget());
+        CLiveviewView* cell = MakeCell(m_frame.ClientArea());
         cell->SetCellIndex(0);
         return cell;
     }
     auto* grid = new CSplitterView(
         g_LayoutSplitTree, [this](QWidget* parent) -> CCellPane* { return MakeCell(parent); },
         [pages, tab](int position) { return pages ? pages->CellIndexOf(position, tab) : position; },
-        centralWidget());
+        m_frame.ClientArea());
     grid->SetPageInfo(pages);
     grid->setProperty("vyraDocumentView", true);
     return grid;
 }
 
-void CMainFrame::SwitchToEmapView()
+void LiveController::SwitchToEmapView()
 {
-    CVyraClientDoc* doc = Document();
-    KillTimer(0);
+    CVyraClientDoc* doc = m_frame.Document();
+    m_frame.KillTimer(0);
     if (doc) {
         RefreshTileDeviceStates(false);
         doc->GetViewerManager().RemoveAll();
     }
     OnChooseView(2);
     m_links.Maps().SelectActiveMapAfterSwitch();
-    SetTimer(0, 20);
+    m_frame.SetTimer(0, 20);
 }
 
-void CMainFrame::OnChooseView(int view)
+void LiveController::OnChooseView(int view)
 {
-    CVyraClientDoc* doc = Document();
-    if (!doc || !centralWidget())
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc || !m_frame.ClientArea())
         return;
     // No pass draws into cells while they are replaced, nor while the stop workers run.
     CPumpGuard guard;
@@ -84,7 +84,7 @@ void CMainFrame::OnChooseView(int view)
         bool single = n == 1;
         if ((n < 0 || n > 9) || (n == 0 && g_LayoutSplitTree.empty())) {
             SelectLayout(
-                m_nCurrentTab == kRibbonTabVideoWall ? kRibbonTabVideoWall : kRibbonTabLiveview, 8);
+                m_frame.CurrentTab() == kRibbonTabVideoWall ? kRibbonTabVideoWall : kRibbonTabLiveview, 8);
             single = false;
         } else if (n == 0) {
             const CSplitNode& root = g_LayoutSplitTree.front();
@@ -112,18 +112,18 @@ void CMainFrame::OnChooseView(int view)
             return; // the client area stays until the map views are registered
         if (view == 2)
             doc->GetViewerManager().RemoveAll();
-        made = it->second(centralWidget());
+        made = it->second(m_frame.ClientArea());
     } else {
         return;
     }
     if (!made) {
         MessageBox::Show(
-            this, QStringLiteral("problem creating a view in CMainFrame::OnChooseView()"));
+            m_frame.Window(), QStringLiteral("problem creating a view in CMainFrame::OnChooseView()"));
         return;
     }
 
     doc->GetViewerManager().ReleaseBoundDrawing();
-    QLayout* layout = centralWidget()->layout();
+    QLayout* layout = m_frame.ClientArea()->layout();
     // The stop workers' wait above pumps events: the view shown when this began may be gone
     // already, or replaced by a view chosen meanwhile. Whatever is shown now makes way.
     for (int i = layout->count() - 1; i >= 0; --i) {
@@ -143,26 +143,26 @@ void CMainFrame::OnChooseView(int view)
     made->update();
 }
 
-void CMainFrame::EnableAllViews(bool on)
+void LiveController::EnableAllViews(bool on)
 {
     // The views of the client area: live-view cells and picture maps mark themselves with
     // this property; other views are left alone.
-    if (!centralWidget())
+    if (!m_frame.ClientArea())
         return;
-    for (QWidget* w : centralWidget()->findChildren<QWidget*>()) {
+    for (QWidget* w : m_frame.ClientArea()->findChildren<QWidget*>()) {
         if (w->property("vyraDocumentView").toBool())
             w->setEnabled(on);
     }
 }
 
-void CMainFrame::ShowTileDevicesAsUnshown()
+void LiveController::ShowTileDevicesAsUnshown()
 {
     RefreshTileDeviceStates(true);
 }
 
-void CMainFrame::RefreshTileDeviceStates(bool flag)
+void LiveController::RefreshTileDeviceStates(bool flag)
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return;
     CViewerManager& viewers = doc->GetViewerManager();
@@ -175,26 +175,14 @@ void CMainFrame::RefreshTileDeviceStates(bool flag)
     }
 }
 
-void CMainFrame::RefreshDeviceTreeFromList()
+void LiveController::RefreshDeviceTreeFromList()
 {
-    CVyraClientDoc* doc = Document();
+    CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return;
     // The tree's icons as if no tile showed the devices, then the tiles go.
     ShowTileDevicesAsUnshown();
     doc->GetViewerManager().RemoveAll();
-}
-
-void CMainFrame::SetTabState(int tab, int value)
-{
-    if (tab == kRibbonTabPlayback || tab == kRibbonTabVideoWall || tab == kRibbonTabLiveview)
-        m_tabStates[tab] = value;
-}
-
-int CMainFrame::GetTabState(int tab) const
-{
-    auto it = m_tabStates.find(tab);
-    return it == m_tabStates.end() ? 0 : it->second;
 }
 
 } // namespace vyra
