@@ -8,6 +8,7 @@
 #include "liveview/CustomLayout.h"
 #include "liveview/LastProfile.h"
 #include "liveview/LayoutSelection.h"
+#include "liveview/LiveviewHost.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/eventpanes/IEvents.h"

@@ -1,16 +1,13 @@
 #pragma once
 
 // The program's one main window: the ribbon, the docking panes with their pane windows, the
-// client area, and the state that the command handlers of the frame share (current tab,
-// per-tab layouts, pane flags, on-screen text switches, pop-up options). Other subsystems reach
-// it through MainWindow()/MainCommandTarget() and the operations below.
+// client area, the timers, the command registry, and the ordered creation and shutdown of the
+// controllers that carry out the concerns (FrameControllers.h). The controllers reach the
+// window through IFrameServices and each other through ControllerLinks.
 //
 // UI thread only, unless an operation says otherwise.
 
-#include "cameractl/TileDewarper.h"
 #include "devicemgmt/VyraClientControl.h"
-#include "liveview/LayoutSelection.h"
-#include "liveview/LiveviewHost.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameRights.h"
@@ -44,40 +41,13 @@
 #include <memory>
 #include <vector>
 
-class CAccount;
-class CDevice;
-class CDeviceDlg;
-class CSiteInfo;
-class CCellGrid;
-class CDevice;
-class CSeqLayoutInfo;
-class CSiteInfo;
-class CPanoramaManager;
-class QDialog;
-class CTasklPanelDlg;
-class CTimeSearchDlg;
-class CPBTimeLineDlg;
-class CSwitchUserDlg;
-class CUACSettingDlg;
-class CInstantPlaybackPopups;
-struct InstantPlaybackRequest;
-class QByteArray;
-class QTreeWidgetItem;
-class CLivePump;
-class CLiveviewView;
 class QShortcut;
 class QStatusBar;
 
-class CViewerInfo;
-struct CViewerDisplaySettings;
-
 namespace vyra {
 
-class CBasicSettingControl;
 class CSettingsFiles;
-class IEnXMLDOMElement;
 class CVyraClientDoc;
-class PropertyPage;
 class DockingPaneManager;
 class RibbonBar;
 class FrameControllers;
@@ -97,11 +67,11 @@ public:
     CMainFrame(const CMainFrame&) = delete;
     CMainFrame& operator=(const CMainFrame&) = delete;
 
-    // The start-up's frame creation: makes the window (Create), then the document and its
+    // The start-up's frame creation: the window (Create), then the document and its
     // new-document step (settings, devices connected). False when either fails.
     bool LoadFrame();
     // Makes the window: title and size, command bars, ribbon, docking panes, client area,
-    // engine connection mode, pump frames, timer 2. False when the ribbon cannot be made
+    // engine connection mode, timer 2. False when the ribbon cannot be made
     // (start-up then fails). Call once, before the document loads its settings.
     bool Create();
     // The document the frame made in LoadFrame; null before.
@@ -121,8 +91,7 @@ public:
     // Ribbon check of the pane toggles 313 to 318: checked while the pane is open, enabled by
     // the show/hide right (314 not on the Playback tab, 315 only there).
     void UpdatePaneToggles() override;
-    // Enables the display-mode commands (group 120) by the current user's rights, or
-    // disables them all.
+    // The display-mode commands (group 120) enabled by the user's rights, or all disabled.
     void EnableDisplayModeGroup(bool on) override;
     // Enables every control of a ribbon group that a right governs (its row's right) by the
     // current user's rights, or disables them all; controls without a right stay as they are.
@@ -132,11 +101,10 @@ public:
     // The rights the ribbon was last built or refreshed with.
     const CFrameRights& Rights() const override { return m_rights; }
 
-    // ---- frame services to the controllers (MainFrameServices.cpp); the others are
-    // declared with their concern below
+    // ---- frame services to the controllers (MainFrameServices.cpp; more with each concern)
     QWidget* Window() override;
     CommandTarget* Target() override;
-    // Where each concern finds the others; every link points at this frame for now.
+    // Where each concern finds the others.
     ControllerLinks& Links() { return m_links; }
     // The controllers themselves (tests and the frame's own files; concerns use Links()).
     FrameControllers& Controllers() { return *m_controllers; }
@@ -154,15 +122,13 @@ public:
     int ShowMessageId(int stringId, int type) override;
     CVyraClientControl& ClientControl() override { return m_clientControl; }
 
-    // ---- IDialog
-    // The language change: every caption of the ribbon and the panes (ReloadCaptions).
+    // ---- IDialog: the language change, every caption of the ribbon and the panes
     void ReloadString() override;
 
     // ---- captions (MainFrameRibbon.cpp)
-    // Reloads the captions and tooltips of the ribbon and the panes from the string table and
-    // re-applies the remembered visibility of panes 159, 402 and 429 (unless reapplyPanes is
-    // false: the restore of the stored arrangement). False without a ribbon (the pane captions
-    // are still reloaded).
+    // The ribbon's and the panes' captions and tooltips from the string table, and the
+    // remembered visibility of panes 159, 402 and 429 again (not when restoring the stored
+    // arrangement). False without a ribbon (the pane captions are still reloaded).
     bool ReloadCaptions(bool reapplyPanes = true);
 
     // ---- commands (ribbon, panes, device workers)
@@ -170,8 +136,7 @@ public:
     // when the id has none.
     bool OnCommand(int id, const QVariant& arg) override;
     // What a command does and, for controls the idle update keeps, its state. Each concern
-    // registers its own ids once (usually in its Register...Commands function, called from
-    // RegisterCommandHandlers); an id has one owner, a second registration is refused.
+    // registers its own ids once; an id has one owner, a second registration is refused.
     bool RegisterCommand(int id, CommandHandlers::Handler handler,
         CommandHandlers::UpdateHandler update = {}) override;
     // Ids made at run time (one button per NVR or monitor).
@@ -226,7 +191,7 @@ public:
     // The engine's monitor id for this process, from its connection mode query.
     int MonitorID() const { return m_nMonitorID; }
 
-    // ---- panes and saves (MainFramePanes.cpp; the tab states, MainFrameViews.cpp)
+    // ---- panes and saves (MainFramePanes.cpp)
     void EnableUserInterface(bool on) override;
     // Only exactly 1 enables (the pane and its window); any other value disables.
     void EnableDevicePane(int on);
@@ -245,12 +210,10 @@ public:
     // Commands 313 to 319: show or close a pane and remember it (319 does nothing).
     void OnTogglePane(int id);
 
-    // ---- client area
-    // The widget in the client area; the live view replaces it with its grids.
+    // ---- client area: the live view replaces its widget with its grids
     QWidget* ClientArea() const override { return centralWidget(); }
 
-    // The frame's own section of setting.xml: the pane flags ("DockPanelSetting",
-    // MainFrameSections.cpp).
+    // The frame's own section of setting.xml: the pane flags ("DockPanelSetting").
     void RegisterPaneAndEventSections(CSettingsFiles& files) override;
     IDialog& FrameTexts() override { return *this; }
     // Set once the shutdown has begun.
@@ -267,14 +230,12 @@ public:
     // Runs once; closing the window or destroying the frame runs it.
     void CloseDocumentAndFrame();
 
-
 protected:
     void OnTimer(int id) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void PointLinksAtFrame();
     // One call per concern that owns frame commands (MainFrameCommands.cpp).
     void RegisterCommandHandlers();
     void AddFrameShutdownSteps();
@@ -301,18 +262,14 @@ private:
     bool m_dockingRestored = false;
     bool m_bClosing = false;
     bool m_closeConfirmed = false;
-    struct ShutdownStep {
-        int order;
-        QString name;
-        std::function<void()> run;
-    };
+    struct ShutdownStep { int order; QString name; std::function<void()> run; };
     std::vector<ShutdownStep> m_shutdownSteps;
     bool m_documentClosed = false;
     int m_nMonitorID = -1;
 
-    // ---- full screen (MainFrameWindow.cpp)
-    void RegisterWindowCommands();
     // ---- the window (MainFrameWindow.cpp)
+    // Command 151, full screen.
+    void RegisterWindowCommands();
     // The first rectangle on the screen, or the stored placement of the last run.
     void PlaceWindow();
     // The left column's width and its split between the device and tool panes.
@@ -324,7 +281,7 @@ private:
     // folder of the snapshots; without files and folder, the configured one cannot be made).
     void ShowSnapshotStatus(const QStringList& files, const QString& folder) const override;
     // The event panes' remembered flags follow what is open now (in full screen: what was
-    // open before), so that the settings bring back the panes the operator had.
+    // open before), so the settings bring back the panes the operator had.
     void NoteEventPaneFlags();
     QRect m_savedGeometry;
     bool m_savedMaximized = false;

@@ -85,4 +85,22 @@ TEST(FrameStructure, ControllersMeetOnlyThroughInterfaces)
     EXPECT_GT(seen, 0);
 }
 
+// The window itself stays small: what it declares fits a screenful or two, and its own state is
+// the window's (the concerns' state lives in their controllers).
+TEST(FrameStructure, MainFrameStaysSmall)
+{
+    const QStringList lines = ReadLines(SourceRoot() + QStringLiteral("/mainframe/MainFrame.h"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_LE(lines.size(), 300);
+    // A member field: a declaration of an m_ name ending in ';', with or without a default.
+    static const QRegularExpression field(
+        QStringLiteral(R"(^\s+[\w:<>,*&\s()]+[\s*&]m_\w+\s*(=[^;]*|\{[^;]*\})?;)"));
+    QStringList fields;
+    for (const QString& line : lines)
+        if (field.match(line).hasMatch())
+            fields << line.trimmed();
+    EXPECT_LE(fields.size(), 30) << fields.join('\n').toStdString();
+    EXPECT_GE(fields.size(), 10) << "the field pattern no longer finds the frame's fields";
+}
+
 } // namespace
