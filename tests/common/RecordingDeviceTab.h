@@ -1,7 +1,7 @@
 #pragma once
 // The device tab of the tests: answers the selected group layout from its fields once they
-// are set, and passes every other call on to the device tab it stands in front of (none:
-// empty answers).
+// are set, records what the device messages tell the tree, and passes every call on to the
+// device tab it stands in front of (none: empty answers).
 
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "tests/common/CallLog.h"
@@ -37,6 +37,7 @@ public:
     }
     void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) override
     {
+        Record("UpdateDeviceTreeState", device, ignoreTiles);
         if (m_real)
             m_real->UpdateDeviceTreeState(device, ignoreTiles);
     }
@@ -85,21 +86,25 @@ public:
 
     void UpdateNvrItemIcons(const QString& key) override
     {
+        Record("UpdateNvrItemIcons", key);
         if (m_real)
             m_real->UpdateNvrItemIcons(key);
     }
     void RefreshNvrItem(const QString& key) override
     {
+        Record("RefreshNvrItem", key);
         if (m_real)
             m_real->RefreshNvrItem(key);
     }
     void RemoveDeviceItems(const QString& key) override
     {
+        Record("RemoveDeviceItems", key);
         if (m_real)
             m_real->RemoveDeviceItems(key);
     }
     void OnTreeDeviceMessage(int id, const QString& key) override
     {
+        Record("OnTreeDeviceMessage", id, key);
         if (m_real)
             m_real->OnTreeDeviceMessage(id, key);
     }

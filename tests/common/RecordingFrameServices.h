@@ -28,13 +28,13 @@ namespace vyra::test {
 
 class RecordingFrameServices : public IFrameServices, public CommandTarget, public CallLog {
 public:
-    explicit RecordingFrameServices(const CFrameRights& rights = CFrameRights::All())
-        : m_rights(rights)
+    explicit RecordingFrameServices(const CFrameRights& initial = CFrameRights::All())
+        : rights(initial)
     {
         m_window = std::make_unique<QMainWindow>();
         m_ribbon = new RibbonBar(QStringLiteral("The Ribbon"), m_window.get());
         m_window->setMenuWidget(m_ribbon);
-        BuildRibbonBar(*m_ribbon, m_rights, m_window.get());
+        BuildRibbonBar(*m_ribbon, rights, m_window.get());
         m_ribbon->SetUpdateHandler([this](RibbonCommandUpdate& u) { return m_commands.Update(u); });
         m_panes = new DockingPaneManager(m_window.get());
         m_window->setCentralWidget(new QWidget(m_window.get()));
@@ -52,6 +52,9 @@ public:
     bool closing = false;
     QWidget* currentView = nullptr;
     int messageAnswer = 1; // IDOK
+    // The rights the ribbon was built with; RefreshRights leaves them (a test sets the new
+    // user's).
+    CFrameRights rights;
     std::array<bool, 7> paneFlags { true, true, true, false, false, false, true };
 
     // Runs the work of a timer the way its timer would; false without work.
@@ -96,7 +99,7 @@ public:
     QWidget* CurrentView() const override { return currentView; }
 
     RibbonBar* Ribbon() const override { return m_ribbon; }
-    const CFrameRights& Rights() const override { return m_rights; }
+    const CFrameRights& Rights() const override { return rights; }
     void RefreshRights() override { Record("RefreshRights"); }
     void EnableDisplayModeGroup(bool on) override { Record("EnableDisplayModeGroup", on); }
     void UpdateCurrentUserLabel() override { Record("UpdateCurrentUserLabel"); }
@@ -182,7 +185,6 @@ public:
     CVyraClientControl& ClientControl() override { return m_clientControl; }
 
 private:
-    CFrameRights m_rights;
     std::unique_ptr<QMainWindow> m_window;
     RibbonBar* m_ribbon = nullptr; // child of the window
     DockingPaneManager* m_panes = nullptr; // child of the window

@@ -1,6 +1,7 @@
 #pragma once
-// The maps concern of the tests: records the pop-up options it is told, and passes every
-// other call on to the maps it stands in front of (none: empty answers).
+// The maps concern of the tests: records the pop-up options it is told and what the device
+// messages tell the maps, and passes every other call on to the maps it stands in front of
+// (none: empty answers).
 
 #include "mainframe/maps/IMaps.h"
 #include "tests/common/CallLog.h"
@@ -71,11 +72,13 @@ public:
     }
     void UpdateMapCameraIcons(const QString& nvr) override
     {
+        Record("UpdateMapCameraIcons", nvr);
         if (m_real)
             m_real->UpdateMapCameraIcons(nvr);
     }
     void OnMapDeviceMessage(int id, const QString& key) override
     {
+        Record("OnMapDeviceMessage", id, key);
         if (m_real)
             m_real->OnMapDeviceMessage(id, key);
     }
