@@ -11,18 +11,8 @@
 #include <set>
 #include <unistd.h>
 
-namespace {
-
-bool HasJoystickButton(libevdev* dev)
-{
-    for (unsigned c = BTN_JOYSTICK; c <= BTN_THUMBR; ++c)
-        if (libevdev_has_event_code(dev, EV_KEY, c))
-            return true;
-    for (unsigned c = BTN_TRIGGER_HAPPY; c <= BTN_TRIGGER_HAPPY40; ++c)
-        if (libevdev_has_event_code(dev, EV_KEY, c))
-            return true;
-    return false;
-}
+// Named, not anonymous: a member of a class defined below has this type.
+namespace evdev_detail {
 
 struct Node {
     int fd = -1;
@@ -52,6 +42,23 @@ struct Node {
         return true;
     }
 };
+
+} // namespace evdev_detail
+
+using evdev_detail::Node;
+
+namespace {
+
+bool HasJoystickButton(libevdev* dev)
+{
+    for (unsigned c = BTN_JOYSTICK; c <= BTN_THUMBR; ++c)
+        if (libevdev_has_event_code(dev, EV_KEY, c))
+            return true;
+    for (unsigned c = BTN_TRIGGER_HAPPY; c <= BTN_TRIGGER_HAPPY40; ++c)
+        if (libevdev_has_event_code(dev, EV_KEY, c))
+            return true;
+    return false;
+}
 
 } // namespace
 

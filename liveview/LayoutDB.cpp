@@ -15,23 +15,12 @@
 
 const QString CLayoutDB::kVersion = QStringLiteral("v1.0.0.1");
 
-namespace {
+// Named, not anonymous: a member of a class defined below has this type.
+namespace layoutdb_detail {
 
-constexpr int kMaxCellRows = 82;
-
-std::function<void()> g_statementHook;
-bool g_inSaveAll = false;
-
-const char* const kCreateTables[] = {
-    "CREATE TABLE Version_Table ([VersionID] INTEGER PRIMARY KEY AUTOINCREMENT, [Version] TEXT)",
-    "CREATE TABLE Current_Layout_Table ([Current_Layout] TEXT PRIMARY KEY)",
-    "CREATE TABLE Layout_Table ([Name_GUID] TEXT PRIMARY KEY,[Name] TEXT,[AccountName] TEXT)",
-    "CREATE TABLE Layout_Cell_Table ([GUID] TEXT PRIMARY KEY,[Name_GUID] TEXT,[Location_X] "
-    "INTEGER,[Location_Y] INTEGER,[Width] INTEGER,[Height] INTEGER,[Square] INTEGER)",
-};
-
-const char* const kTables[]
-    = { "Version_Table", "Current_Layout_Table", "Layout_Table", "Layout_Cell_Table" };
+// Tests' hook run at each statement of a whole-list save.
+static std::function<void()> g_statementHook;
+static bool g_inSaveAll = false;
 
 // One prepared statement, finalised when it goes.
 class Statement {
@@ -96,6 +85,27 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     int m_rc = SQLITE_ERROR;
 };
+
+} // namespace layoutdb_detail
+
+using layoutdb_detail::g_inSaveAll;
+using layoutdb_detail::g_statementHook;
+using layoutdb_detail::Statement;
+
+namespace {
+
+constexpr int kMaxCellRows = 82;
+
+const char* const kCreateTables[] = {
+    "CREATE TABLE Version_Table ([VersionID] INTEGER PRIMARY KEY AUTOINCREMENT, [Version] TEXT)",
+    "CREATE TABLE Current_Layout_Table ([Current_Layout] TEXT PRIMARY KEY)",
+    "CREATE TABLE Layout_Table ([Name_GUID] TEXT PRIMARY KEY,[Name] TEXT,[AccountName] TEXT)",
+    "CREATE TABLE Layout_Cell_Table ([GUID] TEXT PRIMARY KEY,[Name_GUID] TEXT,[Location_X] "
+    "INTEGER,[Location_Y] INTEGER,[Width] INTEGER,[Height] INTEGER,[Square] INTEGER)",
+};
+
+const char* const kTables[]
+    = { "Version_Table", "Current_Layout_Table", "Layout_Table", "Layout_Cell_Table" };
 
 QString AdminAccount()
 {

@@ -28,8 +28,8 @@
 
 namespace vyra {
 
-namespace {
-
+// Named, not anonymous: a member of a class defined below has this type.
+namespace eventpanes_detail {
 
 // A pane's texts in the dialog registry; the pane may go first.
 template <class Pane> class PaneStrings : public IDialog {
@@ -42,7 +42,9 @@ public:
     QPointer<Pane> pane;
 };
 
-} // namespace
+} // namespace eventpanes_detail
+
+using eventpanes_detail::PaneStrings;
 
 struct EventsController::EventPanes {
     PaneStrings<CEventPanelDlg> panelStrings;

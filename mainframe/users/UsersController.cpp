@@ -35,7 +35,8 @@
 
 namespace vyra {
 
-namespace {
+// Named, not anonymous: a member of a class defined below has this type.
+namespace users_detail {
 
 // Reloads a dialog's texts when the language changes.
 class TextsHook final : public IDialog {
@@ -49,6 +50,12 @@ public:
 private:
     std::function<void()> m_reload;
 };
+
+} // namespace users_detail
+
+using users_detail::TextsHook;
+
+namespace {
 
 CUACPanelSource::Device PanelDevice(const CDevice& device)
 {

@@ -154,9 +154,10 @@ TEST_F(DeviceTabRightsTest, UserSwitchRebuildsATreeThatNoLongerMatchesItsLists)
         SwitchToOperator({ m_nvr->GetChannelAt(0)->GetFullID() });
         m_page->RefreshForUser();
         const QStringList refreshed = Dump();
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(refreshed.contains(QString::fromLatin1(c.line)))
                 << refreshed.join('|').toStdString();
+        }
         m_page->BuildDeviceTree();
         EXPECT_EQ(refreshed, Dump());
     }

@@ -77,9 +77,10 @@ TEST(FrameStructure, ControllersMeetOnlyThroughInterfaces)
             EXPECT_FALSE(line.contains(QStringLiteral("#include \"mainframe/MainFrame.h\"")))
                 << file.toStdString();
             const auto m = include.match(line);
-            if (m.hasMatch())
+            if (m.hasMatch()) {
                 EXPECT_EQ(m.captured(1), parts[1])
                     << file.toStdString() << " includes " << line.toStdString();
+            }
         }
     }
     EXPECT_GT(seen, 0);

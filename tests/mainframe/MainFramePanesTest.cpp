@@ -103,8 +103,9 @@ TEST_F(MainFramePanesTest, EscOutOfFullScreenBringsBackTheTabThatWasInFront)
     StartDemo(QSize(1300, 700));
     DockingPaneManager* panes = m_frame->GetPaneManager();
     RibbonBar* ribbon = m_frame->GetRibbonBar();
-    if (panes->IsPaneClosed(kPaneAdvEvent)) // both event panes open, one tab group
+    if (panes->IsPaneClosed(kPaneAdvEvent)) { // both event panes open, one tab group
         ASSERT_TRUE(ribbon->Execute(cmd::kEventPanelTools));
+    }
     ASSERT_FALSE(panes->IsPaneClosed(kPaneEvent));
     ASSERT_FALSE(panes->IsPaneClosed(kPaneAdvEvent));
     for (int front : { kPaneEvent, kPaneAdvEvent, kPaneEvent }) {
@@ -158,8 +159,9 @@ TEST_F(MainFramePanesTest, EachModeShowsItsPanesAndLiveviewBringsBackTheRemember
     StartDemo(QSize(1300, 700));
     DockingPaneManager* panes = m_frame->GetPaneManager();
     RibbonBar* ribbon = m_frame->GetRibbonBar();
-    if (panes->IsPaneClosed(kPaneAdvEvent))
+    if (panes->IsPaneClosed(kPaneAdvEvent)) {
         ASSERT_TRUE(ribbon->Execute(cmd::kEventPanelTools));
+    }
     ASSERT_FALSE(panes->IsPaneClosed(kPaneTool));
     ASSERT_FALSE(panes->IsPaneClosed(kPaneEvent));
 

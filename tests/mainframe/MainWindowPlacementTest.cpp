@@ -68,8 +68,9 @@ TEST_F(MainWindowPlacementTest, EscOutOfFullScreenBringsBackExactlyThePanesOpenB
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.toggleFirst)
+        if (c.toggleFirst) {
             ASSERT_TRUE(ribbon->Execute(c.toggleFirst));
+        }
         const std::set<int> before = OpenPanes();
         const bool eventInFront = panes->FindPane(kPaneEvent)->isVisible();
 
@@ -84,11 +85,13 @@ TEST_F(MainWindowPlacementTest, EscOutOfFullScreenBringsBackExactlyThePanesOpenB
         EXPECT_EQ(OpenPanes(), before);
         EXPECT_TRUE(ribbon->isVisible());
         EXPECT_EQ(m_frame->geometry(), window);
-        if (before.count(kPaneEvent))
+        if (before.count(kPaneEvent)) {
             EXPECT_EQ(panes->FindPane(kPaneEvent)->isVisible(), eventInFront)
                 << "the tab in front stays in front";
-        if (c.toggleFirst) // open again for the next case
+        }
+        if (c.toggleFirst) { // open again for the next case
             ASSERT_TRUE(ribbon->Execute(c.toggleFirst));
+        }
     }
 }
 

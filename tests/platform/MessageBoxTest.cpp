@@ -42,9 +42,9 @@ namespace {
 // Answers the next message box by clicking the given button, and reports what it showed.
 struct Clicker {
     QMessageBox::StandardButton button;
-    QString text;
+    QString text {};
     Qt::TextFormat format = Qt::AutoText;
-    QString title;
+    QString title {};
     int width = 0;
     void Arm()
     {
@@ -85,7 +85,7 @@ TEST(MessageBox, ShowsPlainTextAndMapsAnswers)
         { MB_RETRYCANCEL, QMessageBox::Retry, IDRETRY },
     };
     for (const auto& c : cases) {
-        Clicker clicker { c.click, {} };
+        Clicker clicker { c.click };
         clicker.Arm();
         const QString markup = QStringLiteral("<b>Camera</b> & <i>name</i>");
         EXPECT_EQ(MessageBox::Show(nullptr, markup, c.type), c.expected) << c.type;
@@ -101,7 +101,7 @@ TEST(MessageBox, ShortTextKeepsTheTitleReadable)
     MessageBox::SetAutoAnswer(0);
     const QString before = QGuiApplication::applicationDisplayName();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("KEST-Client"));
-    Clicker clicker { QMessageBox::Ok, {} };
+    Clicker clicker { QMessageBox::Ok };
     clicker.Arm();
     EXPECT_EQ(MessageBox::Show(nullptr, QStringLiteral("Invalid url")), IDOK);
     EXPECT_EQ(clicker.title, "KEST-Client");

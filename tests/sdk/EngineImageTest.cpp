@@ -243,8 +243,9 @@ TEST_F(EngineImageTest, KeptFramesAreHandedOverAgainWhenTheClockReplays)
         ASSERT_TRUE(a && b) << keep;
         EXPECT_NE(first, second) << keep;
         EXPECT_EQ(first, replayed) << keep;
-        if (keep > 0)
+        if (keep > 0) {
             EXPECT_EQ(a, b) << "the kept frame itself";
+        }
     }
     Release(id);
     ExpectBalanced();

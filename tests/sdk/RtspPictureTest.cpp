@@ -154,8 +154,9 @@ TEST(RtspPictureTest, FramesThatCannotBeConvertedGiveNoRows)
         f->width = c.width;
         f->height = c.height;
         f->format = c.format;
-        if (c.buffer)
+        if (c.buffer) {
             ASSERT_EQ(av_frame_get_buffer(f, 0), 0) << c.what;
+        }
         std::vector<uint8_t> rows(5, 1);
         EXPECT_FALSE(converter->Convert(*f, rows)) << c.what;
         EXPECT_TRUE(rows.empty()) << c.what;

@@ -310,9 +310,10 @@ TEST(CSocketComm, OfferedDataDisplayAndLocalHost)
     EXPECT_GT(std::strlen(name), 0u);
     char address[16];
     EXPECT_EQ(CSocketComm::GetLocalHostAddress(address, 4), ENOBUFS);
-    if (CSocketComm::GetLocalHostAddress(address, sizeof address) == 0)
+    if (CSocketComm::GetLocalHostAddress(address, sizeof address) == 0) {
         EXPECT_EQ(CSocketComm::ResolveAddress(QString::fromLatin1(address)),
             CSocketComm::ResolveAddress(QString()));
+    }
 }
 
 namespace {

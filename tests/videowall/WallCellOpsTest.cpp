@@ -246,8 +246,9 @@ TEST_F(WallCellOpsTest, SmallerLayoutDropsTheBindingsPastIt)
     m_frame->OnCommand(cmd::kLayout2x2, {});
     const QStringList model = ClientBindings(server->GetConfig());
     for (const QString& b : model)
-        if (b.contains(kOpsWallB) && !b.endsWith('s'))
+        if (b.contains(kOpsWallB) && !b.endsWith('s')) {
             EXPECT_LT(b.section('#', 1).toInt(), 4) << b.toStdString();
+        }
     EXPECT_TRUE(model.contains(CellBinding("Gate", kOpsWallB, 0, true))) << "layout cells stay";
     const auto sentFour = [&] {
         for (const QString& doc : m_fake->Documents().mid(before))

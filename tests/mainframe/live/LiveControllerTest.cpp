@@ -47,8 +47,9 @@ TEST(LiveControllerTest, GridButtonsChooseTheGridOfTheTabInFront)
         EXPECT_EQ(live.GetTabState(tab), c.state) << c.tab << " " << c.id;
         EXPECT_EQ(g_strLayoutKey, QString::fromLatin1(c.layoutKey)) << c.tab << " " << c.id;
         EXPECT_EQ(frame.Count(QStringLiteral("SaveLastProfile")), c.profileSaves) << c.tab;
-        if (c.tab == kRibbonTabLiveview)
+        if (c.tab == kRibbonTabLiveview) {
             EXPECT_EQ(live.SingleCellIndex(), -1) << "a new grid leaves the single view";
+        }
     }
 
     // The live-view model's questions about the window come from the window.
