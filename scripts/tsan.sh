@@ -28,15 +28,20 @@ fi
 # Qt starts programs with a child that shares this process's memory until it execs (clone with
 # CLONE_VM | CLONE_VFORK). The sanitizer does not see that child, which runs its interceptors on
 # the parent thread's state; afterwards it reports races between accesses that both hold the
-# same lock. So the tests that start programs (suites named *Process) run in a process of their
-# own, after the rest.
+# same lock. So the tests that start programs through Qt (suites named *Process, and the few
+# below) run after the rest, each group in a process of its own. (The ONVIF peers are started
+# with fork and exec, which the sanitizer follows.)
+program_groups=('*Process.*' 'ProgramExit.*' 'VyrasimDumpTest.*' 'HttpClientTest.TlsIsVerified')
+others="-$(IFS=:; echo "${program_groups[*]}")"
 failed=()
 for s in "${suites[@]}"; do
     echo "== $s"
     (cd "$build/tests/${s#test_}" && "${run[@]}" "$build/bin/$s" --gtest_brief=1 \
-        --gtest_filter='-*Process.*') || failed+=("$s")
-    (cd "$build/tests/${s#test_}" && "${run[@]}" "$build/bin/$s" --gtest_brief=1 \
-        --gtest_filter='*Process.*') || failed+=("$s (programs)")
+        --gtest_filter="$others") || failed+=("$s")
+    for group in "${program_groups[@]}"; do
+        (cd "$build/tests/${s#test_}" && "${run[@]}" "$build/bin/$s" --gtest_brief=1 \
+            --gtest_filter="$group") || failed+=("$s ($group)")
+    done
 done
 if [ ${#failed[@]} -ne 0 ]; then
     echo "tsan: failed or reported: ${failed[*]}" >&2

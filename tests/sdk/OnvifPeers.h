@@ -5,12 +5,15 @@
 // (tests/data/onvif/onvif_responder.py) whose stream addresses point at that server. Both
 // run as child processes of the test and end with it (their standard input closes).
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace onviftest {
 
@@ -25,7 +28,14 @@ public:
     bool Running() const;
 
 private:
-    std::unique_ptr<QProcess> m_process;
+    // Started with fork and exec, which the thread sanitizer follows (QProcess lets the child
+    // share this process's memory until its exec, and the sanitizer then reports false races).
+    pid_t m_pid = -1;
+    int m_in = -1; // the child's standard input; closing it ends the peer
+    int m_out = -1; // its standard output and error
+    // Reads what the peer writes after it is ready, so that it never blocks on a full pipe.
+    std::thread m_drain;
+    std::unique_ptr<std::atomic<bool>> m_stopDrain;
     int m_port = 0;
 };
 
