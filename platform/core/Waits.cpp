@@ -239,6 +239,10 @@ bool WaitPumping(std::function<bool()> pred, int timeoutMs)
 
 void WaitForThreads(std::vector<std::thread>& threads)
 {
+    // Nothing to join: no helper thread, and no nested event loop that would let input and
+    // timers run in the middle of the caller's work.
+    if (std::none_of(threads.begin(), threads.end(), [](const std::thread& t) { return t.joinable(); }))
+        return;
     if (!IsUiThread()) {
         for (auto& t : threads) {
             if (t.joinable())

@@ -113,6 +113,26 @@ TEST(Waits, WaitForThreadsIgnoresQuit)
     ResetQuitState();
 }
 
+TEST(Waits, WaitForThreadsWithNothingToJoinRunsNoEvents)
+{
+    // An empty list, and one whose thread was joined already: the caller goes on at once,
+    // and nothing queued for the user-interface thread runs in the middle of its work.
+    std::thread joined([] {});
+    joined.join();
+    std::vector<std::thread> lists[2];
+    lists[1].push_back(std::move(joined));
+    for (auto& threads : lists) {
+        bool posted = false;
+        bool timer = false;
+        PostToUiThread([&] { posted = true; });
+        QTimer::singleShot(0, [&] { timer = true; });
+        WaitForThreads(threads);
+        EXPECT_FALSE(posted);
+        EXPECT_FALSE(timer);
+        WaitPumping([&] { return posted && timer; }, -1);
+    }
+}
+
 TEST(Waits, CallOnUiThreadDirectOnUiThreadAndPostRunsLater)
 {
     int value = 0;
