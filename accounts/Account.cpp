@@ -32,6 +32,49 @@ QString MakeGuidString()
     return vyra::NewGuid32();
 }
 
+namespace {
+
+using AuthoritySet = std::vector<std::unique_ptr<CBaseAuthority>>;
+
+// The permission objects of accounts that went, for the next accounts of the same thread:
+// every rights check makes a temporary account and drops it a moment later, and a set is 42
+// objects. Only whole sets of fresh kinds in the registry's order are kept, a few at most.
+struct SpareAuthoritySets {
+    static constexpr size_t kMax = 4;
+    std::vector<AuthoritySet> sets;
+};
+
+thread_local SpareAuthoritySets t_spareSets;
+
+// The class of each kind, by index, as the registry makes them.
+const std::vector<const std::type_info*>& KindTypes()
+{
+    static const std::vector<const std::type_info*> types = [] {
+        std::vector<const std::type_info*> made;
+        for (int i = 0; i < g_AuthorityRegistry.GetCount(); ++i) {
+            const auto kind = g_AuthorityRegistry.CreateByIndex(i);
+            made.push_back(kind ? &typeid(*kind) : nullptr);
+        }
+        return made;
+    }();
+    return types;
+}
+
+// Whether the set is one object of every kind in the registry's order, as Init makes it.
+bool IsWholeKindSet(const AuthoritySet& set)
+{
+    const auto& types = KindTypes();
+    if (set.size() != types.size())
+        return false;
+    for (size_t i = 0; i < set.size(); ++i) {
+        if (!set[i] || !types[i] || typeid(*set[i]) != *types[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 CAccount::CAccount()
 {
     Init(QString(), QString(), kGradeGuest);
@@ -42,14 +85,26 @@ CAccount::CAccount(const QString& name, const QString& plainPassword, int grade)
     Init(name, plainPassword, grade);
 }
 
-CAccount::~CAccount() = default;
+CAccount::~CAccount()
+{
+    if (t_spareSets.sets.size() < SpareAuthoritySets::kMax && IsWholeKindSet(m_authorities))
+        t_spareSets.sets.push_back(std::move(m_authorities));
+}
 
 void CAccount::Init(const QString& name, const QString& plainPassword, int grade)
 {
-    m_authorities.reserve(size_t(g_AuthorityRegistry.GetCount()));
-    for (int i = 0; i < g_AuthorityRegistry.GetCount(); ++i) {
-        if (auto kind = g_AuthorityRegistry.CreateByIndex(i))
-            m_authorities.push_back(std::move(kind));
+    if (m_authorities.empty() && !t_spareSets.sets.empty()) {
+        // A kept set is as the registry makes it but for the flags, which start cleared.
+        m_authorities = std::move(t_spareSets.sets.back());
+        t_spareSets.sets.pop_back();
+        for (const auto& authority : m_authorities)
+            authority->SetAllowed(0);
+    } else {
+        m_authorities.reserve(size_t(g_AuthorityRegistry.GetCount()));
+        for (int i = 0; i < g_AuthorityRegistry.GetCount(); ++i) {
+            if (auto kind = g_AuthorityRegistry.CreateByIndex(i))
+                m_authorities.push_back(std::move(kind));
+        }
     }
     m_name = name;
     SetPassword(plainPassword);
