@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -113,23 +114,23 @@ TEST(Waits, WaitForThreadsIgnoresQuit)
     ResetQuitState();
 }
 
-TEST(Waits, WaitForThreadsWithNothingToJoinRunsNoEvents)
+TEST(Waits, WaitForThreadsWithNothingToJoinHandlesWhatIsPending)
 {
-    // An empty list, and one whose thread was joined already: the caller goes on at once,
-    // and nothing queued for the user-interface thread runs in the middle of its work.
+    // An empty list, and one whose thread was joined already: what was pending when the wait
+    // began is handled, as in any wait (an object let go with deleteLater goes), and the wait
+    // returns without waiting for anything else.
     std::thread joined([] {});
     joined.join();
     std::vector<std::thread> lists[2];
     lists[1].push_back(std::move(joined));
     for (auto& threads : lists) {
-        bool posted = false;
         bool timer = false;
-        PostToUiThread([&] { posted = true; });
+        QPointer<QObject> gone = new QObject;
+        gone->deleteLater();
         QTimer::singleShot(0, [&] { timer = true; });
         WaitForThreads(threads);
-        EXPECT_FALSE(posted);
-        EXPECT_FALSE(timer);
-        WaitPumping([&] { return posted && timer; }, -1);
+        EXPECT_TRUE(timer);
+        EXPECT_TRUE(gone.isNull());
     }
 }
 
