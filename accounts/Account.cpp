@@ -32,6 +32,78 @@ QString MakeGuidString()
     return vyra::NewGuid32();
 }
 
+namespace {
+
+using AuthoritySet = std::vector<std::unique_ptr<CBaseAuthority>>;
+
+// The permission objects of accounts that went, for the next accounts of the same thread:
+// every rights check makes a temporary account and drops it a moment later, and a set is 42
+// objects. Only whole sets of fresh kinds in the registry's order are kept, a few at most.
+// The list itself has no destructor, so an account that goes while the program ends (after
+// the thread's own objects went) finds it closed and frees its objects as before.
+struct SpareAuthoritySets {
+    static constexpr size_t kMax = 4;
+    AuthoritySet* sets[kMax];
+    size_t count;
+    bool open;
+    bool closed;
+};
+
+thread_local SpareAuthoritySets t_spareSets; // zero-initialised
+
+// Frees the kept sets when the thread ends and closes the list.
+struct SpareAuthoritySetsCloser {
+    SpareAuthoritySetsCloser() { t_spareSets.open = true; }
+    ~SpareAuthoritySetsCloser()
+    {
+        for (size_t i = 0; i < t_spareSets.count; ++i)
+            delete t_spareSets.sets[i];
+        t_spareSets.count = 0;
+        t_spareSets.open = false;
+        t_spareSets.closed = true;
+    }
+};
+
+thread_local SpareAuthoritySetsCloser t_spareSetsCloser;
+
+// Opens the list on its first use in a thread (not once closed).
+bool SpareSetsOpen()
+{
+    if (!t_spareSets.open && !t_spareSets.closed)
+        (void)&t_spareSetsCloser;
+    return t_spareSets.open;
+}
+
+// The class of each kind, by index, as the registry makes them (kept to the end: accounts may
+// go during the program's own end).
+const std::vector<const std::type_info*>& KindTypes()
+{
+    static const auto* types = [] {
+        auto* made = new std::vector<const std::type_info*>;
+        for (int i = 0; i < g_AuthorityRegistry.GetCount(); ++i) {
+            const auto kind = g_AuthorityRegistry.CreateByIndex(i);
+            made->push_back(kind ? &typeid(*kind) : nullptr);
+        }
+        return made;
+    }();
+    return *types;
+}
+
+// Whether the set is one object of every kind in the registry's order, as Init makes it.
+bool IsWholeKindSet(const AuthoritySet& set)
+{
+    const auto& types = KindTypes();
+    if (set.size() != types.size())
+        return false;
+    for (size_t i = 0; i < set.size(); ++i) {
+        if (!set[i] || !types[i] || typeid(*set[i]) != *types[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 CAccount::CAccount()
 {
     Init(QString(), QString(), kGradeGuest);
@@ -42,14 +114,27 @@ CAccount::CAccount(const QString& name, const QString& plainPassword, int grade)
     Init(name, plainPassword, grade);
 }
 
-CAccount::~CAccount() = default;
+CAccount::~CAccount()
+{
+    SpareAuthoritySets& spare = t_spareSets;
+    if (spare.open && spare.count < SpareAuthoritySets::kMax && IsWholeKindSet(m_authorities))
+        spare.sets[spare.count++] = new AuthoritySet(std::move(m_authorities));
+}
 
 void CAccount::Init(const QString& name, const QString& plainPassword, int grade)
 {
-    m_authorities.reserve(size_t(g_AuthorityRegistry.GetCount()));
-    for (int i = 0; i < g_AuthorityRegistry.GetCount(); ++i) {
-        if (auto kind = g_AuthorityRegistry.CreateByIndex(i))
-            m_authorities.push_back(std::move(kind));
+    if (m_authorities.empty() && SpareSetsOpen() && t_spareSets.count > 0) {
+        // A kept set is as the registry makes it but for the flags, which start cleared.
+        std::unique_ptr<AuthoritySet> kept(t_spareSets.sets[--t_spareSets.count]);
+        m_authorities = std::move(*kept);
+        for (const auto& authority : m_authorities)
+            authority->SetAllowed(0);
+    } else {
+        m_authorities.reserve(size_t(g_AuthorityRegistry.GetCount()));
+        for (int i = 0; i < g_AuthorityRegistry.GetCount(); ++i) {
+            if (auto kind = g_AuthorityRegistry.CreateByIndex(i))
+                m_authorities.push_back(std::move(kind));
+        }
     }
     m_name = name;
     SetPassword(plainPassword);

@@ -9,6 +9,7 @@
 //
 // UI thread only. The frame reaches it through IDeviceTabHost's counterpart operations below.
 
+#include "devicemgmt/DeviceKeySet.h"
 #include "devicemgmt/DeviceListStamp.h"
 #include "devicemgmt/DeviceTreeBuilder.h"
 #include "platform/core/CriticalSection.h"
@@ -233,6 +234,8 @@ private:
     // restored when the device root is selected again.
     bool m_bLiveviewReturn = true;
     QList<QTreeWidgetItem*> m_deviceItems;
+    // Which keys of m_deviceItems the device key set held at the last colouring.
+    CDeviceKeyMemo m_keyMemo;
     // The first item of m_deviceItems per key; rebuilt on the next lookup after an item left.
     mutable QHash<QString, QTreeWidgetItem*> m_itemByKey;
     mutable bool m_itemIndexStale = false;

@@ -23,16 +23,16 @@ void CDeviceDlg::ApplyUserRights()
 
 void CDeviceDlg::ColourDeviceItems(const CAccount& account)
 {
-    const std::shared_ptr<const CDeviceKeySet> keys
-        = CDeviceKeySet::Of(m_host ? m_host->Devices() : nullptr);
+    m_keyMemo.Begin(CDeviceKeySet::Of(m_host ? m_host->Devices() : nullptr), m_deviceItems.size());
     bool changed = false;
     {
         // A colour is no change of layout: one repaint afterwards serves every item instead
         // of a notice to the view per item.
         const QSignalBlocker quiet(m_tree->model());
-        for (QTreeWidgetItem* item : std::as_const(m_deviceItems)) {
+        for (qsizetype i = 0; i < m_deviceItems.size(); ++i) {
+            QTreeWidgetItem* item = m_deviceItems[i];
             CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
-            if (!data || data->m_strKey.isEmpty() || !keys->Names(data->m_strKey))
+            if (!data || data->m_strKey.isEmpty() || !m_keyMemo.Names(i, data->m_strKey))
                 continue;
             changed |= CDevicePanel::ColourByRights(item, account.IsDeviceAllowed(data->m_strKey));
         }

@@ -6,6 +6,8 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 
+#include <algorithm>
+
 namespace {
 
 // Only keys the manager splits as built: an ID with a slash of its own would be split there.
@@ -94,17 +96,50 @@ void CDeviceKeySet::AddOwner(const CNVSInfo& owner, const QString& ownerId)
     }
 }
 
-bool CDeviceKeySet::Names(const QString& key) const
+bool CDeviceKeySet::Holds(const QString& key) const
 {
     const qsizetype slash = key.indexOf(QLatin1Char('/'));
     // A leading slash leaves the manager no NVR part: it reads the whole key as one ID.
-    if (slash != 0) {
-        const QStringView whole(key);
-        const Key parts = slash < 0 ? Key { QStringView(), whole }
-                                    : Key { whole.left(slash), whole.mid(slash + 1) };
-        if (m_keys.contains(parts))
-            return true;
-    }
+    if (slash == 0)
+        return false;
+    const QStringView whole(key);
+    const Key parts = slash < 0 ? Key { QStringView(), whole }
+                                : Key { whole.left(slash), whole.mid(slash + 1) };
+    return m_keys.contains(parts);
+}
+
+bool CDeviceKeySet::Names(const QString& key) const
+{
+    if (Holds(key))
+        return true;
     CDevice* device = nullptr;
     return m_devices && m_devices->FindDevice(key, device) && device;
+}
+
+void CDeviceKeyMemo::Begin(std::shared_ptr<const CDeviceKeySet> keys, qsizetype count)
+{
+    if (keys != m_keys) {
+        m_held.clear();
+        m_keys = std::move(keys);
+    }
+    m_held.resize(size_t(std::max<qsizetype>(count, 0)));
+}
+
+bool CDeviceKeyMemo::Names(qsizetype at, const QString& key)
+{
+    if (!m_keys)
+        return false;
+    if (at < 0 || size_t(at) >= m_held.size())
+        return m_keys->Names(key);
+    QString& held = m_held[size_t(at)];
+    // The text kept here cannot change nor be freed while it is kept: the same characters at
+    // the same place are the same key.
+    if (!held.isEmpty() && held.constData() == key.constData() && held.size() == key.size())
+        return true;
+    if (m_keys->Holds(key)) {
+        held = key;
+        return true;
+    }
+    held.clear();
+    return m_keys->Names(key);
 }

@@ -31,6 +31,8 @@ public:
 
     // Whether CDeviceManager::FindDevice finds a device for the key.
     bool Names(const QString& key) const;
+    // Whether the set itself holds the key (Names without asking the manager).
+    bool Holds(const QString& key) const;
 
 private:
     // A key as its two parts (owner empty for a device's own ID), pointing into m_texts.
@@ -51,4 +53,23 @@ private:
     // The IDs the keys point into (a QString's characters stay put when the QString moves).
     std::vector<QString> m_texts;
     QSet<Key> m_keys;
+};
+
+// The keys a set held at each place of a list of items, kept for the next pass over the list
+// against the same set. A refresh walks the same items with the same key texts again and
+// again; a key whose text is the very text the set held last time (the same characters in
+// memory, kept alive here) is named without hashing it again. Only keys the set holds are
+// kept: the answers the device manager gives depend on more than the set.
+//
+// UI thread, as the set.
+class CDeviceKeyMemo {
+public:
+    // Starts a pass over count items against keys.
+    void Begin(std::shared_ptr<const CDeviceKeySet> keys, qsizetype count);
+    // Whether the key of the item at that place names a device (CDeviceKeySet::Names).
+    bool Names(qsizetype at, const QString& key);
+
+private:
+    std::shared_ptr<const CDeviceKeySet> m_keys;
+    std::vector<QString> m_held; // by place; empty where the set did not hold the key
 };

@@ -376,18 +376,19 @@ void CEventSettingTabDlg::ApplyAccountRights()
 {
     CAccount account;
     const bool haveAccount = g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
-    // One walk of the device lists answers whether each item's key still names a device.
-    const std::shared_ptr<const CDeviceKeySet> keys = CDeviceKeySet::Of(Devices());
     static const QBrush allowedBrush(QColor(0, 0, 0));
     static const QBrush refusedBrush(QColor(204, 204, 204));
     {
         CsLock lock(m_lock);
+        // One walk of the device lists answers whether each item's key still names a device.
+        m_keyMemo.Begin(CDeviceKeySet::Of(Devices()), qsizetype(m_items.size()));
         // Colours and ticks set here are no operator's tick: one repaint afterwards serves
         // every item instead of a notice to the view (and the tick rules) per item.
         const QSignalBlocker quiet(m_tree->model());
-        for (QTreeWidgetItem* item : m_items) {
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            QTreeWidgetItem* item = m_items[i];
             CDeviceItemInfo* info = CAdvEventDevicePanel::ItemInfo(item);
-            if (!info || !keys->Names(info->m_strKey))
+            if (!info || !m_keyMemo.Names(qsizetype(i), info->m_strKey))
                 continue;
             const bool allowed = haveAccount && account.IsDeviceAllowed(info->m_strKey);
             item->setForeground(0, allowed ? allowedBrush : refusedBrush);

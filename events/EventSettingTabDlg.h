@@ -4,6 +4,7 @@
 // event list. The values live in CVyraClientControl; a device's tick is its "AdvEventCheck"
 // flag. UI thread only.
 
+#include "devicemgmt/DeviceKeySet.h"
 #include "platform/core/CriticalSection.h"
 #include "platform/ui/WindowTimers.h"
 
@@ -100,6 +101,8 @@ private:
     int m_fillCount = 0;
     CAdvEventDevicePanel* m_tree = nullptr;
     std::vector<QTreeWidgetItem*> m_items;
+    // Which keys of m_items the device key set held at the last rights refresh.
+    CDeviceKeyMemo m_keyMemo;
     QGroupBox* m_settingsBox = nullptr;
     QGroupBox* m_typeBox = nullptr;
     QLabel* m_rowsLabel = nullptr;

@@ -25,7 +25,6 @@ CLiveviewView::CLiveviewView(ILiveviewHost* host, QWidget* parent)
     : CCellPane(parent)
     , m_host(host)
 {
-    setProperty("vyraDocumentView", true);
     setMouseTracking(true);
     setAcceptDrops(true);
 }

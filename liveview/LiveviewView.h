@@ -29,6 +29,9 @@ extern bool g_bLiveviewEdited;
 
 class CLiveviewView : public CCellPane {
     Q_OBJECT
+    // Marks the views of the frame's client area, as the map views mark themselves with a
+    // property of that name; a class property costs a cell nothing to make.
+    Q_PROPERTY(bool vyraDocumentView READ IsDocumentView CONSTANT)
 public:
     static constexpr int kMaxCells = 64;
     static constexpr int kMaxZoom = 7;
@@ -46,6 +49,7 @@ public:
     void ReleaseViewer();
     void OnInitialUpdate() override;
     QString GetViewerID() const { return m_strViewerID; }
+    bool IsDocumentView() const { return true; }
 
     // direction > 0 zooms in a step, < 0 out, 0 only moves the zoom centre (a pan).
     void StepZoom(int direction, int centreX, int centreY);

@@ -107,5 +107,8 @@ void CViewPageInfo::ResetCurrentPage(int tab, bool firstPage)
 
 int CViewPageInfo::CellIndexOf(int position, int tab) const
 {
-    return tab == kTabLiveview ? position + m_nCurrentPage * GetCellsPerPage() : position;
+    // The first page needs no page size (asking for it asks the panes for the layout).
+    if (tab != kTabLiveview || m_nCurrentPage == 0)
+        return position;
+    return position + m_nCurrentPage * GetCellsPerPage();
 }

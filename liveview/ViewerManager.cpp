@@ -2,6 +2,7 @@
 
 #include "platform/core/Text.h"
 
+#include "accounts/Account.h"
 #include "accounts/UACManager.h"
 #include "xml/XmlDocument.h"
 
@@ -372,11 +373,19 @@ bool CViewerManager::RestoreLayout(const QString& key)
     if (entry == m_store.end())
         return false;
     RemoveAll();
+    // Every tile asks the same current account: it is copied once for all of them.
+    std::unique_ptr<CAccount> account;
+    if (!m_liveAllowed && !entry->second.empty()) {
+        account = std::make_unique<CAccount>();
+        g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), *account);
+    }
+    m_viewers.reserve(entry->second.size());
     for (const auto& stored : entry->second) {
         std::unique_ptr<CViewerInfo> v(CViewerInfo::MakeStoredCopy(*stored));
         v->m_bConnecting = false;
         v->m_bWasConnected = true;
-        v->m_bLiveAllowed = LiveAllowed(v->m_strDeviceID);
+        v->m_bLiveAllowed = account ? account->IsDeviceAllowed(v->m_strDeviceID)
+                                    : LiveAllowed(v->m_strDeviceID);
         m_viewers.push_back(std::move(v));
     }
     return true;

@@ -1,6 +1,6 @@
 // The rights refresh of the main window after a change of user: ApplyUserRights with 32 NVRs of
-// 64 channels, 64 tiles and an account whose deny list holds 2048 keys, beside the floor of the
-// same key checks on a hash set (one check per tile, NVR and channel).
+// 64 channels, 64 tiles and an account whose deny list holds 2048 keys, beside its floor (the
+// same key checks on a bare hash set, and the making of a grid of bare cell widgets).
 #include "accounts/Account.h"
 #include "mainframe/users/IUsers.h"
 #include "accounts/UACManager.h"
@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <unordered_set>
 
@@ -93,12 +94,20 @@ World& TheWorld()
     return world;
 }
 
+// What the event loop does after a refresh: pending events, and the views the refresh let go
+// with deleteLater (a bare processEvents outside any event loop never delivers those).
+void ProcessEventsAndDeletes()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void BM_ApplyUserRights(benchmark::State& state)
 {
     World& w = TheWorld();
     for (auto _ : state) {
         w.frame->Links().Users().ApplyUserRights();
-        QApplication::processEvents();
+        ProcessEventsAndDeletes();
     }
     state.counters["tiles"] = kTiles;
     state.counters["denied"] = kDenied;
@@ -115,7 +124,7 @@ void BM_ApplyUserRightsSwitchingUsers(benchmark::State& state)
         op = !op;
         g_UACManager.SetCurrentUser(op ? QStringLiteral("op") : DefaultAccountName());
         w.frame->Links().Users().ApplyUserRights();
-        QApplication::processEvents();
+        ProcessEventsAndDeletes();
     }
     g_UACManager.SetCurrentUser(QStringLiteral("op"));
 }
@@ -153,6 +162,42 @@ void BM_KeyChecksOnAHashSet(benchmark::State& state)
     }
 }
 BENCHMARK(BM_KeyChecksOnAHashSet)->Unit(benchmark::kMicrosecond);
+
+// The floor of one refresh, in two parts measured in the same run. First the key checks it
+// cannot do without, each on a bare hash set of the deny list: one per tile and one per item
+// of the device tab and of the advanced event pane (each an NVR or a channel).
+void BM_ApplyUserRightsFloorKeyChecks(benchmark::State& state)
+{
+    World& w = TheWorld();
+    const std::unordered_set<QString> deny(w.denied.begin(), w.denied.end());
+    for (auto _ : state) {
+        int allowed = 0;
+        for (const QString& k : w.tileKeys)
+            allowed += !deny.count(k);
+        for (int pane = 0; pane < 2; ++pane)
+            for (const QString& k : w.keys)
+                allowed += !deny.count(k);
+        benchmark::DoNotOptimize(allowed);
+    }
+    state.counters["checks"] = double(w.tileKeys.size() + 2 * w.keys.size());
+}
+BENCHMARK(BM_ApplyUserRightsFloorKeyChecks)->Unit(benchmark::kMillisecond);
+
+// Then, while the frame makes its grid anew on every re-show, the grid's widgets: 64 bare
+// child widgets of a hidden parent, made and deleted.
+void BM_ApplyUserRightsFloorBareCells(benchmark::State& state)
+{
+    World& w = TheWorld();
+    for (auto _ : state) {
+        auto grid = std::make_unique<QWidget>(w.frame.get());
+        grid->hide();
+        for (int i = 0; i < kTiles; ++i)
+            new QWidget(grid.get());
+        grid.reset();
+    }
+    state.counters["cells"] = kTiles;
+}
+BENCHMARK(BM_ApplyUserRightsFloorBareCells)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

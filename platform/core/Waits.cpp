@@ -239,6 +239,18 @@ bool WaitPumping(std::function<bool()> pred, int timeoutMs)
 
 void WaitForThreads(std::vector<std::thread>& threads)
 {
+    if (std::none_of(
+            threads.begin(), threads.end(), [](const std::thread& t) { return t.joinable(); })) {
+        // Nothing to join: no helper thread and no idle slice. What is pending is handled
+        // once, in a nested loop as the wait's first slice would (objects let go with
+        // deleteLater included).
+        if (IsUiThread()) {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::AllEvents);
+        }
+        return;
+    }
     if (!IsUiThread()) {
         for (auto& t : threads) {
             if (t.joinable())

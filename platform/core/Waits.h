@@ -41,6 +41,8 @@ bool WaitPumping(std::function<bool()> pred, int timeoutMs);
 
 // Joins every joinable thread of the list. On the UI thread events and calls from the workers
 // keep running meanwhile (the joins happen on a helper thread); this wait never ends early.
+// A list without a joinable thread has nothing to wait for: it handles what is pending once
+// and returns, without a helper thread.
 void WaitForThreads(std::vector<std::thread>& threads);
 void WaitForThread(std::thread& thread);
 

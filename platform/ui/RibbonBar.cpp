@@ -175,8 +175,9 @@ void RibbonBar::Register(
         s.caption = caption;
     if (manual)
         s.manualUpdate = true;
-    m_controls.emplace(id, ControlRef { control, kind });
-    ApplyTo(id, control);
+    QWidget* box = BoxOf(control);
+    m_controls.emplace(id, ControlRef { control, kind, box });
+    ApplyTo(id, control, box);
 }
 
 void RibbonBar::Unregister(int id, QWidget* control)
@@ -315,8 +316,11 @@ void RibbonBar::SetPopupMenu(int id, QMenu* menu)
 
 void RibbonBar::ApplyState(int id)
 {
-    for (QWidget* w : FindControls(id))
-        ApplyTo(id, w);
+    auto range = m_controls.equal_range(id);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (QWidget* w = it->second.widget)
+            ApplyTo(id, w, it->second.box ? it->second.box.data() : w);
+    }
 }
 
 void RibbonBar::RunIdleUpdate()

@@ -263,6 +263,8 @@ private:
     void Unregister(int id, QWidget* control);
     void ApplyState(int id);
     void ApplyTo(int id, QWidget* control);
+    // The same with the control's box (its caption row, or the control itself) known.
+    void ApplyTo(int id, QWidget* control, QWidget* box);
     RibbonCommandState& MutableState(int id);
     void OnTabBarChanged(int index);
     int TabIndex(int id) const;
@@ -270,6 +272,7 @@ private:
     struct ControlRef {
         QPointer<QWidget> widget;
         RibbonControlKind kind;
+        QPointer<QWidget> box; // what shows and hides with it, found once at registration
     };
     QTabBar* m_tabBar;
     QStackedWidget* m_pages;

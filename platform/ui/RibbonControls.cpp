@@ -148,13 +148,20 @@ QWidget* RibbonBar::CreateControl(RibbonControlKind kind, int id, const QString&
 
 void RibbonBar::ApplyTo(int id, QWidget* control)
 {
+    ApplyTo(id, control, BoxOf(control));
+}
+
+void RibbonBar::ApplyTo(int id, QWidget* control, QWidget* box)
+{
     const RibbonCommandState& s = State(id);
     QSignalBlocker block(control);
-    QWidget* box = BoxOf(control);
     box->setEnabled(s.enabled);
     control->setEnabled(s.enabled);
+    // A state change sets every field again: a tooltip that stays is not set again (setting
+    // one sends the control a change event even when the text is the same).
     const QString tip = s.tooltip.isEmpty() ? s.caption : s.tooltip;
-    control->setToolTip(tip);
+    if (control->toolTip() != tip)
+        control->setToolTip(tip);
     const auto iconIt = m_icons.find(id);
     if (auto* button = qobject_cast<QToolButton*>(control)) {
         button->setText(s.caption);

@@ -39,6 +39,42 @@ TEST(Account, DefaultIsGuestWithNothing)
     EXPECT_FALSE(copy.IsNVRAllowed(QStringLiteral("anything")));
 }
 
+// Accounts made after others went (whose permission objects may be used again) start as the
+// first one did: every kind once, in order, of the registry's class, each flag cleared, and no
+// object shared with a living account.
+TEST(Account, LaterAccountsStartFresh)
+{
+    auto expectFresh = [](const CAccount& account, int round) {
+        ASSERT_EQ(account.Authorities().size(), 42u) << round;
+        for (int i = 0; i < 42; ++i) {
+            const CBaseAuthority& a = *account.Authorities()[size_t(i)];
+            EXPECT_EQ(a.GetRuntimeClassName(), g_AuthorityRegistry.GetClassName(i)) << round;
+            EXPECT_EQ(a.GetID(), QLatin1String(g_AuthorityIDs[i])) << round;
+            EXPECT_EQ(a.GetAllowed(), 0) << round << " " << i;
+        }
+    };
+    for (int round = 0; round < 8; ++round) {
+        {
+            std::vector<std::unique_ptr<CAccount>> gone;
+            for (int k = 0; k < 6; ++k) {
+                gone.push_back(std::make_unique<CAccount>(QStringLiteral("a"), QString(), 0));
+                gone.back()->ApplyGradeDefaults(0); // every flag set
+            }
+            gone.back()->DeleteAuthorities();
+            if (round % 2)
+                gone.front()->Reset();
+        }
+        CAccount first;
+        CAccount second(QStringLiteral("b"), QStringLiteral("pw"), kGradeUser);
+        expectFresh(first, round);
+        expectFresh(second, round);
+        for (size_t i = 0; i < 42; ++i)
+            EXPECT_NE(first.Authorities()[i].get(), second.Authorities()[i].get());
+        first.ApplyGradeDefaults(0);
+        EXPECT_EQ(second.Authorities()[0]->GetAllowed(), 0);
+    }
+}
+
 TEST(Account, GradeIndexAndIdentifier)
 {
     struct Case {

@@ -244,3 +244,40 @@ TEST(DeviceKeySetTest, SharedSetFollowsTheLists)
     CDeviceKeySet::Of(&devices);
     EXPECT_FALSE(CDeviceKeySet::Of(&other)->Names(n));
 }
+
+// The memo answers as the manager does on every pass: after a key at a place changed its
+// text (also in place), after the device of a kept key went (a new set), and for keys the set
+// does not hold.
+TEST(DeviceKeySetTest, MemoAnswersAsTheManagerOnEveryPass)
+{
+    CDeviceManager devices;
+    QString id, one, two;
+    auto* nvr = static_cast<CNVSInfo*>(
+        devices.CreateDevice(2, QStringLiteral("MollNVRLV"), QStringLiteral("NVR"), id));
+    const QString n = nvr->GetID();
+    nvr->AddChannel(QStringLiteral("one"), one);
+    nvr->AddChannel(QStringLiteral("two"), two);
+    QStringList items = { n, n + "/" + one, n + "/" + two, "/" + n, "gone", QString() };
+
+    const std::vector<std::function<void()>> changes = {
+        [] {},
+        [&] { items[4] = n + "/" + one; },      // another text at a place
+        [&] { items[1] = QString(items[1]); },  // the same text, shared
+        [&] { items[1].back() = u'#'; },        // changed in place, same length
+        [&] { items[1] = n + "/" + one; },      // the first text again, a new copy
+        [&] { nvr->RemoveChannel(two); },       // a kept key's device went
+        [&] { items.removeLast(); },            // fewer items
+    };
+    CDeviceKeyMemo memo;
+    for (size_t step = 0; step < changes.size(); ++step) {
+        changes[step]();
+        for (int pass = 0; pass < 2; ++pass) {
+            memo.Begin(CDeviceKeySet::Of(&devices), items.size());
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                CDevice* found = nullptr;
+                EXPECT_EQ(memo.Names(i, items[i]), devices.FindDevice(items[i], found) && found)
+                    << step << " " << pass << " " << items[i].toStdString();
+            }
+        }
+    }
+}

@@ -122,3 +122,12 @@ TEST(LiveviewViewTest, EmptyCellShowsTheBackgroundPictureWhenThereIsOne)
     EXPECT_EQ(shot.pixelColor(100, 95), QColor(Qt::blue));
     EXPECT_EQ(shot.pixelColor(197, 50), QColor(Qt::green));
 }
+
+TEST(LiveviewViewTest, CellsMarkThemselvesAsViewsOfTheClientArea)
+{
+    // The frame enables and disables the views of its client area by this property.
+    vyra::test::RecordingLiveviewHost host;
+    CLiveviewView cell(&host);
+    EXPECT_TRUE(cell.property("vyraDocumentView").toBool());
+    EXPECT_FALSE(QWidget().property("vyraDocumentView").toBool());
+}

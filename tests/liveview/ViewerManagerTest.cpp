@@ -1,5 +1,8 @@
 #include "liveview/ViewerManager.h"
 
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
+
 #include <gtest/gtest.h>
 
 #include "xml/XmlDocument.h"
@@ -148,6 +151,38 @@ TEST(ViewerManager, StoreAndRestoreKeepCellDeviceAndSettingsOnly)
     ASSERT_TRUE(m.FindByCellIndex(5, &v));
     EXPECT_FALSE(v->IsLiveAllowed());
     EXPECT_TRUE(m.HasStoredLayout(QStringLiteral("Liveview")));
+}
+
+TEST(ViewerManager, RestoredTilesAskTheCurrentAccount)
+{
+    // Without a query of its own the manager asks the current user's account, once per
+    // restore: each tile takes its own key's answer; nobody current refuses every tile.
+    g_AccountList.clear();
+    auto user = std::make_unique<CAccount>(QStringLiteral("u"), QStringLiteral("pw"), 1);
+    user->SetDeviceList({ QStringLiteral("nvr/2") });
+    g_AccountList.push_back(std::move(user));
+    CViewerManager m;
+    for (int i = 0; i < 3; ++i)
+        m.AddViewerFromProfile(
+            i, QStringLiteral("nvr/%1").arg(i + 1), true, 0, true, true, true, QString(), true);
+    m.StoreLayout(QStringLiteral("Liveview"));
+    struct Case {
+        bool current;
+        bool allowed[3];
+    } cases[] = { { true, { true, false, true } }, { false, { false, false, false } } };
+    for (const Case& c : cases) {
+        g_strCurrentUserID.clear();
+        if (c.current)
+            g_UACManager.SetCurrentUser(QStringLiteral("u"));
+        ASSERT_TRUE(m.RestoreLayout(QStringLiteral("Liveview")));
+        for (int i = 0; i < 3; ++i) {
+            CViewerInfo* v = nullptr;
+            ASSERT_TRUE(m.FindByCellIndex(i, &v));
+            EXPECT_EQ(v->IsLiveAllowed(), c.allowed[i]) << c.current << " " << i;
+        }
+    }
+    g_AccountList.clear();
+    g_strCurrentUserID.clear();
 }
 
 TEST(ViewerManager, RemoveDeviceAlsoFromFirstStoredList)

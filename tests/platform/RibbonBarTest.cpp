@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -72,6 +73,40 @@ TEST(RibbonBarTest, StateSetBeforeAControlExistsIsApplied)
     EXPECT_FALSE(w->isEnabled());
     EXPECT_EQ(w->toolTip(), QStringLiteral("tip"));
     EXPECT_EQ(bar.State(309).caption, QStringLiteral("Modify"));
+}
+
+// A captioned field shows and hides, and is enabled, with its caption row; the row's label
+// and the tooltip follow the caption (the tooltip while none of its own is set).
+TEST(RibbonBarTest, CaptionedFieldsFollowTheStateWithTheirRow)
+{
+    RibbonBar bar(QStringLiteral("The Ribbon"));
+    RibbonGroup* group = bar.AddTab(106, QStringLiteral("Liveview"))->AddGroup(1, QStringLiteral("Group"));
+    for (auto kind : { RibbonControlKind::ComboBox, RibbonControlKind::Edit }) {
+        const int id = kind == RibbonControlKind::ComboBox ? 700 : 701;
+        QWidget* field = group->Add(kind, id, QStringLiteral("Speed"));
+        QWidget* row = field->parentWidget();
+        ASSERT_NE(row, nullptr);
+        auto* label = row->findChild<QLabel*>(QStringLiteral("caption"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QStringLiteral("Speed"));
+        EXPECT_EQ(field->toolTip(), QStringLiteral("Speed"));
+
+        bar.SetEnabled(id, false);
+        bar.SetCaption(id, QStringLiteral("Rate"));
+        EXPECT_FALSE(row->isEnabled());
+        EXPECT_EQ(label->text(), QStringLiteral("Rate"));
+        EXPECT_EQ(field->toolTip(), QStringLiteral("Rate"));
+        bar.SetTooltip(id, QStringLiteral("tip"));
+        bar.SetVisible(id, false);
+        EXPECT_EQ(field->toolTip(), QStringLiteral("tip"));
+        EXPECT_TRUE(row->isHidden());
+        bar.SetTooltip(id, QString());
+        bar.SetEnabled(id, true);
+        bar.SetVisible(id, true);
+        EXPECT_EQ(field->toolTip(), QStringLiteral("Rate"));
+        EXPECT_TRUE(row->isEnabled());
+        EXPECT_FALSE(row->isHidden());
+    }
 }
 
 TEST(RibbonBarTest, IdleUpdateLeavesManualCommandsAlone)

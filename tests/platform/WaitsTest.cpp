@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -111,6 +112,26 @@ TEST(Waits, WaitForThreadsIgnoresQuit)
     EXPECT_TRUE(finished.load());
     releaser.join();
     ResetQuitState();
+}
+
+TEST(Waits, WaitForThreadsWithNothingToJoinHandlesWhatIsPending)
+{
+    // An empty list, and one whose thread was joined already: what was pending when the wait
+    // began is handled, as in any wait (an object let go with deleteLater goes), and the wait
+    // returns without waiting for anything else.
+    std::thread joined([] {});
+    joined.join();
+    std::vector<std::thread> lists[2];
+    lists[1].push_back(std::move(joined));
+    for (auto& threads : lists) {
+        bool timer = false;
+        QPointer<QObject> gone = new QObject;
+        gone->deleteLater();
+        QTimer::singleShot(0, [&] { timer = true; });
+        WaitForThreads(threads);
+        EXPECT_TRUE(timer);
+        EXPECT_TRUE(gone.isNull());
+    }
 }
 
 TEST(Waits, CallOnUiThreadDirectOnUiThreadAndPostRunsLater)
