@@ -147,19 +147,26 @@ void BM_KeyChecksOnTheList(benchmark::State& state)
 }
 BENCHMARK(BM_KeyChecksOnTheList)->Unit(benchmark::kMillisecond);
 
+// The keys allowed by a bare hash set of the deny list: every tile, and every item of `panes`
+// panes that list each NVR and channel.
+int AllowedOnAHashSet(const std::unordered_set<QString>& deny, const World& w, int panes)
+{
+    int allowed = 0;
+    for (const QString& k : w.tileKeys)
+        allowed += !deny.count(k);
+    for (int pane = 0; pane < panes; ++pane)
+        for (const QString& k : w.keys)
+            allowed += !deny.count(k);
+    return allowed;
+}
+
 // The same checks on a hash set of the deny list.
 void BM_KeyChecksOnAHashSet(benchmark::State& state)
 {
     World& w = TheWorld();
     const std::unordered_set<QString> deny(w.denied.begin(), w.denied.end());
-    for (auto _ : state) {
-        int allowed = 0;
-        for (const QString& k : w.tileKeys)
-            allowed += !deny.count(k);
-        for (const QString& k : w.keys)
-            allowed += !deny.count(k);
-        benchmark::DoNotOptimize(allowed);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AllowedOnAHashSet(deny, w, 1));
 }
 BENCHMARK(BM_KeyChecksOnAHashSet)->Unit(benchmark::kMicrosecond);
 
@@ -170,15 +177,8 @@ void BM_ApplyUserRightsFloorKeyChecks(benchmark::State& state)
 {
     World& w = TheWorld();
     const std::unordered_set<QString> deny(w.denied.begin(), w.denied.end());
-    for (auto _ : state) {
-        int allowed = 0;
-        for (const QString& k : w.tileKeys)
-            allowed += !deny.count(k);
-        for (int pane = 0; pane < 2; ++pane)
-            for (const QString& k : w.keys)
-                allowed += !deny.count(k);
-        benchmark::DoNotOptimize(allowed);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AllowedOnAHashSet(deny, w, 2));
     state.counters["checks"] = double(w.tileKeys.size() + 2 * w.keys.size());
 }
 BENCHMARK(BM_ApplyUserRightsFloorKeyChecks)->Unit(benchmark::kMillisecond);
