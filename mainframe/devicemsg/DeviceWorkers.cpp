@@ -28,16 +28,15 @@ struct StopItem {
     QString key;
 };
 
-// The device lock, taken without blocking the user-interface thread: a reconnect thread may
-// hold it while the engine drains a callback that is sending to this thread.
-std::unique_lock<CriticalSection> LockDevicesPumping()
+// Adds a stop for the device of the key, once, when the device list has it.
+void AddStopOnce(CDeviceManager& devices, std::vector<StopItem>& items, const QString& key)
 {
-    std::unique_lock<CriticalSection> lock(g_csDevices, std::try_to_lock);
-    while (!lock.owns_lock()) {
-        PumpMessages(2);
-        lock.try_lock();
-    }
-    return lock;
+    CDevice* device = nullptr;
+    if (!devices.FindDevice(key, device) || !device)
+        return;
+    if (std::any_of(items.begin(), items.end(), [&](const StopItem& s) { return s.key == key; }))
+        return;
+    items.push_back({ key });
 }
 
 // Runs one stop thread per item and waits for all of them.
@@ -62,7 +61,7 @@ bool DeviceWorkersController::DisableAllLiveview(
     if (!doc)
         return false;
     CPumpGuard guard;
-    auto lock = LockDevicesPumping();
+    auto lock = LockPumping(g_csDevices);
     TraceBanner(QStringLiteral("Start Stop Device"));
     CViewerManager& viewers = doc->GetViewerManager();
     std::vector<StopItem> items;
@@ -75,13 +74,7 @@ bool DeviceWorkersController::DisableAllLiveview(
             continue;
         if (tile->GetCellIndex() == -1)
             continue;
-        CDevice* device = nullptr;
-        if (!doc->GetDeviceManager().FindDevice(key, device) || !device)
-            continue;
-        if (std::any_of(
-                items.begin(), items.end(), [&](const StopItem& s) { return s.key == key; }))
-            continue;
-        items.push_back({ key });
+        AddStopOnce(doc->GetDeviceManager(), items, key);
     }
     RunStops(doc->GetDeviceManager(), items);
     lock.unlock();
@@ -95,7 +88,7 @@ bool DeviceWorkersController::StopHiddenLiveviews()
     if (!doc)
         return false;
     CPumpGuard guard;
-    auto lock = LockDevicesPumping();
+    auto lock = LockPumping(g_csDevices);
     CViewerManager& viewers = doc->GetViewerManager();
     const int single = m_links.LiveGrid().SingleCellIndex();
     const int cellCount = m_links.LiveGrid().CurrentCellCount();
@@ -109,14 +102,7 @@ bool DeviceWorkersController::StopHiddenLiveviews()
         const int cell = tile->GetCellIndex();
         if (single == -1 ? cell < cellCount : cell == single)
             continue;
-        const QString& key = tile->GetDeviceID();
-        CDevice* device = nullptr;
-        if (!doc->GetDeviceManager().FindDevice(key, device) || !device)
-            continue;
-        if (std::any_of(
-                items.begin(), items.end(), [&](const StopItem& s) { return s.key == key; }))
-            continue;
-        items.push_back({ key });
+        AddStopOnce(doc->GetDeviceManager(), items, tile->GetDeviceID());
     }
     RunStops(doc->GetDeviceManager(), items);
     lock.unlock();

@@ -52,18 +52,6 @@ std::function<void(const QString&)>& FolderOpener()
     return opener;
 }
 
-// The device lock taken without blocking the user-interface thread (a reconnect thread may
-// hold it while the engine drains a callback that sends to this thread).
-std::unique_lock<CriticalSection> LockDevices()
-{
-    std::unique_lock<CriticalSection> lock(g_csDevices, std::try_to_lock);
-    while (!lock.owns_lock()) {
-        PumpMessages(2);
-        lock.try_lock();
-    }
-    return lock;
-}
-
 // The channel a tile shows and the NVR that owns it (null for a direct camera).
 CSiteInfo* ChannelOfTile(CDeviceManager& devices, const CViewerInfo& tile, CNVSInfo** owner)
 {
@@ -282,15 +270,24 @@ void CellsController::SetCameraVolume(int volume, const QString& key)
         SetCameraAudio(camera, volume);
 }
 
-void CellsController::SetSelectedCellStream(int stream)
+CViewerInfo* CellsController::SelectedTile(CDeviceManager*& devices) const
 {
     CViewerManager* viewers = m_frame.Viewers();
-    CDeviceManager* devices = m_frame.Devices();
+    devices = m_frame.Devices();
     CViewerInfo* tile = nullptr;
-    if (!viewers || !devices || !viewers->FindByUUID(m_links.Selection().CurrentViewerId(), &tile)
-        || !tile)
+    if (!viewers || !devices || !viewers->FindByUUID(m_links.Selection().CurrentViewerId(), &tile))
+        return nullptr;
+    return tile;
+}
+
+void CellsController::SetSelectedCellStream(int stream)
+{
+    CDeviceManager* devices = nullptr;
+    CViewerInfo* tile = SelectedTile(devices);
+    if (!tile)
         return;
-    auto lock = LockDevices();
+    // A reconnect thread may hold the devices while the engine drains a callback sent here.
+    auto lock = LockPumping(g_csDevices);
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         m_links.Wall().PushLiveviewToWall(stream);
         return;
@@ -310,7 +307,7 @@ void CellsController::SetAllCellsStream(int stream)
     CDeviceManager* devices = m_frame.Devices();
     if (!viewers || !devices)
         return;
-    auto lock = LockDevices();
+    auto lock = LockPumping(g_csDevices);
     for (int i = 0; i < viewers->GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
         if (!viewers->GetAt(i, &tile) || !tile)
@@ -334,11 +331,9 @@ void CellsController::SetAllCellsStream(int stream)
 
 void CellsController::ToggleSelectedCellAutoSwitch()
 {
-    CViewerManager* viewers = m_frame.Viewers();
-    CDeviceManager* devices = m_frame.Devices();
-    CViewerInfo* tile = nullptr;
-    if (!viewers || !devices || !viewers->FindByUUID(m_links.Selection().CurrentViewerId(), &tile)
-        || !tile)
+    CDeviceManager* devices = nullptr;
+    CViewerInfo* tile = SelectedTile(devices);
+    if (!tile)
         return;
     CNVSInfo* owner = nullptr;
     CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
@@ -353,13 +348,11 @@ void CellsController::ToggleSelectedCellAutoSwitch()
 
 void CellsController::ToggleSelectedCellStreamFromRecord()
 {
-    CViewerManager* viewers = m_frame.Viewers();
-    CDeviceManager* devices = m_frame.Devices();
-    CViewerInfo* tile = nullptr;
-    if (!viewers || !devices || !viewers->FindByUUID(m_links.Selection().CurrentViewerId(), &tile)
-        || !tile)
+    CDeviceManager* devices = nullptr;
+    CViewerInfo* tile = SelectedTile(devices);
+    if (!tile)
         return;
-    auto lock = LockDevices();
+    auto lock = LockPumping(g_csDevices);
     if (m_frame.CurrentTab() == kRibbonTabVideoWall)
         return;
     CNVSInfo* owner = nullptr;

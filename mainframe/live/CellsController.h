@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class CDeviceManager;
 class CSiteInfo;
 class CViewerInfo;
 
@@ -73,6 +74,9 @@ public:
     void SetCameraAudio(CSiteInfo* camera, int volume);
 
 private:
+    // The tile of the current viewer and the document's devices; null without either.
+    CViewerInfo* SelectedTile(CDeviceManager*& devices) const;
+
     IFrameServices& m_frame;
     ControllerLinks& m_links;
     // The on-screen texts new tiles start with; the boxes 341..343 set them.

@@ -9,6 +9,7 @@
 // a lock while a worker waits for the UI thread.
 
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -45,5 +46,17 @@ bool WaitPumping(std::function<bool()> pred, int timeoutMs);
 // and returns, without a helper thread.
 void WaitForThreads(std::vector<std::thread>& threads);
 void WaitForThread(std::thread& thread);
+
+// Takes the lock without stopping the events: while another thread holds it, they keep running
+// in 2 ms slices (the holder may be waiting for a call it sent to this thread).
+template <class Mutex> std::unique_lock<Mutex> LockPumping(Mutex& mutex)
+{
+    std::unique_lock<Mutex> lock(mutex, std::try_to_lock);
+    while (!lock.owns_lock()) {
+        PumpMessages(2);
+        lock.try_lock();
+    }
+    return lock;
+}
 
 } // namespace vyra
