@@ -19,12 +19,14 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
+#include "platform/ui/StoredFile.h"
 #include "runtime/SystemHelpers.h"
 #include "videowall/MatrixConfig.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <thread>
 #include <vector>
@@ -156,7 +158,7 @@ bool CVyraClientDoc::OnNewDocument()
     frame->Links().SettingsSheet().RegisterSettingsSections(*m_settingsFiles);
     RouteWallEvents(frame);
 
-    m_settingsFiles->ReadSettings();
+    NoteDeviceListRead(m_settingsFiles->ReadSettings());
     m_settingsFiles->ReadMatrixSettings();
     frame->Links().HotKeys().StartHotKeysAndJoystick();
 
@@ -229,7 +231,10 @@ bool CVyraClientDoc::SaveSettings()
     const bool settings = m_settingsFiles->WriteSettings(&error);
     if (!settings)
         Trace(QStringLiteral("setting.xml not written: ") + error);
-    const bool connections = m_settingsFiles->WriteConnectionInfo(&error);
+    // Written from the devices of this run: while their list could not be read it would lose
+    // the flags of every device it holds.
+    const bool connections
+        = m_deviceListUnreadable || m_settingsFiles->WriteConnectionInfo(&error);
     if (!connections)
         Trace(QStringLiteral("ConnectionInfo.xml not written: ") + error);
     return settings && connections;
@@ -292,8 +297,27 @@ void CVyraClientDoc::SetCellsPerPage(CMainFrame* frame)
         m_pageInfo.InitCellsPerPage(custom->Cells.Count());
 }
 
+void CVyraClientDoc::NoteDeviceListRead(bool read)
+{
+    const QString path = GetDataFilePath(CSettingsFiles::kSettingFileName);
+    m_deviceListUnreadable = !read && StoredFile::IsNotedUnreadable(path);
+    if (!m_deviceListUnreadable)
+        return;
+    // Told once the main window is up; the start goes on meanwhile.
+    QTimer::singleShot(0, qApp, [path] {
+        StoredFile::ReportReadFailure(path,
+            QStringLiteral("The program starts without the devices it lists. The live view and "
+                           "the devices' connection settings are kept as they are and are not "
+                           "saved in this run."));
+    });
+}
+
 void CVyraClientDoc::SaveLastProfile(bool fromStore)
 {
+    // The profile names devices of the list that could not be read: written from this run's
+    // tiles it would lose them.
+    if (m_deviceListUnreadable)
+        return;
     // While another tab is in front the live view's tiles live in the store under "Liveview";
     // fromStore writes those instead of the current ones.
     CMainFrame* frame = GetMainFrame();

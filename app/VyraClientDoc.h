@@ -57,6 +57,9 @@ public:
 
     // 1 once OnNewDocument ran to its end.
     uint8_t m_bSettingsLoaded = 0;
+    // setting.xml was there but could not be read: the files that refer to its devices
+    // (ConnectionInfo.xml, LastProfileInfo.xml) are left as they are in this run.
+    bool DeviceListUnreadable() const { return m_deviceListUnreadable; }
     void SetSettingsLoaded(bool on) { m_bSettingsLoaded = on ? 1 : 0; }
 
     // ---- saving
@@ -205,6 +208,8 @@ private:
     bool ActivePictureMapIs(const QString& mapID) const;
     void ReadLastProfile(CMainFrame* frame);
     void SetCellsPerPage(CMainFrame* frame);
+    // After setting.xml was read (read false: missing or unreadable).
+    void NoteDeviceListRead(bool read);
 
     // Destroyed in reverse: the tiles go before the devices they name.
     CDeviceManager m_deviceManager;
@@ -218,6 +223,7 @@ private:
     std::vector<IEMapView*> m_emapViews;
     std::unique_ptr<IEMapReports> m_emapReports;
     QImage m_cellBackground;
+    bool m_deviceListUnreadable = false;
     // Last: its link threads are stopped before anything else goes.
     CMatrixDeviceList m_matrixList;
 };

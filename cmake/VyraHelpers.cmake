@@ -37,8 +37,9 @@ option(VYRA_UNITY_TESTS "Compile the test sources of a suite in batches" ON)
 # The shared main (tests/common) creates the QApplication and a private HOME per process.
 function(vyra_add_test name)
     # RESOURCE_LOCK: a CTest resource lock the suites hold; LOCKED_SUITES: only these suites
-    # hold it (all of them when not given).
-    cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS;LOCKED_SUITES" ${ARGN})
+    # hold it (all of them when not given). TIMEOUT: seconds each suite may take (suites that
+    # start programs: a program that hangs fails its suite instead of stalling the run).
+    cmake_parse_arguments(T "" "RESOURCE_LOCK;TIMEOUT" "SOURCES;LIBS;LOCKED_SUITES" ${ARGN})
     if(NOT T_SOURCES)
         return()
     endif()
@@ -72,7 +73,7 @@ function(vyra_add_test name)
         COMMAND ${CMAKE_COMMAND} -D BIN=$<TARGET_FILE:test_${name}> -D OUT=${list_file}
             -D NAME=${name} -D WD=${CMAKE_CURRENT_BINARY_DIR}
             -D DATA=${CMAKE_SOURCE_DIR}/tests/data "-D LOCK=${T_RESOURCE_LOCK}"
-            "-D LOCKED=${locked}"
+            "-D LOCKED=${locked}" "-D TIMEOUT=${T_TIMEOUT}"
             -P ${PROJECT_SOURCE_DIR}/cmake/VyraListSuites.cmake
         BYPRODUCTS ${list_file}
         VERBATIM)

@@ -2,7 +2,7 @@
 # that adds one test per suite (all of a suite's cases run in one process, in order).
 # Inputs: BIN, OUT, NAME (the folder name, used as the tests' prefix), WD, DATA (tests/data),
 # LOCK (optional: a CTest resource lock every suite of the executable holds), LOCKED (optional,
-# comma-separated: only these suites hold it).
+# comma-separated: only these suites hold it), TIMEOUT (optional: seconds per suite).
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{ASAN_OPTIONS} "detect_leaks=0")
 execute_process(COMMAND "${BIN}" --gtest_list_tests
@@ -36,6 +36,10 @@ foreach(line IN LISTS lines)
             "set_tests_properties([=[${test}]=] PROPERTIES WORKING_DIRECTORY [=[${WD}]=] "
             "ENVIRONMENT [=[QT_QPA_PLATFORM=offscreen;VYRA_TEST_DATA=${DATA}]=] "
             "FAIL_REGULAR_EXPRESSION [=[${sanitizer_reports}]=])\n")
+        if(TIMEOUT)
+            string(APPEND script
+                "set_tests_properties([=[${test}]=] PROPERTIES TIMEOUT ${TIMEOUT})\n")
+        endif()
         list(FIND locked_suites "${suite}" locked_at)
         if(LOCK AND (NOT locked_suites OR locked_at GREATER -1))
             string(APPEND script

@@ -1,5 +1,6 @@
 #include "liveview/LayoutDB.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Uuid.h"
 #include "settings/LoginDefaults.h"
@@ -12,6 +13,10 @@
 #include <algorithm>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 const QString CLayoutDB::kVersion = QStringLiteral("v1.0.0.1");
 
@@ -191,18 +196,29 @@ bool CLayoutDB::Create(const QString& path)
     if (NonEmptyFile(path))
         return false;
     Close();
+    // Leftovers of a start that died here are removed by the next one.
+    vyra::RemoveStaleTemporaryFiles(path);
     const QString temp = path + QStringLiteral(".tmp-") + NewGuid();
     QFile::remove(temp);
     sqlite3* db = nullptr;
     const QByteArray native = QFile::encodeName(temp);
-    bool ok = sqlite3_open_v2(native.constData(), &db,
-                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
-        == SQLITE_OK;
+    // Held until the file is renamed, as the atomic writer does: a cleaner leaves a file alone
+    // while its builder lives (SQLite's own locks are of another kind).
+    const int lockFd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd >= 0)
+        ::flock(lockFd, LOCK_EX);
+    bool ok = lockFd >= 0
+        && sqlite3_open_v2(native.constData(), &db,
+               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+            == SQLITE_OK;
     d->db = db;
     if (ok)
         ok = Exec("BEGIN IMMEDIATE");
-    for (const char* sql : kCreateTables)
+    for (const char* sql : kCreateTables) {
         ok = ok && Exec(sql);
+        if (ok && g_statementHook)
+            g_statementHook();
+    }
     ok = ok && WriteVersion(QString()) && Exec("COMMIT");
     if (!ok && db)
         Fail("create");
@@ -218,6 +234,8 @@ bool CLayoutDB::Create(const QString& path)
     }
     if (!ok)
         QFile::remove(temp);
+    if (lockFd >= 0)
+        ::close(lockFd);
     return ok;
 }
 

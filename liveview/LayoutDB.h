@@ -68,8 +68,8 @@ public:
     // SQLite's text of the last failure.
     QString LastError() const { return m_lastError; }
 
-    // Test hook: called after every statement that SaveAll runs (crash tests end the process
-    // there).
+    // Test hook: called after every statement that SaveAll runs and after each table that
+    // Create makes (crash tests end the process there).
     static void SetStatementHook(std::function<void()> hook);
 
     // 32 hexadecimal characters: upper case but for the third group.

@@ -218,9 +218,21 @@ void CMainFrame::RestoreDockingLayout()
 {
     if (!m_paneManager)
         return;
-    // Without a stored arrangement the default one of CreateDockingPanes stays.
-    if (!m_paneManager->LoadLayout(QString::fromLatin1(kDockingLayoutName)))
+    // Without a stored arrangement the default one of CreateDockingPanes stays, with the device
+    // and tool panes as setting.xml's flags say (a settings folder brought from another
+    // machine has no arrangement file beside it).
+    if (!m_paneManager->LoadLayout(QString::fromLatin1(kDockingLayoutName))) {
         ApplyDefaultPaneSizes();
+        const std::pair<int, int> stored[] = { { kPaneDevice, 0 }, { kPaneTool, 1 } };
+        for (auto [pane, flag] : stored) {
+            if (!m_paneManager->HasPane(pane))
+                continue;
+            if (!m_paneVisible[size_t(flag)] && !m_paneManager->IsPaneClosed(pane))
+                m_paneManager->ClosePane(pane);
+            else if (m_paneVisible[size_t(flag)] && m_paneManager->IsPaneClosed(pane))
+                m_paneManager->ShowPane(pane);
+        }
+    }
     // The captions, and the tool and event panes as their remembered flags say: the shutdown
     // closes the event panes before it stores the arrangement.
     ReloadCaptions();

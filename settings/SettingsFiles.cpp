@@ -166,8 +166,9 @@ bool CSettingsFiles::WriteStored(const QString& fileName, QString* error,
 int CSettingsFiles::RemoveStaleTemporaryFiles() const
 {
     int removed = 0;
+    // Layout.db is built aside under a temporary name on a first start.
     for (const QString& name : { kSettingFileName, kConnectionInfoFileName, kMatrixSettingFileName,
-             QStringLiteral("LastProfileInfo.xml") })
+             QStringLiteral("LastProfileInfo.xml"), QStringLiteral("Layout.db") })
         removed += vyra::RemoveStaleTemporaryFiles(FilePath(name));
     return removed;
 }

@@ -28,23 +28,55 @@ bool Fail(QString* error, const QString& what, int err)
     return false;
 }
 
-// "<target name>.tmp-" and exactly six letters or digits.
-bool IsTemporaryOf(const char* entry, const QByteArray& targetName)
+constexpr int kTempGuidChars = 32; // a database built aside: "<target>.tmp-" and a GUID's hex
+constexpr char kJournalSuffix[] = "-journal"; // SQLite's rollback journal beside it
+
+bool IsAlnum(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// "<target name>.tmp-" and exactly six letters or digits (a file written atomically), or 32
+// hex digits (a database built aside), maybe followed by "-journal" for the database's journal.
+// Sets *journal for a journal.
+bool IsTemporaryOf(const char* entry, const QByteArray& targetName, bool* journal)
 {
     const size_t prefix = size_t(targetName.size()) + sizeof kTempInfix - 1;
-    if (std::strlen(entry) != prefix + kTempRandomChars)
-        return false;
-    if (std::strncmp(entry, targetName.constData(), size_t(targetName.size())) != 0
+    size_t length = std::strlen(entry);
+    if (length <= prefix || std::strncmp(entry, targetName.constData(), size_t(targetName.size())) != 0
         || std::strncmp(entry + targetName.size(), kTempInfix, sizeof kTempInfix - 1) != 0)
         return false;
-    for (int i = 0; i < kTempRandomChars; ++i) {
-        const char c = entry[prefix + size_t(i)];
-        const bool alnum
-            = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alnum)
+    constexpr size_t journalLength = sizeof kJournalSuffix - 1;
+    *journal = length > prefix + journalLength
+        && std::strcmp(entry + length - journalLength, kJournalSuffix) == 0;
+    if (*journal)
+        length -= journalLength;
+    const size_t random = length - prefix;
+    bool (*const allowed)(char) = random == kTempRandomChars && !*journal ? IsAlnum
+        : random == kTempGuidChars                                  ? IsHex
+                                                                    : nullptr;
+    if (!allowed)
+        return false;
+    for (size_t i = 0; i < random; ++i)
+        if (!allowed(entry[prefix + i]))
             return false;
-    }
     return true;
+}
+
+// A temporary file is in use while its writer holds an exclusive flock on it.
+bool LockedByWriter(int dfd, const char* name)
+{
+    const int fd = ::openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
 }
 
 } // namespace
@@ -66,8 +98,17 @@ int RemoveStaleTemporaryFiles(const QString& targetPath)
     }
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!IsTemporaryOf(entry->d_name, targetName))
+        bool journal = false;
+        if (!IsTemporaryOf(entry->d_name, targetName, &journal))
             continue;
+        if (journal) {
+            // The journal belongs to the database file beside it: kept while that one's writer
+            // still holds it.
+            const QByteArray owner(entry->d_name, qsizetype(std::strlen(entry->d_name))
+                    - qsizetype(sizeof kJournalSuffix - 1));
+            if (LockedByWriter(dfd, owner.constData()))
+                continue;
+        }
         // Only a regular file (never a link) whose lock nobody holds: its writer is gone.
         const int fd = ::openat(dfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)

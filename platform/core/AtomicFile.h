@@ -8,7 +8,9 @@
 // holds an exclusive flock on its temporary file until the rename, so a leftover whose lock can
 // be taken belongs to nobody: it is removed at the next write of the same target and by
 // RemoveStaleTemporaryFiles, which the program runs for its files at start. Nothing but
-// "<target>.tmp-" followed by six letters or digits is ever touched.
+// "<target>.tmp-" followed by six letters or digits is ever touched, and the leftovers of a
+// database built aside the same way: "<target>.tmp-" and 32 hex digits (its builder holds the
+// same flock), with SQLite's "-journal" beside it.
 //
 // Thread-safe; any number of processes may write different targets of one folder at once.
 

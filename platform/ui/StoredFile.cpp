@@ -22,6 +22,7 @@ struct RunState {
     std::mutex mutex;
     std::set<QString> unreadable; // absolute paths noted and not yet kept aside
     std::set<QString> told; // absolute paths whose failed write the operator was told of
+    std::set<QString> toldUnreadable; // … and whose failed read at start
 };
 
 RunState& State()
@@ -126,24 +127,44 @@ QString StoredFile::WriteFailureMessage(const QString& path, const QString& erro
             error.isEmpty() ? QStringLiteral("The write failed.") : error);
 }
 
-void StoredFile::ReportWriteFailure(const QString& path, const QString& error)
+namespace {
+
+// Once per file and run. Without a screen nobody could answer the box, and the caller (often
+// the exit's save) would wait for ever: the message goes where such a run is watched. An
+// auto-answered box (tests, unattended runs) still records it.
+void TellOnce(std::set<QString>& told, const QString& key, const QString& text)
 {
-    Trace(QStringLiteral("%1 not written: %2").arg(QDir::toNativeSeparators(path), error));
     {
         RunState& s = State();
         std::lock_guard lock(s.mutex);
-        if (!s.told.insert(Key(path)).second)
+        if (!told.insert(key).second)
             return;
     }
-    const QString text = WriteFailureMessage(path, error);
-    // Without a screen nobody could answer the box, and the save (often the exit's) would
-    // wait for ever: the message goes where such a run is watched. An auto-answered box (tests,
-    // unattended runs) still records it.
     const bool noScreen = QGuiApplication::platformName() == QLatin1String("offscreen");
     if (noScreen)
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     if (!noScreen || MessageBox::AutoAnswer() != 0)
         MessageBox::Show(nullptr, text, MB_OK | MB_ICONWARNING);
+}
+
+} // namespace
+
+void StoredFile::ReportReadFailure(const QString& path, const QString& consequence)
+{
+    if (!IsNotedUnreadable(path))
+        return;
+    const QFileInfo info(path);
+    TellOnce(State().toldUnreadable, Key(path),
+        QStringLiteral("The file \"%1\" in the folder \"%2\" could not be read.\n\n%3\n\nIts "
+                       "bytes are kept as %1%4 before it is next saved.")
+            .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()), consequence,
+                kUnreadableSuffix));
+}
+
+void StoredFile::ReportWriteFailure(const QString& path, const QString& error)
+{
+    Trace(QStringLiteral("%1 not written: %2").arg(QDir::toNativeSeparators(path), error));
+    TellOnce(State().told, Key(path), WriteFailureMessage(path, error));
 }
 
 bool StoredFile::Write(const QString& path, const Writer& write, QString* error, Tell tell)
@@ -171,6 +192,7 @@ void StoredFile::ResetForTests()
     std::lock_guard lock(s.mutex);
     s.unreadable.clear();
     s.told.clear();
+    s.toldUnreadable.clear();
 }
 
 } // namespace vyra

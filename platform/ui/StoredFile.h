@@ -56,6 +56,12 @@ public:
     // The text of the operator's message for a failed write.
     static QString WriteFailureMessage(const QString& path, const QString& error);
 
+    // A file that could not be read at start whose loss changes what the run may write (the
+    // device list): told to the operator once per file and run, like a failed write, with
+    // `consequence` saying what the run does about it. Nothing happens unless the file was
+    // noted unreadable.
+    static void ReportReadFailure(const QString& path, const QString& consequence);
+
     // Tests: forgets what this run has noted and told.
     static void ResetForTests();
 };

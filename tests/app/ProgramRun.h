@@ -1,6 +1,7 @@
 #pragma once
 // Runs the real program (Vyra-Client) to its end and keeps what it said on standard error.
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 
@@ -12,13 +13,17 @@ struct ProgramRun {
     QString err;
 };
 
+// How long one run of the program may take before the test gives up on it: a start-save-exit
+// takes seconds even under the sanitizers, so a program still running then hangs.
+inline constexpr int kProgramDeadlineMs = 60000;
+
 inline ProgramRun RunProgram(const QString& program, const QProcessEnvironment& env)
 {
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(program, {});
     ProgramRun run;
-    run.finished = process.waitForFinished(120000);
+    run.finished = process.waitForFinished(kProgramDeadlineMs);
     if (!run.finished) {
         // A report written from a thread at exit can leave the program hanging: keep what it
         // said so the failure shows it.
@@ -34,12 +39,14 @@ inline ProgramRun RunProgram(const QString& program, const QProcessEnvironment& 
 }
 
 // Reads a running program's standard error into seen until it holds text; false when the
-// program ended first. Waits on the program's words, not on a time.
+// program ended first, or had not said it within the deadline (a hung program fails the test
+// instead of stalling the run). Waits on the program's words, not on a time.
 inline bool WaitForOutput(QProcess& program, QString& seen, const QString& text)
 {
     program.setReadChannel(QProcess::StandardError);
+    const QDeadlineTimer deadline(kProgramDeadlineMs);
     while (!seen.contains(text)) {
-        if (program.state() == QProcess::NotRunning)
+        if (program.state() == QProcess::NotRunning || deadline.hasExpired())
             return false;
         program.waitForReadyRead(1000);
         seen += QString::fromUtf8(program.readAllStandardError());

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QWidget>
 
 using namespace vyra;
@@ -62,7 +63,8 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
         + EncodeSavedPassword(QStringLiteral("shift 7")).toLatin1()
         + "\"/></BasicSettings><HotKeySettings><HotKeySet Index=\"0\" Name=\"\" ID=\"1201\" "
           "Modifies=\"2\" VK=\"49\" NewModifies=\"2\" NewVK=\"49\" Enable=\"1\" Result=\"0\"/>"
-          "</HotKeySettings></Vyra_Client_Setting>";
+          "</HotKeySettings><DockPanelSetting DevicePanel=\"1\" ToolPanel=\"0\"/>"
+          "</Vyra_Client_Setting>";
     ASSERT_TRUE(WriteEncipheredSettingsFile(data + QStringLiteral("/setting.xml"), setting));
     const QString leftover = data + QStringLiteral("/setting.xml.tmp-Zz9Yx8");
     const QString bystander = data + QStringLiteral("/notes.tmp-keep");
@@ -78,6 +80,8 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     env.insert(QStringLiteral("VYRA_QUIT_AFTER_MS"), QStringLiteral("300"));
     env.insert(QStringLiteral("VYRA_DOCUMENTS_DIR"), docs);
     env.insert(QStringLiteral("VYRA_COMMON_APPDATA_DIR"), folders.root + QStringLiteral("/common"));
+    // No pane arrangement beside the settings, as on a machine they were copied to.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.root + QStringLiteral("/config"));
 
     const test::ProgramRun first = RunProgram(env);
     ASSERT_TRUE(first.finished) << first.err.toStdString();
@@ -92,6 +96,8 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     EXPECT_TRUE(saved.contains("ID=\"1201\" Modifies=\"2\" VK=\"49\" NewModifies=\"2\" "
                                "NewVK=\"49\" Enable=\"1\" Result=\"0\""))
         << saved.toStdString();
+    // The stored pane choice decided the panes and was written back as it was.
+    EXPECT_TRUE(saved.contains("ToolPanel=\"0\"")) << saved.toStdString();
     EXPECT_FALSE(QFile::exists(leftover));
     EXPECT_TRUE(QFile::exists(bystander));
     EXPECT_TRUE(QFile::exists(folders.root + QStringLiteral("/common/Kestrava/AccountData.xml")));
@@ -100,8 +106,89 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     ASSERT_TRUE(second.finished) << second.err.toStdString();
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_FALSE(test::HasSanitizerReport(second.err)) << second.err.toStdString();
-    EXPECT_EQ(test::CanonicalSection(
-                  vyra::test::DecipheredFile(data + QStringLiteral("/setting.xml")), QStringLiteral("BasicSettings")),
+    const QByteArray savedAgain = vyra::test::DecipheredFile(data + QStringLiteral("/setting.xml"));
+    EXPECT_EQ(test::CanonicalSection(savedAgain, QStringLiteral("BasicSettings")),
         test::CanonicalSection(setting, QStringLiteral("BasicSettings")));
+    EXPECT_TRUE(savedAgain.contains("ToolPanel=\"0\"")) << savedAgain.toStdString();
+}
+
+// One start with setting.xml unreadable must not cost the files that name its devices: the
+// live view and the channels' direct-connection flags are as before once setting.xml is back,
+// and the operator was told.
+TEST(StartupProcess, UnreadableDeviceListKeepsTheFilesThatNameItsDevices)
+{
+    test::AppFolders folders;
+    const QString data = folders.root + QStringLiteral("/Documents/Kestrava/KEST-Client");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VYRA_LOGIN_AUTOANSWER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VYRA_DOCUMENTS_DIR"), folders.root + QStringLiteral("/Documents"));
+    env.insert(QStringLiteral("VYRA_COMMON_APPDATA_DIR"), folders.root + QStringLiteral("/common"));
+    env.remove(QStringLiteral("VYRA_MESSAGEBOX_AUTOANSWER"));
+    QProcess seed;
+    seed.setProcessEnvironment(env);
+    seed.start(QStringLiteral(VYRA_DEMO_SEED_EXE), {});
+    ASSERT_TRUE(seed.waitForFinished(120000));
+    ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
+
+    // One channel on a connection of its own.
+    const QString connections = data + QStringLiteral("/ConnectionInfo.xml");
+    QByteArray plain = vyra::test::DecipheredFile(connections);
+    const qsizetype flag = plain.indexOf("DFlag=\"0\"");
+    ASSERT_GE(flag, 0) << plain.toStdString();
+    plain.replace(flag, 9, "DFlag=\"1\"");
+    ASSERT_TRUE(WriteEncipheredSettingsFile(connections, plain));
+    const QString profile = data + QStringLiteral("/LastProfileInfo.xml");
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray profileBefore = bytes(profile);
+    const QByteArray profilePlain = vyra::test::DecipheredFile(profile);
+    const QByteArray connectionsBefore = bytes(connections);
+    ASSERT_EQ(profilePlain.count("<Viewer"), 4) << profilePlain.toStdString();
+
+    const QString setting = data + QStringLiteral("/setting.xml");
+    const QByteArray settingBefore = bytes(setting);
+    {
+        QFile f(setting);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(settingBefore.left(settingBefore.size() / 2));
+    }
+    env.insert(QStringLiteral("VYRA_QUIT_AFTER_MS"), QStringLiteral("300"));
+    const test::ProgramRun damaged = RunProgram(env);
+    ASSERT_TRUE(damaged.finished) << damaged.err.toStdString();
+    EXPECT_EQ(damaged.exitCode, 0) << damaged.err.toStdString();
+    EXPECT_FALSE(test::HasSanitizerReport(damaged.err)) << damaged.err.toStdString();
+    EXPECT_EQ(damaged.err.count(QStringLiteral("\"setting.xml\" in the folder")), 1)
+        << damaged.err.toStdString();
+    EXPECT_EQ(bytes(profile), profileBefore);
+    EXPECT_EQ(bytes(connections), connectionsBefore);
+
+    {
+        QFile f(setting);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(settingBefore);
+    }
+    const test::ProgramRun restored = RunProgram(env);
+    ASSERT_TRUE(restored.finished) << restored.err.toStdString();
+    EXPECT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    EXPECT_FALSE(restored.err.contains(QStringLiteral("could not be read")))
+        << restored.err.toStdString();
+    EXPECT_EQ(vyra::test::DecipheredFile(connections), plain);
+    // The four tiles of the live view from before the damage, rewritten by the restored run.
+    const QByteArray tilesAfter = vyra::test::DecipheredFile(profile);
+    EXPECT_EQ(tilesAfter.count("<Viewer"), 4) << tilesAfter.toStdString();
+    const auto tiles = [](const QByteArray& xml) {
+        QStringList keys;
+        const QRegularExpression tile(QStringLiteral("<Viewer Index=\"(\\d+)\" DeviceID=\"([^\"]+)\""));
+        for (auto it = tile.globalMatch(QString::fromUtf8(xml)); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            keys << m.captured(1) + QLatin1Char(' ') + m.captured(2);
+        }
+        return keys;
+    };
+    EXPECT_EQ(tiles(tilesAfter), tiles(profilePlain)) << tilesAfter.toStdString();
 }
 #endif
+

@@ -285,7 +285,12 @@ TEST(StartupProcess, SecondProgramOfTheSameBrandShowsTheMessageAndEnds)
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(VYRA_CLIENT_EXE), {});
-    ASSERT_TRUE(second.waitForFinished(-1));
+    // Refused at once; one still running after the deadline took the name it must not have.
+    if (!second.waitForFinished(test::kProgramDeadlineMs)) {
+        second.kill();
+        second.waitForFinished();
+        FAIL() << "a second program of the same brand did not end";
+    }
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), CVyraClientApp::kAnotherInstanceExitCode);
     const QString secondOut = QString::fromUtf8(second.readAllStandardError());

@@ -1,14 +1,18 @@
 #include "liveview/LayoutDB.h"
 
 #include "platform/ui/MessageBox.h"
+#include "settings/SettingsFiles.h"
 #include "tests/common/TestEnv.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +164,23 @@ TEST(LayoutDB, ForeignFilesAreKeptAsideAndReplacedAtTheNextSave)
                 db.Close();
                 QFile f(p);
                 f.resize(f.size() / 2);
+            } },
+        { "a damaged page behind an intact schema",
+            [](const QString& p) {
+                CLayoutDB db;
+                db.Create(p);
+                db.Open(p);
+                for (int i = 0; i < 40; ++i)
+                    db.SaveLayout(*Grid(QString::number(i), QString::number(i), 8));
+                db.Close();
+                // The last page holds cells; the header, the schema and the version row stay
+                // readable, so only the whole-file check can tell.
+                QFile f(p);
+                f.open(QIODevice::ReadWrite);
+                const qint64 page = 4096;
+                ASSERT_GE(f.size(), 4 * page);
+                f.seek(f.size() - page);
+                f.write(QByteArray(int(page), '\x5a'));
             } },
         { "another version",
             [](const QString& p) {
@@ -331,4 +352,42 @@ TEST(LayoutDB, WithoutConnection)
     EXPECT_EQ(guid.size(), 32);
     EXPECT_EQ(guid.mid(0, 12), guid.mid(0, 12).toUpper());
     EXPECT_EQ(guid.mid(12, 4), guid.mid(12, 4).toLower());
+}
+
+// A first start killed while it builds Layout.db leaves the database built aside and its
+// journal; the next start's clean-up removes both and nothing else.
+TEST(LayoutDB, CreationKilledHalfWayLeavesNothingForTheNextStart)
+{
+    const QString dir = vyra::test::MakeTempDir("layoutdb-create-killed");
+    const QString path = dir + QStringLiteral("/Layout.db");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int tables = 0;
+        CLayoutDB::SetStatementHook([&] {
+            if (++tables == 2)
+                ::kill(::getpid(), SIGKILL);
+        });
+        CLayoutDB db;
+        db.Create(path);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QStringList left = QDir(dir).entryList(QDir::Files);
+    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+    EXPECT_TRUE(left.filter(QRegularExpression(QStringLiteral(
+                                "^Layout\\.db\\.tmp-[0-9A-Fa-f]{32}-journal$")))
+                    .size()
+        == 1)
+        << left.join(' ').toStdString();
+    const QString bystander = dir + QStringLiteral("/Layout.db.tmp-notes");
+    QFile(bystander).open(QIODevice::WriteOnly);
+
+    EXPECT_EQ(vyra::CSettingsFiles(dir).RemoveStaleTemporaryFiles(), 2);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList { QStringLiteral("Layout.db.tmp-notes") });
+    CLayoutDB db;
+    EXPECT_TRUE(db.Create(path));
+    EXPECT_TRUE(db.Open(path));
 }
