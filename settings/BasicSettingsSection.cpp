@@ -1,9 +1,12 @@
 #include "settings/BasicSettingsSection.h"
 
 #include "settings/SavedPasswordCipher.h"
+#include "settings/SettingsCipher.h"
 #include "settings/SettingsFiles.h"
 #include "xml/XmlDocument.h"
 #include "platform/core/Text.h"
+
+#include <QFileInfo>
 
 namespace vyra {
 
@@ -105,9 +108,13 @@ void CBasicSettingsSection::ReadSavedLoginFromFile(
 void CBasicSettingsSection::ReadSavedLogin(
     const QString& settingFilePath, QString& account, QString& password)
 {
-    CXmlDocument doc;
-    if (CSettingsFiles::LoadSettingsDocument(settingFilePath, doc))
-        ReadLoginOfDocument(doc, account, password);
+    if (!QFileInfo(settingFilePath).isFile())
+        return;
+    QString text;
+    if (DecryptSettingsFile(settingFilePath, text))
+        ReadSavedLoginFromText(text, account, password);
+    else
+        ReadSavedLoginFromFile(settingFilePath, account, password);
 }
 
 } // namespace vyra

@@ -202,6 +202,21 @@ bool CSettingsFiles::SetSectionWriter(const QString& section, SectionWriter writ
 
 // ---- the shared frame
 
+bool CSettingsFiles::ReadStored(const QString& fileName, TextReader fromText, FileReader fromFile)
+{
+    // The reading rule: the deciphered text when the file deciphers, else the file as plain
+    // XML; no second fallback.
+    const QString path = FilePath(fileName);
+    bool read = false;
+    if (QFileInfo(path).isFile()) {
+        QString text;
+        read = DecryptSettingsFile(path, text) ? (this->*fromText)(text) : (this->*fromFile)(path);
+    }
+    if (!read)
+        NoteUnreadable(fileName);
+    return read;
+}
+
 bool CSettingsFiles::LoadSettingsDocument(const QString& path, CXmlDocument& doc)
 {
     if (!QFileInfo(path).isFile())
@@ -268,13 +283,8 @@ void CSettingsFiles::ReadSettingsRoot(CXmlDocument& doc)
 
 bool CSettingsFiles::ReadSettings()
 {
-    CXmlDocument doc;
-    if (!LoadSettingsDocument(FilePath(kSettingFileName), doc)) {
-        NoteUnreadable(kSettingFileName);
-        return false;
-    }
-    ReadSettingsRoot(doc);
-    return true;
+    return ReadStored(kSettingFileName, &CSettingsFiles::ReadSettingsFromText,
+        &CSettingsFiles::ReadSettingsFromFile);
 }
 
 bool CSettingsFiles::ReadSettingsFromText(const QString& text)
@@ -343,13 +353,8 @@ void CSettingsFiles::ReadConnectionRoot(CXmlDocument& doc)
 
 bool CSettingsFiles::ReadConnectionInfo()
 {
-    CXmlDocument doc;
-    if (!LoadSettingsDocument(FilePath(kConnectionInfoFileName), doc)) {
-        NoteUnreadable(kConnectionInfoFileName);
-        return false;
-    }
-    ReadConnectionRoot(doc);
-    return true;
+    return ReadStored(kConnectionInfoFileName, &CSettingsFiles::ReadConnectionInfoFromText,
+        &CSettingsFiles::ReadConnectionInfoFromFile);
 }
 
 bool CSettingsFiles::ReadConnectionInfoFromText(const QString& text)
@@ -406,13 +411,8 @@ void CSettingsFiles::ReadMatrixRoot(CXmlDocument& doc)
 
 bool CSettingsFiles::ReadMatrixSettings()
 {
-    CXmlDocument doc;
-    if (!LoadSettingsDocument(FilePath(kMatrixSettingFileName), doc)) {
-        NoteUnreadable(kMatrixSettingFileName);
-        return false;
-    }
-    ReadMatrixRoot(doc);
-    return true;
+    return ReadStored(kMatrixSettingFileName, &CSettingsFiles::ReadMatrixSettingFromText,
+        &CSettingsFiles::ReadMatrixSettingFromFile);
 }
 
 bool CSettingsFiles::ReadMatrixSettingFromText(const QString& text)

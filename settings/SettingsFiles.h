@@ -170,7 +170,11 @@ public:
 private:
     struct KeptSections;
 
+    using TextReader = bool (CSettingsFiles::*)(const QString&);
+    using FileReader = bool (CSettingsFiles::*)(const QString&);
+
     bool SetReader(const QString& section, SectionReader reader);
+    bool ReadStored(const QString& fileName, TextReader fromText, FileReader fromFile);
     void NoteUnreadable(const QString& fileName);
     void FillSettingsRoot(CXmlDocument& doc, IEnXMLDOMElement& root) const;
     bool WriteStored(const QString& fileName, QString* error,

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 
 #include <pugixml.hpp>
@@ -259,9 +260,26 @@ TEST_F(VyraClientDocTest, FirstStartMakesTheFoldersAndAFailedStartWritesNothing)
     EXPECT_EQ(CVyraClientDoc::GetEMapFilePath(QStringLiteral("a.jpg")),
         DataFolder() + QStringLiteral("/EMap/a.jpg"));
     EXPECT_TRUE(QDir(DataFolder() + QStringLiteral("/EMap")).exists());
+    // A geographic map is always there; a picture map only with its picture.
+    ASSERT_EQ(m_doc->GetEMapManager().GetGoogleMapCount(), 1);
+    EXPECT_EQ(m_doc->GetEMapManager().GetMapCount(), 0);
     m_frame->CloseDocumentAndFrame();
     EXPECT_TRUE(QFile::exists(DataFolder() + QStringLiteral("/setting.xml")));
     EXPECT_TRUE(QFile::exists(DataFolder() + QStringLiteral("/ConnectionInfo.xml")));
+
+    // The picture placed before the next start gives the "Default" map, once.
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(DataFolder() + QStringLiteral("/EMap/Emap0.jpg")));
+    for (int start = 0; start < 2; ++start) {
+        m_frame.reset();
+        m_doc.reset();
+        Start();
+        EXPECT_EQ(m_doc->GetEMapManager().GetGoogleMapCount(), 1);
+        ASSERT_EQ(m_doc->GetEMapManager().GetMapCount(), 1);
+        EXPECT_EQ(m_doc->GetEMapManager().MapAt(0)->GetName(), QStringLiteral("Default"));
+        m_frame->CloseDocumentAndFrame();
+    }
 }
 
 TEST_F(VyraClientDocTest, LiveViewProfileIsSavedOnlyFromTheLiveviewTab)

@@ -6,6 +6,7 @@
 #include "app/VyraClientDoc.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTreeIcons.h"
 #include "devicemgmt/ModifyNVRDlg.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
@@ -234,6 +235,22 @@ TEST_F(MainFrameHostCallsTest, SpeakerVolumeOfTheClickedTileReachesTheEngineAndC
     CDevice* camera = nullptr;
     ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(key, camera));
     EXPECT_EQ(static_cast<CSiteInfo*>(camera)->GetVolume(), 60);
+}
+
+// The start restores the last live view and marks its channels as shown in the device tree.
+TEST_F(MainFrameHostCallsTest, StartMarksTheProfilesChannelsShownInTheTree)
+{
+    Start();
+    ASSERT_FALSE(m_shown.isEmpty());
+    for (const QString& key : m_shown) {
+        const int icon = IconOf(key);
+        EXPECT_TRUE(icon == devtree::kIconCameraShown || icon == devtree::kIconKestShown)
+            << key.toStdString() << " has icon " << icon;
+    }
+    CSiteInfo* hidden = HiddenChannel();
+    ASSERT_TRUE(hidden);
+    const int icon = IconOf(hidden->GetFullID());
+    EXPECT_TRUE(icon == devtree::kIconCamera || icon == devtree::kIconKestChannel) << icon;
 }
 
 TEST_F(MainFrameHostCallsTest, DropAndCloseChangeTheTreeIcons)
