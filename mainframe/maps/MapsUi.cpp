@@ -185,8 +185,12 @@ void MapsController::SelectActiveMapAfterSwitch()
     doc->ReloadEMapViews();
     // The map's cameras in the dispatch thread's configuration.
     m_links.Events().ReloadEventDispatch();
-    if (CEmapTreeDlg* tree = ShowEmapTreePane())
+    if (CEmapTreeDlg* tree = ShowEmapTreePane()) {
+        // The tree heard nothing of the devices while another tab was in front: rebuilt with
+        // their present names and states.
+        tree->RefreshTree();
         SelectActiveMapInTree(*tree);
+    }
 }
 
 // 401, 647, 648 are the event panes' commands; the canvas looks for cameras to pop up while
@@ -215,13 +219,17 @@ void MapsController::SetDeviceOnMapState(const QString& siteKey, bool placed)
 
 void MapsController::RefreshEmapTree()
 {
-    CVyraClientDoc* doc = m_frame.Document();
     CEmapTreeDlg* tree = EmapTreeDlg();
-    if (!doc)
+    if (!m_frame.Document())
         return;
     if (tree)
         tree->KillTimer(1);
     PumpMessages(100);
+    // Looked up again: the wait runs the frame's events.
+    CVyraClientDoc* doc = m_frame.Document();
+    tree = EmapTreeDlg();
+    if (!doc)
+        return;
     doc->GetEMapManager().DeleteAllMaps();
     if (!tree)
         return;

@@ -48,36 +48,44 @@ protected:
         : ClientFrameFixture(QStringLiteral("emap-ui"))
     {
     }
+
+    // The simulator's devices and a stored picture map "Plan" with one camera placed earlier;
+    // returns the picture's path.
+    QString StartWithStoredPlan(const QString& placedKey)
+    {
+        EXPECT_TRUE(vyrasim::SimControl::LoadWorldFile(
+            (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
+        QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
+        const QString picture = DataFolder() + QStringLiteral("/EMap/Plan.png");
+        QImage plan(1600, 1000, QImage::Format_RGB32);
+        plan.fill(QColor(230, 236, 240));
+        EXPECT_TRUE(plan.save(picture));
+        QFile fixture(test::DataDir() + QStringLiteral("/app/setting_devices.xml"));
+        EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(fixture.readAll());
+        xml.replace(QStringLiteral("</Vyra_Client_Setting>"),
+            QStringLiteral("<EMaps LastActiveMapID=\"plan-1\"><EMap ID=\"plan-1\" Name=\"Plan\" "
+                           "Filename=\"%1\"><Site ID=\"%2\" X=\"400\" Y=\"300\" Rotate=\"0\" "
+                           "IPCamStyle=\"2\"/></EMap></EMaps></Vyra_Client_Setting>")
+                .arg(picture, placedKey));
+        QFile setting(DataPath(QStringLiteral("setting.xml")));
+        EXPECT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        setting.write(xml.toUtf8());
+        setting.close();
+        PlaceFixture(
+            QStringLiteral("app/ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
+        StartFrameAndDocument();
+        m_frame->resize(1280, 800);
+        m_frame->show();
+        return picture;
+    }
 };
 
 TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPopsUp)
 {
-    ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
-        (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
     // A stored picture map with one camera of its own (the direct channel, placed earlier).
-    QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
-    const QString picture = DataFolder() + QStringLiteral("/EMap/Plan.png");
-    QImage plan(1600, 1000, QImage::Format_RGB32);
-    plan.fill(QColor(230, 236, 240));
-    ASSERT_TRUE(plan.save(picture));
     const QString stairs = kMoll + QLatin1Char('/') + kMollStairs;
-    QFile fixture(test::DataDir() + QStringLiteral("/app/setting_devices.xml"));
-    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    QString xml = QString::fromUtf8(fixture.readAll());
-    xml.replace(QStringLiteral("</Vyra_Client_Setting>"),
-        QStringLiteral("<EMaps LastActiveMapID=\"plan-1\"><EMap ID=\"plan-1\" Name=\"Plan\" "
-                       "Filename=\"%1\"><Site ID=\"%2\" X=\"400\" Y=\"300\" Rotate=\"0\" "
-                       "IPCamStyle=\"2\"/></EMap></EMaps></Vyra_Client_Setting>")
-            .arg(picture, stairs));
-    QFile setting(DataPath(QStringLiteral("setting.xml")));
-    ASSERT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    setting.write(xml.toUtf8());
-    setting.close();
-    PlaceFixture(
-        QStringLiteral("app/ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
-    StartFrameAndDocument();
-    m_frame->resize(1280, 800);
-    m_frame->show();
+    const QString picture = StartWithStoredPlan(stairs);
     CVyraClientDoc* doc = m_frame->Document();
     ASSERT_TRUE(doc);
     ASSERT_EQ(doc->GetEMapManager().GetActiveMapID(), QStringLiteral("plan-1"));
@@ -191,6 +199,37 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     EXPECT_FALSE(QFile::exists(picture));
     EXPECT_EQ(canvas->PopupCount(), 0);
     EXPECT_EQ(doc->GetEMapManager().GetActiveMapID(), QStringLiteral("EMAP_ROOT"));
+}
+
+TEST_F(MainFrameEMapUiTest, TreeShowsDevicesAsTheyAreWhenTheTabComesBack)
+{
+    const QString stairs = kMoll + QLatin1Char('/') + kMollStairs;
+    StartWithStoredPlan(stairs);
+    CVyraClientDoc* doc = m_frame->Document();
+    ASSERT_TRUE(doc);
+    RibbonBar* ribbon = m_frame->findChild<RibbonBar*>();
+    ASSERT_TRUE(ribbon);
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(tree->SiteItem(stairs));
+    EXPECT_EQ(tree->SiteItem(stairs)->text(0), QStringLiteral("Stairs"));
+
+    // Away on Liveview the channel is renamed and its link lost; the map tree is not told.
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+    CSiteInfo* camera = nullptr;
+    ASSERT_TRUE(doc->GetDeviceManager().FindChannel(stairs, camera) && camera);
+    camera->SetName(QStringLiteral("Stairs B"));
+    camera->SetConnectionLost(true);
+
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    QTreeWidgetItem* item = tree->SiteItem(stairs);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(0), QStringLiteral("Stairs B"));
+    EXPECT_EQ(CEMapPanel::Image(item), kImageUnavailable);
+    // The active map is still the one selected.
+    ASSERT_TRUE(tree->Tree()->currentItem());
+    EXPECT_EQ(tree->Tree()->currentItem(), item->parent());
 }
 
 } // namespace
