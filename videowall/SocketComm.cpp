@@ -17,11 +17,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-constexpr int kBeginLength = 17;
-constexpr int kEndLength = 15;
-} // namespace
-
 CSocketComm::~CSocketComm()
 {
     StopComm();
@@ -480,28 +475,6 @@ int CSocketComm::WriteDatagram(const char* data, int length, int ms)
         }
     }
     return count;
-}
-
-bool CSocketComm::ExtractMessage(const QString& text, QString& payload, QString& rest)
-{
-    const QString begin = QString::fromLatin1(kBeginMarker);
-    const QString end = QString::fromLatin1(kEndMarker);
-    rest = text;
-    const qsizetype firstBegin = text.indexOf(begin);
-    const qsizetype firstEnd = text.indexOf(end);
-    if (firstBegin < 0 || firstEnd < 0)
-        return false;
-    if (firstEnd < firstBegin) {
-        rest = text.mid(firstBegin);
-        return false;
-    }
-    qsizetype current = firstBegin;
-    for (qsizetype next = text.indexOf(begin, current + kBeginLength);
-         next >= 0 && next <= firstEnd; next = text.indexOf(begin, next + kBeginLength))
-        current = next;
-    payload = text.mid(current + kBeginLength, firstEnd - current - kBeginLength);
-    rest = text.mid(firstEnd + kEndLength);
-    return true;
 }
 
 bool CSocketComm::AcceptOne()

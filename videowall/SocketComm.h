@@ -139,12 +139,6 @@ public:
     // The name the traces of this link give (set before WatchComm).
     void SetTraceName(const QString& name) { m_traceName = name; }
 
-    // The payload between the last begin marker before the first end marker and that end
-    // marker (the framing of one text); rest receives the text after it. False, with rest the
-    // text from the first begin marker on (or the whole text), when there is no complete
-    // message.
-    static bool ExtractMessage(const QString& text, QString& payload, QString& rest);
-
 protected:
     // A datagram with its address header as read (offered to derived classes; Run reports
     // through OnEvent).

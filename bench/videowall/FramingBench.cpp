@@ -3,8 +3,9 @@
 // same bytes (the floor) and the naive way of decoding and searching the whole accumulated
 // buffer again after every read. The 1 MiB message is measured on a link that has received
 // before and as a link's first message.
-#include "videowall/SocketComm.h"
 #include "videowall/WallFrames.h"
+
+#include <QString>
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +65,30 @@ void Memmem(benchmark::State& state, const QByteArray& wire)
     state.SetBytesProcessed(int64_t(state.iterations()) * wire.size());
 }
 
+// The payload between the last begin marker before the first end marker and that end marker,
+// searched in decoded text: how a link would frame if it decoded before it searched.
+bool ExtractFromText(const QString& text, QString& payload, QString& rest)
+{
+    const QString begin = QString::fromLatin1(CWallFrames::kBeginMarker);
+    const QString end = QString::fromLatin1(CWallFrames::kEndMarker);
+    rest = text;
+    const qsizetype firstBegin = text.indexOf(begin);
+    const qsizetype firstEnd = text.indexOf(end);
+    if (firstBegin < 0 || firstEnd < 0)
+        return false;
+    if (firstEnd < firstBegin) {
+        rest = text.mid(firstBegin);
+        return false;
+    }
+    qsizetype current = firstBegin;
+    for (qsizetype next = text.indexOf(begin, current + begin.size());
+         next >= 0 && next <= firstEnd; next = text.indexOf(begin, next + begin.size()))
+        current = next;
+    payload = text.mid(current + begin.size(), firstEnd - current - begin.size());
+    rest = text.mid(firstEnd + end.size());
+    return true;
+}
+
 // Decode everything accumulated after each read and look for one message in the text.
 void WholeBufferDecode(benchmark::State& state, const QByteArray& wire, qsizetype read)
 {
@@ -73,7 +98,7 @@ void WholeBufferDecode(benchmark::State& state, const QByteArray& wire, qsizetyp
         for (qsizetype at = 0; at < wire.size(); at += read) {
             accumulated.append(wire.constData() + at, qMin(read, wire.size() - at));
             QString payload, rest;
-            if (CSocketComm::ExtractMessage(QString::fromUtf8(accumulated), payload, rest)) {
+            if (ExtractFromText(QString::fromUtf8(accumulated), payload, rest)) {
                 ++found;
                 accumulated.clear();
             }

@@ -224,12 +224,6 @@ QString CNvrPlaybackCtrl::PlayingChannels() const
     return numbers.join(QLatin1Char('&'));
 }
 
-void CNvrPlaybackCtrl::SetQuad(bool quad)
-{
-    m_quadButton->setChecked(quad);
-    m_quad = quad;
-}
-
 void CNvrPlaybackCtrl::StopPlaying()
 {
     if (m_playing && m_connectionId >= 0) {

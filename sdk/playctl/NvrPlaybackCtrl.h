@@ -76,9 +76,6 @@ public:
     // (numbers, never the server's names) on a worker. False when nothing can be exported or an
     // export runs. ExportDone fires on the UI thread with the number of files written.
     bool Export(const QString& folder);
-    // 2 x 2 (up to four checked cameras) or one picture; applies from the next Play.
-    void SetQuad(bool quad);
-    bool IsQuad() const { return m_quad; }
     int PlayingCount() const { return m_playingCount; }
     bool HasPicture() const { return !m_picture.isNull(); }
     QImage Picture() const { return m_picture; }
@@ -112,7 +109,7 @@ private:
     bool m_refreshWanted = false;
     bool m_playing = false;
     bool m_paused = false;
-    bool m_quad = false;
+    bool m_quad = false; // the "2x2" button: up to four checked cameras play at once
     int m_playingCount = 0;
     std::vector<int> m_playingRows; // list rows of the cameras played
     int64_t m_lastPictureTime = 0;

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -135,8 +136,10 @@ TEST(NvrPlaybackCtrlSim, TwoByTwoPlaysUpToFourCheckedCamerasTogether)
         // One picture: only the first checked camera plays.
         ctrl.Play();
         EXPECT_EQ(ctrl.PlayingCount(), 1);
-        ctrl.SetQuad(true);
-        ctrl.Play();
+        // The "2x2" button starts the running playback again with both cameras.
+        auto* quad = ctrl.findChild<QPushButton*>(QStringLiteral("Layout"));
+        ASSERT_NE(quad, nullptr);
+        quad->click();
         EXPECT_EQ(ctrl.PlayingCount(), 2);
         const auto quarterLit = [&](int i) {
             const QImage p = ctrl.Picture();

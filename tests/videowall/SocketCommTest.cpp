@@ -118,26 +118,8 @@ TEST(CSocketComm, PeerCloseAndOversizedMessage)
     }
 }
 
-TEST(CSocketComm, ExtractMessageAndAddresses)
+TEST(CSocketComm, PortsAndAddresses)
 {
-    struct Case {
-        QString text;
-        bool ok;
-        QString payload;
-        QString rest;
-    };
-    const Case cases[] = {
-        { "x<Begin Send data>A<End Send data>tail", true, "A", "tail" },
-        { "<Begin Send data>A<Begin Send data>B<End Send data>", true, "B", "" },
-        { "<End Send data>z<Begin Send data>", false, "", "<Begin Send data>" },
-        { "<Begin Send data>open", false, "", "<Begin Send data>open" },
-    };
-    for (const Case& c : cases) {
-        QString payload, rest;
-        EXPECT_EQ(CSocketComm::ExtractMessage(c.text, payload, rest), c.ok) << c.text.toStdString();
-        EXPECT_EQ(payload, c.payload);
-        EXPECT_EQ(rest, c.rest);
-    }
     EXPECT_EQ(CSocketComm::ParsePort("2000"), 2000);
     EXPECT_EQ(CSocketComm::ParsePort("0"), 0);
     EXPECT_EQ(CSocketComm::ParsePort("70000"), 0);
