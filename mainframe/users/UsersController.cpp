@@ -250,6 +250,10 @@ void UsersController::ApplyUserRights()
                 continue;
             ribbon->SetEnabled(row.id, allowed);
         }
+        // The Liveview tab's sequence controls also need a group with layouts: they are filled
+        // again for the new user, who may hold the right the previous one lacked.
+        if (ribbon->CurrentTabId() == kRibbonTabLiveview)
+            m_links.Sequences().FillSequenceCombos();
         m_frame.UpdatePaneToggles();
     }
 

@@ -9,12 +9,17 @@
 #include "cameractl/PTZCtrlDlg.h"
 #include "cameractl/TasklPanelDlg.h"
 #include "cameractl/fkPicture.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
 #include "events/EventSettingTabDlg.h"
 #include "events/EventTaskPanelAdvDlg.h"
 #include "mainframe/FrameControllers.h"
+#include "mainframe/cameracontrol/ICameraControl.h"
+#include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/users/UsersController.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
 #include "platform/ui/TaskPanel.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "settings/LoginDefaults.h"
@@ -23,12 +28,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidgetItem>
 
 using namespace vyra;
 
@@ -90,7 +97,8 @@ protected:
         ASSERT_EQ(g_bLoggedOut, 1);
     }
 
-    CTasklPanelDlg* TaskPane() const { return m_frame->Controllers().cameraControl->TaskPane(); }
+public:
+    CTasklPanelDlg* TaskPane() const { return m_frame->Links().CameraControl().TaskPane(); }
     CEventTaskPanelAdvDlg* AdvPane() const
     {
         return qobject_cast<CEventTaskPanelAdvDlg*>(m_frame->GetPaneDialog(kPaneAdvEvent));
@@ -99,6 +107,7 @@ protected:
     bool InfoGroupOn() const { return TaskPane()->Panel()->GroupAt(2)->IsEnabled(); }
     bool EventFilterOn() const { return AdvPane()->Panel()->GroupAt(0)->IsEnabled(); }
 
+protected:
     // The operator clicks the PTZ channel's cell: the task pane shows it and the pad steers it.
     void PickThePtzChannel()
     {
@@ -237,4 +246,30 @@ TEST_F(PaneRightsEndToEndTest, ADirectionHeldWhenTheInterfaceGoesBusyStopsTheCam
     EXPECT_EQ(Sent("RIGHT"), moves);
     EXPECT_EQ(Sent("STOP"), 1);
     m_frame->EnableUserInterface(true);
+}
+
+// The sequence controls of the Liveview tab follow the sequence right both ways, also when no
+// tour runs at the switch.
+TEST_F(PaneRightsEndToEndTest, SequenceControlsFollowTheSequenceRightAfterASwitch)
+{
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    tab->Tree()->SelectItem(tab->FindGroupRootItem());
+    ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceGroup, {}));
+    tab->Tree()->SelectItem(tab->FindGroupRootItem()->child(0));
+    ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
+    tab->Tree()->SelectItem(tab->Tree()->topLevelItem(0));
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    const int controls[] = { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval,
+        cmd::kEnableSequence };
+    for (int id : controls)
+        ASSERT_TRUE(ribbon->State(id).enabled) << id;
+
+    AddUserWithout(QStringLiteral("noseq"), { 14 });
+    SwitchTo(QStringLiteral("noseq"), QStringLiteral("pw"));
+    for (int id : controls)
+        EXPECT_FALSE(ribbon->State(id).enabled) << id;
+    SwitchTo(DefaultAccountName(), QStringLiteral("root"));
+    for (int id : controls)
+        EXPECT_TRUE(ribbon->State(id).enabled) << id;
 }

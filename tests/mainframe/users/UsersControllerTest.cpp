@@ -67,10 +67,12 @@ TEST(UsersControllerTest, RightsRefreshRedressesTheRibbonAndRunsThePaneStepsLast
         const char* sequenceCalls;
     };
     const Case cases[] = {
-        { kRibbonTabPlayback, false, false, kRibbonTabLiveview, "StopTourForUserSwitch" },
+        { kRibbonTabPlayback, false, false, kRibbonTabLiveview,
+            "StopTourForUserSwitch,FillSequenceCombos" },
         { kRibbonTabLiveview, true, false, kRibbonTabLiveview,
-            "StopTourForUserSwitch,ShowLiveviewProfile" },
-        { kRibbonTabLiveview, true, true, kRibbonTabLiveview, "StopTourForUserSwitch" },
+            "StopTourForUserSwitch,ShowLiveviewProfile,FillSequenceCombos" },
+        { kRibbonTabLiveview, true, true, kRibbonTabLiveview,
+            "StopTourForUserSwitch,FillSequenceCombos" },
         { kRibbonTabEmap, true, false, kRibbonTabEmap, "StopTourForUserSwitch" },
     };
     for (const Case& c : cases) {
