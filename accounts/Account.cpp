@@ -257,17 +257,6 @@ void CAccount::SetAuthorityByIndex(int index, uint8_t allowed)
         SetAuthority(QString::fromLatin1(g_AuthorityIDs[index]), allowed);
 }
 
-void CAccount::SetAuthorityBranchByIndex(int index, uint8_t allowed)
-{
-    if (index < 0 || index >= kAuthorityCount)
-        return;
-    const QString id = QString::fromLatin1(g_AuthorityIDs[index]);
-    for (const auto& authority : m_authorities) {
-        if (authority->GetID() == id || authority->GetParentID() == id)
-            authority->SetAllowed(allowed);
-    }
-}
-
 void CAccount::ApplyGradeDefaults(int grade)
 {
     if (grade != kGradeAdministrator)

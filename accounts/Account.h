@@ -94,8 +94,6 @@ public:
     // Sets the flag of every object with that ID.
     void SetAuthority(const QString& permissionId, uint8_t allowed);
     void SetAuthorityByIndex(int index, uint8_t allowed);
-    // Also sets every direct child kind of that index.
-    void SetAuthorityBranchByIndex(int index, uint8_t allowed);
     // Grade 0 sets every flag; other grades change nothing.
     void ApplyGradeDefaults(int grade);
     const std::vector<std::unique_ptr<CBaseAuthority>>& Authorities() const

@@ -104,16 +104,6 @@ bool CUACManager::UpdateAccount(const QString& name, const CAccount& source)
     return true;
 }
 
-bool CUACManager::ChangePassword(const QString& name, const QString& newPlainPassword)
-{
-    vyra::CsLock lock(g_csAccounts);
-    CAccount* target = FindByName(name);
-    if (!target || !MayManage(target->GetGrade()))
-        return false;
-    target->SetPassword(newPlainPassword);
-    return true;
-}
-
 bool CUACManager::GetAccounts(AccountList& out) const
 {
     vyra::CsLock lock(g_csAccounts);
@@ -204,45 +194,9 @@ int CUACManager::GetCurrentUserGrade() const
     return account ? account->GetGrade() : kGradeGuest;
 }
 
-bool CUACManager::RenameAccount(const QString& oldName, const QString& newName)
-{
-    vyra::CsLock lock(g_csAccounts);
-    CAccount* target = FindByName(oldName);
-    if (!target || newName.isEmpty() || !MayManage(target->GetGrade()))
-        return false;
-    for (const auto& account : g_AccountList) {
-        if (account.get() != target && account->GetName() == newName)
-            return false;
-    }
-    target->SetName(newName);
-    return true;
-}
-
-bool CUACManager::SetAccountGrade(const QString& name, int grade)
-{
-    vyra::CsLock lock(g_csAccounts);
-    CAccount* target = FindByName(name);
-    if (!target || !MayManage(target->GetGrade()) || !MayManage(grade))
-        return false;
-    target->SetGrade(grade);
-    return true;
-}
-
 QString CUACManager::GetIDByName(const QString& name) const
 {
     vyra::CsLock lock(g_csAccounts);
     const CAccount* account = FindByName(name);
     return account ? account->GetID() : QString();
-}
-
-QString CUACManager::GetNameByID(const QString& id) const
-{
-    vyra::CsLock lock(g_csAccounts);
-    if (id.isEmpty())
-        return QString();
-    for (const auto& account : g_AccountList) {
-        if (account->GetID() == id)
-            return account->GetName();
-    }
-    return QString();
 }

@@ -44,7 +44,6 @@ public:
     bool AddAccount(const CAccount& source);
     bool DeleteAccount(const QString& name);
     bool UpdateAccount(const QString& name, const CAccount& source);
-    bool ChangePassword(const QString& name, const QString& newPlainPassword);
 
     // The program's own accounts (the first Administrator of a new installation, the guest
     // of a logout) bypass the rank rule. Never use them for an operator's request.
@@ -75,10 +74,7 @@ public:
     // 4 (Guest) when there is no current user and for the detached guest.
     int GetCurrentUserGrade() const;
 
-    bool RenameAccount(const QString& oldName, const QString& newName);
-    bool SetAccountGrade(const QString& name, int grade); // rank rule on the old and new grade
     QString GetIDByName(const QString& name) const;
-    QString GetNameByID(const QString& id) const;
 
     // The account file ("AccountData.xml"). SaveAccounts writes the list enciphered, through a
     // temporary file (mode 0600) and a rename; false when the file was not written.

@@ -189,10 +189,7 @@ void CUACSettingDlg::hideEvent(QHideEvent* event)
 
 int CUACSettingDlg::CurrentGrade() const
 {
-    CAccount current;
-    if (!g_UACManager.GetCurrentAccount(current))
-        return kGradeGuest;
-    const int grade = current.GetGrade();
+    const int grade = g_UACManager.GetCurrentUserGrade();
     return grade < 0 ? kGradeGuest : grade;
 }
 

@@ -128,7 +128,7 @@ void CfkPicture::mouseMoveEvent(QMouseEvent* event)
 
 void CfkPicture::enterEvent(QEnterEvent* event)
 {
-    if (!m_bInside) {
+    if (!m_bInside && isEnabled()) {
         m_bInside = true;
         SetState(m_bLButtonDown && m_param.pressedId ? Pressed : Hover);
     }
@@ -137,8 +137,27 @@ void CfkPicture::enterEvent(QEnterEvent* event)
 
 void CfkPicture::leaveEvent(QEvent* event)
 {
-    OnMouseLeave();
+    // A disabled button gets no mouse: the pointer passing over it sends nothing.
+    if (isEnabled())
+        OnMouseLeave();
     QAbstractButton::leaveEvent(event);
+}
+
+void CfkPicture::changeEvent(QEvent* event)
+{
+    // Disabled while held (the panel lost its right, the frame went busy): the release will
+    // not come, so the repeat ends here and the camera is stopped once.
+    if (event->type() == QEvent::EnabledChange && !isEnabled() && m_MouseInside) {
+        KillTimer(1);
+        m_MouseInside = false;
+        m_bLButtonDown = false;
+        m_bInside = false;
+        SendCommand("STOP");
+    }
+    // The pad shows its disabled pictures also when only its panel was disabled.
+    if (event->type() == QEvent::EnabledChange)
+        SetState(isEnabled() ? Normal : Disabled);
+    QAbstractButton::changeEvent(event);
 }
 
 void CfkPicture::OnMouseLeave()

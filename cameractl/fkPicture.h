@@ -4,7 +4,8 @@
 // word and re-arms, except for "HOME", which is sent once per press. Release or leaving the
 // button stops the repeat and starts timer 2 (10 ms), whose tick sends one "STOP" — also after
 // "HOME" and after the pointer merely passed over the button. Without a target (connection id
-// below 0) nothing is sent. UI thread only.
+// below 0) nothing is sent. A disabled button (its own state or its panel's) sends nothing;
+// disabled while held, it ends the repeat with one "STOP". UI thread only.
 
 #include "platform/ui/WindowTimers.h"
 
@@ -63,6 +64,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnMouseLeave();

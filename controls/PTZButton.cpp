@@ -56,6 +56,21 @@ void CPTZButton::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     setDown(false);
     event->accept();
+    SendStopLater();
+}
+
+void CPTZButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled() && m_pressed) {
+        m_pressed = false;
+        setDown(false);
+        SendStopLater();
+    }
+    QPushButton::changeEvent(event);
+}
+
+void CPTZButton::SendStopLater()
+{
     const std::string stop = StopWordOf(m_command);
     if (stop.empty())
         return;

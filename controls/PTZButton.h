@@ -2,8 +2,9 @@
 // A push button that steers a PTZ camera while held: pressing sends its command word to the
 // engine for one channel of one site, releasing sends the matching stop word ("ZOOM_STOP"
 // after "ZOOM_IN"/"ZOOM_OUT", nothing after "HOME", "STOP" after anything else) 50 ms later.
-// The stop is sent even when the button or its panel is gone by then. The button reports no
-// clicked(). UI thread only.
+// The stop is sent even when the button or its panel is gone by then, and also when the button
+// is disabled while held (the release then never comes). The button reports no clicked(). UI
+// thread only.
 
 #include <QPushButton>
 
@@ -28,9 +29,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     static void Send(int siteId, const std::string& command, int channel);
+    // The stop word of the command, kStopDelayMs from now.
+    void SendStopLater();
 
     std::string m_command;
     int m_siteId = -1;

@@ -5,6 +5,7 @@
 #include "app/VyraClientDoc.h"
 #include "cameractl/TasklPanelDlg.h"
 #include "devices/DeviceManager.h"
+#include "events/EventTaskPanelAdvDlg.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/FrameSelection.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -65,7 +66,10 @@ void CMainFrame::EnableTaskPanel(int on)
 
 void CMainFrame::EnableAdvEventPanel(int on)
 {
-    if (QWidget* dialog = GetPaneDialog(kPaneAdvEvent))
+    // The pane's groups keep the advanced event right when the interface comes back.
+    if (auto* pane = qobject_cast<CEventTaskPanelAdvDlg*>(GetPaneDialog(kPaneAdvEvent)))
+        pane->EnablePanel(on != 0);
+    else if (QWidget* dialog = GetPaneDialog(kPaneAdvEvent))
         dialog->setEnabled(on != 0);
 }
 

@@ -110,17 +110,22 @@ CTasklPanelDlg* CameraController::TaskPane() const
 
 // The selection feedback (MainFrameSelection.cpp) sets the ribbon; the pane shows the picked
 // device's information, and the PTZ panel follows a camera.
+// Only a connected camera has a settings page: nothing, the root or an NVR disables it.
 void CameraController::ClearTaskPaneInfo()
 {
-    if (CTasklPanelDlg* pane = TaskPane())
+    if (CTasklPanelDlg* pane = TaskPane()) {
         pane->ClearInfo();
+        pane->EnableGroup(CTasklPanelDlg::GroupSettings, false, true);
+    }
 }
 
 void CameraController::ShowTaskPaneNvrInfo(CDevice* device)
 {
     CTasklPanelDlg* pane = TaskPane();
-    if (pane && device && device->GetType() == CDevice::TypeNVR)
+    if (pane && device && device->GetType() == CDevice::TypeNVR) {
         pane->ShowNVRInfo(static_cast<CNVSInfo*>(device));
+        pane->EnableGroup(CTasklPanelDlg::GroupSettings, false, true);
+    }
 }
 
 void CameraController::ShowTaskPaneCameraInfo(CSiteInfo* camera)

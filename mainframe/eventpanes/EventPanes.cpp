@@ -103,10 +103,16 @@ void EventsController::CreateEventPanes()
     m_eventPanes->advStrings.pane = adv;
     m_frame.DialogRegistry().Register(&m_eventPanes->advStrings);
     m_frame.SetPaneDialog(kPaneAdvEvent, adv);
-    // After a change of user the tree shows what the new user may see.
+    // The "Event Filter" group is open only to users with the advanced event right.
+    adv->EnablePanel(true);
+    // After a change of user the tree shows what the new user may see, and the groups follow
+    // the new user's right; the window keeps the state the frame gave it.
     m_links.Users().AddUserRightsStep([this] {
-        if (m_eventPanes && m_eventPanes->adv)
-            m_eventPanes->adv->ApplyAccountRights();
+        CEventTaskPanelAdvDlg* pane = m_eventPanes ? m_eventPanes->adv.data() : nullptr;
+        if (!pane)
+            return;
+        pane->ApplyAccountRights();
+        pane->EnablePanel(!pane->testAttribute(Qt::WA_ForceDisabled));
     });
     m_frame.AddShutdownStep(IFrameServices::kShutdownPanes, QStringLiteral("people counting"), [this] {
         if (m_eventPanes && m_eventPanes->people)

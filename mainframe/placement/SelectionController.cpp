@@ -1,6 +1,6 @@
 // What the frame shows when the operator selects a device in a tree or a cell: the task
-// panel's device texts and the ribbon's device buttons. Also the grant of every device to the
-// logged-out guest and a few accessors the panes use.
+// panel's device texts and settings page (through the camera control) and the ribbon's device
+// buttons. Also a few accessors the panes use.
 #include "mainframe/placement/SelectionController.h"
 
 #include "accounts/Account.h"
@@ -104,17 +104,6 @@ void SelectionController::ShowCameraInfo(CSiteInfo* camera)
         m_links.CameraControl().ShowTaskPaneCameraInfo(camera);
     SetDeviceButtons(true, true, true, true);
     m_links.LiveGrid().EnableAllViews(true);
-}
-
-// The task pane follows the selection by itself (ShowTaskPaneCameraInfo): nothing more to
-// tell it here.
-void SelectionController::ShowCameraSettings(CSiteInfo*)
-{
-    EnableTaskPanelItem(1, true);
-}
-
-void SelectionController::EnableTaskPanelItem(int, bool)
-{
 }
 
 int SelectionController::GetDeviceTreeMode() const

@@ -41,11 +41,10 @@ public:
     // An NVR selected: Add and Search on, Delete and Modify off. A camera handed in here gets
     // ShowCameraInfo.
     void ShowDeviceInfo(CDevice* nvr) override;
-    // A camera selected: all four device buttons on (each by its right).
+    // A camera selected: all four device buttons on (each by its right); the task pane shows
+    // its information and, unless its connection is lost, its settings page.
     void ShowCameraInfo(CSiteInfo* camera) override;
     void ShowCameraInfo(CDevice* device) override;
-    void ShowCameraSettings(CSiteInfo* camera);
-    void EnableTaskPanelItem(int index, bool enable);
     // The device buttons 61502, 117, 309, 311: on only when asked and the user has the right.
     void EnableAddNVRButton(bool on);
     void EnableDeleteNVRButton(bool on);

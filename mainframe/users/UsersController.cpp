@@ -6,6 +6,7 @@
 #include "accounts/UACManager.h"
 #include "accounts/UACSettingDlg.h"
 #include "app/VyraClientDoc.h"
+#include "cameractl/TasklPanelDlg.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapView.h"
@@ -20,6 +21,7 @@
 #include "mainframe/IDialog.h"
 #include "mainframe/IIDialog.h"
 #include "mainframe/RibbonLayout.h"
+#include "mainframe/cameracontrol/ICameraControl.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/instantplayback/IInstantPlayback.h"
 #include "mainframe/layouts/ISequences.h"
@@ -248,6 +250,10 @@ void UsersController::ApplyUserRights()
                 continue;
             ribbon->SetEnabled(row.id, allowed);
         }
+        // The Liveview tab's sequence controls also need a group with layouts: they are filled
+        // again for the new user, who may hold the right the previous one lacked.
+        if (ribbon->CurrentTabId() == kRibbonTabLiveview)
+            m_links.Sequences().FillSequenceCombos();
         m_frame.UpdatePaneToggles();
     }
 
@@ -267,6 +273,10 @@ void UsersController::ApplyUserRights()
     if (QWidget* view = m_frame.CurrentView())
         view->update();
 
+    // The task pane's groups follow the new user's PTZ and device-information rights; then the
+    // panes that added their own refresh (the device pane, the advanced event pane).
+    if (CTasklPanelDlg* pane = m_links.CameraControl().TaskPane())
+        pane->ApplyUserRights();
     for (const auto& step : m_userRightsSteps)
         step();
 }
@@ -298,41 +308,6 @@ void UsersController::ShowLiveviewForUser(const CAccount& account)
     // The operator's tiles as they stand, shown again under the new user's rights.
     doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
     m_links.Sequences().ShowLiveviewProfile();
-}
-
-void UsersController::GrantAllToAccount(CAccount* account)
-{
-    if (!account || !m_frame.Document())
-        return;
-    CDeviceManager* devices = m_frame.Devices();
-    if (!devices)
-        return;
-    QStringList deviceList, nvrList;
-    const int count = devices->GetDeviceCount(false);
-    for (int i = 0; i < count; ++i) {
-        QString id;
-        CDevice* device = nullptr;
-        if (!devices->GetDeviceID(i, id, false) || !devices->FindDevice(id, device) || !device)
-            return; // the list changed under us: the account stays as it was
-        if (device->GetType() == CDevice::TypeNVR) {
-            auto* nvr = static_cast<CNVSInfo*>(device);
-            for (int c = 0; c < nvr->GetChannelCount(); ++c) {
-                QString channelId;
-                CSiteInfo* channel = nullptr;
-                if (nvr->GetChannelID(c, channelId) && nvr->FindChannel(channelId, channel))
-                    deviceList.append(id + QLatin1Char('/') + channelId);
-            }
-            deviceList.append(id);
-            nvrList.append(id);
-        } else {
-            deviceList.append(id);
-        }
-    }
-    account->SetDeviceList(deviceList);
-    account->SetNVRList(nvrList);
-    // No sequence layout or group is granted with the devices.
-    account->SetLayoutList(QStringList());
-    account->SetGroupList(QStringList());
 }
 
 } // namespace vyra

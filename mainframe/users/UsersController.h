@@ -46,8 +46,6 @@ public:
     CUACSettingDlg* AccountDialog() const;
     // A pane's own rights refresh, run at the end of ApplyUserRights.
     void AddUserRightsStep(std::function<void()> step) override;
-    // Every device and sequence of the document into the account (the logged-out guest).
-    void GrantAllToAccount(CAccount* account);
 
 private:
     IFrameServices& m_frame;

@@ -175,13 +175,9 @@ TEST(Account, CopyFromIsDeepAndKeepsIdentity)
     EXPECT_EQ(list.size(), 2);
 }
 
-TEST(Account, BranchAndGradeDefaults)
+TEST(Account, GradeDefaults)
 {
     CAccount user(QStringLiteral("u"), QStringLiteral("u"), kGradeUser);
-    user.SetAuthorityBranchByIndex(13, 1); // Group Management and its direct children
-    EXPECT_TRUE(user.HasAuthority_SeqManager());
-    EXPECT_TRUE(user.HasAuthority_SeqManager_GroupSetting());
-    EXPECT_FALSE(user.HasAuthority_SeqManager_GroupSetting_Add());
     user.ApplyGradeDefaults(kGradeUser);
     EXPECT_FALSE(user.HasAuthority_Playback());
     user.ApplyGradeDefaults(kGradeAdministrator);

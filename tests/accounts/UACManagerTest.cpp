@@ -40,24 +40,6 @@ const RankCase kRankCases[] = {
     { nullptr, "guest", false },
 };
 
-TEST_F(UACManagerTest, ChangePasswordFollowsRank)
-{
-    for (const auto& c : kRankCases) {
-        SetUp();
-        if (c.current) {
-            ASSERT_TRUE(g_UACManager.SetCurrentUser(c.current));
-        }
-        CAccount before;
-        ASSERT_TRUE(g_UACManager.FindAccount(c.target, before));
-        EXPECT_EQ(g_UACManager.ChangePassword(c.target, "new"), c.allowed)
-            << (c.current ? c.current : "-") << " -> " << c.target;
-        CAccount after;
-        g_UACManager.FindAccount(c.target, after);
-        EXPECT_EQ(after.CheckPassword("new"), c.allowed);
-        EXPECT_EQ(after.GetPassword() == before.GetPassword(), !c.allowed);
-    }
-}
-
 TEST_F(UACManagerTest, DeleteAndUpdateFollowRank)
 {
     for (const auto& c : kRankCases) {
@@ -87,8 +69,6 @@ TEST_F(UACManagerTest, UpdateCannotRaiseAboveOwnRank)
     EXPECT_FALSE(g_UACManager.UpdateAccount("user", promoted));
     promoted.SetGrade(kGradeOperator);
     EXPECT_TRUE(g_UACManager.UpdateAccount("user", promoted));
-    EXPECT_FALSE(g_UACManager.SetAccountGrade("op", kGradeAdministrator));
-    EXPECT_FALSE(g_UACManager.SetAccountGrade("admin", kGradeGuest));
 }
 
 TEST_F(UACManagerTest, AddFollowsRankAndRefusesExistingNames)
@@ -167,19 +147,9 @@ TEST_F(UACManagerTest, GetAccountsGivesIndependentCopies)
     }
     copies[0]->SetName("renamed");
     EXPECT_EQ(g_AccountList[0]->GetName(), "admin");
-    EXPECT_EQ(g_UACManager.GetNameByID(g_AccountList[2]->GetID()), "power");
     EXPECT_EQ(g_UACManager.GetIDByName("power"), g_AccountList[2]->GetID());
     g_UACManager.ClearAccounts(copies);
     EXPECT_TRUE(copies.empty());
-}
-
-TEST_F(UACManagerTest, RenameRefusesTakenNames)
-{
-    ASSERT_TRUE(g_UACManager.SetCurrentUser("admin"));
-    EXPECT_FALSE(g_UACManager.RenameAccount("user", "power"));
-    EXPECT_TRUE(g_UACManager.RenameAccount("user", "fresh"));
-    EXPECT_TRUE(g_UACManager.AccountExists("fresh"));
-    EXPECT_FALSE(g_UACManager.AccountExists("user"));
 }
 
 } // namespace

@@ -78,6 +78,25 @@ TEST_F(PTZButtonTest, ZoomStopsAtLeastFiftyMillisecondsLaterEvenOutsideAndAfterC
     EXPECT_EQ(Words().back(), "STOP");
 }
 
+// The panel is disabled while the zoom is held: the release will not come, so the button stops
+// the zoom itself; disabled, it sends nothing more.
+TEST_F(PTZButtonTest, DisabledWhileHeldStopsOnceAndThenSendsNothing)
+{
+    QWidget panel;
+    auto* button = new CPTZButton(&panel);
+    button->resize(60, 30);
+    button->SetCommand("ZOOM_IN");
+    button->SetSite(0, m_id);
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
+    panel.setEnabled(false);
+    ASSERT_TRUE(vyra::WaitPumping([] { return Words().size() == 2; }, 5000));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10));
+    vyra::PumpMessages(120);
+    EXPECT_EQ(Words(), (std::vector<std::string> { "ZOOM_IN", "ZOOM_STOP" }));
+    EXPECT_FALSE(button->isDown());
+}
+
 TEST_F(PTZButtonTest, UnconnectedSiteIsTolerated)
 {
     CPTZButton button;

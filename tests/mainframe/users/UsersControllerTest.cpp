@@ -9,6 +9,7 @@
 #include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
 #include "platform/ui/RibbonBar.h"
+#include "tests/common/RecordingCameraControl.h"
 #include "tests/common/RecordingDeviceTab.h"
 #include "tests/common/RecordingFrameServices.h"
 #include "tests/common/RecordingSequences.h"
@@ -26,11 +27,13 @@ struct UsersOnTheirOwn {
     {
         links.Use(static_cast<ISequences&>(sequences));
         links.Use(static_cast<IDeviceTab&>(deviceTab));
+        links.Use(static_cast<ICameraControl&>(cameraControl));
     }
     test::RecordingFrameServices frame;
     ControllerLinks links;
     test::RecordingSequences sequences;
     test::RecordingDeviceTab deviceTab;
+    test::RecordingCameraControl cameraControl; // no task pane
 };
 
 } // namespace
@@ -64,10 +67,12 @@ TEST(UsersControllerTest, RightsRefreshRedressesTheRibbonAndRunsThePaneStepsLast
         const char* sequenceCalls;
     };
     const Case cases[] = {
-        { kRibbonTabPlayback, false, false, kRibbonTabLiveview, "StopTourForUserSwitch" },
+        { kRibbonTabPlayback, false, false, kRibbonTabLiveview,
+            "StopTourForUserSwitch,FillSequenceCombos" },
         { kRibbonTabLiveview, true, false, kRibbonTabLiveview,
-            "StopTourForUserSwitch,ShowLiveviewProfile" },
-        { kRibbonTabLiveview, true, true, kRibbonTabLiveview, "StopTourForUserSwitch" },
+            "StopTourForUserSwitch,ShowLiveviewProfile,FillSequenceCombos" },
+        { kRibbonTabLiveview, true, true, kRibbonTabLiveview,
+            "StopTourForUserSwitch,FillSequenceCombos" },
         { kRibbonTabEmap, true, false, kRibbonTabEmap, "StopTourForUserSwitch" },
     };
     for (const Case& c : cases) {
