@@ -86,6 +86,7 @@ TEST_F(WallFrameTest, MonitorCheckButtonKeepsTheMonitorsShownState)
 
     // Wall A off: told to the server, kept by the client, and the server's answer agrees.
     m_frame->OnCommand(cmd::kFirstMonitorButton, {});
+    EXPECT_EQ(server->GetConfig().Monitors().front().Shown, 0) << "kept before any answer";
     ASSERT_TRUE(fake.WaitForDocument(
         QStringLiteral("<ShowMonitor MonitorGUID=\"%1\" bShow=\"0\"").arg(kEditedMonitor)));
     EXPECT_TRUE(fake.Config().contains("Name=\"Wall A\" ID=\"1\" GUID=\"" + kEditedMonitor.toUtf8()

@@ -4,6 +4,8 @@
 #include "tests/videowall/WallFrameFixture.h"
 
 #include "liveview/LiveviewView.h"
+#include "liveview/SeqGroupInfo.h"
+#include "liveview/SeqLayoutInfo.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/DragFormats.h"
 
@@ -77,18 +79,45 @@ TEST_F(WallFrameTest, SelectedSequenceLayoutSurvivesARebuildAndALinkLostOffTheTa
     FakeWallServer fake(options);
     CMatrixInfo* server = StartOnWallTab(fake, true);
     ConnectSelected(server);
+    const QString key = FirstClientCameraKey(m_doc->GetDeviceManager());
+    ASSERT_FALSE(key.isEmpty());
+    const auto dropOnFirstCell = [&] {
+        auto* cell = m_frame->CurrentView()->findChild<CLiveviewView*>();
+        if (!cell)
+            cell = qobject_cast<CLiveviewView*>(m_frame->CurrentView());
+        ASSERT_NE(cell, nullptr);
+        cell->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(key));
+    };
+    const auto entrancesDevices = [&] {
+        for (const WALL_MONITOR_INFO& m : server->GetConfig().Monitors()) {
+            if (!m.Groups)
+                continue;
+            for (const auto& group : m.Groups->Groups()) {
+                CSeqLayoutInfo* layout = nullptr;
+                if (group->FindLayout(
+                        QStringLiteral("{C0000000-0000-4000-8000-000000000001}"), &layout))
+                    return int(layout->GetContent()->Devices.size());
+            }
+        }
+        return -1;
+    };
     Tree().setCurrentItem(Find(QStringLiteral("Entrances")));
     ASSERT_NE(g_hSelectedWallLayoutItem, nullptr);
+    const int before = entrancesDevices();
 
-    // A rebuild (a reply, a push, a wait's events) gives the layout a new item: that one is
-    // the layout's now.
+    // The tree rebuilt under the selected layout (a reply, the connect dialog, a push or any
+    // wait's events do it): the layout's new item is the one worked on, and a camera dropped
+    // on a cell goes into that layout.
     Wall().WallPane()->RebuildTree();
+    dropOnFirstCell();
     ASSERT_NE(g_hSelectedWallLayoutItem, nullptr);
     EXPECT_EQ(g_hSelectedWallLayoutItem->treeWidget(), &Tree());
     EXPECT_EQ(g_hSelectedWallLayoutItem->text(0), QStringLiteral("Entrances"));
-    Tree().setCurrentItem(Find(QStringLiteral("Entrances")));
+    EXPECT_EQ(entrancesDevices(), before + 1);
+    EXPECT_TRUE(fake.WaitForDocument(QStringLiteral("option=\"1\"")));
 
-    // Off the tab the link drops; the tree loses the server's items.
+    // Off the tab the link drops; the tree loses the server's items and the layout with them.
+    Tree().setCurrentItem(Find(QStringLiteral("Entrances")));
     Ribbon().SelectTab(vyra::kRibbonTabLiveview);
     QApplication::processEvents();
     server->NotifyConnectionLost();
@@ -99,13 +128,7 @@ TEST_F(WallFrameTest, SelectedSequenceLayoutSurvivesARebuildAndALinkLostOffTheTa
     // Back on the tab a camera dropped on a cell finds no layout to record it in.
     Ribbon().SelectTab(vyra::kRibbonTabVideoWall);
     QApplication::processEvents();
-    const QString key = FirstClientCameraKey(m_doc->GetDeviceManager());
-    ASSERT_FALSE(key.isEmpty());
-    auto* cell = m_frame->CurrentView()->findChild<CLiveviewView*>();
-    if (!cell)
-        cell = qobject_cast<CLiveviewView*>(m_frame->CurrentView());
-    ASSERT_NE(cell, nullptr);
-    cell->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(key));
+    dropOnFirstCell();
     EXPECT_EQ(g_hSelectedWallLayoutItem, nullptr);
 }
 
