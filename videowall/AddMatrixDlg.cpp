@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -126,13 +127,18 @@ QString CAddMatrixDlg::CheckFields() const
     return QString();
 }
 
-bool CAddMatrixDlg::ConnectServer(CMatrixInfo* server)
+bool CAddMatrixDlg::ConnectServer(CMatrixInfo* server, const QString& id)
 {
     if (server->IsConnected())
         server->Disconnect(); // the new port and login take effect
+    const QPointer<CAddMatrixDlg> self(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool connected = server->Connect(-1);
     QApplication::restoreOverrideCursor();
+    // The connect waited pumping: the exit may have taken the server and this dialog.
+    CMatrixDeviceList* servers = self && m_hooks.servers ? m_hooks.servers() : nullptr;
+    if (!servers || !servers->FindServerByID(id, server))
+        return false;
     if (!connected) {
         QString reason = server->LastConnectError();
         if (reason.isEmpty())
@@ -171,13 +177,29 @@ void CAddMatrixDlg::OnOK()
         return;
     const QString address = m_address->text();
     CMatrixInfo* server = nullptr;
+    // The connect waits pumping (and a failure asks): the dialog and the server are looked up
+    // again after it. A server whose connect already runs is left to it.
+    const QPointer<CAddMatrixDlg> self(this);
+    const auto again = [&](const QString& id) {
+        CMatrixDeviceList* list = self && m_hooks.servers ? m_hooks.servers() : nullptr;
+        server = nullptr;
+        return list && list->FindServerByID(id, server);
+    };
     if (servers->FindByIP(address, server)) {
+        if (server->IsConnecting())
+            return;
+        const QString id = server->GetID();
         server->SetStatus(1);
         server->SetPort(m_port->text());
         server->SetUsername(m_user->text());
         server->SetPassword(m_password->text());
-        if (ConnectServer(server)) {
-            AfterConnect(server);
+        const bool connected = ConnectServer(server, id);
+        if (!again(id))
+            return;
+        if (connected) {
+            AfterConnect(server); // the monitors' views wait pumping
+            if (!self)
+                return;
             if (m_owner)
                 m_owner->RebuildTree();
             if (m_hooks.save)
@@ -196,9 +218,11 @@ void CAddMatrixDlg::OnOK()
     server->SetPort(m_port->text());
     server->SetUsername(m_user->text());
     server->SetPassword(m_password->text());
-    if (!ConnectServer(server))
+    if (!ConnectServer(server, id) || !again(id))
         return; // stays open; the entry stays listed, unsaved
     AfterConnect(server);
+    if (!self)
+        return;
     if (m_owner) {
         m_owner->AddServerItem(id);
         m_owner->RebuildTree();

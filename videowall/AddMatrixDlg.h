@@ -61,7 +61,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool ConnectServer(CMatrixInfo* server);
+    // Connects (waiting pumping); false, and nothing touched, when the server or this dialog
+    // went meanwhile.
+    bool ConnectServer(CMatrixInfo* server, const QString& id);
     void AfterConnect(CMatrixInfo* server);
 
     AddMatrixHooks m_hooks;

@@ -100,6 +100,13 @@ public:
     void RemoveSequenceCell(const QString& guid, const QString& layoutGuid, int cell);
     // Stores the mode of the monitor with that GUID (list record and copy).
     bool SetMonitorMode(const QString& guid, int mode);
+    // Stores whether the monitor with that GUID is shown ("IsShow"; list record and copy).
+    bool SetMonitorShown(const QString& guid, bool shown);
+    // Gives a sequence layout of the first monitor with that GUID and name new cells. True when
+    // the monitor has a stored copy, which is then brought up to date and written to sent (the
+    // monitor as the server is to be told of it).
+    bool SetSequenceLayoutCells(const QString& guid, const QString& name, const QString& groupGuid,
+        const QString& layoutGuid, const CCellGrid& grid, WALL_MONITOR_INFO& sent);
 
     // ---- edits of the cameras shown on the wall
     // camera: a channel of a client NVR or a client camera, held shared.
@@ -111,7 +118,8 @@ public:
     // Takes a given camera out of one cell: an entry with fewer than two bindings is dropped.
     void RemoveCameraFromCell(const QString& guid, int cell, const CSiteInfo* camera);
     // True when a wall entry switched (false: already that stream, then nothing is rebuilt; or
-    // no wall entry shows the camera).
+    // no wall entry shows the camera). A direct camera's stream is asked for last, pumping:
+    // the caller looks its server up again afterwards.
     bool SetCameraStream(const CSiteInfo* camera, int stream);
     // A "Mollavex" camera's name, codecs and size of its current stream, asked of the camera
     // (up to 2000 ms, events keep running).

@@ -132,6 +132,39 @@ bool CMatrixConfig::SetMonitorMode(const QString& guid, int mode)
     return true;
 }
 
+bool CMatrixConfig::SetMonitorShown(const QString& guid, bool shown)
+{
+    WALL_MONITOR_INFO* monitor = FindMonitor(guid);
+    if (!monitor)
+        return false;
+    monitor->Shown = shown ? 1 : 0;
+    SyncCopy(guid);
+    return true;
+}
+
+bool CMatrixConfig::SetSequenceLayoutCells(const QString& guid, const QString& name,
+    const QString& groupGuid, const QString& layoutGuid, const CCellGrid& grid,
+    WALL_MONITOR_INFO& sent)
+{
+    for (const WALL_MONITOR_INFO& monitor : m_monitors) {
+        if (monitor.GUID != guid || monitor.Name != name)
+            continue;
+        CSeqGroupInfo* group = nullptr;
+        CSeqLayoutInfo* layout = nullptr;
+        if (!monitor.Groups || !monitor.Groups->FindGroup(groupGuid, &group) || !group
+            || !group->FindLayout(layoutGuid, &layout) || !layout || !layout->GetContent())
+            return false;
+        layout->GetContent()->Grid = grid;
+        const auto copy = m_monitorCopies.find(guid);
+        if (copy == m_monitorCopies.end())
+            return false;
+        copy->second = monitor;
+        sent = copy->second;
+        return true;
+    }
+    return false;
+}
+
 void CMatrixConfig::RenameGroup(const QString& guid, const QString& groupGuid, const QString& name)
 {
     WALL_MONITOR_INFO* monitor = FindMonitor(guid);
@@ -422,6 +455,7 @@ bool CMatrixConfig::SetCameraStream(const CSiteInfo* camera, int stream)
     if (!camera)
         return false;
     bool switched = false;
+    std::vector<DevicePtr> refresh;
     for (const DevicePtr& entry : m_devices) {
         std::vector<CSiteInfo*> targets;
         if (IsChannel(camera)) {
@@ -437,10 +471,16 @@ bool CMatrixConfig::SetCameraStream(const CSiteInfo* camera, int stream)
                 return false;
             target->SetStreamIndex(stream, true);
             if (!IsChannel(camera))
-                RefreshCameraStream(target);
+                refresh.push_back(entry);
             switched = true;
         }
     }
     RebuildDevicesByMonitor();
+    // The refresh waits pumping: a reply may replace the entries, or the server go, meanwhile.
+    // The entries are held here and nothing of this configuration is touched after.
+    for (const DevicePtr& entry : refresh) {
+        for (CSiteInfo* target : WallCameras(entry.get()))
+            RefreshCameraStream(target);
+    }
     return switched;
 }

@@ -112,6 +112,14 @@ bool CMatrixDeviceDlg::GetSelectedServer(CMatrixInfo*& server) const
 
 void CMatrixDeviceDlg::RebuildTree()
 {
+    // The sequence layout being worked on stays so: its new item takes the old one's place, or
+    // none when the layout is gone.
+    QString layoutServer, layoutMonitor, layoutGuid;
+    if (const CMatrixItemInfo* info = CMatrixPanel::Info(m_host->WallLayoutItem())) {
+        layoutServer = info->serverId;
+        layoutMonitor = info->monitorGuid;
+        layoutGuid = info->groupId;
+    }
     m_index.clear();
     m_tree->ClearTree();
     CMatrixDeviceList* servers = m_host->WallServers();
@@ -173,8 +181,13 @@ void CMatrixDeviceDlg::RebuildTree()
                     info->groupId = layout->GetGUID();
                     info->groupName = layout->GetName();
                     info->groupKind = 2;
-                    m_index.push_back(
-                        m_tree->AddItem(groupItem, layout->GetName(), 10, std::move(info)));
+                    const bool current = !layoutGuid.isEmpty() && id == layoutServer
+                        && monitor.GUID == layoutMonitor && layout->GetGUID() == layoutGuid;
+                    QTreeWidgetItem* layoutItem
+                        = m_tree->AddItem(groupItem, layout->GetName(), 10, std::move(info));
+                    m_index.push_back(layoutItem);
+                    if (current)
+                        m_host->SetWallLayoutItem(layoutItem);
                 }
             }
         }
@@ -378,11 +391,25 @@ int CMatrixDeviceDlg::OnConnect()
     }
     const QString id = info->serverId;
     CMatrixInfo* server = FindServer(id);
-    // Connect waits pumping: the server is looked up again after it.
-    if (server && server->Connect(-1) && (server = FindServer(id)) != nullptr) {
+    if (server && server->IsConnecting())
+        return 1; // its connect runs further up: the server is busy
+    // Connect waits pumping. The server is busy meanwhile (neither deleted nor connected again,
+    // Connect is off), and the pane and the server are looked up again after each wait; the
+    // exit may have taken both.
+    const QPointer<CMatrixDeviceDlg> self(this);
+    if (server)
+        m_host->EnableConnectButton(false);
+    const bool connected = server && server->Connect(-1);
+    if (!self)
+        return 1;
+    if (server)
+        m_host->EnableConnectButton(true);
+    if (connected && (server = FindServer(id)) != nullptr) {
         IWallHost& h = *m_host;
         h.SendLogin(server);
         vyra::PumpMessages(100);
+        if (!self)
+            return 1;
         if ((server = FindServer(id)) != nullptr) {
             h.EnableDisconnectButton(true);
             h.EnableResetButton(true);
@@ -404,12 +431,18 @@ bool CMatrixDeviceDlg::OnDisconnect()
     CMatrixInfo* server = info ? FindServer(info->serverId) : nullptr;
     if (!server)
         return false;
+    // The 1 x 1 grid of the controls' reset waits pumping: the server is looked up again.
+    const QString id = info->serverId;
+    const QPointer<CMatrixDeviceDlg> self(this);
     ResetWallLiveView(true);
     if (server->IsConnected()) {
         IWallHost& h = *m_host;
         h.SetWallSend(false);
         DisableWallAndSequenceControls();
-        server->Disconnect();
+        if (!self)
+            return true;
+        if ((server = FindServer(id)) != nullptr)
+            server->Disconnect();
         h.SetWallSend(true);
     }
     RebuildTree();
@@ -421,6 +454,9 @@ bool CMatrixDeviceDlg::OnConnectionLost(const QString& serverId)
     CMatrixInfo* server = FindServer(serverId);
     if (!server)
         return false;
+    // The controls' reset and the root's handling wait pumping: the server is looked up again
+    // after them.
+    const QPointer<CMatrixDeviceDlg> self(this);
     IWallHost& h = *m_host;
     const bool wallTab = h.IsWallTabActive();
     if (wallTab)
@@ -430,16 +466,23 @@ bool CMatrixDeviceDlg::OnConnectionLost(const QString& serverId)
             h.SetWallSend(false);
             DisableWallAndSequenceControls();
             h.SetWallSend(true);
+            if (!self)
+                return true;
         }
-        server->Disconnect();
+        if ((server = FindServer(serverId)) != nullptr)
+            server->Disconnect();
         // The root's handling sets the wall tab's controls, which other tabs share.
-        if (wallTab)
+        if (wallTab) {
             SelectRoot();
-        else
+            if (!self)
+                return true;
+        } else {
             m_tree->SelectQuietly(m_tree->Root());
+            m_host->SetWallLayoutItem(nullptr); // as the root's handling would
+        }
     }
     // A server deleted while its link was open goes now.
-    if (server->IsDeleting())
+    if ((server = FindServer(serverId)) != nullptr && server->IsDeleting())
         h.WallServers()->Remove(serverId);
     RebuildTree();
     return true;
@@ -459,13 +502,16 @@ bool CMatrixDeviceDlg::DeleteSelectedServer()
     CMatrixInfo* server = info ? FindServer(info->serverId) : nullptr;
     if (!server)
         return false;
+    if (server->IsConnecting())
+        return true; // busy: its connect's wait runs further up
     const QString id = info->serverId;
     QString question = StringTable::Load(kDeleteQuestion);
     question.replace(QStringLiteral("%1"), StringTable::Load(kVideoWall));
-    if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK)
+    const QPointer<CMatrixDeviceDlg> self(this);
+    if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK || !self)
         return true;
     server = FindServer(id); // the question ran events
-    if (!server)
+    if (!server || server->IsConnecting())
         return true;
     ResetWallLiveView(false);
     IWallHost& h = *m_host;
@@ -476,6 +522,8 @@ bool CMatrixDeviceDlg::DeleteSelectedServer()
     } else {
         server->Disconnect();
     }
+    if (!self)
+        return true;
     h.WallServers()->Remove(id);
     // The item goes with the rebuild (the question ran events: it may be gone already).
     RebuildTree();

@@ -3,13 +3,14 @@
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
 
+#include <algorithm>
 #include <thread>
 
 CMatrixDeviceList::~CMatrixDeviceList() = default;
 
 CMatrixDevice* CMatrixDeviceList::Add(int kind, QString& id)
 {
-    if (kind != CMatrixDevice::kKindServer)
+    if (kind != CMatrixDevice::kKindServer || m_leaving)
         return nullptr;
     auto entry = std::make_unique<CMatrixInfo>();
     entry->EnsureLinkMode();
@@ -21,6 +22,8 @@ CMatrixDevice* CMatrixDeviceList::Add(int kind, QString& id)
 
 bool CMatrixDeviceList::Find(const QString& id, CMatrixDevice*& out) const
 {
+    if (m_leaving)
+        return false;
     for (const auto& entry : m_entries) {
         if (entry->FindByID(id, out))
             return true;
@@ -30,6 +33,8 @@ bool CMatrixDeviceList::Find(const QString& id, CMatrixDevice*& out) const
 
 bool CMatrixDeviceList::FindServerByID(const QString& id, CMatrixInfo*& out) const
 {
+    if (m_leaving)
+        return false;
     for (const auto& entry : m_entries) {
         if (entry->GetKind() == CMatrixDevice::kKindServer && entry->GetID() == id) {
             out = static_cast<CMatrixInfo*>(entry.get());
@@ -41,6 +46,8 @@ bool CMatrixDeviceList::FindServerByID(const QString& id, CMatrixInfo*& out) con
 
 bool CMatrixDeviceList::FindByIP(const QString& ip, CMatrixInfo*& out) const
 {
+    if (m_leaving)
+        return false;
     for (const auto& entry : m_entries) {
         if (entry->GetKind() == CMatrixDevice::kKindServer && entry->GetIP() == ip) {
             out = static_cast<CMatrixInfo*>(entry.get());
@@ -65,6 +72,8 @@ CMatrixDevice* CMatrixDeviceList::At(int index) const
 
 bool CMatrixDeviceList::Rename(const QString& id, const QString& name)
 {
+    if (m_leaving)
+        return false;
     for (const auto& entry : m_entries) {
         if (entry->GetID() == id) {
             entry->SetName(name);
@@ -85,13 +94,32 @@ bool CMatrixDeviceList::IsNameTaken(const QString& id, const QString& name) cons
 
 bool CMatrixDeviceList::Remove(const QString& id)
 {
+    const auto busy = [&](const auto& entry) {
+        return entry->GetID() == id && entry->GetKind() == CMatrixDevice::kKindServer
+            && static_cast<const CMatrixInfo&>(*entry).IsConnecting();
+    };
+    if (m_leaving || std::any_of(m_entries.begin(), m_entries.end(), busy))
+        return false;
     std::erase_if(m_entries, [&](const auto& entry) { return entry->GetID() == id; });
     return true;
 }
 
 void CMatrixDeviceList::DisconnectAll()
 {
+    if (m_leaving)
+        return; // already under way further up this thread
     vyra::Trace(QStringLiteral("==========Start Disconnect Matrix Device==========\r\n"));
+    m_leaving = true;
+    // A connect whose wait the close interrupted: its worker uses the socket until the
+    // connect's deadline.
+    vyra::WaitPumping(
+        [this] {
+            return std::none_of(m_entries.begin(), m_entries.end(), [](const auto& entry) {
+                return entry->GetKind() == CMatrixDevice::kKindServer
+                    && static_cast<const CMatrixInfo&>(*entry).IsConnectWorkerRunning();
+            });
+        },
+        -1);
     std::vector<std::thread> threads;
     threads.reserve(m_entries.size());
     for (const auto& entry : m_entries) {
@@ -101,10 +129,13 @@ void CMatrixDeviceList::DisconnectAll()
     vyra::WaitForThreads(threads);
     vyra::Trace(QStringLiteral("==========All Matrix Device Disconnect done!!=========="));
     m_entries.clear();
+    m_leaving = false;
 }
 
 void CMatrixDeviceList::DropAllOnNetworkLoss()
 {
+    if (m_leaving)
+        return;
     for (int i = 0; i < GetCount(); ++i) {
         CMatrixDevice* entry = m_entries[size_t(i)].get();
         if (entry->GetKind() != CMatrixDevice::kKindServer)

@@ -3,6 +3,10 @@
 // The document's list of video-wall servers, in the order they were added. The list owns its
 // entries. Every entry reports to the list's event sink (set by the document), which posts the
 // events to the main window by server ID. UI thread only.
+//
+// While DisconnectAll runs (its wait runs events) the entries are leaving: no lookup finds
+// them, so the link events queued for them are dropped and no command reaches them; nothing is
+// added or removed meanwhile. An entry whose connect runs is not removed.
 
 #include "videowall/MatrixInfo.h"
 
@@ -26,13 +30,14 @@ public:
     bool FindServerByID(const QString& id, CMatrixInfo*& out) const;
     bool FindByIP(const QString& ip, CMatrixInfo*& out) const;
     bool GetIDAt(int index, QString& id) const;
-    int GetCount() const { return int(m_entries.size()); }
+    int GetCount() const { return m_leaving ? 0 : int(m_entries.size()); }
     CMatrixDevice* At(int index) const;
 
     bool Rename(const QString& id, const QString& name);
     // Whether another entry (a different ID) has exactly that name.
     bool IsNameTaken(const QString& id, const QString& name) const;
-    // Deletes every entry with that ID (its link threads are stopped and joined).
+    // Deletes every entry with that ID (its link threads are stopped and joined); false, and
+    // nothing deleted, while that entry connects or the list is being emptied.
     bool Remove(const QString& id);
 
     // One worker thread per entry disconnects it while the caller waits (pumping on the UI
@@ -47,4 +52,5 @@ public:
 private:
     std::vector<std::unique_ptr<CMatrixDevice>> m_entries;
     CMatrixInfo::EventSink m_sink;
+    bool m_leaving = false; // DisconnectAll runs
 };

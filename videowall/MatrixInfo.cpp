@@ -7,6 +7,7 @@
 #include "xml/EnXMLDOMElement.h"
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -46,7 +47,17 @@ CMatrixInfo::CMatrixInfo(vyra::Clock* clock)
 
 CMatrixInfo::~CMatrixInfo()
 {
+    *m_alive = false;
+    // A connect's worker writes into the socket: it ends within the connect's deadline. (The
+    // list waits for it pumping before it deletes an entry; this is the last guard.)
+    while (IsConnectWorkerRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     StopThreads();
+}
+
+bool CMatrixInfo::IsConnectWorkerRunning() const
+{
+    return m_connectJob && !m_connectJob->done.load();
 }
 
 bool CMatrixInfo::FindByID(const QString& id, CMatrixDevice*& out)
@@ -72,7 +83,7 @@ bool CMatrixInfo::Connect(int argument)
 
 bool CMatrixInfo::ConnectSocket()
 {
-    if (m_linkMode != 1 || IsConnected() || m_socket.IsOpen())
+    if (m_linkMode != 1 || IsConnected() || m_socket.IsOpen() || m_connecting)
         return false;
     m_connectError.clear();
     if (!IsValidPort(m_port)) {
@@ -82,12 +93,28 @@ bool CMatrixInfo::ConnectSocket()
     }
     // A join of a previous receive thread that ended on its own.
     m_socket.StopComm();
-    bool connected = false;
     const QString host = m_ip;
     const QString port = m_port;
+    bool connected = false;
     if (vyra::IsUiThread()) {
-        std::thread worker([&] { connected = m_socket.ConnectTo(host, port); });
+        // The wait runs events. The entry is busy meanwhile, so no command deletes it or
+        // connects it again; only the exit may delete it (after the worker ended), which the
+        // token tells.
+        const std::shared_ptr<std::atomic<bool>> alive = m_alive;
+        auto job = std::make_shared<ConnectJob>();
+        m_connectJob = job;
+        m_connecting = true;
+        CSocketManager* socket = &m_socket;
+        std::thread worker([job, socket, host, port] {
+            job->connected = socket->ConnectTo(host, port);
+            job->done = true;
+        });
         vyra::WaitForThread(worker);
+        if (!alive->load())
+            return false; // the entry is gone: nothing of it is touched
+        m_connecting = false;
+        connected = job->connected.load();
+        m_connectJob.reset();
     } else {
         connected = m_socket.ConnectTo(host, port);
     }

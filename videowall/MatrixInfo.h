@@ -110,6 +110,11 @@ public:
     bool ConnectSocket();
     // Why the last ConnectSocket failed, for the operator (empty after a success).
     QString LastConnectError() const { return m_connectError; }
+    // A connect runs on the UI thread (its wait runs events): meanwhile the entry is busy, it is
+    // neither deleted nor connected again. UI thread.
+    bool IsConnecting() const { return m_connecting.load(); }
+    // The worker of a connect still runs (it uses the socket). UI thread.
+    bool IsConnectWorkerRunning() const;
 
     // Queues one text as one unit (no markers); false for an empty text or a closed link.
     bool SendText(const QString& text);
@@ -163,6 +168,15 @@ private:
     std::atomic<bool> m_replyReceived { false };
     std::atomic<bool> m_stopSending { false };
     std::atomic<bool> m_senderRunning { false };
+    // The connect's worker reports here; the entry and the worker share it.
+    struct ConnectJob {
+        std::atomic<bool> done { false };
+        std::atomic<bool> connected { false };
+    };
+    std::shared_ptr<ConnectJob> m_connectJob;
+    std::atomic<bool> m_connecting { false };
+    // False once the entry is destroyed: a connect whose wait outlived the entry learns it here.
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     QString m_connectError;
     CSocketManager m_socket;
     std::unique_ptr<CMatrixConfig> m_config;

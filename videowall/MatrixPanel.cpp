@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
@@ -151,6 +152,9 @@ CMatrixTreeItem* CMatrixPanel::AddItem(
 
 void CMatrixPanel::ClearTree()
 {
+    // The selected sequence layout's item goes with the others: the frame must not keep it.
+    if (m_host && m_host->WallLayoutItem())
+        m_host->SetWallLayoutItem(nullptr);
     m_programmatic = true;
     clear(); // the records go with their items
     m_programmatic = false;
@@ -259,8 +263,9 @@ void CMatrixPanel::OnSelectionChanged(QTreeWidgetItem* item)
 }
 
 bool CMatrixPanel::ApplySelection(
-    CMatrixInfo* server, int kind, const QString& monitorName, const QString& monitorGuid)
+    CMatrixInfo* server, int kind, QString monitorName, QString monitorGuid)
 {
+    const QPointer<CMatrixPanel> self(this);
     IWallHost& h = *m_host;
     struct Busy {
         int& n;
@@ -305,7 +310,7 @@ bool CMatrixPanel::ApplySelection(
     };
     if (out.fillWallMonitors) {
         h.FillWallMonitors(server);
-        if (!again())
+        if (!self || !again())
             return true;
     }
     if (out.rebuildMonitorsGroup)
@@ -343,11 +348,12 @@ bool CMatrixPanel::ApplySelection(
         h.EnableAllViews(false);
         h.SetWallSend(true);
     }
-    if (out.showSelectedWallLayout)
-        h.ShowSelectedWallLayout();
-    if (out.showWallMonitor) {
-        h.ShowWallMonitor(name);
-        if (!again())
+    if (out.disableAllViews || out.showSelectedWallLayout || out.showWallMonitor) {
+        if (out.showSelectedWallLayout)
+            h.ShowSelectedWallLayout();
+        if (out.showWallMonitor)
+            h.ShowWallMonitor(name);
+        if (!self || !again())
             return true;
     }
     m_frameInStep = out.frameInStepAfter;
@@ -388,9 +394,10 @@ CMatrixPanel::MenuChoice CMatrixPanel::MenuFor(QTreeWidgetItem* selected) const
         choice.menu = kServerMenu;
         const bool single = selectedItems().size() <= 1;
         if (single && server->GetKind() == CMatrixDevice::kKindServer) {
-            choice.connect = !server->IsConnected();
+            choice.connect = !server->IsConnected() && !server->IsConnecting();
             choice.disconnect = server->IsConnected();
         }
+        choice.remove = !server->IsConnecting();
     } else if (image == 9) {
         choice.menu = kGroupMenu;
     } else if (image == 10) {
@@ -415,7 +422,7 @@ QMenu* CMatrixPanel::BuildMenu(const MenuChoice& choice, QWidget* parent) const
     if (choice.menu == kServerMenu) {
         add(kCmdConnect, 146, choice.connect, 656);
         add(kCmdDisconnect, 304, choice.disconnect, 655);
-        add(kCmdDelete, 117, true, 394);
+        add(kCmdDelete, 117, choice.remove, 394);
     } else if (choice.menu == kGroupMenu) {
         add(kCmdAddLayout, 347, true, 404);
         add(kCmdRenameGroup, 359, false, 392);
@@ -440,8 +447,15 @@ void CMatrixPanel::mousePressEvent(QMouseEvent* event)
     std::unique_ptr<QMenu> menu(BuildMenu(MenuFor(currentItem()), this));
     if (!menu)
         return;
+    // The menu's loop runs events: the tree may be gone when it ends (the menu with it).
+    const QPointer<CMatrixPanel> self(this);
+    QPointer<QMenu> open(menu.get());
     QAction* chosen = menu->exec(event->globalPosition().toPoint());
-    if (chosen)
+    if (!self) {
+        (void)menu.release(); // deleted with the tree, its parent
+        return;
+    }
+    if (chosen && open)
         emit MenuCommand(chosen->data().toInt());
 }
 

@@ -70,14 +70,15 @@ public:
     // The selection handling of a newly selected item.
     void OnSelectionChanged(QTreeWidgetItem* item);
     // Sets the Video Wall tab's controls for a selected item of a server. True.
-    bool ApplySelection(
-        CMatrixInfo* server, int kind, const QString& monitorName, const QString& monitorGuid);
+    // The texts are copies: the item they came from may go while the frame's views change.
+    bool ApplySelection(CMatrixInfo* server, int kind, QString monitorName, QString monitorGuid);
 
     // The menu the selected item offers (0: none) and the state of its entries.
     struct MenuChoice {
         int menu = 0;
         bool connect = false;
         bool disconnect = false;
+        bool remove = true; // "Delete": off while the server connects
     };
     MenuChoice MenuFor(QTreeWidgetItem* selected) const;
     // Builds the menu (caller owns it); its actions carry their command ids as data.

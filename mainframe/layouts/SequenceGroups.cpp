@@ -87,6 +87,11 @@ void SequenceController::ShowLayoutDevices(
     CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return;
+    // On the Video Wall tab a layout's cameras that this client does not know are shown from
+    // the device manager's wall list; elsewhere only the devices the program knows.
+    const bool wall = m_frame.CurrentTab() == kRibbonTabVideoWall;
+    if (wall)
+        doc->GetDeviceManager().ClearWallDevices();
     for (const auto& entry : devices) {
         if (!entry)
             continue;
@@ -94,9 +99,14 @@ void SequenceController::ShowLayoutDevices(
             holder->ClearCellBindingFlags();
             holder->MarkCellBinding(layoutGuid, true);
         }
-        // Only devices the program knows are shown; their streams are the live devices'.
+        // Placing waits pumping: the document is looked up again for each entry.
+        if (!(doc = m_frame.Document()))
+            return;
         CDevice* live = nullptr;
-        if (doc->GetDeviceManager().FindDevice(entry->GetID(), live) && live)
+        const bool known = doc->GetDeviceManager().FindDevice(entry->GetID(), live) && live;
+        if (wall && !known)
+            doc->GetDeviceManager().AddWallDevice(entry.get());
+        if (wall || known)
             m_links.Selection().ShowDeviceInLiveview(entry.get(), true);
         m_links.DeviceTab().UpdateDeviceTreeState(entry.get(), false);
     }

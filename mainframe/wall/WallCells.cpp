@@ -5,6 +5,7 @@
 
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LayoutSelection.h"
 #include "liveview/SeqGroupInfo.h"
@@ -27,6 +28,7 @@
 #include "videowall/MatrixDeviceList.h"
 #include "videowall/MatrixItemInfo.h"
 #include "videowall/MatrixPanel.h"
+#include "videowall/WallProtocol.h"
 
 #include <QTreeWidgetItem>
 
@@ -44,6 +46,8 @@ void WallController::RegisterWallCellHooks()
     hooks.storeMonitorCells
         = [this](const CLayoutCells& cells) { ApplyLayoutToWallMonitor(cells); };
     hooks.showCurrentMonitor = [this] { ShowWallMonitor(GetSelectedMonitorName()); };
+    hooks.updateWallSequenceLayout
+        = [this](const CLayoutCells& cells) { UpdateWallSequenceLayout(cells); };
 }
 
 // A camera placed from the device tab (double click) goes to the wall like a drop.
@@ -135,16 +139,25 @@ void WallController::ShowWallMonitorDevices(const QString& monitor)
         if (std::find(bound.begin(), bound.end(), entry.get()) != bound.end())
             devices.push_back(entry);
     }
-    // The monitor's own bindings (not its sequence layouts') place the cameras.
+    // The monitor's own bindings (not its sequence layouts') place the cameras. An entry this
+    // client lacks, or has not connected, is shown from the device manager's wall list. The
+    // placing may wait pumping: the entries are held here and the document looked up again.
     for (const auto& entry : devices) {
         for (CSiteInfo* camera : WallCameras(entry.get())) {
             camera->ClearCellBindingFlags();
             camera->MarkCellBinding(guid, false);
-            CDevice* live = nullptr;
-            if (m_frame.Document()->GetDeviceManager().FindDevice(camera->GetFullID(), live)
-                && live)
-                m_links.Selection().ShowDeviceInLiveview(camera, true);
         }
+        CVyraClientDoc* doc = m_frame.Document();
+        if (!doc)
+            return;
+        const int connection = entry->GetType() == CDevice::TypeNVR
+            ? static_cast<CNVSInfo*>(entry.get())->GetConnectionID()
+            : static_cast<CSiteInfo*>(entry.get())->GetConnectionID();
+        CDevice* known = nullptr;
+        if (!doc->GetDeviceManager().FindDevice(entry->GetID(), known) || !known || connection < 0)
+            doc->GetDeviceManager().AddWallDevice(entry.get());
+        m_links.Selection().ShowDeviceInLiveview(entry.get(), true);
+        m_links.DeviceTab().UpdateDeviceTreeState(entry.get(), false);
     }
 }
 
@@ -168,8 +181,12 @@ void WallController::ShowSelectedWallLayout()
         CSeqLayoutInfo* layout = nullptr;
         if (m.GUID == item->monitorGuid && m.Groups && m.Groups->FindGroup(group->groupId, &g)
             && g->FindLayout(item->groupId, &layout)) {
+            // The display waits pumping: a reply or a rebuilt tree may replace the monitors
+            // and the items meanwhile. The layout's groups and the GUID are held here.
+            const std::shared_ptr<CSeqManager> keep = m.Groups;
+            const QString guid = item->monitorGuid;
             // The wall records a layout's cameras under the monitor's GUID, not the layout's.
-            m_links.Sequences().DisplayEachLayout(item->monitorGuid, layout);
+            m_links.Sequences().DisplayEachLayout(guid, layout);
             return;
         }
     }
@@ -191,6 +208,30 @@ void WallController::ApplyLayoutToWallMonitor(const CLayoutCells& cells)
         // Cells past the new grid lose their cameras.
         ShowMonitorLayout(cells.Count(), g_hSelectedWallLayoutItem != nullptr);
     }
+}
+
+void WallController::UpdateWallSequenceLayout(const CLayoutCells& cells)
+{
+    if (!m_frame.Document() || !m_wallPane || !m_wallPane->Tree()->currentItem())
+        return;
+    // A layout just added is the layout item while its group stays selected.
+    QTreeWidgetItem* layoutItem
+        = g_hSelectedWallLayoutItem ? g_hSelectedWallLayoutItem : m_wallPane->Tree()->currentItem();
+    const CMatrixItemInfo* item = CMatrixPanel::Info(layoutItem);
+    const CMatrixItemInfo* sequence = CMatrixPanel::Info(layoutItem->parent());
+    CMatrixInfo* server = nullptr;
+    if (!item || !sequence || !WallServers()
+        || !WallServers()->FindServerByID(item->serverId, server))
+        return;
+    CCellGrid grid;
+    grid.SetCells(CCellGrid::FromLayoutCells(cells));
+    grid.UpdateTime();
+    WALL_MONITOR_INFO monitor;
+    if (server->GetKind() != CMatrixDevice::kKindServer
+        || !server->GetConfig().SetSequenceLayoutCells(
+            item->monitorGuid, item->monitorName, sequence->groupId, item->groupId, grid, monitor))
+        return;
+    SendMonitorSequences(server, monitor, item->groupId, WallProtocol::SeqCellsChanged);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "videowall/MatrixPanel.h"
 #include "videowall/WallProtocol.h"
 
+#include <QTreeWidgetItemIterator>
 #include <QVariantList>
 
 namespace vyra {
@@ -221,10 +222,27 @@ void WallController::SetWallLayoutItem(QTreeWidgetItem* item)
 
 void WallController::RunWallRename(QTreeWidgetItem* item)
 {
+    const CMatrixItemInfo* info = CMatrixPanel::Info(item);
+    if (!info)
+        return;
+    // The dialog is modal: the tree may be rebuilt while it is open. The item is found again by
+    // its server, monitor and layout when the name is given.
+    const QString serverId = info->serverId, monitorGuid = info->monitorGuid;
+    const QString layoutGuid = info->groupId;
+    const int kind = info->kind;
     SeqRenameHooks hooks;
     hooks.isWallTab = [] { return true; };
-    hooks.renameWallLayoutItem
-        = [this](QTreeWidgetItem* at, const QString& name) { RenameWallLayoutItem(at, name); };
+    hooks.renameWallLayoutItem = [=, this](QTreeWidgetItem*, const QString& name) {
+        CMatrixPanel* tree = m_wallPane ? m_wallPane->Tree() : nullptr;
+        for (QTreeWidgetItemIterator it(tree); tree && *it; ++it) {
+            const CMatrixItemInfo* at = CMatrixPanel::Info(*it);
+            if (at && at->kind == kind && at->serverId == serverId && at->monitorGuid == monitorGuid
+                && at->groupId == layoutGuid) {
+                RenameWallLayoutItem(*it, name);
+                return;
+            }
+        }
+    };
     CSeqRenameDlg dialog(std::move(hooks), m_frame.Window());
     dialog.SetItem(item);
     dialog.SetKind(4);
@@ -405,7 +423,15 @@ void WallController::OnMonitorCheck(int id)
         return;
     const bool show = !m_frame.Ribbon()->State(id).checked;
     m_frame.Ribbon()->SetChecked(id, show);
-    SendShowMonitor(server, monitors[size_t(index)].GUID, show);
+    // The monitor keeps its new state: the rebuilt group and the Monitor combo follow it.
+    const QString guid = monitors[size_t(index)].GUID;
+    const QString serverId = server->GetID();
+    server->GetConfig().SetMonitorShown(guid, show);
+    SendShowMonitor(server, guid, show);
+    if (m_wallPane) {
+        m_wallPane->RebuildTree();
+        m_wallPane->SelectServerById(serverId);
+    }
 }
 
 void WallController::OnVideoWallDisconnect()

@@ -76,6 +76,9 @@ public:
     void DeleteSelectedWallServer();
     void SetSelectedMediaSource(bool direct);
     void ApplyLayoutToWallMonitor(const CLayoutCells& cells) override;
+    // A grid or user-defined layout chosen while a sequence layout is selected: its cells are
+    // stored in that layout and the monitor's sequences go to the server.
+    void UpdateWallSequenceLayout(const CLayoutCells& cells);
     void DropOnWallCell(const QString& key, int cell, int oldCell, int tab);
     void ChangeMatrixLayout(const QString& monitor);
     void ShowWallMonitorDevices(const QString& monitor);

@@ -52,6 +52,10 @@ void WallController::PushLiveviewToWall(int stream)
         || !(camera = WallCameraOfTargetCell(false)))
         return;
     server->GetConfig().SetCameraStream(camera, stream);
+    // A direct camera's stream was asked for pumping: again.
+    if (!WallServers() || !WallServers()->FindServerByID(serverId, server)
+        || !(camera = WallCameraOfTargetCell(false)))
+        return;
     SendWallDevices(server, 3, stream, camera, -1);
 }
 

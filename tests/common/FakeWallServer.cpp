@@ -180,7 +180,7 @@ struct FakeWallServer::Private {
         }
         if (pugi::xml_node s = top.child("ShowMonitor"))
             if (pugi::xml_node mine = monitor(s.attribute("MonitorGUID").value()))
-                mine.attribute("IsShow").set_value(s.attribute("IsShow").value());
+                mine.attribute("IsShow").set_value(s.attribute("bShow").value());
         if (pugi::xml_node c = top.child("ChangeMonitorName"))
             if (pugi::xml_node mine = monitor(c.attribute("MonitorGUID").value()))
                 mine.attribute("Name").set_value(c.attribute("Name").value());

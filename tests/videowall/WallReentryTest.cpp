@@ -1,0 +1,203 @@
+// What the Video Wall tab's waits let run meanwhile: the tree rebuilt and a link lost while a
+// sequence layout is selected, a server deleted or connected again during its own connect, and
+// link events still queued while the window closes.
+#include "tests/videowall/WallFrameFixture.h"
+
+#include "liveview/LiveviewView.h"
+#include "liveview/SeqGroupInfo.h"
+#include "liveview/SeqLayoutInfo.h"
+#include "platform/ui/Command.h"
+#include "platform/ui/DragFormats.h"
+
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A loopback port whose accept queue is full: a connect to it hangs until its deadline.
+class StalledPort {
+public:
+    StalledPort()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0
+            || ::listen(m_listener, 0) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; i < 8; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            m_fillers.push_back(fd);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            pollfd p { fd, POLLOUT, 0 };
+            if (::poll(&p, 1, 300) == 0) {
+                m_stalled = true; // this one waits: the queue is full
+                break;
+            }
+        }
+    }
+    ~StalledPort()
+    {
+        for (int fd : m_fillers)
+            ::close(fd);
+        ::close(m_listener);
+    }
+    quint16 Port() const { return m_port; }
+    bool Stalled() const { return m_stalled; }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    bool m_stalled = false;
+    std::vector<int> m_fillers;
+};
+
+QString FirstClientCameraKey(CDeviceManager& devices)
+{
+    for (const auto& device : *devices.Devices()) {
+        for (CSiteInfo* camera : WallCameras(device.get()))
+            return camera->GetFullID();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(WallFrameTest, SelectedSequenceLayoutSurvivesARebuildAndALinkLostOffTheTab)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake, true);
+    ConnectSelected(server);
+    const QString key = FirstClientCameraKey(m_doc->GetDeviceManager());
+    ASSERT_FALSE(key.isEmpty());
+    const auto dropOnFirstCell = [&] {
+        auto* cell = m_frame->CurrentView()->findChild<CLiveviewView*>();
+        if (!cell)
+            cell = qobject_cast<CLiveviewView*>(m_frame->CurrentView());
+        ASSERT_NE(cell, nullptr);
+        cell->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(key));
+    };
+    const auto entrancesDevices = [&] {
+        for (const WALL_MONITOR_INFO& m : server->GetConfig().Monitors()) {
+            if (!m.Groups)
+                continue;
+            for (const auto& group : m.Groups->Groups()) {
+                CSeqLayoutInfo* layout = nullptr;
+                if (group->FindLayout(
+                        QStringLiteral("{C0000000-0000-4000-8000-000000000001}"), &layout))
+                    return int(layout->GetContent()->Devices.size());
+            }
+        }
+        return -1;
+    };
+    Tree().setCurrentItem(Find(QStringLiteral("Entrances")));
+    ASSERT_NE(g_hSelectedWallLayoutItem, nullptr);
+    const int before = entrancesDevices();
+
+    // The tree rebuilt under the selected layout (a reply, the connect dialog, a push or any
+    // wait's events do it): the layout's new item is the one worked on, and a camera dropped
+    // on a cell goes into that layout.
+    Wall().WallPane()->RebuildTree();
+    dropOnFirstCell();
+    ASSERT_NE(g_hSelectedWallLayoutItem, nullptr);
+    EXPECT_EQ(g_hSelectedWallLayoutItem->treeWidget(), &Tree());
+    EXPECT_EQ(g_hSelectedWallLayoutItem->text(0), QStringLiteral("Entrances"));
+    EXPECT_EQ(entrancesDevices(), before + 1);
+    EXPECT_TRUE(fake.WaitForDocument(QStringLiteral("option=\"1\"")));
+
+    // Off the tab the link drops; the tree loses the server's items and the layout with them.
+    Tree().setCurrentItem(Find(QStringLiteral("Entrances")));
+    Ribbon().SelectTab(vyra::kRibbonTabLiveview);
+    QApplication::processEvents();
+    server->NotifyConnectionLost();
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !server->IsConnected(); }, 10000));
+    EXPECT_EQ(Find(QStringLiteral("Entrances")), nullptr);
+    EXPECT_EQ(g_hSelectedWallLayoutItem, nullptr);
+
+    // Back on the tab a camera dropped on a cell finds no layout to record it in.
+    Ribbon().SelectTab(vyra::kRibbonTabVideoWall);
+    QApplication::processEvents();
+    dropOnFirstCell();
+    EXPECT_EQ(g_hSelectedWallLayoutItem, nullptr);
+}
+
+TEST_F(WallFrameTest, ServerIsBusyWhileItConnects)
+{
+    StalledPort stalled;
+    ASSERT_TRUE(stalled.Stalled()) << "the loopback accept queue did not fill";
+    FakeWallServer fake({});
+    CMatrixInfo* server = StartOnWallTab(fake);
+    server->SetPort(QString::number(stalled.Port()));
+    const QString id = server->GetID();
+    Tree().setCurrentItem(Find(server->GetName()));
+
+    // While the connect waits: Delete and Connect again, from the tree and the ribbon.
+    bool asked = false, deleteOffered = true, connectOffered = true, connectEnabled = true;
+    QTimer::singleShot(300, m_frame.get(), [&] {
+        asked = true;
+        const CMatrixPanel::MenuChoice choice = Tree().MenuFor(Tree().currentItem());
+        deleteOffered = choice.remove;
+        connectOffered = choice.connect;
+        connectEnabled = Ribbon().State(cmd::kWallConnect).enabled;
+        m_frame->OnCommand(CMatrixPanel::kCmdDelete, {});
+        m_frame->OnCommand(cmd::kWallConnect, {});
+        m_frame->OnCommand(CMatrixPanel::kCmdConnect, {});
+    });
+    m_frame->OnCommand(cmd::kWallConnect, {});
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(deleteOffered);
+    EXPECT_FALSE(connectOffered);
+    EXPECT_FALSE(connectEnabled);
+    CMatrixInfo* again = nullptr;
+    ASSERT_TRUE(Servers().FindServerByID(id, again)) << "not deleted during its connect";
+    EXPECT_FALSE(again->IsConnected()) << "the stalled peer never answered";
+    EXPECT_FALSE(again->IsConnecting());
+    EXPECT_TRUE(Ribbon().State(cmd::kWallConnect).enabled);
+
+    // Once the connect is over the server can go.
+    Tree().setCurrentItem(Find(again->GetName()));
+    EXPECT_TRUE(Tree().MenuFor(Tree().currentItem()).remove);
+    m_frame->OnCommand(CMatrixPanel::kCmdDelete, {});
+    EXPECT_FALSE(Servers().FindServerByID(id, again));
+}
+
+TEST_F(WallFrameTest, LinkEventsQueuedAtExitAreDropped)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    ConnectSelected(server);
+    const QString id = server->GetID();
+    // Just before the servers go, their link reports as a busy server's would: configurations,
+    // a refused login and the loss of the link, all still queued while the servers disconnect.
+    m_frame->AddShutdownStep(
+        vyra::CMainFrame::kShutdownWallServers - 1, QStringLiteral("wall events"), [&] {
+            const QString config = QString::fromUtf8(FrameDemoConfig());
+            for (int i = 0; i < 20; ++i)
+                vyra::PostCommand(
+                    m_frame.get(), cmd::kWallLinkEvent, QVariantList { id, 4u, config });
+            vyra::PostCommand(m_frame.get(), cmd::kWallLinkEvent,
+                QVariantList { id, 4u, QStringLiteral("Login fail") });
+            server->NotifyConnectionLost();
+        });
+    vyra::MessageBox::SetAutoAnswer(vyra::IDYES);
+    vyra::MessageBox::ClearShownTexts();
+    ASSERT_TRUE(m_frame->close());
+    EXPECT_EQ(Servers().GetCount(), 0);
+    for (const QString& text : vyra::MessageBox::ShownTexts())
+        EXPECT_FALSE(text.contains(QLatin1String("Invalid Username"))) << text.toStdString();
+    // What was still queued finds no server.
+    QApplication::processEvents();
+}
