@@ -403,14 +403,10 @@ void CSearchDevicesDlg::OpenWebPage()
     if (!m_control || !m_control->CopyFoundDevice(m_control->GetCurrentKey(), record)
         || !record.addressValid)
         return;
-    const bool https = record.httpsPort.enabled == 1;
-    const int port = https ? record.httpsPort.port : record.httpPort.port;
-    if (port < 1 || port > 65535)
-        return;
-    QUrl url;
-    url.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
-    url.setHost(record.GetIP(), QUrl::StrictMode);
-    url.setPort(port);
-    if (url.isValid())
+    // The address came from the network: only a plain host and port are opened.
+    const QUrl url(record.GetWebURL(), QUrl::StrictMode);
+    if (url.isValid() && url.host().compare(record.GetIP(), Qt::CaseInsensitive) == 0
+        && url.port() >= 1 && url.path().isEmpty() && !url.hasQuery() && !url.hasFragment()
+        && url.userInfo().isEmpty())
         QDesktopServices::openUrl(url);
 }
