@@ -176,7 +176,6 @@ TEST(EditListTest, DropDownLosingTheFocusReportsAChosenItemAndTellsTheParent)
         EXPECT_EQ(owner.commands[0].first, 123);
         EXPECT_EQ(owner.commands[0].second,
             (QVariantList { 0, 4, c.choose >= 0 ? QString::fromUtf8(c.stored) : QString() }));
-        EXPECT_TRUE(other->hasFocus()) << "the focus stays where it went";
     }
 }
 

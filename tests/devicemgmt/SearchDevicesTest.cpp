@@ -20,18 +20,16 @@
 #include "tests/common/RecordingDeviceTabHost.h"
 #include "tests/common/TestEnv.h"
 #include "tests/devicemgmt/LanResponder.h"
-#include "tests/devicemgmt/UrlSink.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QUrl>
-#include <QElapsedTimer>
-#include <QLineEdit>
 
 using namespace vyra;
 
@@ -187,9 +185,8 @@ TEST_F(SearchDevicesTest, AddressColumnMenuOpensTheDevicesWebPage)
     CSearchDevicesDlg* d = Search();
     d->resize(760, 380);
     d->show();
-    UrlSink sink;
-    for (const char* scheme : { "http", "https" })
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &sink, "Open");
+    QList<QUrl> opened;
+    CSearchDevicesDlg::SetUrlOpener([&](const QUrl& url) { opened << url; });
     // The right click on column 3 of a row, then the menu's only item.
     auto rightClick = [&](const char* mac) {
         const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QLatin1String(mac));
@@ -208,15 +205,14 @@ TEST_F(SearchDevicesTest, AddressColumnMenuOpensTheDevicesWebPage)
         return shown;
     };
     EXPECT_TRUE(rightClick("00:1B:FE:40:00:01"));
-    ASSERT_EQ(sink.opened.size(), 1);
-    EXPECT_EQ(sink.opened[0].scheme(), QStringLiteral("http"));
-    EXPECT_EQ(sink.opened[0].host(), QStringLiteral("127.0.0.1"));
-    EXPECT_GT(sink.opened[0].port(), 0);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].scheme(), QStringLiteral("http"));
+    EXPECT_EQ(opened[0].host(), QStringLiteral("127.0.0.1"));
+    EXPECT_GT(opened[0].port(), 0);
     // An address that is no host name opens nothing.
     rightClick("00:1B:FE:40:00:02");
-    EXPECT_EQ(sink.opened.size(), 1);
-    for (const char* scheme : { "http", "https" })
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    EXPECT_EQ(opened.size(), 1);
+    CSearchDevicesDlg::SetUrlOpener({});
     d->hide();
 }
 

@@ -12,6 +12,7 @@
 #include "devicemgmt/VyraClientControl.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
@@ -216,7 +217,12 @@ TEST_F(MainFrameDeviceTabTest, DeletingManyDisconnectsEachAfterItsOwnReconnectIn
     std::shared_ptr<CDevice> camera, nvr;
     for (const auto& d : *devices.Devices())
         (d->GetType() == CDevice::TypeNVR ? nvr : camera) = d;
-    ASSERT_TRUE(camera && nvr && camera->IsConnected() && nvr->IsConnected());
+    ASSERT_TRUE(camera && nvr);
+    auto up = [](const std::shared_ptr<CDevice>& d) {
+        return d->GetType() == CDevice::TypeNVR ? static_cast<CNVSInfo*>(d.get())->IsConnected()
+                                                : static_cast<CSiteInfo*>(d.get())->IsConnected();
+    };
+    ASSERT_TRUE(up(camera) && up(nvr));
     // The NVR's reconnect thread is in the middle of an attempt.
     nvr->SetReconnectIdle(false);
 
@@ -230,10 +236,10 @@ TEST_F(MainFrameDeviceTabTest, DeletingManyDisconnectsEachAfterItsOwnReconnectIn
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (nvr->IsReconnectIdle())
             return;
-        if (!nvr->IsConnected())
+        if (!up(nvr))
             nvrWaited = false;
-        if (!camera->IsConnected() || since.elapsed() > 10000) {
-            cameraWentFirst = !camera->IsConnected() && nvr->IsConnected();
+        if (!up(camera) || since.elapsed() > 10000) {
+            cameraWentFirst = !up(camera) && up(nvr);
             nvr->SetReconnectIdle(true); // the attempt ends
         }
     });
@@ -245,8 +251,8 @@ TEST_F(MainFrameDeviceTabTest, DeletingManyDisconnectsEachAfterItsOwnReconnectIn
     watch.stop();
     EXPECT_TRUE(cameraWentFirst);
     EXPECT_TRUE(nvrWaited) << "the NVR was disconnected during its reconnect";
-    EXPECT_FALSE(camera->IsConnected());
-    EXPECT_FALSE(nvr->IsConnected());
+    EXPECT_FALSE(up(camera));
+    EXPECT_FALSE(up(nvr));
     EXPECT_EQ(devices.GetDeviceCount(true), 0);
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0);
 }
