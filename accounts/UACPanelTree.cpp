@@ -1,5 +1,7 @@
 #include "accounts/UACPanelTree.h"
 
+#include "devicemgmt/DeviceTreeIcons.h"
+
 #include <QHeaderView>
 #include <QPointer>
 
@@ -40,6 +42,8 @@ void CUACPanelTree::Render()
         auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(this);
         item->setText(0, it.caption);
         item->setData(0, kIndexRole, int(i));
+        if (it.image >= 0)
+            item->setIcon(0, devtree::TreeIcon(it.image));
         // A greyed item keeps Qt's enabled flag (Qt would grey its children too) and loses only
         // the user's box; the colours show it greyed.
         Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;

@@ -91,11 +91,3 @@ const AFCDayObj* AFCYueObj::HitTest(const QPoint& point) const
             return &d;
     return nullptr;
 }
-
-const AFCDayObj* AFCYueObj::FindDay(int day) const
-{
-    for (const AFCDayObj& d : m_days)
-        if (d.day == day)
-            return &d;
-    return nullptr;
-}

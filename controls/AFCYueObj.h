@@ -47,7 +47,6 @@ public:
     const std::vector<AFCDayObj>& Days() const { return m_days; }
     // The day cell holding the point; null when none.
     const AFCDayObj* HitTest(const QPoint& point) const;
-    const AFCDayObj* FindDay(int day) const;
 
 private:
     int m_year;

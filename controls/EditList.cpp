@@ -1,5 +1,7 @@
 #include "controls/EditList.h"
 
+#include "platform/ui/Command.h"
+
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -79,7 +81,7 @@ bool CEditList::EditCell(int row, int column)
     return true;
 }
 
-void CEditList::Finish(bool cancelled)
+void CEditList::Finish(bool cancelled, bool refocus)
 {
     if (!m_editor || m_finishing)
         return;
@@ -99,8 +101,31 @@ void CEditList::Finish(bool cancelled)
             item->setText(m_column, text);
     }
     emit EndLabelEdit(m_row, m_column, cancelled ? QString() : text, cancelled);
-    setFocus();
+    if (refocus)
+        setFocus();
     m_finishing = false;
+}
+
+void CEditList::FinishComboOnFocusLoss()
+{
+    QComboBox* combo = ActiveCombo();
+    if (!combo || m_finishing)
+        return;
+    const int row = m_row;
+    const int column = m_column;
+    const bool chosen = combo->currentIndex() >= 0;
+    const QString text = chosen ? combo->currentText() : QString();
+    if (chosen) {
+        Finish(false, false);
+    } else {
+        // Nothing chosen: the editor closes without a report.
+        m_editor = nullptr;
+        combo->removeEventFilter(this);
+        combo->hide();
+        combo->deleteLater();
+    }
+    if (auto* target = dynamic_cast<vyra::CommandTarget*>(parentWidget()))
+        vyra::SendCommand(target, kComboClosedCommand, QVariantList { row, column, text });
 }
 
 bool CEditList::eventFilter(QObject* watched, QEvent* event)
@@ -116,8 +141,14 @@ bool CEditList::eventFilter(QObject* watched, QEvent* event)
                 Finish(true);
                 return true;
             }
-        } else if (event->type() == QEvent::FocusOut && ActiveEdit()) {
-            Finish(false);
+        } else if (event->type() == QEvent::FocusOut) {
+            // The drop-down's own list taking the focus is no focus loss.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (ActiveEdit())
+                Finish(false, false);
+            else if (ActiveCombo() && reason != Qt::PopupFocusReason
+                && !ActiveCombo()->view()->isVisible())
+                FinishComboOnFocusLoss();
         }
     }
     return QTreeWidget::eventFilter(watched, event);

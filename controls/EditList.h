@@ -2,8 +2,10 @@
 // A report list with check boxes whose cells are edited in place: a click opens an editor over
 // the clicked cell, a drop-down list of choice strings for the columns the column test names,
 // else an edit field (only from column 3 on: columns 0 to 2 take no text). Enter (or leaving
-// the editor) stores the text and reports EndLabelEdit; Escape cancels. Delete removes the
-// current row. UI thread only.
+// the editor) stores the text and reports EndLabelEdit; Escape cancels. A drop-down list that
+// loses the focus stores and reports only a chosen item, then sends its parent command 123 (when
+// the parent is a CommandTarget) with the row, column and text. Delete removes the current row.
+// UI thread only.
 
 #include <QStringList>
 #include <QTreeWidget>
@@ -19,6 +21,9 @@ public:
     static constexpr int kEditId = 4660;
     static constexpr int kComboId = 4661;
     static constexpr int kFirstTextColumn = 3;
+    // Sent to the parent when a drop-down editor lost the focus; the argument is a QVariantList
+    // of row, column and text (empty when no item was chosen).
+    static constexpr int kComboClosedCommand = 123;
 
     explicit CEditList(QWidget* parent = nullptr);
 
@@ -40,7 +45,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Finish(bool cancelled);
+    // refocus: Enter and Escape give the focus back to the list; a focus loss does not.
+    void Finish(bool cancelled, bool refocus = true);
+    void FinishComboOnFocusLoss();
 
     QStringList m_choices;
     std::function<bool(int)> m_columnTest;

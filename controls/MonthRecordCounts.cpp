@@ -1,7 +1,6 @@
 #include "controls/MonthRecordCounts.h"
 
 #include "platform/core/Text.h"
-#include "sdk/vyrasite/VyraSite_Client.h"
 
 #include <pugixml.hpp>
 
@@ -85,26 +84,5 @@ bool MonthRecordCounts::ParseMonthAnswer(
             ReadDays(child, list);
     if (monthList)
         *monthList = std::move(list);
-    return true;
-}
-
-bool MonthRecordCounts::LoadFromEngine(int connectionId, int year, int month, QString* error)
-{
-    Clear();
-    VyraSite_Client site;
-    site.Object(connectionId);
-    char* text = nullptr;
-    int length = 0;
-    if (!site.GetMonthRecordInfo(year, month, &text, &length) || !text || length < 0) {
-        if (error)
-            *error = QStringLiteral("The recorder gave no record answer for %1-%2")
-                         .arg(year)
-                         .arg(month);
-        return false;
-    }
-    std::vector<MonthDayCount> list;
-    if (!ParseMonthAnswer(QByteArray(text, length), &list, error))
-        return false;
-    Fill(list);
     return true;
 }

@@ -40,11 +40,6 @@ public:
     static bool ParseMonthAnswer(
         const QByteArray& utf8, std::vector<MonthDayCount>* monthList, QString* error = nullptr);
 
-    // Asks the engine connection for the month's answer and fills the table from it. The
-    // table is cleared first, so a failed question leaves it empty. Any thread that owns this
-    // table.
-    bool LoadFromEngine(int connectionId, int year, int month, QString* error = nullptr);
-
 private:
     std::array<MonthDayCount, 32> m_days {};
 };

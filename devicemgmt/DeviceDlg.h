@@ -202,6 +202,8 @@ private:
     void OnGroupItemSelected(QTreeWidgetItem* item);
     void ForgetItem(QTreeWidgetItem* item);
     void ForgetDeviceItems(const QString& id, bool includeNvr);
+    // Disconnects the devices in parallel, one thread each, and waits for all (pumping).
+    static void BatchDisconnect(const std::map<QString, std::shared_ptr<CDevice>>& devices);
     void DeleteItemWithChildren(QTreeWidgetItem* item);
     void ShowConnectionLimitMessage();
     bool BeginOperation();

@@ -238,12 +238,11 @@ bool CDeviceDlg::ReconnectSelectedDevice()
         if (!device->IsLinkUp())
             device->SetLinkUp(true);
         WaitReconnectIdle(*device);
-        bool ok;
         {
             vyra::CsLock lock(g_csDevices);
             device->Disconnect(true);
-            ok = device->Connect(-1);
         }
+        const bool ok = device->Connect(-1);
         if (!ok) {
             device->SetLinkUp(false);
             return;
@@ -307,11 +306,7 @@ void CDeviceDlg::ModifyDevice(const MODIFY_DEVICE_PARAM& p)
             devices->UpdateDeviceCopy(id, nullptr, 2);
             devices->ClearNVRChannels(id);
         });
-        bool ok;
-        {
-            vyra::CsLock lock(g_csDevices);
-            ok = device->Connect(-1);
-        }
+        const bool ok = device->Connect(-1);
         if (ok) {
             device->SetConnectionLost(false);
         } else {
@@ -409,6 +404,20 @@ bool CDeviceDlg::DeleteSelectedDevice()
     return true;
 }
 
+void CDeviceDlg::BatchDisconnect(const std::map<QString, std::shared_ptr<CDevice>>& devices)
+{
+    // Every device is disconnected on its own thread, all at once, each after its reconnect has
+    // gone idle (the device's own disconnect for a worker waits for that); none is removed
+    // before its disconnect has returned.
+    vyra::Trace(QStringLiteral("==========Start Disconnect Device==========\r\n"));
+    std::vector<std::thread> workers;
+    workers.reserve(devices.size());
+    for (const auto& entry : devices)
+        workers.emplace_back([device = entry.second] { device->DisconnectFor(device.get()); });
+    vyra::WaitForThreads(workers);
+    vyra::Trace(QStringLiteral("==========All Device Disconnect done!!=========="));
+}
+
 bool CDeviceDlg::DeleteSelectedDevices()
 {
     QList<QTreeWidgetItem*> selected = m_tree->SelectedItemsInOrder();
@@ -454,19 +463,7 @@ bool CDeviceDlg::DeleteSelectedDevices()
         ForgetDeviceItems(device->GetID(), true);
         DeleteItemWithChildren(item);
     }
-    // Every device is disconnected on its own thread, all at once; none is removed before its
-    // disconnect has returned.
-    vyra::Trace(QStringLiteral("==========Start Disconnect Device==========\r\n"));
-    std::vector<std::thread> workers;
-    workers.reserve(deletion.size());
-    for (const auto& entry : deletion) {
-        workers.emplace_back([device = entry.second] {
-            vyra::CsLock lock(g_csDevices);
-            device->Disconnect(true);
-        });
-    }
-    vyra::WaitForThreads(workers);
-    vyra::Trace(QStringLiteral("==========All Device Disconnect done!!=========="));
+    BatchDisconnect(deletion);
     CViewerManager* viewers = m_host->Viewers();
     for (const auto& [id, device] : deletion) {
         SyncSearchList(device->GetIP(), nullptr, true);

@@ -151,10 +151,9 @@ void CSearchDevicesDlg::OnAdd()
         std::vector<std::thread> workers;
         for (const auto& [id, entry] : pending) {
             bool* ok = &connected[id];
-            workers.emplace_back([device = entry.device, ok] {
-                vyra::CsLock lock(g_csDevices);
-                *ok = device->Connect(-1);
-            });
+            // As the start-up connects its devices: all at once, each on its own thread.
+            workers.emplace_back(
+                [device = entry.device, ok] { *ok = device->ConnectVia(device.get()); });
         }
         for (std::thread& worker : workers)
             worker.join();

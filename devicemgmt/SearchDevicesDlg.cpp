@@ -35,6 +35,7 @@ constexpr int kSearchAgain = 9620;
 constexpr int kApplySelected = 9621;
 constexpr int kColumnTitles[] = { 9622, 9623, kIPAddress, 9624, 9625, 9626 }; // columns 1 to 6
 constexpr int kWebPage = 9633;
+std::function<void(const QUrl&)> g_urlOpener;
 constexpr int kNoDeviceFound = 9643;
 
 } // namespace
@@ -397,20 +398,25 @@ void CSearchDevicesDlg::OnLoginEdited()
     });
 }
 
+void CSearchDevicesDlg::SetUrlOpener(std::function<void(const QUrl&)> opener)
+{
+    g_urlOpener = std::move(opener);
+}
+
 void CSearchDevicesDlg::OpenWebPage()
 {
     SEARCH_DEVICE_INFO record;
     if (!m_control || !m_control->CopyFoundDevice(m_control->GetCurrentKey(), record)
         || !record.addressValid)
         return;
-    const bool https = record.httpsPort.enabled == 1;
-    const int port = https ? record.httpsPort.port : record.httpPort.port;
-    if (port < 1 || port > 65535)
-        return;
-    QUrl url;
-    url.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
-    url.setHost(record.GetIP(), QUrl::StrictMode);
-    url.setPort(port);
-    if (url.isValid())
-        QDesktopServices::openUrl(url);
+    // The address came from the network: only a plain host and port are opened.
+    const QUrl url(record.GetWebURL(), QUrl::StrictMode);
+    if (url.isValid() && url.host().compare(record.GetIP(), Qt::CaseInsensitive) == 0
+        && url.port() >= 1 && url.path().isEmpty() && !url.hasQuery() && !url.hasFragment()
+        && url.userInfo().isEmpty()) {
+        if (g_urlOpener)
+            g_urlOpener(url);
+        else
+            QDesktopServices::openUrl(url);
+    }
 }

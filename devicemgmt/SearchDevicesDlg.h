@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -26,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QUrl;
 
 class CSearchDevicesDlg : public QDialog, public vyra::ISearchDevicesListener {
     Q_OBJECT
@@ -77,6 +79,9 @@ public:
     {
         m_loginPrompt = std::move(prompt);
     }
+
+    // Tests: receives the web page addresses instead of the desktop (empty: the desktop).
+    static void SetUrlOpener(std::function<void(const QUrl&)> opener);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -105,11 +105,13 @@ const std::vector<CSiteInfo::XmlAttribute>& CSiteInfo::XmlTable()
             [](C& c, T t) { c.m_bAdvEventCheck = IsOne(t); } },
         { kChannel, "Volume", [](const C& c) { return QString::number(c.m_nVolume); }, nullptr },
 
+        // Any value but "0", an absent one included, gives the channel its own connection.
         { kConnection, "DFlag", nullptr,
             [](C& c, T t) {
                 if (t != QLatin1String("0"))
                     c.SwitchToDirectMode();
-            } },
+            },
+            true },
 
         { kSiteList | kEngine, "id", nullptr, [](C& c, T t) { c.SetID(t); } },
         { kSiteList | kEngine, "dis", nullptr, [](C& c, T t) { c.SetName(t); } },

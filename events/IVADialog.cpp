@@ -30,6 +30,11 @@ void CIVADialog::SetDocumentQuery(std::function<bool()> hasDocument)
     m_page->SetDocumentQuery(std::move(hasDocument));
 }
 
+void CIVADialog::SetDevices(std::function<CDeviceManager*()> devices)
+{
+    m_page->SetDevices(std::move(devices));
+}
+
 void CIVADialog::SetDatabasePath(std::function<QString()> path)
 {
     m_page->SetDatabasePath(std::move(path));

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class CDeviceManager;
 class QTabWidget;
 
 namespace vyra {
@@ -20,6 +21,8 @@ public:
     explicit CIVADialog(QWidget* parent = nullptr);
 
     void SetDocumentQuery(std::function<bool()> hasDocument);
+    // The document's devices: the tree's tick rules act only on items of known devices.
+    void SetDevices(std::function<CDeviceManager*()> devices);
     // The path of "people.db".
     void SetDatabasePath(std::function<QString()> path);
     // Run when the window is closed (the opener enables the program again).

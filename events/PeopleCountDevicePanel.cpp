@@ -2,6 +2,7 @@
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
+#include "events/PeopleCountDb.h"
 
 #include <QColorDialog>
 #include <QPainter>
@@ -91,7 +92,7 @@ bool CPeopleCountDevicePanel::OnDblClk(QTreeWidgetItem* item)
     const QColor chosen = m_choose();
     if (!chosen.isValid())
         return false;
-    info->m_trailer[1] = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+    info->m_trailer[1] = CPeopleCountDb::FromQColor(chosen);
     item->setIcon(0, CreateColorIcon(chosen));
     emit ColorChanged(item);
     return true;

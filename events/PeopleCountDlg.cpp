@@ -132,6 +132,11 @@ void CPeopleCountDlg::showEvent(QShowEvent* event)
     BuildDeviceTree();
 }
 
+void CPeopleCountDlg::SetDevices(std::function<CDeviceManager*()> devices)
+{
+    m_tree->SetDevices(std::move(devices));
+}
+
 bool CPeopleCountDlg::LoadPeopleDb()
 {
     if (!m_hasDoc || !m_hasDoc() || !m_path)

@@ -40,6 +40,8 @@ public:
     // Whether the program has a document, and the path of "people.db".
     void SetDocumentQuery(std::function<bool()> hasDocument) { m_hasDoc = std::move(hasDocument); }
     void SetDatabasePath(std::function<QString()> path) { m_path = std::move(path); }
+    // The document's devices, for the tree's tick rules.
+    void SetDevices(std::function<CDeviceManager*()> devices);
 
     bool LoadPeopleDb();
     void BuildDeviceTree();

@@ -21,6 +21,11 @@ using vyra::WithColon;
 namespace {
 
 constexpr int kCannotBeBlank = 305; // "%s can not be blank"
+constexpr int kIpAddressText = 108;
+constexpr int kPortText = 109;
+constexpr int kAccountText = 110; // the user name in the blank-field list
+constexpr int kUsernameText = 208;
+constexpr int kPasswordText = 209;
 
 QLineEdit* MakeEdit(QWidget* parent, int id, int y, int limit)
 {
@@ -79,10 +84,10 @@ CAddMatrixDlg::CAddMatrixDlg(AddMatrixHooks hooks, QWidget* parent)
 
 void CAddMatrixDlg::LoadTexts()
 {
-    m_addressLabel->setText(WithColon(QStringLiteral("IP Address")));
-    m_portLabel->setText(WithColon(QStringLiteral("Port")));
-    m_userLabel->setText(WithColon(QStringLiteral("Username")));
-    m_passwordLabel->setText(WithColon(QStringLiteral("Password")));
+    m_addressLabel->setText(WithColon(StringTable::Load(kIpAddressText)));
+    m_portLabel->setText(WithColon(StringTable::Load(kPortText)));
+    m_userLabel->setText(WithColon(StringTable::Load(kUsernameText)));
+    m_passwordLabel->setText(WithColon(StringTable::Load(kPasswordText)));
     m_ok->setText(StringTable::Load(204));
     m_cancel->setText(StringTable::Load(205));
 }
@@ -105,11 +110,11 @@ void CAddMatrixDlg::showEvent(QShowEvent* event)
 QString CAddMatrixDlg::GetBlankFields() const
 {
     QString fields;
-    const std::pair<const QLineEdit*, const char*> order[] = { { m_address, "IP Address" },
-        { m_port, "Port" }, { m_user, "Account" }, { m_password, "Password" } };
+    const std::pair<const QLineEdit*, int> order[] = { { m_address, kIpAddressText },
+        { m_port, kPortText }, { m_user, kAccountText }, { m_password, kPasswordText } };
     for (const auto& [edit, name] : order) {
         if (edit->text().isEmpty())
-            fields += QStringLiteral("[%1] ").arg(QLatin1String(name));
+            fields += QStringLiteral("[%1] ").arg(StringTable::Load(name));
     }
     return fields;
 }

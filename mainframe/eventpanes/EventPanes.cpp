@@ -184,6 +184,7 @@ void EventsController::OpenPeopleCounting()
     if (!m_eventPanes->people) {
         auto* dialog = new CIVADialog(m_frame.Window());
         dialog->SetDocumentQuery([this] { return m_frame.Document() != nullptr; });
+        dialog->SetDevices([this] { return m_frame.Devices(); });
         dialog->SetDatabasePath(
             [] { return CVyraClientDoc::DataFolderPath() + QStringLiteral("/IVA/people.db"); });
         dialog->SetOnCancel([this] { m_frame.EnableUserInterface(true); });

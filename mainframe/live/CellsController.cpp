@@ -455,17 +455,16 @@ void CellsController::OnToggleOsd(int id)
         return;
     const bool on = !ribbon->State(id).checked;
     ribbon->SetChecked(id, on);
-    // The box acts on the clicked tile (541 to 543 carry it to every tile) and on new tiles.
+    // The box's state goes to new tiles and, as 541 to 543 do, to every tile of the live view.
     if (id == cmd::kShowChannelName)
         m_bOsdName = on;
     else if (id == cmd::kShowChannelTime)
         m_bOsdTime = on;
     else
         m_bOsdRecord = on;
-    if (m_frame.CurrentTab() != kRibbonTabLiveview)
-        return;
-    SetTileOsd(*tile, id, on);
-    doc->SaveLastProfile(false);
+    ApplyOsdToAllTiles(id);
+    if (m_frame.CurrentTab() == kRibbonTabLiveview)
+        doc->SaveLastProfile(false);
 }
 
 void CellsController::UpdateOsdChecks(bool name, bool time, bool record)

@@ -14,6 +14,8 @@
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameSelection.h"
 #include "mainframe/FrameServices.h"
+#include "mainframe/IDialog.h"
+#include "mainframe/IIDialog.h"
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/layouts/ISequences.h"
 #include "mainframe/live/ILiveGrid.h"
@@ -59,6 +61,30 @@ bool IsWallCommand(int id)
         return false;
     }
 }
+
+// The pane and its connect dialog read their texts again after a language change; the entry
+// leaves the registry with the pane.
+class WallPaneTexts final : public QObject, public IDialog {
+public:
+    WallPaneTexts(CMatrixDeviceDlg* pane, CIIDialog& registry)
+        : QObject(pane)
+        , m_pane(pane)
+        , m_registry(registry)
+    {
+        m_registry.Register(this);
+    }
+    ~WallPaneTexts() override { m_registry.Unregister(this); }
+    void ReloadString() override
+    {
+        m_pane->ReloadString();
+        if (CAddMatrixDlg* dialog = m_pane->ConnectDialog())
+            dialog->ReloadString();
+    }
+
+private:
+    CMatrixDeviceDlg* m_pane;
+    CIIDialog& m_registry;
+};
 
 } // namespace
 
@@ -177,6 +203,7 @@ CMatrixDeviceDlg* WallController::ShowWallPane()
         hooks.fillMonitors = [this](CMatrixInfo* server) { FillWallMonitors(server); };
         hooks.save = [this] { return SaveMatrixSettings(); };
         m_wallPane = new CMatrixDeviceDlg(this, std::move(hooks), m_frame.Window());
+        new WallPaneTexts(m_wallPane, m_frame.DialogRegistry());
         m_treeMenu = QObject::connect(m_wallPane->Tree(), &CMatrixPanel::MenuCommand,
             m_frame.Window(), [this](int id) { m_frame.ExecuteCommand(id, {}); });
         m_frame.SetPaneDialog(kPaneVideoWall, m_wallPane);

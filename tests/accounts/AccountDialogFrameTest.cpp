@@ -2,10 +2,14 @@
 // "Vyra Groups" panel shows the document's groups, and Apply writes back what the panels show
 // together with what they cannot show.
 #include "accounts/UACPanelTree.h"
+#include "accounts/UACSettingDlg.h"
+#include "devicemgmt/DeviceTreeIcons.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/SeqManager.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/users/UsersController.h"
-#include "accounts/UACSettingDlg.h"
-#include "liveview/SeqManager.h"
 #include "tests/accounts/AccountsTestSupport.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/DecipheredFile.h"
@@ -156,5 +160,76 @@ TEST_F(AccountDialogFrameTest, GroupPanelShowsTheDocumentsGroupsAndApplyKeepsThe
                 << s.what;
         }
     }
+    dlg->hide();
+}
+
+TEST_F(AccountDialogFrameTest, DeviceAndGroupPanelsShowEachItemsImage)
+{
+    StartDemo(QSize(1400, 900));
+    CSeqGroupInfo* tour = m_doc->GetSeqManager().InsertGroup(QStringLiteral("Tour"), "GRP-T");
+    tour->InsertLayout(QStringLiteral("Gates"), "LAY-G", 5);
+    // One device of each kind the panels draw differently; a camera whose link went down.
+    CDevice* moll = nullptr;
+    CDevice* kest = nullptr;
+    CDevice* camera = nullptr;
+    CDevice* lost = nullptr;
+    for (const auto& d : *m_doc->GetDeviceManager().Devices()) {
+        if (d->GetType() == CDevice::TypeNVR
+            && static_cast<CNVSInfo*>(d.get())->GetChannelCount()) {
+            (d->GetNVRFamily() == 4 ? kest : moll) = d.get();
+        } else if (d->GetType() == CDevice::TypeCamera) {
+            (camera ? lost : camera) = d.get();
+        }
+    }
+    ASSERT_TRUE(moll && kest && camera && lost);
+    lost->SetConnectionLost(true);
+    auto firstChannel = [](CDevice* nvr) {
+        QString id;
+        static_cast<CNVSInfo*>(nvr)->GetChannelID(0, id);
+        return nvr->GetID() + QLatin1Char('/') + id;
+    };
+
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(vyra::cmd::kAccountManage));
+    CUACSettingDlg* dlg = m_frame->Controllers().users->AccountDialog();
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    const struct {
+        const char* what;
+        int panel;
+        CUACPanelItem::Kind kind;
+        QString key;
+        int image;
+    } cases[] = {
+        { "root", 1, CUACPanelItem::Root, QString(), devtree::kIconRoot },
+        { "maker's NVR", 1, CUACPanelItem::Nvr, moll->GetID(), devtree::kIconMollNvr },
+        { "its channel", 1, CUACPanelItem::Channel, firstChannel(moll), devtree::kIconCamera },
+        { "second-family NVR", 1, CUACPanelItem::Nvr, kest->GetID(), devtree::kIconKestNvr },
+        { "its channel", 1, CUACPanelItem::Channel, firstChannel(kest), devtree::kIconKestChannel },
+        { "camera", 1, CUACPanelItem::Camera, camera->GetID(), devtree::kIconCamera },
+        { "lost camera", 1, CUACPanelItem::Camera, lost->GetID(), devtree::kIconLost },
+        { "group root", 2, CUACPanelItem::Root, QString(), devtree::kIconGroupRoot },
+        { "group", 2, CUACPanelItem::Group, QStringLiteral("GRP-T"), devtree::kIconGroup },
+        { "layout", 2, CUACPanelItem::Layout, QStringLiteral("GRP-T/LAY-G"), devtree::kIconLayout },
+    };
+    for (const auto& c : cases) {
+        const CUACPanelModel& model = c.panel == 1 ? dlg->DeviceModel() : dlg->GroupModel();
+        int index = -1;
+        for (size_t i = 0; i < model.items.size(); ++i) {
+            if (model.items[i].kind == c.kind && (c.key.isEmpty() || model.items[i].key == c.key))
+                index = int(i);
+            if (index >= 0)
+                break;
+        }
+        QTreeWidgetItem* item = dlg->Panel(c.panel)->ItemOf(index);
+        ASSERT_TRUE(item) << c.what;
+        EXPECT_EQ(item->icon(0).pixmap(32, 32).toImage(),
+            devtree::TreeIcon(c.image).pixmap(32, 32).toImage())
+            << c.what;
+    }
+    auto* tabs = dlg->findChild<QTabBar*>(QString::number(CUACSettingDlg::IDC_TAB));
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg->grab().save(
+        vyra::test::ShotsDir() + QStringLiteral("/accounts-manage-device-images.png")));
     dlg->hide();
 }

@@ -176,6 +176,43 @@ TEST_F(VyraClientDocTest, StartConnectsEveryStoredDeviceAndSavesTheSameDevices)
         3);
 }
 
+TEST_F(VyraClientDocTest, ConnectionMapFlagDecidesEachChannelsConnectionAtStart)
+{
+    ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
+        Fixture(QStringLiteral("devices_world.xml")).toStdString()));
+    PlaceFixture(QStringLiteral("setting_devices.xml"), QStringLiteral("setting.xml"));
+    // The stored map with the flags of the first NVR's channels changed: the first has none,
+    // the second "0".
+    QByteArray map
+        = vyra::test::ReadFileBytes(Fixture(QStringLiteral("ConnectionInfo_devices.xml")));
+    const QByteArray first = "<Site id=\"4f0c6a52-1d2e-4b7a-9c11-0a0000000001\"";
+    const QByteArray second = "<Site id=\"4f0c6a52-1d2e-4b7a-9c11-0a0000000002\"";
+    ASSERT_TRUE(map.contains(first + " DFlag=\"0\"/>") && map.contains(second + " DFlag=\"1\"/>"));
+    map.replace(first + " DFlag=\"0\"/>", first + "/>");
+    map.replace(second + " DFlag=\"1\"/>", second + " DFlag=\"0\"/>");
+    QDir().mkpath(DataFolder());
+    QFile file(DataFolder() + QStringLiteral("/ConnectionInfo.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(map);
+    file.close();
+    Start();
+
+    auto* moll = Find<CNVSInfo>(kMoll);
+    ASSERT_TRUE(moll);
+    const struct {
+        const char* site;
+        bool direct;
+    } cases[] = {
+        { "4f0c6a52-1d2e-4b7a-9c11-0a0000000001", true }, // no "DFlag"
+        { "4f0c6a52-1d2e-4b7a-9c11-0a0000000002", false }, // "DFlag" "0"
+    };
+    for (const auto& c : cases) {
+        CSiteInfo* channel = nullptr;
+        ASSERT_TRUE(moll->FindChannel(QString::fromLatin1(c.site), channel)) << c.site;
+        EXPECT_EQ(channel->IsDirectMode(), c.direct) << c.site;
+    }
+}
+
 TEST_F(VyraClientDocTest, DevicesSectionKeepsLiveDevicesInDocumentOrder)
 {
     const QByteArray xml = R"(<Vyra_Client_Setting><Devices>

@@ -18,6 +18,7 @@
 #include "controls/xSkinButton.h"
 #include "platform/core/Waits.h"
 #include "sdk/vyrasite/SimControl.h"
+#include "sdk/vyrasite/VyraSite_Client.h"
 #include "sdk/vyrasite/vyrasite.h"
 #include "tests/common/TestEnv.h"
 
@@ -230,7 +231,16 @@ TEST(ControlsScreenshotTest, SliderButtonsAndCalendars)
     picker.setFont(Arial());
     picker.resize(270, 159);
     picker.SetDate(2026, 1, 15);
-    ASSERT_TRUE(counts.LoadFromEngine(id, 2026, 1));
+    {
+        VyraSite_Client site;
+        site.Object(id);
+        char* text = nullptr;
+        int length = 0;
+        ASSERT_TRUE(site.GetMonthRecordInfo(2026, 1, &text, &length) && text);
+        std::vector<MonthDayCount> list;
+        ASSERT_TRUE(MonthRecordCounts::ParseMonthAnswer(QByteArray(text, length), &list));
+        counts.Fill(list);
+    }
     Save(picker, "daypicker");
 
     CCalendarEx cal(nullptr, &counts);

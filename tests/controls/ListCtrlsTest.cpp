@@ -3,6 +3,7 @@
 #include "controls/EditList.h"
 #include "controls/JoystickButtonSink.h"
 #include "platform/core/Waits.h"
+#include "platform/ui/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -114,6 +116,67 @@ TEST(EditListTest, TextEditorsOnlyFromColumnThreeAndEscapeCancels)
     list.ActiveCombo()->hidePopup();
     emit list.ActiveCombo()->activated(1);
     EXPECT_EQ(item->text(4), QStringLiteral("Two"));
+}
+
+// The window that holds the list, as a command target.
+class EditListOwner : public QWidget, public vyra::CommandTarget {
+public:
+    bool OnCommand(int id, const QVariant& arg) override
+    {
+        commands.emplace_back(id, arg.toList());
+        return true;
+    }
+    std::vector<std::pair<int, QVariantList>> commands;
+};
+
+TEST(EditListTest, DropDownLosingTheFocusReportsAChosenItemAndTellsTheParent)
+{
+    const struct {
+        const char* cell; // the cell's text when the editor opens
+        int choose; // the item moved to in the open list, -1 none
+        const char* stored; // the cell afterwards
+        int reports; // EndLabelEdit
+    } cases[] = {
+        { "One", 1, "Two", 1 },
+        { "none of them", -1, "none of them", 0 },
+    };
+    for (const auto& c : cases) {
+        EditListOwner owner;
+        auto* layout = new QVBoxLayout(&owner);
+        auto* list = new CEditList(&owner);
+        auto* other = new QLineEdit(&owner);
+        layout->addWidget(list);
+        layout->addWidget(other);
+        list->setColumnCount(5);
+        auto* item = new QTreeWidgetItem(list, { "a", "b", "c", "d", c.cell });
+        list->SetChoices({ QStringLiteral("One"), QStringLiteral("Two") });
+        list->SetColumnTest([](int column) { return column == 4; });
+        owner.resize(500, 240);
+        owner.show();
+        owner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        QSignalSpy ends(list, &CEditList::EndLabelEdit);
+
+        const QRect cell = list->visualRect(list->model()->index(0, 4));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QComboBox* combo = list->ActiveCombo();
+        ASSERT_TRUE(combo) << c.cell;
+        EXPECT_TRUE(combo->view()->isVisible()) << "the list drops down at once";
+        EXPECT_TRUE(owner.commands.empty()) << "the open list is no focus loss";
+        if (c.choose >= 0)
+            combo->setCurrentIndex(c.choose);
+        combo->hidePopup();
+        other->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+
+        EXPECT_EQ(list->ActiveCombo(), nullptr) << c.cell;
+        EXPECT_EQ(item->text(4), QString::fromUtf8(c.stored));
+        EXPECT_EQ(ends.count(), c.reports) << c.cell;
+        ASSERT_EQ(owner.commands.size(), 1u) << c.cell;
+        EXPECT_EQ(owner.commands[0].first, 123);
+        EXPECT_EQ(owner.commands[0].second,
+            (QVariantList { 0, 4, c.choose >= 0 ? QString::fromUtf8(c.stored) : QString() }));
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -56,8 +57,10 @@ TEST(MonthModelTest, PickerStepsAndKeepsItsSelectionAsADate)
 
     year.ShowMonth(2026, 3);
     ASSERT_TRUE(year.SelectDay(31));
-    const AFCDayObj* d = year.Page().FindDay(10);
-    ASSERT_TRUE(d);
+    const auto& days = year.Page().Days();
+    const auto d
+        = std::find_if(days.begin(), days.end(), [](const AFCDayObj& x) { return x.day == 10; });
+    ASSERT_NE(d, days.end());
     EXPECT_TRUE(year.HitTest(d->rect.center()));
     EXPECT_EQ(year.Selected(), QDate(2026, 3, 10));
     EXPECT_FALSE(year.HitTest(QPoint(2, 2))) << "the title bar holds no day";

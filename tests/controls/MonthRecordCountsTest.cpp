@@ -1,8 +1,5 @@
 #include "controls/MonthRecordCounts.h"
 
-#include "sdk/vyrasite/SimControl.h"
-#include "sdk/vyrasite/vyrasite.h"
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,29 +53,6 @@ TEST(MonthRecordCountsTest, BoundsNamesAndBadInput)
     EXPECT_FALSE(MonthRecordCounts::ParseMonthAnswer("<A><REC>", &list, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(list.size(), 1u) << "a refused answer leaves the list alone";
-}
-
-TEST(MonthRecordCountsTest, LoadsTheSimulatedRecordersMonth)
-{
-    vyrasim::SimControl::Reset();
-    vyrasim::SimControl::UseManualClock(1768471200000LL); // 2026-01-15 10:00 UTC
-    VyraMonitor m;
-    m.Object(CreateSiteConnectionMode("/opt/vyra/", 0));
-    int error = 0;
-    const int id = m.Cr_Si("127.0.0.1", 1095, "admin", "admin", error, nullptr, VYRA_SITE_MOLL_LIVE,
-        1, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, 1, false);
-    ASSERT_GE(id, 0);
-    MonthRecordCounts t;
-    ASSERT_TRUE(t.LoadFromEngine(id, 2026, 1));
-    int recorded = 0;
-    for (int d = 1; d <= 31; ++d)
-        recorded += (t.At(d).normal + t.At(d).event) > 0;
-    EXPECT_GT(recorded, 0);
-    EXPECT_FALSE(t.LoadFromEngine(id, 2026, 13));
-    EXPECT_EQ(t.At(15).normal + t.At(15).event, 0) << "a failed question leaves the table empty";
-    m.Object(1);
-    m.De_Si(id);
-    vyrasim::SimControl::Reset();
 }
 
 } // namespace

@@ -23,9 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QUrl>
 
 using namespace vyra;
 
@@ -174,6 +178,42 @@ TEST_F(SearchDevicesTest, DoubleClickAsksForTheLoginUntilAcceptedOrCancelled)
     ASSERT_EQ(m_host.devices.GetDeviceCount(false), 1);
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "Already in Site List");
     EXPECT_TRUE(m_host.uiEnabled);
+}
+
+TEST_F(SearchDevicesTest, AddressColumnMenuOpensTheDevicesWebPage)
+{
+    CSearchDevicesDlg* d = Search();
+    d->resize(760, 380);
+    d->show();
+    QList<QUrl> opened;
+    CSearchDevicesDlg::SetUrlOpener([&](const QUrl& url) { opened << url; });
+    // The right click on column 3 of a row, then the menu's only item.
+    auto rightClick = [&](const char* mac) {
+        const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QLatin1String(mac));
+        const QRect cell
+            = d->List()->visualRect(d->List()->model()->index(row, 3));
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                shown = true;
+                if (QAction* item = menu->findChild<QAction*>(QStringLiteral("32787")))
+                    item->trigger();
+                menu->close();
+            }
+        });
+        emit d->List()->customContextMenuRequested(cell.center());
+        return shown;
+    };
+    EXPECT_TRUE(rightClick("00:1B:FE:40:00:01"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].scheme(), QStringLiteral("http"));
+    EXPECT_EQ(opened[0].host(), QStringLiteral("127.0.0.1"));
+    EXPECT_GT(opened[0].port(), 0);
+    // An address that is no host name opens nothing.
+    rightClick("00:1B:FE:40:00:02");
+    EXPECT_EQ(opened.size(), 1);
+    CSearchDevicesDlg::SetUrlOpener({});
+    d->hide();
 }
 
 TEST_F(SearchDevicesTest, ScreenshotsForReview)

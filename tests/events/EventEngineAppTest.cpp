@@ -19,6 +19,8 @@
 #include "events/EventSettingTabDlg.h"
 #include "events/EventTaskPanelAdvDlg.h"
 #include "events/IVADialog.h"
+#include "events/PeopleCountDevicePanel.h"
+#include "events/PeopleCountDlg.h"
 #include "mainframe/CommandIds.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -31,6 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -320,4 +325,68 @@ TEST_F(EngineAppTest, EventFilterStartsWithTheListDefaults)
             << c.section;
         Stop();
     }
+}
+
+// The people-counting window opened from the advanced event pane on the document's devices: an
+// NVR's box ticks its cameras, and a camera's box updates its NVR.
+TEST_F(EngineAppTest, PeopleCountingTreeTicksFollowTheDocumentsDevices)
+{
+    ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
+        (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
+    Place(QStringLiteral("setting_devices.xml"), QStringLiteral("setting.xml"));
+    Place(QStringLiteral("ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
+    ASSERT_TRUE(QDir().mkpath(DataPath(QStringLiteral("IVA"))));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(DataPath(QStringLiteral("IVA/people.db")).toUtf8().constData(), &db),
+            SQLITE_OK);
+        const QString sql = QStringLiteral(
+            "CREATE TABLE nvr (ID TEXT PRIMARY KEY, Name TEXT, PluginName TEXT);"
+            "CREATE TABLE camera (NVRID TEXT, SiteID TEXT, SiteName TEXT, InColor INTEGER,"
+            " OutColor INTEGER);"
+            "INSERT INTO nvr VALUES ('%1', 'Main', 'MollNVRLV');"
+            "INSERT INTO camera VALUES ('%1', '%2', 'Lobby', 255, 16711680);"
+            "INSERT INTO camera VALUES ('%1', '%3', 'Stairs', 255, 16711680);")
+                                .arg(kMoll, kMollLobby, kMollStairs);
+        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    StartFrameAndDocument();
+    auto* adv = dynamic_cast<CEventTaskPanelAdvDlg*>(m_frame->GetPaneDialog(kPaneAdvEvent));
+    ASSERT_NE(adv, nullptr);
+    emit adv->Panel()->ItemClicked(CEventTaskPanelAdvDlg::kPeopleCountingLink);
+    CIVADialog* people = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<CIVADialog*>(w); d && d->isVisible())
+            people = d;
+    }
+    ASSERT_NE(people, nullptr);
+    CPeopleCountDevicePanel* tree = people->Page()->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    QTreeWidgetItem* nvr = tree->topLevelItem(0)->child(0);
+    ASSERT_EQ(nvr->childCount(), 2);
+    QTreeWidgetItem* lobby = nvr->child(0);
+    QTreeWidgetItem* stairs = nvr->child(1);
+    auto ticks = [&] {
+        QString out;
+        for (QTreeWidgetItem* item : { nvr, lobby, stairs })
+            out += item->checkState(0) == Qt::Checked ? QLatin1Char('1') : QLatin1Char('0');
+        return out;
+    };
+    const struct {
+        QTreeWidgetItem* item;
+        bool on;
+        const char* after; // NVR, lobby, stairs
+    } steps[] = {
+        { nvr, true, "111" }, // the NVR ticks its cameras
+        { stairs, false, "010" }, // a camera unticked unticks its NVR
+        { stairs, true, "111" }, // and ticks it again once every camera is ticked
+        { nvr, false, "000" }, { lobby, true, "010" }, // one camera of two: the NVR stays unticked
+    };
+    for (const auto& step : steps) {
+        step.item->setCheckState(0, step.on ? Qt::Checked : Qt::Unchecked); // the user's click
+        EXPECT_EQ(ticks(), QString::fromLatin1(step.after)) << step.item->text(0).toStdString();
+    }
+    people->reject();
 }

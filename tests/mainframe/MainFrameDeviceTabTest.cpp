@@ -12,6 +12,7 @@
 #include "devicemgmt/VyraClientControl.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
@@ -25,9 +26,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 using namespace vyra;
 
@@ -197,6 +200,61 @@ TEST_F(MainFrameDeviceTabTest, AddNvrSaysWhyItFailsAndRefusesADuplicate)
     add->accept();
     EXPECT_TRUE(MessageBox::ShownTexts().isEmpty());
     EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 2);
+}
+
+// Deleting many devices disconnects them side by side: each waits for its own reconnect to go
+// idle, and a device whose reconnect is still busy holds up no other.
+TEST_F(MainFrameDeviceTabTest, DeletingManyDisconnectsEachAfterItsOwnReconnectInParallel)
+{
+    Tab()->OnPanelCommand(32782); // the tree's "Add Camera"
+    Fill(Tab()->AddDialog(), { "Front Door", "127.0.0.1", "18081", "admin", "admin" });
+    Tab()->AddDialog()->accept();
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kAddNvr));
+    Fill(Tab()->AddDialog(), { "S-NVR East", "127.0.0.1", "18000", "admin", "admin" });
+    Tab()->AddDialog()->accept();
+    CDeviceManager& devices = m_doc->GetDeviceManager();
+    ASSERT_EQ(devices.GetDeviceCount(true), 2);
+    std::shared_ptr<CDevice> camera, nvr;
+    for (const auto& d : *devices.Devices())
+        (d->GetType() == CDevice::TypeNVR ? nvr : camera) = d;
+    ASSERT_TRUE(camera && nvr);
+    auto up = [](const std::shared_ptr<CDevice>& d) {
+        return d->GetType() == CDevice::TypeNVR ? static_cast<CNVSInfo*>(d.get())->IsConnected()
+                                                : static_cast<CSiteInfo*>(d.get())->IsConnected();
+    };
+    ASSERT_TRUE(up(camera) && up(nvr));
+    // The NVR's reconnect thread is in the middle of an attempt.
+    nvr->SetReconnectIdle(false);
+
+    // While the page waits: the camera goes although the NVR's reconnect is busy; the NVR stays
+    // until its reconnect is idle.
+    bool cameraWentFirst = false;
+    bool nvrWaited = true;
+    QElapsedTimer since;
+    since.start();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (nvr->IsReconnectIdle())
+            return;
+        if (!up(nvr))
+            nvrWaited = false;
+        if (!up(camera) || since.elapsed() > 10000) {
+            cameraWentFirst = !up(camera) && up(nvr);
+            nvr->SetReconnectIdle(true); // the attempt ends
+        }
+    });
+    watch.start(5);
+
+    Tab()->Tree()->SelectItem(Item(QStringLiteral("Front Door")));
+    Item(QStringLiteral("S-NVR East"))->setSelected(true);
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kDeleteDevice));
+    watch.stop();
+    EXPECT_TRUE(cameraWentFirst);
+    EXPECT_TRUE(nvrWaited) << "the NVR was disconnected during its reconnect";
+    EXPECT_FALSE(up(camera));
+    EXPECT_FALSE(up(nvr));
+    EXPECT_EQ(devices.GetDeviceCount(true), 0);
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0);
 }
 
 // A search round that finds nothing says so once it has ended; a round that finds a device

@@ -160,7 +160,7 @@ TEST_F(MainFrameHostCallsTest, EveryCommandHasOneOwnerAndASecondOwnerIsReported)
     EXPECT_EQ(m_frame->Commands().SecondOwners().size(), 1u);
 }
 
-TEST_F(MainFrameHostCallsTest, OsdBoxesFollowTheClickedTileAndApplyToAllBothWays)
+TEST_F(MainFrameHostCallsTest, OsdBoxesFollowTheClickedTileAndSwitchEveryTileBothWays)
 {
     Start();
     auto cells = Cells();
@@ -174,30 +174,35 @@ TEST_F(MainFrameHostCallsTest, OsdBoxesFollowTheClickedTileAndApplyToAllBothWays
     QTest::mouseClick(cells[0], Qt::LeftButton, {}, QPoint(40, 40));
     EXPECT_EQ(OsdBoxes(), QStringLiteral("11 11 11"));
 
-    // Unticking acts on that tile alone, and the profile keeps it.
+    // Unticking takes the text off every tile, and the profile keeps it.
     ClickBox(cmd::kShowChannelName);
+    EXPECT_EQ(OsdBoxes(), QStringLiteral("10 11 11"));
+    EXPECT_EQ(NameFlags(), QStringLiteral("0000"));
     ClickBox(cmd::kShowChannelTime);
     EXPECT_EQ(OsdBoxes(), QStringLiteral("10 10 11"));
-    EXPECT_EQ(NameFlags(), QStringLiteral("0111"));
-    EXPECT_FALSE(TileAt(0)->IsOSDTimeEnabled());
-    EXPECT_TRUE(TileAt(2)->IsOSDTimeEnabled());
+    for (int cell = 0; cell < 4; ++cell)
+        EXPECT_FALSE(TileAt(cell)->IsOSDTimeEnabled()) << cell;
     {
         CViewerManager read;
         LastLayoutInfo layout;
         ASSERT_TRUE(
             ReadLastProfileFile(DataPath(QStringLiteral("LastProfileInfo.xml")), read, layout));
-        CViewerInfo* saved = nullptr;
-        ASSERT_TRUE(read.FindByCellIndex(0, &saved));
-        EXPECT_FALSE(saved->IsOSDNameEnabled());
+        for (int cell = 0; cell < 4; ++cell) {
+            CViewerInfo* saved = nullptr;
+            ASSERT_TRUE(read.FindByCellIndex(cell, &saved)) << cell;
+            EXPECT_FALSE(saved->IsOSDNameEnabled()) << cell;
+        }
     }
     Passes(3);
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/liveview-osd-toggled.png"));
 
-    // 541 carries the box to every tile, off and on again.
-    ASSERT_TRUE(Ribbon()->Execute(cmd::kApplyAllOsdName));
-    EXPECT_EQ(NameFlags(), QStringLiteral("0000"));
+    // Ticked again: every tile shows it again, whichever tile was clicked.
+    QTest::mouseClick(cells[2], Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(OsdBoxes(), QStringLiteral("10 10 11"));
     ClickBox(cmd::kShowChannelName);
-    EXPECT_EQ(NameFlags(), QStringLiteral("1000"));
+    EXPECT_EQ(NameFlags(), QStringLiteral("1111"));
+    // 541 carries the box's state to every tile too.
+    TileAt(3)->SetOSDNameEnabled(false);
     ASSERT_TRUE(Ribbon()->Execute(cmd::kApplyAllOsdName));
     EXPECT_EQ(NameFlags(), QStringLiteral("1111"));
 }

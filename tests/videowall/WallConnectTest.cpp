@@ -8,11 +8,13 @@
 #include "mainframe/wall/WallController.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
 #include "settings/SettingsCipher.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/FakeWallServer.h"
 #include "tests/common/ScriptedTcpServer.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 using vyra::test::FakeWallServer;
@@ -39,6 +41,7 @@ protected:
     }
     void TearDown() override
     {
+        vyra::StringTable::SetLanguagePack(QString());
         ClientFrameFixture::TearDown();
         vyra::MessageBox::SetAutoAnswer(0);
         vyra::MessageBox::ClearShownTexts();
@@ -165,6 +168,44 @@ TEST_F(WallConnectTest, DialogRefusesBlankAndBadFieldsAndKeepsARefusedNewServerU
         },
         10000));
     EXPECT_TRUE(QFile::exists(DataPath(QStringLiteral("MatrixSetting.xml"))));
+}
+
+TEST_F(WallConnectTest, DialogTextsFollowALanguageChange)
+{
+    StartFrameAndDocument();
+    CAddMatrixDlg* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    const QString pack = m_root + QStringLiteral("/VyraClient_UIdeu.strings");
+    {
+        QFile file(pack);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("108\tIP-Adresse\n109\tAnschluss\n110\tKonto\n208\tBenutzername\n"
+                   "209\tKennwort\n");
+    }
+    const struct {
+        bool german;
+        QStringList labels; // 1019, 1025, 1021, 1023
+        QString blank;
+    } steps[] = {
+        { true, { "IP-Adresse:", "Anschluss:", "Benutzername:", "Kennwort:" },
+            "[IP-Adresse] [Anschluss] [Konto] [Kennwort] " },
+        { false, { "IP Address:", "Port:", "Username:", "Password:" },
+            "[IP Address] [Port] [Account] [Password] " },
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(vyra::StringTable::SetLanguagePack(step.german ? pack : QString()));
+        // What the language page does once the language is chosen.
+        m_frame->DialogRegistry().UpdateAll();
+        QStringList labels;
+        for (const char* id : { "1019", "1025", "1021", "1023" }) {
+            auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(id));
+            labels << (label ? label->text() : QString());
+        }
+        EXPECT_EQ(labels, step.labels) << step.german;
+        Fill(dialog, QString(), QString(), QString(), QString());
+        EXPECT_EQ(dialog->GetBlankFields(), step.blank) << step.german;
+    }
+    dialog->hide();
 }
 
 TEST_F(WallConnectTest, ServerSectionsReadMatrixElementsAndTheOldSectionOnlyWithoutTheFile)
