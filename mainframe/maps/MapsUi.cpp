@@ -216,13 +216,14 @@ void MapsController::SetDeviceOnMapState(const QString& siteKey, bool placed)
 void MapsController::RefreshEmapTree()
 {
     CVyraClientDoc* doc = m_frame.Document();
-    CEmapTreeDlg* tree = EmapTreeDlg();
     if (!doc)
         return;
-    if (tree)
+    if (CEmapTreeDlg* tree = EmapTreeDlg())
         tree->KillTimer(1);
     PumpMessages(100);
     doc->GetEMapManager().DeleteAllMaps();
+    // Asked again after the pause.
+    CEmapTreeDlg* tree = EmapTreeDlg();
     if (!tree)
         return;
     tree->RefreshTree();
