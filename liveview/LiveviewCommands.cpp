@@ -96,14 +96,21 @@ void CLiveviewView::ShowContextMenu(const QPoint& globalPos)
 {
     if (!m_host || (m_host->CurrentTab() == kTabLiveview && m_host->SequenceBusy()))
         return;
-    // The menu belongs to the window: a command may delete this cell while the menu still
-    // reports the choice (the whole-view snapshot's pause), and the menu must outlive that.
+    // The menu belongs to the window: a tour step may delete this cell while the menu is open.
     QMenu* menu = CCellMenu::Build(CCellMenu::Shape(MenuInput()), window());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<CLiveviewView> self(this);
+    // The command runs once the menu has finished reporting the choice: a command that waits
+    // must not run inside the menu's own code (the closed menu may go in that wait).
     connect(menu, &QMenu::triggered, this, [self](QAction* action) {
-        if (self)
-            self->OnCellCommand(action->data().toInt());
+        const int id = action->data().toInt();
+        QMetaObject::invokeMethod(
+            self,
+            [self, id] {
+                if (self)
+                    self->OnCellCommand(id);
+            },
+            Qt::QueuedConnection);
     });
     m_lastMenu = menu;
     menu->popup(globalPos);

@@ -103,12 +103,15 @@ TEST_F(MainFrameWaitsTest, SnapshotMatrixAfterALayoutChosenDuringItsPause)
     QTimer::singleShot(200, m_frame.get(),
         [this] { ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout3x3)); });
     ChooseFromMenu(cells[1], cellcmd::kSnapshotMatrix);
-    EXPECT_FALSE(oldGrid) << "the old grid went inside the pause";
     // The picture is of the view shown now.
-    const QStringList files
-        = QDir(m_frame->Links().LiveCells().SnapshotFolder()).entryList(QDir::Files);
-    EXPECT_TRUE(files.contains(QStringLiteral("Snapshot_Matrix_20240102030405.bmp")))
-        << files.join(QLatin1Char(',')).toStdString();
+    const QString folder = m_frame->Links().LiveCells().SnapshotFolder();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QDir(folder).entryList(QDir::Files).contains(
+                QStringLiteral("Snapshot_Matrix_20240102030405.bmp"));
+        },
+        10000));
+    EXPECT_FALSE(oldGrid) << "the old grid went inside the pause";
 }
 
 // A stream command waits for the devices that a reconnect thread holds; meanwhile the operator
