@@ -37,9 +37,13 @@ option(VYRA_UNITY_TESTS "Compile the test sources of a suite in batches" ON)
 # The shared main (tests/common) creates the QApplication and a private HOME per process.
 function(vyra_add_test name)
     # RESOURCE_LOCK: a CTest resource lock the suites hold; LOCKED_SUITES: only these suites
-    # hold it (all of them when not given). TIMEOUT: seconds each suite may take (suites that
-    # start programs: a program that hangs fails its suite instead of stalling the run).
-    cmake_parse_arguments(T "" "RESOURCE_LOCK;TIMEOUT" "SOURCES;LIBS;LOCKED_SUITES" ${ARGN})
+    # hold it (all of them when not given). HOSTILE_SUITES: these suites run once more, as
+    # "<name>.Hostile.<suite>", with every wait on the UI thread made hostile
+    # (VYRA_HOSTILE_WAITS=1, read by the main-window test fixture). TIMEOUT: seconds each suite
+    # may take (suites that start programs: a program that hangs fails its suite instead of
+    # stalling the run).
+    cmake_parse_arguments(
+        T "" "RESOURCE_LOCK;TIMEOUT" "SOURCES;LIBS;LOCKED_SUITES;HOSTILE_SUITES" ${ARGN})
     if(NOT T_SOURCES)
         return()
     endif()
@@ -69,11 +73,12 @@ function(vyra_add_test name)
     # when the executable is linked.
     set(list_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake)
     string(REPLACE ";" "," locked "${T_LOCKED_SUITES}")
+    string(REPLACE ";" "," hostile "${T_HOSTILE_SUITES}")
     add_custom_command(TARGET test_${name} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -D BIN=$<TARGET_FILE:test_${name}> -D OUT=${list_file}
             -D NAME=${name} -D WD=${CMAKE_CURRENT_BINARY_DIR}
             -D DATA=${CMAKE_SOURCE_DIR}/tests/data "-D LOCK=${T_RESOURCE_LOCK}"
-            "-D LOCKED=${locked}" "-D TIMEOUT=${T_TIMEOUT}"
+            "-D LOCKED=${locked}" "-D HOSTILE=${hostile}" "-D TIMEOUT=${T_TIMEOUT}"
             -P ${PROJECT_SOURCE_DIR}/cmake/VyraListSuites.cmake
         BYPRODUCTS ${list_file}
         VERBATIM)

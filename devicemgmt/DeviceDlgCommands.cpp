@@ -3,6 +3,7 @@
 #include "devicemgmt/DeviceDlg.h"
 
 #include "controls/ProgressBarDlg.h"
+#include "devicemgmt/DeviceItemInfo.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTabHost.h"
 #include "devices/DeviceManager.h"
@@ -85,10 +86,13 @@ void CDeviceDlg::OnPanelCommand(int id)
         QTreeWidgetItem* item = m_tree->FirstSelectedItem();
         if (!item || !m_host)
             return;
+        CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
+        const QString key = data ? data->m_strKey : QString();
         m_host->EnableUserInterface(false);
         m_busyBox->ShowBox();
         vyra::PumpMessages(100);
-        m_host->ShowDeviceInLiveview(DeviceOf(item), false);
+        // The tree may be rebuilt in the pause: the device is found again by its key.
+        m_host->ShowDeviceInLiveview(key.isEmpty() ? nullptr : FindDevice(key), false);
         m_busyBox->SetDone();
         vyra::PumpMessages(100);
         m_host->EnableUserInterface(true);

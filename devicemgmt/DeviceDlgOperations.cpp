@@ -349,6 +349,8 @@ bool CDeviceDlg::DeleteSelectedDevice()
     if (!device->IsLinkUp())
         device->SetLinkUp(true);
     const bool nvr = device->GetType() == CDevice::TypeNVR;
+    // The question's loop may rebuild the tree: the item's data is not read after it.
+    const QString key = data->m_strKey;
     QString question = StringTable::Load(158);
     question.replace(QStringLiteral("%1"), nvr ? QStringLiteral("NVR") : StringTable::Load(330));
     if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK) {
@@ -358,7 +360,6 @@ bool CDeviceDlg::DeleteSelectedDevice()
         return true;
     }
     BeginOperation();
-    const QString key = data->m_strKey;
     const QString id = device->GetID();
     m_host->StopCameraEventTimer();
     m_busyBox->ShowBox();

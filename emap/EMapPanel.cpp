@@ -1,5 +1,8 @@
 #include "emap/EMapPanel.h"
 
+#include <QPointer>
+#include <QTreeWidgetItemIterator>
+
 #include "controls/LabelEditDelegate.h"
 #include "devices/DeviceManager.h"
 #include "devices/SiteInfo.h"
@@ -164,6 +167,16 @@ void CEMapPanel::SelectMapPart(const QString& mapPart, const QString& sitePart)
 // ---------------------------------------------------------------------------------------------
 // Menus and commands
 
+QTreeWidgetItem* CEMapPanel::FindItem(int type, const QString& id) const
+{
+    for (QTreeWidgetItemIterator it(const_cast<CEMapPanel*>(this)); *it; ++it) {
+        const EMAP_TREE_ITEM* data = Data(*it);
+        if (data && data->type == type && data->ID == id)
+            return *it;
+    }
+    return nullptr;
+}
+
 QMenu* CEMapPanel::MakeMenu(QTreeWidgetItem* target, QWidget* parent)
 {
     const int image = Image(target);
@@ -197,12 +210,25 @@ void CEMapPanel::mousePressEvent(QMouseEvent* event)
     QTreeWidgetItem* item = itemAt(event->position().toPoint());
     if (!item)
         return;
+    const EMAP_TREE_ITEM* data = Data(item);
+    if (!data)
+        return;
+    const int type = data->type;
+    const QString id = data->ID;
     m_target = item;
-    std::unique_ptr<QMenu> menu(MakeMenu(item, this));
+    const QPointer<CEMapPanel> self(this);
+    QPointer<QMenu> menu = MakeMenu(item, this);
     if (!menu)
         return;
-    if (QAction* chosen = menu->exec(event->globalPosition().toPoint()))
-        OnCommand(chosen->data().toInt());
+    QAction* chosen = menu->exec(event->globalPosition().toPoint());
+    if (!self)
+        return;
+    const int command = chosen ? chosen->data().toInt() : 0;
+    delete menu.data();
+    // The tree may have been rebuilt while the menu was open: the item is found again.
+    m_target = FindItem(type, id);
+    if (command && m_target)
+        OnCommand(command);
 }
 
 void CEMapPanel::mouseDoubleClickEvent(QMouseEvent* event)

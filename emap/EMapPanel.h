@@ -52,6 +52,8 @@ public:
     void OnSelChanged(QTreeWidgetItem* item);
     // The menu for the item under a point (its image decides); null for none. The caller owns it.
     QMenu* MakeMenu(QTreeWidgetItem* target, QWidget* parent);
+    // The item of that type and ID; null when the tree has none.
+    QTreeWidgetItem* FindItem(int type, const QString& id) const;
     void SetTarget(QTreeWidgetItem* item) { m_target = item; }
     QTreeWidgetItem* Target() const { return m_target; }
     void UseSelectionForNextCommand(bool on) { m_bUseSelection = on; }

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -166,9 +167,18 @@ void CEMapView::RightDown(QPoint at, QPoint global)
         if (m_nMouseMode != 0 || !CEMapGeometry::Hit(p, item.X, item.Y, hw, hh))
             continue;
         m_selectedSiteID = item.ID;
-        std::unique_ptr<QMenu> menu(MakeItemMenu(item.IPCamStyle, this));
-        if (QAction* chosen = menu->exec(global))
-            OnCommand(chosen->data().toInt());
+        // The menu's loop may delete this view (and the menu, its child, with it).
+        const QPointer<CEMapView> self(this);
+        QPointer<QMenu> menu = MakeItemMenu(item.IPCamStyle, this);
+        QAction* chosen = menu->exec(global);
+        if (!self)
+            return;
+        const int command = chosen ? chosen->data().toInt() : 0;
+        delete menu.data();
+        if (command)
+            OnCommand(command);
+        if (!self)
+            return;
     }
 }
 

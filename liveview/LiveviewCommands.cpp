@@ -43,6 +43,20 @@ CSiteInfo* CameraOfKey(CDeviceManager* devices, const QString& key)
     return nullptr;
 }
 
+// The cell at `index` in the view shown now: `cell` itself while it is shown, else the shown
+// cell of that index in the window; null when there is none.
+CLiveviewView* ShownCell(CLiveviewView* cell, QWidget* window, int index)
+{
+    if (cell && cell->isVisible())
+        return cell;
+    if (!window)
+        return nullptr;
+    for (CLiveviewView* c : window->findChildren<CLiveviewView*>())
+        if (c->isVisible() && c->GetCellIndex() == index)
+            return c;
+    return nullptr;
+}
+
 } // namespace
 
 CellMenuInput CLiveviewView::MenuInput() const
@@ -82,12 +96,21 @@ void CLiveviewView::ShowContextMenu(const QPoint& globalPos)
 {
     if (!m_host || (m_host->CurrentTab() == kTabLiveview && m_host->SequenceBusy()))
         return;
-    QMenu* menu = CCellMenu::Build(CCellMenu::Shape(MenuInput()), this);
+    // The menu belongs to the window: a tour step may delete this cell while the menu is open.
+    QMenu* menu = CCellMenu::Build(CCellMenu::Shape(MenuInput()), window());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<CLiveviewView> self(this);
+    // The command runs once the menu has finished reporting the choice: a command that waits
+    // must not run inside the menu's own code (the closed menu may go in that wait).
     connect(menu, &QMenu::triggered, this, [self](QAction* action) {
-        if (self)
-            self->OnCellCommand(action->data().toInt());
+        const int id = action->data().toInt();
+        QMetaObject::invokeMethod(
+            self,
+            [self, id] {
+                if (self)
+                    self->OnCellCommand(id);
+            },
+            Qt::QueuedConnection);
     });
     m_lastMenu = menu;
     menu->popup(globalPos);
@@ -144,10 +167,19 @@ bool CLiveviewView::OnCellCommand(int id)
         if (tile)
             CSnapshot::RunJob(CSnapshot::OneTile, m_host, this, m_strViewerID);
         return true;
-    case kSnapshotMatrix:
+    case kSnapshotMatrix: {
+        // The menu leaves the screen first. A layout key, a tour step or the wall may make the
+        // view anew meanwhile: the picture is of the view shown after the pause, taken through
+        // its cell at this cell's place.
+        ILiveviewHost* host = m_host;
+        QPointer<CLiveviewView> self(this);
+        QPointer<QWidget> frame(window());
+        const int index = GetCellIndex();
         vyra::PumpMessages(1000);
-        CSnapshot::RunJob(CSnapshot::View, m_host, this, m_strViewerID);
+        if (CLiveviewView* cell = ShownCell(self, frame, index))
+            CSnapshot::RunJob(CSnapshot::View, host, cell, cell->m_strViewerID);
         return true;
+    }
     case kSnapshotAll:
         CSnapshot::RunJob(CSnapshot::AllTiles, m_host, this, m_strViewerID);
         return true;
@@ -227,10 +259,13 @@ void CLiveviewView::StartDrag()
     data.sourceSerial = m_dragSerial;
     data.deviceKey = tile->GetDeviceID();
     data.viewerId = m_strViewerID;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(df::MakeCellMime(data));
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
-    m_bMouseDown = false;
+    // Inside the drag's loop the tour's step or a layout key may delete this cell.
+    QPointer<CLiveviewView> self(this);
+    df::ExecDrag(this, df::MakeCellMime(data), Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    if (self) {
+        self->m_bMouseDown = false;
+        self->m_bDragArmed = false;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

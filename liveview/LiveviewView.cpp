@@ -9,6 +9,7 @@
 #include "liveview/ViewerManager.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DragFormats.h"
+#include "platform/ui/Resources.h"
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/VyraSite.h"
 
@@ -186,7 +187,14 @@ void CLiveviewView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
         return;
+    m_bDragArmed = false;
     OnPress(event);
+    if (event->button() == Qt::LeftButton) {
+        if (m_bMouseDown)
+            ApplyCursor(MouseMessage::ButtonDown);
+        else
+            PostCursor(MouseMessage::None);
+    }
     // The right button opens the menu after the selection, also over an empty cell.
     if (event->button() == Qt::RightButton)
         ShowContextMenu(event->globalPosition().toPoint());
@@ -241,7 +249,9 @@ void CLiveviewView::OnPress(QMouseEvent* event)
     m_lastPoint = event->position().toPoint();
     if (tile->Display().ZoomFactor > 1)
         return; // the press starts a pan
-    // A held button that moves starts a drag of the tile (mouseMoveEvent).
+    // A held button that moves starts a drag of the tile (mouseMoveEvent); the cells of the
+    // Video Wall tab are not dragged.
+    m_bDragArmed = m_host->CurrentTab() != kTabVideoWall;
     ++m_pressSerial;
 }
 
@@ -255,14 +265,48 @@ void CLiveviewView::SelectPlaybackAudio(CSiteInfo& camera)
     adapter.SelectAudioChannel(camera.GetChannelIndex(), camera.GetFullID(), 0);
 }
 
-void CLiveviewView::mouseReleaseEvent(QMouseEvent*)
+void CLiveviewView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton)
+        ApplyCursor(MouseMessage::ButtonUp);
     m_bMouseDown = false;
+    m_bDragArmed = false;
     ++m_pressSerial;
+    PostCursor(MouseMessage::None);
+}
+
+void CLiveviewView::ApplyCursor(MouseMessage m)
+{
+    CViewerInfo* tile = TileAtCell();
+    if (!tile)
+        return;
+    const int z = tile->Display().ZoomFactor;
+    int id = 0;
+    if (m == MouseMessage::Wheel && z > 1)
+        id = kCursorZoomed;
+    else if (m == MouseMessage::ButtonDown || (m == MouseMessage::Move && m_bMouseDown))
+        id = kCursorHeld;
+    else if ((m == MouseMessage::Move || m == MouseMessage::ButtonUp) && z >= 2)
+        id = kCursorZoomed;
+    if (id == 0) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    // Made once; the hot spots are the lens's centre and the arrows' crossing.
+    static const QCursor zoomed = vyra::Resources::Cursor(kCursorZoomed, 12, 12);
+    static const QCursor held = vyra::Resources::Cursor(kCursorHeld, 16, 16);
+    setCursor(id == kCursorZoomed ? zoomed : held);
+}
+
+void CLiveviewView::PostCursor(MouseMessage m)
+{
+    QMetaObject::invokeMethod(
+        this, [this, m] { ApplyCursor(m); }, Qt::QueuedConnection);
 }
 
 void CLiveviewView::mouseMoveEvent(QMouseEvent* event)
 {
+    ApplyCursor(MouseMessage::Move);
     if (!m_host || m_host->CurrentTab() == kTabEmap)
         return;
     // The single-cell view also pans a zoomed picture.
@@ -272,7 +316,7 @@ void CLiveviewView::mouseMoveEvent(QMouseEvent* event)
     if (!tile)
         return;
     const CViewerDisplaySettings& d = tile->Display();
-    if (m_bMouseDown && d.ZoomFactor <= 1 && (event->buttons() & Qt::LeftButton)
+    if (m_bMouseDown && m_bDragArmed && d.ZoomFactor <= 1 && (event->buttons() & Qt::LeftButton)
         && (event->position().toPoint() - m_lastPoint).manhattanLength()
             >= QApplication::startDragDistance()) {
         StartDrag();
@@ -377,6 +421,7 @@ void CLiveviewView::WheelStep(int direction)
     }
     const CViewerDisplaySettings& d = tile->Display();
     StepZoom(direction, d.ZoomLeft + d.ZoomWidth / 2, d.ZoomTop + d.ZoomHeight / 2);
+    PostCursor(MouseMessage::Wheel);
 }
 
 void CLiveviewView::StepZoom(int direction, int centreX, int centreY)

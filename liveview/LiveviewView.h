@@ -35,6 +35,9 @@ class CLiveviewView : public CCellPane {
 public:
     static constexpr int kMaxCells = 64;
     static constexpr int kMaxZoom = 7;
+    // Cursor resources: over a zoomed picture, and while the left button is held.
+    static constexpr int kCursorZoomed = 432;
+    static constexpr int kCursorHeld = 433;
 
     CLiveviewView(ILiveviewHost* host, QWidget* parent = nullptr);
     ~CLiveviewView() override;
@@ -106,6 +109,12 @@ private:
     void SelectPlaybackAudio(CSiteInfo& camera);
     void RemoveCamera();
     void StartDrag();
+    // The cursor as the mouse message `m` leaves it: the zoom cursor over a zoomed picture
+    // (and after a zoom step), the held cursor while the left button is down, else the arrow;
+    // without a tile at the cell the cursor is left as it is.
+    enum class MouseMessage { None, Wheel, ButtonDown, Move, ButtonUp };
+    void ApplyCursor(MouseMessage m);
+    void PostCursor(MouseMessage m);
     bool AcceptsDrag(const QDropEvent* event) const;
     void StartPanoramaWait(CSiteInfo* camera);
     void MakePageButtons();
@@ -115,6 +124,7 @@ private:
     ILiveviewHost* m_host;
     QString m_strViewerID;
     bool m_bMouseDown = false;
+    bool m_bDragArmed = false; // the press may start a drag (not on the Video Wall tab)
     bool m_bInitialUpdate = false;
     QPoint m_lastPoint;
     int m_wheelAccumulated = 0;

@@ -230,17 +230,25 @@ bool HotKeysController::OnHotKey(int id)
             for (CLiveviewView* cell : cells)
                 if (!cell->GetViewerID().isEmpty() && cell->GetViewerID() == g_selectedViewerID)
                     targets << cell;
-        for (CLiveviewView* cell : targets) {
-            cell->OnCellCommand(action.command);
-            cell->setFocus();
+        // A cell command may wait (a snapshot's pause), and the grid may be made anew meanwhile.
+        QList<QPointer<CLiveviewView>> guarded;
+        for (CLiveviewView* cell : targets)
+            guarded << cell;
+        for (const QPointer<CLiveviewView>& cell : guarded) {
+            if (cell)
+                cell->OnCellCommand(action.command);
+            if (cell)
+                cell->setFocus();
         }
         break;
     }
     case HotKeyAction::FirstCell:
         if (!cells.isEmpty()) {
+            const QPointer<CLiveviewView> first = cells.front();
             if (action.command)
-                cells.front()->OnCellCommand(action.command);
-            cells.front()->setFocus();
+                first->OnCellCommand(action.command);
+            if (first)
+                first->setFocus();
         }
         break;
     case HotKeyAction::None:

@@ -283,11 +283,15 @@ CViewerInfo* CellsController::SelectedTile(CDeviceManager*& devices) const
 void CellsController::SetSelectedCellStream(int stream)
 {
     CDeviceManager* devices = nullptr;
+    if (!SelectedTile(devices))
+        return;
+    // A reconnect thread may hold the devices while the engine drains a callback sent here.
+    // Events run meanwhile (a tab change, Delete All, a tour step may delete the tile): the
+    // tile is looked up again once the lock is taken.
+    auto lock = LockPumping(g_csDevices);
     CViewerInfo* tile = SelectedTile(devices);
     if (!tile)
         return;
-    // A reconnect thread may hold the devices while the engine drains a callback sent here.
-    auto lock = LockPumping(g_csDevices);
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         m_links.Wall().PushLiveviewToWall(stream);
         return;
@@ -299,6 +303,7 @@ void CellsController::SetSelectedCellStream(int stream)
     if (owner)
         owner->SetChannelSetting(camera->GetChannelIndex(), stream, 1);
     camera->SetStreamIndex(stream, true);
+    m_links.Selection().ShowCameraInfo(camera);
 }
 
 void CellsController::SetAllCellsStream(int stream)
@@ -308,10 +313,13 @@ void CellsController::SetAllCellsStream(int stream)
     if (!viewers || !devices)
         return;
     auto lock = LockPumping(g_csDevices);
+    // The selected cell, as it is once the devices are free (events ran in the wait).
+    const QString selected = m_links.Selection().CurrentViewerId();
     for (int i = 0; i < viewers->GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
         if (!viewers->GetAt(i, &tile) || !tile)
             continue;
+        const bool isSelected = tile->GetViewerID() == selected;
         if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
             m_links.Selection().SetCurrentViewerID(tile->GetViewerID());
             m_links.Wall().PushLiveviewToWall(stream);
@@ -324,8 +332,11 @@ void CellsController::SetAllCellsStream(int stream)
         if (owner)
             owner->SetChannelSetting(camera->GetChannelIndex(), stream, 1);
         // Cameras without a second stream or choosing by themselves stay on theirs.
-        if (camera->HasSecondStream() && !camera->GetAutoSwitch())
+        if (camera->HasSecondStream() && !camera->GetAutoSwitch()) {
             camera->SetStreamIndex(stream, true);
+            if (isSelected)
+                m_links.Selection().ShowCameraInfo(camera);
+        }
     }
 }
 
@@ -349,11 +360,12 @@ void CellsController::ToggleSelectedCellAutoSwitch()
 void CellsController::ToggleSelectedCellStreamFromRecord()
 {
     CDeviceManager* devices = nullptr;
-    CViewerInfo* tile = SelectedTile(devices);
-    if (!tile)
+    if (!SelectedTile(devices))
         return;
+    // As in SetSelectedCellStream: the tile may go while the lock is awaited.
     auto lock = LockPumping(g_csDevices);
-    if (m_frame.CurrentTab() == kRibbonTabVideoWall)
+    CViewerInfo* tile = SelectedTile(devices);
+    if (!tile || m_frame.CurrentTab() == kRibbonTabVideoWall)
         return;
     CNVSInfo* owner = nullptr;
     CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
@@ -362,7 +374,13 @@ void CellsController::ToggleSelectedCellStreamFromRecord()
     const bool on = !camera->GetEnableFromRecord();
     camera->SetEnableFromRecord(on);
     tile->SetStreamFromRecord(on);
-    camera->EnableStreamFromRecord();
+    // On: the engine plays the channel from the recording. Off: the live stream the camera
+    // should use now comes back.
+    if (on)
+        camera->EnableStreamFromRecord();
+    else
+        camera->SetStreamIndex(camera->GetStreamIndex(), true);
+    m_links.Selection().ShowCameraInfo(camera);
     if (owner)
         owner->SetChannelSetting(camera->GetChannelIndex(), on ? 1 : 0, 2);
     if (CVyraClientDoc* doc = m_frame.Document())

@@ -219,18 +219,17 @@ void MapsController::SetDeviceOnMapState(const QString& siteKey, bool placed)
 
 void MapsController::RefreshEmapTree()
 {
-    CEmapTreeDlg* tree = EmapTreeDlg();
     if (!m_frame.Document())
         return;
-    if (tree)
+    if (CEmapTreeDlg* tree = EmapTreeDlg())
         tree->KillTimer(1);
     PumpMessages(100);
     // Looked up again: the wait runs the frame's events.
     CVyraClientDoc* doc = m_frame.Document();
-    tree = EmapTreeDlg();
     if (!doc)
         return;
     doc->GetEMapManager().DeleteAllMaps();
+    CEmapTreeDlg* tree = EmapTreeDlg();
     if (!tree)
         return;
     tree->RefreshTree();

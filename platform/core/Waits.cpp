@@ -131,6 +131,19 @@ bool Enqueue(std::function<void()> fn, std::shared_ptr<CallState> state)
     return true;
 }
 
+struct HostileState {
+    std::atomic<bool> on { false }; // read by LockPumping on any thread
+    bool running = false;
+    int nextId = 1;
+    std::vector<std::pair<int, std::function<void()>>> hooks;
+};
+
+HostileState& Hostile()
+{
+    static HostileState state;
+    return state;
+}
+
 enum class QuitMode { StopOnQuit, IgnoreQuit };
 
 // The UI thread's wait: runs nested event loops in short slices until pred holds or the
@@ -173,6 +186,47 @@ bool PumpUntil(const std::function<bool()>& pred, std::optional<uint64_t> deadli
 
 } // namespace
 
+void SetHostileWaits(bool on)
+{
+    Hostile().on = on;
+}
+
+bool HostileWaits()
+{
+    return Hostile().on;
+}
+
+int AddHostileWaitHook(std::function<void()> hook)
+{
+    HostileState& h = Hostile();
+    const int id = h.nextId++;
+    h.hooks.emplace_back(id, std::move(hook));
+    return id;
+}
+
+void RemoveHostileWaitHook(int id)
+{
+    auto& hooks = Hostile().hooks;
+    hooks.erase(
+        std::remove_if(hooks.begin(), hooks.end(), [id](const auto& h) { return h.first == id; }),
+        hooks.end());
+}
+
+void HostileWaitPoint()
+{
+    HostileState& h = Hostile();
+    if (!h.on.load() || !IsUiThread() || h.running)
+        return;
+    h.running = true;
+    // A copy: a hook may remove hooks.
+    const auto hooks = h.hooks;
+    for (const auto& hook : hooks)
+        if (hook.second)
+            hook.second();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    h.running = false;
+}
+
 bool IsUiThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -213,10 +267,12 @@ void PumpMessages(int ms)
     if (ms == 0) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        HostileWaitPoint();
         return;
     }
     PumpUntil([] { return false; }, SystemClock().NowMs() + static_cast<uint64_t>(ms),
         QuitMode::StopOnQuit);
+    HostileWaitPoint();
 }
 
 bool WaitPumping(std::function<bool()> pred, int timeoutMs)
@@ -226,8 +282,11 @@ bool WaitPumping(std::function<bool()> pred, int timeoutMs)
     std::optional<uint64_t> deadline;
     if (timeoutMs >= 0)
         deadline = SystemClock().NowMs() + static_cast<uint64_t>(timeoutMs);
-    if (IsUiThread())
-        return PumpUntil(pred, deadline, QuitMode::StopOnQuit);
+    if (IsUiThread()) {
+        const bool met = PumpUntil(pred, deadline, QuitMode::StopOnQuit);
+        HostileWaitPoint();
+        return met;
+    }
     for (;;) {
         if (pred())
             return true;
@@ -248,6 +307,7 @@ void WaitForThreads(std::vector<std::thread>& threads)
             QEventLoop loop;
             QTimer::singleShot(0, &loop, &QEventLoop::quit);
             loop.exec(QEventLoop::AllEvents);
+            HostileWaitPoint();
         }
         return;
     }
@@ -268,6 +328,7 @@ void WaitForThreads(std::vector<std::thread>& threads)
     });
     PumpUntil([&] { return done.load(); }, std::nullopt, QuitMode::IgnoreQuit);
     joiner.join();
+    HostileWaitPoint();
 }
 
 void WaitForThread(std::thread& thread)

@@ -47,10 +47,28 @@ bool WaitPumping(std::function<bool()> pred, int timeoutMs);
 void WaitForThreads(std::vector<std::thread>& threads);
 void WaitForThread(std::thread& thread);
 
+// ---- hostile waits (tests only)
+// While on, every wait on the UI thread, before it returns, runs the registered hooks (which
+// delete what they can: the shown grid, a tour's layout, the wall tree) and then every deferred
+// deletion, so that code after a wait meets objects freshly deleted. Hooks registered inside a
+// hook's run, and waits inside a hook, do not run the hooks again. Off by default; nothing in
+// the product turns it on. UI thread only.
+void SetHostileWaits(bool on);
+bool HostileWaits();
+// Returns an id for RemoveHostileWaitHook.
+int AddHostileWaitHook(std::function<void()> hook);
+void RemoveHostileWaitHook(int id);
+// What each wait calls before it returns (also the wrappers of modal loops and drags): the
+// hooks and the deferred deletions when the switch is on and this is the UI thread; else
+// nothing.
+void HostileWaitPoint();
+
 // Takes the lock without stopping the events: while another thread holds it, they keep running
 // in 2 ms slices (the holder may be waiting for a call it sent to this thread).
 template <class Mutex> std::unique_lock<Mutex> LockPumping(Mutex& mutex)
 {
+    // As if another thread had held the lock for a while.
+    HostileWaitPoint();
     std::unique_lock<Mutex> lock(mutex, std::try_to_lock);
     while (!lock.owns_lock()) {
         PumpMessages(2);

@@ -1,5 +1,8 @@
 #include "platform/ui/DragFormats.h"
 
+#include "platform/core/Waits.h"
+
+#include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -148,6 +151,22 @@ bool IsFromThisProcess(const QDropEvent* event)
 {
     // Qt names the source object only for drags started in this application.
     return event && event->source() != nullptr;
+}
+
+Qt::DropAction ExecDrag(
+    QWidget* source, QMimeData* mime, Qt::DropActions actions, Qt::DropAction defaultAction)
+{
+    QWidget* owner = source ? source->window() : nullptr;
+    if (!owner) {
+        delete mime;
+        return Qt::IgnoreAction;
+    }
+    // Qt deletes the drag later once it has ended.
+    auto* drag = new QDrag(owner);
+    drag->setMimeData(mime);
+    const Qt::DropAction result = drag->exec(actions, defaultAction);
+    HostileWaitPoint();
+    return result;
 }
 
 uint32_t RegisterCell(QWidget* cell)

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <Qt>
 
 #include <cstdint>
 #include <optional>
@@ -63,6 +64,11 @@ bool HasDeviceKey(const QMimeData* mime);
 bool HasCell(const QMimeData* mime);
 // True when the drag started in this process; drops of other programs are refused.
 bool IsFromThisProcess(const QDropEvent* event);
+// Runs a drag of `mime` (taken over) from `source` and returns the drop's action. The drag's
+// loop is a wait on the UI thread: `source` may be deleted inside it, so the drag belongs to
+// the source's window, and the caller must not use `source` afterwards unless it guarded it.
+Qt::DropAction ExecDrag(
+    QWidget* source, QMimeData* mime, Qt::DropActions actions, Qt::DropAction defaultAction);
 
 // ---- cell registry: serials for live cells (UI thread)
 // A fresh non-zero serial for the cell; the cell unregisters itself when it goes.

@@ -140,6 +140,10 @@ int ShowOnUiThread(QWidget* parent, const QString& text, int type, const QString
 
 int MessageBox::Show(QWidget* parent, const QString& text, int type, const QString& caption)
 {
+    // The box is a modal loop: the caller meets what ran meanwhile (also when tests answer it).
+    struct AfterLoop {
+        ~AfterLoop() { HostileWaitPoint(); }
+    } afterLoop;
     {
         AutoState& s = State();
         std::lock_guard<std::mutex> lock(s.mutex);

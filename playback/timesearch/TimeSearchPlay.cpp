@@ -109,11 +109,16 @@ void CTimeSearchDlg::OnBnClickedOk()
         return;
     }
     const QString type = TypeCode(m_type->currentIndex());
-    CNVSInfo* pb = FindNvr(m_host, m_strPlaybackDeviceID);
-    if (!pb)
+    if (!FindNvr(m_host, m_strPlaybackDeviceID))
         return;
     CProgressBarDlg::Handle box = CProgressBarDlg::Start(this);
     vyra::PumpMessages(100);
+    // The NVR may have been deleted in the pause: found again by its ID.
+    CNVSInfo* pb = FindNvr(m_host, m_strPlaybackDeviceID);
+    if (!pb) {
+        box.SetDone();
+        return;
+    }
     const bool second = pb->GetNVRFamily() == 4;
     CNVRPlayback adapter;
     adapter.SetNVR(second ? 1 : 0, pb);

@@ -141,6 +141,9 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
 
     ASSERT_TRUE(TilesShowing(2));
     const int before = Snapshots();
+    // Asked again: the grid may be made anew inside the waits (hostile waits).
+    cell = CellOf(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(cell);
     QTest::keyClick(cell, Qt::Key_A, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Snapshots() > before + 1; }))
         << "Alt+A: a snapshot of every camera";
@@ -149,6 +152,9 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
     m_frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     const int afterAll = Snapshots();
+    // Asked again: the grid may be made anew inside the waits (hostile waits).
+    cell = CellOf(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(cell);
     QTest::keyClick(cell, Qt::Key_S, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Snapshots() == afterAll + 1; }))
         << "Alt+S: the selected cell";
@@ -163,9 +169,15 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
     EXPECT_EQ(rows[0].Result, 0);
     EXPECT_EQ(rows[1].Result, -1);
     EXPECT_EQ(rows[2].Result, -1);
+    // Asked again: the grid may be made anew inside the waits (hostile waits).
+    cell = CellOf(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(cell);
     QTest::keyClick(cell, Qt::Key_S, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Snapshots() == afterAll + 2; }))
         << "Alt+S still runs Single Channel";
+    // Asked again: the grid may be made anew inside the waits (hostile waits).
+    cell = CellOf(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(cell);
     QTest::keyClick(cell, Qt::Key_A, Qt::AltModifier);
     EXPECT_EQ(Snapshots(), afterAll + 2) << "Alt+A is free now";
 
@@ -194,6 +206,9 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
     cell = CellOf(QStringLiteral("Lobby PTZ"));
     ASSERT_TRUE(cell);
     Click(cell);
+    // Asked again: the grid may be made anew inside the waits (hostile waits).
+    cell = CellOf(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(cell);
     QTest::keyClick(cell, Qt::Key_S, Qt::AltModifier);
     EXPECT_TRUE(m_frame->Controllers().hotKeys->OnHotKey(230));
     EXPECT_EQ(Snapshots(), still);

@@ -4,6 +4,11 @@
 // folder, no settle pause, no remote playback program, a fresh simulator and one administrator
 // signed in. Header only: the tests that use it link the client (and the demo seeder when they
 // start on the demo devices).
+//
+// With VYRA_HOSTILE_WAITS=1 in the environment (the "Hostile" test entries) every wait on the
+// UI thread, once the frame has started, also makes the shown live grid anew (the old one
+// deleted), steps a running tour, rebuilds the wall tree and runs the deferred deletions: code
+// that keeps a raw pointer across a wait meets a deleted object there.
 
 #include "accounts/UACManager.h"
 #include "app/VyraClientApp.h"
@@ -16,10 +21,15 @@
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/FrameControllers.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PlaybackProgram.h"
+#include "mainframe/layouts/SequenceController.h"
+#include "mainframe/live/LiveController.h"
+#include "mainframe/wall/WallController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
@@ -29,6 +39,7 @@
 #include "settings/LoginDefaults.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
+#include "videowall/MatrixDeviceDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -67,11 +78,20 @@ protected:
         g_AccountList.push_back(
             std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
         g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        if (qgetenv("VYRA_HOSTILE_WAITS") == "1") {
+            SetHostileWaits(true);
+            m_hostileHook = AddHostileWaitHook([this] { HostileStep(); });
+        }
     }
     void TearDown() override
     {
         SetTraceSink({}); // a test's sink may hold what its body owned
         Stop();
+        if (m_hostileHook) {
+            RemoveHostileWaitHook(m_hostileHook);
+            m_hostileHook = 0;
+            SetHostileWaits(false);
+        }
         CDeviceClock::Set(nullptr);
         g_AccountList.clear();
         g_strCurrentUserID.clear();
@@ -115,6 +135,7 @@ protected:
         ASSERT_TRUE(m_frame->Create());
         m_doc = std::make_unique<CVyraClientDoc>();
         ASSERT_TRUE(m_doc->OnNewDocument());
+        m_hostileArmed = true;
     }
     // The frame with the document it makes itself (LoadFrame).
     void LoadFrame()
@@ -122,6 +143,7 @@ protected:
         m_frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(m_frame->LoadFrame());
         ASSERT_NE(m_frame->Document(), nullptr);
+        m_hostileArmed = true;
     }
     // Simulated pictures and device time follow clocks the test moves.
     void UseManualClocks()
@@ -149,6 +171,7 @@ protected:
         m_frame->resize(size);
         m_frame->show();
         QApplication::processEvents();
+        m_hostileArmed = true;
     }
     // n passes of the live pump, 40 ms of simulated time apart.
     void Passes(int n)
@@ -212,14 +235,39 @@ protected:
     // A frame the test closed has saved already.
     void Stop()
     {
+        m_hostileArmed = false;
         if (m_doc && m_frame && !m_frame->IsClosing())
             m_doc->OnCloseDocument();
         m_frame.reset();
         m_doc.reset();
     }
 
+    // A hostile wait's deletions, as the frame's own events would make them.
+    void HostileStep()
+    {
+        CMainFrame* frame = m_frame.get();
+        if (!m_hostileArmed || !frame || frame->IsClosing() || !frame->Document())
+            return;
+        FrameControllers& c = frame->Controllers();
+        const int tab = frame->CurrentTab();
+        const int kind = tab == kRibbonTabLiveview ? 1
+            : tab == kRibbonTabPlayback            ? 4
+            : tab == kRibbonTabVideoWall           ? 5
+                                                   : 0;
+        QWidget* view = frame->CurrentView();
+        if (c.live && kind
+            && (qobject_cast<CSplitterView*>(view) || qobject_cast<CLiveviewView*>(view)))
+            c.live->OnChooseView(kind);
+        if (c.sequences && c.sequences->SequenceBusy())
+            c.sequences->StepSequence();
+        if (CMatrixDeviceDlg* wall = c.wall ? c.wall->WallPane() : nullptr)
+            wall->RebuildTree();
+    }
+
     QString m_name;
     QString m_root;
+    int m_hostileHook = 0;
+    bool m_hostileArmed = false;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CVyraClientDoc> m_doc;
     vyra::ManualClock m_clock;

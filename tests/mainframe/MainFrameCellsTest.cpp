@@ -8,6 +8,7 @@
 #include "cameractl/Panorama.h"
 #include "cameractl/PanoramaManager.h"
 #include "devices/DeviceClock.h"
+#include "devices/SiteInfo.h"
 #include "liveview/CellMenu.h"
 #include "liveview/LivePump.h"
 #include "liveview/LiveviewView.h"
@@ -43,6 +44,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 using namespace vyra;
 
@@ -312,4 +314,50 @@ TEST_F(MainFrameCellsTest, SingleViewPageButtonsPageTheLiveView)
         Qt::NoModifier);
     QApplication::sendEvent(grid[0], &e);
     EXPECT_FALSE(grid[0]->NextPageButton());
+}
+
+// The cell's cursors: the held cursor while the left button is down, the arrow after a click,
+// the zoom cursor after a zoom step and over a zoomed picture.
+TEST_F(MainFrameCellsTest, CursorsFollowTheHeldButtonAndTheZoom)
+{
+    Start();
+    CLiveviewView* cell = nullptr;
+    for (CLiveviewView* c : Cells()) {
+        CViewerInfo* tile = nullptr;
+        CSiteInfo* camera = nullptr;
+        if (m_doc->GetViewerManager().FindByUUID(c->GetViewerID(), &tile)
+            && m_doc->GetDeviceManager().FindChannel(tile->GetDeviceID(), camera)
+            && !camera->IsType(3))
+            cell = c;
+    }
+    ASSERT_TRUE(cell) << "a cell of a camera without PTZ";
+    const QPoint at(40, 40);
+    // 433 is the held cursor (hot spot at its centre), 432 the zoom cursor (hot spot in its lens).
+    auto cursorIs = [&](const char* which) {
+        const QCursor c = cell->cursor();
+        if (which == std::string("arrow"))
+            return c.shape() == Qt::ArrowCursor;
+        const QPoint hot = which == std::string("held") ? QPoint(16, 16) : QPoint(12, 12);
+        return c.shape() == Qt::BitmapCursor && c.hotSpot() == hot;
+    };
+    QTest::mousePress(cell, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(cursorIs("held"));
+    QTest::mouseRelease(cell, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_TRUE(cursorIs("arrow"));
+
+    QWheelEvent notch(QPointF(at), QPointF(cell->mapToGlobal(at)), QPoint(), QPoint(0, 120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(cell, &notch);
+    QApplication::processEvents();
+    EXPECT_TRUE(cursorIs("zoomed")) << "after a zoom step";
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(5, 5)),
+        QPointF(cell->mapToGlobal(at + QPoint(5, 5))), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(cell, &move);
+    EXPECT_TRUE(cursorIs("zoomed")) << "over a zoomed picture";
+    QTest::mousePress(cell, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(cursorIs("held"));
+    QTest::mouseRelease(cell, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_TRUE(cursorIs("arrow"));
 }

@@ -235,11 +235,14 @@ TEST_F(PlaybackTabEndToEndTest, ClickedCellTakesTheSoundOfTheMakersDriver)
     ASSERT_GT(PlayTwoCameras(QStringLiteral("VU-RAD Main")), 0);
     CNVSInfo* pb = PlaybackDevice();
     ASSERT_TRUE(pb);
-    CLiveviewView* second = nullptr;
-    for (CLiveviewView* cell : Cells())
-        if (cell->GetCellIndex() == 1)
-            second = cell;
-    ASSERT_TRUE(second);
+    // The cell is asked for after the waits: the grid may be made anew inside them.
+    auto secondCell = [&]() -> CLiveviewView* {
+        for (CLiveviewView* cell : Cells())
+            if (cell->GetCellIndex() == 1)
+                return cell;
+        return nullptr;
+    };
+    ASSERT_TRUE(secondCell());
     CViewerInfo* tile = nullptr;
     ASSERT_TRUE(m_doc->GetViewerManager().FindByCellIndex(1, &tile));
     CDevice* device = nullptr;
@@ -254,6 +257,8 @@ TEST_F(PlaybackTabEndToEndTest, ClickedCellTakesTheSoundOfTheMakersDriver)
         20000));
 
     vyrasim::SimControl::ClearCallLog();
+    CLiveviewView* second = secondCell();
+    ASSERT_TRUE(second);
     QTest::mouseClick(second, Qt::LeftButton, {}, second->rect().center());
     // Every channel of the driver off, then the clicked one on.
     EXPECT_TRUE(Logged("SetChAudioState", [&](const auto& c) {

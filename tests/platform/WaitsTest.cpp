@@ -159,3 +159,50 @@ TEST(Waits, OffUiThreadWaitsSimplyWait)
     t.join();
     EXPECT_TRUE(done);
 }
+
+// The hostile switch: each kind of wait on the UI thread ends by running the hooks once and the
+// deferred deletions; a wait inside a hook runs no hook again; off, or off the UI thread, nothing.
+TEST(Waits, HostileWaitsRunTheHooksAndTheDeletionsBeforeReturning)
+{
+    int runs = 0;
+    QPointer<QObject> doomed;
+    const int id = AddHostileWaitHook([&] {
+        ++runs;
+        PumpMessages(0); // a wait inside the hook
+        doomed = new QObject();
+        doomed->deleteLater();
+    });
+    std::mutex lockable;
+    const std::vector<std::pair<const char*, std::function<void()>>> waits = {
+        { "PumpMessages", [] { PumpMessages(5); } },
+        { "PumpMessages(0)", [] { PumpMessages(0); } },
+        { "WaitPumping", [] { WaitPumping([] { return true; }, 100); } },
+        { "WaitForThread",
+            [] {
+                std::thread t([] {});
+                WaitForThread(t);
+            } },
+        { "WaitForThreads, none",
+            [] {
+                std::vector<std::thread> none;
+                WaitForThreads(none);
+            } },
+        { "LockPumping", [&] { auto lock = LockPumping(lockable); } },
+    };
+    SetHostileWaits(true);
+    for (const auto& [name, wait] : waits) {
+        SCOPED_TRACE(name);
+        runs = 0;
+        wait();
+        EXPECT_EQ(runs, 1);
+        EXPECT_FALSE(doomed) << "deleted before the wait returned";
+    }
+    std::thread worker([&] { PumpMessages(1); });
+    worker.join();
+    SetHostileWaits(false);
+    runs = 0;
+    PumpMessages(1);
+    EXPECT_EQ(runs, 0);
+    RemoveHostileWaitHook(id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -1,0 +1,225 @@
+// The cell commands in the real main window: with the events that delete cells and tiles
+// running inside their waits (the whole-view snapshot's pause while a layout is chosen, the
+// stream commands waiting for the devices while a reconnect holds them and the tab changes),
+// and what the stream commands leave in the task pane and the engine.
+#include "mainframe/MainFrame.h"
+
+#include "cameractl/CamInfoDlg.h"
+#include "cameractl/TasklPanelDlg.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/CellMenu.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/Snapshot.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/cameracontrol/CameraController.h"
+#include "mainframe/live/CellsController.h"
+#include "mainframe/live/ILiveCells.h"
+#include "runtime/Globals.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "tests/common/ClientFrameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using namespace vyra;
+
+namespace {
+
+class MainFrameWaitsTest : public test::ClientFrameFixture {
+protected:
+    MainFrameWaitsTest()
+        : ClientFrameFixture(QStringLiteral("waits"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        UseManualClocks();
+        CellsController::SetSnapshotFolderOpener([](const QString&) {});
+        CSnapshot::SetNowForTest([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); });
+    }
+    void TearDown() override
+    {
+        ClientFrameFixture::TearDown();
+        CellsController::SetSnapshotFolderOpener({});
+        CSnapshot::SetNowForTest({});
+    }
+
+    // The cell's menu opened with a right click and the item `id` chosen in it (`meanwhile`
+    // runs while the menu is open).
+    static void ChooseFromMenu(
+        CLiveviewView* cell, int id, const std::function<void()>& meanwhile = {})
+    {
+        QTest::mouseClick(cell, Qt::RightButton, {}, QPoint(40, 40));
+        QMenu* menu = cell->LastMenu();
+        ASSERT_TRUE(menu);
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->findChildren<QAction*>())
+            if (a->data().toInt() == id)
+                chosen = a;
+        ASSERT_TRUE(chosen) << id;
+        const bool enabled = chosen->isEnabled();
+        if (meanwhile)
+            meanwhile();
+        menu->close();
+        ASSERT_TRUE(enabled) << id;
+        chosen->trigger();
+    }
+    void StreamCommandWhileTheTilesGo(int id);
+    // The camera chooses its stream by itself in the demo: the operator turns that off first,
+    // as the stream items stay disabled while it is on.
+    void ChooseStreamsByHand(CSiteInfo* camera)
+    {
+        if (camera->GetAutoSwitch())
+            ChooseFromMenu(Cells()[0], cellcmd::kOptimization);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !camera->GetAutoSwitch(); }, 5000));
+    }
+};
+
+} // namespace
+
+TEST_F(MainFrameWaitsTest, SnapshotMatrixAfterALayoutChosenDuringItsPause)
+{
+    StartDemo(QSize(1280, 800));
+    Passes(3);
+    auto cells = Cells();
+    ASSERT_GE(cells.size(), 4u);
+    QPointer<QWidget> oldGrid = m_frame->CurrentView();
+    // A layout hot key while the menu leaves the screen: the grid and its cells are made anew.
+    QTimer::singleShot(200, m_frame.get(),
+        [this] { ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout3x3)); });
+    ChooseFromMenu(cells[1], cellcmd::kSnapshotMatrix);
+    // The picture is of the view shown now.
+    const QString folder = m_frame->Links().LiveCells().SnapshotFolder();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QDir(folder).entryList(QDir::Files).contains(
+                QStringLiteral("Snapshot_Matrix_20240102030405.bmp"));
+        },
+        10000));
+    EXPECT_FALSE(oldGrid) << "the old grid went inside the pause";
+}
+
+// A stream command waits for the devices that a reconnect thread holds; meanwhile the operator
+// changes the tab (every tile goes). The command finds the tile gone and changes nothing.
+void MainFrameWaitsTest::StreamCommandWhileTheTilesGo(int id)
+{
+    StartDemo(QSize(1280, 800));
+    Passes(3);
+    auto cells = Cells();
+    ASSERT_GE(cells.size(), 1u);
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByUUID(cells[0]->GetViewerID(), &tile));
+    CSiteInfo* camera = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(tile->GetDeviceID(), camera));
+    ChooseStreamsByHand(camera);
+    const int stream = camera->GetStreamIndex();
+    const bool fromRecord = camera->GetEnableFromRecord();
+
+    std::atomic<bool> tabChanging { false };
+    std::atomic<bool> tabChanged { false };
+    std::atomic<bool> holding { false };
+    // The reconnect lets the devices go once the tab change has begun: the change (which
+    // stops the devices under the same lock) ends inside the command's wait.
+    std::thread reconnect([&] {
+        CsLock lock(::g_csDevices);
+        holding = true;
+        while (!tabChanging)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // After the command's own 100 ms pause, while it waits for the devices.
+    QTimer::singleShot(400, m_frame.get(), [&] {
+        tabChanging = true;
+        m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap);
+        tabChanged = true;
+    });
+    ChooseFromMenu(Cells()[0], id);
+    // The command runs inside this wait and has ended when the tab change is seen here (the
+    // change happens inside the command's own wait).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabChanged.load(); }, 5000));
+    reconnect.join();
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
+    EXPECT_EQ(camera->GetStreamIndex(), stream);
+    EXPECT_EQ(camera->GetEnableFromRecord(), fromRecord);
+}
+
+TEST_F(MainFrameWaitsTest, StreamCommandWaitingForTheDevicesWhileTheTabChanges)
+{
+    StreamCommandWhileTheTilesGo(cellcmd::kStream1);
+}
+
+TEST_F(MainFrameWaitsTest, StreamFromRecordWaitingForTheDevicesWhileTheTabChanges)
+{
+    StreamCommandWhileTheTilesGo(cellcmd::kFromRecord);
+}
+
+// The selected cell's stream commands end by showing the camera's information; stream from
+// record on asks the engine for the recording, off gives the channel its live stream again.
+TEST_F(MainFrameWaitsTest, StreamCommandsShowTheCameraAndFromRecordOffGoesLive)
+{
+    StartDemo(QSize(1280, 800));
+    Passes(3);
+    auto cells = Cells();
+    ASSERT_GE(cells.size(), 1u);
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByUUID(cells[0]->GetViewerID(), &tile));
+    CSiteInfo* camera = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(tile->GetDeviceID(), camera));
+    ASSERT_TRUE(camera->GetParent()) << "a channel of an NVR";
+    CTasklPanelDlg* pane = m_frame->Controllers().cameraControl->TaskPane();
+    ASSERT_TRUE(pane);
+    auto* nvr = static_cast<CNVSInfo*>(camera->GetParent());
+    auto engineCalls = [&](const char* name) {
+        int n = 0;
+        for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
+            n += call.name == name && call.id == camera->GetConnectionID();
+        return n;
+    };
+    auto shows = [&](const QString& text) {
+        for (QLabel* l : pane->InfoPage()->findChildren<QLabel*>())
+            if (l->text() == text)
+                return true;
+        return false;
+    };
+    const struct {
+        int id;
+        bool fromRecord;
+        const char* engineCall;
+    } steps[] = {
+        { cellcmd::kStream1, false, "SetStreamChg" },
+        { cellcmd::kFromRecord, true, "EnableStreamFromRecord" },
+        { cellcmd::kFromRecord, false, "SetStreamChg" },
+    };
+    ChooseStreamsByHand(camera);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.id << " " << step.fromRecord);
+        vyrasim::SimControl::ClearCallLog();
+        // The grid may have been made anew meanwhile (hostile waits): the cell is asked again.
+        // The right click shows the camera; while the menu is open another device is shown.
+        ChooseFromMenu(Cells()[0], step.id, [&] {
+            pane->ShowNVRInfo(nvr);
+            ASSERT_FALSE(shows(camera->GetName()));
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return engineCalls(step.engineCall) == 1; }, 5000));
+        EXPECT_TRUE(shows(camera->GetName()));
+        EXPECT_EQ(camera->GetEnableFromRecord(), step.fromRecord);
+        if (!step.fromRecord)
+            EXPECT_EQ(engineCalls("EnableStreamFromRecord"), 0);
+    }
+}
