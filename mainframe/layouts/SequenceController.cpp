@@ -17,6 +17,7 @@
 #include "mainframe/FrameServices.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/live/ILiveGrid.h"
+#include "mainframe/users/IUsers.h"
 #include "mainframe/wall/IWall.h"
 #include "platform/core/Text.h"
 #include "platform/core/Trace.h"
@@ -85,6 +86,12 @@ void SequenceController::RegisterCommands()
     m_frame.RegisterCommand(
         cmd::kDelSequenceLayout, [this](int, const QVariant&) { OnDelLayout(); }, {});
     CLayoutContent::SetCompareSequenceQuery([] { return g_hSelectedWallLayoutItem != nullptr; });
+    // After a user switch or a logout the sequence controls follow the new user's right and
+    // the groups as at start (the rights pass only switches them off).
+    m_links.Users().AddUserRightsStep([this] {
+        if (m_frame.CurrentTab() == kRibbonTabLiveview)
+            FillSequenceCombos();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -92,10 +99,13 @@ void SequenceController::RegisterCommands()
 
 void SequenceController::OnSequenceCombo(int, const QVariant& index)
 {
-    if (m_frame.CurrentTab() != kRibbonTabVideoWall)
-        FillSequenceLayoutCombo(index.toInt());
-    else
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         m_links.Wall().WallSequenceChosen(index.toInt());
+        return;
+    }
+    if (CVyraClientDoc* doc = m_frame.Document())
+        doc->GetSeqManager().GetGroupGUID(unsigned(index.toInt()), m_strLiveGroupGUID);
+    FillSequenceLayoutCombo(index.toInt());
 }
 
 void SequenceController::OnSequenceLayoutCombo(int, const QVariant& index)
@@ -156,16 +166,26 @@ void SequenceController::FillSequenceCombos()
 {
     RibbonBar* ribbon = m_frame.Ribbon();
     CVyraClientDoc* doc = m_frame.Document();
-    if (!ribbon || !doc || !ribbon->HasCommand(cmd::kSequenceCombo))
+    // On the Video Wall tab the controls show the wall's sequences; Liveview fills them again
+    // when it comes back.
+    if (!ribbon || !doc || !ribbon->HasCommand(cmd::kSequenceCombo)
+        || m_frame.CurrentTab() == kRibbonTabVideoWall)
         return;
     const CSeqManager& groups = doc->GetSeqManager();
     QStringList names;
-    for (const auto& g : groups.Groups())
+    int index = -1;
+    for (const auto& g : groups.Groups()) {
+        if (g->GetGUID() == m_strLiveGroupGUID)
+            index = int(names.size());
         names << g->GetName();
-    int index = ribbon->State(cmd::kSequenceCombo).currentIndex;
+    }
+    if (index < 0)
+        index = ribbon->State(cmd::kSequenceCombo).currentIndex;
     if (index < 0 || index >= names.size())
         index = 0;
     ribbon->SetItems(cmd::kSequenceCombo, names);
+    ribbon->SetChecked(cmd::kEnableSequence, m_bSequenceRunning);
+    m_strLiveGroupGUID = names.isEmpty() ? QString() : groups.Groups()[size_t(index)]->GetGUID();
     if (names.isEmpty()) {
         for (int id : { cmd::kSequenceCombo, cmd::kEnableSequence, cmd::kSequenceLayoutCombo,
                  cmd::kSequenceInterval })
@@ -268,13 +288,12 @@ void SequenceController::OnEnableSequence()
         m_links.Wall().OnWallEnableSequence(on);
         return;
     }
+    // The operator's tiles come back when the tour stops (stored while they are still shown).
+    if (on && m_frame.Document())
+        m_frame.RefreshLiveviewLayouts();
     m_bSequenceRunning = on;
     m_bSequenceParked = false;
-    CVyraClientDoc* doc = m_frame.Document();
     if (on) {
-        // The operator's tiles come back when the tour stops.
-        if (doc && !m_links.LiveGrid().LayoutSelection().m_bSequenceShown)
-            m_frame.RefreshLiveviewLayouts();
         StartSequenceTour();
         return;
     }
@@ -287,6 +306,12 @@ void SequenceController::OnEnableSequence()
     m_links.DeviceTab().SelectGroupRoot(m_bSequenceRunning);
     ShowLiveviewProfile();
     FillSequenceCombos();
+}
+
+bool SequenceController::LiveviewShowsOwnTiles() const
+{
+    return m_frame.CurrentTab() == kRibbonTabLiveview && !m_bSequenceRunning && !m_bSequenceParked
+        && !m_links.LiveGrid().LayoutSelection().m_bSequenceShown;
 }
 
 void SequenceController::StopTourForUserSwitch()
