@@ -479,17 +479,24 @@ TEST_F(MainFrameTourTest, SequenceControlsFollowTheSelectionAfterAUserSwitch)
     AddGroupWithLayouts(1);
     const QList<int> controls { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo,
         cmd::kSequenceInterval, cmd::kEnableSequence };
+    // The controls the operator can use, after the ribbon's idle update.
     auto enabled = [&] {
+        m_ribbon->RunIdleUpdate();
         QList<int> on;
-        for (int id : controls)
-            if (m_ribbon->State(id).enabled)
+        for (int id : controls) {
+            bool widgets = true;
+            for (QWidget* w : m_ribbon->FindControls(id))
+                widgets = widgets && w->isEnabledTo(m_frame.get());
+            if (m_ribbon->State(id).enabled && widgets)
                 on << id;
+        }
         return on;
     };
     m_tab->Tree()->SelectItem(GroupItem(0));
     ASSERT_EQ(enabled(), controls);
 
     SwitchTo(QStringLiteral("op"), QStringLiteral("pw"));
+    EXPECT_EQ(enabled(), QList<int>()) << "an operator has no sequence settings";
     SwitchTo(DefaultAccountName(), QStringLiteral("root"));
     EXPECT_EQ(enabled(), controls);
     m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
