@@ -359,8 +359,8 @@ TEST_F(MainFrameTourTest, CloseKeepsTheOperatorsTilesWhileATourRuns)
     ASSERT_EQ(Keys(m_doc->GetViewerManager()), own);
     ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
     Passes(3);
-    ASSERT_EQ(
-        Keys(m_doc->GetViewerManager()), KeyList { KeyOf(QStringLiteral("Server Room")).toStdString() });
+    ASSERT_EQ(Keys(m_doc->GetViewerManager()),
+        KeyList { KeyOf(QStringLiteral("Server Room")).toStdString() });
     CloseWithYes();
     EXPECT_EQ(ProfileKeys(), own);
 }
@@ -372,8 +372,8 @@ TEST_F(MainFrameTourTest, CloseKeepsTheOperatorsTilesWithAGroupSelectedAfterItsL
     AddLayoutOf(QStringLiteral("Server Room"));
     // The group's item: the layout's tiles stay on screen, no layout is edited.
     m_tab->Tree()->SelectItem(GroupItem(0));
-    ASSERT_EQ(
-        Keys(m_doc->GetViewerManager()), KeyList { KeyOf(QStringLiteral("Server Room")).toStdString() });
+    ASSERT_EQ(Keys(m_doc->GetViewerManager()),
+        KeyList { KeyOf(QStringLiteral("Server Room")).toStdString() });
     CloseWithYes();
     EXPECT_EQ(ProfileKeys(), own);
 }
@@ -462,8 +462,8 @@ TEST_F(MainFrameTourTest, TourStepUnmarksThePreviousStepsCameras)
     EXPECT_TRUE(MarkedShown(QStringLiteral("Lobby PTZ")));
     clock.Advance(6000);
     m_frame->Controllers().sequences->CheckSequenceTour();
-    ASSERT_EQ(
-        Keys(m_doc->GetViewerManager()), KeyList { KeyOf(QStringLiteral("Server Room")).toStdString() });
+    ASSERT_EQ(Keys(m_doc->GetViewerManager()),
+        KeyList { KeyOf(QStringLiteral("Server Room")).toStdString() });
     EXPECT_FALSE(MarkedShown(QStringLiteral("Lobby PTZ")));
 }
 
