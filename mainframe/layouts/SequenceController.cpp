@@ -17,7 +17,6 @@
 #include "mainframe/FrameServices.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/live/ILiveGrid.h"
-#include "mainframe/users/IUsers.h"
 #include "mainframe/wall/IWall.h"
 #include "platform/core/Text.h"
 #include "platform/core/Trace.h"
@@ -86,12 +85,6 @@ void SequenceController::RegisterCommands()
     m_frame.RegisterCommand(
         cmd::kDelSequenceLayout, [this](int, const QVariant&) { OnDelLayout(); }, {});
     CLayoutContent::SetCompareSequenceQuery([] { return g_hSelectedWallLayoutItem != nullptr; });
-    // After a user switch or a logout the sequence controls follow the new user's right and
-    // the groups as at start (the rights pass only switches them off).
-    m_links.Users().AddUserRightsStep([this] {
-        if (m_frame.CurrentTab() == kRibbonTabLiveview)
-            FillSequenceCombos();
-    });
 }
 
 // ---------------------------------------------------------------------------------------------
