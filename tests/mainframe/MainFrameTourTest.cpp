@@ -502,6 +502,11 @@ TEST_F(MainFrameTourTest, SequenceControlsFollowTheSelectionAfterAUserSwitch)
     m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
     m_tab->Tree()->SelectItem(GroupItem(0));
     EXPECT_EQ(enabled(), controls);
+    // Wide enough for the ribbon to show the "Sequential Mode Setting" group open.
+    m_frame->resize(2000, 900);
+    QApplication::processEvents();
+    m_ribbon->FitGroups();
+    Passes(10);
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-5-sequence-after-switch.png"));
     ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
     EXPECT_TRUE(m_frame->Controllers().sequences->IsSequenceChecked());
