@@ -43,6 +43,9 @@ void CDeviceDlg::OnTreeSelectionChanged(QTreeWidgetItem* item, bool)
         if (item == m_tree->topLevelItem(0)) {
             m_host->ShowNoDeviceInfo();
             SetFindStartKey(QString());
+            // Edits of the live view made while a group (or nothing) was selected are kept
+            // first; the frame keeps only the operator's own tiles, never a group layout's.
+            m_host->RefreshLiveviewLayouts();
             SetSelectedLayoutItem(nullptr);
             // Back from the group part: the operator's own live view returns.
             if (!std::exchange(m_bLiveviewReturn, true))
@@ -91,5 +94,7 @@ void CDeviceDlg::OnTreeDoubleClick()
     if (!viewers->FindByCellIndex(cell, &tile) || !tile || tile->GetDeviceID().isEmpty())
         return;
     m_host->SetLastShownKey(tile->GetDeviceID());
-    m_host->SaveLastProfile(false);
+    // The Video Wall page's tiles are the wall's, never the operator's live view.
+    if (m_nTreeMode != 3)
+        m_host->SaveLastProfile(false);
 }

@@ -243,7 +243,10 @@ void CDeviceDlg::SetSelectedLayoutItem(QTreeWidgetItem* item)
 
 void CDeviceDlg::OnGroupItemSelected(QTreeWidgetItem* item)
 {
-    if (std::exchange(m_bLiveviewReturn, false))
+    // Before a group layout takes the live view, the operator's tiles are kept: also when they
+    // were changed while a group (or nothing, after a rebuild) was selected. The frame keeps
+    // only tiles of the operator's own view.
+    if (std::exchange(m_bLiveviewReturn, false) || !m_selectedLayoutItem)
         m_host->RefreshLiveviewLayouts();
     m_host->ShowNoDeviceInfo();
     CGroupItemInfo* data = CDevicePanel::GroupData(item);

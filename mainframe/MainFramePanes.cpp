@@ -75,8 +75,17 @@ void CMainFrame::EnableAdvEventPanel(int on)
 
 void CMainFrame::SaveLastProfile(bool fromStore)
 {
-    if (CVyraClientDoc* doc = Document())
-        doc->SaveLastProfile(fromStore);
+    CVyraClientDoc* doc = Document();
+    if (!doc)
+        return;
+    // The profile is the operator's own live view: while a tour, a favourite layout or another
+    // tab is in front, the tiles kept for it are written (and nothing while none are kept).
+    if (!fromStore && !m_links.Sequences().LiveviewShowsOwnTiles()) {
+        if (!doc->GetViewerManager().HasStoredLayout(QStringLiteral("Liveview")))
+            return;
+        fromStore = true;
+    }
+    doc->SaveLastProfile(fromStore);
 }
 
 void CMainFrame::SaveLastProfileOnLiveview()
@@ -94,7 +103,9 @@ void CMainFrame::SaveSettings()
 
 void CMainFrame::RefreshLiveviewLayouts()
 {
-    if (CVyraClientDoc* doc = Document())
+    // Only the operator's own tiles are kept: never a tour's step nor a stored group layout.
+    if (CVyraClientDoc* doc = Document();
+        doc && !g_hSelectedGroupItem && m_links.Sequences().LiveviewShowsOwnTiles())
         doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
+#include "liveview/LayoutSelection.h"
 #include "liveview/ViewPageInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/FrameSelection.h"
@@ -11,6 +12,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/StringTable.h"
 #include "playback/InstantPlaybackPopups.h"
 
 namespace vyra {
@@ -101,7 +103,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
     // Leave the old tab.
     if (old == kRibbonTabLiveview && doc) {
         const bool inTree = m_links.DeviceTab().IsSelectionInDeviceTree();
-        if (!m_links.Sequences().SequenceBusy() && !g_hSelectedGroupItem && inTree)
+        if (m_links.Sequences().LiveviewShowsOwnTiles() && !g_hSelectedGroupItem && inTree)
             doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
         const uint64_t start = SystemClock().NowMs();
         m_links.DeviceWorkers().DisableAllLiveview();
@@ -111,6 +113,10 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         doc->GetViewerManager().RemoveAll();
         // The tour waits for Liveview to come back; meanwhile it shows and starts nothing.
         m_links.Sequences().ParkSequenceTour();
+        // A group layout's grid is not the next tab's; the wall's device list is made anew
+        // by the Video Wall tab.
+        m_links.LiveGrid().LayoutSelection().m_nGroupLayout = 1;
+        doc->GetDeviceManager().ClearWallDevices();
     } else if (old == kRibbonTabEmap && doc) {
         doc->GetViewerManager().RemoveAll();
     } else if (old == kRibbonTabPlayback) {
@@ -150,12 +156,15 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         grid.SelectLayout(kRibbonTabLiveview, grid.GetTabLayout(kRibbonTabLiveview));
         if (doc) {
             doc->GetViewerManager().RestoreLayout(QStringLiteral("Liveview"));
+            grid.LayoutSelection().m_bSequenceShown = false; // the operator's tiles again
             const bool inTree = m_links.DeviceTab().IsSelectionInDeviceTree();
             if (CViewPageInfo* pages = Pages())
                 pages->ResetCurrentPage(kRibbonTabLiveview, !inTree);
         }
         if (!first)
             grid.OnChooseView(1);
+        if (m_paneManager && m_paneManager->HasPane(kPaneDevice))
+            m_paneManager->SetCaption(kPaneDevice, StringTable::Load(kPaneDevice));
         EnableDevicePane(1);
         EnableDisplayModeGroup(true);
         SetTimer(7, 1000);

@@ -19,6 +19,9 @@ public:
     virtual void LoadLayoutDatabase() = 0;
     virtual CSequenceTour& Tour() = 0;
     virtual bool SequenceBusy() const = 0;
+    // The live view shows the operator's own tiles: the Liveview tab is in front, no tour runs
+    // (nor waits for the tab) and no stored group layout is on screen.
+    virtual bool LiveviewShowsOwnTiles() const = 0;
     virtual bool IsSequenceParked() const = 0;
     // Liveview left: a running tour waits for it (parked), showing and starting nothing.
     virtual void ParkSequenceTour() = 0;

@@ -92,10 +92,13 @@ void SequenceController::RegisterCommands()
 
 void SequenceController::OnSequenceCombo(int, const QVariant& index)
 {
-    if (m_frame.CurrentTab() != kRibbonTabVideoWall)
-        FillSequenceLayoutCombo(index.toInt());
-    else
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         m_links.Wall().WallSequenceChosen(index.toInt());
+        return;
+    }
+    if (CVyraClientDoc* doc = m_frame.Document())
+        doc->GetSeqManager().GetGroupGUID(unsigned(index.toInt()), m_strLiveGroupGUID);
+    FillSequenceLayoutCombo(index.toInt());
 }
 
 void SequenceController::OnSequenceLayoutCombo(int, const QVariant& index)
@@ -156,16 +159,26 @@ void SequenceController::FillSequenceCombos()
 {
     RibbonBar* ribbon = m_frame.Ribbon();
     CVyraClientDoc* doc = m_frame.Document();
-    if (!ribbon || !doc || !ribbon->HasCommand(cmd::kSequenceCombo))
+    // On the Video Wall tab the controls show the wall's sequences; Liveview fills them again
+    // when it comes back.
+    if (!ribbon || !doc || !ribbon->HasCommand(cmd::kSequenceCombo)
+        || m_frame.CurrentTab() == kRibbonTabVideoWall)
         return;
     const CSeqManager& groups = doc->GetSeqManager();
     QStringList names;
-    for (const auto& g : groups.Groups())
+    int index = -1;
+    for (const auto& g : groups.Groups()) {
+        if (g->GetGUID() == m_strLiveGroupGUID)
+            index = int(names.size());
         names << g->GetName();
-    int index = ribbon->State(cmd::kSequenceCombo).currentIndex;
+    }
+    if (index < 0)
+        index = ribbon->State(cmd::kSequenceCombo).currentIndex;
     if (index < 0 || index >= names.size())
         index = 0;
     ribbon->SetItems(cmd::kSequenceCombo, names);
+    ribbon->SetChecked(cmd::kEnableSequence, m_bSequenceRunning);
+    m_strLiveGroupGUID = names.isEmpty() ? QString() : groups.Groups()[size_t(index)]->GetGUID();
     if (names.isEmpty()) {
         for (int id : { cmd::kSequenceCombo, cmd::kEnableSequence, cmd::kSequenceLayoutCombo,
                  cmd::kSequenceInterval })
@@ -268,13 +281,12 @@ void SequenceController::OnEnableSequence()
         m_links.Wall().OnWallEnableSequence(on);
         return;
     }
+    // The operator's tiles come back when the tour stops (stored while they are still shown).
+    if (on && m_frame.Document())
+        m_frame.RefreshLiveviewLayouts();
     m_bSequenceRunning = on;
     m_bSequenceParked = false;
-    CVyraClientDoc* doc = m_frame.Document();
     if (on) {
-        // The operator's tiles come back when the tour stops.
-        if (doc && !m_links.LiveGrid().LayoutSelection().m_bSequenceShown)
-            m_frame.RefreshLiveviewLayouts();
         StartSequenceTour();
         return;
     }
@@ -287,6 +299,12 @@ void SequenceController::OnEnableSequence()
     m_links.DeviceTab().SelectGroupRoot(m_bSequenceRunning);
     ShowLiveviewProfile();
     FillSequenceCombos();
+}
+
+bool SequenceController::LiveviewShowsOwnTiles() const
+{
+    return m_frame.CurrentTab() == kRibbonTabLiveview && !m_bSequenceRunning && !m_bSequenceParked
+        && !m_links.LiveGrid().LayoutSelection().m_bSequenceShown;
 }
 
 void SequenceController::StopTourForUserSwitch()

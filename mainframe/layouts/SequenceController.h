@@ -55,6 +55,7 @@ public:
     // ---- sequence groups and the tour (SequenceController.cpp)
     CSequenceTour& Tour() override;
     bool SequenceBusy() const override { return m_bSequenceRunning; }
+    bool LiveviewShowsOwnTiles() const override;
     bool IsSequenceChecked() const override;
     // A user switch ends the Liveview tour (running or waiting on another tab).
     void StopTourForUserSwitch() override;
@@ -134,6 +135,9 @@ private:
     std::unique_ptr<CSequenceTour> m_tour;
     bool m_bSequenceParked = false; // the tour ran when Liveview was left
     bool m_bStepping = false; // a step is showing its layout (its waits run timer passes)
+    // The group chosen in the Liveview tab's "Sequence" combo; the Video Wall tab fills the
+    // same combo with its own list, so the choice is found again by its GUID.
+    QString m_strLiveGroupGUID;
 };
 
 } // namespace vyra

@@ -73,7 +73,8 @@ void SequenceController::DisplayEachLayout(const QString& bindingKey, CSeqLayout
                          "millisecond\n")
               .arg(spent.elapsed()));
     if (doc) {
-        m_links.LiveGrid().RefreshTileDeviceStates(false);
+        // The previous step's devices lose their "shown" mark before its tiles go.
+        m_links.LiveGrid().RefreshTileDeviceStates(true);
         doc->GetViewerManager().RemoveAll();
     }
     if (QWidget* view = m_frame.CurrentView())

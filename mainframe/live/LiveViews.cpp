@@ -6,6 +6,7 @@
 #include "mainframe/FrameServices.h"
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/layouts/ISequences.h"
 #include "mainframe/maps/IMaps.h"
 #include "mainframe/CommandIds.h"
 #include "liveview/CustomLayout.h"
@@ -90,6 +91,9 @@ void LiveController::OnChooseView(int view)
             const CSplitNode& root = g_LayoutSplitTree.front();
             single = root.ColumnEdges.size() == 1 && root.RowEdges.size() == 1;
         }
+        // The Video Wall tab shares the sequence controls: Liveview's own list comes back.
+        if (view == 1)
+            m_links.Sequences().FillSequenceCombos();
         if (view == 1 || view == 5) {
             QElapsedTimer spent;
             spent.start();

@@ -12,7 +12,9 @@
 #include "mainframe/FrameSelection.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/IIDialog.h"
+#include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/hotkeys/IHotKeys.h"
+#include "mainframe/layouts/ISequences.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PropertySheet.h"
@@ -108,10 +110,12 @@ bool SettingsController::OnClose()
     const QString question = StringTable::Load(298).arg(g_szProduct);
     if (m_frame.ShowMessage(question, MB_YESNO) != IDYES)
         return false;
-    // The live view's tiles become the profile, unless a group layout is shown or another
-    // tab is in front; the profile file is written from them at once.
-    if (CVyraClientDoc* doc = m_frame.Document();
-        doc && m_frame.CurrentTab() == kRibbonTabLiveview && !g_hSelectedGroupItem) {
+    // The live view's tiles become the profile only while they are the operator's own: not
+    // from another tab, a tour, a group layout on screen or a selection under "Group
+    // Management". The profile file is written from them at once.
+    if (CVyraClientDoc* doc = m_frame.Document(); doc && m_frame.CurrentTab() == kRibbonTabLiveview
+        && !g_hSelectedGroupItem && m_links.DeviceTab().IsSelectionInDeviceTree()
+        && m_links.Sequences().LiveviewShowsOwnTiles()) {
         doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
         doc->SaveLastProfile(true);
     }

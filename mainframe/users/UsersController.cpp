@@ -305,8 +305,11 @@ void UsersController::ShowLiveviewForUser(const CAccount& account)
         g_hSelectedGroupItem = nullptr;
         return;
     }
-    // The operator's tiles as they stand, shown again under the new user's rights.
-    doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
+    // The operator's tiles as they stand (when they are on screen), shown again under the new
+    // user's rights.
+    if (m_links.DeviceTab().IsSelectionInDeviceTree()
+        && m_links.Sequences().LiveviewShowsOwnTiles())
+        doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
     m_links.Sequences().ShowLiveviewProfile();
 }
 

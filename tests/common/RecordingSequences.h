@@ -14,10 +14,12 @@ public:
     bool parked = false;
     bool checked = false;
     bool layoutSelected = false;
+    bool ownTiles = true;
 
     void LoadLayoutDatabase() override { Record("LoadLayoutDatabase"); }
     CSequenceTour& Tour() override { return m_tour; }
     bool SequenceBusy() const override { return busy; }
+    bool LiveviewShowsOwnTiles() const override { return ownTiles; }
     bool IsSequenceParked() const override { return parked; }
     void ParkSequenceTour() override { Record("ParkSequenceTour"); }
     bool UnparkSequenceTour() override

@@ -4,14 +4,16 @@
 // (a direct camera among them) playing again after a tour and after a user switch.
 #include "mainframe/FrameControllers.h"
 #include "mainframe/MainFrame.h"
-#include "mainframe/FrameControllers.h"
 #include "mainframe/users/UsersController.h"
 
 #include "accounts/SwitchUserDlg.h"
 #include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceItemInfo.h"
 #include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTreeIcons.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "liveview/LastProfile.h"
 #include "liveview/SeqManager.h"
 #include "liveview/SequenceTour.h"
 #include "mainframe/layouts/SequenceController.h"
@@ -23,6 +25,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace vyra;
 
@@ -148,6 +152,77 @@ protected:
         return on;
     }
 
+    // The device keys of a set of tiles, sorted.
+    using KeyList = std::vector<std::string>;
+    static KeyList Keys(CViewerManager& viewers)
+    {
+        KeyList keys;
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            if (viewers.GetAt(i, &tile) && tile && !tile->GetDeviceID().isEmpty())
+                keys.push_back(tile->GetDeviceID().toStdString());
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+    static bool Has(const KeyList& keys, const QString& key)
+    {
+        return std::find(keys.begin(), keys.end(), key.toStdString()) != keys.end();
+    }
+    // The tiles the next start shows: those of LastProfileInfo.xml.
+    KeyList ProfileKeys() const
+    {
+        CViewerManager viewers;
+        LastLayoutInfo layout;
+        ReadLastProfileFile(DataPath(QStringLiteral("LastProfileInfo.xml")), viewers, layout);
+        return Keys(viewers);
+    }
+    QString KeyOf(const QString& name) const
+    {
+        CDeviceItemInfo* data = CDevicePanel::DeviceData(DeviceItem(name));
+        return data ? data->m_strKey : QString();
+    }
+    bool MarkedShown(const QString& name) const
+    {
+        const int icon = CDevicePanel::ItemIcon(DeviceItem(name));
+        return icon == devtree::kIconCameraShown || icon == devtree::kIconKestShown;
+    }
+
+    // A favourite layout (Favorite Group1 > Layout1) of one camera, edited as the operator
+    // edits it; the tree is left on the layout.
+    void AddLayoutOf(const QString& camera)
+    {
+        AddGroupWithLayouts(1);
+        m_tab->Tree()->SelectItem(GroupItem(0)->child(0));
+        ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout1x1));
+        m_tab->Tree()->SelectItem(DeviceItem(camera));
+        m_tab->OnTreeDoubleClick();
+        m_tab->Tree()->SelectItem(GroupItem(0)->child(0));
+        ASSERT_EQ(Keys(m_doc->GetViewerManager()), KeyList { KeyOf(camera).toStdString() });
+    }
+
+    // The tree item dragged onto the first empty cell of the grid: the block the device pane's
+    // drag carries, taken as the cell's drop takes it.
+    bool DragOntoEmptyCell(QTreeWidgetItem* item)
+    {
+        const QByteArray block = m_tab->Tree()->DragBlockFor(item);
+        if (block.isEmpty())
+            return false;
+        for (CLiveviewView* cell : Cells()) {
+            CViewerInfo* tile = nullptr;
+            if (!m_doc->GetViewerManager().FindByCellIndex(cell->GetCellIndex(), &tile))
+                return cell->DropDeviceKey(block);
+        }
+        return false;
+    }
+
+    void CloseWithYes()
+    {
+        MessageBox::SetAutoAnswer(IDYES);
+        EXPECT_TRUE(m_frame->close());
+        MessageBox::SetAutoAnswer(IDOK);
+    }
+
     RibbonBar* m_ribbon = nullptr;
     CDeviceDlg* m_tab = nullptr;
 };
@@ -269,4 +344,170 @@ TEST_F(MainFrameTourTest, NineByNineGridPaintsTheCellsFromSixtyFourPlainGrey)
         const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
         EXPECT_EQ(middle == QColor(224, 224, 224), cell->GetCellIndex() >= 64);
     }
+}
+
+// Closing (Yes) keeps the operator's own tiles as the next start's live view, not those of a
+// favourite layout that happens to be on screen.
+TEST_F(MainFrameTourTest, CloseKeepsTheOperatorsTilesWhileATourRuns)
+{
+    Start();
+    const KeyList own = Keys(m_doc->GetViewerManager());
+    ASSERT_FALSE(own.empty());
+    ASSERT_FALSE(Has(own, KeyOf(QStringLiteral("Server Room"))));
+    AddLayoutOf(QStringLiteral("Server Room"));
+    m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
+    ASSERT_EQ(Keys(m_doc->GetViewerManager()), own);
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+    Passes(3);
+    ASSERT_EQ(Keys(m_doc->GetViewerManager()),
+        KeyList { KeyOf(QStringLiteral("Server Room")).toStdString() });
+    CloseWithYes();
+    EXPECT_EQ(ProfileKeys(), own);
+}
+
+TEST_F(MainFrameTourTest, CloseKeepsTheOperatorsTilesWithAGroupSelectedAfterItsLayout)
+{
+    Start();
+    const KeyList own = Keys(m_doc->GetViewerManager());
+    AddLayoutOf(QStringLiteral("Server Room"));
+    // The group's item: the layout's tiles stay on screen, no layout is edited.
+    m_tab->Tree()->SelectItem(GroupItem(0));
+    ASSERT_EQ(Keys(m_doc->GetViewerManager()),
+        KeyList { KeyOf(QStringLiteral("Server Room")).toStdString() });
+    CloseWithYes();
+    EXPECT_EQ(ProfileKeys(), own);
+}
+
+// A user switch shows the operator's tiles again; a favourite layout left on screen under a
+// group's item does not become them.
+TEST_F(MainFrameTourTest, UserSwitchWithAGroupSelectedAfterItsLayoutBringsTheOperatorsTiles)
+{
+    Start();
+    const KeyList own = Keys(m_doc->GetViewerManager());
+    AddLayoutOf(QStringLiteral("Server Room"));
+    m_tab->Tree()->SelectItem(GroupItem(0));
+    SwitchTo(DefaultAccountName(), QStringLiteral("root"));
+    EXPECT_EQ(Keys(m_doc->GetViewerManager()), own);
+    m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
+    EXPECT_EQ(Keys(m_doc->GetViewerManager()), own);
+}
+
+// A camera dropped into the live view stays there after a favourite layout was looked at (or
+// straight back on the device root), whatever the tree held when it was dropped.
+TEST_F(MainFrameTourTest, LiveviewDropSurvivesAVisitToAFavouriteLayout)
+{
+    enum class Before { NothingAfterAddLayout, Group, DeviceRoot };
+    const struct {
+        Before before;
+        bool visitLayout;
+    } cases[] = {
+        { Before::NothingAfterAddLayout, true },
+        { Before::Group, true },
+        { Before::DeviceRoot, true },
+        { Before::NothingAfterAddLayout, false },
+        { Before::Group, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.before) << " " << c.visitLayout);
+        Start();
+        ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout3x3)); // room for one more
+        AddGroupWithLayouts(1); // Add Layout rebuilds the tree: nothing is selected
+        ASSERT_EQ(m_tab->Tree()->FirstSelectedItem(), nullptr);
+        if (c.before == Before::Group)
+            m_tab->Tree()->SelectItem(GroupItem(0));
+        else if (c.before == Before::DeviceRoot)
+            m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
+        const QString room = KeyOf(QStringLiteral("Server Room"));
+        ASSERT_FALSE(Has(Keys(m_doc->GetViewerManager()), room));
+        // The press that starts the drag selects the camera; it is dropped on an empty cell.
+        m_tab->Tree()->SelectItem(DeviceItem(QStringLiteral("Server Room")));
+        ASSERT_TRUE(DragOntoEmptyCell(DeviceItem(QStringLiteral("Server Room"))));
+        ASSERT_TRUE(ShowsPicture(QStringLiteral("Server Room")));
+        const KeyList edited = Keys(m_doc->GetViewerManager());
+
+        if (c.visitLayout) {
+            m_tab->Tree()->SelectItem(GroupItem(0)->child(0)); // Layout1
+            EXPECT_FALSE(Has(Keys(m_doc->GetViewerManager()), room));
+        }
+        m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0)); // My Vyra
+        EXPECT_EQ(Keys(m_doc->GetViewerManager()), edited);
+        EXPECT_TRUE(ShowsPicture(QStringLiteral("Server Room")));
+        if (c.before == Before::NothingAfterAddLayout && c.visitLayout)
+            m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-1-drop-kept.png"));
+        // The next start shows it too.
+        CloseWithYes();
+        EXPECT_EQ(ProfileKeys(), edited);
+        Stop();
+    }
+}
+
+// A tour step takes the "shown" mark off the previous step's cameras.
+TEST_F(MainFrameTourTest, TourStepUnmarksThePreviousStepsCameras)
+{
+    Start();
+    AddLayoutOf(QStringLiteral("Lobby PTZ"));
+    m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
+    // Layout2 of the same group shows another camera.
+    m_tab->Tree()->SelectItem(GroupItem(0));
+    ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
+    m_tab->Tree()->SelectItem(GroupItem(0)->child(1));
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout1x1));
+    m_tab->Tree()->SelectItem(DeviceItem(QStringLiteral("Server Room")));
+    m_tab->OnTreeDoubleClick();
+    m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
+
+    ManualClock clock(1000000);
+    m_frame->Controllers().sequences->Tour().SetClock(clock);
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+    EXPECT_TRUE(MarkedShown(QStringLiteral("Lobby PTZ")));
+    clock.Advance(6000);
+    m_frame->Controllers().sequences->CheckSequenceTour();
+    ASSERT_EQ(Keys(m_doc->GetViewerManager()),
+        KeyList { KeyOf(QStringLiteral("Server Room")).toStdString() });
+    EXPECT_FALSE(MarkedShown(QStringLiteral("Lobby PTZ")));
+}
+
+// After a user switch (through an operator and back) the sequence controls follow the
+// selection and the user's right as at start.
+TEST_F(MainFrameTourTest, SequenceControlsFollowTheSelectionAfterAUserSwitch)
+{
+    Start();
+    auto op
+        = std::make_unique<CAccount>(QStringLiteral("op"), QStringLiteral("pw"), kGradeOperator);
+    op->ApplyGradeDefaults(kGradeOperator);
+    g_AccountList.push_back(std::move(op));
+    AddGroupWithLayouts(1);
+    const QList<int> controls { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo,
+        cmd::kSequenceInterval, cmd::kEnableSequence };
+    // The controls the operator can use, after the ribbon's idle update.
+    auto enabled = [&] {
+        m_ribbon->RunIdleUpdate();
+        QList<int> on;
+        for (int id : controls) {
+            bool widgets = true;
+            for (QWidget* w : m_ribbon->FindControls(id))
+                widgets = widgets && w->isEnabledTo(m_frame.get());
+            if (m_ribbon->State(id).enabled && widgets)
+                on << id;
+        }
+        return on;
+    };
+    m_tab->Tree()->SelectItem(GroupItem(0));
+    ASSERT_EQ(enabled(), controls);
+
+    SwitchTo(QStringLiteral("op"), QStringLiteral("pw"));
+    EXPECT_EQ(enabled(), QList<int>()) << "an operator has no sequence settings";
+    SwitchTo(DefaultAccountName(), QStringLiteral("root"));
+    EXPECT_EQ(enabled(), controls);
+    m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
+    m_tab->Tree()->SelectItem(GroupItem(0));
+    EXPECT_EQ(enabled(), controls);
+    // Wide enough for the ribbon to show the "Sequential Mode Setting" group open.
+    m_frame->resize(2000, 900);
+    QApplication::processEvents();
+    m_ribbon->FitGroups();
+    Passes(10);
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-5-sequence-after-switch.png"));
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+    EXPECT_TRUE(m_frame->Controllers().sequences->IsSequenceChecked());
 }

@@ -1,0 +1,166 @@
+// What the Video Wall tab leaves behind for the Liveview tab in the real main window against the
+// fake wall server: the operator's live-view profile and the sequence controls both tabs share.
+#include "WallFrameFixture.h"
+
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceItemInfo.h"
+#include "devicemgmt/DevicePanel.h"
+#include "liveview/SeqManager.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "platform/ui/DockingPaneManager.h"
+
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+using namespace vyra;
+
+namespace {
+
+class WallLiveviewReturnTest : public WallFrameTest {
+protected:
+    // The frame connected to a server holding the demo wall, the Video Wall tab in front and
+    // the server selected in its pane.
+    CMatrixInfo* StartSession()
+    {
+        FakeWallServer first({});
+        CMatrixInfo* server = StartOnWallTab(first, true);
+        FakeWallServer::Options options;
+        options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
+        m_fake = std::make_unique<FakeWallServer>(options);
+        server->SetPort(QString::number(m_fake->Port()));
+        ConnectSelected(server);
+        Tree().setCurrentItem(Find(server->GetName()));
+        return HasFatalFailure() ? nullptr : server;
+    }
+    CDeviceDlg& DeviceTab() { return *m_frame->Links().DeviceTab().DeviceTab(); }
+    // A camera of the device tab that the grid does not show and that may be dragged.
+    QTreeWidgetItem* CameraNotShown()
+    {
+        for (QTreeWidgetItemIterator it(DeviceTab().Tree()); *it; ++it) {
+            CDeviceItemInfo* data = CDevicePanel::DeviceData(*it);
+            QList<CViewerInfo*> tiles;
+            if (data && !DeviceTab().Tree()->DragBlockFor(*it).isEmpty()
+                && !m_doc->GetViewerManager().GetViewersOfDevice(data->m_strKey, tiles))
+                return *it;
+        }
+        return nullptr;
+    }
+    // The visible widget of a ribbon control of the current tab.
+    template <typename W> W* Control(int id)
+    {
+        for (QWidget* w : Ribbon().FindControls(id)) {
+            if (!w->isVisibleTo(m_frame.get()))
+                continue;
+            if (auto* own = qobject_cast<W*>(w))
+                return own;
+            if (auto* inner = w->findChild<W*>())
+                return inner;
+        }
+        return nullptr;
+    }
+    QString DevicePaneCaption() const
+    {
+        for (QWidget* w = m_frame->GetPaneManager()->PaneWindow(kPaneDevice); w;
+             w = w->parentWidget())
+            if (auto* dock = qobject_cast<QDockWidget*>(w))
+                return dock->windowTitle();
+        return {};
+    }
+    QByteArray Profile() const
+    {
+        QFile file(DataPath(QStringLiteral("LastProfileInfo.xml")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    std::unique_ptr<FakeWallServer> m_fake;
+};
+
+} // namespace
+
+// The wall's tiles are never the operator's live view: a camera double clicked on the Video
+// Wall tab and a close from there leave the profile file as it was.
+TEST_F(WallLiveviewReturnTest, DoubleClickOnTheWallTabLeavesTheLiveviewProfile)
+{
+    ASSERT_TRUE(StartSession());
+    ASSERT_TRUE(Wall().IsWallDeviceSelected());
+    ASSERT_TRUE(Ribbon().Execute(cmd::kLayout4x4)); // free cells on the wall's grid
+    QApplication::processEvents();
+    const QByteArray before = Profile();
+    QTreeWidgetItem* camera = CameraNotShown();
+    ASSERT_TRUE(camera);
+    DeviceTab().Tree()->SelectItem(camera);
+    const int tiles = m_doc->GetViewerManager().GetCount();
+    DeviceTab().OnTreeDoubleClick();
+    ASSERT_EQ(m_doc->GetViewerManager().GetCount(), tiles + 1) << "the camera went to the wall";
+    EXPECT_EQ(Profile(), before);
+
+    vyra::MessageBox::SetAutoAnswer(vyra::IDYES);
+    EXPECT_TRUE(m_frame->close());
+    EXPECT_EQ(Profile(), before);
+}
+
+// Back from the Video Wall tab the sequence controls are Liveview's again: its groups, its
+// chosen group, and an interval typed there lands in that group's layout.
+TEST_F(WallLiveviewReturnTest, LiveviewGetsItsSequenceControlsBackFromTheWallTab)
+{
+    ASSERT_TRUE(StartSession());
+    // Two favourite groups of the document, the second with two layouts, chosen in the combo.
+    ASSERT_TRUE(Ribbon().SelectTab(kRibbonTabLiveview));
+    CDeviceDlg& tab = DeviceTab();
+    for (int layouts : { 1, 2 }) {
+        tab.Tree()->SelectItem(tab.FindGroupRootItem());
+        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceGroup, {}));
+        QTreeWidgetItem* group
+            = tab.FindGroupRootItem()->child(tab.FindGroupRootItem()->childCount() - 1);
+        for (int i = 0; i < layouts; ++i) {
+            tab.Tree()->SelectItem(group);
+            ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
+            group = tab.FindGroupRootItem()->child(tab.FindGroupRootItem()->childCount() - 1);
+        }
+    }
+    const CSeqManager& groups = m_doc->GetSeqManager();
+    ASSERT_EQ(groups.Groups().size(), 2u);
+    QStringList names;
+    for (const auto& g : groups.Groups())
+        names << g->GetName();
+    auto* combo = Control<QComboBox>(cmd::kSequenceCombo);
+    ASSERT_TRUE(combo);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    ASSERT_EQ(Ribbon().State(cmd::kSequenceCombo).currentIndex, 1);
+
+    // The Video Wall tab with the server selected fills the controls with the wall's own.
+    ASSERT_TRUE(Ribbon().SelectTab(kRibbonTabVideoWall));
+    QApplication::processEvents();
+    Tree().setCurrentItem(Find(QStringLiteral("Wall server")));
+    QApplication::processEvents();
+    ASSERT_TRUE(Ribbon().SelectTab(kRibbonTabLiveview));
+    QApplication::processEvents();
+
+    EXPECT_EQ(Ribbon().State(cmd::kSequenceCombo).items, names);
+    EXPECT_EQ(Ribbon().State(cmd::kSequenceCombo).currentIndex, 1);
+    EXPECT_EQ(Ribbon().State(cmd::kSequenceLayoutCombo).items.size(), 2);
+    EXPECT_FALSE(Ribbon().State(cmd::kEnableSequence).checked);
+    auto* interval = Control<QLineEdit>(cmd::kSequenceInterval);
+    ASSERT_TRUE(interval && interval->isEnabled());
+    interval->clear();
+    QTest::keyClicks(interval, QStringLiteral("42"));
+    const CSeqGroupInfo& second = *groups.Groups()[1];
+    EXPECT_EQ(second.Layouts()[0]->GetTime(), 42);
+    EXPECT_NE(groups.Groups()[0]->Layouts()[0]->GetTime(), 42);
+}
+
+// Playback names the device pane "File"; Liveview gives it its own name back.
+TEST_F(WallLiveviewReturnTest, DevicePaneCaptionAfterPlayback)
+{
+    ASSERT_TRUE(StartSession());
+    ASSERT_TRUE(Ribbon().SelectTab(kRibbonTabPlayback));
+    EXPECT_EQ(DevicePaneCaption(), QStringLiteral("File"));
+    ASSERT_TRUE(Ribbon().SelectTab(kRibbonTabLiveview));
+    EXPECT_EQ(DevicePaneCaption(), QStringLiteral("Vyra Device"));
+}
