@@ -179,11 +179,6 @@ bool CLayoutDB::Exec(const char* sql)
     return true;
 }
 
-bool CLayoutDB::FileExists(const QString& path)
-{
-    return QFileInfo::exists(path);
-}
-
 QString CLayoutDB::NewGuid()
 {
     char out[32];
@@ -446,13 +441,6 @@ bool CLayoutDB::SaveLayout(const CCustomLayout& layout)
     Exec("ROLLBACK TO save_layout");
     Exec("RELEASE save_layout");
     return false;
-}
-
-bool CLayoutDB::ReplaceLayout(const CCustomLayout& layout)
-{
-    const bool deleted = DeleteLayout(layout.Name_GUID);
-    const bool saved = SaveLayout(layout);
-    return deleted && saved;
 }
 
 bool CLayoutDB::SaveCurrentLayout(const QString& key)

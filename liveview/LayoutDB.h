@@ -53,7 +53,6 @@ public:
     // Replaces the layout's rows by its content; false without a connection.
     bool SaveLayout(const CCustomLayout& layout);
     bool DeleteLayout(const QString& key);
-    bool ReplaceLayout(const CCustomLayout& layout);
     bool SaveCurrentLayout(const QString& key);
     bool LoadCurrentLayout(QString& key);
     // Appends a version row ("v1.0.0.1" for an empty text).
@@ -74,7 +73,6 @@ public:
 
     // 32 hexadecimal characters: upper case but for the third group.
     static QString NewGuid();
-    static bool FileExists(const QString& path);
 
 private:
     struct Private;

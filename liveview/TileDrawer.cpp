@@ -72,12 +72,6 @@ CTileDrawer::CTileDrawer()
         m_reconnecting = QStringLiteral("Reconnecting...");
 }
 
-void CTileDrawer::SetConnectingTexts(const QString& connecting, const QString& reconnecting)
-{
-    m_connecting = connecting;
-    m_reconnecting = reconnecting;
-}
-
 const QFont& CTileDrawer::FontFor(OsdFontSize size)
 {
     for (const auto& [s, f] : m_fonts)

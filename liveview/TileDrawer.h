@@ -58,7 +58,6 @@ public:
     FrameView& View() { return m_view; }
     // The clock of the event blink; the local time by default.
     void SetNow(std::function<QDateTime()> now) { m_now = std::move(now); }
-    void SetConnectingTexts(const QString& connecting, const QString& reconnecting);
 
     // Draws one picture into the tile. picture may be null (no picture) or reduced in size;
     // fullWidth x fullHeight is the picture's own size, which the tile's sizes and zoom

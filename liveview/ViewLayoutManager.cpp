@@ -1,6 +1,5 @@
 #include "liveview/ViewLayoutManager.h"
 
-#include "liveview/LayoutDB.h"
 #include "platform/ui/StringTable.h"
 #include "settings/LoginDefaults.h"
 
@@ -153,19 +152,6 @@ std::vector<QString> CViewLayoutManager::TakeRemovedKeys()
         keys.push_back(l->Name_GUID);
     m_removed.clear();
     return keys;
-}
-
-void CViewLayoutManager::SaveRemovedLayouts(const QString& path)
-{
-    if (m_removed.empty())
-        return;
-    const std::vector<QString> keys = TakeRemovedKeys();
-    CLayoutDB db;
-    if (db.Open(path)) {
-        const CustomLayoutList none;
-        db.SaveAll(keys, none, nullptr, nullptr);
-    }
-    db.Close();
 }
 
 void CViewLayoutManager::ClearTree(QTreeWidget* tree) const

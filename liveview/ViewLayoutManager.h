@@ -44,9 +44,6 @@ public:
 
     // Keys of the layouts removed since the last Reset; the list is emptied.
     std::vector<QString> TakeRemovedKeys();
-    // Deletes the removed layouts' rows from the database at path (in one transaction); does
-    // not open the file when nothing was removed. The removed list is emptied in every case.
-    void SaveRemovedLayouts(const QString& path);
 
     // The editor's tree: root "View layout" with one item per working layout (its key in the
     // item's data); the item of CurrentGuid selected; all expanded; focus to the tree.

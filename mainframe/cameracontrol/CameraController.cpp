@@ -18,6 +18,7 @@
 #include "mainframe/FrameServices.h"
 #include "mainframe/IDialog.h"
 #include "mainframe/IIDialog.h"
+#include "mainframe/live/ILiveCells.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -97,6 +98,9 @@ void CameraController::CreateCameraControl()
         return doc ? &doc->GetDeviceManager() : nullptr;
     };
     context.saveSettings = [this] { m_frame.SaveSettings(); };
+    context.setCameraVolume = [this](int volume, const QString& key) {
+        m_links.LiveCells().SetCameraVolume(volume, key);
+    };
     pane->SetContext(std::move(context));
     m_cameraControl->strings.pane = pane;
     m_frame.DialogRegistry().Register(&m_cameraControl->strings);

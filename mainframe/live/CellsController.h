@@ -70,7 +70,7 @@ public:
     // Slider 528: the selected tile's camera volume and audio.
     void OnSpeakerVolume(int position);
     // The camera settings page's volume for every tile of the key.
-    void SetCameraVolume(int volume, const QString& key);
+    void SetCameraVolume(int volume, const QString& key) override;
     void SetCameraAudio(CSiteInfo* camera, int volume);
 
 private:

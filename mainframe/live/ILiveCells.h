@@ -22,6 +22,8 @@ public:
     virtual void SnapshotFormats(bool& bmp, bool& jpg, bool& png) const = 0;
     virtual void OnClearAllLiveview() = 0;
     virtual bool ApplyStreamToAllCameras() = 0;
+    // The camera settings page's volume: the camera and every tile that shows it.
+    virtual void SetCameraVolume(int volume, const QString& key) = 0;
 };
 
 } // namespace vyra

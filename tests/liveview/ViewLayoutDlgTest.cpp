@@ -75,11 +75,6 @@ TEST_F(LayoutManager, NamesAndWorkingCopy)
     EXPECT_EQ(Names(g_CustomLayouts), QStringList({ "Lobby", "lobby" }));
     m.Reset();
     EXPECT_TRUE(m.RemovedLayouts().empty());
-
-    // Nothing removed: the database is not even opened (the file is never made).
-    const QString path = vyra::test::MakeTempDir("manager-none") + "/Layout.db";
-    m.SaveRemovedLayouts(path);
-    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(LayoutEditor, MergeDragsAndIllegalArea)

@@ -1,9 +1,11 @@
 // What the cells and the device tab ask of the real main window reaches it: one owner per
-// command, the on-screen text boxes and the speaker volume of the clicked tile, group-layout
-// drops and closes, the device tree's icons and a modified NVR.
+// command, the on-screen text boxes, the speaker volume of the clicked tile and of the camera
+// settings page, group-layout drops and closes, the device tree's icons and a modified NVR.
 #include "mainframe/MainFrame.h"
 
 #include "app/VyraClientDoc.h"
+#include "cameractl/CamSettingDlg.h"
+#include "cameractl/TasklPanelDlg.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTreeIcons.h"
@@ -256,6 +258,43 @@ TEST_F(MainFrameHostCallsTest, StartMarksTheProfilesChannelsShownInTheTree)
     ASSERT_TRUE(hidden);
     const int icon = IconOf(hidden->GetFullID());
     EXPECT_TRUE(icon == devtree::kIconCamera || icon == devtree::kIconKestChannel) << icon;
+}
+
+// The task pane's camera settings page: its volume slider sets the camera and its tile as the
+// ribbon slider does, and switches the camera's audio by the same threshold.
+TEST_F(MainFrameHostCallsTest, CameraSettingsVolumeReachesTheTileAndTheEngine)
+{
+    Start();
+    auto cells = Cells();
+    ASSERT_EQ(cells.size(), 4u);
+    QTest::mouseClick(cells[2], Qt::LeftButton, {}, QPoint(40, 40));
+    const QString key = KeyAt(2);
+    auto* pane = qobject_cast<CTasklPanelDlg*>(m_frame->GetPaneDialog(kPaneTool));
+    ASSERT_TRUE(pane && pane->SettingsPage());
+    QSlider* slider = pane->SettingsPage()->Volume();
+    ASSERT_TRUE(slider);
+    CDevice* camera = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(key, camera));
+
+    vyrasim::SimControl::ClearCallLog();
+    slider->setValue(70);
+    emit slider->sliderReleased();
+    bool sent = false;
+    for (const std::string& call : vyrasim::SimControl::CallLogText())
+        sent = sent
+            || (call.rfind("SetChAudioVolume(", 0) == 0 && call.find(",70)") != std::string::npos);
+    EXPECT_TRUE(sent) << "the engine is told the volume";
+    EXPECT_EQ(TileAt(2)->GetSpeakerVolume(), 70);
+    EXPECT_EQ(static_cast<CSiteInfo*>(camera)->GetVolume(), 70);
+    EXPECT_EQ(TileAt(1)->GetSpeakerVolume(), 0) << "other tiles keep theirs";
+
+    // At 3 the audio goes off and the engine's volume is not touched.
+    vyrasim::SimControl::ClearCallLog();
+    slider->setValue(3);
+    emit slider->sliderReleased();
+    for (const std::string& call : vyrasim::SimControl::CallLogText())
+        EXPECT_NE(call.rfind("SetChAudioVolume(", 0), 0u) << call;
+    EXPECT_EQ(TileAt(2)->GetSpeakerVolume(), 3);
 }
 
 TEST_F(MainFrameHostCallsTest, DropAndCloseChangeTheTreeIcons)
