@@ -400,17 +400,9 @@ void CSearchDevicesDlg::OnLoginEdited()
 void CSearchDevicesDlg::OpenWebPage()
 {
     SEARCH_DEVICE_INFO record;
-    if (!m_control || !m_control->CopyFoundDevice(m_control->GetCurrentKey(), record)
-        || !record.addressValid)
+    if (!m_control || !m_control->CopyFoundDevice(m_control->GetCurrentKey(), record))
         return;
-    const bool https = record.httpsPort.enabled == 1;
-    const int port = https ? record.httpsPort.port : record.httpPort.port;
-    if (port < 1 || port > 65535)
-        return;
-    QUrl url;
-    url.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
-    url.setHost(record.GetIP(), QUrl::StrictMode);
-    url.setPort(port);
-    if (url.isValid())
+    const QUrl url = record.GetWebURL();
+    if (!url.isEmpty())
         QDesktopServices::openUrl(url);
 }

@@ -23,9 +23,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QUrl>
 
 using namespace vyra;
 
@@ -176,6 +183,68 @@ TEST_F(SearchDevicesTest, DoubleClickAsksForTheLoginUntilAcceptedOrCancelled)
     EXPECT_TRUE(m_host.uiEnabled);
 }
 
+// Catches what the dialog hands the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
+    }
+    ~UrlCatcher() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+TEST_F(SearchDevicesTest, IpAddressMenuOpensOnlyAUsableWebPage)
+{
+    CSearchDevicesDlg* d = Search();
+    d->show();
+    UrlCatcher catcher;
+    struct Case {
+        const char* mac;
+        int column;
+        bool menu;
+        QString url;
+    } cases[] = {
+        { "00:1B:FE:40:00:01", 3, true, QStringLiteral("http://127.0.0.1:18000") },
+        { "00:1B:FE:40:00:02", 3, true, {} }, // the reply's address is not a dotted IPv4
+        { "00:1B:FE:40:00:01", 2, false, {} }, // only the "IP Address" column has the menu
+    };
+    for (const Case& c : cases) {
+        catcher.opened.clear();
+        CBasicListCtrl* list = d->List();
+        const int row = list->FindRow(CSearchDevicesDlg::CellMAC, QLatin1String(c.mac));
+        ASSERT_GE(row, 0) << c.mac;
+        const QRect cell = list->visualItemRect(list->topLevelItem(row));
+        const QPoint at(list->header()->sectionViewportPosition(c.column) + 3, cell.center().y());
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            shown = menu->objectName() == "390";
+            if (QAction* open = menu->findChild<QAction*>(QStringLiteral("32787")))
+                open->trigger();
+            menu->close();
+        });
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &click);
+        QApplication::processEvents();
+        EXPECT_EQ(shown, c.menu) << c.mac << " column " << c.column;
+        if (c.url.isEmpty())
+            EXPECT_TRUE(catcher.opened.isEmpty()) << c.mac;
+        else
+            EXPECT_EQ(catcher.opened, QList<QUrl> { QUrl(c.url) }) << c.mac;
+    }
+}
+
 TEST_F(SearchDevicesTest, ScreenshotsForReview)
 {
     CSearchDevicesDlg* d = Search();
@@ -267,3 +336,5 @@ TEST_F(SearchDevicesTest, ManualConnectionOkSwitchesChannelsUnderAChildNvr)
 }
 
 } // namespace
+
+#include "SearchDevicesTest.moc"
