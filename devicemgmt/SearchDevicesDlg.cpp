@@ -35,7 +35,6 @@ constexpr int kSearchAgain = 9620;
 constexpr int kApplySelected = 9621;
 constexpr int kColumnTitles[] = { 9622, 9623, kIPAddress, 9624, 9625, 9626 }; // columns 1 to 6
 constexpr int kWebPage = 9633;
-std::function<void(const QUrl&)> g_urlOpener;
 constexpr int kNoDeviceFound = 9643;
 
 } // namespace
@@ -398,25 +397,12 @@ void CSearchDevicesDlg::OnLoginEdited()
     });
 }
 
-void CSearchDevicesDlg::SetUrlOpener(std::function<void(const QUrl&)> opener)
-{
-    g_urlOpener = std::move(opener);
-}
-
 void CSearchDevicesDlg::OpenWebPage()
 {
     SEARCH_DEVICE_INFO record;
-    if (!m_control || !m_control->CopyFoundDevice(m_control->GetCurrentKey(), record)
-        || !record.addressValid)
+    if (!m_control || !m_control->CopyFoundDevice(m_control->GetCurrentKey(), record))
         return;
-    // The address came from the network: only a plain host and port are opened.
-    const QUrl url(record.GetWebURL(), QUrl::StrictMode);
-    if (url.isValid() && url.host().compare(record.GetIP(), Qt::CaseInsensitive) == 0
-        && url.port() >= 1 && url.path().isEmpty() && !url.hasQuery() && !url.hasFragment()
-        && url.userInfo().isEmpty()) {
-        if (g_urlOpener)
-            g_urlOpener(url);
-        else
-            QDesktopServices::openUrl(url);
-    }
+    const QUrl url = record.GetWebURL();
+    if (!url.isEmpty())
+        QDesktopServices::openUrl(url);
 }

@@ -91,11 +91,17 @@ void SEARCH_DEVICE_INFO::GetWebAccess(QString& scheme, QString& addr, int& port)
     }
 }
 
-QString SEARCH_DEVICE_INFO::GetWebURL() const
+QUrl SEARCH_DEVICE_INFO::GetWebURL() const
 {
-    if (httpsPort.enabled == 1)
-        return QStringLiteral("https://%1:%2").arg(address).arg(httpsPort.port);
-    return QStringLiteral("http://%1:%2").arg(address).arg(httpPort.port);
+    const bool https = httpsPort.enabled == 1;
+    const int port = https ? httpsPort.port : httpPort.port;
+    if (!addressValid || port < 1 || port > 65535)
+        return {};
+    QUrl url;
+    url.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
+    url.setHost(address, QUrl::StrictMode);
+    url.setPort(port);
+    return url.isValid() ? url : QUrl();
 }
 
 bool SEARCH_DEVICE_INFO::SetLoginUser(const QString& user)

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <map>
 
@@ -38,8 +39,10 @@ struct SEARCH_DEVICE_INFO {
     QString GetVendor() const { return vendor; }
     // HTTP when its port record is on, else HTTPS.
     void GetWebAccess(QString& scheme, QString& addr, int& port) const;
-    // HTTPS when its port record is on, else HTTP: "scheme://address:port".
-    QString GetWebURL() const;
+    // The device's web page: HTTPS when its port record is on, else HTTP, at the address and
+    // that port. Empty when the address is not a usable dotted IPv4 or the port lies outside
+    // 1..65535, so a reply cannot point the browser anywhere else.
+    QUrl GetWebURL() const;
     // False (nothing stored) for a text of more than 29 characters.
     bool SetLoginUser(const QString& user);
     bool SetLoginPassword(const QString& password);

@@ -137,6 +137,8 @@ void CTimeSearchDlg::BuildControls()
     all->addLayout(lists, 1);
     all->addLayout(bottom);
     resize(1000, 560);
+    m_nameView->InitList();
+    m_barView->InitList();
 
     connect(m_picker, &AFCYearSelectWnd::DateChanged, this, [this] {
         QDate day;

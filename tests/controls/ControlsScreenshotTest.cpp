@@ -17,9 +17,6 @@
 #include "controls/TreeCheckCascade.h"
 #include "controls/xSkinButton.h"
 #include "platform/core/Waits.h"
-#include "sdk/vyrasite/SimControl.h"
-#include "sdk/vyrasite/VyraSite_Client.h"
-#include "sdk/vyrasite/vyrasite.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -216,31 +213,17 @@ TEST(ControlsScreenshotTest, SliderButtonsAndCalendars)
     ptz.resize(90, 30);
     Save(ptz, "ptzbutton");
 
-    // The calendars show the demo recorder's counts from its month answer.
-    vyrasim::SimControl::Reset();
-    vyrasim::SimControl::UseManualClock(1768471200000LL); // 2026-01-15 10:00 UTC
-    VyraMonitor m;
-    m.Object(CreateSiteConnectionMode("/opt/vyra/", 0));
-    int error = 0;
-    const int id = m.Cr_Si("127.0.0.1", 1095, "admin", "admin", error, nullptr, VYRA_SITE_MOLL_LIVE,
-        1, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, 1, false);
-    ASSERT_GE(id, 0);
+    // The calendars draw the counts the time search fills in: normal-only, event-only and
+    // mixed days, and days without recordings.
     MonthRecordCounts counts;
 
     AFCYearSelectWnd picker(nullptr, &counts);
     picker.setFont(Arial());
     picker.resize(270, 159);
     picker.SetDate(2026, 1, 15);
-    {
-        VyraSite_Client site;
-        site.Object(id);
-        char* text = nullptr;
-        int length = 0;
-        ASSERT_TRUE(site.GetMonthRecordInfo(2026, 1, &text, &length) && text);
-        std::vector<MonthDayCount> list;
-        ASSERT_TRUE(MonthRecordCounts::ParseMonthAnswer(QByteArray(text, length), &list));
-        counts.Fill(list);
-    }
+    for (int day = 2; day <= 15; ++day)
+        counts.Set(day, day % 4 == 0 ? 0 : day, day % 3 == 0 ? day / 3 : 0);
+    picker.update();
     Save(picker, "daypicker");
 
     CCalendarEx cal(nullptr, &counts);
@@ -255,9 +238,6 @@ TEST(ControlsScreenshotTest, SliderButtonsAndCalendars)
     bar.Calendar()->setSelectedDate(QDate(2026, 1, 15));
     bar.Calendar()->setCurrentPage(2026, 1);
     Save(bar, "calendarbar");
-    m.Object(1);
-    m.De_Si(id);
-    vyrasim::SimControl::Reset();
 }
 
 } // namespace

@@ -175,7 +175,7 @@ TEST(LanSearch, WebPortQueryAnsweredIgnoredAndUnanswered)
         if (c.result == 0) {
             EXPECT_EQ(scheme, "http");
             EXPECT_EQ(port, 8080);
-            EXPECT_EQ(record.GetWebURL(), "https://127.0.0.1:8443");
+            EXPECT_EQ(record.GetWebURL().toString(), "https://127.0.0.1:8443");
         } else {
             EXPECT_EQ(record.httpsPort.enabled, 0) << c.device; // ports left as they were
         }

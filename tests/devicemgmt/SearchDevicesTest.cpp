@@ -25,7 +25,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -180,40 +183,66 @@ TEST_F(SearchDevicesTest, DoubleClickAsksForTheLoginUntilAcceptedOrCancelled)
     EXPECT_TRUE(m_host.uiEnabled);
 }
 
-TEST_F(SearchDevicesTest, AddressColumnMenuOpensTheDevicesWebPage)
+// Catches what the dialog hands the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
+    }
+    ~UrlCatcher() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+TEST_F(SearchDevicesTest, IpAddressMenuOpensOnlyAUsableWebPage)
 {
     CSearchDevicesDlg* d = Search();
-    d->resize(760, 380);
     d->show();
-    QList<QUrl> opened;
-    CSearchDevicesDlg::SetUrlOpener([&](const QUrl& url) { opened << url; });
-    // The right click on column 3 of a row, then the menu's only item.
-    auto rightClick = [&](const char* mac) {
-        const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QLatin1String(mac));
-        const QRect cell
-            = d->List()->visualRect(d->List()->model()->index(row, 3));
+    UrlCatcher catcher;
+    struct Case {
+        const char* mac;
+        int column;
+        bool menu;
+        QString url;
+    } cases[] = {
+        { "00:1B:FE:40:00:01", 3, true, QStringLiteral("http://127.0.0.1:18000") },
+        { "00:1B:FE:40:00:02", 3, true, {} }, // the reply's address is not a dotted IPv4
+        { "00:1B:FE:40:00:01", 2, false, {} }, // only the "IP Address" column has the menu
+    };
+    for (const Case& c : cases) {
+        catcher.opened.clear();
+        CBasicListCtrl* list = d->List();
+        const int row = list->FindRow(CSearchDevicesDlg::CellMAC, QLatin1String(c.mac));
+        ASSERT_GE(row, 0) << c.mac;
+        const QRect cell = list->visualItemRect(list->topLevelItem(row));
+        const QPoint at(list->header()->sectionViewportPosition(c.column) + 3, cell.center().y());
         bool shown = false;
         QTimer::singleShot(0, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                shown = true;
-                if (QAction* item = menu->findChild<QAction*>(QStringLiteral("32787")))
-                    item->trigger();
-                menu->close();
-            }
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            shown = menu->objectName() == "390";
+            if (QAction* open = menu->findChild<QAction*>(QStringLiteral("32787")))
+                open->trigger();
+            menu->close();
         });
-        emit d->List()->customContextMenuRequested(cell.center());
-        return shown;
-    };
-    EXPECT_TRUE(rightClick("00:1B:FE:40:00:01"));
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].scheme(), QStringLiteral("http"));
-    EXPECT_EQ(opened[0].host(), QStringLiteral("127.0.0.1"));
-    EXPECT_GT(opened[0].port(), 0);
-    // An address that is no host name opens nothing.
-    rightClick("00:1B:FE:40:00:02");
-    EXPECT_EQ(opened.size(), 1);
-    CSearchDevicesDlg::SetUrlOpener({});
-    d->hide();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &click);
+        QApplication::processEvents();
+        EXPECT_EQ(shown, c.menu) << c.mac << " column " << c.column;
+        if (c.url.isEmpty())
+            EXPECT_TRUE(catcher.opened.isEmpty()) << c.mac;
+        else
+            EXPECT_EQ(catcher.opened, QList<QUrl> { QUrl(c.url) }) << c.mac;
+    }
 }
 
 TEST_F(SearchDevicesTest, ScreenshotsForReview)
@@ -307,3 +336,5 @@ TEST_F(SearchDevicesTest, ManualConnectionOkSwitchesChannelsUnderAChildNvr)
 }
 
 } // namespace
+
+#include "SearchDevicesTest.moc"
