@@ -19,6 +19,9 @@ namespace {
 
 constexpr size_t kMaxSnapshotBytes = 8 << 20;
 constexpr int kPresetWaitMs = 5000;
+// The whole connect (clock, services, information, profiles, stream address) ends within this,
+// however the camera paces its answers.
+constexpr int kConnectTotalMs = 8000;
 
 int Fail(int& error, int code)
 {
@@ -122,13 +125,24 @@ int OnvifEngine::Connect(
     c->port = port;
     c->client
         = std::make_unique<OnvifClient>(host, port, user ? user : "", password ? password : "");
-    Error e = c->client->Open();
+    OnvifClient* client = c->client.get();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_opening.insert(client);
+    }
+    client->LimitTotal(kConnectTotalMs);
+    Error e = client->Open();
     if (e == Error::None) {
-        c->profiles = c->client->Profiles();
-        c->info = c->client->Info();
+        c->profiles = client->Profiles();
+        c->info = client->Info();
         const size_t index = stream == 2 && c->profiles.size() > 1 ? 1 : 0;
         c->profile = c->profiles[index];
-        e = c->client->StreamUrl(c->profile.token, c->url);
+        e = client->StreamUrl(c->profile.token, c->url);
+    }
+    client->LimitTotal(0);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_opening.erase(client);
     }
     switch (e) {
     case Error::None:
@@ -158,6 +172,13 @@ int OnvifEngine::Connect(
             .arg(c->profile.height));
     error = 0;
     return c->id;
+}
+
+void OnvifEngine::AbortConnects()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (OnvifClient* client : m_opening)
+        client->Abort();
 }
 
 bool OnvifEngine::Disconnect(int id)
