@@ -11,11 +11,14 @@
 #include "tests/common/TestEnv.h"
 #include "tests/sdk/OnvifPeers.h"
 
+#include "platform/core/Trace.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 using onviftest::OnvifPeers;
@@ -324,8 +327,20 @@ TEST_F(OnvifEngineTest, PtzWordsBecomeOnvifMovesInOrder)
         << ptz.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(OnvifEngineTest, AStreamThatStopsIsShownLostAndComesBack)
+TEST_F(OnvifEngineTest, AStreamThatStopsIsShownLostAndComesBackWithNoPasswordTraced)
 {
+    // The stream's address carries the camera's password; the reader's trace lines of the
+    // loss name the address without it.
+    std::mutex traceMutex;
+    QString trace;
+    vyra::SetTraceSink([&](const QString& line) {
+        std::lock_guard<std::mutex> lock(traceMutex);
+        trace += line;
+    });
+    auto traced = [&] {
+        std::lock_guard<std::mutex> lock(traceMutex);
+        return trace;
+    };
     Grab g;
     const int id = PlayingCamera(g);
     ASSERT_FALSE(HasFailure());
@@ -333,12 +348,17 @@ TEST_F(OnvifEngineTest, AStreamThatStopsIsShownLostAndComesBack)
     site.Object(id);
     s_peers->StopRtsp();
     EXPECT_TRUE(WaitFor([&] { return !site.ConnectionStatus(); }, kWaitMs));
+    EXPECT_TRUE(
+        WaitFor([&] { return traced().contains(QLatin1String("RTSP stream rtsp://")); }, kWaitMs));
     QString why;
     ASSERT_TRUE(s_peers->StartRtspAgain(&why)) << why.toStdString();
     EXPECT_TRUE(WaitFor([&] { return site.ConnectionStatus(); }, kWaitMs));
     ASSERT_TRUE(NextPicture(id, g));
     EXPECT_EQ(g.width, 640);
     EXPECT_GE(vyraonvif::OnvifEngine::Get().ReaderStats(id).opens, 2);
+    vyra::SetTraceSink({});
+    EXPECT_FALSE(traced().contains(QLatin1String("secret"))) << traced().toStdString();
+    EXPECT_TRUE(traced().contains(QLatin1String("127.0.0.1"))) << traced().toStdString();
 }
 
 TEST_F(OnvifEngineTest, TheCameraSnapshotStandsInUntilTheStreamDelivers)

@@ -124,4 +124,41 @@ TEST_F(OnvifHostileTest, AConnectInProgressIsAbortedAtOnce)
     EXPECT_EQ(result.load(), VYRA_INVALIDURL);
 }
 
+TEST_F(OnvifHostileTest, ACameraClockHoursOffAcceptsOurToken)
+{
+    // The responder refuses a Created more than five minutes from its own clock: the token
+    // must be made on the camera's time, read first.
+    for (const char* offset : { "7200", "-7200" }) {
+        PeerProcess peer;
+        if (!StartResponder(peer, { QStringLiteral("--clock-offset"), QLatin1String(offset) }))
+            return;
+        int error = 0;
+        EXPECT_GE(Connect(peer.Port(), &error), 0) << offset << " s: " << Log().toStdString();
+        EXPECT_FALSE(Log().contains(QLatin1String("refused"))) << offset;
+    }
+}
+
+TEST_F(OnvifHostileTest, AWellFormedAnswerOverTheCapIsRefused)
+{
+    const struct {
+        int pad;
+        bool connects;
+    } cases[] = {
+        { 4000, true },
+        { int(vyraonvif::OnvifClient::kMaxAnswerBytes) + 1000, false },
+    };
+    for (const auto& c : cases) {
+        PeerProcess peer;
+        if (!StartResponder(peer, { QStringLiteral("--pad-profiles"), QString::number(c.pad) }))
+            return;
+        int error = 0;
+        const int id = Connect(peer.Port(), &error);
+        EXPECT_EQ(id >= 0, c.connects) << c.pad;
+        if (!c.connects) {
+            EXPECT_EQ(id, VYRA_INVALIDPLUGIN) << c.pad;
+        }
+        EXPECT_TRUE(Log().contains(QLatin1String("CALL GetProfiles"))) << c.pad;
+    }
+}
+
 } // namespace
