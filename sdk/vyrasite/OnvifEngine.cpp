@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -39,6 +40,11 @@ bool IsChannelZero(const std::string& text)
 
 } // namespace
 
+struct Move {
+    double pan = 0, tilt = 0, zoom = 0;
+    bool operator==(const Move&) const = default;
+};
+
 struct OnvifConnection {
     int id = -1;
     std::string host;
@@ -59,6 +65,8 @@ struct OnvifConnection {
     int64_t handedSeq = -1;
     std::vector<Preset> presets;
     int presetsGeneration = 0;
+    // The move last sent; a control pad repeats its word while held, the camera gets it once.
+    std::optional<Move> moving;
 
     std::condition_variable presetsChanged; // with mutex
 
@@ -289,6 +297,20 @@ bool OnvifEngine::PlayStop(int id, const char* channels, bool play)
     return true;
 }
 
+namespace {
+
+// Records the move in force (none: stopped); false when it is the one already sent.
+bool SetMoving(OnvifConnection& c, std::optional<Move> move)
+{
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.moving == move && move)
+        return false;
+    c.moving = move;
+    return true;
+}
+
+} // namespace
+
 void OnvifEngine::Refresh(OnvifConnection& c)
 {
     if (!c.cookies.empty())
@@ -439,10 +461,12 @@ int OnvifEngine::Dome(const char* name, int id, unsigned channel, const std::str
         const double v = std::clamp(double(speed) / 100.0, 0.1, 1.0);
         double pan = 0, tilt = 0, zoom = 0;
         if (command == "STOP" || command == "ZOOM_STOP") {
+            SetMoving(*c, std::nullopt);
             c->Post([token](OnvifClient& client) { client.Stop(token); });
             return 1;
         }
         if (command == "HOME") {
+            SetMoving(*c, std::nullopt);
             c->Post([token](OnvifClient& client) { client.GotoHomePosition(token); });
             return 1;
         }
@@ -461,7 +485,10 @@ int OnvifEngine::Dome(const char* name, int id, unsigned channel, const std::str
             if (pan == 0 && tilt == 0)
                 return 0; // a word this camera has no move for
         }
-        c->Post([=](OnvifClient& client) { client.ContinuousMove(token, pan, tilt, zoom); });
+        // The same move again while it runs is not sent: the camera keeps moving until a
+        // change of direction or speed, or the stop.
+        if (SetMoving(*c, Move { pan, tilt, zoom }))
+            c->Post([=](OnvifClient& client) { client.ContinuousMove(token, pan, tilt, zoom); });
         return 1;
     }
     std::unique_lock<std::mutex> lock(c->mutex);
@@ -500,6 +527,7 @@ int OnvifEngine::Dome(const char* name, int id, unsigned channel, const std::str
         if (named == c->presets.end())
             return 0;
         const std::string preset = named->token;
+        c->moving.reset();
         lock.unlock();
         c->Post([token, preset](OnvifClient& client) { client.GotoPreset(token, preset); });
         return 1;
