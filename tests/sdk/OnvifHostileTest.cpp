@@ -82,9 +82,10 @@ TEST_F(OnvifHostileTest, ACameraThatTricklesOrNeverAnswersIsGivenUpWithinTheDead
         { "one byte every 6 s",
             { QStringLiteral("--behave"), QStringLiteral("trickle"),
                 QStringLiteral("--trickle-seconds"), QStringLiteral("6") } },
-        { "one byte every 0.5 s (every gap well inside the receive time-out)",
+        { "one byte every 0.05 s (every gap, and every header line, well inside the receive "
+          "time-out; only the deadline ends it)",
             { QStringLiteral("--behave"), QStringLiteral("trickle"),
-                QStringLiteral("--trickle-seconds"), QStringLiteral("0.5") } },
+                QStringLiteral("--trickle-seconds"), QStringLiteral("0.05") } },
         { "never answers", { QStringLiteral("--behave"), QStringLiteral("silent") } },
     };
     for (const auto& c : cases) {
