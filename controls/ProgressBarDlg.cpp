@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
+#include <QPushButton>
 
 #include <thread>
 
@@ -15,6 +16,7 @@ using vyra::DialogUnits;
 
 namespace {
 constexpr int kCaptionId = 436;
+constexpr int kCancelRepeatMs = 100;
 }
 
 void CProgressBarDlg::Handle::SetDone() const
@@ -37,6 +39,20 @@ CProgressBarDlg::CProgressBarDlg(QWidget* parent)
     m_bar->setObjectName(QString::number(kBarId));
     m_bar->setGeometry(DialogUnits::Rect(23, 22, 145, 11));
     m_handle.m_done = std::make_shared<std::atomic<bool>>(false);
+    m_handle.m_cancelled = std::make_shared<std::atomic<bool>>(false);
+}
+
+void CProgressBarDlg::MakeCancellable()
+{
+    if (m_cancel)
+        return;
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_cancel->setGeometry(DialogUnits::Rect(73, 38, 50, 14));
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_handle.m_cancelled->store(true);
+        m_cancel->setEnabled(false);
+    });
 }
 
 CProgressBarDlg::~CProgressBarDlg()
@@ -52,16 +68,36 @@ CProgressBarDlg::Handle CProgressBarDlg::Start(QWidget* parent)
     return box->ShowBox();
 }
 
-void CProgressBarDlg::RunWithBusyBox(QWidget* parent, const std::function<void()>& work)
+bool CProgressBarDlg::RunWithBusyBox(
+    QWidget* parent, const std::function<void()>& work, const std::function<void()>& cancel)
 {
-    const Handle handle = Start(parent);
+    auto* box = new CProgressBarDlg(parent);
+    box->m_deleteWhenDone = true;
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (cancel)
+        box->MakeCancellable();
+    const Handle handle = box->ShowBox();
     vyra::PumpMessages(100);
-    std::thread worker([&work] {
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([&work, finished] {
         if (work)
             work();
+        finished->store(true);
     });
+    bool cancelled = false;
+    if (cancel) {
+        // Ends early on Cancel and when the application quits.
+        vyra::WaitPumping([&] { return finished->load() || handle.IsCancelled(); }, -1);
+        // Told again until the work ends: the work may not have reached what cancel stops.
+        while (!finished->load()) {
+            cancelled = true;
+            cancel();
+            vyra::WaitPumping([&] { return finished->load(); }, kCancelRepeatMs);
+        }
+    }
     vyra::WaitForThread(worker);
     handle.SetDone();
+    return !cancelled;
 }
 
 CProgressBarDlg::Handle CProgressBarDlg::ShowBox()
@@ -106,6 +142,9 @@ void CProgressBarDlg::accept()
     m_closing = true;
     // The next showing gets its own flag; handles of this one stay done.
     m_handle.m_done = std::make_shared<std::atomic<bool>>(false);
+    m_handle.m_cancelled = std::make_shared<std::atomic<bool>>(false);
+    if (m_cancel)
+        m_cancel->setEnabled(true);
     QDialog::accept(); // hides
     if (m_deleteWhenDone)
         deleteLater();
@@ -123,6 +162,8 @@ void CProgressBarDlg::closeEvent(QCloseEvent* event)
 
 void CProgressBarDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Escape and Enter do not end the box.
+    // Escape and Enter do not end the box; Escape presses Cancel where there is one.
+    if (event->key() == Qt::Key_Escape && m_cancel && m_cancel->isEnabled())
+        m_cancel->click();
     event->accept();
 }

@@ -5,6 +5,7 @@
 // PumpMessages); the blocking work itself belongs on worker threads. While shown it is
 // application-modal: other windows get no input, so no second command starts during a pumped
 // wait. Escape and the close command do nothing; only SetDone ends it, at its next 30 ms tick.
+// A box whose work can be cancelled shows a Cancel button (Escape presses it).
 //
 // One-shot use: Handle h = CProgressBarDlg::Start(); ... h.SetDone(); the box deletes itself.
 // Persistent use (the device tab's box): ShowBox() ... SetDone() hides it, ShowBox() again.
@@ -18,6 +19,7 @@
 #include <memory>
 
 class CTextProgressCtrl;
+class QPushButton;
 
 class CProgressBarDlg : public QDialog, public vyra::WindowTimers {
     Q_OBJECT
@@ -36,10 +38,13 @@ public:
         void SetDone() const;
         bool IsDone() const;
         bool IsValid() const { return bool(m_done); }
+        // The operator pressed Cancel on this showing.
+        bool IsCancelled() const { return m_cancelled && m_cancelled->load(); }
 
     private:
         friend class CProgressBarDlg;
         std::shared_ptr<std::atomic<bool>> m_done;
+        std::shared_ptr<std::atomic<bool>> m_cancelled;
     };
 
     explicit CProgressBarDlg(QWidget* parent = nullptr);
@@ -50,7 +55,11 @@ public:
 
     // UI thread. The usual pattern in one call: shows a one-shot box, lets it paint for 100 ms,
     // runs work on a worker thread while the UI thread waits pumping, then ends the box.
-    static void RunWithBusyBox(QWidget* parent, const std::function<void()>& work);
+    // With cancel, the box has a Cancel button: when the operator presses it, or the
+    // application quits, before the work is done, cancel runs (on the UI thread; it must make
+    // the work end soon) and the box waits for the worker. False when cancelled so.
+    static bool RunWithBusyBox(QWidget* parent, const std::function<void()>& work,
+        const std::function<void()>& cancel = {});
 
     // UI thread. Shows the box (again) with a fresh done flag: caption, marquee, close timer.
     Handle ShowBox();
@@ -70,7 +79,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void MakeCancellable();
+
     CTextProgressCtrl* m_bar = nullptr; // child
+    QPushButton* m_cancel = nullptr; // child; only in a box that can be cancelled
     QString m_caption;
     Handle m_handle;
     bool m_deleteWhenDone = false;

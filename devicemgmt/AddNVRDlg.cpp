@@ -258,15 +258,23 @@ void CAddNVRDlg::accept()
     const bool probe = m_nMode == 1 && device->GetPluginName() == QLatin1String("Mollavex");
     bool connected = false;
     vyra::CameraProbeInfo info;
-    CProgressBarDlg::RunWithBusyBox(this, [&] {
-        {
-            vyra::CsLock lock(g_csDevices);
-            connected = device->Connect(-1);
-        }
-        if (connected && probe)
-            vyra::ProbeCameraInfo(
-                texts[Address], texts[Port].toInt(), texts[Username], texts[Password], &info);
-    });
+    const bool finished = CProgressBarDlg::RunWithBusyBox(
+        this,
+        [&] {
+            {
+                vyra::CsLock lock(g_csDevices);
+                connected = device->Connect(-1);
+            }
+            if (connected && probe)
+                vyra::ProbeCameraInfo(
+                    texts[Address], texts[Port].toInt(), texts[Username], texts[Password], &info);
+        },
+        [] { VyraOnvif_AbortConnects(); });
+    if (!finished) {
+        // The operator cancelled (or the program is quitting): nothing is added, no message.
+        devices->RemoveDevice(id);
+        return;
+    }
 
     if (!connected) {
         const int code = device->GetType() == CDevice::TypeNVR

@@ -51,6 +51,9 @@ int CHttpFileDownload::Download(const vyra::HttpUrl& url, const QString& localFi
     request.url = url;
     request.abort = abort;
     request.receiveTimeoutMs = 30000;
+    // A long download is ended by the operator's cancel, not by a total deadline.
+    if (abort)
+        request.totalTimeoutMs = 0;
     request.user = options.user;
     request.password = options.password;
     int status = 0;

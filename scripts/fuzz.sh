@@ -42,6 +42,10 @@ for f in "$build"/fuzz/fuzz_*; do
     echo "== $name for ${secs}s"
     args=(-max_total_time="$secs" -print_final_stats=1 "$corpus")
     [ -d "$seeds" ] && args+=("$seeds")
+    # A target's words: fuzz/<name>.dict, or the SOAP words for every ONVIF parser.
+    dict="$root/fuzz/${name#fuzz_}.dict"
+    [[ "$name" == fuzz_onvif_* ]] && [ ! -f "$dict" ] && dict="$root/fuzz/onvif_soap.dict"
+    [ -f "$dict" ] && args=(-dict="$dict" "${args[@]}")
     ran=$((ran + 1))
     if [ "$parallel" -le 1 ]; then
         "$f" "${args[@]}" || failed+=("$name")

@@ -386,6 +386,7 @@ HttpResponse HttpClient::Perform(const HttpRequest& request)
     if (request.onPhase)
         request.onPhase(HttpPhase::Resolving, request.url.host);
 
+    const auto started = Steady::now();
     curl_multi_add_handle(multi.get(), h);
     bool timedOut = false;
     bool aborted = false;
@@ -412,6 +413,16 @@ HttpResponse HttpClient::Perform(const HttpRequest& request)
         // Once connected, every wait for the peer is bounded on its own: sending while the
         // body goes out, receiving from then on.
         int waitMs = 100;
+        if (request.totalTimeoutMs > 0) {
+            const auto spent
+                = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - started)
+                      .count();
+            if (spent >= request.totalTimeoutMs) {
+                timedOut = true;
+                break;
+            }
+            waitMs = static_cast<int>(std::min<long long>(waitMs, request.totalTimeoutMs - spent));
+        }
         if (t.connected) {
             const int limit = t.sending ? request.sendTimeoutMs : request.receiveTimeoutMs;
             if (limit > 0) {
@@ -422,7 +433,7 @@ HttpResponse HttpClient::Perform(const HttpRequest& request)
                     timedOut = true;
                     break;
                 }
-                waitMs = static_cast<int>(std::min<long long>(waitMs, limit - idle));
+                waitMs = std::min(waitMs, static_cast<int>(limit - idle));
             }
         }
         curl_multi_poll(multi.get(), nullptr, 0, std::max(1, waitMs), nullptr);

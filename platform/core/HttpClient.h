@@ -9,7 +9,9 @@
 // - no proxy unless the request names one (proxy variables of the environment are ignored);
 // - TLS peers are verified against the system's trust store; there is no way to turn that off;
 // - redirects are never followed (a 3xx reaches the caller as a status);
-// - connect, send and receive each have their own time-out; the body can be capped;
+// - connect, send and receive each have their own time-out, and the whole request has a total
+//   deadline (a peer that trickles its answer cannot hold a caller longer); the body can be
+//   capped;
 // - credentials are never traced.
 
 #include "platform/core/HttpUrl.h"
@@ -69,6 +71,11 @@ struct HttpRequest {
     int connectTimeoutMs = 30000;
     int sendTimeoutMs = 30000;
     int receiveTimeoutMs = 30000;
+    // Milliseconds from the start to the end of the whole request, however the peer paces its
+    // bytes (HttpError::Timeout). 0 means none: only for transfers the operator can cancel
+    // through abort.
+    static constexpr int kDefaultTotalTimeoutMs = 120000;
+    int totalTimeoutMs = kDefaultTotalTimeoutMs;
 
     // Body bytes kept at most; the transfer ends there and HttpResponse::truncated is set.
     // Negative: no cap. Applies to HttpResponse::body only, not to onBody.

@@ -5,6 +5,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -82,10 +83,35 @@ OnvifClient::~OnvifClient()
     std::fill(m_password.begin(), m_password.end(), '\0');
 }
 
-void OnvifClient::SetTimeouts(int connectMs, int receiveMs)
+void OnvifClient::SetTimeouts(int connectMs, int callMs)
 {
     m_connectMs = connectMs;
-    m_receiveMs = receiveMs;
+    m_callMs = callMs;
+}
+
+void OnvifClient::LimitTotal(int ms)
+{
+    m_until = ms > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)
+                     : std::chrono::steady_clock::time_point {};
+}
+
+int OnvifClient::CallBudgetMs() const
+{
+    if (m_until == std::chrono::steady_clock::time_point {})
+        return m_callMs;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        m_until - std::chrono::steady_clock::now())
+                          .count();
+    return int(std::clamp<int64_t>(left, 0, m_callMs));
+}
+
+void OnvifClient::Bound(vyra::HttpRequest& request, int budgetMs) const
+{
+    request.connectTimeoutMs = std::min(m_connectMs, budgetMs);
+    request.sendTimeoutMs = budgetMs;
+    request.receiveTimeoutMs = budgetMs;
+    request.totalTimeoutMs = budgetMs;
+    request.abort = &m_abort;
 }
 
 Error OnvifClient::Call(const std::string& address, const char* ns, const char* operation,
@@ -98,6 +124,9 @@ Error OnvifClient::Call(const std::string& address, const char* ns, const char* 
     request.url.target = TargetOf(address, kDevicePath);
     if (!vyra::IsValidHttpHost(request.url.host) || m_port < 1 || m_port > 65535)
         return Error::Unreachable;
+    const int budgetMs = CallBudgetMs();
+    if (budgetMs <= 0 || m_abort)
+        return Error::Unreachable;
     const UsernameToken token = MakeToken(m_user, m_password, m_clockOffset);
     request.body = QByteArray::fromStdString(Envelope(body, secured ? &token : nullptr));
     request.headers << QByteArray("Content-Type: application/soap+xml; charset=utf-8; action=\"")
@@ -106,11 +135,8 @@ Error OnvifClient::Call(const std::string& address, const char* ns, const char* 
     request.user = QString::fromStdString(m_user);
     request.password = QString::fromStdString(m_password);
     request.auth = vyra::HttpAuth::BasicOrDigest;
-    request.connectTimeoutMs = m_connectMs;
-    request.sendTimeoutMs = m_receiveMs;
-    request.receiveTimeoutMs = m_receiveMs;
+    Bound(request, budgetMs);
     request.maxBodyBytes = kMaxAnswerBytes;
-    request.abort = &m_abort;
     const vyra::HttpResponse response = vyra::HttpClient::Perform(request);
     switch (response.error) {
     case vyra::HttpError::None:
@@ -119,6 +145,7 @@ Error OnvifClient::Call(const std::string& address, const char* ns, const char* 
     case vyra::HttpError::Connect:
     case vyra::HttpError::Tls:
     case vyra::HttpError::InvalidRequest:
+    case vyra::HttpError::Aborted:
         return Error::Unreachable;
     default:
         return Error::NotOnvif;
@@ -243,10 +270,11 @@ Error OnvifClient::Snapshot(
     request.url.target = QByteArray::fromStdString(a.target);
     request.user = QString::fromStdString(m_user);
     request.password = QString::fromStdString(m_password);
-    request.connectTimeoutMs = m_connectMs;
-    request.receiveTimeoutMs = m_receiveMs;
+    const int budgetMs = CallBudgetMs();
+    if (budgetMs <= 0 || m_abort)
+        return Error::Unreachable;
+    Bound(request, budgetMs);
     request.maxBodyBytes = qint64(maxBytes);
-    request.abort = &m_abort;
     const vyra::HttpResponse response = vyra::HttpClient::Perform(request);
     if (!response.Ok())
         return Error::Unreachable;

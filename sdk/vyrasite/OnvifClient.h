@@ -2,15 +2,21 @@
 
 // The engine's ONVIF client: the device, media and PTZ calls it needs of a Profile S camera,
 // as SOAP over HTTP with a WS-Security password digest (and HTTP digest when the camera asks).
-// Every request has time-outs and a bounded answer. Blocking; one client serves one thread at
-// a time (the engine gives each its own). Credentials are never traced.
+// Every request has time-outs, a total deadline and a bounded answer, so a camera that trickles
+// its answer or never answers holds no caller for more than a few seconds. Blocking; one client
+// serves one thread at a time (the engine gives each its own). Credentials are never traced.
 
 #include "sdk/vyrasite/OnvifSoap.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace vyra {
+struct HttpRequest;
+}
 
 namespace vyraonvif {
 
@@ -58,13 +64,21 @@ public:
     // Ends a running request and fails every later one at once. Any thread.
     void Abort() { m_abort = true; }
 
-    // Milliseconds for connecting and for each wait for answer bytes.
-    void SetTimeouts(int connectMs, int receiveMs);
+    // Milliseconds for connecting and for a whole call (request sent, answer read).
+    void SetTimeouts(int connectMs, int callMs);
+    // Bounds every call from now on to end within ms milliseconds of now, whatever each call's
+    // own deadline leaves (0: no such bound). Open and the stream address of a connect share one.
+    void LimitTotal(int ms);
 
     // SOAP answers are cut here; a longer answer is an error.
     static constexpr int64_t kMaxAnswerBytes = 1 << 20;
+    static constexpr int kConnectMs = 3000;
+    static constexpr int kCallMs = 4000;
 
 private:
+    // What the next call may take: its own deadline, or less where LimitTotal ends first.
+    int CallBudgetMs() const;
+    void Bound(vyra::HttpRequest& request, int budgetMs) const;
     Error Call(const std::string& address, const char* ns, const char* operation,
         const std::string& body, bool secured, std::string& answer);
     Error Ptz(const char* operation, const std::string& body, std::string* answer = nullptr);
@@ -74,8 +88,9 @@ private:
     int m_port;
     std::string m_user;
     std::string m_password;
-    int m_connectMs = 4000;
-    int m_receiveMs = 8000;
+    int m_connectMs = kConnectMs;
+    int m_callMs = kCallMs;
+    std::chrono::steady_clock::time_point m_until {}; // LimitTotal's end; the epoch: none
     int64_t m_clockOffset = 0; // camera time minus ours, seconds
     ServiceAddresses m_services;
     DeviceInfo m_info;

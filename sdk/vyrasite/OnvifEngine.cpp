@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -19,6 +20,9 @@ namespace {
 
 constexpr size_t kMaxSnapshotBytes = 8 << 20;
 constexpr int kPresetWaitMs = 5000;
+// The whole connect (clock, services, information, profiles, stream address) ends within this,
+// however the camera paces its answers.
+constexpr int kConnectTotalMs = 8000;
 
 int Fail(int& error, int code)
 {
@@ -35,6 +39,11 @@ bool IsChannelZero(const std::string& text)
 }
 
 } // namespace
+
+struct Move {
+    double pan = 0, tilt = 0, zoom = 0;
+    bool operator==(const Move&) const = default;
+};
 
 struct OnvifConnection {
     int id = -1;
@@ -56,6 +65,8 @@ struct OnvifConnection {
     int64_t handedSeq = -1;
     std::vector<Preset> presets;
     int presetsGeneration = 0;
+    // The move last sent; a control pad repeats its word while held, the camera gets it once.
+    std::optional<Move> moving;
 
     std::condition_variable presetsChanged; // with mutex
 
@@ -122,13 +133,24 @@ int OnvifEngine::Connect(
     c->port = port;
     c->client
         = std::make_unique<OnvifClient>(host, port, user ? user : "", password ? password : "");
-    Error e = c->client->Open();
+    OnvifClient* client = c->client.get();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_opening.insert(client);
+    }
+    client->LimitTotal(kConnectTotalMs);
+    Error e = client->Open();
     if (e == Error::None) {
-        c->profiles = c->client->Profiles();
-        c->info = c->client->Info();
+        c->profiles = client->Profiles();
+        c->info = client->Info();
         const size_t index = stream == 2 && c->profiles.size() > 1 ? 1 : 0;
         c->profile = c->profiles[index];
-        e = c->client->StreamUrl(c->profile.token, c->url);
+        e = client->StreamUrl(c->profile.token, c->url);
+    }
+    client->LimitTotal(0);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_opening.erase(client);
     }
     switch (e) {
     case Error::None:
@@ -158,6 +180,13 @@ int OnvifEngine::Connect(
             .arg(c->profile.height));
     error = 0;
     return c->id;
+}
+
+void OnvifEngine::AbortConnects()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (OnvifClient* client : m_opening)
+        client->Abort();
 }
 
 bool OnvifEngine::Disconnect(int id)
@@ -267,6 +296,20 @@ bool OnvifEngine::PlayStop(int id, const char* channels, bool play)
     }
     return true;
 }
+
+namespace {
+
+// Records the move in force (none: stopped); false when it is the one already sent.
+bool SetMoving(OnvifConnection& c, std::optional<Move> move)
+{
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.moving == move && move)
+        return false;
+    c.moving = move;
+    return true;
+}
+
+} // namespace
 
 void OnvifEngine::Refresh(OnvifConnection& c)
 {
@@ -418,10 +461,12 @@ int OnvifEngine::Dome(const char* name, int id, unsigned channel, const std::str
         const double v = std::clamp(double(speed) / 100.0, 0.1, 1.0);
         double pan = 0, tilt = 0, zoom = 0;
         if (command == "STOP" || command == "ZOOM_STOP") {
+            SetMoving(*c, std::nullopt);
             c->Post([token](OnvifClient& client) { client.Stop(token); });
             return 1;
         }
         if (command == "HOME") {
+            SetMoving(*c, std::nullopt);
             c->Post([token](OnvifClient& client) { client.GotoHomePosition(token); });
             return 1;
         }
@@ -440,7 +485,10 @@ int OnvifEngine::Dome(const char* name, int id, unsigned channel, const std::str
             if (pan == 0 && tilt == 0)
                 return 0; // a word this camera has no move for
         }
-        c->Post([=](OnvifClient& client) { client.ContinuousMove(token, pan, tilt, zoom); });
+        // The same move again while it runs is not sent: the camera keeps moving until a
+        // change of direction or speed, or the stop.
+        if (SetMoving(*c, Move { pan, tilt, zoom }))
+            c->Post([=](OnvifClient& client) { client.ContinuousMove(token, pan, tilt, zoom); });
         return 1;
     }
     std::unique_lock<std::mutex> lock(c->mutex);
@@ -479,6 +527,7 @@ int OnvifEngine::Dome(const char* name, int id, unsigned channel, const std::str
         if (named == c->presets.end())
             return 0;
         const std::string preset = named->token;
+        c->moving.reset();
         lock.unlock();
         c->Post([token, preset](OnvifClient& client) { client.GotoPreset(token, preset); });
         return 1;

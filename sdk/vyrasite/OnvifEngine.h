@@ -19,11 +19,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace vyraonvif {
 
 struct OnvifConnection;
+class OnvifClient;
 
 class OnvifEngine {
 public:
@@ -37,6 +39,8 @@ public:
     int Connect(
         const char* host, int port, const char* user, const char* password, int& error, int stream);
     bool Disconnect(int id);
+    // Ends every Connect in progress at once (they fail as VYRA_INVALIDURL). Any thread.
+    void AbortConnects();
 
     bool ConnectionStatus(int id);
     bool Session(int id, int on);
@@ -72,6 +76,7 @@ private:
 
     std::mutex m_mutex;
     std::map<int, std::shared_ptr<OnvifConnection>> m_connections;
+    std::set<OnvifClient*> m_opening; // clients of the connects in progress
     int m_nextId = kFirstId;
     int m_nextCookie = 1;
 };

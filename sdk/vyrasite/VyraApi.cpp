@@ -474,3 +474,8 @@ std::string VyraOnvif_GetModelName(int connectionId)
 {
     return Real(connectionId) ? O().ModelName(connectionId) : std::string();
 }
+
+void VyraOnvif_AbortConnects()
+{
+    O().AbortConnects();
+}

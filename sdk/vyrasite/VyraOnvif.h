@@ -11,3 +11,6 @@ bool VyraOnvif_GetStreamProfile(
     int connectionId, int index, std::string& codec, int& width, int& height);
 // Empty when unknown.
 std::string VyraOnvif_GetModelName(int connectionId);
+// Ends every connect to an ONVIF camera in progress at once: each fails as unreachable. For the
+// operator's cancel of a connect and for the end of the program. Any thread; never waits.
+void VyraOnvif_AbortConnects();

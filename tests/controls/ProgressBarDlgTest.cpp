@@ -13,10 +13,12 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -131,6 +133,51 @@ TEST(ProgressBarDlgTest, DoneBeforeTheFirstShowClosesAtTheFirstTick)
     EXPECT_TRUE(box.isVisible());
     again.SetDone();
     EXPECT_TRUE(vyra::WaitPumping([&] { return !box.isVisible(); }, 5000));
+}
+
+// A box with a cancel: its Cancel button (or Escape) runs the cancel, which ends the work;
+// the call tells it was cancelled. Work that ends first is not cancelled.
+TEST(ProgressBarDlgTest, CancelEndsTheWorkAndIsReported)
+{
+    for (const bool byEscape : { false, true }) {
+        std::atomic<bool> stop { false };
+        int cancels = 0;
+        QPointer<CProgressBarDlg> seen;
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<CProgressBarDlg*>(w);
+                auto* cancel
+                    = box ? box->findChild<QPushButton*>(QStringLiteral("cancel")) : nullptr;
+                if (!box || !box->isVisible() || !cancel || seen)
+                    continue;
+                seen = box;
+                if (byEscape)
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    cancel->click();
+            }
+        });
+        press.start(20);
+        const bool finished = CProgressBarDlg::RunWithBusyBox(
+            nullptr,
+            [&stop] {
+                while (!stop)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            },
+            [&] {
+                ++cancels;
+                stop = true;
+            });
+        press.stop();
+        EXPECT_FALSE(finished) << byEscape;
+        EXPECT_GE(cancels, 1) << byEscape;
+        EXPECT_TRUE(vyra::WaitPumping([&] { return seen.isNull(); }, 5000)) << "the box went";
+    }
+    int cancels = 0;
+    EXPECT_TRUE(CProgressBarDlg::RunWithBusyBox(
+        nullptr, [] {}, [&] { ++cancels; }));
+    EXPECT_EQ(cancels, 0);
 }
 
 // Over the real main frame: the UI thread waits for a worker held in a slow connect; the

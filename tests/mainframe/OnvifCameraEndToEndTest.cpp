@@ -5,6 +5,7 @@
 #include "mainframe/MainFrame.h"
 
 #include "cameractl/PtzCalls.h"
+#include "controls/ProgressBarDlg.h"
 #include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devices/SiteInfo.h"
@@ -18,14 +19,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 using namespace vyra;
 using onviftest::OnvifPeers;
+using onviftest::PeerProcess;
 
 namespace {
 
@@ -71,7 +77,7 @@ protected:
             timeoutMs);
     }
 
-    CAddNVRDlg* OpenAddCamera(const QString& name, const QString& password)
+    CAddNVRDlg* OpenAddCamera(const QString& name, const QString& password, int port = 0)
     {
         m_frame->Links().DeviceTab().DeviceTab()->OnPanelCommand(32782); // the tree's "Add Camera"
         CAddNVRDlg* add = m_frame->Links().DeviceTab().DeviceTab()->AddDialog();
@@ -82,10 +88,30 @@ protected:
         brand->setCurrentText(QStringLiteral("ONVIF"));
         EXPECT_EQ(add->Edit(CAddNVRDlg::Port)->text(), QStringLiteral("80"));
         const QString values[] = { name, QStringLiteral("127.0.0.1"),
-            QString::number(m_peers.OnvifPort()), QStringLiteral("admin"), password };
+            QString::number(port ? port : m_peers.OnvifPort()), QStringLiteral("admin"), password };
         for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
             add->Edit(i)->setText(values[i]);
         return add;
+    }
+
+    // Closes the main window (saving) and starts it again on the same data folder, the start's
+    // connects included.
+    void Restart()
+    {
+        MessageBox::SetAutoAnswer(IDYES);
+        ASSERT_TRUE(m_frame->close());
+        Stop();
+        MessageBox::SetAutoAnswer(IDOK);
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+        m_frame->KillTimer(0);
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_frame->KillTimer(0);
+        m_frame->resize(1280, 800);
+        m_frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
     }
 
     CSiteInfo* Camera(const QString& name) const
@@ -200,22 +226,9 @@ TEST_F(OnvifCameraEndToEndTest, AStoredCameraConnectsAndPlaysAfterARestart)
     Cells().at(1)->AssignDevice(camera->GetID(), true);
     ASSERT_TRUE(PumpUntil([&] { return PictureWidth(camera->GetConnectionID()) > 0; }));
 
-    MessageBox::SetAutoAnswer(IDYES);
-    ASSERT_TRUE(m_frame->close());
-    Stop();
     const int calls = int(m_peers.Calls().size());
-
-    MessageBox::SetAutoAnswer(IDOK);
-    m_frame = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(m_frame->Create());
-    m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-    m_frame->KillTimer(0);
-    m_doc = std::make_unique<CVyraClientDoc>();
-    ASSERT_TRUE(m_doc->OnNewDocument());
-    m_frame->KillTimer(0);
-    m_frame->resize(1280, 800);
-    m_frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    Restart();
+    ASSERT_FALSE(HasFatalFailure());
 
     camera = Camera(QStringLiteral("Gate ONVIF"));
     ASSERT_TRUE(camera) << "the camera is read back from setting.xml";
@@ -252,4 +265,69 @@ TEST_F(OnvifCameraEndToEndTest, AWrongPasswordIsRefusedWithTheDialogsMessage)
     EXPECT_EQ(add->Edit(CAddNVRDlg::Password)->text(), QStringLiteral("wrong"));
     EXPECT_TRUE(m_peers.WaitForCall(QStringLiteral("CALL GetCapabilities refused"), kWaitMs));
     add->hide();
+}
+
+TEST_F(OnvifCameraEndToEndTest, ACameraThatTricklesHoldsNeitherTheStartNorAddCameraNorTheQuit)
+{
+    OpenAddCamera(QStringLiteral("Gate ONVIF"), QStringLiteral("secret"))->accept();
+    ASSERT_TRUE(Camera(QStringLiteral("Gate ONVIF")));
+    // The stored camera now sends one byte of each answer every 6 s.
+    const QStringList trickle { QStringLiteral("--behave"), QStringLiteral("trickle"),
+        QStringLiteral("--trickle-seconds"), QStringLiteral("6") };
+    QString why;
+    ASSERT_TRUE(m_peers.RestartOnvif(trickle, &why)) << why.toStdString();
+    QElapsedTimer spent;
+    spent.start();
+    Restart();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_LT(spent.elapsed(), 15000) << "the main window is up";
+
+    // Add Camera against a second such camera: a message within the connect's deadline.
+    PeerProcess slow;
+    bool missing = false;
+    ASSERT_TRUE(slow.Start(OnvifPeers::Script(QStringLiteral("onvif_responder.py")),
+        QStringList { QStringLiteral("--rtsp-port"), QStringLiteral("1") } + trickle, &why,
+        &missing))
+        << why.toStdString();
+    const int count = m_doc->GetDeviceManager().GetDeviceCount(true);
+    CAddNVRDlg* add
+        = OpenAddCamera(QStringLiteral("Slow ONVIF"), QStringLiteral("secret"), slow.Port());
+    MessageBox::ClearShownTexts();
+    spent.restart();
+    add->accept();
+    EXPECT_LT(spent.elapsed(), 11000);
+    EXPECT_EQ(MessageBox::ShownTexts().size(), 1);
+    EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), count);
+    EXPECT_TRUE(add->isVisible());
+
+    // Again, and the operator presses the busy box's Cancel: the dialog is back at once.
+    QElapsedTimer pressed;
+    QTimer pressCancel;
+    QObject::connect(&pressCancel, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<CProgressBarDlg*>(w);
+            auto* cancel = box ? box->findChild<QPushButton*>(QStringLiteral("cancel")) : nullptr;
+            if (box && box->isVisible() && cancel && cancel->isEnabled() && !pressed.isValid()) {
+                pressed.start();
+                cancel->click();
+            }
+        }
+    });
+    pressCancel.start(50);
+    MessageBox::ClearShownTexts();
+    add->accept();
+    pressCancel.stop();
+    ASSERT_TRUE(pressed.isValid()) << "the busy box had a Cancel button";
+    EXPECT_LT(pressed.elapsed(), 1500);
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty());
+    EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), count);
+    EXPECT_TRUE(add->isVisible());
+    add->hide();
+
+    // The quit ends whatever the camera does.
+    MessageBox::SetAutoAnswer(IDYES);
+    spent.restart();
+    ASSERT_TRUE(m_frame->close());
+    Stop();
+    EXPECT_LT(spent.elapsed(), 5000);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -235,7 +236,7 @@ TEST(HttpClientTest, BodyCapKeepsTheFirstBytes)
     EXPECT_EQ(reply.body.size(), 1000);
 }
 
-TEST(HttpClientTest, TimeOutsBoundEachWaitNotTheWholeTransfer)
+TEST(HttpClientTest, TimeOutsBoundEachWaitAndTheDeadlineTheWholeTransfer)
 {
     HttpResponder server;
     HttpScript silent;
@@ -258,6 +259,22 @@ TEST(HttpClientTest, TimeOutsBoundEachWaitNotTheWholeTransfer)
     reply = HttpClient::Perform(r);
     EXPECT_TRUE(reply.Ok()) << reply.errorText.toStdString();
     EXPECT_EQ(reply.body.size(), 400);
+
+    // A peer that trickles its answer: no gap reaches the receive time-out, the total
+    // deadline ends it all the same.
+    HttpScript trickle = HttpScript::Text(QByteArray(4000, 't'));
+    trickle.chunkBytes = 1;
+    trickle.chunkDelayMs = 50;
+    server.SetRoute("/trickle", trickle);
+    r = Get(server, "/trickle");
+    r.receiveTimeoutMs = 1000;
+    r.totalTimeoutMs = 600;
+    QElapsedTimer spent;
+    spent.start();
+    reply = HttpClient::Perform(r);
+    EXPECT_EQ(reply.error, HttpError::Timeout);
+    EXPECT_LT(spent.elapsed(), 3000);
+    EXPECT_GE(spent.elapsed(), 550);
 }
 
 TEST(HttpClientTest, ConnectionFailuresAreReported)

@@ -11,11 +11,15 @@
 #include "tests/common/TestEnv.h"
 #include "tests/sdk/OnvifPeers.h"
 
+#include "platform/core/Trace.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 using onviftest::OnvifPeers;
@@ -324,8 +328,20 @@ TEST_F(OnvifEngineTest, PtzWordsBecomeOnvifMovesInOrder)
         << ptz.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(OnvifEngineTest, AStreamThatStopsIsShownLostAndComesBack)
+TEST_F(OnvifEngineTest, AStreamThatStopsIsShownLostAndComesBackWithNoPasswordTraced)
 {
+    // The stream's address carries the camera's password; the reader's trace lines of the
+    // loss name the address without it.
+    std::mutex traceMutex;
+    QString trace;
+    vyra::SetTraceSink([&](const QString& line) {
+        std::lock_guard<std::mutex> lock(traceMutex);
+        trace += line;
+    });
+    auto traced = [&] {
+        std::lock_guard<std::mutex> lock(traceMutex);
+        return trace;
+    };
     Grab g;
     const int id = PlayingCamera(g);
     ASSERT_FALSE(HasFailure());
@@ -333,12 +349,45 @@ TEST_F(OnvifEngineTest, AStreamThatStopsIsShownLostAndComesBack)
     site.Object(id);
     s_peers->StopRtsp();
     EXPECT_TRUE(WaitFor([&] { return !site.ConnectionStatus(); }, kWaitMs));
+    EXPECT_TRUE(
+        WaitFor([&] { return traced().contains(QLatin1String("RTSP stream rtsp://")); }, kWaitMs));
     QString why;
     ASSERT_TRUE(s_peers->StartRtspAgain(&why)) << why.toStdString();
     EXPECT_TRUE(WaitFor([&] { return site.ConnectionStatus(); }, kWaitMs));
     ASSERT_TRUE(NextPicture(id, g));
     EXPECT_EQ(g.width, 640);
     EXPECT_GE(vyraonvif::OnvifEngine::Get().ReaderStats(id).opens, 2);
+    vyra::SetTraceSink({});
+    EXPECT_FALSE(traced().contains(QLatin1String("secret"))) << traced().toStdString();
+    EXPECT_TRUE(traced().contains(QLatin1String("127.0.0.1"))) << traced().toStdString();
+}
+
+TEST_F(OnvifEngineTest, AHeldArrowSendsOneMoveAndTheReleaseOneStop)
+{
+    const int id = Connect(s_peers->OnvifPort());
+    ASSERT_GE(id, 0);
+    VyraSite site;
+    site.Object(id);
+    auto count = [](const QStringList& calls, const char* op) {
+        return int(std::count_if(calls.begin(), calls.end(),
+            [&](const QString& l) { return l.startsWith(QLatin1String(op)); }));
+    };
+    const QStringList before = s_peers->Calls();
+    // A control pad repeats the word of a held arrow about a hundred times a second; a change
+    // of speed or direction is a new move.
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(site.DOME_CONTROL("LEFT", 0, i < 200 ? 100 : 50, 50, 0, 0, 0), 1);
+    ASSERT_EQ(site.DOME_CONTROL("STOP", 0, 50, 50, 0, 0, 0), 1);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(site.DOME_CONTROL("LEFT", 0, 50, 50, 0, 0, 0), 1);
+    ASSERT_EQ(site.DOME_CONTROL("STOP", 0, 50, 50, 0, 0, 0), 1);
+    ASSERT_TRUE(WaitFor(
+        [&] { return count(s_peers->Calls(), "CALL Stop") - count(before, "CALL Stop") == 2; },
+        kWaitMs));
+    const QStringList calls = s_peers->Calls().mid(before.size());
+    EXPECT_EQ(count(calls, "CALL ContinuousMove"), 3)
+        << calls.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(calls.filter(QLatin1String("pan=-0.500")).size(), 2);
 }
 
 TEST_F(OnvifEngineTest, TheCameraSnapshotStandsInUntilTheStreamDelivers)

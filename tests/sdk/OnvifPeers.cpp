@@ -182,6 +182,7 @@ bool OnvifPeers::Start(QString* why, bool* missing, const QStringList& responder
     m_log = vyra::test::MakeTempDir(QStringLiteral("onvif")) + QStringLiteral("/calls.log");
     QStringList args { QStringLiteral("--rtsp-port"), QString::number(m_rtsp.Port()),
         QStringLiteral("--log"), m_log };
+    m_responderArgs = args;
     return m_onvif.Start(
         Script(QStringLiteral("onvif_responder.py")), args + responderArgs, why, missing);
 }
@@ -199,6 +200,23 @@ bool OnvifPeers::StartRtspAgain(QString* why)
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (m_rtsp.Start(Script(QStringLiteral("rtsp_server.py")),
                 { QStringLiteral("--port"), QString::number(port) }, why, &missing))
+            return true;
+        QThread::msleep(250);
+    }
+    return false;
+}
+
+bool OnvifPeers::RestartOnvif(const QStringList& responderArgs, QString* why)
+{
+    const int port = m_onvif.Port();
+    m_onvif.Stop();
+    bool missing = false;
+    const QStringList args
+        = m_responderArgs + QStringList { QStringLiteral("--port"), QString::number(port) };
+    // The port may linger for a moment after the old responder went; try for a while.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (m_onvif.Start(
+                Script(QStringLiteral("onvif_responder.py")), args + responderArgs, why, &missing))
             return true;
         QThread::msleep(250);
     }

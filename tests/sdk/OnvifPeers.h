@@ -49,6 +49,9 @@ public:
     // Stops the RTSP server and starts it again on the same port.
     void StopRtsp();
     bool StartRtspAgain(QString* why);
+    // Stops the ONVIF responder and starts it again on the same port with these extra
+    // arguments (its hostile modes, "--late", see tests/data/onvif/onvif_responder.py).
+    bool RestartOnvif(const QStringList& responderArgs, QString* why);
     // The responder's "CALL ..." lines so far.
     QStringList Calls() const;
     bool WaitForCall(const QString& prefix, int timeoutMs) const;
@@ -60,6 +63,7 @@ private:
     PeerProcess m_rtsp;
     PeerProcess m_onvif;
     QString m_log;
+    QStringList m_responderArgs;
 };
 
 // Polls pred every 20 ms until it holds or timeoutMs pass; the result of the last poll.

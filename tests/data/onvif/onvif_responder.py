@@ -9,6 +9,13 @@ server given by --rtsp-port. The addresses it hands out name a host that is not 
 line "CALL <operation> [details]" to --log. Prints "READY <port>".
 --http-digest also asks for HTTP digest authentication. --snapshot names a JPEG file served
 at the snapshot address.
+
+A UsernameToken whose Created is more than five minutes from the device's clock is refused;
+--clock-offset puts that clock (and the time it tells) that many seconds off ours.
+Hostile modes: --behave trickle sends every answer one byte per --trickle-seconds;
+--behave silent reads the request and never answers; --late N prints READY at once but
+listens only N seconds later; --pad-profiles N pads GetProfiles' answer to about N bytes
+(still well-formed SOAP).
 """
 import argparse
 import base64
@@ -18,7 +25,9 @@ import http.server
 import os
 import re
 import sys
+import socket
 import threading
+import time
 import xml.etree.ElementTree as ET
 
 FOREIGN_HOST = "192.0.2.10"
@@ -69,9 +78,21 @@ def token_ok(root):
     digest = ut.findtext("{%s}Password" % WSSE) or ""
     nonce = base64.b64decode(ut.findtext("{%s}Nonce" % WSSE) or "")
     created = ut.findtext("{%s}Created" % WSU) or ""
+    try:
+        when = datetime.datetime.strptime(created[:19], "%Y-%m-%dT%H:%M:%S").replace(
+            tzinfo=datetime.timezone.utc)
+    except ValueError:
+        return False
+    if abs((when - device_now()).total_seconds()) > 300:
+        return False
     expect = base64.b64encode(hashlib.sha1(nonce + created.encode() + args.password.encode())
                               .digest()).decode()
     return user == args.user and digest == expect
+
+
+def device_now():
+    return (datetime.datetime.now(datetime.timezone.utc)
+            + datetime.timedelta(seconds=args.clock_offset))
 
 
 def profile(token, name, encoding, w, h):
@@ -88,7 +109,7 @@ def answer(op, root, port):
     text = lambda name: (root.find(".//{*}%s" % name).text
                          if root.find(".//{*}%s" % name) is not None else "")
     if op == "GetSystemDateAndTime":
-        now = datetime.datetime.now(datetime.timezone.utc)
+        now = device_now()
         return ('<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime>'
                 '<tt:DateTimeType>NTP</tt:DateTimeType><tt:UTCDateTime><tt:Time><tt:Hour>%d'
                 '</tt:Hour><tt:Minute>%d</tt:Minute><tt:Second>%d</tt:Second></tt:Time><tt:Date>'
@@ -108,9 +129,10 @@ def answer(op, root, port):
                 '</tds:GetDeviceInformationResponse>' % args.model)
     if op == "GetProfiles":
         main = "JPEG" if args.main == "mjpeg" else "H264"
-        return ('<trt:GetProfilesResponse>%s%s</trt:GetProfilesResponse>'
+        pad = "<tt:Extension>%s</tt:Extension>" % ("x" * args.pad_profiles) if args.pad_profiles else ""
+        return ('<trt:GetProfilesResponse>%s%s%s</trt:GetProfilesResponse>'
                 % (profile("main", "Main", main, args.width, args.height),
-                   profile("sub", "Sub", "H264", args.width // 2, args.height // 2)))
+                   profile("sub", "Sub", "H264", args.width // 2, args.height // 2), pad))
     if op == "GetStreamUri":
         path = {"main": "/" + args.main, "sub": "/h264small"}.get(text("ProfileToken"))
         if path is None:
@@ -160,6 +182,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def send(self, status, body, ctype="application/soap+xml; charset=utf-8", extra=()):
+        if args.behave == "trickle":
+            head = "HTTP/1.1 %d X\r\nContent-Type: %s\r\nContent-Length: %d\r\n" % (
+                status, ctype, len(body))
+            head += "".join("%s: %s\r\n" % kv for kv in extra) + "\r\n"
+            try:
+                for byte in head.encode() + body:
+                    self.wfile.write(bytes([byte]))
+                    self.wfile.flush()
+                    time.sleep(args.trickle_seconds)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         self.send_response(status)
         self.send_header("Content-Type", ctype)
         self.send_header("Content-Length", str(len(body)))
@@ -202,6 +237,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        if args.behave == "silent":
+            log("CALL held")
+            self.rfile.read(1)  # until the client gives up
+            self.close_connection = True
+            return
         if not self.digest_ok():
             self.challenge()
             return
@@ -245,12 +285,29 @@ def main():
     ap.add_argument("--http-digest", action="store_true")
     ap.add_argument("--snapshot", default="")
     ap.add_argument("--log", default="")
+    ap.add_argument("--clock-offset", type=int, default=0)
+    ap.add_argument("--behave", default="normal", choices=["normal", "trickle", "silent"])
+    ap.add_argument("--trickle-seconds", type=float, default=6.0)
+    ap.add_argument("--late", type=float, default=0.0)
+    ap.add_argument("--pad-profiles", type=int, default=0)
     args = ap.parse_args()
+    if args.late > 0:
+        # The port is chosen now and told at once; nobody listens there until later.
+        probe = socket.socket()
+        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        probe.bind(("127.0.0.1", args.port))
+        args.port = probe.getsockname()[1]
+        probe.close()
+        print("READY %d" % args.port, flush=True)
+        quiet()
+        time.sleep(args.late)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
-    threading.Thread(target=lambda: (sys.stdin.read(), server.shutdown()), daemon=True).start()
-    print("READY %d" % server.server_address[1], flush=True)
-    quiet()
+    threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
+    if args.late <= 0:
+        print("READY %d" % server.server_address[1], flush=True)
+        quiet()
+    log("UP")
     server.serve_forever()
 
 
