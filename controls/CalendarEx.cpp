@@ -2,6 +2,7 @@
 
 #include "controls/AFCYearSelectWnd.h"
 #include "controls/MonthRecordCounts.h"
+#include "controls/SelYearMonthCtrl.h"
 
 #include <QLocale>
 #include <QMouseEvent>
@@ -100,8 +101,13 @@ void CCalendarEx::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     if (kTitle.contains(pos)) {
-        if (m_titleHook)
-            m_titleHook(QRect(mapToGlobal(kPopup.topLeft()), kPopup.size()));
+        // The month list opens over the title; one left open goes first.
+        delete m_monthList.data();
+        auto* list = new CSelYearMonthCtrl(
+            m_year, m_month, [this](int year, int month) { SetYearMonth(year, month); }, this);
+        list->move(mapToGlobal(kPopup.topLeft()));
+        list->show();
+        m_monthList = list;
         return;
     }
     if (kNext.contains(pos)) {

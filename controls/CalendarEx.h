@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QFont>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -14,6 +15,8 @@
 #include <functional>
 
 class MonthRecordCounts;
+
+class CSelYearMonthCtrl;
 
 class CCalendarEx : public QWidget {
     Q_OBJECT
@@ -38,11 +41,8 @@ public:
     void SelectDay(int day);
     // For tests and the day change at midnight.
     void SetToday(const QDate& today);
-    // Called with the pop-up rectangle (global coordinates) on a title click.
-    void SetTitleClickHook(std::function<void(const QRect&)> hook)
-    {
-        m_titleHook = std::move(hook);
-    }
+    // The year/month list a title click opened, while it is open.
+    CSelYearMonthCtrl* MonthList() const { return m_monthList.data(); }
 
     static constexpr QRect kTitle { 68, 15, 76, 20 };
     static constexpr QRect kNext { 166, 15, 20, 20 };
@@ -66,5 +66,5 @@ private:
     int m_month = -1;
     int m_selected = -1;
     std::array<QDate, kCells> m_dates;
-    std::function<void(const QRect&)> m_titleHook;
+    QPointer<CSelYearMonthCtrl> m_monthList;
 };

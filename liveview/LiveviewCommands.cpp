@@ -478,7 +478,11 @@ void CLiveviewView::StartPanoramaWait(CSiteInfo* camera)
         int sdk = 0, pos = 0, display = 0, lens = 0;
         cam->GetPanoramaInfo(present, sdk, pos, display, lens);
         const QString texts[3] = { cam->GetIP(), cam->GetMAC(), key };
-        if (CViewerManager* viewers = self->m_host->Viewers())
+        // The cell may show another camera by now (a drop, a swap, a new grid during the wait):
+        // the settings belong to the tile of this camera only.
+        CViewerManager* viewers = self->m_host->Viewers();
+        CViewerInfo* tile = nullptr;
+        if (viewers && viewers->FindByCellIndex(cell, &tile) && tile && tile->GetDeviceID() == key)
             viewers->SetPanoramaSettings(cell, present, sdk, pos, display, lens, {}, texts);
     };
     connect(timer, &QTimer::timeout, this, step);

@@ -1,5 +1,6 @@
 #include "controls/AFCYearSelectWnd.h"
 #include "controls/CalendarEx.h"
+#include "controls/SelYearMonthCtrl.h"
 #include "controls/MonthRecordCounts.h"
 
 #include <gtest/gtest.h>
@@ -67,10 +68,24 @@ TEST(CalendarExTest, StepsAcrossTheYearAndKeepsTheDay)
     EXPECT_EQ(month, 12);
     EXPECT_EQ(cal.GetSelectedDate(), QDate(2025, 12, 31));
     ASSERT_EQ(notes.size(), 1u);
-    QRect popup;
-    cal.SetTitleClickHook([&](const QRect& r) { popup = r; });
+    // The title opens the month list over it; a month picked there is shown.
     QTest::mouseClick(&cal, Qt::LeftButton, {}, CCalendarEx::kTitle.center());
-    EXPECT_EQ(popup.size(), CCalendarEx::kPopup.size());
+    CSelYearMonthCtrl* list = cal.MonthList();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->pos(), cal.mapToGlobal(CCalendarEx::kPopup.topLeft()));
+    QTest::mouseClick(&cal, Qt::LeftButton, {}, CCalendarEx::kTitle.center());
+    EXPECT_NE(cal.MonthList(), list) << "the list left open goes first";
+    list = cal.MonthList();
+    ASSERT_TRUE(list);
+    const int later = 4; // the shown month is the middle one
+    const CSelYearMonthCtrl::YearMonth target = list->Cell(later);
+    QTest::mouseMove(list, QPoint(CSelYearMonthCtrl::kCellWidth / 2,
+                               later * CSelYearMonthCtrl::kCellHeight + 5));
+    list->Finish();
+    cal.GetYearMonth(&year, &month);
+    EXPECT_EQ(year, target.year);
+    EXPECT_EQ(month, target.month);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "mainframe/cameracontrol/CameraController.h"
 #include "mainframe/live/CellsController.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/DragFormats.h"
 #include "platform/ui/PropertySheet.h"
@@ -204,6 +205,46 @@ TEST_F(MainFrameCellsTest, EmapTabAndBackRestoresTheTilesAndTheirVideo)
         ASSERT_TRUE(viewers.FindByCellIndex(i, &tile));
         EXPECT_FALSE(tile->IsConnecting()) << i;
     }
+}
+
+// A fisheye dropped on a cell and replaced there before its first picture came: its panorama
+// settings, taken when that picture comes, stay off the camera that replaced it; the fisheye
+// dropped on another cell at the same time gets them.
+TEST_F(MainFrameCellsTest, PanoramaSettingsOfADroppedFisheyeGoOnlyToItsOwnTile)
+{
+    Start();
+    auto cells = Cells();
+    ASSERT_GE(cells.size(), 2u);
+    CSiteInfo* fisheye = nullptr;
+    CSiteInfo* plain = nullptr;
+    if (const auto devices = m_doc->GetDeviceManager().Devices()) {
+        for (const auto& device : *devices) {
+            if (device->GetType() != CDevice::TypeCamera)
+                continue;
+            auto* camera = static_cast<CSiteInfo*>(device.get());
+            if (camera->GetName() == QLatin1String("Hall Fisheye"))
+                fisheye = camera;
+            else if (camera->GetName() == QLatin1String("Server Room"))
+                plain = camera;
+        }
+    }
+    ASSERT_TRUE(fisheye && plain);
+    ASSERT_TRUE(cells[0]->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(fisheye->GetFullID())));
+    ASSERT_TRUE(cells[0]->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(plain->GetFullID())));
+    ASSERT_TRUE(cells[1]->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(fisheye->GetFullID())));
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    // The waits of both fisheye drops poll every 100 ms in the order they began: once the
+    // second has set its tile, the first has run.
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] {
+            CViewerInfo* tile = nullptr;
+            return viewers.FindByCellIndex(1, &tile) && tile && tile->Display().PanoEnabled;
+        },
+        10000));
+    CViewerInfo* replaced = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(0, &replaced) && replaced);
+    EXPECT_EQ(replaced->GetDeviceID(), plain->GetFullID());
+    EXPECT_FALSE(replaced->Display().PanoEnabled);
 }
 
 TEST_F(MainFrameCellsTest, SnapshotOfADewarpedTileIsTheDewarpedPicture)
