@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace {
@@ -80,8 +82,11 @@ TEST(CalendarExTest, StepsAcrossTheYearAndKeepsTheDay)
     ASSERT_TRUE(list);
     const int later = 4; // the shown month is the middle one
     const CSelYearMonthCtrl::YearMonth target = list->Cell(later);
-    QTest::mouseMove(list, QPoint(CSelYearMonthCtrl::kCellWidth / 2,
-                               later * CSelYearMonthCtrl::kCellHeight + 5));
+    const QPointF over(CSelYearMonthCtrl::kCellWidth / 2, later * CSelYearMonthCtrl::kCellHeight + 5);
+    QMouseEvent move(QEvent::MouseMove, over, list->mapToGlobal(over), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &move);
+    ASSERT_EQ(list->HotCell(), later);
     list->Finish();
     cal.GetYearMonth(&year, &month);
     EXPECT_EQ(year, target.year);

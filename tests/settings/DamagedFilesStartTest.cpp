@@ -219,6 +219,19 @@ TEST_P(DamagedFilesStartTest, StartsKeepTheDamagedBytesAndTellWhatCouldNotBeSave
         const QString path = PathOf(c);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         const QByteArray aside = ReadFileBytes(path + StoredFile::kUnreadableSuffix);
+        // setting.xml could not be read in the same start: the files that name its devices are
+        // left as they are, not rewritten from a run without devices.
+        const QString name = QString::fromLatin1(c.name);
+        if (name == QLatin1String("ConnectionInfo.xml")
+            || name == QLatin1String("LastProfileInfo.xml")) {
+            if (damage == Damage::FolderInItsPlace)
+                EXPECT_EQ(ReadFileBytes(path + QStringLiteral("/inside")), "kept");
+            else
+                EXPECT_EQ(ReadFileBytes(path), damaged[c.name]);
+            EXPECT_TRUE(aside.isEmpty());
+            EXPECT_FALSE(ToldOf(path));
+            continue;
+        }
         switch (damage) {
         case Damage::FolderInItsPlace:
             EXPECT_EQ(ReadFileBytes(path + QStringLiteral("/inside")), "kept");
@@ -235,7 +248,8 @@ TEST_P(DamagedFilesStartTest, StartsKeepTheDamagedBytesAndTellWhatCouldNotBeSave
             EXPECT_NE(ReadFileBytes(path), damaged[c.name]);
             break;
         }
-        EXPECT_EQ(ToldOf(path), SaveImpossible(damage));
+        // A setting.xml that could not be read is told at start, whatever the damage.
+        EXPECT_EQ(ToldOf(path), SaveImpossible(damage) || name == QLatin1String("setting.xml"));
     }
 
     // Nobody logs in on an account file that cannot be read, and the file stays as it is.
