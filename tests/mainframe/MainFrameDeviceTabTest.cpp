@@ -12,6 +12,7 @@
 #include "devicemgmt/VyraClientControl.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
@@ -258,6 +259,29 @@ TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheRibbonDeletesIt)
     QTest::qWait(0);
     EXPECT_FALSE(Item(QStringLiteral("Front Door")));
     EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 0);
+    vyrasim::SimControl::StopCameraCgis();
+}
+
+// A camera whose second stream is switched off (its CRLF answer says "CH2.video.enabled=0")
+// is added with its first stream only: nothing offers the other one.
+TEST_F(MainFrameDeviceTabTest, AddedCameraKeepsNoSecondStreamItHasSwitchedOff)
+{
+    ASSERT_TRUE(Tab());
+    ASSERT_GT(vyrasim::SimControl::ServeCameraCgis(), 0);
+    Tab()->OnPanelCommand(32782);
+    CAddNVRDlg* add = Tab()->AddDialog();
+    Fill(add, { "Server Room", "127.0.0.1", "18085", "admin", "admin" });
+    add->accept();
+    QTreeWidgetItem* item = Item(QStringLiteral("Server Room"));
+    ASSERT_TRUE(item);
+    CDevice* device = nullptr;
+    ASSERT_TRUE(
+        m_doc->GetDeviceManager().FindDevice(CDevicePanel::DeviceData(item)->m_strKey, device));
+    auto* camera = static_cast<CSiteInfo*>(device);
+    int w = 0, h = 0;
+    camera->GetResolution(0, w, h);
+    EXPECT_EQ(QSize(w, h), QSize(640, 480));
+    EXPECT_FALSE(camera->HasSecondStream());
     vyrasim::SimControl::StopCameraCgis();
 }
 

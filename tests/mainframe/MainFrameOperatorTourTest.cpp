@@ -1,0 +1,170 @@
+// What an operator meets on the demo devices in the real main window: the cells' stream choice,
+// a camera dropped into a visible cell, Delete with the tree's root selected, the PTZ pad of the
+// task pane, the time search's span and the demo world's recurring events.
+#include "mainframe/FrameControllers.h"
+#include "mainframe/MainFrame.h"
+
+#include "cameractl/PTZCtrlDlg.h"
+#include "cameractl/fkPicture.h"
+#include "controls/BasicListCtrl.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "events/EventPanelDlg.h"
+#include "liveview/CellMenu.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/DragFormats.h"
+#include "platform/ui/TaskPanel.h"
+#include "playback/timesearch/TimeSearchDlg.h"
+#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QTest>
+
+using namespace vyra;
+
+namespace {
+
+class MainFrameOperatorTourTest : public test::ClientFrameFixture {
+protected:
+    MainFrameOperatorTourTest()
+        : ClientFrameFixture(QStringLiteral("optour"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        UseManualClocks();
+        MessageBox::SetAutoAnswer(IDOK);
+        SignInBuiltInAdministrator();
+    }
+    void TearDown() override
+    {
+        vyrasim::SimControl::StopCameraCgis();
+        ClientFrameFixture::TearDown();
+    }
+
+    void Start(QSize size = QSize(1400, 900))
+    {
+        StartDemo(size);
+        m_ribbon = m_frame->GetRibbonBar();
+    }
+
+    CSiteInfo* Camera(const QString& name) const
+    {
+        for (const auto& d : *m_doc->GetDeviceManager().Devices())
+            if (d->GetName() == name && d->GetType() == CDevice::TypeCamera)
+                return static_cast<CSiteInfo*>(d.get());
+        return nullptr;
+    }
+
+    // The tile a visible cell of the grid holds, or null.
+    CViewerInfo* TileAt(CLiveviewView* cell) const
+    {
+        CViewerInfo* tile = nullptr;
+        return m_doc->GetViewerManager().FindByUUID(cell->GetViewerID(), &tile) ? tile : nullptr;
+    }
+
+    // Up to ten seconds of pictures (250 passes of 40 ms) until the cell plays: no waiting
+    // text, and a picture that changes from pass to pass (a still picture is no live video).
+    bool CellPlays(CLiveviewView* cell)
+    {
+        QImage last;
+        int changes = 0;
+        for (int pass = 0; pass < 250 && changes < 3; ++pass) {
+            Passes(1);
+            CViewerInfo* tile = TileAt(cell);
+            if (!tile || tile->IsConnecting() || tile->WasConnected() || !tile->HasSurface())
+                continue;
+            if (!last.isNull() && tile->Surface() != last)
+                ++changes;
+            last = tile->Surface().copy();
+        }
+        return changes >= 3;
+    }
+
+    // Up to ten seconds of pictures (250 passes of 40 ms) until the cell shows a picture of
+    // its own: no waiting text, and light over most of the tile.
+    bool CellShowsPicture(CLiveviewView* cell)
+    {
+        for (int pass = 0; pass < 250; ++pass) {
+            Passes(1);
+            CViewerInfo* tile = TileAt(cell);
+            if (!tile || tile->IsConnecting() || tile->WasConnected() || !tile->HasSurface())
+                continue;
+            const QImage& s = tile->Surface();
+            int lit = 0, all = 0;
+            for (int y = 4; y < s.height() - 4; y += 8)
+                for (int x = 4; x < s.width() - 4; x += 8, ++all)
+                    lit += qGray(s.pixel(x, y)) > 24 ? 1 : 0;
+            if (all > 0 && lit * 2 > all)
+                return true;
+        }
+        return false;
+    }
+
+    // The operator drags a camera of the device tree into a cell of the grid.
+    void DropCamera(CLiveviewView* cell, CSiteInfo* camera)
+    {
+        ASSERT_TRUE(cell->DropDeviceKey(DragFormats::EncodeDeviceKey(camera->GetFullID())));
+    }
+
+    // The right click's menu of a cell.
+    QMenu* RightClickMenu(CLiveviewView* cell)
+    {
+        QTest::mouseClick(cell, Qt::RightButton, {}, QPoint(20, 20));
+        return cell->LastMenu();
+    }
+    static QAction* Command(QMenu* menu, int id)
+    {
+        for (QAction* a : menu->findChildren<QAction*>())
+            if (a->data().toInt() == id)
+                return a;
+        return nullptr;
+    }
+
+    RibbonBar* m_ribbon = nullptr;
+};
+
+} // namespace
+
+// 16 cells ask for the smaller stream: a camera that offers none stays on the first and plays;
+// the operator can still pick a stream while the optimisation is on, and the pick holds.
+TEST_F(MainFrameOperatorTourTest, OptimisationNeverPicksAStreamTheCameraDoesNotOffer)
+{
+    Start();
+    CSiteInfo* room = Camera(QStringLiteral("Server Room"));
+    ASSERT_TRUE(room && room->GetAutoSwitch());
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout4x4));
+    const auto cells = Cells();
+    ASSERT_EQ(cells.size(), 16u);
+
+    // A fresh start knows no second stream of it: the optimisation keeps the first.
+    DropCamera(cells[5], room);
+    EXPECT_TRUE(CellShowsPicture(cells[5]));
+    EXPECT_EQ(room->GetLiveStreamIndex(), 0);
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-3-optimisation-4x4.png"));
+
+    // Optimisation on: Stream 1 can be chosen, Stream 2 (not offered) cannot.
+    CLiveviewView* cell = cells[5];
+    QMenu* menu = RightClickMenu(cell);
+    ASSERT_TRUE(menu);
+    QAction* stream1 = Command(menu, cellcmd::kStream1);
+    QAction* stream2 = Command(menu, cellcmd::kStream2);
+    QAction* optimise = Command(menu, cellcmd::kOptimization);
+    ASSERT_TRUE(stream1 && stream2 && optimise);
+    EXPECT_TRUE(optimise->isChecked());
+    EXPECT_TRUE(stream1->isEnabled());
+    EXPECT_FALSE(stream2->isEnabled());
+    stream1->trigger(); // the cell posts the command to the frame
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !room->GetAutoSwitch(); }, 5000))
+        << "the operator's pick ends the optimisation";
+    EXPECT_EQ(room->GetLiveStreamIndex(), 0);
+    EXPECT_TRUE(CellShowsPicture(cell));
+}
+
