@@ -168,3 +168,25 @@ TEST_F(MainFrameOperatorTourTest, OptimisationNeverPicksAStreamTheCameraDoesNotO
     EXPECT_TRUE(CellShowsPicture(cell));
 }
 
+// A camera held by a cell the smaller grid hides plays in the visible cell it is dragged into,
+// and keeps playing there (pictures go on changing).
+TEST_F(MainFrameOperatorTourTest, ACameraDroppedIntoAVisibleCellPlaysWhateverHiddenCellsHoldIt)
+{
+    Start();
+    for (const char* name : { "Lounge Fisheye", "Front Door" }) {
+        SCOPED_TRACE(name);
+        CSiteInfo* camera = Camera(QString::fromLatin1(name));
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout8x8));
+        DropCamera(Cells()[10], camera);
+        ASSERT_TRUE(CellPlays(Cells()[10]));
+        ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
+        CLiveviewView* cell = Cells()[2];
+        DropCamera(cell, camera);
+        EXPECT_TRUE(CellPlays(cell)) << "the visible cell plays";
+        if (HasFailure())
+            return;
+    }
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-2-hidden-tile.png"));
+}
+
