@@ -355,7 +355,10 @@ bool CDeviceDlg::DeleteSelectedDevice()
         device->SetLinkUp(true);
     const bool nvr = device->GetType() == CDevice::TypeNVR;
     QString question = StringTable::Load(158);
-    question.replace(QStringLiteral("%1"), nvr ? QStringLiteral("NVR") : StringTable::Load(330));
+    // The kind and the name of the device, so that the operator sees which one goes.
+    question.replace(QStringLiteral("%1"),
+        QStringLiteral("%1 \"%2\"")
+            .arg(nvr ? QStringLiteral("NVR") : StringTable::Load(330), device->GetName()));
     if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK) {
         if (device->IsReconnectPaused())
             device->SetReconnectPaused(false);

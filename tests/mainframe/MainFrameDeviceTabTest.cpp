@@ -300,7 +300,7 @@ TEST_F(MainFrameDeviceTabTest, DeleteAsksForOneOrForManyBySelection)
         const char* question;
     };
     const Case cases[] = {
-        { false, "Are you sure to delete this camera?" },
+        { false, "Are you sure to delete this camera \"Front Door\"?" },
         { true, "Are you sure you want to delete these 2 items?" },
     };
     MessageBox::SetAutoAnswer(IDCANCEL);

@@ -190,3 +190,35 @@ TEST_F(MainFrameOperatorTourTest, ACameraDroppedIntoAVisibleCellPlaysWhateverHid
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-2-hidden-tile.png"));
 }
 
+// Delete follows the device tree: with My Vyra selected it stays off, also when the stream
+// optimisation switches a shown camera and the task pane shows that camera.
+TEST_F(MainFrameOperatorTourTest, DeleteStaysOffWithTheTreeRootSelected)
+{
+    Start();
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    CSiteInfo* door = Camera(QStringLiteral("Front Door"));
+    ASSERT_TRUE(door && door->GetAutoSwitch() && door->HasSecondStream() == false);
+    door->SetResolution(0, 1280, 720);
+    door->SetResolution(1, 640, 360);
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
+    DropCamera(Cells()[1], door);
+    ASSERT_TRUE(CellShowsPicture(Cells()[1]));
+    EXPECT_EQ(door->GetLiveStreamIndex(), 0);
+
+    tab->Tree()->SelectItem(tab->FindDeviceItem(door->GetID()));
+    m_ribbon->RunIdleUpdate();
+    EXPECT_TRUE(m_ribbon->State(cmd::kDeleteDevice).enabled) << "a camera selected";
+    tab->Tree()->SelectItem(tab->Tree()->topLevelItem(0));
+    m_ribbon->RunIdleUpdate();
+    EXPECT_FALSE(m_ribbon->State(cmd::kDeleteDevice).enabled) << "My Vyra selected";
+    // 16 cells: the optimisation takes the smaller stream and shows the camera's information.
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout4x4));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        Passes(1);
+        return door->GetLiveStreamIndex() == 1;
+    }));
+    m_ribbon->RunIdleUpdate();
+    EXPECT_FALSE(m_ribbon->State(cmd::kDeleteDevice).enabled) << "My Vyra still selected";
+}
+
