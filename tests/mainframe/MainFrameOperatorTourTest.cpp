@@ -222,3 +222,50 @@ TEST_F(MainFrameOperatorTourTest, DeleteStaysOffWithTheTreeRootSelected)
     EXPECT_FALSE(m_ribbon->State(cmd::kDeleteDevice).enabled) << "My Vyra still selected";
 }
 
+// The PTZ pad of the task pane for the PTZ camera of a clicked cell: its presets are listed
+// under the pad and one choice recalls it; the centre button sends the camera home.
+TEST_F(MainFrameOperatorTourTest, PtzPadOffersHomeAndThePresetsOfTheClickedCellsCamera)
+{
+    Start(QSize(1600, 1000));
+    Passes(3);
+    CLiveviewView* cell = nullptr;
+    for (CLiveviewView* c : Cells()) {
+        CViewerInfo* tile = TileAt(c);
+        if (tile && tile->GetDeviceID() == m_shown[0]) // Lobby PTZ
+            cell = c;
+    }
+    ASSERT_TRUE(cell);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(30, 30));
+    auto* pad = m_frame->findChild<CPTZCtrlDlg*>();
+    ASSERT_TRUE(pad);
+    auto* presets = pad->findChild<QComboBox*>(QStringLiteral("1050"));
+    ASSERT_TRUE(presets);
+    // The operator opens the task pane's "PTZ Control" group: pad and presets are there.
+    auto* tasks = m_frame->findChild<TaskPanel*>();
+    ASSERT_TRUE(tasks);
+    TaskPanelGroup* group = tasks->GroupAt(0); // the first group: "PTZ Control"
+    ASSERT_TRUE(group && group->IsEnabled());
+    group->SetExpanded(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(pad->isVisibleTo(m_frame.get()));
+    EXPECT_TRUE(presets->isVisibleTo(m_frame.get()));
+    ASSERT_EQ(presets->count(), 2);
+    EXPECT_EQ(presets->itemText(0), QStringLiteral("Entrance"));
+    EXPECT_EQ(presets->itemText(1), QStringLiteral("Desk"));
+
+    vyrasim::SimControl::ClearPtzLog();
+    presets->setCurrentIndex(1);
+    emit presets->activated(1);
+    CfkPicture* home = pad->Picture(1041);
+    ASSERT_TRUE(home && home->isEnabled());
+    QTest::mousePress(home, Qt::LeftButton, {}, QPoint(10, 10));
+    home->OnTimer(1); // the press's 10 ms timer
+    QTest::mouseRelease(home, Qt::LeftButton, {}, QPoint(10, 10));
+    home->OnTimer(2); // the release's STOP
+    std::vector<std::string> words;
+    for (const auto& w : vyrasim::SimControl::PtzLog())
+        words.push_back(w.command);
+    EXPECT_EQ(words, (std::vector<std::string> { "GO_PRESET:Desk", "HOME", "STOP" }));
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-9-ptz-pad.png"));
+}
+
