@@ -269,3 +269,35 @@ TEST_F(MainFrameOperatorTourTest, PtzPadOffersHomeAndThePresetsOfTheClickedCells
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-9-ptz-pad.png"));
 }
 
+// Playback Search: the span it opens with can be played as it stands (no "Invalid start and
+// end time."), and a time typed into Start Time or End Time is taken.
+TEST_F(MainFrameOperatorTourTest, TimeSearchStartsWithAPlayableSpanAndTakesTypedTimes)
+{
+    Start(QSize(1600, 1000));
+    CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    EXPECT_LT(dlg->PickerWallClock(false), dlg->PickerWallClock(true));
+
+    auto* start = dlg->findChild<QDateTimeEdit*>(QStringLiteral("1043"));
+    auto* end = dlg->findChild<QDateTimeEdit*>(QStringLiteral("1044"));
+    ASSERT_TRUE(start && end);
+    const int64_t day = dlg->PickerWallClock(false) - dlg->PickerWallClock(false) % 86400;
+    struct Case {
+        QDateTimeEdit* edit;
+        const char* typed;
+        bool end;
+        int seconds; // of the day
+    } const cases[] = { { start, "083015", false, 8 * 3600 + 30 * 60 + 15 },
+        { end, "174500", true, 17 * 3600 + 45 * 60 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dlg->activateWindow();
+        c.edit->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(c.edit, Qt::LeftButton, {}, QPoint(8, c.edit->height() / 2));
+        QTest::keyClicks(c.edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(c.edit->time().toString(QStringLiteral("HHmmss")), QString::fromLatin1(c.typed));
+        EXPECT_EQ(dlg->PickerWallClock(c.end), day + c.seconds);
+    }
+    dlg->grab().save(test::ShotsDir() + QStringLiteral("/tour-7-time-search.png"));
+}
+
