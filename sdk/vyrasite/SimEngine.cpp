@@ -278,7 +278,8 @@ int Engine::Connect(int monitorId, const char* host, int port, const char* user,
     if (c->live) {
         for (const WorldEvent& ev : d->events) {
             if (ev.slot == 1 && ev.text.empty())
-                Enqueue(*c, 1, EventXml(*d, ev.evtType, ev.site, "%s"), now + ev.afterMs);
+                Enqueue(*c, 1, EventXml(*d, ev.evtType, ev.site, "%s"), now + ev.afterMs,
+                    ev.everyMs, ev.spreadMs);
             else
                 Enqueue(*c, ev.slot, ev.text, now + ev.afterMs);
         }
@@ -358,13 +359,14 @@ void Engine::StartWorker(const std::shared_ptr<Connection>& c)
     c->workerId = c->worker.get_id();
 }
 
-void Engine::Enqueue(Connection& c, int slot, const std::string& text, int64_t dueMs)
+void Engine::Enqueue(Connection& c, int slot, const std::string& text, int64_t dueMs,
+    int64_t everyMs, int64_t spreadMs)
 {
     // Keep the queue ordered by due time; equal times keep their order.
     auto it = c.queue.end();
     while (it != c.queue.begin() && std::prev(it)->dueMs > dueMs)
         --it;
-    c.queue.insert(it, CallbackItem { dueMs, slot, text });
+    c.queue.insert(it, CallbackItem { dueMs, slot, text, everyMs, spreadMs });
     changed_.notify_all();
 }
 
@@ -378,6 +380,13 @@ void Engine::WorkerLoop(std::shared_ptr<Connection> c)
         }
         CallbackItem item = c->queue.front();
         c->queue.pop_front();
+        if (item.everyMs > 0) {
+            // The next one from now on: a clock that jumped ahead gives one, not a burst.
+            std::uniform_int_distribution<int64_t> spread(0, item.spreadMs);
+            Enqueue(*c, item.slot, item.text,
+                std::max(item.dueMs, NowLocked()) + item.everyMs + spread(eventRandom_),
+                item.everyMs, item.spreadMs);
+        }
         CBaseCallback* cb = c->callback;
         if (!cb || (item.slot == 1 && c->kind == DeviceKind::MollNvr && !c->eventsOn))
             continue;

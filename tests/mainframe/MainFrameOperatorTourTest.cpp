@@ -301,3 +301,71 @@ TEST_F(MainFrameOperatorTourTest, TimeSearchStartsWithAPlayableSpanAndTakesTyped
     dlg->grab().save(test::ShotsDir() + QStringLiteral("/tour-7-time-search.png"));
 }
 
+namespace {
+
+// A first start on the demo world with its recurring events on (the tests run without them).
+class DemoWorldEventsTest : public MainFrameOperatorTourTest {
+protected:
+    void SetUp() override
+    {
+        qputenv("VYRA_SIM_REPEAT_EVENTS", "1");
+        MainFrameOperatorTourTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MainFrameOperatorTourTest::TearDown();
+        qputenv("VYRA_SIM_REPEAT_EVENTS", "0");
+    }
+};
+
+} // namespace
+
+// The demo world raises a motion event and a digital input on two cameras of its NVR every 30
+// to 60 s: rows arrive in the event panel by themselves (one row per camera, renewed).
+TEST_F(DemoWorldEventsTest, MotionAndDigitalInputRowsArriveEveryHalfMinuteToMinute)
+{
+    Start(QSize(1600, 1000));
+    auto* panel = qobject_cast<CEventPanelDlg*>(m_frame->GetPaneDialog(kPaneEvent));
+    ASSERT_TRUE(panel);
+    auto rowOfType = [&](const QString& type) {
+        for (int row = 0; row < panel->List()->RowCount(); ++row)
+            if (panel->List()->GetCellText(row, CEventPanelDlg::kCellType) == type)
+                return row;
+        return -1;
+    };
+    auto seconds = [&](int n) {
+        for (int s = 0; s < n; ++s) {
+            vyrasim::SimControl::AdvanceClock(1000);
+            vyrasim::SimControl::FlushCallbacks();
+            QApplication::processEvents();
+        }
+    };
+    CSiteInfo* lobby = nullptr;
+    CSiteInfo* corridor = nullptr;
+    for (const auto& d : *m_doc->GetDeviceManager().Devices())
+        if (d->GetName() == QLatin1String("VU-RAD Main"))
+            for (const auto& c : *static_cast<CNVSInfo*>(d.get())->Channels()) {
+                if (c->GetName() == QLatin1String("Lobby PTZ"))
+                    lobby = c.get();
+                if (c->GetName() == QLatin1String("Corridor"))
+                    corridor = c.get();
+            }
+    ASSERT_TRUE(lobby && corridor);
+    const QString motion = QStringLiteral("Motion Event");
+    const QString input = QStringLiteral("Digital Input Event");
+    EXPECT_EQ(rowOfType(motion), -1) << "nothing before the first half minute";
+    seconds(62);
+    ASSERT_TRUE(WaitPumping([&] { return rowOfType(motion) >= 0 && rowOfType(input) >= 0; }, 20000));
+    EXPECT_EQ(lobby->GetLastEvent().EVT_TYPE, 13);
+    EXPECT_EQ(corridor->GetLastEvent().EVT_TYPE, 16);
+    // Both cameras raise their event again within the next minute.
+    lobby->SetLastEvent(NVR_EVENT_INFO {});
+    corridor->SetLastEvent(NVR_EVENT_INFO {});
+    seconds(61);
+    EXPECT_TRUE(WaitPumping(
+        [&] {
+            return lobby->GetLastEvent().EVT_TYPE == 13 && corridor->GetLastEvent().EVT_TYPE == 16;
+        },
+        10000));
+    panel->grab().save(test::ShotsDir() + QStringLiteral("/tour-13-demo-events.png"));
+}
