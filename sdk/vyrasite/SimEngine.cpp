@@ -277,11 +277,9 @@ int Engine::Connect(int monitorId, const char* host, int port, const char* user,
     const int64_t now = NowLocked();
     if (c->live) {
         for (const WorldEvent& ev : d->events) {
-            if (ev.slot == 1 && ev.text.empty())
-                Enqueue(*c, 1, EventXml(*d, ev.evtType, ev.site, "%s"), now + ev.afterMs,
-                    ev.everyMs, ev.spreadMs);
-            else
-                Enqueue(*c, ev.slot, ev.text, now + ev.afterMs);
+            const bool xml = ev.slot == 1 && ev.text.empty();
+            Enqueue(*c, ev.slot, xml ? EventXml(*d, ev.evtType, ev.site, "%s") : ev.text,
+                now + ev.afterMs, ev.everyMs, ev.spreadMs);
         }
         if (d->kind == DeviceKind::KestNvr) {
             if (!d->systemInfo.empty())
@@ -380,13 +378,11 @@ void Engine::WorkerLoop(std::shared_ptr<Connection> c)
         }
         CallbackItem item = c->queue.front();
         c->queue.pop_front();
-        if (item.everyMs > 0) {
-            // The next one from now on: a clock that jumped ahead gives one, not a burst.
-            std::uniform_int_distribution<int64_t> spread(0, item.spreadMs);
+        if (item.everyMs > 0) // again from now on: a clock that jumped gives one, no burst
             Enqueue(*c, item.slot, item.text,
-                std::max(item.dueMs, NowLocked()) + item.everyMs + spread(eventRandom_),
+                std::max(item.dueMs, NowLocked()) + item.everyMs
+                    + std::uniform_int_distribution<int64_t>(0, item.spreadMs)(eventRandom_),
                 item.everyMs, item.spreadMs);
-        }
         CBaseCallback* cb = c->callback;
         if (!cb || (item.slot == 1 && c->kind == DeviceKind::MollNvr && !c->eventsOn))
             continue;
