@@ -10,13 +10,25 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+namespace {
+
+// The boxes carry the program's own name, the application display name (an empty caption):
+// on X11 Qt adds that name to any window title that does not end in it, so the string table's
+// fixed product name would put a second name beside the brand's.
+QString ProgramCaption()
+{
+    return QString();
+}
+
+} // namespace
+
 bool CUACSettingDlg::SaveAccounts()
 {
     QString error;
     CLoginCheck::EnsureAccountDataFolder(QFileInfo(m_accountFile).absolutePath());
     if (!g_UACManager.SaveAccounts(m_accountFile, &error)) {
         vyra::MessageBox::Show(this, Str(kNotWrittenMessageId).arg(m_accountFile, error),
-            vyra::MB_OK | vyra::MB_ICONERROR, Str(104));
+            vyra::MB_OK | vyra::MB_ICONERROR, ProgramCaption());
         return false;
     }
     if (m_changed)
@@ -30,7 +42,7 @@ void CUACSettingDlg::OnAdd()
     const QString password = m_password->text();
     const QString confirm = m_confirm->text();
     auto refuse = [this](int id, QLineEdit* focus) {
-        vyra::MessageBox::Show(this, Str(id), vyra::MB_OK, Str(104));
+        vyra::MessageBox::Show(this, Str(id), vyra::MB_OK, ProgramCaption());
         focus->setFocus();
     };
     if (name.isEmpty())
@@ -62,7 +74,7 @@ void CUACSettingDlg::OnAdd()
     added.SetGroupList(list);
     if (!g_UACManager.AddAccount(added)) {
         vyra::MessageBox::Show(
-            this, Str(kRefusedMessageId), vyra::MB_OK | vyra::MB_ICONWARNING, Str(104));
+            this, Str(kRefusedMessageId), vyra::MB_OK | vyra::MB_ICONWARNING, ProgramCaption());
         return;
     }
     auto copy = std::make_unique<CAccount>();
@@ -94,7 +106,7 @@ void CUACSettingDlg::OnDelete()
         return;
     if (!g_UACManager.DeleteAccount(name)) {
         vyra::MessageBox::Show(
-            this, Str(kRefusedMessageId), vyra::MB_OK | vyra::MB_ICONWARNING, Str(104));
+            this, Str(kRefusedMessageId), vyra::MB_OK | vyra::MB_ICONWARNING, ProgramCaption());
         return;
     }
     for (auto it = m_working.begin(); it != m_working.end(); ++it) {
@@ -147,7 +159,7 @@ void CUACSettingDlg::OnApply()
         return;
     const QString name = m_account->text();
     auto refuse = [this](int id, QLineEdit* focus) {
-        vyra::MessageBox::Show(this, Str(id), vyra::MB_OK, Str(104));
+        vyra::MessageBox::Show(this, Str(id), vyra::MB_OK, ProgramCaption());
         focus->setFocus();
     };
     if (name.isEmpty())
@@ -176,7 +188,7 @@ void CUACSettingDlg::OnApply()
         : g_UACManager.AddAccount(m_edited);
     if (!ok) {
         vyra::MessageBox::Show(
-            this, Str(kRefusedMessageId), vyra::MB_OK | vyra::MB_ICONWARNING, Str(104));
+            this, Str(kRefusedMessageId), vyra::MB_OK | vyra::MB_ICONWARNING, ProgramCaption());
         return;
     }
     entry->CopyFrom(m_edited);

@@ -92,9 +92,10 @@ CPTZCtrlDlg::CPTZCtrlDlg(QWidget* parent)
     m_presets->setGeometry(60, 200, 84, 20);
     connect(m_presets, &QComboBox::activated, this, &CPTZCtrlDlg::OnPresetChosen);
     ReloadString();
-    // The preset controls exist but are not offered.
-    m_presetLabel->hide();
-    m_presets->hide();
+    // Under the pad: the camera's presets, one choice moves the camera there (the pad's centre
+    // button sends it home).
+    m_presets->setEnabled(false);
+    setMinimumSize(152, 224);
 }
 
 CfkPicture* CPTZCtrlDlg::Picture(int id) const
@@ -120,8 +121,14 @@ void CPTZCtrlDlg::SetCamera(CSiteInfo* camera)
 {
     if (!camera)
         return;
-    m_nChannel = camera->IsDirectMode() ? 0 : camera->GetChannelIndex();
-    m_nConnectionID = camera->GetConnectionID();
+    const int channel = camera->IsDirectMode() ? 0 : camera->GetChannelIndex();
+    const int connection = camera->GetConnectionID();
+    // The preset list is asked of the camera only when the panel turns to another camera (or
+    // connection): the task pane is told of the same camera again and again.
+    const bool other = connection != m_nConnectionID || channel != m_nChannel
+        || camera->GetFullID() != m_strDeviceKey;
+    m_nChannel = channel;
+    m_nConnectionID = connection;
     m_strDeviceKey = camera->GetFullID();
     for (CfkPicture* p : m_pad)
         p->SetSite(m_nChannel, m_nConnectionID);
@@ -132,6 +139,12 @@ void CPTZCtrlDlg::SetCamera(CSiteInfo* camera)
         p->EnableButton((bits & kPtzPanTilt) != 0);
     m_zoomIn->setEnabled((bits & kPtzZoom) != 0);
     m_zoomOut->setEnabled((bits & kPtzZoom) != 0);
+    if ((bits & kPtzPanTilt) == 0) {
+        m_presets->clear();
+        m_presets->setEnabled(false);
+    } else if (other || m_presets->count() == 0) {
+        RefreshPresets(camera);
+    }
 }
 
 void CPTZCtrlDlg::EnableControls(bool enable)
@@ -140,6 +153,7 @@ void CPTZCtrlDlg::EnableControls(bool enable)
         p->EnableButton(enable);
     m_zoomIn->setEnabled(enable);
     m_zoomOut->setEnabled(enable);
+    m_presets->setEnabled(enable && m_presets->count() > 0);
 }
 
 void CPTZCtrlDlg::RefreshPresets(CSiteInfo* camera)

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,9 +31,9 @@ constexpr int kLabelIds[] = { 1017, 1019, 1025, 1021, 1023, 1115 };
 constexpr int kEditIds[] = { 1018, 1020, 1026, 1022, 1024 };
 // String ids of the labels (name, address, port, user name, password, brand).
 constexpr int kLabelTexts[] = { 107, 108, 109, 208, 209, 111 };
-// The blank-field list names the user name field "Account".
-constexpr int kBlankTexts[] = { 107, 108, 109, 110, 209 };
 constexpr int kMaxLength[] = { 64, 64, 5, 64, 64 };
+constexpr int kMinPort = 1;
+constexpr int kMaxPort = 65535;
 // Brands of the camera mode: the maker's cameras, or any camera that speaks ONVIF.
 const QString kMakerBrand = QStringLiteral("Mollavex");
 const QString kOnvifBrand = QStringLiteral("ONVIF");
@@ -41,6 +42,20 @@ constexpr int kAlreadyInSiteList = 9627;
 constexpr int kNotAnNvr = 9637;
 constexpr int kNotThisCamera = 9638;
 constexpr int kNotConnected = 9639;
+
+// Digits only, and never more than the highest port: QIntValidator lets a too large number stand
+// as "intermediate".
+class PortValidator : public QIntValidator {
+public:
+    using QIntValidator::QIntValidator;
+    State validate(QString& text, int& pos) const override
+    {
+        const State state = QIntValidator::validate(text, pos);
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        return state == Intermediate && ok && value > top() ? Invalid : state;
+    }
+};
 
 // An ONVIF camera tells its streams through the engine: the first two media profiles, as the
 // engine read them when it connected.
@@ -80,6 +95,8 @@ CAddNVRDlg::CAddNVRDlg(CDeviceDlg* owner, QWidget* parent)
         grid->addWidget(m_edits[i], i, 1);
     }
     m_edits[Password]->setEchoMode(QLineEdit::Password);
+    // A port is a number from 1 to 65535; letters and larger numbers cannot be typed.
+    m_edits[Port]->setValidator(new PortValidator(kMinPort, kMaxPort, m_edits[Port]));
     m_brand = new QComboBox(this);
     m_brand->setObjectName(QStringLiteral("1050"));
     grid->addWidget(m_brand, FieldCount, 1);
@@ -162,7 +179,8 @@ QString CAddNVRDlg::GetBlankFields() const
     QString blanks;
     for (int i = 0; i < FieldCount; ++i) {
         if (m_edits[i]->text().isEmpty())
-            blanks += QStringLiteral("[%1] ").arg(StringTable::Load(kBlankTexts[i]));
+            // Each field as its label names it.
+            blanks += QStringLiteral("[%1] ").arg(StringTable::Load(kLabelTexts[i]));
     }
     return blanks;
 }
@@ -220,6 +238,17 @@ void CAddNVRDlg::accept()
         QString text = StringTable::Load(305);
         text.replace(QStringLiteral("%s"), blanks);
         vyra::MessageBox::Show(this, text, vyra::MB_OK);
+        return;
+    }
+    if (!m_edits[Port]->hasAcceptableInput()) {
+        // "0" can still be typed: a port the engine could never reach is not asked for.
+        vyra::MessageBox::Show(this,
+            QStringLiteral("%1 must be a number from %2 to %3.")
+                .arg(StringTable::Load(kLabelTexts[Port]))
+                .arg(kMinPort)
+                .arg(kMaxPort),
+            vyra::MB_OK);
+        m_edits[Port]->setFocus();
         return;
     }
     IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;

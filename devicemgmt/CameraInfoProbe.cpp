@@ -37,6 +37,9 @@ int ProbeCameraInfo(const QString& address, int port, const QString& user, const
         auto value
             = [&](const char* key) { return CameraReplyValue(channels, ch + QLatin1String(key)); };
         info->streamName[i] = i == 0 ? QStringLiteral("Stream1") : QStringLiteral("Stream2");
+        // A second stream the camera has switched off is not offered: nothing would play it.
+        if (i == 1 && value("video.enabled=").trimmed() == QLatin1String("0"))
+            continue;
         info->videoCodec[i] = value("video.format.codecType=");
         info->width[i] = AtoI(value("video.format.resolutionWidth="));
         info->height[i] = AtoI(value("video.format.resolutionHeight="));

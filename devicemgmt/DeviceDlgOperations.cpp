@@ -352,7 +352,10 @@ bool CDeviceDlg::DeleteSelectedDevice()
     // The question's loop may rebuild the tree: the item's data is not read after it.
     const QString key = data->m_strKey;
     QString question = StringTable::Load(158);
-    question.replace(QStringLiteral("%1"), nvr ? QStringLiteral("NVR") : StringTable::Load(330));
+    // The kind and the name of the device, so that the operator sees which one goes.
+    question.replace(QStringLiteral("%1"),
+        QStringLiteral("%1 \"%2\"")
+            .arg(nvr ? QStringLiteral("NVR") : StringTable::Load(330), device->GetName()));
     if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK) {
         if (device->IsReconnectPaused())
             device->SetReconnectPaused(false);

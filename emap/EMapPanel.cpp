@@ -12,11 +12,13 @@
 #include "platform/ui/Resources.h"
 #include "platform/ui/StringTable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStandardPaths>
 
 namespace vyra {
 
@@ -295,8 +297,13 @@ void CEMapPanel::AddMap()
     EMAP_TREE_ITEM* data = Data(target);
     if (!data)
         return;
+    // Map pictures are the operator's own: the dialog starts in the pictures folder (the home
+    // folder where there is none), not in the program's working folder.
+    QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
     const QString chosen = m_chooser ? m_chooser()
-                                     : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                     : QFileDialog::getOpenFileName(this, QString(), start,
                                          QStringLiteral("Image File (*.jpg *.bmp *gif *png)"));
     if (!chosen.isEmpty()) {
         // Only the chosen file's own name is used inside the maps folder.

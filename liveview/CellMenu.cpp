@@ -153,8 +153,12 @@ std::vector<CellMenuItem> CCellMenu::Shape(const CellMenuInput& in)
     check(kStream2, in.streamIndex != 0);
     const bool autoSwitch = in.autoSwitch && !wall;
     if (autoSwitch) {
-        for (int id : { kStream1, kStream2, kAllStream1, kAllStream2 })
+        // The operator may still pick a stream for this cell: the choice ends the
+        // optimisation for the camera. A missing second stream is never offered.
+        for (int id : { kAllStream1, kAllStream2 })
             set(id, false);
+        if (!in.hasSecondStream)
+            set(kStream2, false);
         set(kOptimization, true);
         check(kOptimization, true);
     } else {

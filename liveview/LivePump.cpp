@@ -229,8 +229,11 @@ void CLivePump::UpdateLiveImages(CSiteInfo* camera)
             if (camera->GetLiveStreamIndex() != wanted)
                 camera->SetStreamIndex(wanted, true);
         } else if (camera->GetAutoSwitch()) {
+            // The larger stream up to 12 cells, the smaller above; a camera that offers no
+            // second stream (none, or one it has disabled) stays on its first.
             const bool few = (m_host ? m_host->CurrentCellCount() : 0) <= 12;
-            const int wanted = camera->IsStream1Larger() == few ? 0 : 1;
+            const int wanted
+                = !camera->HasSecondStream() || camera->IsStream1Larger() == few ? 0 : 1;
             if (camera->GetStreamIndex() != wanted) {
                 camera->SetStreamIndex(wanted, true);
                 if (m_host)

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
@@ -29,6 +30,21 @@ QToolButton* MakeButton(QWidget* parent, int id, QStyle::StandardPixmap icon, in
     button->setAutoRaise(true);
     return button;
 }
+
+// A click on the time line's groove puts the thumb where it lands (a seek to that time), not
+// one page further.
+class ClickToSeekStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+        QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        if (hint == SH_Slider_PageSetButtons)
+            return Qt::NoButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 QLabel* MakeLabel(QWidget* parent, int id, int minWidth)
 {
@@ -61,6 +77,9 @@ CPBTimeLineDlg::CPBTimeLineDlg(CDeviceManager* devices, QWidget* parent)
     m_slider->setObjectName(QString::number(kSlider));
     m_slider->setRange(0, 0);
     m_slider->setTracking(false);
+    auto* seekStyle = new ClickToSeekStyle;
+    seekStyle->setParent(m_slider);
+    m_slider->setStyle(seekStyle);
 
     auto* controls = new QHBoxLayout;
     for (QWidget* w : { static_cast<QWidget*>(m_play), static_cast<QWidget*>(m_pause),
@@ -86,7 +105,7 @@ CPBTimeLineDlg::CPBTimeLineDlg(CDeviceManager* devices, QWidget* parent)
     connect(m_stop, &QToolButton::clicked, this, [this] { OnStop(); });
     connect(m_slower, &QToolButton::clicked, this, [this] { OnSlower(); });
     connect(m_faster, &QToolButton::clicked, this, [this] { OnFaster(); });
-    // Without tracking, valueChanged comes once the thumb is let go (or a page step is taken).
+    // Without tracking, valueChanged comes once the thumb is let go (after a drag or a click).
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         if (!m_slider->signalsBlocked())
             OnSeek(position);

@@ -302,6 +302,14 @@ void CellsController::SetSelectedCellStream(int stream)
         return;
     if (owner)
         owner->SetChannelSetting(camera->GetChannelIndex(), stream, 1);
+    // A stream the operator picks holds: the optimisation would take it back at once.
+    if (camera->GetAutoSwitch()) {
+        camera->SetAutoSwitch(false);
+        if (owner)
+            owner->SetChannelSetting(camera->GetChannelIndex(), 0, 0);
+        if (CVyraClientDoc* doc = m_frame.Document())
+            doc->SaveSettings();
+    }
     camera->SetStreamIndex(stream, true);
     m_links.Selection().ShowCameraInfo(camera);
 }

@@ -42,10 +42,14 @@ void SelectionController::EnableAddNVRButton(bool on)
     SetDeviceButton(m_frame.Ribbon(), cmd::kAddNvr, on && CFrameRights::OfCurrentUser().deviceAdd);
 }
 
+// Delete acts on the device tree's selection: with no device selected there (the tree's root,
+// a group), a camera shown by a cell or chosen by the stream optimisation does not turn it on.
 void SelectionController::EnableDeleteNVRButton(bool on)
 {
-    SetDeviceButton(
-        m_frame.Ribbon(), cmd::kDeleteDevice, on && CFrameRights::OfCurrentUser().deviceDelete);
+    const bool deviceSelected
+        = !m_links.DeviceTab().DeviceTab() || !m_links.DeviceTab().SelectedDeviceKey().isEmpty();
+    SetDeviceButton(m_frame.Ribbon(), cmd::kDeleteDevice,
+        on && deviceSelected && CFrameRights::OfCurrentUser().deviceDelete);
 }
 
 void SelectionController::EnableModifyNVRButton(bool on)

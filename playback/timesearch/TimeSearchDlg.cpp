@@ -33,6 +33,8 @@ QString Str(int id)
     return vyra::StringTable::Load(id);
 }
 
+constexpr int kLastSecondOfDay = 86399; // 23:59:59
+
 QDateTime UtcAt(const QDate& day, int seconds)
 {
     return QDateTime(day, QTime(0, 0), Qt::UTC).addSecs(seconds);
@@ -47,10 +49,12 @@ CTimeSearchDlg::CTimeSearchDlg(ITimeSearchHost* host, QWidget* parent)
     setObjectName(QString::number(kTemplateId));
     setWindowTitle(Str(kTemplateId));
     BuildControls();
-    // Today's day in the picker and both pickers at its midnight.
+    // Today's day in the picker and the pickers over the whole of it: a span that can be played
+    // as it stands.
     const QDate today = QDateTime::currentDateTimeUtc().date();
     m_picker->SetDate(today.year(), today.month(), today.day());
-    SetPickers(UtcAt(today, 0).toSecsSinceEpoch(), UtcAt(today, 0).toSecsSinceEpoch());
+    SetPickers(
+        UtcAt(today, 0).toSecsSinceEpoch(), UtcAt(today, kLastSecondOfDay).toSecsSinceEpoch());
     SetTimer(kPreviewTimer, 1000);
 }
 
@@ -281,9 +285,9 @@ void CTimeSearchDlg::LoadDay(bool busyBox, bool selectionFromPickers)
             counts.Set(d, m_monthList[size_t(d - 1)].first, m_monthList[size_t(d - 1)].second);
         m_picker->update();
     }
-    const int64_t midnight = UtcAt(day, 0).toSecsSinceEpoch();
     if (!selectionFromPickers)
-        SetPickers(midnight, midnight);
+        SetPickers(
+            UtcAt(day, 0).toSecsSinceEpoch(), UtcAt(day, kLastSecondOfDay).toSecsSinceEpoch());
     store.ClearRecordLists();
     CProgressBarDlg::Handle box;
     if (busyBox) {

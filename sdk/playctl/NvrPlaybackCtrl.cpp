@@ -144,12 +144,17 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     connect(exportButton, &QPushButton::clicked, this, [this] {
         if (IsBusy())
             return;
+        // What cannot be exported is said before a folder is asked for.
+        if (const QString refusal = ExportRefusal(); !refusal.isEmpty()) {
+            QMessageBox::information(this, QStringLiteral("Export"), refusal);
+            return;
+        }
         // Never the program's own folder (the current folder): the operator's documents.
         const QString folder = QFileDialog::getExistingDirectory(
             this, QStringLiteral("Export"), vyra::Paths::DocumentsFolder());
         if (!folder.isEmpty() && !Export(folder))
             QMessageBox::information(this, QStringLiteral("Export"),
-                QStringLiteral("Nothing to export: check cameras of a second-family NVR."));
+                QStringLiteral("The NVR gave no recording files of the ticked cameras to export."));
     });
     connect(this, &CNvrPlaybackCtrl::ExportDone, this, [this](int files) {
         m_date->setText(
@@ -330,7 +335,11 @@ void CNvrPlaybackCtrl::Refresh()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    m_date->setText(m_day.toString(Qt::ISODate));
+    // An NVR without recordings that day lists nothing: the date line says so.
+    const bool recorded = std::any_of(m_cameras.begin(), m_cameras.end(),
+        [](const PlaybackCamera& camera) { return !camera.spans.empty(); });
+    m_date->setText(recorded ? m_day.toString(Qt::ISODate)
+                             : m_day.toString(Qt::ISODate) + QStringLiteral("  (no recordings)"));
     emit CamerasListed();
 }
 

@@ -76,6 +76,9 @@ public:
     // (numbers, never the server's names) on a worker. False when nothing can be exported or an
     // export runs. ExportDone fires on the UI thread with the number of files written.
     bool Export(const QString& folder);
+    // Why an export cannot start now, in the operator's words (not connected, an NVR that does
+    // not export, no ticked camera with recordings); empty when it can.
+    QString ExportRefusal() const;
     int PlayingCount() const { return m_playingCount; }
     bool HasPicture() const { return !m_picture.isNull(); }
     QImage Picture() const { return m_picture; }

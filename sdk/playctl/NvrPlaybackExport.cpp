@@ -32,6 +32,20 @@ QString ExtensionOf(const QString& path)
 
 } // namespace
 
+QString CNvrPlaybackCtrl::ExportRefusal() const
+{
+    if (m_connectionId < 0)
+        return QStringLiteral("Log in to an NVR first.");
+    if (m_siteType != VYRA_SITE_KEST_PLAYBACK)
+        return QStringLiteral(
+            "This NVR does not hand out its recording files: only a second-family "
+            "NVR can export.");
+    for (int i = 0; i < m_list->count() && i < int(m_cameras.size()); ++i)
+        if (m_list->item(i)->checkState() == Qt::Checked && !m_cameras[size_t(i)].spans.empty())
+            return {};
+    return QStringLiteral("Tick a camera that has recordings on this day first.");
+}
+
 bool CNvrPlaybackCtrl::Export(const QString& folder)
 {
     if (m_exporting.load() || m_connectionId < 0 || m_siteType != VYRA_SITE_KEST_PLAYBACK

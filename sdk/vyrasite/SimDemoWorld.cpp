@@ -75,6 +75,10 @@ const char* DemoWorldXml()
       <Stream width="640" height="360" codec="H264" fps="25"/>
     </Channel>
     <Recording days="10" from="00:00:00" to="24:00:00" eventEvery="3600" eventLength="300"/>
+    <!-- Something to see in the event panel: motion on Lobby PTZ, a digital input on Corridor,
+         each every 30 to 60 s. -->
+    <Event afterMs="30000" everyMs="30000" spreadMs="30000" type="13" site="1"/>
+    <Event afterMs="45000" everyMs="30000" spreadMs="30000" type="16" site="2"/>
   </NVR>
 
   <NVR family="kest" host="127.0.0.1" port="18000" name="S-NVR East" model="SN-800"

@@ -277,10 +277,9 @@ int Engine::Connect(int monitorId, const char* host, int port, const char* user,
     const int64_t now = NowLocked();
     if (c->live) {
         for (const WorldEvent& ev : d->events) {
-            if (ev.slot == 1 && ev.text.empty())
-                Enqueue(*c, 1, EventXml(*d, ev.evtType, ev.site, "%s"), now + ev.afterMs);
-            else
-                Enqueue(*c, ev.slot, ev.text, now + ev.afterMs);
+            const bool xml = ev.slot == 1 && ev.text.empty();
+            Enqueue(*c, ev.slot, xml ? EventXml(*d, ev.evtType, ev.site, "%s") : ev.text,
+                now + ev.afterMs, ev.everyMs, ev.spreadMs);
         }
         if (d->kind == DeviceKind::KestNvr) {
             if (!d->systemInfo.empty())
@@ -358,13 +357,14 @@ void Engine::StartWorker(const std::shared_ptr<Connection>& c)
     c->workerId = c->worker.get_id();
 }
 
-void Engine::Enqueue(Connection& c, int slot, const std::string& text, int64_t dueMs)
+void Engine::Enqueue(Connection& c, int slot, const std::string& text, int64_t dueMs,
+    int64_t everyMs, int64_t spreadMs)
 {
     // Keep the queue ordered by due time; equal times keep their order.
     auto it = c.queue.end();
     while (it != c.queue.begin() && std::prev(it)->dueMs > dueMs)
         --it;
-    c.queue.insert(it, CallbackItem { dueMs, slot, text });
+    c.queue.insert(it, CallbackItem { dueMs, slot, text, everyMs, spreadMs });
     changed_.notify_all();
 }
 
@@ -378,6 +378,11 @@ void Engine::WorkerLoop(std::shared_ptr<Connection> c)
         }
         CallbackItem item = c->queue.front();
         c->queue.pop_front();
+        if (item.everyMs > 0) // again from now on: a clock that jumped gives one, no burst
+            Enqueue(*c, item.slot, item.text,
+                std::max(item.dueMs, NowLocked()) + item.everyMs
+                    + std::uniform_int_distribution<int64_t>(0, item.spreadMs)(eventRandom_),
+                item.everyMs, item.spreadMs);
         CBaseCallback* cb = c->callback;
         if (!cb || (item.slot == 1 && c->kind == DeviceKind::MollNvr && !c->eventsOn))
             continue;

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -107,6 +108,7 @@ struct CallbackItem {
     int64_t dueMs = 0;
     int slot = 1;
     std::string text;
+    int64_t everyMs = 0, spreadMs = 0; // queued again after delivery (0: once)
 };
 
 struct Connection {
@@ -254,7 +256,8 @@ private:
     ChannelState* Channel(Connection& c, const std::string& chText);
     const WorldDevice* DeviceOf(const Connection& c) const;
     DeviceState& StateOf(const std::string& key);
-    void Enqueue(Connection& c, int slot, const std::string& text, int64_t dueMs);
+    void Enqueue(Connection& c, int slot, const std::string& text, int64_t dueMs,
+        int64_t everyMs = 0, int64_t spreadMs = 0);
     void StartWorker(const std::shared_ptr<Connection>& c);
     void WorkerLoop(std::shared_ptr<Connection> c);
     void CloseConnection(const std::shared_ptr<Connection>& c);
@@ -280,6 +283,7 @@ private:
 
     mutable std::recursive_mutex mutex_;
     std::condition_variable_any changed_; // queue progress, clock moves
+    std::minstd_rand eventRandom_ { 55 }; // the spread of repeated events (under mutex_)
     World world_;
     std::map<std::string, DeviceState> states_;
     std::map<int, std::shared_ptr<Connection>> connections_;

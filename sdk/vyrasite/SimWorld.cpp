@@ -3,8 +3,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
 
 namespace vyrasim {
 
@@ -210,6 +213,12 @@ bool ReadDevice(const pugi::xml_node& n, DeviceKind kind, WorldDevice& d, std::s
         ev.evtType = IntAttr(e, "type", 13);
         ev.site = IntAttr(e, "site", 1);
         ev.text = Trim(e.child_value());
+        ev.everyMs = std::max(0, IntAttr(e, "everyMs", 0));
+        ev.spreadMs = std::max(0, IntAttr(e, "spreadMs", 0));
+        // Runs that must stay quiet (the tests') leave the recurring events out.
+        const char* repeat = std::getenv("VYRA_SIM_REPEAT_EVENTS");
+        if (ev.everyMs > 0 && repeat && std::string(repeat) == "0")
+            continue;
         d.events.push_back(ev);
     }
     for (pugi::xml_node e : n.children("Callback")) {

@@ -21,6 +21,8 @@
 //     <Recording days= from="HH:MM:SS" to= eventEvery=(s) eventLength=(s)/>
 //     <Span channel=(index) start="YYYY-MM-DD HH:MM:SS" end= type=/>   (UTC)
 //     <Event afterMs= type=(EVT_TYPE) site=(from 1)/>     after each live connect
+//            everyMs= spreadMs=   then again every everyMs plus up to spreadMs (chosen anew
+//                                 each time); left out when VYRA_SIM_REPEAT_EVENTS is "0"
 //     <Callback afterMs= slot="1..5">raw text</Callback>
 //     <SystemInfo>lines</SystemInfo> <DiskInfo>lines</DiskInfo> <Diagnose>xml</Diagnose>
 //   </NVR>
@@ -82,6 +84,7 @@ struct WorldEvent {
     int evtType = 13;
     int site = 1; // site number from 1
     std::string text; // raw text (slots other than 1, or a raw event)
+    int64_t everyMs = 0, spreadMs = 0; // repeated (events only; 0: once)
 };
 
 struct WorldCgi {

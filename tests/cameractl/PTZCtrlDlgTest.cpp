@@ -125,7 +125,8 @@ TEST_F(PTZCtrlDlgTest, CapabilityBitsEnableTheirButtonsAndDisablingKeepsTheTarge
         EXPECT_EQ(panel.Picture(1044)->ConnectionID(), id);
     }
     EXPECT_TRUE(panel.ZoomButton(1048)->isHidden());
-    EXPECT_TRUE(panel.findChild<QWidget*>(QStringLiteral("1050"))->isHidden());
+    EXPECT_FALSE(panel.findChild<QWidget*>(QStringLiteral("1050"))->isHidden())
+        << "the presets are offered under the pad";
 }
 
 TEST_F(PTZCtrlDlgTest, WithoutATargetThePadSendsNothing)
@@ -147,10 +148,11 @@ TEST_F(PTZCtrlDlgTest, PresetListReadsNamesCutToTheirLimitAndRecallsTheChosenOne
 {
     auto camera = ptztest::Dome(2);
     CPTZCtrlDlg panel;
+    // Pointing the panel at a PTZ camera fills the list from the camera.
     panel.SetCamera(camera.get());
-    panel.RefreshPresets(camera.get());
     auto* list = panel.findChild<QComboBox*>(QStringLiteral("1050"));
     ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->isEnabled());
     EXPECT_EQ(list->itemText(0), QStringLiteral("Gate"));
     EXPECT_EQ(list->itemText(1).size(), 511);
     vyrasim::SimControl::ClearPtzLog();
@@ -162,7 +164,7 @@ TEST_F(PTZCtrlDlgTest, Screenshot)
 {
     auto camera = ptztest::Dome(2);
     CPTZCtrlDlg panel;
-    panel.resize(152, 200);
+    panel.resize(152, 224);
     panel.SetCamera(camera.get());
     panel.Picture(1044)->SetState(CfkPicture::Hover);
     panel.grab().save(vyra::test::ShotsDir() + QStringLiteral("/ptz-panel.png"));

@@ -27,6 +27,9 @@ int main(int argc, char** argv)
     QFile::setPermissions(QString::fromUtf8(base + "/run"),
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setenv("VYRA_TEST_ROOT", base.constData(), 1);
+    // The demo world's recurring events stay off unless a test asks for them.
+    if (!getenv("VYRA_SIM_REPEAT_EVENTS"))
+        setenv("VYRA_SIM_REPEAT_EVENTS", "0", 1);
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 

@@ -26,6 +26,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <set>
@@ -342,8 +343,46 @@ TEST_F(DeviceTabTest, AddDialogNamesTheBlankFieldsInBothModes)
         MessageBox::ClearShownTexts();
         add->accept();
         EXPECT_EQ(MessageBox::ShownTexts(),
-            QStringList({ "[NVR Name] [IP Address] [Port] [Account] [Password]  can not be "
+            QStringList({ "[NVR Name] [IP Address] [Port] [Username] [Password]  can not be "
                           "blank" }));
+        EXPECT_EQ(m_host.devices.GetDeviceCount(true), 0);
+        add->hide();
+    }
+}
+
+// The port field takes a number from 1 to 65535 only: what is typed beyond that is refused
+// there, and a "0" left in it is named before anything is connected.
+TEST_F(DeviceTabTest, AddDialogPortTakesOnlyAPortNumber)
+{
+    MessageBox::SetAutoAnswer(IDOK);
+    struct Case {
+        const char* typed;
+        const char* kept;
+        const char* message; // after OK, or none when the NVR is added
+    } const cases[] = {
+        { "8o0", "80", nullptr },
+        { "99999", "9999", nullptr },
+        { "-1", "1", nullptr },
+        { "0", "0", "Port must be a number from 1 to 65535." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Page().ShowAddNVRDialog();
+        CAddNVRDlg* add = Page().AddDialog();
+        const char* values[] = { "Far NVR", "127.0.0.1", "", "admin", "admin" };
+        for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+            add->Edit(i)->setText(QString::fromLatin1(values[i]));
+        QTest::keyClicks(add->Edit(CAddNVRDlg::Port), QString::fromLatin1(c.typed));
+        EXPECT_EQ(add->Edit(CAddNVRDlg::Port)->text(), QString::fromLatin1(c.kept));
+        if (!c.message) {
+            add->hide();
+            continue;
+        }
+        MessageBox::ClearShownTexts();
+        vyrasim::SimControl::ClearCallLog();
+        add->accept();
+        EXPECT_EQ(MessageBox::ShownTexts(), QStringList { QString::fromLatin1(c.message) });
+        EXPECT_TRUE(vyrasim::SimControl::CallLog().empty()) << "nothing connected";
         EXPECT_EQ(m_host.devices.GetDeviceCount(true), 0);
         add->hide();
     }

@@ -15,9 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
+#include <QStandardPaths>
+#include <QTimer>
 
 using namespace vyra;
 
@@ -260,6 +265,29 @@ TEST_F(EmapTreeDlgTest, AddMapCopiesThePictureOnceAndRefusesWhatItCannotKeep)
     EXPECT_EQ(m_doc->GetEMapManager().MapAt(0)->GetName(), QStringLiteral("A very long floor na"));
     tree->OnEndLabelEdit(Find(QStringLiteral("E-map")), QStringLiteral("Root"));
     EXPECT_TRUE(Find(QStringLiteral("E-map")));
+}
+
+// "Add Map" opens its file dialog in the operator's pictures folder; Cancel adds nothing.
+TEST_F(EmapTreeDlgTest, AddMapLooksForThePictureInThePicturesFolder)
+{
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty() || !QFileInfo(pictures).isDir())
+        pictures = QDir::homePath();
+    m_tree->FillTree();
+    CEMapPanel* tree = m_tree->Tree();
+    QString opened = QStringLiteral("(no dialog)");
+    QTimer::singleShot(0, [&opened] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        opened = dlg->directory().absolutePath();
+        dlg->reject();
+    });
+    tree->SetTarget(Find(QStringLiteral("E-map")));
+    tree->OnCommand(32789);
+    EXPECT_EQ(opened, QDir(pictures).absolutePath());
+    EXPECT_NE(opened, QDir::currentPath());
+    EXPECT_EQ(m_doc->GetEMapManager().GetMapCount(), 0);
 }
 
 TEST_F(EmapTreeDlgTest, AlarmedCameraBlinksForTenSeconds)

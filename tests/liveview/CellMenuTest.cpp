@@ -130,7 +130,16 @@ TEST(CellMenuTest, StreamMarksFollowTheCamera)
                 in.autoSwitch = true;
                 return in;
             }(),
-            "334[32811!* 32812! - 32886* 32880! 32881! 32905]" },
+            "334[32811* 32812 - 32886* 32880! 32881! 32905]" },
+        // The optimisation leaves the operator's own choice open, but never a missing stream.
+        { "auto switch, no second stream",
+            [] {
+                auto in = Camera(kTabLiveview);
+                in.autoSwitch = true;
+                in.hasSecondStream = false;
+                return in;
+            }(),
+            "334[32811* 32812! - 32886* 32880! 32881! 32905]" },
         { "no second stream",
             [] {
                 auto in = Camera(kTabLiveview);

@@ -319,6 +319,29 @@ TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheRibbonDeletesIt)
     vyrasim::SimControl::StopCameraCgis();
 }
 
+// A camera whose second stream is switched off (its CRLF answer says "CH2.video.enabled=0")
+// is added with its first stream only: nothing offers the other one.
+TEST_F(MainFrameDeviceTabTest, AddedCameraKeepsNoSecondStreamItHasSwitchedOff)
+{
+    ASSERT_TRUE(Tab());
+    ASSERT_GT(vyrasim::SimControl::ServeCameraCgis(), 0);
+    Tab()->OnPanelCommand(32782);
+    CAddNVRDlg* add = Tab()->AddDialog();
+    Fill(add, { "Server Room", "127.0.0.1", "18085", "admin", "admin" });
+    add->accept();
+    QTreeWidgetItem* item = Item(QStringLiteral("Server Room"));
+    ASSERT_TRUE(item);
+    CDevice* device = nullptr;
+    ASSERT_TRUE(
+        m_doc->GetDeviceManager().FindDevice(CDevicePanel::DeviceData(item)->m_strKey, device));
+    auto* camera = static_cast<CSiteInfo*>(device);
+    int w = 0, h = 0;
+    camera->GetResolution(0, w, h);
+    EXPECT_EQ(QSize(w, h), QSize(640, 480));
+    EXPECT_FALSE(camera->HasSecondStream());
+    vyrasim::SimControl::StopCameraCgis();
+}
+
 // 117 (on while a camera is the current item) asks the one-device question for one selected
 // item and the many-items question for more; Cancel deletes nothing.
 TEST_F(MainFrameDeviceTabTest, DeleteAsksForOneOrForManyBySelection)
@@ -334,7 +357,7 @@ TEST_F(MainFrameDeviceTabTest, DeleteAsksForOneOrForManyBySelection)
         const char* question;
     };
     const Case cases[] = {
-        { false, "Are you sure to delete this camera?" },
+        { false, "Are you sure to delete this camera \"Front Door\"?" },
         { true, "Are you sure you want to delete these 2 items?" },
     };
     MessageBox::SetAutoAnswer(IDCANCEL);

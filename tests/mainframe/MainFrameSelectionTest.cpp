@@ -53,8 +53,9 @@ protected:
 
 TEST_F(MainFrameSelectionTest, DeviceButtonsFollowSelectionAndRights)
 {
+    // No device selected in the device tree: Delete stays off.
     m_frame->Links().Selection().ShowCameraInfo(static_cast<CSiteInfo*>(nullptr));
-    EXPECT_EQ(Buttons(), "1111");
+    EXPECT_EQ(Buttons(), "1011");
     m_frame->Links().Selection().ShowNoDeviceInfo();
     EXPECT_EQ(Buttons(), "1001");
     m_frame->Links().Selection().ShowCameraInfo(static_cast<CSiteInfo*>(nullptr));

@@ -35,6 +35,7 @@
 #include <QDockWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
@@ -197,6 +198,21 @@ TEST_F(PlaybackTabEndToEndTest, TimeLineDrivesTheSearchedPlaybackAndLeavingRemov
     // Timer 0 keeps the pane with the playback: its thumb follows the played time.
     ASSERT_TRUE(WaitPumping(
         [&] { return !line->Slider()->isSliderDown() && line->Slider()->value() >= 60; }, 5000));
+    // A click on the groove at three quarters seeks to that time, not one page on.
+    {
+        QSlider* slider = line->Slider();
+        vyrasim::SimControl::ClearCallLog();
+        const int x
+            = slider->style()->sliderPositionFromValue(0, 120, 90,
+                  slider->width()
+                      - slider->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, slider))
+            + slider->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, slider) / 2;
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
+        EXPECT_NEAR(slider->value(), 90, 6);
+        EXPECT_TRUE(Logged("Seek", {}));
+        m_frame->Links().LiveGrid().LivePump()->Pass();
+        EXPECT_NEAR(double(PlayedTime(pb, 0)), double(start + 90), 8);
+    }
 
     // Both playing cells have drawn a picture.
     ASSERT_EQ(m_doc->GetViewerManager().GetCount(), 2);

@@ -16,6 +16,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -132,24 +134,74 @@ TEST_F(NvrPlaybackSpeedTest, PlayAfterPauseGoesOnWhereItPaused)
     EXPECT_TRUE(PicturesReach(start + 35)) << "pictures at +" << LastTime() - start << " s";
 }
 
-// Export asks for its folder starting in the operator's documents, never the program folder.
-TEST_F(NvrPlaybackSpeedTest, ExportAsksForItsFolderInTheDocumentsFolder)
+// Export says first, in plain words, what keeps it from starting, and asks for no folder then;
+// once it can start it asks for its folder in the operator's documents (never the program
+// folder).
+TEST_F(NvrPlaybackSpeedTest, ExportChecksBeforeItAsksForAFolderInTheDocumentsFolder)
 {
     const QString docs = vyra::test::MakeTempDir(QStringLiteral("qxm-docs"));
     qputenv("VYRA_DOCUMENTS_DIR", QFile::encodeName(docs));
-    QString shown;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            shown = dialog->directory().absolutePath();
-            dialog->reject();
+    struct Case {
+        int port; // the NVR logged in to
+        bool tick; // its first camera ticked
+        const char* said; // the message before any folder, or none
+    } const cases[] = {
+        { 1095, true,
+            "This NVR does not hand out its recording files: only a second-family NVR can "
+            "export." },
+        { 18000, false, "Tick a camera that has recordings on this day first." },
+        { 18000, true, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        m_ctrl = std::make_unique<CNvrPlaybackCtrl>();
+        m_ctrl->Login(
+            QStringLiteral("127.0.0.1"), c.port, QStringLiteral("admin"), QStringLiteral("admin"));
+        m_ctrl->Refresh();
+        ASSERT_TRUE(vyra::WaitPumping([&] { return m_ctrl->CameraCount() > 0; }, 20000));
+        if (c.tick)
+            m_ctrl->CheckCamera(0, true);
+        QString folder, said;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                folder = dialog->directory().absolutePath();
+                dialog->reject();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                said = box->text();
+                box->close();
+            }
+        });
+        poll.start(20);
+        Click("Export");
+        poll.stop();
+        if (c.said) {
+            EXPECT_EQ(said, QString::fromLatin1(c.said));
+            EXPECT_TRUE(folder.isEmpty()) << "no folder asked for";
+        } else {
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+            EXPECT_EQ(QDir(folder).canonicalPath(), QDir(docs).canonicalPath());
         }
-    });
-    poll.start(20);
-    Click("Export");
-    poll.stop();
+    }
     qunsetenv("VYRA_DOCUMENTS_DIR");
-    EXPECT_EQ(QDir(shown).canonicalPath(), QDir(docs).canonicalPath());
+}
+
+// An NVR without recordings on the listed day says so on the date line.
+TEST_F(NvrPlaybackSpeedTest, ADayWithoutRecordingsIsNamed)
+{
+    bool plain = false;
+    for (QLabel* l : m_ctrl->findChildren<QLabel*>())
+        plain = plain || l->text() == QDate::currentDate().toString(Qt::ISODate);
+    EXPECT_TRUE(plain) << "this NVR recorded today";
+    // Ten days back the NVR's recordings end: the day before them has none.
+    vyrasim::SimControl::UseManualClock(
+        QDateTime(QDate::currentDate().addDays(-30), QTime(12, 0)).toMSecsSinceEpoch());
+    m_ctrl->Refresh();
+    bool named = false;
+    for (QLabel* l : m_ctrl->findChildren<QLabel*>())
+        named = named || l->text().endsWith(QStringLiteral("(no recordings)"));
+    EXPECT_TRUE(named);
 }
 
 } // namespace

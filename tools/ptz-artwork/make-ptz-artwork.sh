@@ -22,8 +22,10 @@ while read -r n h d p w ht angle; do
         else
             shape="polygon $(awk -v a="$angle" -v cx="$cx" -v cy="$cy" 'BEGIN {
                 r = a * 3.14159265 / 180; c = cos(r); s = -sin(r);
-                split("12 0 -7 -6 -7 6", p, " ");
-                for (i = 1; i <= 5; i += 2) {
+                # An arrow with a shaft: its head is at the far end, away from the centre,
+                # so that a diagonal reads as clearly as a straight one.
+                n = split("13 0 3 -9 3 -3 -11 -3 -11 3 3 3 3 9", p, " ");
+                for (i = 1; i < n; i += 2) {
                     x = p[i]; y = p[i + 1];
                     printf "%d,%d ", cx + x * c - y * s, cy + x * s + y * c
                 } }')"

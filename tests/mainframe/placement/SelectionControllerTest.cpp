@@ -10,6 +10,7 @@
 #include "mainframe/ControllerLinks.h"
 #include "platform/ui/RibbonBar.h"
 #include "tests/common/RecordingCameraControl.h"
+#include "tests/common/RecordingDeviceTab.h"
 #include "tests/common/RecordingFrameServices.h"
 #include "tests/common/RecordingLiveGrid.h"
 
@@ -29,6 +30,8 @@ TEST(SelectionControllerTest, SelectedDeviceSetsTheTaskPaneAndTheDeviceButtonsBy
     test::RecordingLiveGrid grid;
     links.Use(static_cast<ICameraControl&>(cameraControl));
     links.Use(static_cast<ILiveGrid&>(grid));
+    test::RecordingDeviceTab deviceTab; // no device pane: Delete follows the rights alone
+    links.Use(static_cast<IDeviceTab&>(deviceTab));
     SelectionController selection(frame, links);
     ASSERT_EQ(&links.Selection(), static_cast<ISelection*>(&selection));
 

@@ -1,0 +1,371 @@
+// What an operator meets on the demo devices in the real main window: the cells' stream choice,
+// a camera dropped into a visible cell, Delete with the tree's root selected, the PTZ pad of the
+// task pane, the time search's span and the demo world's recurring events.
+#include "mainframe/FrameControllers.h"
+#include "mainframe/MainFrame.h"
+
+#include "cameractl/PTZCtrlDlg.h"
+#include "cameractl/fkPicture.h"
+#include "controls/BasicListCtrl.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "events/EventPanelDlg.h"
+#include "liveview/CellMenu.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/DragFormats.h"
+#include "platform/ui/TaskPanel.h"
+#include "playback/timesearch/TimeSearchDlg.h"
+#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QTest>
+
+using namespace vyra;
+
+namespace {
+
+class MainFrameOperatorTourTest : public test::ClientFrameFixture {
+protected:
+    MainFrameOperatorTourTest()
+        : ClientFrameFixture(QStringLiteral("optour"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        UseManualClocks();
+        MessageBox::SetAutoAnswer(IDOK);
+        SignInBuiltInAdministrator();
+    }
+    void TearDown() override
+    {
+        vyrasim::SimControl::StopCameraCgis();
+        ClientFrameFixture::TearDown();
+    }
+
+    void Start(QSize size = QSize(1400, 900))
+    {
+        StartDemo(size);
+        m_ribbon = m_frame->GetRibbonBar();
+    }
+
+    CSiteInfo* Camera(const QString& name) const
+    {
+        for (const auto& d : *m_doc->GetDeviceManager().Devices())
+            if (d->GetName() == name && d->GetType() == CDevice::TypeCamera)
+                return static_cast<CSiteInfo*>(d.get());
+        return nullptr;
+    }
+
+    // The tile a visible cell of the grid holds, or null.
+    CViewerInfo* TileAt(CLiveviewView* cell) const
+    {
+        CViewerInfo* tile = nullptr;
+        return m_doc->GetViewerManager().FindByUUID(cell->GetViewerID(), &tile) ? tile : nullptr;
+    }
+
+    // Up to ten seconds of pictures (250 passes of 40 ms) until the cell plays: no waiting
+    // text, and a picture that changes from pass to pass (a still picture is no live video).
+    bool CellPlays(CLiveviewView* cell)
+    {
+        QImage last;
+        int changes = 0;
+        for (int pass = 0; pass < 250 && changes < 3; ++pass) {
+            Passes(1);
+            CViewerInfo* tile = TileAt(cell);
+            if (!tile || tile->IsConnecting() || tile->WasConnected() || !tile->HasSurface())
+                continue;
+            if (!last.isNull() && tile->Surface() != last)
+                ++changes;
+            last = tile->Surface().copy();
+        }
+        return changes >= 3;
+    }
+
+    // Up to ten seconds of pictures (250 passes of 40 ms) until the cell shows a picture of
+    // its own: no waiting text, and light over most of the tile.
+    bool CellShowsPicture(CLiveviewView* cell)
+    {
+        for (int pass = 0; pass < 250; ++pass) {
+            Passes(1);
+            CViewerInfo* tile = TileAt(cell);
+            if (!tile || tile->IsConnecting() || tile->WasConnected() || !tile->HasSurface())
+                continue;
+            const QImage& s = tile->Surface();
+            int lit = 0, all = 0;
+            for (int y = 4; y < s.height() - 4; y += 8)
+                for (int x = 4; x < s.width() - 4; x += 8, ++all)
+                    lit += qGray(s.pixel(x, y)) > 24 ? 1 : 0;
+            if (all > 0 && lit * 2 > all)
+                return true;
+        }
+        return false;
+    }
+
+    // The operator drags a camera of the device tree into a cell of the grid.
+    void DropCamera(CLiveviewView* cell, CSiteInfo* camera)
+    {
+        ASSERT_TRUE(cell->DropDeviceKey(DragFormats::EncodeDeviceKey(camera->GetFullID())));
+    }
+
+    // The right click's menu of a cell.
+    QMenu* RightClickMenu(CLiveviewView* cell)
+    {
+        QTest::mouseClick(cell, Qt::RightButton, {}, QPoint(20, 20));
+        return cell->LastMenu();
+    }
+    static QAction* Command(QMenu* menu, int id)
+    {
+        for (QAction* a : menu->findChildren<QAction*>())
+            if (a->data().toInt() == id)
+                return a;
+        return nullptr;
+    }
+
+    RibbonBar* m_ribbon = nullptr;
+};
+
+} // namespace
+
+// 16 cells ask for the smaller stream: a camera that offers none stays on the first and plays;
+// the operator can still pick a stream while the optimisation is on, and the pick holds.
+TEST_F(MainFrameOperatorTourTest, OptimisationNeverPicksAStreamTheCameraDoesNotOffer)
+{
+    Start();
+    CSiteInfo* room = Camera(QStringLiteral("Server Room"));
+    ASSERT_TRUE(room && room->GetAutoSwitch());
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout4x4));
+    const auto cells = Cells();
+    ASSERT_EQ(cells.size(), 16u);
+
+    // A fresh start knows no second stream of it: the optimisation keeps the first.
+    DropCamera(cells[5], room);
+    EXPECT_TRUE(CellShowsPicture(cells[5]));
+    EXPECT_EQ(room->GetLiveStreamIndex(), 0);
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-3-optimisation-4x4.png"));
+
+    // Optimisation on: Stream 1 can be chosen, Stream 2 (not offered) cannot.
+    CLiveviewView* cell = cells[5];
+    QMenu* menu = RightClickMenu(cell);
+    ASSERT_TRUE(menu);
+    QAction* stream1 = Command(menu, cellcmd::kStream1);
+    QAction* stream2 = Command(menu, cellcmd::kStream2);
+    QAction* optimise = Command(menu, cellcmd::kOptimization);
+    ASSERT_TRUE(stream1 && stream2 && optimise);
+    EXPECT_TRUE(optimise->isChecked());
+    EXPECT_TRUE(stream1->isEnabled());
+    EXPECT_FALSE(stream2->isEnabled());
+    stream1->trigger(); // the cell posts the command to the frame
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !room->GetAutoSwitch(); }, 5000))
+        << "the operator's pick ends the optimisation";
+    EXPECT_EQ(room->GetLiveStreamIndex(), 0);
+    EXPECT_TRUE(CellShowsPicture(cell));
+}
+
+// A camera held by a cell the smaller grid hides plays in the visible cell it is dragged into,
+// and keeps playing there (pictures go on changing).
+TEST_F(MainFrameOperatorTourTest, ACameraDroppedIntoAVisibleCellPlaysWhateverHiddenCellsHoldIt)
+{
+    Start();
+    for (const char* name : { "Lounge Fisheye", "Front Door" }) {
+        SCOPED_TRACE(name);
+        CSiteInfo* camera = Camera(QString::fromLatin1(name));
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout8x8));
+        DropCamera(Cells()[10], camera);
+        ASSERT_TRUE(CellPlays(Cells()[10]));
+        ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
+        CLiveviewView* cell = Cells()[2];
+        DropCamera(cell, camera);
+        EXPECT_TRUE(CellPlays(cell)) << "the visible cell plays";
+        if (HasFailure())
+            return;
+    }
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-2-hidden-tile.png"));
+}
+
+// Delete follows the device tree: with My Vyra selected it stays off, also when the stream
+// optimisation switches a shown camera and the task pane shows that camera.
+TEST_F(MainFrameOperatorTourTest, DeleteStaysOffWithTheTreeRootSelected)
+{
+    Start();
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    CSiteInfo* door = Camera(QStringLiteral("Front Door"));
+    ASSERT_TRUE(door && door->GetAutoSwitch() && door->HasSecondStream() == false);
+    door->SetResolution(0, 1280, 720);
+    door->SetResolution(1, 640, 360);
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
+    DropCamera(Cells()[1], door);
+    ASSERT_TRUE(CellShowsPicture(Cells()[1]));
+    EXPECT_EQ(door->GetLiveStreamIndex(), 0);
+
+    tab->Tree()->SelectItem(tab->FindDeviceItem(door->GetID()));
+    m_ribbon->RunIdleUpdate();
+    EXPECT_TRUE(m_ribbon->State(cmd::kDeleteDevice).enabled) << "a camera selected";
+    tab->Tree()->SelectItem(tab->Tree()->topLevelItem(0));
+    m_ribbon->RunIdleUpdate();
+    EXPECT_FALSE(m_ribbon->State(cmd::kDeleteDevice).enabled) << "My Vyra selected";
+    // 16 cells: the optimisation takes the smaller stream and shows the camera's information.
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout4x4));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        Passes(1);
+        return door->GetLiveStreamIndex() == 1;
+    }));
+    m_ribbon->RunIdleUpdate();
+    EXPECT_FALSE(m_ribbon->State(cmd::kDeleteDevice).enabled) << "My Vyra still selected";
+}
+
+// The PTZ pad of the task pane for the PTZ camera of a clicked cell: its presets are listed
+// under the pad and one choice recalls it; the centre button sends the camera home.
+TEST_F(MainFrameOperatorTourTest, PtzPadOffersHomeAndThePresetsOfTheClickedCellsCamera)
+{
+    Start(QSize(1600, 1000));
+    Passes(3);
+    CLiveviewView* cell = nullptr;
+    for (CLiveviewView* c : Cells()) {
+        CViewerInfo* tile = TileAt(c);
+        if (tile && tile->GetDeviceID() == m_shown[0]) // Lobby PTZ
+            cell = c;
+    }
+    ASSERT_TRUE(cell);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(30, 30));
+    auto* pad = m_frame->findChild<CPTZCtrlDlg*>();
+    ASSERT_TRUE(pad);
+    auto* presets = pad->findChild<QComboBox*>(QStringLiteral("1050"));
+    ASSERT_TRUE(presets);
+    // The operator opens the task pane's "PTZ Control" group: pad and presets are there.
+    auto* tasks = m_frame->findChild<TaskPanel*>();
+    ASSERT_TRUE(tasks);
+    TaskPanelGroup* group = tasks->GroupAt(0); // the first group: "PTZ Control"
+    ASSERT_TRUE(group && group->IsEnabled());
+    group->SetExpanded(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(pad->isVisibleTo(m_frame.get()));
+    EXPECT_TRUE(presets->isVisibleTo(m_frame.get()));
+    ASSERT_EQ(presets->count(), 2);
+    EXPECT_EQ(presets->itemText(0), QStringLiteral("Entrance"));
+    EXPECT_EQ(presets->itemText(1), QStringLiteral("Desk"));
+
+    vyrasim::SimControl::ClearPtzLog();
+    presets->setCurrentIndex(1);
+    emit presets->activated(1);
+    CfkPicture* home = pad->Picture(1041);
+    ASSERT_TRUE(home && home->isEnabled());
+    QTest::mousePress(home, Qt::LeftButton, {}, QPoint(10, 10));
+    home->OnTimer(1); // the press's 10 ms timer
+    QTest::mouseRelease(home, Qt::LeftButton, {}, QPoint(10, 10));
+    home->OnTimer(2); // the release's STOP
+    std::vector<std::string> words;
+    for (const auto& w : vyrasim::SimControl::PtzLog())
+        words.push_back(w.command);
+    EXPECT_EQ(words, (std::vector<std::string> { "GO_PRESET:Desk", "HOME", "STOP" }));
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-9-ptz-pad.png"));
+}
+
+// Playback Search: the span it opens with can be played as it stands (no "Invalid start and
+// end time."), and a time typed into Start Time or End Time is taken.
+TEST_F(MainFrameOperatorTourTest, TimeSearchStartsWithAPlayableSpanAndTakesTypedTimes)
+{
+    Start(QSize(1600, 1000));
+    CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    EXPECT_LT(dlg->PickerWallClock(false), dlg->PickerWallClock(true));
+
+    auto* start = dlg->findChild<QDateTimeEdit*>(QStringLiteral("1043"));
+    auto* end = dlg->findChild<QDateTimeEdit*>(QStringLiteral("1044"));
+    ASSERT_TRUE(start && end);
+    const int64_t day = dlg->PickerWallClock(false) - dlg->PickerWallClock(false) % 86400;
+    struct Case {
+        QDateTimeEdit* edit;
+        const char* typed;
+        bool end;
+        int seconds; // of the day
+    } const cases[] = { { start, "083015", false, 8 * 3600 + 30 * 60 + 15 },
+        { end, "174500", true, 17 * 3600 + 45 * 60 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dlg->activateWindow();
+        c.edit->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(c.edit, Qt::LeftButton, {}, QPoint(8, c.edit->height() / 2));
+        QTest::keyClicks(c.edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(c.edit->time().toString(QStringLiteral("HHmmss")), QString::fromLatin1(c.typed));
+        EXPECT_EQ(dlg->PickerWallClock(c.end), day + c.seconds);
+    }
+    dlg->grab().save(test::ShotsDir() + QStringLiteral("/tour-7-time-search.png"));
+}
+
+namespace {
+
+// A first start on the demo world with its recurring events on (the tests run without them).
+class DemoWorldEventsTest : public MainFrameOperatorTourTest {
+protected:
+    void SetUp() override
+    {
+        qputenv("VYRA_SIM_REPEAT_EVENTS", "1");
+        MainFrameOperatorTourTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MainFrameOperatorTourTest::TearDown();
+        qputenv("VYRA_SIM_REPEAT_EVENTS", "0");
+    }
+};
+
+} // namespace
+
+// The demo world raises a motion event and a digital input on two cameras of its NVR every 30
+// to 60 s: rows arrive in the event panel by themselves (one row per camera, renewed).
+TEST_F(DemoWorldEventsTest, MotionAndDigitalInputRowsArriveEveryHalfMinuteToMinute)
+{
+    Start(QSize(1600, 1000));
+    auto* panel = qobject_cast<CEventPanelDlg*>(m_frame->GetPaneDialog(kPaneEvent));
+    ASSERT_TRUE(panel);
+    auto rowOfType = [&](const QString& type) {
+        for (int row = 0; row < panel->List()->RowCount(); ++row)
+            if (panel->List()->GetCellText(row, CEventPanelDlg::kCellType) == type)
+                return row;
+        return -1;
+    };
+    auto seconds = [&](int n) {
+        for (int s = 0; s < n; ++s) {
+            vyrasim::SimControl::AdvanceClock(1000);
+            vyrasim::SimControl::FlushCallbacks();
+            QApplication::processEvents();
+        }
+    };
+    CSiteInfo* lobby = nullptr;
+    CSiteInfo* corridor = nullptr;
+    for (const auto& d : *m_doc->GetDeviceManager().Devices())
+        if (d->GetName() == QLatin1String("VU-RAD Main"))
+            for (const auto& c : *static_cast<CNVSInfo*>(d.get())->Channels()) {
+                if (c->GetName() == QLatin1String("Lobby PTZ"))
+                    lobby = c.get();
+                if (c->GetName() == QLatin1String("Corridor"))
+                    corridor = c.get();
+            }
+    ASSERT_TRUE(lobby && corridor);
+    const QString motion = QStringLiteral("Motion Event");
+    const QString input = QStringLiteral("Digital Input Event");
+    EXPECT_EQ(rowOfType(motion), -1) << "nothing before the first half minute";
+    seconds(62);
+    ASSERT_TRUE(WaitPumping([&] { return rowOfType(motion) >= 0 && rowOfType(input) >= 0; }, 20000));
+    EXPECT_EQ(lobby->GetLastEvent().EVT_TYPE, 13);
+    EXPECT_EQ(corridor->GetLastEvent().EVT_TYPE, 16);
+    // Both cameras raise their event again within the next minute.
+    lobby->SetLastEvent(NVR_EVENT_INFO {});
+    corridor->SetLastEvent(NVR_EVENT_INFO {});
+    seconds(61);
+    EXPECT_TRUE(WaitPumping(
+        [&] {
+            return lobby->GetLastEvent().EVT_TYPE == 13 && corridor->GetLastEvent().EVT_TYPE == 16;
+        },
+        10000));
+    panel->grab().save(test::ShotsDir() + QStringLiteral("/tour-13-demo-events.png"));
+}
