@@ -8,6 +8,7 @@
 #include "cameractl/Panorama.h"
 #include "cameractl/PanoramaManager.h"
 #include "devices/DeviceClock.h"
+#include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/CellMenu.h"
 #include "liveview/LivePump.h"
@@ -207,7 +208,7 @@ TEST_F(MainFrameCellsTest, EmapTabAndBackRestoresTheTilesAndTheirVideo)
     }
 }
 
-// A fisheye dropped on a cell and replaced there before its first picture came: its panorama
+// A fisheye channel dropped on a cell and replaced there before its first picture came: its panorama
 // settings, taken when that picture comes, stay off the camera that replaced it; the fisheye
 // dropped on another cell at the same time gets them.
 TEST_F(MainFrameCellsTest, PanoramaSettingsOfADroppedFisheyeGoOnlyToItsOwnTile)
@@ -217,15 +218,20 @@ TEST_F(MainFrameCellsTest, PanoramaSettingsOfADroppedFisheyeGoOnlyToItsOwnTile)
     ASSERT_GE(cells.size(), 2u);
     CSiteInfo* fisheye = nullptr;
     CSiteInfo* plain = nullptr;
+    // The NVR channel that reports a panorama lens, and a plain camera.
     if (const auto devices = m_doc->GetDeviceManager().Devices()) {
         for (const auto& device : *devices) {
-            if (device->GetType() != CDevice::TypeCamera)
+            if (device->GetType() == CDevice::TypeCamera) {
+                auto* camera = static_cast<CSiteInfo*>(device.get());
+                if (camera->GetName() == QLatin1String("Server Room"))
+                    plain = camera;
                 continue;
-            auto* camera = static_cast<CSiteInfo*>(device.get());
-            if (camera->GetName() == QLatin1String("Hall Fisheye"))
-                fisheye = camera;
-            else if (camera->GetName() == QLatin1String("Server Room"))
-                plain = camera;
+            }
+            if (const auto channels = static_cast<CNVSInfo*>(device.get())->Channels()) {
+                for (const auto& channel : *channels)
+                    if (channel->GetName().endsWith(QLatin1String("Atrium 360")))
+                        fisheye = channel.get();
+            }
         }
     }
     ASSERT_TRUE(fisheye && plain);
