@@ -42,7 +42,7 @@ SequenceController::SequenceController(IFrameServices& frame, ControllerLinks& l
         // Every layout and the layout now shown, in one transaction.
         QString error;
         const QString key = g_strLayoutKey;
-        if (!SaveCustomLayouts(LayoutDatabasePath(), {}, &key, &error)) {
+        if (!SaveCustomLayouts(GetLayoutDbPath(), {}, &key, &error)) {
             // The file keeps what it held; so does the list.
             Trace(QStringLiteral("CMainFrame: the layouts were not saved: ") + error);
             return;

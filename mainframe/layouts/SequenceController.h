@@ -39,8 +39,8 @@ public:
     void RegisterCommands();
 
     // ---- user-defined layouts (UserLayouts.cpp)
-    // "Layout.db" of the data folder.
-    static QString LayoutDatabasePath();
+    // "Layout.db" of the data folder (the folder is made when missing).
+    static QString GetLayoutDbPath();
     // Start-up: g_CustomLayouts from the file (made when missing); the ribbon's layout
     // drop-down is attached.
     void LoadLayoutDatabase() override;
@@ -50,7 +50,6 @@ public:
     void OnCustomLayoutChosen(const QString& key);
     // The editor, made on first use; the frame's window owns it.
     CViewLayoutDlg* LayoutEditor();
-    QString GetLayoutDbPath() const;
 
     // ---- sequence groups and the tour (SequenceController.cpp)
     CSequenceTour& Tour() override;

@@ -42,7 +42,7 @@ CLayoutMenu* MakeLayoutMenu(IFrameServices& frame, RibbonBar* ribbon)
 
 } // namespace
 
-QString SequenceController::LayoutDatabasePath()
+QString SequenceController::GetLayoutDbPath()
 {
     CVyraClientDoc::CreateDataFolders();
     return CVyraClientDoc::GetDataFilePath(QStringLiteral("Layout.db"));
@@ -50,7 +50,7 @@ QString SequenceController::LayoutDatabasePath()
 
 void SequenceController::LoadLayoutDatabase()
 {
-    LoadCustomLayoutsAtStartup(LayoutDatabasePath());
+    LoadCustomLayoutsAtStartup(GetLayoutDbPath());
     if (m_frame.Ribbon() && !m_layoutMenu)
         m_layoutMenu = MakeLayoutMenu(m_frame, m_frame.Ribbon());
 }
@@ -64,7 +64,7 @@ CViewLayoutDlg* SequenceController::LayoutEditor()
 {
     if (!m_layoutEditor) {
         m_layoutEditor = new CViewLayoutDlg(m_frame.Window());
-        m_layoutEditor->SetDatabasePath(LayoutDatabasePath());
+        m_layoutEditor->SetDatabasePath(GetLayoutDbPath());
     }
     return m_layoutEditor;
 }
@@ -103,11 +103,6 @@ void SequenceController::OnCustomLayoutChosen(const QString& key)
         m_frame.SaveSettings();
     else
         m_frame.SaveLastProfile(false);
-}
-
-QString SequenceController::GetLayoutDbPath() const
-{
-    return CVyraClientDoc::GetDataFilePath(QStringLiteral("Layout.db"));
 }
 
 } // namespace vyra

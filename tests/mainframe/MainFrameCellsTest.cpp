@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -218,6 +219,8 @@ TEST_F(MainFrameCellsTest, PanoramaSettingsOfADroppedFisheyeGoOnlyToItsOwnTile)
     ASSERT_GE(cells.size(), 2u);
     CSiteInfo* fisheye = nullptr;
     CSiteInfo* plain = nullptr;
+    std::string nvrKey;
+    int channelIndex = -1;
     // The NVR channel that reports a panorama lens, and a plain camera.
     if (const auto devices = m_doc->GetDeviceManager().Devices()) {
         for (const auto& device : *devices) {
@@ -227,24 +230,39 @@ TEST_F(MainFrameCellsTest, PanoramaSettingsOfADroppedFisheyeGoOnlyToItsOwnTile)
                     plain = camera;
                 continue;
             }
-            if (const auto channels = static_cast<CNVSInfo*>(device.get())->Channels()) {
-                for (const auto& channel : *channels)
-                    if (channel->GetName().endsWith(QLatin1String("Atrium 360")))
-                        fisheye = channel.get();
+            auto* nvr = static_cast<CNVSInfo*>(device.get());
+            if (const auto channels = nvr->Channels()) {
+                for (size_t i = 0; i < channels->size(); ++i)
+                    if ((*channels)[i]->GetName().endsWith(QLatin1String("Atrium 360"))) {
+                        fisheye = (*channels)[i].get();
+                        nvrKey = (nvr->GetIP() + QLatin1Char(':') + nvr->GetPort()).toStdString();
+                        channelIndex = static_cast<int>(i);
+                    }
             }
         }
     }
     ASSERT_TRUE(fisheye && plain);
+    // No picture for the first drop until the camera has been replaced in its cell.
+    vyrasim::ImageFault noPicture;
+    noPicture.refuseLock = true;
+    vyrasim::SimControl::SetImageFault(nvrKey, channelIndex, noPicture);
     ASSERT_TRUE(cells[0]->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(fisheye->GetFullID())));
+    QPointer<QTimer> fisheyeWait;
+    for (QTimer* t : cells[0]->findChildren<QTimer*>())
+        if (t->isActive() && t->interval() == 100)
+            fisheyeWait = t;
+    ASSERT_TRUE(fisheyeWait);
     ASSERT_TRUE(cells[0]->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(plain->GetFullID())));
+    vyrasim::SimControl::SetImageFault(nvrKey, channelIndex, {});
     ASSERT_TRUE(cells[1]->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(fisheye->GetFullID())));
     CViewerManager& viewers = m_doc->GetViewerManager();
-    // The waits of both fisheye drops poll every 100 ms in the order they began: once the
-    // second has set its tile, the first has run.
+    // The fisheye's wait in cell 0 (a 100 ms timer of the cell) ends once a picture comes; the
+    // settings are looked at then, before the replacing camera's own wait ends.
     ASSERT_TRUE(vyra::WaitPumping(
         [&] {
             CViewerInfo* tile = nullptr;
-            return viewers.FindByCellIndex(1, &tile) && tile && tile->Display().PanoEnabled;
+            return !(fisheyeWait && fisheyeWait->isActive()) && viewers.FindByCellIndex(1, &tile)
+                && tile && tile->Display().PanoEnabled;
         },
         10000));
     CViewerInfo* replaced = nullptr;

@@ -18,6 +18,7 @@
 #include "playback/timesearch/TimeSearchDlg.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
+#include "tests/common/TilePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -94,15 +95,7 @@ protected:
     {
         for (int pass = 0; pass < 250; ++pass) {
             Passes(1);
-            CViewerInfo* tile = TileAt(cell);
-            if (!tile || tile->IsConnecting() || tile->WasConnected() || !tile->HasSurface())
-                continue;
-            const QImage& s = tile->Surface();
-            int lit = 0, all = 0;
-            for (int y = 4; y < s.height() - 4; y += 8)
-                for (int x = 4; x < s.width() - 4; x += 8, ++all)
-                    lit += qGray(s.pixel(x, y)) > 24 ? 1 : 0;
-            if (all > 0 && lit * 2 > all)
+            if (test::TileShowsOwnPicture(TileAt(cell)))
                 return true;
         }
         return false;
