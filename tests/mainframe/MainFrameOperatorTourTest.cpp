@@ -190,6 +190,36 @@ TEST_F(MainFrameOperatorTourTest, ACameraDroppedIntoAVisibleCellPlaysWhateverHid
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-2-hidden-tile.png"));
 }
 
+// A smaller grid stops the cameras only its hidden cells hold; a camera that a shown cell holds
+// too is never told to stop, and goes on playing there.
+TEST_F(MainFrameOperatorTourTest, ASmallerGridStopsOnlyCamerasNoShownCellHolds)
+{
+    Start();
+    CSiteInfo* fisheye = Camera(QStringLiteral("Lounge Fisheye"));
+    CSiteInfo* door = Camera(QStringLiteral("Front Door"));
+    ASSERT_TRUE(fisheye && door);
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout8x8));
+    DropCamera(Cells()[1], fisheye);
+    DropCamera(Cells()[10], fisheye);
+    DropCamera(Cells()[20], door);
+    ASSERT_TRUE(CellPlays(Cells()[1]));
+    ASSERT_TRUE(CellPlays(Cells()[20]));
+
+    vyrasim::SimControl::ClearCallLog();
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
+    const auto stops = [](int id) {
+        int n = 0;
+        for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
+            n += call.name == "Stop" && call.id == id ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(stops(fisheye->GetConnectionID()), 0) << "shown in cell 2";
+    EXPECT_TRUE(fisheye->IsPlaying());
+    EXPECT_EQ(stops(door->GetConnectionID()), 1) << "held by hidden cells only";
+    EXPECT_FALSE(door->IsPlaying());
+    EXPECT_TRUE(CellPlays(Cells()[1]));
+}
+
 // Delete follows the device tree: with My Vyra selected it stays off, also when the stream
 // optimisation switches a shown camera and the task pane shows that camera.
 TEST_F(MainFrameOperatorTourTest, DeleteStaysOffWithTheTreeRootSelected)
