@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace vyra;
@@ -329,6 +330,44 @@ TEST_F(MainFrameOperatorTourTest, TimeSearchStartsWithAPlayableSpanAndTakesTyped
         EXPECT_EQ(dlg->PickerWallClock(c.end), day + c.seconds);
     }
     dlg->grab().save(test::ShotsDir() + QStringLiteral("/tour-7-time-search.png"));
+}
+
+// The operator clicks into a time field with the mouse (the click lands in the field's text, not
+// on its arrows) and types: the clicked part of the time takes the digits.
+TEST_F(MainFrameOperatorTourTest, TimeSearchTakesDigitsTypedAfterAClickIntoTheTime)
+{
+    Start(QSize(1600, 1000));
+    CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    auto* start = dlg->findChild<QDateTimeEdit*>(QStringLiteral("1043"));
+    auto* end = dlg->findChild<QDateTimeEdit*>(QStringLiteral("1044"));
+    ASSERT_TRUE(start && end);
+    const int64_t day = dlg->PickerWallClock(false) - dlg->PickerWallClock(false) % 86400;
+    const struct {
+        QDateTimeEdit* edit;
+        int at; // where the click lands in the text: 0 the hours, 1 the minutes
+        const char* typed;
+        bool end;
+        int seconds; // of the day
+    } cases[] = {
+        { start, 0, "08", false, 8 * 3600 },
+        { start, 1, "30", false, 8 * 3600 + 30 * 60 },
+        { end, 0, "17", true, 17 * 3600 + 59 * 60 + 59 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto* text = c.edit->findChild<QLineEdit*>();
+        ASSERT_TRUE(text);
+        // The middle of the section's first digit, as the field draws it.
+        const QFontMetrics metrics(text->font());
+        const int x
+            = metrics.horizontalAdvance(c.at == 0 ? QStringLiteral("0") : QStringLiteral("00:0"))
+            + 2;
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(dlg->PickerWallClock(c.end), day + c.seconds)
+            << c.edit->time().toString(QStringLiteral("HH:mm:ss")).toStdString();
+    }
 }
 
 namespace {
