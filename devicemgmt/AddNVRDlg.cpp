@@ -42,6 +42,9 @@ constexpr int kAlreadyInSiteList = 9627;
 constexpr int kNotAnNvr = 9637;
 constexpr int kNotThisCamera = 9638;
 constexpr int kNotConnected = 9639;
+constexpr int kHostNotFound = 9663;
+constexpr int kRefused = 9664;
+constexpr int kNoAnswer = 9665;
 
 // Digits only, and never more than the highest port: QIntValidator lets a too large number stand
 // as "intermediate".
@@ -191,6 +194,13 @@ QString CAddNVRDlg::RefusalText(int code, const QString& name)
         return QStringLiteral("Invalid url");
     if (code == VYRA_AUTHENTICATIONERR)
         return QStringLiteral("Invalid Username and Password!");
+    // Where the engine tells why nothing was reached, the operator learns which field to check.
+    if (code == VYRA_HOSTNOTFOUND)
+        return StringTable::Load(kHostNotFound);
+    if (code == VYRA_CONNECTREFUSED)
+        return StringTable::Load(kRefused);
+    if (code == VYRA_NOANSWER)
+        return StringTable::Load(kNoAnswer);
     if (code == VYRA_CONNECT_MAX) {
         QString text = StringTable::Load(384);
         text.replace(QStringLiteral("%1"), QStringLiteral("[%1] ").arg(name));

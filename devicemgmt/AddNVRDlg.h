@@ -39,7 +39,8 @@ public:
     QString Brand() const;
 
     // The message for a refused connection: "Invalid url", "Invalid Username and Password!",
-    // or "[name] " followed by the connection-limit text; empty for other codes.
+    // "[name] " followed by the connection-limit text, or what the network said (the address
+    // was not found, the connection was refused, no answer in time); empty for other codes.
     static QString RefusalText(int code, const QString& name);
     // What the add operation tells for a refused connection: the refusal text where there is
     // one, else a text for a device of the wrong kind (by mode) or one that names the code.

@@ -10,6 +10,23 @@
 
 #include "platform/core/Text.h"
 
+#include <cstdint>
+#include <mutex>
+
+namespace {
+
+// Play and Stop of one camera never interleave: a stop worker that ran between Play's engine
+// call and its playing mark left the engine stopped with the camera marked playing, and no pass
+// played it again (a still picture without any state text). Cameras share a few locks by
+// address; a Play holds one for its settling pause only.
+std::recursive_mutex& PlayStopLock(const void* camera)
+{
+    static std::recursive_mutex locks[32];
+    return locks[(reinterpret_cast<std::uintptr_t>(camera) / 64) % 32];
+}
+
+} // namespace
+
 CSiteInfo::CSiteInfo(CDevice* parent)
     : CDevice(parent)
 {
@@ -108,6 +125,7 @@ bool CSiteInfo::GetControlObject(int kind, CPTZControl*& out)
 
 bool CSiteInfo::Play()
 {
+    std::lock_guard<std::recursive_mutex> lock(PlayStopLock(this));
     if (!IsConnected())
         return false;
     const int id = m_nConnectionID.load();
@@ -132,6 +150,7 @@ bool CSiteInfo::StopChannel(CDevice*)
 
 bool CSiteInfo::Stop()
 {
+    std::lock_guard<std::recursive_mutex> lock(PlayStopLock(this));
     if (!IsConnected())
         return false;
     const int id = m_nConnectionID.load();

@@ -16,6 +16,8 @@
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
 
+#include <QSet>
+
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -94,13 +96,21 @@ bool DeviceWorkersController::StopHiddenLiveviews()
     const int cellCount = m_links.LiveGrid().CurrentCellCount();
     Trace(
         QStringLiteral("==========Start Stop Device ( %1 )==========\r\n").arg(viewers.GetCount()));
+    const auto shown = [&](int cell) { return single == -1 ? cell < cellCount : cell == single; };
+    // A device that a shown cell holds goes on playing there, whatever hidden cells hold it too.
+    QSet<QString> keep;
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (viewers.GetAt(i, &tile) && tile && tile->GetCellIndex() != -1
+            && shown(tile->GetCellIndex()))
+            keep.insert(tile->GetDeviceID());
+    }
     std::vector<StopItem> items;
     for (int i = 0; i < viewers.GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
         if (!viewers.GetAt(i, &tile) || !tile || tile->GetCellIndex() == -1)
             continue;
-        const int cell = tile->GetCellIndex();
-        if (single == -1 ? cell < cellCount : cell == single)
+        if (shown(tile->GetCellIndex()) || keep.contains(tile->GetDeviceID()))
             continue;
         AddStopOnce(doc->GetDeviceManager(), items, tile->GetDeviceID());
     }

@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -34,6 +35,21 @@ QString Str(int id)
 }
 
 constexpr int kLastSecondOfDay = 86399; // 23:59:59
+
+// A click into a time field puts the caret into one part of the time (hours, minutes, seconds),
+// and a part that is full takes no more digits: typing after a click looked ignored. The clicked
+// part is selected instead, so the digits typed replace it.
+class SelectClickedSection : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            if (auto* edit = qobject_cast<QDateTimeEdit*>(watched->parent()))
+                edit->setSelectedSection(edit->currentSection());
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QDateTime UtcAt(const QDate& day, int seconds)
 {
@@ -86,6 +102,8 @@ void CTimeSearchDlg::BuildControls()
     for (auto [edit, id] : { std::pair { m_start, 1043 }, std::pair { m_end, 1044 } }) {
         edit->setObjectName(QString::number(id));
         edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        if (auto* text = edit->findChild<QLineEdit*>())
+            text->installEventFilter(new SelectClickedSection(edit));
     }
     m_type = new QComboBox(this);
     m_type->setObjectName(QStringLiteral("1049"));

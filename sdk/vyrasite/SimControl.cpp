@@ -2,6 +2,7 @@
 
 #include "sdk/vyrasite/SimCgiServer.h"
 #include "sdk/vyrasite/SimEngine.h"
+#include "sdk/vyrasite/SimReach.h"
 
 #include <fstream>
 #include <memory>
@@ -27,6 +28,11 @@ std::string SimCall::Text() const
 void SimControl::Reset()
 {
     E().Reset();
+}
+
+void SimControl::SetReach(bool on, int timeoutMs)
+{
+    vyrasim::SetReach(on, timeoutMs);
 }
 
 bool SimControl::LoadWorldFile(const std::string& path, std::string* error)

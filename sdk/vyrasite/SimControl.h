@@ -94,6 +94,9 @@ public:
     static void RefuseConnect(const std::string& key, int error, int times = -1);
     static void SetConnectDelay(const std::string& key, int64_t ms); // clock time
     static int WaitingConnects(); // Cr_Si calls waiting for their delay right now
+    // A device outside the world is looked for on the network (SimReach.h) with this time-out
+    // for connect and first answer; off in the test runs until a test turns it on (Reset: off).
+    static void SetReach(bool on, int timeoutMs = 5000);
     static void SetConnectionStatus(const std::string& key, bool up); // ConnectionStatus()
     // Drops the link: ConnectionStatus false, keep-alives fail, no new images, new connects
     // refused (VYRA_INVALIDURL); the maker's live NVRs report OnNVSDisconnected.

@@ -185,15 +185,15 @@ int Engine::Connect(int monitorId, const char* host, int port, const char* user,
     args.insert(args.end(), reserved.begin(), reserved.end());
     Log("Cr_Si", monitorId, args);
 
-    const std::string key = std::string(host ? host : "") + ":" + std::to_string(port);
+    std::string key;
+    if (!WorldKey(host, port, key, error))
+        return error;
     int64_t delay = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         const WorldDevice* d = world_.Find(key);
-        if (!d) {
-            error = VYRA_INVALIDURL;
-            return error;
-        }
+        if (!d) // the world was loaded again meanwhile
+            return error = VYRA_INVALIDURL;
         DeviceState& s = StateOf(key);
         if (s.refuseError != 0 && s.refuseTimes != 0) {
             if (s.refuseTimes > 0 && --s.refuseTimes == 0) {
@@ -220,10 +220,8 @@ int Engine::Connect(int monitorId, const char* host, int port, const char* user,
 
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const WorldDevice* d = world_.Find(key);
-    if (!d) {
-        error = VYRA_INVALIDURL;
-        return error;
-    }
+    if (!d)
+        return error = VYRA_INVALIDURL;
     DeviceState& s = StateOf(key);
     if (s.linkDropped) {
         error = VYRA_INVALIDURL;

@@ -208,6 +208,10 @@ public:
     void Reset();
     bool LoadWorld(const std::string& xml, std::string* error);
     std::vector<std::string> Keys();
+    // The world's key of host:port, as written or by the address the name resolves to
+    // ("localhost" finds the devices on 127.0.0.1); false, with the network's answer in error
+    // (SimReach.h), for a device outside the world.
+    bool WorldKey(const char* host, int port, std::string& key, int& error);
     // Keys of the cameras on 127.0.0.1, with their ports.
     std::vector<std::pair<std::string, int>> LoopbackCameras();
     std::vector<SimCall> CallLog();

@@ -1,5 +1,6 @@
 #include "sdk/vyrasite/SimEngine.h"
 #include "sdk/vyrasite/SimExportServer.h"
+#include "sdk/vyrasite/SimReach.h"
 
 #include <cstring>
 
@@ -10,6 +11,7 @@ namespace vyrasim {
 void Engine::Reset()
 {
     ResetExports();
+    ResetReach();
     std::vector<std::shared_ptr<Connection>> all;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -52,6 +54,27 @@ bool Engine::LoadWorld(const std::string& xml, std::string* error)
     world_ = std::move(w);
     states_.clear();
     return true;
+}
+
+bool Engine::WorldKey(const char* host, int port, std::string& key, int& error)
+{
+    const std::string name = host ? host : "";
+    key = name + ":" + std::to_string(port);
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (world_.Find(key))
+            return true;
+    }
+    // The network is asked outside the lock: a silent peer holds this call for its time-out.
+    for (const std::string& numeric : ResolveNumeric(name)) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (world_.Find(numeric + ":" + std::to_string(port))) {
+            key = numeric + ":" + std::to_string(port);
+            return true;
+        }
+    }
+    error = ReachOutside(name, port);
+    return false;
 }
 
 std::vector<std::string> Engine::Keys()

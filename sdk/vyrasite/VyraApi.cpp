@@ -19,6 +19,9 @@ const int VYRA_INVALIDPLUGIN = -4;
 const int VYRA_INVALIDURL = -5;
 const int VYRA_AUTHENTICATIONERR = -6;
 const int VYRA_CONNECT_MAX = -8;
+const int VYRA_HOSTNOTFOUND = -11;
+const int VYRA_CONNECTREFUSED = -12;
+const int VYRA_NOANSWER = -13;
 
 namespace {
 

@@ -7,7 +7,8 @@ class VyraMonitor : public VyraFunctionObj {
 public:
     // Opens a connection to a camera or NVR. Returns the new connection id (>= 0), or a
     // negative error value (VYRA_INVALIDURL, VYRA_AUTHENTICATIONERR, VYRA_INVALIDPLUGIN,
-    // VYRA_CONNECT_MAX, VYRA_INVALIDID), which is also written to error.
+    // VYRA_CONNECT_MAX, VYRA_INVALIDID; for an address outside the simulated world
+    // VYRA_HOSTNOTFOUND, VYRA_CONNECTREFUSED or VYRA_NOANSWER), which is also written to error.
     // siteTypeOrPlugin: a camera's vendor plugin code, or an NVR site type (18, 20, 22, 28).
     // stream: 1 first stream, 2 second stream (single cameras).
     // The remaining arguments are accepted and recorded; the engine gives them no meaning.

@@ -55,6 +55,9 @@ extern const int VYRA_INVALIDPLUGIN; // -4: the device does not speak the plugin
 extern const int VYRA_INVALIDURL; // -5: nobody answers at host:port
 extern const int VYRA_AUTHENTICATIONERR; // -6: user name or password refused
 extern const int VYRA_CONNECT_MAX; // -8: the device's connection limit is reached
+extern const int VYRA_HOSTNOTFOUND; // -11: the host name does not resolve / is no address
+extern const int VYRA_CONNECTREFUSED; // -12: nothing listens at the port (refused)
+extern const int VYRA_NOANSWER; // -13: nothing accepted or answered within the time-out
 
 // Engine site types (argument 7 of Cr_Si) of the two NVR families.
 inline constexpr int VYRA_SITE_MOLL_LIVE = 18;

@@ -30,6 +30,9 @@ int main(int argc, char** argv)
     // The demo world's recurring events stay off unless a test asks for them.
     if (!getenv("VYRA_SIM_REPEAT_EVENTS"))
         setenv("VYRA_SIM_REPEAT_EVENTS", "0", 1);
+    // A device outside the simulated world is refused at once, never looked for on the network.
+    if (!getenv("VYRA_SIM_REACH"))
+        setenv("VYRA_SIM_REACH", "0", 1);
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 

@@ -21,9 +21,14 @@
 #include "sdk/vyrasite/VyraTypes.h"
 #include "settings/SettingsCipher.h"
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/TestEnv.h"
 #include "tests/devicemgmt/LanResponder.h"
 
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -204,6 +209,59 @@ TEST_F(MainFrameDeviceTabTest, AddNvrSaysWhyItFailsAndRefusesADuplicate)
 
 // Deleting many devices disconnects them side by side: each waits for its own reconnect to go
 // idle, and a device whose reconnect is still busy holds up no other.
+// An address where the engine finds no NVR: the message tells a name that is not found, a
+// refused connection and a device that never answers apart, so the operator knows which field
+// to check; nothing is added. A name of the NVR's address ("localhost") reaches it.
+TEST_F(MainFrameDeviceTabTest, AddNvrTellsANameNotFoundARefusalAndNoAnswerApart)
+{
+    // A port on 127.0.0.1 that listens and never accepts: the system completes the connection,
+    // and nobody ever says a word.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int silentPort = ntohs(address.sin_port);
+    vyrasim::SimControl::SetReach(true, 500);
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kAddNvr));
+    CAddNVRDlg* add = Tab()->AddDialog();
+    ASSERT_TRUE(add->isVisible());
+    const struct {
+        const char* what;
+        QString address;
+        int port;
+        QString message;
+    } cases[] = {
+        { "a name that does not resolve", "nohost.invalid", 18000,
+            "The address could not be found: check the host name or IP address." },
+        { "a closed port", "127.0.0.1", test::ClosedLoopbackPort(),
+            "The connection was refused: nothing answers at this port." },
+        { "a port that accepts and never answers", "127.0.0.1", silentPort,
+            "The device did not answer in time: check that it is on and reachable at this "
+            "address." },
+    };
+    for (const auto& c : cases) {
+        Fill(add, { "East", c.address, QString::number(c.port), "admin", "admin" });
+        MessageBox::ClearShownTexts();
+        add->accept();
+        EXPECT_EQ(MessageBox::ShownTexts(), QStringList { c.message }) << c.what;
+        EXPECT_TRUE(add->isVisible()) << c.what;
+        EXPECT_EQ(add->Edit(CAddNVRDlg::Address)->text(), c.address) << c.what;
+        EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 0) << c.what;
+    }
+    Fill(add, { "East", "localhost", "18000", "admin", "admin" });
+    MessageBox::ClearShownTexts();
+    add->accept();
+    EXPECT_EQ(MessageBox::ShownTexts(), QStringList {});
+    EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 1);
+    EXPECT_TRUE(Item(QStringLiteral("East")));
+    ::close(silent);
+}
+
 TEST_F(MainFrameDeviceTabTest, DeletingManyDisconnectsEachAfterItsOwnReconnectInParallel)
 {
     Tab()->OnPanelCommand(32782); // the tree's "Add Camera"

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace vyra;
@@ -183,6 +184,36 @@ TEST_F(MainFrameOperatorTourTest, ACameraDroppedIntoAVisibleCellPlaysWhateverHid
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-2-hidden-tile.png"));
 }
 
+// A smaller grid stops the cameras only its hidden cells hold; a camera that a shown cell holds
+// too is never told to stop, and goes on playing there.
+TEST_F(MainFrameOperatorTourTest, ASmallerGridStopsOnlyCamerasNoShownCellHolds)
+{
+    Start();
+    CSiteInfo* fisheye = Camera(QStringLiteral("Lounge Fisheye"));
+    CSiteInfo* door = Camera(QStringLiteral("Front Door"));
+    ASSERT_TRUE(fisheye && door);
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout8x8));
+    DropCamera(Cells()[1], fisheye);
+    DropCamera(Cells()[10], fisheye);
+    DropCamera(Cells()[20], door);
+    ASSERT_TRUE(CellPlays(Cells()[1]));
+    ASSERT_TRUE(CellPlays(Cells()[20]));
+
+    vyrasim::SimControl::ClearCallLog();
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
+    const auto stops = [](int id) {
+        int n = 0;
+        for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
+            n += call.name == "Stop" && call.id == id ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(stops(fisheye->GetConnectionID()), 0) << "shown in cell 2";
+    EXPECT_TRUE(fisheye->IsPlaying());
+    EXPECT_EQ(stops(door->GetConnectionID()), 1) << "held by hidden cells only";
+    EXPECT_FALSE(door->IsPlaying());
+    EXPECT_TRUE(CellPlays(Cells()[1]));
+}
+
 // Delete follows the device tree: with My Vyra selected it stays off, also when the stream
 // optimisation switches a shown camera and the task pane shows that camera.
 TEST_F(MainFrameOperatorTourTest, DeleteStaysOffWithTheTreeRootSelected)
@@ -292,6 +323,44 @@ TEST_F(MainFrameOperatorTourTest, TimeSearchStartsWithAPlayableSpanAndTakesTyped
         EXPECT_EQ(dlg->PickerWallClock(c.end), day + c.seconds);
     }
     dlg->grab().save(test::ShotsDir() + QStringLiteral("/tour-7-time-search.png"));
+}
+
+// The operator clicks into a time field with the mouse (the click lands in the field's text, not
+// on its arrows) and types: the clicked part of the time takes the digits.
+TEST_F(MainFrameOperatorTourTest, TimeSearchTakesDigitsTypedAfterAClickIntoTheTime)
+{
+    Start(QSize(1600, 1000));
+    CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    auto* start = dlg->findChild<QDateTimeEdit*>(QStringLiteral("1043"));
+    auto* end = dlg->findChild<QDateTimeEdit*>(QStringLiteral("1044"));
+    ASSERT_TRUE(start && end);
+    const int64_t day = dlg->PickerWallClock(false) - dlg->PickerWallClock(false) % 86400;
+    const struct {
+        QDateTimeEdit* edit;
+        int at; // where the click lands in the text: 0 the hours, 1 the minutes
+        const char* typed;
+        bool end;
+        int seconds; // of the day
+    } cases[] = {
+        { start, 0, "08", false, 8 * 3600 },
+        { start, 1, "30", false, 8 * 3600 + 30 * 60 },
+        { end, 0, "17", true, 17 * 3600 + 59 * 60 + 59 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto* text = c.edit->findChild<QLineEdit*>();
+        ASSERT_TRUE(text);
+        // The middle of the section's first digit, as the field draws it.
+        const QFontMetrics metrics(text->font());
+        const int x
+            = metrics.horizontalAdvance(c.at == 0 ? QStringLiteral("0") : QStringLiteral("00:0"))
+            + 2;
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(dlg->PickerWallClock(c.end), day + c.seconds)
+            << c.edit->time().toString(QStringLiteral("HH:mm:ss")).toStdString();
+    }
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #include "SimTestUtil.h"
 
+#include "tests/common/ScriptedTcpServer.h"
+#include "tests/common/TestEnv.h"
+
 using namespace simtest;
 using vyrasim::SimControl;
 
@@ -64,6 +67,53 @@ TEST_F(EngineConnectTest, ConnectAnswersTheReasonAsResultAndError)
         }
     }
     EXPECT_EQ(SimControl::ConnectionCount(), 0);
+}
+
+// With reach on, a connect to an address outside the world tells what it found there; the
+// world's devices answer to a name of their address too. Reset turns reach off again, and then
+// nothing is looked for.
+TEST_F(EngineConnectTest, AnAddressOutsideTheWorldTellsWhatTheNetworkFound)
+{
+    vyra::test::ScriptedTcpServer silent; // accepts and never says a word
+    silent.SetSilent(true);
+    vyra::test::ScriptedTcpServer other; // another kind of service: it greets at once
+    other.SetGreeting({ "220 ready\r\n" });
+    ASSERT_TRUE(silent.IsListening() && other.IsListening());
+    SimControl::SetReach(true, 500);
+    const struct {
+        const char* what;
+        std::string host;
+        int port;
+        int expected;
+    } cases[] = {
+        { "a name that never resolves", "nohost.invalid", 18000, VYRA_HOSTNOTFOUND },
+        { "the same with a trailing dot and capitals", "NoHost.INVALID.", 18000,
+            VYRA_HOSTNOTFOUND },
+        { "no host at all", "", 18000, VYRA_HOSTNOTFOUND },
+        { "a closed port", "127.0.0.1", vyra::test::ClosedLoopbackPort(), VYRA_CONNECTREFUSED },
+        { "a peer that accepts and never answers", "127.0.0.1", silent.Port(), VYRA_NOANSWER },
+        { "another service", "127.0.0.1", other.Port(), VYRA_INVALIDURL },
+        { "a port out of range", "127.0.0.1", 99999, VYRA_INVALIDURL },
+    };
+    for (const auto& c : cases) {
+        int error = 1;
+        EXPECT_EQ(
+            Connect(c.host, c.port, "admin", "admin", VYRA_SITE_KEST_LIVE, 1, &error), c.expected)
+            << c.what;
+        EXPECT_EQ(error, c.expected) << c.what;
+    }
+    EXPECT_EQ(silent.ConnectionCount(), 1);
+
+    const int byName = Connect("localhost", 18000, "admin", "admin", VYRA_SITE_KEST_LIVE);
+    EXPECT_GE(byName, 0) << "localhost is the world's 127.0.0.1";
+    EXPECT_EQ(SimControl::ConnectionCount("127.0.0.1:18000"), 1);
+    Release(byName);
+
+    SimControl::Reset();
+    EXPECT_EQ(Connect("127.0.0.1", silent.Port(), "admin", "admin", VYRA_SITE_KEST_LIVE),
+        VYRA_INVALIDURL);
+    EXPECT_EQ(Connect("localhost", 18000, "admin", "admin", VYRA_SITE_KEST_LIVE), VYRA_INVALIDURL);
+    EXPECT_EQ(silent.ConnectionCount(), 1) << "nothing looked for with reach off";
 }
 
 TEST_F(EngineConnectTest, ConnectionLimitRefusesWithConnectMax)

@@ -1,0 +1,30 @@
+#pragma once
+
+// Connects to addresses the simulated world does not hold: the engine looks for the device on
+// the network, so the operator learns whether the name was wrong, nothing listens at the port or
+// nobody answers there. The test runs turn this off (VYRA_SIM_REACH=0 from the test main): a
+// device outside their world is then refused at once as VYRA_INVALIDURL, without any traffic.
+// Any thread.
+
+#include <string>
+#include <vector>
+
+namespace vyrasim {
+
+// What the network says of host:port, as a Cr_Si error: VYRA_HOSTNOTFOUND (the name does not
+// resolve, or is no address at all), VYRA_CONNECTREFUSED (nothing listens at the port),
+// VYRA_NOANSWER (nothing accepts, or the peer accepts and says nothing, within the time-out) or
+// VYRA_INVALIDURL (reach is off, the port is out of range, or the peer answered but is no device
+// of the world).
+int ReachOutside(const std::string& host, int port);
+
+// The addresses the name resolves to, as numbers ("127.0.0.1" and "::1" for "localhost");
+// none when it does not resolve or reach is off.
+std::vector<std::string> ResolveNumeric(const std::string& host);
+
+// On/off and the time-out of connect and first answer together. Reset() returns to the
+// environment's choice and 5000 ms.
+void SetReach(bool on, int timeoutMs);
+void ResetReach();
+
+} // namespace vyrasim
