@@ -136,7 +136,7 @@ int OnvifEngine::Connect(
     OnvifClient* client = c->client.get();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_opening.insert(client);
+        m_opening.emplace(client, std::this_thread::get_id());
     }
     client->LimitTotal(kConnectTotalMs);
     Error e = client->Open();
@@ -185,8 +185,16 @@ int OnvifEngine::Connect(
 void OnvifEngine::AbortConnects()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (OnvifClient* client : m_opening)
+    for (const auto& [client, thread] : m_opening)
         client->Abort();
+}
+
+void OnvifEngine::AbortConnectsOn(std::thread::id thread)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [client, on] : m_opening)
+        if (on == thread)
+            client->Abort();
 }
 
 bool OnvifEngine::Disconnect(int id)

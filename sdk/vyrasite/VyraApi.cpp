@@ -479,3 +479,8 @@ void VyraOnvif_AbortConnects()
 {
     O().AbortConnects();
 }
+
+void VyraOnvif_AbortConnectsOn(std::thread::id thread)
+{
+    O().AbortConnectsOn(thread);
+}
