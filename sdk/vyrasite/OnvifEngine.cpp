@@ -182,18 +182,11 @@ int OnvifEngine::Connect(
     return c->id;
 }
 
-void OnvifEngine::AbortConnects()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto& [client, thread] : m_opening)
-        client->Abort();
-}
-
-void OnvifEngine::AbortConnectsOn(std::thread::id thread)
+void OnvifEngine::AbortConnects(std::thread::id thread)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& [client, on] : m_opening)
-        if (on == thread)
+        if (thread == std::thread::id() || on == thread)
             client->Abort();
 }
 

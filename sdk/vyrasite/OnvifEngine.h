@@ -40,10 +40,9 @@ public:
     int Connect(
         const char* host, int port, const char* user, const char* password, int& error, int stream);
     bool Disconnect(int id);
-    // Ends every Connect in progress at once (they fail as VYRA_INVALIDURL). Any thread.
-    void AbortConnects();
-    // The same for the Connects running on one thread only.
-    void AbortConnectsOn(std::thread::id thread);
+    // Ends every Connect in progress at once (they fail as VYRA_INVALIDURL), or only those
+    // running on the thread given. Any thread.
+    void AbortConnects(std::thread::id thread = {});
 
     bool ConnectionStatus(int id);
     bool Session(int id, int on);

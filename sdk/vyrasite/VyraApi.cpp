@@ -482,5 +482,5 @@ void VyraOnvif_AbortConnects()
 
 void VyraOnvif_AbortConnectsOn(std::thread::id thread)
 {
-    O().AbortConnectsOn(thread);
+    O().AbortConnects(thread);
 }
