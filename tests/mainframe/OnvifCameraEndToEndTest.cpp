@@ -10,6 +10,7 @@
 #include "devicemgmt/DeviceDlg.h"
 #include "devices/SiteInfo.h"
 #include "liveview/CellMenu.h"
+#include "platform/ui/DragFormats.h"
 #include "platform/ui/MessageBox.h"
 #include "sdk/vyrasite/OnvifEngine.h"
 #include "sdk/vyrasite/vyrasite.h"
@@ -205,71 +206,17 @@ TEST_F(OnvifCameraEndToEndTest, AddedThroughTheDialogItPlaysSnapsMovesAndRecover
         << "the switch to stream " << other + 1 << " took effect";
     ASSERT_TRUE(PumpUntil([&] { return tile->IsStreamConnected(); }));
 
-    // The RTSP server goes away: the cell shows the loss with "Reconnecting...", as a lost
-    // channel of an NVR does, then the picture comes back and the text goes.
+    // The RTSP server goes away: the cell shows the loss, then the picture comes back.
     m_peers.StopRtsp();
     ASSERT_TRUE(PumpUntil([&] { return !tile->IsStreamConnected(); }));
-    EXPECT_TRUE(tile->WasConnected()) << "the cell says \"Reconnecting...\"";
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/onvif-camera-lost.png"));
     QString why;
     ASSERT_TRUE(m_peers.StartRtspAgain(&why)) << why.toStdString();
     // The reader tries again at most 4 s apart, but the server's start and its first encoded
     // picture take what the machine gives them: wait for the picture, not for a time.
-    ASSERT_TRUE(PumpUntil([&] { return tile->IsStreamConnected() && !tile->WasConnected(); }))
-        << "back after the return";
+    ASSERT_TRUE(PumpUntil([&] { return tile->IsStreamConnected(); })) << "back after the return";
     const QImage back = cell->grab().toImage();
     EXPECT_TRUE(PumpUntil([&] { return cell->grab().toImage() != back; }));
-}
-
-// The stored camera is down when the program starts and boots 6 s later: the start tries it
-// again by itself, the cell says "Reconnecting..." meanwhile and plays once it is up.
-TEST_F(OnvifCameraEndToEndTest, ACameraDownAtTheStartPlaysOnceItComesUp)
-{
-    OpenAddCamera(QStringLiteral("Gate ONVIF"), QStringLiteral("secret"))->accept();
-    CSiteInfo* camera = Camera(QStringLiteral("Gate ONVIF"));
-    ASSERT_TRUE(camera);
-    Cells().at(1)->AssignDevice(camera->GetID(), true);
-    ASSERT_TRUE(PumpUntil([&] { return PictureWidth(camera->GetConnectionID()) > 0; }));
-
-    const auto ups = [&] { return int(m_peers.Calls().count(QStringLiteral("UP"))); };
-    const int upsBefore = ups();
-    // The camera starts anew with the program and listens only 6 s later.
-    bool late = false;
-    QString why;
-    Restart([&] {
-        late = m_peers.RestartOnvif({ QStringLiteral("--late"), QStringLiteral("6") }, &why);
-    });
-    ASSERT_TRUE(late) << why.toStdString();
-    ASSERT_FALSE(HasFatalFailure());
-    camera = Camera(QStringLiteral("Gate ONVIF"));
-    ASSERT_TRUE(camera);
-    CLiveviewView* cell = CellOf(QStringLiteral("Gate ONVIF"));
-    if (!cell) {
-        cell = Cells().at(1);
-        cell->AssignDevice(camera->GetID(), true);
-    }
-    CViewerInfo* tile = nullptr;
-    ASSERT_TRUE(m_doc->GetViewerManager().FindByDeviceText(camera->GetID(), &tile) && tile);
-    ASSERT_TRUE(PumpUntil([&] { return tile->WasConnected(); }))
-        << "the cell says \"Reconnecting...\"";
-    EXPECT_TRUE(camera->IsOffline());
-    EXPECT_TRUE(camera->IsReconnecting());
-    EXPECT_EQ(ups(), upsBefore) << "the camera is still down";
-    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/onvif-camera-down-at-start.png"));
-
-    ASSERT_TRUE(PumpUntil([&] { return ups() > upsBefore; })) << "the camera comes up";
-    QElapsedTimer sinceUp;
-    sinceUp.start();
-    ASSERT_TRUE(PumpUntil([&] {
-        return PictureWidth(camera->GetConnectionID()) > 0 && !tile->WasConnected();
-    })) << "pictures: "
-        << vyraonvif::OnvifEngine::Get().ReaderStats(camera->GetConnectionID()).pictures;
-    EXPECT_LT(sinceUp.elapsed(), 15000) << "plays within 15 s of coming up";
-    EXPECT_FALSE(camera->IsOffline());
-    EXPECT_FALSE(camera->IsConnectionLost());
-    const QImage first = cell->grab().toImage();
-    EXPECT_TRUE(PumpUntil([&] { return cell->grab().toImage() != first; }))
-        << "the pattern moves in the cell";
 }
 
 // The camera as the settings keep it: after a restart it connects from setting.xml with its
@@ -386,4 +333,70 @@ TEST_F(OnvifCameraEndToEndTest, ACameraThatTricklesHoldsNeitherTheStartNorAddCam
     ASSERT_TRUE(m_frame->close());
     Stop();
     EXPECT_LT(spent.elapsed(), 5000);
+}
+
+// The stored camera is down when the program starts and boots 6 s later: the start tries it
+// again by itself, the cell says "Reconnecting..." meanwhile and plays once the camera is up.
+// Later its stream goes away while it plays: "Reconnecting..." again, as for a lost channel of
+// an NVR, until the stream is back. (The cell and the tile are looked up after each wait.)
+TEST_F(OnvifCameraEndToEndTest, ACameraDownAtTheStartOrLosingItsStreamSaysReconnectingAndComesBack)
+{
+    OpenAddCamera(QStringLiteral("Gate ONVIF"), QStringLiteral("secret"))->accept();
+    CSiteInfo* camera = Camera(QStringLiteral("Gate ONVIF"));
+    ASSERT_TRUE(camera);
+    ASSERT_TRUE(Cells().at(1)->DropDeviceKey(DragFormats::EncodeDeviceKey(camera->GetFullID())));
+    ASSERT_TRUE(PumpUntil([&] { return PictureWidth(camera->GetConnectionID()) > 0; }));
+
+    const auto ups = [&] { return int(m_peers.Calls().count(QStringLiteral("UP"))); };
+    const int upsBefore = ups();
+    // The camera starts anew with the program and listens only 6 s later.
+    bool late = false;
+    QString why;
+    Restart([&] {
+        late = m_peers.RestartOnvif({ QStringLiteral("--late"), QStringLiteral("6") }, &why);
+    });
+    ASSERT_TRUE(late) << why.toStdString();
+    ASSERT_FALSE(HasFatalFailure());
+    camera = Camera(QStringLiteral("Gate ONVIF"));
+    ASSERT_TRUE(camera);
+    if (!CellOf(camera->GetName())) {
+        ASSERT_TRUE(
+            Cells().at(1)->DropDeviceKey(DragFormats::EncodeDeviceKey(camera->GetFullID())));
+    }
+    const auto tileSays = [&](bool reconnecting) {
+        CViewerInfo* tile = nullptr;
+        return m_doc->GetViewerManager().FindByDeviceText(camera->GetID(), &tile) && tile
+            && tile->WasConnected() == reconnecting;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return tileSays(true); })) << "the cell says \"Reconnecting...\"";
+    EXPECT_TRUE(camera->IsOffline());
+    EXPECT_TRUE(camera->IsReconnecting());
+    EXPECT_EQ(ups(), upsBefore) << "the camera was still down";
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/onvif-camera-down-at-start.png"));
+
+    ASSERT_TRUE(PumpUntil([&] { return ups() > upsBefore; })) << "the camera comes up";
+    QElapsedTimer sinceUp;
+    sinceUp.start();
+    ASSERT_TRUE(PumpUntil([&] {
+        return PictureWidth(camera->GetConnectionID()) > 0 && tileSays(false);
+    })) << "pictures: "
+        << vyraonvif::OnvifEngine::Get().ReaderStats(camera->GetConnectionID()).pictures;
+    EXPECT_LT(sinceUp.elapsed(), 15000) << "plays within 15 s of coming up";
+    RecordProperty("PlaysAfterComingUpMs", int(sinceUp.elapsed()));
+    EXPECT_FALSE(camera->IsOffline());
+    EXPECT_FALSE(camera->IsConnectionLost());
+
+    // The RTSP server goes away while the camera plays, and comes back.
+    m_peers.StopRtsp();
+    ASSERT_TRUE(PumpUntil([&] { return !camera->IsOffline() && tileSays(true); }))
+        << "the cell says \"Reconnecting...\"";
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/onvif-camera-stream-lost.png"));
+    ASSERT_TRUE(m_peers.StartRtspAgain(&why)) << why.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return tileSays(false); })) << "back after the return";
+    ASSERT_TRUE(CellOf(camera->GetName()));
+    const QImage back = CellOf(camera->GetName())->grab().toImage();
+    EXPECT_TRUE(PumpUntil([&] {
+        CLiveviewView* cell = CellOf(camera->GetName());
+        return cell && cell->grab().toImage() != back;
+    })) << "the pattern moves in the cell";
 }
