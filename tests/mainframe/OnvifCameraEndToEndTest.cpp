@@ -8,6 +8,8 @@
 #include "controls/ProgressBarDlg.h"
 #include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTreeIcons.h"
 #include "devices/SiteInfo.h"
 #include "liveview/CellMenu.h"
 #include "platform/ui/DragFormats.h"
@@ -371,6 +373,13 @@ TEST_F(OnvifCameraEndToEndTest, ACameraDownAtTheStartOrLosingItsStreamSaysReconn
     ASSERT_TRUE(PumpUntil([&] { return tileSays(true); })) << "the cell says \"Reconnecting...\"";
     EXPECT_TRUE(camera->IsOffline());
     EXPECT_TRUE(camera->IsReconnecting());
+    const auto treeIcon = [&] {
+        CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+        QTreeWidgetItem* item = tab ? tab->FindDeviceItem(camera->GetID()) : nullptr;
+        return item ? CDevicePanel::ItemIcon(item) : -1;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return treeIcon() == devtree::kIconLost; }))
+        << "the tree shows the camera lost";
     EXPECT_EQ(ups(), upsBefore) << "the camera was still down";
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/onvif-camera-down-at-start.png"));
 
@@ -385,6 +394,7 @@ TEST_F(OnvifCameraEndToEndTest, ACameraDownAtTheStartOrLosingItsStreamSaysReconn
     RecordProperty("PlaysAfterComingUpMs", int(sinceUp.elapsed()));
     EXPECT_FALSE(camera->IsOffline());
     EXPECT_FALSE(camera->IsConnectionLost());
+    EXPECT_TRUE(PumpUntil([&] { return treeIcon() != devtree::kIconLost; }));
 
     // The RTSP server goes away while the camera plays, and comes back.
     m_peers.StopRtsp();
