@@ -5,6 +5,7 @@
 #include "platform/core/Text.h"
 #include "platform/core/Waits.h"
 
+#include "sdk/vyrasite/VyraOnvif.h"
 #include "sdk/vyrasite/vyrasite.h"
 
 #include <thread>
@@ -30,6 +31,11 @@ int CreateSite(const ConnectArgs& args, int& error)
     for (size_t i = 0; i < sizeof password; ++i)
         p[i] = 0;
     return id;
+}
+
+void AbortConnectsOn(std::thread::id thread)
+{
+    VyraOnvif_AbortConnectsOn(thread);
 }
 
 bool DeleteSite(int id)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include <string>
+#include <thread>
 
 class CBaseCallback;
 
@@ -28,6 +29,9 @@ struct ConnectArgs {
 // which is also stored in error. Blocks for as long as connecting takes.
 int CreateSite(const ConnectArgs& args, int& error);
 bool DeleteSite(int id);
+// Ends the CreateSite calls in progress on that thread (they fail) within about 100 ms; any
+// thread, never waits. Simulated devices answer at once and have nothing to end.
+void AbortConnectsOn(std::thread::id thread);
 
 // A direct camera: S_ON_DDCH_ONE (0, 1) and Play of the empty channel text.
 bool PlayDirect(int id);

@@ -55,7 +55,9 @@ bool CSiteInfo::ConnectVia(CDevice* task)
         return false;
     switch (m_nMode.load()) {
     case ModeDirect:
-        return ConnectDirect();
+        // The connect worker's camera stays connected: a failure is tried again until it works.
+        m_bKeepConnected = true;
+        return ConnectDirect() || ConnectFailed();
     case ModeNVR:
         m_nConnectionID = camera->GetConnectionID();
         return true;
@@ -70,7 +72,7 @@ bool CSiteInfo::Connect(int id)
         return false;
     switch (m_nMode.load()) {
     case ModeDirect:
-        return ConnectDirect();
+        return ConnectDirect() || ConnectFailed();
     case ModeNVR:
         m_nConnectionID = id;
         return true;
@@ -81,11 +83,13 @@ bool CSiteInfo::Connect(int id)
 
 bool CSiteInfo::DisconnectFor(CDevice*)
 {
+    m_bKeepConnected = false;
     return Disconnect(true);
 }
 
 bool CSiteInfo::Disconnect(bool)
 {
+    StopReconnect();
     if (!IsConnected())
         return false;
     Stop();
@@ -231,7 +235,9 @@ int CSiteInfo::EngineStreamForConnect() const
 bool CSiteInfo::ConnectDirect()
 {
     const int stream = EngineStreamForConnect();
-    if (m_nMode.load() != ModeDirect || IsConnected())
+    // A connect of this camera already running (its reconnect thread's) makes the connection.
+    std::unique_lock connecting(m_connectLock, std::try_to_lock);
+    if (!connecting.owns_lock() || m_nMode.load() != ModeDirect || IsConnected())
         return false;
     engine::ConnectArgs args;
     args.host = GetIP();
@@ -247,6 +253,11 @@ bool CSiteInfo::ConnectDirect()
         return false;
     m_nPTZCap = engine::PTZBits(id);
     m_bPTZ = engine::IsPTZDome(id);
+    if (IsOffline()) {
+        // Back from a reconnection.
+        SetOffline(false);
+        SetConnectionLost(false);
+    }
     return true;
 }
 

@@ -8,7 +8,10 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "xml/EnXMLDOMElement.h"
@@ -62,6 +65,21 @@ public:
     bool SwitchToNVRMode(int nvrConnectionId);
     bool ConnectDirect();
     int GetPluginCode() const;
+
+    // --- Reconnection of a direct camera (SiteInfoReconnect.cpp) ------------------------------
+    // A direct camera that the connect worker could not connect (down at start, or a later
+    // connect that failed while the camera is kept connected) is tried again on a thread of its
+    // own, as a lost NVR is: the first attempt kReconnectFirstMs later, each further pause
+    // doubled up to kReconnectMaxMs, until one succeeds. Meanwhile the camera is offline and its
+    // connection lost (its cells show "Reconnecting..."); the success clears both and tells the
+    // main window (ID_CAMERA_CONNECTION_CHANGED), and the live view plays the new connection.
+    // Disconnect, DisconnectFor and deletion end the thread at once, also in the middle of its
+    // pause or of a connect. Any thread.
+    static constexpr int kReconnectFirstMs = 1000;
+    static constexpr int kReconnectMaxMs = 4000;
+    void StartReconnect();
+    void StopReconnect();
+    bool IsReconnecting() const;
 
     // --- Keys and engine channel texts --------------------------------------------------------
     void GetFullID(QString& out) const;
@@ -209,6 +227,11 @@ private:
     void ReadAttributes(vyra::IEnXMLDOMElement element, unsigned dialect);
     void WriteAttributes(vyra::IEnXMLDOMElement element, unsigned dialect) const;
 
+    struct ReconnectRun; // one reconnect thread's stop signal and running flag
+    static void ReconnectThread(CSiteInfo* camera, std::shared_ptr<ReconnectRun> run);
+    // After a failed direct connect: the reconnection when the camera is kept connected.
+    bool ConnectFailed();
+
     // The engine stream to open: 2 when the chosen stream index is 1, else 1.
     int EngineStreamForConnect() const;
     void PostStreamChanged();
@@ -261,4 +284,11 @@ private:
     QString m_strParentID;
     std::atomic<bool> m_bCopy { false };
     std::atomic<int> m_nViewContext { -1 };
+    // One engine connect of this camera at a time (the reconnect thread's and any caller's).
+    std::mutex m_connectLock;
+    mutable std::mutex m_reconnectLock; // the reconnect thread and its run
+    std::thread m_reconnectThread;
+    std::shared_ptr<ReconnectRun> m_reconnectRun;
+    // Set by the connect worker's ConnectVia, cleared by DisconnectFor (deletion, the end).
+    std::atomic<bool> m_bKeepConnected { false };
 };

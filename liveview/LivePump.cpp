@@ -190,9 +190,26 @@ void CLivePump::UpdateLiveImages(CSiteInfo* camera)
         return nvrName.isEmpty() ? cameraName : QStringLiteral("%1/%2").arg(nvrName, cameraName);
     };
 
+    // An offline camera's tiles say "Reconnecting..." until it is back.
+    const auto drawOffline = [&] {
+        const QString name = nameOf();
+        for (CViewerInfo* t : step.tiles) {
+            t->SetOSDName(name);
+            t->SetWasConnected(true);
+            t->SetConnecting(false);
+            m_drawer.DrawConnecting(*t);
+            ++m_stats.connectingDrawn;
+        }
+        --d->stepCount;
+    };
     if (!camera->IsPlaying()) {
         if (tab != kTabVideoWall) {
-            camera->Play();
+            const bool played = camera->Play();
+            if (!played && camera->IsOffline()) {
+                // Not connected yet (a direct camera being reconnected): no stream to choose.
+                drawOffline();
+                return;
+            }
             if (camera->GetEnableFromRecord())
                 camera->EnableStreamFromRecord();
         } else if (camera->IsConnectionLost()) {
@@ -208,15 +225,7 @@ void CLivePump::UpdateLiveImages(CSiteInfo* camera)
             return;
         }
     } else if (camera->IsOffline()) {
-        const QString name = nameOf();
-        for (CViewerInfo* t : step.tiles) {
-            t->SetOSDName(name);
-            t->SetWasConnected(true);
-            t->SetConnecting(false);
-            m_drawer.DrawConnecting(*t);
-            ++m_stats.connectingDrawn;
-        }
-        --d->stepCount;
+        drawOffline();
         return;
     }
 
@@ -336,9 +345,10 @@ void CLivePump::DrawTiles(Step& s)
             t->SetRecording(info.Recording);
         }
         // The first picture ends the waiting frame, a restored tile's "Reconnecting..." as well:
-        // a direct camera's tiles have no other place where it ends.
+        // a direct camera's tiles have no other place where it ends. A picture decoded before
+        // the direct camera's stream was lost keeps it.
         t->SetConnecting(false);
-        t->SetWasConnected(info.WasConnected);
+        t->SetWasConnected(info.WasConnected || (s.direct && !t->IsStreamConnected()));
         const QImage* picture = live.Picture();
         int fullWidth = live.FullWidth(), fullHeight = live.FullHeight();
         if (m_dewarpHook && picture && t->Display().PanoEnabled) {

@@ -171,7 +171,10 @@ void CLivePump::DirectStep(CSiteInfo* camera, Step& step)
         t->SetStreamConnected(connected);
     }
     if (!connected) {
+        // The stream is lost and the engine reads it again: the tiles say "Reconnecting...",
+        // as those of a lost NVR channel do, until the next picture.
         for (CViewerInfo* t : step.tiles) {
+            t->SetWasConnected(true);
             m_drawer.DrawViewer(
                 *t, nullptr, bmi.bmiHeader.biWidth, std::abs(bmi.bmiHeader.biHeight));
             ++m_stats.tilesDrawn;

@@ -61,6 +61,10 @@ void DeviceWorkersController::OnDeviceMessage(int id, const QVariant& arg)
     case ID_CAMERA_CONNECTION_CHANGED:
     case ID_NVR_CONNECTION_LOST:
         m_links.DeviceTab().UpdateNvrItemIcons(key);
+        // A direct camera tells of its own connection (its reconnection).
+        if (CDevice* camera = DeviceOfMessage(arg);
+            camera && camera->GetType() == CDevice::TypeCamera && !camera->GetParent())
+            m_links.DeviceTab().UpdateDeviceTreeState(camera, false);
         if (m_frame.CurrentTab() == kRibbonTabEmap)
             m_links.Maps().UpdateMapCameraIcons(key);
         m_links.Events().UpdateAdvEventIcons(key);

@@ -136,7 +136,7 @@ int OnvifEngine::Connect(
     OnvifClient* client = c->client.get();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_opening.insert(client);
+        m_opening.emplace(client, std::this_thread::get_id());
     }
     client->LimitTotal(kConnectTotalMs);
     Error e = client->Open();
@@ -182,11 +182,12 @@ int OnvifEngine::Connect(
     return c->id;
 }
 
-void OnvifEngine::AbortConnects()
+void OnvifEngine::AbortConnects(std::thread::id thread)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (OnvifClient* client : m_opening)
-        client->Abort();
+    for (const auto& [client, on] : m_opening)
+        if (thread == std::thread::id() || on == thread)
+            client->Abort();
 }
 
 bool OnvifEngine::Disconnect(int id)

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace vyraonvif {
 
@@ -39,8 +40,9 @@ public:
     int Connect(
         const char* host, int port, const char* user, const char* password, int& error, int stream);
     bool Disconnect(int id);
-    // Ends every Connect in progress at once (they fail as VYRA_INVALIDURL). Any thread.
-    void AbortConnects();
+    // Ends every Connect in progress at once (they fail as VYRA_INVALIDURL), or only those
+    // running on the thread given. Any thread.
+    void AbortConnects(std::thread::id thread = {});
 
     bool ConnectionStatus(int id);
     bool Session(int id, int on);
@@ -76,7 +78,8 @@ private:
 
     std::mutex m_mutex;
     std::map<int, std::shared_ptr<OnvifConnection>> m_connections;
-    std::set<OnvifClient*> m_opening; // clients of the connects in progress
+    // Clients of the connects in progress, with the thread each runs on.
+    std::map<OnvifClient*, std::thread::id> m_opening;
     int m_nextId = kFirstId;
     int m_nextCookie = 1;
 };

@@ -482,3 +482,8 @@ void VyraOnvif_AbortConnects()
 {
     O().AbortConnects();
 }
+
+void VyraOnvif_AbortConnectsOn(std::thread::id thread)
+{
+    O().AbortConnects(thread);
+}

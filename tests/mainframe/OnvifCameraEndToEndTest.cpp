@@ -1,6 +1,6 @@
 // A real ONVIF camera in the real main window beside the simulator's demo devices: added
-// through the Add Camera dialog, playing in a cell, snapshot,
-// PTZ, a stream that goes away and comes back, and a wrong password. The camera is our ONVIF
+// through the Add Camera dialog, playing in a cell, snapshot, PTZ, a stream that goes away and
+// comes back, a camera down at the start, and a wrong password. The camera is our ONVIF
 // responder in front of GStreamer's RTSP server, both on 127.0.0.1 (tests/data/onvif).
 #include "mainframe/MainFrame.h"
 
@@ -8,8 +8,11 @@
 #include "controls/ProgressBarDlg.h"
 #include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTreeIcons.h"
 #include "devices/SiteInfo.h"
 #include "liveview/CellMenu.h"
+#include "platform/ui/DragFormats.h"
 #include "platform/ui/MessageBox.h"
 #include "sdk/vyrasite/OnvifEngine.h"
 #include "sdk/vyrasite/vyrasite.h"
@@ -95,12 +98,14 @@ protected:
     }
 
     // Closes the main window (saving) and starts it again on the same data folder, the start's
-    // connects included.
-    void Restart()
+    // connects included; between the two, whatever the test has to do.
+    void Restart(const std::function<void()>& betweenStopAndStart = {})
     {
         MessageBox::SetAutoAnswer(IDYES);
         ASSERT_TRUE(m_frame->close());
         Stop();
+        if (betweenStopAndStart)
+            betweenStopAndStart();
         MessageBox::SetAutoAnswer(IDOK);
         m_frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(m_frame->Create());
@@ -330,4 +335,78 @@ TEST_F(OnvifCameraEndToEndTest, ACameraThatTricklesHoldsNeitherTheStartNorAddCam
     ASSERT_TRUE(m_frame->close());
     Stop();
     EXPECT_LT(spent.elapsed(), 5000);
+}
+
+// The stored camera is down when the program starts and boots 6 s later: the start tries it
+// again by itself, the cell says "Reconnecting..." meanwhile and plays once the camera is up.
+// Later its stream goes away while it plays: "Reconnecting..." again, as for a lost channel of
+// an NVR, until the stream is back. (The cell and the tile are looked up after each wait.)
+TEST_F(OnvifCameraEndToEndTest, ACameraDownAtTheStartOrLosingItsStreamSaysReconnectingAndComesBack)
+{
+    OpenAddCamera(QStringLiteral("Gate ONVIF"), QStringLiteral("secret"))->accept();
+    CSiteInfo* camera = Camera(QStringLiteral("Gate ONVIF"));
+    ASSERT_TRUE(camera);
+    ASSERT_TRUE(Cells().at(1)->DropDeviceKey(DragFormats::EncodeDeviceKey(camera->GetFullID())));
+    ASSERT_TRUE(PumpUntil([&] { return PictureWidth(camera->GetConnectionID()) > 0; }));
+
+    const auto ups = [&] { return int(m_peers.Calls().count(QStringLiteral("UP"))); };
+    const int upsBefore = ups();
+    // The camera starts anew with the program and listens only 6 s later.
+    bool late = false;
+    QString why;
+    Restart([&] {
+        late = m_peers.RestartOnvif({ QStringLiteral("--late"), QStringLiteral("6") }, &why);
+    });
+    ASSERT_TRUE(late) << why.toStdString();
+    ASSERT_FALSE(HasFatalFailure());
+    camera = Camera(QStringLiteral("Gate ONVIF"));
+    ASSERT_TRUE(camera);
+    if (!CellOf(camera->GetName())) {
+        ASSERT_TRUE(
+            Cells().at(1)->DropDeviceKey(DragFormats::EncodeDeviceKey(camera->GetFullID())));
+    }
+    const auto tileSays = [&](bool reconnecting) {
+        CViewerInfo* tile = nullptr;
+        return m_doc->GetViewerManager().FindByDeviceText(camera->GetID(), &tile) && tile
+            && tile->WasConnected() == reconnecting;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return tileSays(true); })) << "the cell says \"Reconnecting...\"";
+    EXPECT_TRUE(camera->IsOffline());
+    EXPECT_TRUE(camera->IsReconnecting());
+    const auto treeIcon = [&] {
+        CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+        QTreeWidgetItem* item = tab ? tab->FindDeviceItem(camera->GetID()) : nullptr;
+        return item ? CDevicePanel::ItemIcon(item) : -1;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return treeIcon() == devtree::kIconLost; }))
+        << "the tree shows the camera lost";
+    EXPECT_EQ(ups(), upsBefore) << "the camera was still down";
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/onvif-camera-down-at-start.png"));
+
+    ASSERT_TRUE(PumpUntil([&] { return ups() > upsBefore; })) << "the camera comes up";
+    QElapsedTimer sinceUp;
+    sinceUp.start();
+    ASSERT_TRUE(PumpUntil([&] {
+        return PictureWidth(camera->GetConnectionID()) > 0 && tileSays(false);
+    })) << "pictures: "
+        << vyraonvif::OnvifEngine::Get().ReaderStats(camera->GetConnectionID()).pictures;
+    EXPECT_LT(sinceUp.elapsed(), 15000) << "plays within 15 s of coming up";
+    RecordProperty("PlaysAfterComingUpMs", int(sinceUp.elapsed()));
+    EXPECT_FALSE(camera->IsOffline());
+    EXPECT_FALSE(camera->IsConnectionLost());
+    EXPECT_TRUE(PumpUntil([&] { return treeIcon() != devtree::kIconLost; }));
+
+    // The RTSP server goes away while the camera plays, and comes back.
+    m_peers.StopRtsp();
+    ASSERT_TRUE(PumpUntil([&] { return !camera->IsOffline() && tileSays(true); }))
+        << "the cell says \"Reconnecting...\"";
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/onvif-camera-stream-lost.png"));
+    ASSERT_TRUE(m_peers.StartRtspAgain(&why)) << why.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return tileSays(false); })) << "back after the return";
+    ASSERT_TRUE(CellOf(camera->GetName()));
+    const QImage back = CellOf(camera->GetName())->grab().toImage();
+    EXPECT_TRUE(PumpUntil([&] {
+        CLiveviewView* cell = CellOf(camera->GetName());
+        return cell && cell->grab().toImage() != back;
+    })) << "the pattern moves in the cell";
 }

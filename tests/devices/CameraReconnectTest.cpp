@@ -1,0 +1,151 @@
+// A direct camera that the connect worker could not connect is tried again on its own thread
+// until it answers, and a disconnect or deletion ends that thread at once.
+#include "devices/DeviceMessages.h"
+#include "devices/SiteInfo.h"
+
+#include "tests/devices/DeviceTestSupport.h"
+#include "tests/sdk/OnvifPeers.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+using devtest::SimFixture;
+
+namespace {
+
+constexpr const char* kFrontDoorKey = "127.0.0.1:18081";
+
+std::shared_ptr<CSiteInfo> ReconnectCamera(int port, const char* plugin)
+{
+    auto camera = std::make_shared<CSiteInfo>(nullptr);
+    camera->SetID(QStringLiteral("cam-1"));
+    camera->SetIP(QStringLiteral("127.0.0.1"));
+    camera->SetPort(QString::number(port), 0);
+    camera->SetUsername(QStringLiteral("admin"));
+    camera->SetPassword(
+        plugin == std::string("ONVIF") ? QStringLiteral("secret") : QStringLiteral("admin"));
+    camera->SetPluginName(QString::fromLatin1(plugin));
+    EXPECT_TRUE(camera->SetDirectMode());
+    return camera;
+}
+
+int ConnectAttempts()
+{
+    int n = 0;
+    for (const auto& c : vyrasim::SimControl::CallLog())
+        n += c.name == "Cr_Si" ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// Down at the start: offline at once, a first retry within a second, then at most
+// kReconnectMaxMs apart however long it stays down; the answer ends the thread, clears the
+// marks and tells the main window each time.
+TEST_F(SimFixture, ADirectCameraDownAtTheStartIsTriedAgainUntilItAnswers)
+{
+    auto& frame = MakeFrame();
+    vyrasim::SimControl::RefuseConnect(kFrontDoorKey, VYRA_INVALIDURL, 4);
+    auto camera = ReconnectCamera(18081, "Mollavex");
+    EXPECT_FALSE(camera->ConnectVia(camera.get()));
+    EXPECT_TRUE(camera->IsOffline());
+    EXPECT_TRUE(camera->IsConnectionLost());
+    EXPECT_TRUE(camera->IsReconnecting());
+    ASSERT_EQ(ConnectAttempts(), 1);
+
+    // The held clock moves only here: each step lets exactly one attempt through; the fifth
+    // is answered.
+    const int pauses[] = { CSiteInfo::kReconnectFirstMs, 2000, CSiteInfo::kReconnectMaxMs,
+        CSiteInfo::kReconnectMaxMs };
+    EXPECT_LE(CSiteInfo::kReconnectFirstMs, 2000);
+    for (int i = 0; i < 4; ++i) {
+        m_clock.Advance(uint64_t(pauses[i]));
+        ASSERT_TRUE(vyra::WaitPumping([&] { return ConnectAttempts() == 2 + i; }, 20000))
+            << "attempt " << 2 + i << " after " << pauses[i] << " ms";
+    }
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !camera->IsReconnecting(); }, 20000));
+    EXPECT_TRUE(camera->IsConnected());
+    EXPECT_FALSE(camera->IsOffline());
+    EXPECT_FALSE(camera->IsConnectionLost());
+    ASSERT_TRUE(vyra::WaitPumping([&] { return frame.Ids().size() == 2; }, 20000));
+    EXPECT_EQ(frame.Commands(),
+        (std::vector<std::pair<int, QString>> {
+            { ID_CAMERA_CONNECTION_CHANGED, QStringLiteral("cam-1") },
+            { ID_CAMERA_CONNECTION_CHANGED, QStringLiteral("cam-1") } }));
+
+    // A connect that fails later (the stream switch connects again) starts it again.
+    ASSERT_TRUE(camera->Disconnect(true));
+    vyrasim::SimControl::RefuseConnect(kFrontDoorKey, VYRA_INVALIDURL, 1);
+    EXPECT_FALSE(camera->Connect(-1));
+    EXPECT_TRUE(camera->IsReconnecting());
+    m_clock.Advance(CSiteInfo::kReconnectFirstMs);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return camera->IsConnected(); }, 20000));
+
+    // Without the connect worker's request nothing is retried (a camera being added).
+    auto added = ReconnectCamera(18081, "Mollavex");
+    vyrasim::SimControl::RefuseConnect(kFrontDoorKey, VYRA_INVALIDURL, 1);
+    EXPECT_FALSE(added->Connect(-1));
+    EXPECT_FALSE(added->IsReconnecting());
+    EXPECT_FALSE(added->IsOffline());
+}
+
+// The pause is never waited out: a disconnect, the end's DisconnectFor and a deletion each
+// return while the held clock keeps the thread in its pause for ever.
+TEST_F(SimFixture, StoppingACameraInItsReconnectPauseReturnsAtOnce)
+{
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        vyrasim::SimControl::RefuseConnect(kFrontDoorKey, VYRA_INVALIDURL, -1);
+        auto camera = ReconnectCamera(18081, "Mollavex");
+        EXPECT_FALSE(camera->ConnectVia(camera.get()));
+        ASSERT_TRUE(camera->IsReconnecting());
+        if (how == 0) {
+            camera->Disconnect(true);
+        } else if (how == 1) {
+            camera->DisconnectFor(camera.get());
+        } else {
+            camera.reset();
+        }
+        if (camera) {
+            EXPECT_FALSE(camera->IsReconnecting());
+        }
+        EXPECT_EQ(ConnectAttempts(), how + 1) << "no attempt after the stop";
+        // The camera is not tried again until a connect fails once more.
+        m_clock.Advance(60000);
+    }
+}
+
+// A real camera whose answer never comes: deleting it ends the reconnect thread's connect in
+// progress, not after the connect's deadline.
+TEST_F(SimFixture, DeletingAnOnvifCameraEndsItsReconnectInTheMiddleOfAConnect)
+{
+    CDeviceClock::Set(nullptr); // real pauses: the peer's lateness is real time
+    onviftest::PeerProcess peer;
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("calls.log"));
+    QString why;
+    bool missing = false;
+    // Nobody listens for 2 s; then the camera takes every request and never answers.
+    ASSERT_TRUE(peer.Start(onviftest::OnvifPeers::Script(QStringLiteral("onvif_responder.py")),
+        { QStringLiteral("--late"), QStringLiteral("2"), QStringLiteral("--behave"),
+            QStringLiteral("silent"), QStringLiteral("--rtsp-port"), QStringLiteral("1"),
+            QStringLiteral("--log"), logPath },
+        &why, &missing))
+        << why.toStdString();
+    auto camera = ReconnectCamera(peer.Port(), "ONVIF");
+    EXPECT_FALSE(camera->ConnectVia(camera.get())) << "refused: nobody listens yet";
+    ASSERT_TRUE(camera->IsReconnecting());
+    // Once the camera listens, the thread's next attempt is taken and never answered.
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] {
+            QFile log(logPath);
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains("UP");
+        },
+        20000));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !camera->IsReconnectIdle(); }, 20000));
+    QElapsedTimer spent;
+    spent.start();
+    camera.reset();
+    EXPECT_LT(spent.elapsed(), 1000);
+}
