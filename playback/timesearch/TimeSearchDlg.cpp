@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -292,7 +293,11 @@ void CTimeSearchDlg::LoadDay(bool busyBox, bool selectionFromPickers)
     CProgressBarDlg::Handle box;
     if (busyBox) {
         box = CProgressBarDlg::Start(this);
+        // The pause runs events, and the dialog may go in it (the box goes with it).
+        const QPointer<CTimeSearchDlg> self(this);
         vyra::PumpMessages(100);
+        if (!self)
+            return;
     }
     QByteArray answer;
     if (engine::GetRecordInfo(id, day.year(), day.month(), day.day(), answer))

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -301,4 +302,42 @@ TEST_F(TimeSearchTest, ExportWritesOnlyIntoTheDatedFolder)
     }
     vyrasim::SetExportFault(kKey, vyrasim::ExportFault::None);
     CTimeSearchDlg::SetExportFolderChooser({});
+}
+
+// The dialog goes (as the frame's close deletes it) inside the busy box's pause of a picked
+// day and of OK: what follows the pause touches nothing of it, and its playback device goes
+// with it.
+TEST_F(TimeSearchTest, TheDialogDeletedInABusyPauseIsLeftAlone)
+{
+    const QDate yesterday = QDateTime::currentDateTimeUtc().date().addDays(-1);
+    const std::pair<const char*, std::function<void(CTimeSearchDlg*)>> actions[] = {
+        { "a day picked",
+            [&](CTimeSearchDlg* d) {
+                d->Picker()->SetDate(yesterday.year(), yesterday.month(), yesterday.day());
+                emit d->Picker()->DateChanged();
+            } },
+        { "OK",
+            [&](CTimeSearchDlg* d) {
+                const int64_t ten = QDateTime(yesterday, QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
+                d->NameView()->SetRowChecked(0, true);
+                d->SetPickers(ten, ten + 60);
+                d->findChild<QPushButton*>(QStringLiteral("1"))->click();
+            } },
+    };
+    for (const auto& [name, act] : actions) {
+        SCOPED_TRACE(name);
+        if (!dlg)
+            dlg = std::make_unique<CTimeSearchDlg>(&host);
+        OpenAndShow();
+        const int devices = host.devices.GetDeviceCount(true);
+        CTimeSearchDlg* const shown = dlg.get();
+        const int hook = vyra::AddHostileWaitHook([&] { dlg.reset(); });
+        vyra::SetHostileWaits(true);
+        act(shown);
+        vyra::SetHostileWaits(false);
+        vyra::RemoveHostileWaitHook(hook);
+        EXPECT_FALSE(dlg);
+        EXPECT_EQ(host.devices.GetDeviceCount(true), devices - 1) << "the playback device went";
+        EXPECT_EQ(g_nPlayState.load(), 0);
+    }
 }
