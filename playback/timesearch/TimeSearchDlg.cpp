@@ -63,6 +63,8 @@ CTimeSearchDlg::~CTimeSearchDlg()
 {
     KillTimer(kPreviewTimer);
     DropPlaybackDevice();
+    if (!m_connectingDeviceID.isEmpty() && m_host && m_host->Devices())
+        m_host->Devices()->RemoveDevice(m_connectingDeviceID);
 }
 
 void CTimeSearchDlg::BuildControls()

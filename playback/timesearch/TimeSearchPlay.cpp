@@ -73,12 +73,15 @@ bool CTimeSearchDlg::OpenNVRPlayback(const QString& nvrKey)
     bool connected = false;
     const std::shared_ptr<CDevice> held = pb->shared_from_this();
     const QPointer<CTimeSearchDlg> self(this);
+    m_connectingDeviceID = newId;
     CProgressBarDlg::RunWithBusyBox(this, [held, pb, &connected] { connected = pb->Connect(-1); });
     if (!self) {
-        // The dialog went during the connect: nothing plays from this device.
+        // The dialog went during the connect and took the device off the list: nothing plays
+        // from it.
         held->Disconnect(true);
         return false;
     }
+    m_connectingDeviceID.clear();
     if (!connected) {
         m_host->Devices()->RemoveDevice(newId);
         return false;

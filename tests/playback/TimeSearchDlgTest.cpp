@@ -324,6 +324,8 @@ TEST_F(TimeSearchTest, TheDialogDeletedInItsWaitsIsLeftAlone)
         int waitsBefore; // waits that end before the one in which the dialog goes
         std::function<void(CTimeSearchDlg*)> act;
     } cases[] = {
+        { "its NVR's connect", 0,
+            [&](CTimeSearchDlg* d) { EXPECT_FALSE(d->OpenNVRPlayback(nvrId)); } },
         { "a day picked", 0,
             [&](CTimeSearchDlg* d) {
                 d->Picker()->SetDate(yesterday.year(), yesterday.month(), yesterday.day());
@@ -340,10 +342,14 @@ TEST_F(TimeSearchTest, TheDialogDeletedInItsWaitsIsLeftAlone)
         SCOPED_TRACE(c.name);
         if (!dlg)
             dlg = std::make_unique<CTimeSearchDlg>(&host);
-        OpenAndShow();
-        if (std::string_view(c.name) != "a day picked")
-            pickPeriod(dlg.get());
-        const int devices = host.devices.GetDeviceCount(true);
+        const bool connect = std::string_view(c.name) == "its NVR's connect";
+        int devices = host.devices.GetDeviceCount(true) + 1;
+        if (!connect) {
+            OpenAndShow();
+            if (std::string_view(c.name) != "a day picked")
+                pickPeriod(dlg.get());
+            devices = host.devices.GetDeviceCount(true);
+        }
         CTimeSearchDlg* const shown = dlg.get();
         int waits = 0;
         const int hook = vyra::AddHostileWaitHook([&] {
