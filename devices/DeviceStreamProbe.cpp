@@ -21,7 +21,8 @@ int CDevice::QueryStreamInfo(const QString& streamName, QString& videoCodec, QSt
     worker->SetGetRequest(GetUsername(), GetPassword(), url);
     if (!worker->Resume())
         return -1;
-    // The caller's event loop keeps turning while the camera answers.
+    // The caller's event loop keeps turning while the camera answers, and may delete this
+    // device meanwhile: nothing of it is read after the wait (the caller looks it up again).
     vyra::PumpMessages(50);
     while (!worker->IsDone())
         vyra::PumpMessages(10);

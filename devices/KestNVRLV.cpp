@@ -127,8 +127,7 @@ bool CKestNVRLV::ApplyConnectState(const QString& text)
 
 bool CKestNVRLV::DisconnectFor(CDevice* task)
 {
-    if (task)
-        WaitUntil([task] { return task->IsReconnectIdle(); });
+    const HeldDevices keep = WaitReconnectIdle(task);
     if (IsConnected())
         Release(true);
     return true;

@@ -66,8 +66,7 @@ bool CKestNVRPB::DisconnectFor(CDevice* task)
 {
     if (!IsConnected())
         return false;
-    if (task)
-        WaitUntil([task] { return task->IsReconnectIdle(); });
+    const HeldDevices keep = WaitReconnectIdle(task);
     Release();
     return true;
 }

@@ -52,8 +52,7 @@ bool CMollNVRLV::Connect(int)
 
 bool CMollNVRLV::DisconnectFor(CDevice* task)
 {
-    if (task)
-        WaitUntil([task] { return task->IsReconnectIdle(); });
+    const HeldDevices keep = WaitReconnectIdle(task);
     if (!IsConnected())
         return true;
     Release(true);

@@ -492,6 +492,14 @@ void CNVSInfo::WaitUntil(const std::function<bool()>& pred)
     }
 }
 
+CNVSInfo::HeldDevices CNVSInfo::WaitReconnectIdle(CDevice* task)
+{
+    HeldDevices keep { weak_from_this().lock(), task ? task->weak_from_this().lock() : nullptr };
+    if (task)
+        WaitUntil([task] { return task->IsReconnectIdle(); });
+    return keep;
+}
+
 int CNVSInfo::OpenSite(int siteType, int port, CBaseCallback* callback)
 {
     engine::ConnectArgs args;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class CBaseCallback;
@@ -218,6 +219,13 @@ protected:
     // Waits, polling every 50 ms, until pred holds. On the user-interface thread it keeps
     // handling queued events and sent commands meanwhile.
     static void WaitUntil(const std::function<bool()>& pred);
+    // Holds this NVR and a task device alive while a disconnect waits for the task.
+    using HeldDevices = std::pair<std::shared_ptr<CDevice>, std::shared_ptr<CDevice>>;
+    // Waits until task's reconnect has gone idle (nothing to wait for without a task). On the
+    // user-interface thread the events that run meanwhile may let this NVR or the task go:
+    // the answer keeps both (when shared-owned) until the caller lets it go, so hold it for as
+    // long as either is used after the wait.
+    [[nodiscard]] HeldDevices WaitReconnectIdle(CDevice* task);
     bool IsClosing() const { return m_closing.IsRaised(); }
     // Stops and joins the keep-alive and reconnect threads (unless called from one of them),
     // waking them from their sleeps. Family drivers call it first in their destructors, so no

@@ -408,8 +408,13 @@ bool CHttpDownloadDlg::OnCommand(int id, const QVariant& arg)
 
 void CHttpDownloadDlg::OnDownloadDone(int result)
 {
-    if (m_worker.joinable())
+    if (m_worker.joinable()) {
+        // Events run while the worker ends, and the dialog may go with its parent in them.
+        const QPointer<CHttpDownloadDlg> self(this);
         vyra::WaitForThread(m_worker);
+        if (!self)
+            return;
+    }
     m_done = true;
     m_result = result;
     if (m_abort.load() || result == CHttpFileDownload::kCancelled) {

@@ -18,7 +18,11 @@ cmake --build "$build" -j "$jobs" --target "${suites[@]}"
 export QT_QPA_PLATFORM=offscreen
 # die_after_fork=0: the atomic-writer test forks a writer that it kills half-way; the child
 # only writes one file, so the sanitizer's refusal of threads after a fork must not end it.
-export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=4:die_after_fork=0"
+# history_size=7 (the most): the suppressions can only match a stack the sanitizer still has.
+# With less, in a long suite the earlier access of a race inside Qt's own thread pool (Qt's
+# painter draws a large picture on its pool threads) is "failed to restore the stack", and the
+# report escapes the rule for Qt's libraries.
+export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=7:die_after_fork=0"
 # The sanitizer needs the memory layout it was built for; where the kernel randomises more
 # than it allows, run without address-space randomisation.
 run=()

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -78,6 +79,8 @@ CTimeSearchDlg::~CTimeSearchDlg()
 {
     KillTimer(kPreviewTimer);
     DropPlaybackDevice();
+    if (!m_connectingDeviceID.isEmpty() && m_host && m_host->Devices())
+        m_host->Devices()->RemoveDevice(m_connectingDeviceID);
 }
 
 void CTimeSearchDlg::BuildControls()
@@ -310,7 +313,11 @@ void CTimeSearchDlg::LoadDay(bool busyBox, bool selectionFromPickers)
     CProgressBarDlg::Handle box;
     if (busyBox) {
         box = CProgressBarDlg::Start(this);
+        // The pause runs events, and the dialog may go in it (the box goes with it).
+        const QPointer<CTimeSearchDlg> self(this);
         vyra::PumpMessages(100);
+        if (!self)
+            return;
     }
     QByteArray answer;
     if (engine::GetRecordInfo(id, day.year(), day.month(), day.day(), answer))

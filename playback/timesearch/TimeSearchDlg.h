@@ -97,6 +97,9 @@ private:
 
     ITimeSearchHost* m_host;
     QString m_strPlaybackDeviceID;
+    // The playback device while it connects: the connect's worker holds it and lets go of its
+    // connection, and the dialog, should it go meanwhile, takes it off the device list.
+    QString m_connectingDeviceID;
     QDate m_storedDay;
     int64_t m_startWall = 0; // the pickers' values: wall-clock seconds counted as UTC
     int64_t m_endWall = 0;

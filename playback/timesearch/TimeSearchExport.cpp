@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 
@@ -117,11 +118,15 @@ void CTimeSearchDlg::OnExport()
     vyra::Trace(QStringLiteral("====OnCheck Export Tool===="));
     const QString key = FindExportToolKey(paths);
     vyra::Trace(QStringLiteral("====Export Tool : %1====").arg(key));
+    // The questions and downloads below wait with events running: the dialog may go in them.
+    const QPointer<CTimeSearchDlg> self(this);
     bool tools = true;
     if (!key.isEmpty()) {
         tools = vyra::MessageBox::Show(
                     this, ExportToolQuestion(key), vyra::MB_YESNO | vyra::MB_ICONINFORMATION)
             == vyra::IDYES;
+        if (!self)
+            return;
         vyra::Trace(tools ? QStringLiteral("====Download Tool====")
                           : QStringLiteral("====Do not Download Tool===="));
     }
@@ -133,7 +138,7 @@ void CTimeSearchDlg::OnExport()
     const QString root = FolderChooser()
         ? FolderChooser()(preset)
         : QFileDialog::getExistingDirectory(this, QString(), preset);
-    if (root.isEmpty())
+    if (!self || root.isEmpty())
         return;
     vyra::Registry::SetValue(
         vyra::Hive::CurrentUser, vyra::UserProductKey(), QStringLiteral("ExportFolder"), root);
@@ -155,14 +160,19 @@ void CTimeSearchDlg::OnExport()
                 this, CHttpFileDownload::ErrorText(CHttpFileDownload::kFileError, target->folder));
             return;
         }
-        // The download dialog shows its own errors.
-        CHttpDownloadDlg download(this);
-        download.SetUrl(target->url.ToString());
-        download.SetLocalPath(target->localFile);
-        if (download.DoModal() != QDialog::Accepted)
+        // The download dialog shows its own errors. It goes with this dialog when that goes
+        // during the download, so it is not a local.
+        const QPointer<CHttpDownloadDlg> download = new CHttpDownloadDlg(this);
+        download->SetUrl(target->url.ToString());
+        download->SetLocalPath(target->localFile);
+        const int answer = download->DoModal();
+        delete download.data();
+        if (!self || answer != QDialog::Accepted)
             return; // the export has failed
     }
     vyra::MessageBox::Show(this, QStringLiteral("File has been exported"));
+    if (!self)
+        return;
     hide();
     setResult(QDialog::Accepted);
 }

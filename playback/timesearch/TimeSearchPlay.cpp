@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QCursor>
+#include <QPointer>
 
 namespace {
 
@@ -68,8 +69,19 @@ bool CTimeSearchDlg::OpenNVRPlayback(const QString& nvrKey)
     pb->SetUsername(source->GetUsername());
     pb->SetPassword(source->GetPassword());
     // The connect blocks on the network: a worker runs it while the busy box paints.
+    // The worker holds the device: nothing else may let it go while it connects.
     bool connected = false;
-    CProgressBarDlg::RunWithBusyBox(this, [pb, &connected] { connected = pb->Connect(-1); });
+    const std::shared_ptr<CDevice> held = pb->shared_from_this();
+    const QPointer<CTimeSearchDlg> self(this);
+    m_connectingDeviceID = newId;
+    CProgressBarDlg::RunWithBusyBox(this, [held, pb, &connected] { connected = pb->Connect(-1); });
+    if (!self) {
+        // The dialog went during the connect and took the device off the list: nothing plays
+        // from it.
+        held->Disconnect(true);
+        return false;
+    }
+    m_connectingDeviceID.clear();
     if (!connected) {
         m_host->Devices()->RemoveDevice(newId);
         return false;
@@ -112,8 +124,12 @@ void CTimeSearchDlg::OnBnClickedOk()
     if (!FindNvr(m_host, m_strPlaybackDeviceID))
         return;
     CProgressBarDlg::Handle box = CProgressBarDlg::Start(this);
+    const QPointer<CTimeSearchDlg> self(this);
     vyra::PumpMessages(100);
-    // The NVR may have been deleted in the pause: found again by its ID.
+    // The pause runs events: the dialog (the box goes with it) or its NVR may have gone in it.
+    // The NVR is found again by its ID.
+    if (!self)
+        return;
     CNVSInfo* pb = FindNvr(m_host, m_strPlaybackDeviceID);
     if (!pb) {
         box.SetDone();
@@ -141,10 +157,12 @@ void CTimeSearchDlg::OnBnClickedOk()
         adapter.SetTimeZone(store.NvrBias);
     }
     if (!adapter.Open()) {
+        // Before the waits: the NVR goes with the dialog.
+        adapter.ClearPlayList();
         box.SetDone();
         vyra::PumpMessages(100);
-        vyra::MessageBox::ShowId(this, 196);
-        adapter.ClearPlayList();
+        if (self)
+            vyra::MessageBox::ShowId(this, 196);
         return;
     }
     g_nPlayState = 1;
@@ -162,8 +180,9 @@ void CTimeSearchDlg::OnBnClickedOk()
         if (!m_host->ShowChannelInFreeCell(channel->GetFullID())) {
             box.SetDone();
             vyra::PumpMessages(100);
-            vyra::MessageBox::Show(
-                this, QStringLiteral("Problem: CMainFrame::OnChooseView can not find any views!"));
+            if (self)
+                vyra::MessageBox::Show(this,
+                    QStringLiteral("Problem: CMainFrame::OnChooseView can not find any views!"));
             return;
         }
     }
@@ -172,7 +191,8 @@ void CTimeSearchDlg::OnBnClickedOk()
     hide();
     box.SetDone();
     vyra::PumpMessages(100);
-    setResult(QDialog::Accepted);
+    if (self)
+        setResult(QDialog::Accepted);
 }
 
 void CTimeSearchDlg::OnBnClickedCancel()

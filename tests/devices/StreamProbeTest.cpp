@@ -2,6 +2,7 @@
 
 #include "tests/devices/DeviceTestSupport.h"
 
+#include "platform/core/Waits.h"
 #include "sdk/vyrasite/HttpResponder.h"
 
 using devtest::SimFixture;
@@ -100,4 +101,30 @@ TEST_F(SimFixture, StreamProbeTable)
     const ProbeResult quiet = Probe(server.Port(), QStringLiteral("Stream1"), 300);
     EXPECT_NE(quiet.result, 0);
     EXPECT_EQ(quiet.video, QStringLiteral("v"));
+}
+
+// The probe waits with events running, and the camera may be let go in that wait: the answer
+// still arrives whole, and nothing of the camera is read after the wait.
+TEST_F(SimFixture, ACameraLetGoWhileItsProbeWaitsLeavesTheAnswerWhole)
+{
+    vyra::HttpResponder server;
+    ASSERT_TRUE(server.IsListening());
+    server.SetRoute(kTarget,
+        vyra::HttpScript::Text("CH1.video.format.codecType=JPEG\n"
+                               "CH1.video.format.resolutionWidth=640\n"));
+    auto camera = std::make_shared<CSiteInfo>(nullptr);
+    camera->SetIP(QStringLiteral("127.0.0.1"));
+    camera->SetPort(QString::number(server.Port()), 0);
+    CSiteInfo* const probed = camera.get();
+    const int hook = vyra::AddHostileWaitHook([&] { camera.reset(); });
+    vyra::SetHostileWaits(true);
+    QString video, width, height, audio;
+    const int result = probed->QueryStreamInfo(
+        QStringLiteral("Stream1"), video, width, height, audio, 2000, true);
+    vyra::SetHostileWaits(false);
+    vyra::RemoveHostileWaitHook(hook);
+    EXPECT_FALSE(camera);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(video, QStringLiteral("JPEG"));
+    EXPECT_EQ(width, QStringLiteral("640"));
 }

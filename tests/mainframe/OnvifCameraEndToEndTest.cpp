@@ -127,6 +127,25 @@ protected:
         return nullptr;
     }
 
+    // What the cell showing the camera shows (a null image while none does). The cell and its
+    // tile are looked up each time: a wait may make the grid anew.
+    QImage Picture(const CSiteInfo* camera) const
+    {
+        CLiveviewView* cell = CellOf(camera->GetName());
+        return cell ? cell->grab().toImage() : QImage();
+    }
+    bool PictureMoved(const CSiteInfo* camera, const QImage& before) const
+    {
+        const QImage now = Picture(camera);
+        return !now.isNull() && now != before;
+    }
+    bool StreamConnected(const CSiteInfo* camera) const
+    {
+        CViewerInfo* tile = nullptr;
+        return m_doc->GetViewerManager().FindByDeviceText(camera->GetID(), &tile) && tile
+            && tile->IsStreamConnected();
+    }
+
     // The engine's current picture of a direct camera: its width, or 0.
     static int PictureWidth(int connectionId)
     {
@@ -160,12 +179,9 @@ TEST_F(OnvifCameraEndToEndTest, AddedThroughTheDialogItPlaysSnapsMovesAndRecover
     ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), setting));
     EXPECT_TRUE(setting.contains("PluginName=\"ONVIF\"")) << "connects again at the next start";
 
-    // Into the first cell, beside the simulator's cameras.
-    std::vector<CLiveviewView*> cells = Cells();
-    ASSERT_GE(cells.size(), 4u);
-    CLiveviewView* cell = cells[0];
-    cell->AssignDevice(camera->GetID(), true);
-    CViewerInfo* tile = nullptr;
+    // Dropped on the first cell, beside the simulator's cameras.
+    ASSERT_GE(Cells().size(), 4u);
+    ASSERT_TRUE(Cells()[0]->DropDeviceKey(DragFormats::EncodeDeviceKey(camera->GetFullID())));
     // The live view shows the stream the camera's sizes and the cell choose; it may change its
     // mind once the cell has its size, so wait for a picture of the stream chosen by then.
     const int widths[2] = { 640, 320 };
@@ -176,17 +192,17 @@ TEST_F(OnvifCameraEndToEndTest, AddedThroughTheDialogItPlaysSnapsMovesAndRecover
         << ", width " << PictureWidth(camera->GetConnectionID()) << ", stream "
         << camera->GetStreamIndex();
     const int shownStream = camera->GetStreamIndex();
-    ASSERT_TRUE(m_doc->GetViewerManager().FindByDeviceText(camera->GetID(), &tile) && tile);
-    const QImage first = cell->grab().toImage();
-    ASSERT_TRUE(PumpUntil([&] { return cell->grab().toImage() != first; }))
+    const QImage first = Picture(camera);
+    ASSERT_TRUE(PumpUntil([&] { return PictureMoved(camera, first); }))
         << "the pattern moves in the cell";
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/onvif-camera-live.png"));
-    EXPECT_TRUE(tile->IsStreamConnected());
+    EXPECT_TRUE(StreamConnected(camera));
 
     // Snapshot of the cell: a file of the newest picture.
     const QStringList before
         = QDir(m_frame->Links().LiveCells().SnapshotFolder()).entryList(QDir::Files);
-    EXPECT_TRUE(cell->OnCellCommand(cellcmd::kSnapshotSingle));
+    ASSERT_TRUE(CellOf(camera->GetName()));
+    EXPECT_TRUE(CellOf(camera->GetName())->OnCellCommand(cellcmd::kSnapshotSingle));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return QDir(m_frame->Links().LiveCells().SnapshotFolder()).entryList(QDir::Files).size()
@@ -206,19 +222,19 @@ TEST_F(OnvifCameraEndToEndTest, AddedThroughTheDialogItPlaysSnapsMovesAndRecover
     EXPECT_TRUE(camera->SetStreamIndex(other, true));
     ASSERT_TRUE(PumpUntil([&] { return PictureWidth(camera->GetConnectionID()) == widths[other]; }))
         << "the switch to stream " << other + 1 << " took effect";
-    ASSERT_TRUE(PumpUntil([&] { return tile->IsStreamConnected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return StreamConnected(camera); }));
 
     // The RTSP server goes away: the cell shows the loss, then the picture comes back.
     m_peers.StopRtsp();
-    ASSERT_TRUE(PumpUntil([&] { return !tile->IsStreamConnected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !StreamConnected(camera); }));
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/onvif-camera-lost.png"));
     QString why;
     ASSERT_TRUE(m_peers.StartRtspAgain(&why)) << why.toStdString();
     // The reader tries again at most 4 s apart, but the server's start and its first encoded
     // picture take what the machine gives them: wait for the picture, not for a time.
-    ASSERT_TRUE(PumpUntil([&] { return tile->IsStreamConnected(); })) << "back after the return";
-    const QImage back = cell->grab().toImage();
-    EXPECT_TRUE(PumpUntil([&] { return cell->grab().toImage() != back; }));
+    ASSERT_TRUE(PumpUntil([&] { return StreamConnected(camera); })) << "back after the return";
+    const QImage back = Picture(camera);
+    EXPECT_TRUE(PumpUntil([&] { return PictureMoved(camera, back); }));
 }
 
 // The camera as the settings keep it: after a restart it connects from setting.xml with its
@@ -228,7 +244,7 @@ TEST_F(OnvifCameraEndToEndTest, AStoredCameraConnectsAndPlaysAfterARestart)
     OpenAddCamera(QStringLiteral("Gate ONVIF"), QStringLiteral("secret"))->accept();
     CSiteInfo* camera = Camera(QStringLiteral("Gate ONVIF"));
     ASSERT_TRUE(camera);
-    Cells().at(1)->AssignDevice(camera->GetID(), true);
+    ASSERT_TRUE(Cells().at(1)->DropDeviceKey(DragFormats::EncodeDeviceKey(camera->GetFullID())));
     ASSERT_TRUE(PumpUntil([&] { return PictureWidth(camera->GetConnectionID()) > 0; }));
 
     const int calls = int(m_peers.Calls().size());
@@ -244,16 +260,14 @@ TEST_F(OnvifCameraEndToEndTest, AStoredCameraConnectsAndPlaysAfterARestart)
     EXPECT_TRUE(std::any_of(again.begin(), again.end(),
         [](const QString& line) { return line.startsWith(QStringLiteral("CALL GetStreamUri")); }))
         << "the camera was asked for its stream again: " << again.join(u';').toStdString();
-    CLiveviewView* cell = CellOf(QStringLiteral("Gate ONVIF"));
-    if (!cell) {
-        cell = Cells().at(1);
-        cell->AssignDevice(camera->GetID(), true);
-    }
+    if (!CellOf(camera->GetName()))
+        ASSERT_TRUE(
+            Cells().at(1)->DropDeviceKey(DragFormats::EncodeDeviceKey(camera->GetFullID())));
     ASSERT_TRUE(PumpUntil([&] { return PictureWidth(camera->GetConnectionID()) > 0; }))
         << "pictures after the restart: "
         << vyraonvif::OnvifEngine::Get().ReaderStats(camera->GetConnectionID()).pictures;
-    const QImage first = cell->grab().toImage();
-    EXPECT_TRUE(PumpUntil([&] { return cell->grab().toImage() != first; }))
+    const QImage first = Picture(camera);
+    EXPECT_TRUE(PumpUntil([&] { return PictureMoved(camera, first); }))
         << "the pattern moves in the cell";
 }
 

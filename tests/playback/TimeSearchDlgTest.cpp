@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -300,5 +301,68 @@ TEST_F(TimeSearchTest, ExportWritesOnlyIntoTheDatedFolder)
         EXPECT_TRUE(QDir(dated).entryList(QDir::Files | QDir::Hidden).isEmpty()) << int(fault);
     }
     vyrasim::SetExportFault(kKey, vyrasim::ExportFault::None);
+    CTimeSearchDlg::SetExportFolderChooser({});
+}
+
+// The dialog goes (as the frame's close deletes it) inside a wait of its own: the busy box's
+// pause of a picked day and of OK, the export's question and its download. What follows the
+// wait touches nothing of it, and its playback device goes with it.
+TEST_F(TimeSearchTest, TheDialogDeletedInItsWaitsIsLeftAlone)
+{
+    const QDate yesterday = QDateTime::currentDateTimeUtc().date().addDays(-1);
+    const auto pickPeriod = [&](CTimeSearchDlg* d) {
+        const int64_t ten = QDateTime(yesterday, QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
+        d->Picker()->SetDate(yesterday.year(), yesterday.month(), yesterday.day());
+        d->OnCalendarSelChange();
+        d->NameView()->SetRowChecked(0, true);
+        d->SetPickers(ten, ten + 60);
+    };
+    const QString root = vyra::test::MakeTempDir(QStringLiteral("export-gone"));
+    CTimeSearchDlg::SetExportFolderChooser([&root](const QString&) { return root; });
+    const struct {
+        const char* name;
+        int waitsBefore; // waits that end before the one in which the dialog goes
+        std::function<void(CTimeSearchDlg*)> act;
+    } cases[] = {
+        { "its NVR's connect", 0,
+            [&](CTimeSearchDlg* d) { EXPECT_FALSE(d->OpenNVRPlayback(nvrId)); } },
+        { "a day picked", 0,
+            [&](CTimeSearchDlg* d) {
+                d->Picker()->SetDate(yesterday.year(), yesterday.month(), yesterday.day());
+                emit d->Picker()->DateChanged();
+            } },
+        { "OK", 0,
+            [&](CTimeSearchDlg* d) { d->findChild<QPushButton*>(QStringLiteral("1"))->click(); } },
+        // (Export is the button's handler: the button is off without a signed-in account.)
+        { "Export, its question", 0, [&](CTimeSearchDlg* d) { d->OnExport(); } },
+        { "Export, its download", 1, [&](CTimeSearchDlg* d) { d->OnExport(); } },
+    };
+    vyra::MessageBox::SetAutoAnswer(vyra::IDNO); // no export tools
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!dlg)
+            dlg = std::make_unique<CTimeSearchDlg>(&host);
+        const bool connect = std::string_view(c.name) == "its NVR's connect";
+        int devices = host.devices.GetDeviceCount(true) + 1;
+        if (!connect) {
+            OpenAndShow();
+            if (std::string_view(c.name) != "a day picked")
+                pickPeriod(dlg.get());
+            devices = host.devices.GetDeviceCount(true);
+        }
+        CTimeSearchDlg* const shown = dlg.get();
+        int waits = 0;
+        const int hook = vyra::AddHostileWaitHook([&] {
+            if (waits++ == c.waitsBefore)
+                dlg.reset();
+        });
+        vyra::SetHostileWaits(true);
+        c.act(shown);
+        vyra::SetHostileWaits(false);
+        vyra::RemoveHostileWaitHook(hook);
+        EXPECT_FALSE(dlg);
+        EXPECT_EQ(host.devices.GetDeviceCount(true), devices - 1) << "the playback device went";
+        EXPECT_EQ(g_nPlayState.load(), 0);
+    }
     CTimeSearchDlg::SetExportFolderChooser({});
 }
