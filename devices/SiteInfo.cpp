@@ -93,9 +93,11 @@ bool CSiteInfo::Disconnect(bool)
     if (!IsConnected())
         return false;
     Stop();
+    // The id goes before the engine is asked to let the connection go: that call may run
+    // events, and a live pass among them must not play the dying connection.
+    const int id = m_nConnectionID.exchange(-1);
     if (IsDirectMode())
-        engine::DeleteSite(m_nConnectionID.load());
-    m_nConnectionID = -1;
+        engine::DeleteSite(id);
     return true;
 }
 

@@ -157,7 +157,17 @@ void PlaybackTabController::PopupTimeSearchDialog(int id, const QString& nvrId)
     }
     CProgressBarDlg::Handle box = CProgressBarDlg::Start();
     PumpMessages(100);
-    if (!m_timeSearch->OpenNVRPlayback(nvrId)) {
+    // The dialog may go in either wait (the window closing): nothing is left to show then.
+    if (!m_timeSearch) {
+        box.SetDone();
+        return;
+    }
+    const bool opened = m_timeSearch->OpenNVRPlayback(nvrId);
+    if (!m_timeSearch) {
+        box.SetDone();
+        return;
+    }
+    if (!opened) {
         box.SetDone();
         PumpMessages(100);
         MessageBox::ShowId(m_frame.Window(), 357);

@@ -284,3 +284,27 @@ TEST_F(PlaybackTabEndToEndTest, ClickedCellTakesTheSoundOfTheMakersDriver)
     EXPECT_TRUE(Logged("SetChAudioState",
         [&](const auto& c) { return c.args[0] != std::to_string(channel) && c.args[1] == "2"; }));
 }
+
+// The window closing while a time search opens takes the dialog away in one of the opening's
+// waits: the opening stops there and shows nothing.
+TEST_F(PlaybackTabEndToEndTest, TimeSearchDialogGoneWhileItOpensIsLeftAlone)
+{
+    const bool hostile = HostileWaits();
+    int deleted = 0;
+    const int hook = AddHostileWaitHook([&] {
+        if (deleted == 0) {
+            if (CTimeSearchDlg* dlg = m_frame->Links().PlaybackTab().TimeSearchDialog()) {
+                ++deleted;
+                delete dlg;
+            }
+        }
+    });
+    SetHostileWaits(true);
+    CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
+    SetHostileWaits(hostile);
+    RemoveHostileWaitHook(hook);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(dlg, nullptr);
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
+        << MessageBox::ShownTexts().join('|').toStdString();
+}
