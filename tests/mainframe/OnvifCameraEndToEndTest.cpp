@@ -17,7 +17,7 @@
 #include "sdk/vyrasite/OnvifEngine.h"
 #include "sdk/vyrasite/vyrasite.h"
 #include "settings/SettingsCipher.h"
-#include "tests/common/ClientFrameFixture.h"
+#include "tests/mainframe/OnvifFrameFixture.h"
 #include "tests/sdk/OnvifPeers.h"
 
 #include <gtest/gtest.h>
@@ -42,33 +42,12 @@ namespace {
 // because a machine busy with a parallel test run may starve the peers' encoders for a while.
 constexpr int kWaitMs = 60000;
 
-class OnvifCameraEndToEndTest : public test::ClientFrameFixture {
+class OnvifCameraEndToEndTest : public test::OnvifFrameFixture {
 protected:
     OnvifCameraEndToEndTest()
-        : ClientFrameFixture(QStringLiteral("onvif-e2e"))
+        : OnvifFrameFixture(QStringLiteral("onvif-e2e"))
     {
     }
-    void SetUp() override
-    {
-        ClientFrameFixture::SetUp();
-        QString why;
-        bool missing = false;
-        if (!m_peers.Start(&why, &missing)) {
-            if (missing)
-                GTEST_SKIP() << "GStreamer's RTSP server is not installed (scripts/deps.sh): "
-                             << why.toStdString();
-            FAIL() << why.toStdString();
-        }
-        MessageBox::SetAutoAnswer(IDOK);
-        StartDemo(QSize(1280, 800));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
-    }
-    void TearDown() override
-    {
-        MessageBox::SetAutoAnswer(IDYES);
-        ClientFrameFixture::TearDown();
-    }
-
     // The live pump's passes, as its timer runs them, until pred holds.
     bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs)
     {
@@ -154,8 +133,6 @@ protected:
         BITMAPINFO bmi;
         return site.CurImageGet(0, &bmi, nullptr, nullptr) ? bmi.bmiHeader.biWidth : 0;
     }
-
-    OnvifPeers m_peers;
 };
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "devices/SiteInfo.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TaskPanel.h"
-#include "tests/common/ClientFrameFixture.h"
+#include "tests/mainframe/OnvifFrameFixture.h"
 #include "tests/sdk/OnvifPeers.h"
 
 #include <gtest/gtest.h>
@@ -31,31 +31,11 @@ namespace {
 // Ends only a wait whose event never comes (a machine busy with a parallel run).
 constexpr int kWaitMs = 60000;
 
-class PtzPadOnvifTest : public test::ClientFrameFixture {
+class PtzPadOnvifTest : public test::OnvifFrameFixture {
 protected:
     PtzPadOnvifTest()
-        : ClientFrameFixture(QStringLiteral("ptz-onvif"))
+        : OnvifFrameFixture(QStringLiteral("ptz-onvif"))
     {
-    }
-    void SetUp() override
-    {
-        ClientFrameFixture::SetUp();
-        QString why;
-        bool missing = false;
-        if (!m_peers.Start(&why, &missing)) {
-            if (missing)
-                GTEST_SKIP() << "GStreamer's RTSP server is not installed (scripts/deps.sh): "
-                             << why.toStdString();
-            FAIL() << why.toStdString();
-        }
-        MessageBox::SetAutoAnswer(IDOK);
-        StartDemo(QSize(1280, 800));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
-    }
-    void TearDown() override
-    {
-        MessageBox::SetAutoAnswer(IDYES);
-        ClientFrameFixture::TearDown();
     }
 
     int Count(const QString& prefix) const
@@ -65,8 +45,6 @@ protected:
             n += line.startsWith(prefix) ? 1 : 0;
         return n;
     }
-
-    OnvifPeers m_peers;
 };
 
 } // namespace
