@@ -354,7 +354,9 @@ bool CDeviceManager::PlayDevice(const QString& key)
                 return nvr->PlayChannel(slash >= 0 ? key.mid(slash + 1) : QString());
         } else if (CSiteInfo* camera = AsCamera(d.get()); camera && camera->GetID() == key) {
             if (!camera->IsPlaying()) {
-                if (!camera->IsConnected())
+                // A camera being retried is left to its reconnect thread (the cell says
+                // "Reconnecting..." and plays once it answers): no connect on this thread.
+                if (!camera->IsConnected() && !camera->IsReconnecting())
                     camera->Connect(-1);
                 camera->Play();
             }

@@ -1,5 +1,6 @@
 // A direct camera that the connect worker could not connect is tried again on its own thread
 // until it answers, and a disconnect or deletion ends that thread at once.
+#include "devices/DeviceManager.h"
 #include "devices/DeviceMessages.h"
 #include "devices/SiteInfo.h"
 
@@ -53,6 +54,14 @@ TEST_F(SimFixture, ADirectCameraDownAtTheStartIsTriedAgainUntilItAnswers)
     EXPECT_TRUE(camera->IsConnectionLost());
     EXPECT_TRUE(camera->IsReconnecting());
     ASSERT_EQ(ConnectAttempts(), 1);
+    // A cell asking it to play leaves the connect to the thread: none on the asking thread.
+    {
+        CDeviceManager manager;
+        manager.AddDevice(camera);
+        EXPECT_TRUE(manager.PlayDevice(QStringLiteral("cam-1")));
+        EXPECT_EQ(ConnectAttempts(), 1);
+        EXPECT_FALSE(camera->IsPlaying());
+    }
 
     // The held clock moves only here: each step lets exactly one attempt through; the fifth
     // is answered.
