@@ -1,5 +1,7 @@
 #include "cameractl/Panorama_VIVOTEK.h"
 
+#include "liveview/FrameDecoder.h"
+
 #include "netsupport/KTZHTTPPageLoader.h"
 #include "platform/core/Trace.h"
 
@@ -38,8 +40,7 @@ CPanorama_VIVOTEK::~CPanorama_VIVOTEK()
         Fisheye_Release(m_handle);
     for (AVFrame*& f : m_frames)
         av_frame_free(&f);
-    for (SwsContext* c : m_sws)
-        sws_freeContext(c);
+    sws_freeContext(m_sws);
 }
 
 bool CPanorama_VIVOTEK::LoadWatermark(const PANORAMA_SETUP::Vivotek& camera)
@@ -207,23 +208,27 @@ bool CPanorama_VIVOTEK::Convert(
 {
     if (width < 1 || height < 1 || !src || !dst)
         return false;
-    const AVPixelFormat from = toBgra ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
-    const AVPixelFormat to = toBgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-    SwsContext*& ctx = m_sws[toBgra ? 0 : 1];
-    ctx = sws_getCachedContext(
-        ctx, width, height, from, width, height, to, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (toBgra) {
+        // The frame is the caller's, sized to the byte: swscale's 24-bit reader runs past the
+        // end of each row, so past the end of the buffer on the first row it takes.
+        BottomUpBgrToBgra(src, width, height, dst);
+        return true;
+    }
+    // The kit's 32-bit output into the caller's bottom-up 24-bit rows.
+    SwsContext*& ctx = m_sws;
+    ctx = sws_getCachedContext(ctx, width, height, AV_PIX_FMT_BGRA, width, height,
+        AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!ctx || !m_frames[0] || !m_frames[1]) {
         vyra::Trace(QStringLiteral("img_convert_ctx == NULL \n"));
         return false;
     }
     AVFrame* in = m_frames[0];
     AVFrame* out = m_frames[1];
-    av_image_fill_arrays(in->data, in->linesize, src, from, width, height, 1);
-    av_image_fill_arrays(out->data, out->linesize, dst, to, width, height, 1);
-    // The 24-bit side is bottom-up: addressed from its last row with a negative stride.
-    AVFrame* bgr = toBgra ? in : out;
-    bgr->data[0] += size_t(height - 1) * size_t(bgr->linesize[0]);
-    bgr->linesize[0] = -bgr->linesize[0];
+    av_image_fill_arrays(in->data, in->linesize, src, AV_PIX_FMT_BGRA, width, height, 1);
+    av_image_fill_arrays(out->data, out->linesize, dst, AV_PIX_FMT_BGR24, width, height, 1);
+    // Addressed from the last row with a negative stride.
+    out->data[0] += size_t(height - 1) * size_t(out->linesize[0]);
+    out->linesize[0] = -out->linesize[0];
     sws_scale(ctx, in->data, in->linesize, 0, height, out->data, out->linesize);
     return true;
 }

@@ -100,6 +100,6 @@ private:
     int m_failures = 0;
     std::vector<uint8_t> m_inBgra, m_outBgra, m_outBgr;
     AVFrame* m_frames[2] = { nullptr, nullptr };
-    SwsContext* m_sws[2] = { nullptr, nullptr };
+    SwsContext* m_sws = nullptr; // the kit's 32-bit output to the 24-bit rows handed out
     WatermarkRequest m_request;
 };

@@ -493,6 +493,18 @@ RowFn PickRowFn()
 
 } // namespace
 
+void BottomUpBgrToBgra(const uint8_t* rows, int width, int height, uint8_t* out)
+{
+    if (!rows || !out || width <= 0 || height <= 0)
+        return;
+    static const RowFn convertRow = PickRowFn();
+    auto* pixels = reinterpret_cast<uint32_t*>(out);
+    const size_t row = size_t(width) * 3;
+    // The last row in memory is the top of the picture.
+    for (int y = 0; y < height; ++y)
+        convertRow(rows + size_t(height - 1 - y) * row, pixels + size_t(y) * size_t(width), width);
+}
+
 CRowConverter::CRowConverter()
     : d(std::make_unique<Private>())
 {
@@ -517,12 +529,7 @@ bool CRowConverter::Convert(const uint8_t* rows, int w, int h, int outW, int out
         return false;
     if (outW > 0 && outH > 0 && outW <= 5000 && outH <= 5000 && (outW != w || outH != h))
         return ConvertScaled(rows, w, h, outW, outH);
-    static const RowFn convertRow = PickRowFn();
-    auto* pixels = reinterpret_cast<uint32_t*>(m_picture.Reserve(size_t(w) * size_t(h) * 4));
-    const size_t row = size_t(w) * 3;
-    // The last row in memory is the top of the picture.
-    for (int y = 0; y < h; ++y)
-        convertRow(rows + size_t(h - 1 - y) * row, pixels + size_t(y) * size_t(w), w);
+    BottomUpBgrToBgra(rows, w, h, m_picture.Reserve(size_t(w) * size_t(h) * 4));
     m_picture.Wrap(w, h, w * 4);
     m_picture.fullWidth = w;
     m_picture.fullHeight = h;

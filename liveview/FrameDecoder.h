@@ -138,6 +138,11 @@ private:
     DecodedFrame m_frame;
 };
 
+// Bottom-up 24-bit rows (width x 3 bytes each, the bottom row first) into top-down 32-bit
+// pixels (B, G, R, 255 in memory). Reads exactly width x 3 x height bytes, so the rows may end
+// anywhere: swscale's packed converters read past a row's end.
+void BottomUpBgrToBgra(const uint8_t* rows, int width, int height, uint8_t* out);
+
 // Turns bottom-up 24-bit rows (as the engine hands decoded video over) into the same 32-bit
 // top-down picture a decoder keeps, at the rows' own size or scaled (bilinear) straight into an
 // output size. One converter per channel; any one thread at a time.

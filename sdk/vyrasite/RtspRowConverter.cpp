@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <chrono>
+#include <cstring>
 
 namespace vyraonvif {
 
@@ -15,6 +16,10 @@ namespace {
 // Same size in and out, so libswscale takes its unscaled YUV-to-RGB path; the flag only
 // matters for pictures that path cannot take (odd heights), where it is the cheapest filter.
 constexpr int kFlags = SWS_FAST_BILINEAR;
+// Pictures whose width is a multiple of this are written straight into the caller's rows.
+constexpr int kWholeGroup = 16;
+// Bytes after the last row the converter may write into.
+constexpr size_t kSlack = 64;
 
 SwsContext* MakeContext(int width, int height, AVPixelFormat format)
 {
@@ -73,13 +78,34 @@ bool RowConverter::Convert(const AVFrame& frame, std::vector<uint8_t>& rows)
         }
     }
     const size_t rowBytes = size_t(w) * 3;
-    rows.resize(rowBytes * size_t(h));
-    // Bottom-up rows: start at the last row and walk backwards.
-    uint8_t* dst[4] = { rows.data() + size_t(h - 1) * rowBytes, nullptr, nullptr, nullptr };
-    int dstStride[4] = { -int(rowBytes), 0, 0, 0 };
-    if (sws_scale(m_sws, frame.data, frame.linesize, 0, h, dst, dstStride) <= 0) {
-        rows.clear();
-        return false;
+    const size_t bytes = rowBytes * size_t(h);
+    rows.resize(bytes + kSlack);
+    if (w % kWholeGroup == 0) {
+        // Bottom-up rows: start at the last row and walk backwards.
+        uint8_t* dst[4] = { rows.data() + size_t(h - 1) * rowBytes, nullptr, nullptr, nullptr };
+        int dstStride[4] = { -int(rowBytes), 0, 0, 0 };
+        if (sws_scale(m_sws, frame.data, frame.linesize, 0, h, dst, dstStride) <= 0) {
+            rows.clear();
+            return false;
+        }
+    } else {
+        // libswscale's vector code writes whole groups of pixels: rows of another width would
+        // get pixels written past their end (into the row converted before, the rows going
+        // bottom-up; past the buffer for the first), or, where the stride leaves no room, their
+        // last pixels not written at all. So they are made top-down in rows with room, then
+        // copied bottom row first.
+        const size_t stride = (rowBytes + 63) & ~size_t(63);
+        if (m_padded.size() < stride * size_t(h) + kSlack)
+            m_padded.resize(stride * size_t(h) + kSlack);
+        uint8_t* dst[4] = { m_padded.data(), nullptr, nullptr, nullptr };
+        int dstStride[4] = { int(stride), 0, 0, 0 };
+        if (sws_scale(m_sws, frame.data, frame.linesize, 0, h, dst, dstStride) <= 0) {
+            rows.clear();
+            return false;
+        }
+        for (int y = 0; y < h; ++y)
+            std::memcpy(rows.data() + size_t(h - 1 - y) * rowBytes,
+                m_padded.data() + size_t(y) * stride, rowBytes);
     }
     ++m_stats.conversions;
     m_stats.ns

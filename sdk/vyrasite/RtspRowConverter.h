@@ -33,9 +33,9 @@ public:
     // Whether pictures of this pixel format (an AVPixelFormat) can be converted at all.
     static bool CanConvert(int format);
 
-    // rows becomes width x 3 bytes per row, bottom row first; it keeps its capacity, so a
-    // buffer used again for pictures of one size is never allocated again. False when the
-    // picture cannot be converted (rows is then left empty).
+    // rows becomes width x 3 bytes per row, bottom row first, and a few bytes of room after
+    // them; it keeps its capacity, so a buffer used again for pictures of one size is never
+    // allocated again. False when the picture cannot be converted (rows is then left empty).
     bool Convert(const AVFrame& frame, std::vector<uint8_t>& rows);
 
     Stats GetStats() const;
@@ -47,6 +47,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     SwsContext* m_sws = nullptr;
+    std::vector<uint8_t> m_padded; // top-down rows with room, for widths swscale overruns
     int m_width = 0, m_height = 0, m_format = -1;
     Stats m_stats;
     std::atomic<int64_t> m_taken { 0 };

@@ -6,6 +6,7 @@
 #include "cameractl/Panorama_VIVOTEK.h"
 #include "sdk/dewarp/FisheyeScene.h"
 #include "sdk/dewarp/Pano360API.h"
+#include "tests/common/GuardedBytes.h"
 #include "tests/common/RoomWalls.h"
 #include "tests/common/TestEnv.h"
 
@@ -272,6 +273,30 @@ TEST(PanoramaVIVOTEK, CodesSizesAndPositions)
     EXPECT_EQ(Pos(ground).Tilt, -36);
     ASSERT_TRUE(ground.Move(0, -2000, 0, 1, 320, 240));
     EXPECT_EQ(Pos(ground).Tilt, 0);
+}
+
+// The camera's frame is the caller's buffer, sized to the byte; the engine reads it and no
+// further, whatever follows it in memory.
+TEST(PanoramaVIVOTEK, AFrameEndingWhereMemoryEndsIsReadNoFurther)
+{
+    const int in = 400;
+    const std::vector<uint8_t> room = dewarp::RenderRoom(dewarp::Mount::Ceiling, in, in);
+    vyra::test::GuardedBytes edge(room.data(), room.size());
+    std::vector<uint8_t> shown[2];
+    for (int i = 0; i < 2; ++i) {
+        CPanorama_VIVOTEK e;
+        PANORAMA_SETUP s = VivotekSetup(1, 1);
+        s.vivotek.inData = i == 0 ? const_cast<uint8_t*>(room.data()) : edge.data();
+        ASSERT_TRUE(e.Init(s));
+        ASSERT_TRUE(e.Render());
+        void* data = nullptr;
+        int w = 0, h = 0;
+        ASSERT_TRUE(e.GetOutput(&data, &w, &h));
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        shown[i].assign(bytes, bytes + size_t(w) * h * 3);
+    }
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_NE(shown[0], std::vector<uint8_t>(shown[0].size(), 0)) << "a picture was drawn";
 }
 
 TEST(PanoramaVIVOTEK, FourViewsAndTheirHitTest)

@@ -3,6 +3,7 @@
 // Small JPEG pictures made with FFmpeg's own encoder, for the decoder and drawing tests.
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 extern "C" {
@@ -38,8 +39,14 @@ inline std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& bgr, int w, i
     av_frame_get_buffer(f, 0);
     SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_BGR24, w, h, AV_PIX_FMT_YUVJ444P,
         SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    const uint8_t* src[4] = { bgr.data(), nullptr, nullptr, nullptr };
-    const int srcStride[4] = { w * 3, 0, 0, 0 };
+    // swscale's 24-bit reader runs a few bytes past each row: the rows go into a copy with room.
+    const int stride = (w * 3 + 63) & ~63;
+    std::vector<uint8_t> padded(size_t(stride) * size_t(h) + 64);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(padded.data() + size_t(y) * size_t(stride), bgr.data() + size_t(y) * size_t(w) * 3,
+            size_t(w) * 3);
+    const uint8_t* src[4] = { padded.data(), nullptr, nullptr, nullptr };
+    const int srcStride[4] = { stride, 0, 0, 0 };
     sws_scale(sws, src, srcStride, 0, h, f->data, f->linesize);
     sws_freeContext(sws);
     AVPacket* pkt = av_packet_alloc();

@@ -108,6 +108,69 @@ TEST(RtspPictureTest, RowsAreMadeOnceOnTheFirstAskBottomRowFirstInBgr)
     av_frame_free(&keep);
 }
 
+// Camera pictures come in any width; the converter's vector code works on groups of pixels.
+// Every pixel of every row must be the picture's own: none left unwritten, none overwritten by
+// a neighbouring row's spill (which would carry the plane's padding, zero here).
+TEST(RtspPictureTest, EveryPixelOfEveryRowIsConvertedWhateverTheWidth)
+{
+    const int h = 16;
+    for (const AVPixelFormat format : { AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12 })
+        for (const int w : { 1920, 1366, 1918, 642, 720, 34 }) {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", width " << w);
+            AVFrame* f = av_frame_alloc();
+            f->width = w;
+            f->height = h;
+            f->format = format;
+            ASSERT_EQ(av_frame_get_buffer(f, 0), 0);
+            const int cw = (w + 1) / 2;
+            for (int y = 0; y < h; ++y) {
+                const Yuv& c = y < h / 2 ? kRed : kBlue;
+                uint8_t* luma = f->data[0] + y * f->linesize[0];
+                std::memset(luma, 0, size_t(f->linesize[0]));
+                std::memset(luma, c.y, size_t(w));
+                if (y % 2)
+                    continue;
+                uint8_t* u = f->data[1] + y / 2 * f->linesize[1];
+                std::memset(u, 0, size_t(f->linesize[1]));
+                if (format == AV_PIX_FMT_NV12) {
+                    for (int x = 0; x < cw; ++x) {
+                        u[2 * x] = c.u;
+                        u[2 * x + 1] = c.v;
+                    }
+                } else {
+                    uint8_t* v = f->data[2] + y / 2 * f->linesize[2];
+                    std::memset(v, 0, size_t(f->linesize[2]));
+                    std::memset(u, c.u, size_t(cw));
+                    std::memset(v, c.v, size_t(cw));
+                }
+            }
+            RowConverter converter;
+            std::vector<uint8_t> rows;
+            ASSERT_TRUE(converter.Convert(*f, rows));
+            ASSERT_GE(rows.size(), size_t(w) * h * 3);
+            int wrong = 0, firstRow = -1, firstColumn = -1;
+            for (int y = 0; y < h; ++y) {
+                // Bottom row first: memory row y is picture row h - 1 - y.
+                const int row = h - 1 - y;
+                // A scaler may blend the chroma of the two rows at the colours' border.
+                if (row == h / 2 - 1 || row == h / 2)
+                    continue;
+                const bool red = row < h / 2;
+                const uint8_t* pixels = rows.data() + size_t(y) * w * 3;
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* px = pixels + x * 3;
+                    const bool ok = red ? (px[2] > 200 && px[0] < 60) : (px[0] > 200 && px[2] < 60);
+                    if (!ok && wrong++ == 0) {
+                        firstRow = y;
+                        firstColumn = x;
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "first at memory row " << firstRow << ", column " << firstColumn;
+            av_frame_free(&f);
+        }
+}
+
 TEST(RtspPictureTest, APictureLetGoUnaskedIsNeverConvertedAndFreesTheDecoderBuffer)
 {
     auto converter = std::make_shared<RowConverter>();
