@@ -10,7 +10,7 @@ jobs="${VYRA_JOBS:-$(nproc)}"
 suites=("$@")
 if [ ${#suites[@]} -eq 0 ]; then
     suites=(test_platform test_devices test_sdk test_imaging test_devicemgmt test_runtime
-        test_accounts test_app test_events)
+        test_accounts test_app test_events test_liveview test_videowall test_playback)
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYRA_SANITIZE=thread \
     -DVYRA_BUILD_TESTS=ON

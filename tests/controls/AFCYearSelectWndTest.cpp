@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -76,8 +77,10 @@ TEST(CalendarExTest, StepsAcrossTheYearAndKeepsTheDay)
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(list->pos(), cal.mapToGlobal(CCalendarEx::kPopup.topLeft()));
+    // (Watched, not compared by address: the new list may be made where the old one was.)
+    const QPointer<CSelYearMonthCtrl> first = list;
     QTest::mouseClick(&cal, Qt::LeftButton, {}, CCalendarEx::kTitle.center());
-    EXPECT_NE(cal.MonthList(), list) << "the list left open goes first";
+    EXPECT_TRUE(first.isNull()) << "the list left open goes first";
     list = cal.MonthList();
     ASSERT_TRUE(list);
     const int later = 4; // the shown month is the middle one
