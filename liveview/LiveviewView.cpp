@@ -410,9 +410,11 @@ void CLiveviewView::WheelStep(int direction)
         VyraSite engine;
         engine.Object(camera->GetConnectionID());
         engine.DOME_CONTROL(direction < 0 ? "ZOOM_OUT" : "ZOOM_IN", channel, 100, 50, 0, 0, 0);
-        // The stop follows 50 ms later without holding up the window.
+        // The stop follows 50 ms later without holding up the window. It belongs to the
+        // application, not to this cell: a cell let go within the 50 ms (a double click, a layout
+        // or tab switch, a tour step) must not leave the lens zooming to its end stop.
         const int id = camera->GetConnectionID();
-        QTimer::singleShot(50, this, [id, channel] {
+        QTimer::singleShot(50, qApp, [id, channel] {
             VyraSite e;
             e.Object(id);
             e.DOME_CONTROL("ZOOM_STOP", channel, 100, 50, 0, 0, 0);

@@ -42,7 +42,7 @@ public:
     CLiveviewView(ILiveviewHost* host, QWidget* parent = nullptr);
     ~CLiveviewView() override;
 
-    // On the live view tab the page offset is added to index.
+    // index is the tile's own (on the live view tab the grid has added the page offset).
     void SetCellIndex(int index) override;
     // Binds a device to this cell without starting it.
     void RegisterViewer(const QString& deviceKey);

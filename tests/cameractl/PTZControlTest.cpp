@@ -1,9 +1,15 @@
 #include "cameractl/PTZControl.h"
 
 #include "cameractl/PtzCalls.h"
+#include "liveview/LiveviewView.h"
+#include "platform/core/Waits.h"
 #include "tests/cameractl/PtzTestWorld.h"
+#include "tests/common/RecordingLiveviewHost.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWheelEvent>
 
 namespace {
 
@@ -82,6 +88,32 @@ TEST_F(PTZControlTest, ControlObjectOnlyForTheCapabilitiesTheCameraHas)
     // Kind 0 and 1 are about the parent NVR, not PTZ: a direct camera is kind 0.
     EXPECT_TRUE(ptztest::Dome(0)->HasPTZCapability(0));
     EXPECT_FALSE(ptztest::Dome(0)->HasPTZCapability(1));
+}
+
+// A wheel notch over a zooming dome's cell zooms and stops 50 ms later, even when the cell is
+// let go at once (a double click, a layout switch or a tour step rebuilds the grid).
+TEST_F(PTZControlTest, AWheelZoomStopsEvenWhenItsCellGoesAtOnce)
+{
+    vyra::test::RecordingLiveviewHost host;
+    auto camera = ptztest::Dome(1); // zoom only
+    host.devices.AddDevice(camera);
+    auto* cell = new CLiveviewView(&host);
+    cell->resize(160, 90);
+    cell->SetCellIndex(0);
+    cell->OnInitialUpdate();
+    cell->AssignDevice(camera->GetID(), true);
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(host.viewers.FindByCellIndex(0, &tile));
+    tile->SetConnecting(false); // its picture has come
+    vyrasim::SimControl::ClearPtzLog();
+    const QPointF at(80, 45);
+    QWheelEvent notch(at, cell->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(cell, &notch);
+    delete cell;
+    EXPECT_EQ(ptztest::Words(), std::vector<std::string> { "ZOOM_IN" });
+    ASSERT_TRUE(vyra::WaitPumping([] { return ptztest::Words().size() >= 2; }, 5000));
+    EXPECT_EQ(ptztest::Words(), (std::vector<std::string> { "ZOOM_IN", "ZOOM_STOP" }));
 }
 
 TEST(PresetNameText, CutsAtCharacterBoundaries)
