@@ -115,13 +115,26 @@ void DeviceWorkersController::OnDeviceMessage(int id, const QVariant& arg)
     }
 }
 
+std::shared_ptr<CDevice> DeviceWorkersController::KeepDevice(const QString& key)
+{
+    CDeviceManager* devices = m_frame.Devices();
+    return key.isEmpty() || !devices ? nullptr : devices->FindDeviceShared(key);
+}
+
+bool DeviceWorkersController::StillListed(const QString& key, const CDevice* device)
+{
+    const std::shared_ptr<CDevice> now = KeepDevice(key);
+    return now && now.get() == device;
+}
+
 void DeviceWorkersController::RefreshStreamInfo(const QString& key)
 {
-    CDevice* device = DeviceOfMessage(key);
+    // The query pumps events, which may delete the camera: it is kept alive meanwhile.
+    const std::shared_ptr<CDevice> device = KeepDevice(key);
     if (!device || device->GetType() != CDevice::TypeCamera
         || device->GetPluginName() != QLatin1String("Mollavex"))
         return;
-    auto* camera = static_cast<CSiteInfo*>(device);
+    auto* camera = static_cast<CSiteInfo*>(device.get());
     const int stream = camera->GetStreamIndex();
     QString video, width, height, audio;
     const int result = camera->QueryStreamInfo(
@@ -134,8 +147,8 @@ void DeviceWorkersController::RefreshStreamInfo(const QString& key)
     const int h = height.trimmed().toInt(&okH);
     if (result != 0 || !okW || !okH || w < 1 || h < 1 || w > 5000 || h > 5000)
         return;
-    // The query pumped events: the camera may have gone meanwhile.
-    if (DeviceOfMessage(key) != device)
+    // A camera removed meanwhile keeps nothing.
+    if (!StillListed(key, camera))
         return;
     camera->SetVideoCodec(stream, video.trimmed());
     camera->SetAudioCodec(stream, audio.trimmed());
@@ -144,18 +157,22 @@ void DeviceWorkersController::RefreshStreamInfo(const QString& key)
 
 void DeviceWorkersController::ApplyCameraStreamChange(const QString& key)
 {
-    CDevice* device = DeviceOfMessage(key);
+    // The disconnect waits for the camera's threads and events run meanwhile (the camera may be
+    // deleted, the window closed): the camera is kept alive across it and looked up again.
+    const std::shared_ptr<CDevice> device = KeepDevice(key);
     if (!device)
         return;
     if (!device->GetParent()) {
         // The engine takes a direct camera's stream only when the connection is made: stopping
         // and playing again would keep the old one. The live pump plays the new connection.
         device->Disconnect(true);
+        if (m_frame.IsClosing() || !StillListed(key, device.get()))
+            return;
         device->Connect(-1);
     }
     if (device->GetType() == CDevice::TypeCamera
         && device->GetPluginName() == QLatin1String("Mollavex")) {
-        auto* camera = static_cast<CSiteInfo*>(device);
+        auto* camera = static_cast<CSiteInfo*>(device.get());
         camera->SetStreamName1(
             camera->GetStreamIndex() == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1"));
     }

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class CDevice;
 
 namespace vyra {
@@ -55,6 +57,10 @@ public:
 
 private:
     CDevice* DeviceOfMessage(const QVariant& arg);
+    // The device of the key, kept alive across a wait that may remove it from the list.
+    std::shared_ptr<CDevice> KeepDevice(const QString& key);
+    // After a wait: whether the key still names that very device.
+    bool StillListed(const QString& key, const CDevice* device);
 
     IFrameServices& m_frame;
     ControllerLinks& m_links;

@@ -7,6 +7,7 @@
 #include "cameractl/CamInfoDlg.h"
 #include "cameractl/TasklPanelDlg.h"
 #include "devices/DeviceManager.h"
+#include "devices/DeviceMessages.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/CellMenu.h"
@@ -18,6 +19,7 @@
 #include "mainframe/cameracontrol/CameraController.h"
 #include "mainframe/live/CellsController.h"
 #include "mainframe/live/ILiveCells.h"
+#include "platform/core/Waits.h"
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/ClientFrameFixture.h"
@@ -221,5 +223,50 @@ TEST_F(MainFrameWaitsTest, StreamCommandsShowTheCameraAndFromRecordOffGoesLive)
         EXPECT_EQ(camera->GetEnableFromRecord(), step.fromRecord);
         if (!step.fromRecord)
             EXPECT_EQ(engineCalls("EnableStreamFromRecord"), 0);
+    }
+}
+
+// A direct camera whose stream changed connects again once its old connection is down. When
+// the camera is deleted while the disconnect waits for it, nothing is connected for it.
+TEST_F(MainFrameWaitsTest, DirectCameraStreamChangeReconnectsUnlessDeletedDuringTheDisconnect)
+{
+    StartDemo(QSize(1280, 800));
+    Passes(3);
+    QString key;
+    std::string host;
+    for (const auto& d : *m_doc->GetDeviceManager().Devices()) {
+        if (d->GetType() == CDevice::TypeCamera && !d->GetParent()
+            && d->GetPluginName() != QLatin1String("Mollavex")
+            && static_cast<CSiteInfo*>(d.get())->IsConnected()) {
+            key = d->GetID();
+            host = d->GetIP().toStdString();
+            break;
+        }
+    }
+    ASSERT_FALSE(key.isEmpty()) << "a connected direct camera";
+    auto connects = [&] {
+        int n = 0;
+        for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
+            n += call.name == "Cr_Si" && !call.args.empty() && call.args[0] == host;
+        return n;
+    };
+    for (const bool deleted : { false, true }) {
+        SCOPED_TRACE(deleted ? "deleted during the disconnect" : "kept");
+        bool removed = false;
+        const bool wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            if (deleted && !removed) {
+                removed = true;
+                m_doc->GetDeviceManager().RemoveDevice(key);
+                vyrasim::SimControl::ClearCallLog();
+            }
+        });
+        vyrasim::SimControl::ClearCallLog();
+        m_frame->ExecuteCommand(ID_DEVICE_STREAM_CHANGED, key);
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        EXPECT_EQ(removed, deleted);
+        EXPECT_EQ(connects(), deleted ? 0 : 1);
     }
 }
