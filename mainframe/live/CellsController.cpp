@@ -303,15 +303,19 @@ void CellsController::SetSelectedCellStream(int stream)
     if (owner)
         owner->SetChannelSetting(camera->GetChannelIndex(), stream, 1);
     // A stream the operator picks holds: the optimisation would take it back at once.
-    if (camera->GetAutoSwitch()) {
+    const bool autoSwitchDropped = camera->GetAutoSwitch();
+    if (autoSwitchDropped) {
         camera->SetAutoSwitch(false);
         if (owner)
             owner->SetChannelSetting(camera->GetChannelIndex(), 0, 0);
-        if (CVyraClientDoc* doc = m_frame.Document())
-            doc->SaveSettings();
     }
     camera->SetStreamIndex(stream, true);
     m_links.Selection().ShowCameraInfo(camera);
+    // The save may tell the operator it failed (a modal box: events run, the camera may go),
+    // so it comes last, with the devices free again.
+    lock.unlock();
+    if (autoSwitchDropped)
+        m_frame.SaveSettings();
 }
 
 void CellsController::SetAllCellsStream(int stream)

@@ -15,11 +15,14 @@
 #include "liveview/Snapshot.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
+#include "app/VyraClientDoc.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/cameracontrol/CameraController.h"
 #include "mainframe/live/CellsController.h"
 #include "mainframe/live/ILiveCells.h"
 #include "platform/core/Waits.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/StoredFile.h"
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/ClientFrameFixture.h"
@@ -268,5 +271,59 @@ TEST_F(MainFrameWaitsTest, DirectCameraStreamChangeReconnectsUnlessDeletedDuring
         SetHostileWaits(wasHostile);
         EXPECT_EQ(removed, deleted);
         EXPECT_EQ(connects(), deleted ? 0 : 1);
+    }
+}
+
+// A stream the operator picks turns the camera's own stream choice off and saves it. When the
+// save cannot write and tells the operator so, the NVR may be deleted while the box is up: the
+// command has done its work with the camera by then.
+TEST_F(MainFrameWaitsTest, PickedStreamSavesTheChoiceAndOutlivesTheNvrDeletedDuringTheSaveBox)
+{
+    StartDemo(QSize(1280, 800));
+    Passes(3);
+    const QString settingFile = CVyraClientDoc::GetDataFilePath(QStringLiteral("setting.xml"));
+    for (const bool unwritable : { false, true }) {
+        SCOPED_TRACE(unwritable ? "setting.xml cannot be written" : "written");
+        auto cells = Cells();
+        ASSERT_GE(cells.size(), 1u);
+        QTest::mouseClick(cells[0], Qt::LeftButton, {}, QPoint(40, 40));
+        CViewerInfo* tile = nullptr;
+        ASSERT_TRUE(m_doc->GetViewerManager().FindByUUID(cells[0]->GetViewerID(), &tile));
+        CSiteInfo* camera = nullptr;
+        ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(tile->GetDeviceID(), camera));
+        ASSERT_TRUE(camera->GetParent()) << "a channel of an NVR";
+        const QString nvrKey = camera->GetParent()->GetID();
+        camera->SetAutoSwitch(true);
+        const int stream = camera->GetStreamIndex() == 1 ? 0 : 1;
+        QFile::remove(settingFile);
+        if (unwritable)
+            ASSERT_TRUE(QDir().mkpath(settingFile)); // a folder in the file's place
+        StoredFile::ResetForTests();
+        MessageBox::SetAutoAnswer(IDOK);
+        MessageBox::ClearShownTexts();
+        bool removed = false;
+        const bool wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            if (!removed && !MessageBox::ShownTexts().isEmpty()) {
+                removed = true;
+                m_doc->GetDeviceManager().RemoveDevice(nvrKey);
+            }
+        });
+        m_frame->ExecuteCommand(stream == 0 ? cellcmd::kStream1 : cellcmd::kStream2, {});
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        MessageBox::SetAutoAnswer(0);
+        EXPECT_EQ(removed, unwritable);
+        if (unwritable) {
+            EXPECT_TRUE(QDir().rmdir(settingFile));
+            continue;
+        }
+        EXPECT_FALSE(camera->GetAutoSwitch());
+        EXPECT_EQ(camera->GetStreamIndex(), stream);
+        const auto settings = static_cast<CNVSInfo*>(camera->GetParent())->GetChannelSettings();
+        ASSERT_TRUE(settings.count(camera->GetChannelIndex()));
+        EXPECT_FALSE(settings.at(camera->GetChannelIndex()).AutoSwitch);
+        EXPECT_TRUE(QFile::exists(settingFile)) << "saved";
     }
 }
