@@ -4,6 +4,7 @@
 // and what the stream commands leave in the task pane and the engine.
 #include "mainframe/MainFrame.h"
 
+#include "app/VyraClientDoc.h"
 #include "cameractl/CamInfoDlg.h"
 #include "cameractl/TasklPanelDlg.h"
 #include "devices/DeviceManager.h"
@@ -15,7 +16,6 @@
 #include "liveview/Snapshot.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
-#include "app/VyraClientDoc.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/cameracontrol/CameraController.h"
 #include "mainframe/live/CellsController.h"
