@@ -54,18 +54,33 @@ void CTileDewarper::Forget(CViewerInfo& tile)
     m_buffers.erase(tile.GetViewerID());
 }
 
-bool CTileDewarper::InitEngine(
-    CPanorama& engine, CViewerInfo& tile, const QImage& frame, uint8_t* input)
+bool CTileDewarper::EngineFits(const CPanorama& engine, const CViewerDisplaySettings& d)
 {
-    CViewerDisplaySettings& d = tile.Display();
-    const int tileW = tile.Surface().width(), tileH = tile.Surface().height();
+    return engine.GetSDKType() == d.PanoSdkType
+        && engine.GetLensType() == EngineLensType(d.PanoSdkType, d.PanoLensType);
+}
+
+CTileDewarper::TileView CTileDewarper::ViewOf(const CViewerInfo& tile)
+{
+    TileView view;
+    view.deviceId = tile.GetDeviceID();
+    view.cellIndex = tile.GetCellIndex();
+    view.width = tile.Surface().width();
+    view.height = tile.Surface().height();
+    return view;
+}
+
+bool CTileDewarper::InitEngine(CPanorama& engine, const CViewerDisplaySettings& d,
+    const TileView& view, const QImage& frame, uint8_t* input)
+{
+    const int tileW = view.width, tileH = view.height;
     PANORAMA_SETUP s;
     s.viewType = d.PanoDisplayMode;
     s.cameraPosition = d.PanoCamPos;
     s.displayTypes = d.DisplayTypes;
     CameraAccess camera;
     if (d.PanoSdkType != 1 && m_lookup)
-        m_lookup(tile.GetDeviceID(), camera);
+        m_lookup(view.deviceId, camera);
     switch (d.PanoSdkType) {
     case 1:
         s.model = d.PanoLensType == 2 ? "A8TRT" : "A0**V";
@@ -78,7 +93,7 @@ bool CTileDewarper::InitEngine(
     case 2:
         s.model = "FishEye360";
         // The dialog's preview (cell 999) has slot 64 of its own.
-        s.imay.slot = tile.GetCellIndex() == 999 ? 64 : tile.GetCellIndex();
+        s.imay.slot = view.cellIndex == 999 ? 64 : view.cellIndex;
         s.imay.mac = camera.mac;
         s.imay.inWidth = frame.width();
         s.imay.inHeight = frame.height();
@@ -113,48 +128,75 @@ const QImage* CTileDewarper::Process(CViewerInfo& tile, const QImage& frame)
     }
     if (d.Panorama && !m_engines.Holds(d.Panorama))
         d.Panorama = nullptr; // removed through its number meanwhile
-    if (d.Panorama
-        && (d.Panorama->GetSDKType() != d.PanoSdkType
-            || d.Panorama->GetLensType() != EngineLensType(d.PanoSdkType, d.PanoLensType)))
+    if (d.Panorama && !EngineFits(*d.Panorama, d))
         m_engines.Remove(&d.Panorama);
     if (!d.Panorama)
         m_engines.Create(&d.Panorama, d.PanoSdkType, nullptr);
     CPanorama* engine = d.Panorama;
     if (!engine)
         return nullptr;
+    return Render(*engine, d, ViewOf(tile), frame, m_buffers[tile.GetViewerID()]);
+}
 
-    Buffers& b = m_buffers[tile.GetViewerID()];
+QImage CTileDewarper::ProcessOnce(const CViewerInfo& tile, const QImage& frame)
+{
+    // A copy of the settings: what the engine consumes (a pending zoom, changed display types)
+    // stays in the tile for its own engine.
+    CViewerDisplaySettings d = tile.Display();
+    if (!d.PanoEnabled || frame.isNull())
+        return {};
+    CPanorama* engine = nullptr;
+    m_engines.Create(&engine, d.PanoSdkType, nullptr);
+    if (!engine)
+        return {};
+    d.Panorama = engine;
+    TileView view = ViewOf(tile);
+    if (view.width <= 0 || view.height <= 0) {
+        // A tile not drawn yet: the picture keeps the frame's size.
+        view.width = frame.width();
+        view.height = frame.height();
+    }
+    Buffers b;
+    const QImage* out = Render(*engine, d, view, frame, b);
+    QImage picture = out ? *out : QImage();
+    m_engines.Remove(&engine);
+    return picture;
+}
+
+const QImage* CTileDewarper::Render(CPanorama& engine, CViewerDisplaySettings& d,
+    const TileView& view, const QImage& frame, Buffers& b)
+{
     ToBottomUpBgr(frame, b.input);
-    const int tileW = tile.Surface().width(), tileH = tile.Surface().height();
-    if (!engine->IsReady() && !InitEngine(*engine, tile, frame, b.input.data()))
+    const int tileW = view.width, tileH = view.height;
+    if (!engine.IsReady() && !InitEngine(engine, d, view, frame, b.input.data()))
         return nullptr;
-    if (engine->InputDiffers(frame.width(), frame.height(), b.input.data()))
-        engine->SetInput(frame.width(), frame.height(), b.input.data());
-    if (engine->OutputSizeDiffers(tileW, tileH))
-        engine->SetOutputSize(tileW, tileH);
+    if (engine.InputDiffers(frame.width(), frame.height(), b.input.data()))
+        engine.SetInput(frame.width(), frame.height(), b.input.data());
+    if (engine.OutputSizeDiffers(tileW, tileH))
+        engine.SetOutputSize(tileW, tileH);
     int value = 0;
-    engine->GetViewType(&value);
+    engine.GetViewType(&value);
     if (d.PanoDisplayMode >= 1 && d.PanoDisplayMode <= 3 && value != d.PanoDisplayMode)
-        engine->SetViewType(d.PanoDisplayMode);
-    engine->GetMountPosition(&value);
+        engine.SetViewType(d.PanoDisplayMode);
+    engine.GetMountPosition(&value);
     if (d.PanoCamPos >= 1 && d.PanoCamPos <= 3 && value != d.PanoCamPos)
-        engine->SetMountPosition(d.PanoCamPos);
+        engine.SetMountPosition(d.PanoCamPos);
     if (d.ZoomPending) {
-        engine->Move(0, 0, d.PendingZoom, 1, tileW, tileH);
+        engine.Move(0, 0, d.PendingZoom, 1, tileW, tileH);
         d.ZoomPending = false;
         d.PendingZoom = 0;
     }
     if (d.DisplayTypesChanged) {
-        engine->SetViewPositions(d.DisplayTypes);
+        engine.SetViewPositions(d.DisplayTypes);
         d.DisplayTypesChanged = false;
     }
     if (d.MoveActive && (d.PanStep != 0 || d.TiltStep != 0))
-        engine->Move(d.PanStep, d.TiltStep, 0, 1, tileW, tileH);
-    if (!engine->Render())
+        engine.Move(d.PanStep, d.TiltStep, 0, 1, tileW, tileH);
+    if (!engine.Render())
         return nullptr;
     void* data = nullptr;
     int w = 0, h = 0;
-    if (!engine->GetOutput(&data, &w, &h) || !data || w <= 0 || h <= 0)
+    if (!engine.GetOutput(&data, &w, &h) || !data || w <= 0 || h <= 0)
         return nullptr;
     b.output = FromBottomUpBgr(static_cast<const uint8_t*>(data), w, h);
     return &b.output;

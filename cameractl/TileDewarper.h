@@ -17,6 +17,7 @@
 class CPanorama;
 class CPanoramaManager;
 class CViewerInfo;
+struct CViewerDisplaySettings;
 
 class CTileDewarper {
 public:
@@ -28,8 +29,16 @@ public:
     // The picture to draw for the tile: the dewarped frame, or null to draw the frame as it is
     // (dewarping off, or the engine not ready yet). The result lives until the tile's next call.
     const QImage* Process(CViewerInfo& tile, const QImage& frame);
+    // The tile's picture dewarped once by an engine made for it in this dewarper's engine list
+    // and set up from the tile, for a tile whose own engine is not ready or is of another kit or
+    // lens. The engine is deleted before the call returns and never reaches the tile; the
+    // tile's pending zoom and moves stay for its own engine. Null when the kit makes no engine
+    // or the engine gives no picture.
+    QImage ProcessOnce(const CViewerInfo& tile, const QImage& frame);
     // Forgets a tile's buffers and engine (the tile goes).
     void Forget(CViewerInfo& tile);
+    // Whether the engine is of the kit and lens the tile's settings ask for.
+    static bool EngineFits(const CPanorama& engine, const CViewerDisplaySettings& d);
 
     // The lens type an engine reports for a tile's kit and lens settings.
     static int EngineLensType(int kitType, int lensType);
@@ -55,7 +64,19 @@ private:
         std::vector<uint8_t> input;
         QImage output;
     };
-    bool InitEngine(CPanorama& engine, CViewerInfo& tile, const QImage& frame, uint8_t* input);
+    // What of the tile an engine needs besides its display settings.
+    struct TileView {
+        QString deviceId;
+        int cellIndex = 0;
+        int width = 0, height = 0; // the picture to make
+    };
+    static TileView ViewOf(const CViewerInfo& tile);
+    bool InitEngine(CPanorama& engine, const CViewerDisplaySettings& d, const TileView& view,
+        const QImage& frame, uint8_t* input);
+    // Hands the frame and the settings to the engine and renders; pending zoom and display
+    // types are taken from d.
+    const QImage* Render(CPanorama& engine, CViewerDisplaySettings& d, const TileView& view,
+        const QImage& frame, Buffers& b);
 
     CPanoramaManager& m_engines;
     std::map<QString, Buffers> m_buffers; // by viewer ID

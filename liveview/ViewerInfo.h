@@ -160,6 +160,7 @@ public:
     bool HasWindow() const { return !m_Window.isNull(); }
     bool HasSurface() const { return !m_Surface.isNull(); }
     QImage& Surface() { return m_Surface; }
+    const QImage& Surface() const { return m_Surface; }
     int SurfaceWidth() const { return m_nWidth; }
     int SurfaceHeight() const { return m_nHeight; }
 

@@ -129,18 +129,29 @@ void CellsController::OpenSnapshotFolder(const QString& folder)
 QImage CellsController::DewarpSnapshot(const QString& viewerId, const QImage& picture)
 {
     CViewerManager* viewers = m_frame.Viewers();
-    CPanoramaManager* engines = m_links.CameraControl().PanoramaManager();
     CViewerInfo* tile = nullptr;
-    if (!viewers || !engines || picture.isNull() || !viewers->FindByUUID(viewerId, &tile) || !tile)
+    if (!viewers || picture.isNull() || !viewers->FindByUUID(viewerId, &tile) || !tile
+        || !tile->Display().PanoEnabled)
         return {};
-    // Only a tile the pump shows dewarped now: its own engine renders the picture, so the file
-    // shows the view the operator has turned and zoomed to. Buffers of its own.
+    // A tile the pump shows dewarped now: its own engine renders the picture, so the file shows
+    // the view the operator has turned and zoomed to. Buffers of its own.
+    ICameraControl& cameraControl = m_links.CameraControl();
+    CPanoramaManager* engines = cameraControl.PanoramaManager();
     const CViewerDisplaySettings& d = tile->Display();
-    if (!d.PanoEnabled || !d.Panorama || !engines->Holds(d.Panorama) || !d.Panorama->IsReady())
-        return {};
-    CTileDewarper dewarper(*engines);
-    const QImage* out = dewarper.Process(*tile, picture);
-    return out ? out->copy() : QImage();
+    if (engines && d.Panorama && engines->Holds(d.Panorama) && d.Panorama->IsReady()
+        && CTileDewarper::EngineFits(*d.Panorama, d)) {
+        CTileDewarper dewarper(*engines);
+        const QImage* out = dewarper.Process(*tile, picture);
+        return out ? out->copy() : QImage();
+    }
+    // Otherwise an engine of this picture's own, set up from the tile and gone with the job:
+    // the tile's engine stays the pump's to make.
+    CPanoramaManager own;
+    CTileDewarper dewarper(own);
+    dewarper.SetCameraLookup([&cameraControl](const QString& id, CTileDewarper::CameraAccess& out) {
+        return cameraControl.DewarpCameraAccess(id, out);
+    });
+    return dewarper.ProcessOnce(*tile, picture);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -313,6 +313,55 @@ TEST_F(MainFrameCellsTest, SnapshotOfADewarpedTileIsTheDewarpedPicture)
     EXPECT_EQ(m_frame->Controllers().cameraControl->PanoramaManager()->Count(), engines - 1);
 }
 
+// A fisheye tile whose own engine is not ready (the pump has not drawn it dewarped yet) or is
+// of another lens: the snapshot dewarps with an engine of its own, which the tile never gets.
+TEST_F(MainFrameCellsTest, SnapshotOfAFisheyeTileWithoutAReadyEngineIsDewarpedByItsOwn)
+{
+    Start();
+    auto cells = Cells();
+    ASSERT_GE(cells.size(), 2u);
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByCellIndex(1, &tile));
+    const QString folder = m_frame->Links().LiveCells().SnapshotFolder();
+    ASSERT_TRUE(cells[1]->OnCellCommand(cellcmd::kSnapshotSingle));
+    const QImage plain(folder + QStringLiteral("/Snapshot_Site0_Cam1_20240102030405.bmp"));
+    ASSERT_FALSE(plain.isNull());
+    CPanoramaManager* engines = m_frame->Controllers().cameraControl->PanoramaManager();
+    CViewerDisplaySettings& d = tile->Display();
+    d.PanoSdkType = 1;
+    d.PanoDisplayMode = 2;
+    d.PanoCamPos = 1;
+    d.PanoLensType = 1;
+    const struct {
+        const char* what;
+        bool tileEngineFirst;
+        int second;
+    } cases[] = { { "no engine yet", false, 6 }, { "an engine of another lens", true, 7 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        d.PanoEnabled = true;
+        if (c.tileEngineFirst) {
+            Passes(3);
+            ASSERT_TRUE(d.Panorama && d.Panorama->IsReady());
+            d.PanoLensType = 2; // the pump has not drawn the tile since
+        }
+        CPanorama* const tileEngine = d.Panorama;
+        const int count = engines->Count();
+        const int second = c.second;
+        CSnapshot::SetNowForTest(
+            [second] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, second)); });
+        ASSERT_TRUE(cells[1]->OnCellCommand(cellcmd::kSnapshotSingle));
+        const QImage picture(
+            folder + QStringLiteral("/Snapshot_Site0_Cam1_2024010203040%1.bmp").arg(second));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(
+            picture.size(), QSize(tile->Surface().width() & ~3, tile->Surface().height() & ~3));
+        EXPECT_NE(picture.size(), plain.size()) << "dewarped, not the camera's picture";
+        EXPECT_EQ(d.Panorama, tileEngine) << "the tile keeps what it had";
+        EXPECT_EQ(engines->Count(), count) << "no engine left behind";
+    }
+}
+
 TEST_F(MainFrameCellsTest, SingleViewPageButtonsPageTheLiveView)
 {
     Start();
