@@ -38,18 +38,21 @@ SequenceController::SequenceController(IFrameServices& frame, ControllerLinks& l
     , m_links(links)
 {
     m_links.Use(static_cast<ISequences&>(*this));
-    m_frame.AddShutdownStep(IFrameServices::kShutdownLayoutDatabase, QStringLiteral("layout database"), [] {
-        // Every layout and the layout now shown, in one transaction.
-        QString error;
-        const QString key = g_strLayoutKey;
-        if (!SaveCustomLayouts(GetLayoutDbPath(), {}, &key, &error)) {
-            // The file keeps what it held; so does the list.
-            Trace(QStringLiteral("CMainFrame: the layouts were not saved: ") + error);
-            return;
-        }
-        CsLock lock(g_csCustomLayouts);
-        g_CustomLayouts.clear();
-    });
+    m_frame.AddShutdownStep(
+        IFrameServices::kShutdownLayoutDatabase, QStringLiteral("layout database"), [] {
+            // Every layout and, as the current layout, the live view's user-defined layout, in one
+            // transaction. The key stays the current one for what is saved after the window.
+            g_strLayoutKey = g_strLiveviewCustomLayout;
+            QString error;
+            const QString key = g_strLayoutKey;
+            if (!SaveCustomLayouts(GetLayoutDbPath(), {}, &key, &error)) {
+                // The file keeps what it held; so does the list.
+                Trace(QStringLiteral("CMainFrame: the layouts were not saved: ") + error);
+                return;
+            }
+            CsLock lock(g_csCustomLayouts);
+            g_CustomLayouts.clear();
+        });
 }
 
 SequenceController::~SequenceController() = default;

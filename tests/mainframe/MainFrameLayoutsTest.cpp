@@ -212,9 +212,10 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 4);
     EXPECT_TRUE(ribbon->State(cmd::kLayout2x2).enabled);
 
-    // The shutdown writes every layout and the layout key now shown.
+    // The shutdown writes every layout and, as the current one, the live view's user-defined
+    // layout.
     MessageBox::SetAutoAnswer(IDYES);
-    const QString key = g_strLayoutKey;
+    const QString key = g_strLiveviewCustomLayout;
     EXPECT_TRUE(m_frame->close());
     CLayoutDB db;
     ASSERT_TRUE(db.Open(DataPath("Layout.db")));
