@@ -418,7 +418,10 @@ int CMatrixDeviceDlg::OnConnect()
             h.ShowModeGroup(true);
             h.EnableWallDisplayModeGroup(true);
             h.EnableDevicePane(true);
+            // The frame's view switch waits pumping: a close meanwhile takes the pane down.
             h.FillWallMonitors(server);
+            if (!self)
+                return 1;
         }
     }
     RebuildTree();

@@ -267,15 +267,20 @@ bool CMatrixPanel::ApplySelection(
 {
     const QPointer<CMatrixPanel> self(this);
     IWallHost& h = *m_host;
+    // The waits below may take the tree down: the count is only touched while it lives.
     struct Busy {
-        int& n;
-        explicit Busy(int& count)
-            : n(count)
+        QPointer<CMatrixPanel> panel;
+        explicit Busy(CMatrixPanel* p)
+            : panel(p)
         {
-            ++n;
+            ++panel->m_applying;
         }
-        ~Busy() { --n; }
-    } busy(m_applying);
+        ~Busy()
+        {
+            if (panel)
+                --panel->m_applying;
+        }
+    } busy(this);
     WallSelection::Input in;
     in.kind = kind;
     in.frameInStep = m_frameInStep;
@@ -299,6 +304,8 @@ bool CMatrixPanel::ApplySelection(
     if (out.clearViews) {
         h.ClearWallViews();
         h.ShowWallLayout1x1();
+        if (!self)
+            return true;
     }
     // The frame's view changes wait pumping: the server is looked up again after each.
     const QString serverId = server ? server->GetID() : QString();
