@@ -161,10 +161,16 @@ void WallController::WallAddLayout()
         WallPane()->AddLayout();
 }
 
-void WallController::WallDeleteSelectedLayouts()
+void WallController::WallDeleteLayouts()
 {
-    if (WallPane())
-        WallPane()->DeleteSelectedLayouts();
+    CMatrixDeviceDlg* pane = WallPane();
+    if (!pane)
+        return;
+    // One layout goes without the busy box; only several selected items need it.
+    if (pane->Tree()->selectedItems().size() <= 1)
+        pane->DeleteLayout();
+    else
+        pane->DeleteSelectedLayouts();
 }
 
 void WallController::WallRenameSelected()
