@@ -262,12 +262,22 @@ void CMatrixPanel::OnSelectionChanged(QTreeWidgetItem* item)
     ApplySelection(server, info->kind, info->monitorName, info->monitorGuid);
 }
 
+void CMatrixPanel::Orphan()
+{
+    m_host = nullptr;
+    setParent(nullptr);
+    hide();
+    deleteLater();
+}
+
 bool CMatrixPanel::ApplySelection(
     CMatrixInfo* server, int kind, QString monitorName, QString monitorGuid)
 {
     const QPointer<CMatrixPanel> self(this);
     IWallHost& h = *m_host;
-    // The waits below may take the tree down: the count is only touched while it lives.
+    // A wait below may close the pane: the tree is then deleted, or left without its host.
+    const auto gone = [&] { return !self || !self->m_host; };
+    // The count is only touched while the tree lives.
     struct Busy {
         QPointer<CMatrixPanel> panel;
         explicit Busy(CMatrixPanel* p)
@@ -304,7 +314,7 @@ bool CMatrixPanel::ApplySelection(
     if (out.clearViews) {
         h.ClearWallViews();
         h.ShowWallLayout1x1();
-        if (!self)
+        if (gone())
             return true;
     }
     // The frame's view changes wait pumping: the server is looked up again after each.
@@ -317,7 +327,7 @@ bool CMatrixPanel::ApplySelection(
     };
     if (out.fillWallMonitors) {
         h.FillWallMonitors(server);
-        if (!self || !again())
+        if (gone() || !again())
             return true;
     }
     if (out.rebuildMonitorsGroup)
@@ -360,7 +370,7 @@ bool CMatrixPanel::ApplySelection(
             h.ShowSelectedWallLayout();
         if (out.showWallMonitor)
             h.ShowWallMonitor(name);
-        if (!self || !again())
+        if (gone() || !again())
             return true;
     }
     m_frameInStep = out.frameInStepAfter;

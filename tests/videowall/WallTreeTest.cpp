@@ -397,5 +397,6 @@ TEST_F(WallTreeTest, PaneClosedDuringAWaitIsLeftAlone)
         }
         EXPECT_EQ(m_pane, nullptr) << "the pane was closed in the wait";
         m_host.close = {};
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
