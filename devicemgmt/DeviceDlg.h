@@ -93,6 +93,9 @@ public:
     bool RemoveDeviceItems(CDevice* device);
     bool IsSelectionInDeviceTree() const;
     QTreeWidgetItem* FindGroupRootItem() const;
+    // The group item of that ID, or its layout item of layoutId when that is given; null when
+    // the tree has none.
+    QTreeWidgetItem* FindGroupTreeItem(const QString& groupId, const QString& layoutId) const;
     void ApplyUserRights();
     void ReloadString();
     // The device item list: the device root, devices, child NVRs and channels.

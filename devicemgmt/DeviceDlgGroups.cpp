@@ -184,40 +184,62 @@ bool CDeviceDlg::RenameSelectedGroupItem()
     if (!item || item == m_tree->topLevelItem(0)
         || CDevicePanel::ItemSelectedIcon(item) == devtree::kIconGroupRoot || !data)
         return false;
+    // The dialog is modal: the tree may be rebuilt, or the pane closed, while it is open. The
+    // item is found again by its own and its group's ID when the name is given.
+    const bool isGroup = data->m_nKind == CGroupItemInfo::KindGroup;
+    const QString id = data->m_strID;
+    const CGroupItemInfo* ownerData = isGroup ? nullptr : CDevicePanel::GroupData(item->parent());
+    const QString groupId = isGroup ? id : ownerData ? ownerData->m_strID : QString();
+    const QPointer<CDeviceDlg> self(this);
     SeqRenameHooks hooks;
-    hooks.isWallTab = [this] { return m_host && m_host->CurrentTab() == 294; };
-    hooks.renameGroupItem = [this](QTreeWidgetItem* target, const QString& name) {
-        CGroupItemInfo* info = CDevicePanel::GroupData(target);
-        CSeqManager* sequences = m_host ? m_host->Sequences() : nullptr;
-        if (!info || !sequences)
+    hooks.isWallTab = [self] { return self && self->m_host && self->m_host->CurrentTab() == 294; };
+    hooks.renameGroupItem = [self, isGroup, id, groupId](QTreeWidgetItem*, const QString& name) {
+        CSeqManager* sequences = self && self->m_host ? self->m_host->Sequences() : nullptr;
+        CSeqGroupInfo* group = nullptr;
+        if (!sequences || groupId.isEmpty() || !sequences->FindGroup(groupId, &group))
             return;
-        if (info->m_nKind == CGroupItemInfo::KindGroup) {
-            CSeqGroupInfo* group = nullptr;
-            if (!sequences->FindGroup(info->m_strID, &group))
-                return;
+        CSeqLayoutInfo* layout = nullptr;
+        if (isGroup)
             group->SetName(name);
-        } else {
-            CGroupItemInfo* owner = CDevicePanel::GroupData(target->parent());
-            CSeqGroupInfo* group = nullptr;
-            CSeqLayoutInfo* layout = nullptr;
-            if (!owner || !sequences->FindGroup(owner->m_strID, &group)
-                || !group->FindLayout(info->m_strID, &layout))
-                return;
+        else if (group->FindLayout(id, &layout))
             layout->SetName(name);
+        else
+            return;
+        if (QTreeWidgetItem* target = self->FindGroupTreeItem(groupId, isGroup ? QString() : id)) {
+            CDevicePanel::GroupData(target)->m_strName = name;
+            target->setText(0, name);
         }
-        info->m_strName = name;
-        target->setText(0, name);
-        m_host->FillSequenceCombos();
+        self->m_host->FillSequenceCombos();
     };
-    hooks.saveSettings = [this] {
-        if (m_host)
-            m_host->SaveSettings();
+    hooks.saveSettings = [self] {
+        if (self && self->m_host)
+            self->m_host->SaveSettings();
     };
     CSeqRenameDlg dialog(hooks, nullptr);
     dialog.SetItem(item);
     dialog.SetKind(data->m_nKind);
     dialog.exec();
     return true;
+}
+
+QTreeWidgetItem* CDeviceDlg::FindGroupTreeItem(
+    const QString& groupId, const QString& layoutId) const
+{
+    QTreeWidgetItem* root = FindGroupRootItem();
+    for (int g = 0; root && g < root->childCount(); ++g) {
+        QTreeWidgetItem* group = root->child(g);
+        const CGroupItemInfo* info = CDevicePanel::GroupData(group);
+        if (!info || info->m_nKind != CGroupItemInfo::KindGroup || info->m_strID != groupId)
+            continue;
+        if (layoutId.isEmpty())
+            return group;
+        for (int l = 0; l < group->childCount(); ++l) {
+            const CGroupItemInfo* at = CDevicePanel::GroupData(group->child(l));
+            if (at && at->m_nKind == CGroupItemInfo::KindLayout && at->m_strID == layoutId)
+                return group->child(l);
+        }
+    }
+    return nullptr;
 }
 
 bool CDeviceDlg::SelectedGroupLayout(QString& groupGuid, QString& layoutGuid) const

@@ -60,6 +60,10 @@ CMatrixDeviceDlg::~CMatrixDeviceDlg()
     m_index.clear();
     if (m_tree)
         m_tree->ClearTree();
+    // Closed from a wait of the tree's selection handling: the item view still runs the call
+    // that reported the selection, so the tree may not go with the pane yet.
+    if (m_tree && m_tree->IsApplying())
+        m_tree->Orphan();
 }
 
 void CMatrixDeviceDlg::ReloadString()
@@ -418,7 +422,10 @@ int CMatrixDeviceDlg::OnConnect()
             h.ShowModeGroup(true);
             h.EnableWallDisplayModeGroup(true);
             h.EnableDevicePane(true);
+            // The frame's view switch waits pumping: a close meanwhile takes the pane down.
             h.FillWallMonitors(server);
+            if (!self)
+                return 1;
         }
     }
     RebuildTree();

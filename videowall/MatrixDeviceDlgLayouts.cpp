@@ -94,10 +94,15 @@ bool CMatrixDeviceDlg::DeleteLayoutItem(QTreeWidgetItem* item, bool remember, Re
     }
     config.RemoveSequenceLayout(monitorGuid, groupGuid, layoutGuid);
     if (config.GetSequenceLayoutCount(monitorGuid) == 0) {
+        // Turning the sequence off and the selection handling may wait: a close meanwhile takes
+        // the pane down (the callers look at their own pointer).
+        const QPointer<CMatrixDeviceDlg> self(this);
         if (m_host->IsSequenceEnabled())
             m_host->OnEnableSequence();
+        if (!self)
+            return true;
         m_host->FillWallSequenceCombo(server);
-        if (serverItem)
+        if (self && serverItem)
             m_tree->setCurrentItem(serverItem);
     }
     return true;
@@ -109,8 +114,11 @@ int CMatrixDeviceDlg::DeleteLayout()
     if (!item || item == m_tree->Root())
         return 0;
     Remembered remembered;
+    const QPointer<CMatrixDeviceDlg> self(this);
     if (!DeleteLayoutItem(item, true, remembered))
         return 0;
+    if (!self)
+        return 1;
     m_host->SetWallLayoutItem(nullptr);
     RebuildTree();
     if (remembered.set)
@@ -135,9 +143,16 @@ int CMatrixDeviceDlg::DeleteSelectedLayouts()
     vyra::Trace(QStringLiteral(
         "====(Start) Delete Matrix Sequence Multi-Layouts Show ProgressDlg()====\r\n"));
     const CProgressBarDlg::Handle box = CProgressBarDlg::Start(nullptr);
-    // The box is not modal: the pane takes no input until the deletion is done.
+    // The box is not modal: the pane takes no input until the deletion is done. A close of the
+    // frame still may take the pane down during the waits: the box then closes and nothing of
+    // the pane is touched again.
+    const QPointer<CMatrixDeviceDlg> self(this);
     m_host->EnableWallDevicePane(false);
     vyra::PumpMessages(100);
+    if (!self) {
+        box.SetDone();
+        return 0;
+    }
     Remembered remembered;
     for (size_t i = 0; i < keys.size(); ++i) {
         QTreeWidgetItem* item = nullptr;
@@ -152,6 +167,10 @@ int CMatrixDeviceDlg::DeleteSelectedLayouts()
         }
         if (item)
             DeleteLayoutItem(item, i + 1 == keys.size(), remembered);
+        if (!self) {
+            box.SetDone();
+            return 0;
+        }
     }
     m_host->SetWallLayoutItem(nullptr);
     RebuildTree();
@@ -159,7 +178,8 @@ int CMatrixDeviceDlg::DeleteSelectedLayouts()
         ReselectItem(remembered.serverId, remembered.kind, remembered.groupKind, remembered.key);
     vyra::Trace(QStringLiteral(
         "====(Done) Delete Matrix Sequence Multi-Layouts Stop ProgressDlg()====\r\n"));
-    m_host->EnableWallDevicePane(true);
+    if (self)
+        m_host->EnableWallDevicePane(true);
     box.SetDone();
     vyra::PumpMessages(100);
     return 1;

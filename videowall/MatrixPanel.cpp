@@ -262,20 +262,35 @@ void CMatrixPanel::OnSelectionChanged(QTreeWidgetItem* item)
     ApplySelection(server, info->kind, info->monitorName, info->monitorGuid);
 }
 
+void CMatrixPanel::Orphan()
+{
+    m_host = nullptr;
+    setParent(nullptr);
+    hide();
+    deleteLater();
+}
+
 bool CMatrixPanel::ApplySelection(
     CMatrixInfo* server, int kind, QString monitorName, QString monitorGuid)
 {
     const QPointer<CMatrixPanel> self(this);
     IWallHost& h = *m_host;
+    // A wait below may close the pane: the tree is then deleted, or left without its host.
+    const auto gone = [&] { return !self || !self->m_host; };
+    // The count is only touched while the tree lives.
     struct Busy {
-        int& n;
-        explicit Busy(int& count)
-            : n(count)
+        QPointer<CMatrixPanel> panel;
+        explicit Busy(CMatrixPanel* p)
+            : panel(p)
         {
-            ++n;
+            ++panel->m_applying;
         }
-        ~Busy() { --n; }
-    } busy(m_applying);
+        ~Busy()
+        {
+            if (panel)
+                --panel->m_applying;
+        }
+    } busy(this);
     WallSelection::Input in;
     in.kind = kind;
     in.frameInStep = m_frameInStep;
@@ -299,6 +314,8 @@ bool CMatrixPanel::ApplySelection(
     if (out.clearViews) {
         h.ClearWallViews();
         h.ShowWallLayout1x1();
+        if (gone())
+            return true;
     }
     // The frame's view changes wait pumping: the server is looked up again after each.
     const QString serverId = server ? server->GetID() : QString();
@@ -310,7 +327,7 @@ bool CMatrixPanel::ApplySelection(
     };
     if (out.fillWallMonitors) {
         h.FillWallMonitors(server);
-        if (!self || !again())
+        if (gone() || !again())
             return true;
     }
     if (out.rebuildMonitorsGroup)
@@ -353,7 +370,7 @@ bool CMatrixPanel::ApplySelection(
             h.ShowSelectedWallLayout();
         if (out.showWallMonitor)
             h.ShowWallMonitor(name);
-        if (!self || !again())
+        if (gone() || !again())
             return true;
     }
     m_frameInStep = out.frameInStepAfter;

@@ -91,6 +91,9 @@ public:
     bool FrameInStep() const { return m_frameInStep; }
     // A selection is being applied to the frame (its waits may run other events).
     bool IsApplying() const { return m_applying > 0; }
+    // The pane goes while a selection is applied: the tree, without its host, outlives the
+    // item view's call that runs the selection and is deleted later.
+    void Orphan();
     void ResetState();
 
 signals:

@@ -299,7 +299,7 @@ void SequenceController::OnDelLayout()
 void SequenceController::DeleteSelectedLayouts()
 {
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
-        m_links.Wall().WallDeleteSelectedLayouts();
+        m_links.Wall().WallDeleteLayouts();
         return;
     }
     m_links.DeviceTab().DeleteSelectedGroupLayouts();

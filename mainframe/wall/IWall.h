@@ -27,7 +27,8 @@ public:
     // The sequence commands and combos 354, 732, 352 (the clamped seconds) on the Video Wall
     // tab.
     virtual void WallAddLayout() = 0;
-    virtual void WallDeleteSelectedLayouts() = 0;
+    // The selected layout, or the selected layouts under the busy box when there are several.
+    virtual void WallDeleteLayouts() = 0;
     virtual void WallRenameSelected() = 0;
     virtual void WallSequenceChosen(int index) = 0;
     virtual void WallLayoutChosen(int index) = 0;

@@ -231,6 +231,9 @@ void WallController::UpdateWallSequenceLayout(const CLayoutCells& cells)
         || !server->GetConfig().SetSequenceLayoutCells(
             item->monitorGuid, item->monitorName, sequence->groupId, item->groupId, grid, monitor))
         return;
+    // Cells past the smaller grid lose their cameras, in the bindings and in the layout.
+    server->GetConfig().TrimMonitorCells(item->monitorGuid, cells.Count(), true);
+    server->GetConfig().TrimSequenceLayout(item->monitorGuid, item->groupId, cells.Count());
     SendMonitorSequences(server, monitor, item->groupId, WallProtocol::SeqCellsChanged);
 }
 

@@ -32,6 +32,7 @@
 #include "videowall/MatrixPanel.h"
 #include "videowall/WallProtocol.h"
 
+#include <QElapsedTimer>
 #include <QTreeWidgetItemIterator>
 #include <QVariantList>
 
@@ -93,10 +94,17 @@ WallController::WallController(IFrameServices& frame, ControllerLinks& links)
     , m_links(links)
 {
     links.Use(static_cast<IWall&>(*this));
-    frame.AddShutdownStep(IFrameServices::kShutdownWallServers, QStringLiteral("video-wall servers"), [this] {
-        if (CVyraClientDoc* doc = m_frame.Document())
+    frame.AddShutdownStep(
+        IFrameServices::kShutdownWallServers, QStringLiteral("video-wall servers"), [this] {
+            CVyraClientDoc* doc = m_frame.Document();
+            if (!doc)
+                return;
+            QElapsedTimer spent;
+            spent.start();
             doc->GetMatrixList().DisconnectAll();
-    });
+            TraceTiming("CVyraClientDoc::OnCloseDocument()",
+                QStringLiteral("Disconnect Matrix Device"), spent.elapsed());
+        });
 }
 
 WallController::~WallController()
@@ -161,10 +169,16 @@ void WallController::WallAddLayout()
         WallPane()->AddLayout();
 }
 
-void WallController::WallDeleteSelectedLayouts()
+void WallController::WallDeleteLayouts()
 {
-    if (WallPane())
-        WallPane()->DeleteSelectedLayouts();
+    CMatrixDeviceDlg* pane = WallPane();
+    if (!pane)
+        return;
+    // One layout goes without the busy box; only several selected items need it.
+    if (pane->Tree()->selectedItems().size() <= 1)
+        pane->DeleteLayout();
+    else
+        pane->DeleteSelectedLayouts();
 }
 
 void WallController::WallRenameSelected()

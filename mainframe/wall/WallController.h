@@ -67,7 +67,7 @@ public:
     void OnResetMatrix() override;
     void DropAllOnNetworkLoss() override;
     void WallAddLayout() override;
-    void WallDeleteSelectedLayouts() override;
+    void WallDeleteLayouts() override;
     void WallRenameSelected() override;
     void WallSequenceChosen(int index) override;
     void WallLayoutChosen(int index) override;

@@ -7,8 +7,9 @@
 //
 // With VYRA_HOSTILE_WAITS=1 in the environment (the "Hostile" test entries) every wait on the
 // UI thread, once the frame has started, also makes the shown live grid anew (the old one
-// deleted), steps a running tour, rebuilds the wall tree and runs the deferred deletions: code
-// that keeps a raw pointer across a wait meets a deleted object there.
+// deleted), steps a running tour, closes the wall pane and makes it anew (its tree rebuilt) and
+// runs the deferred deletions: code that keeps a raw pointer across a wait meets a deleted
+// object there.
 
 #include "accounts/UACManager.h"
 #include "app/VyraClientApp.h"
@@ -260,8 +261,12 @@ protected:
             c.live->OnChooseView(kind);
         if (c.sequences && c.sequences->SequenceBusy())
             c.sequences->StepSequence();
-        if (CMatrixDeviceDlg* wall = c.wall ? c.wall->WallPane() : nullptr)
-            wall->RebuildTree();
+        if (CMatrixDeviceDlg* wall = c.wall ? c.wall->WallPane() : nullptr) {
+            // The wall pane closed and made anew, as a close of the frame would take it.
+            delete wall;
+            if ((wall = c.wall->ShowWallPane()) != nullptr)
+                wall->RebuildTree();
+        }
     }
 
     QString m_name;

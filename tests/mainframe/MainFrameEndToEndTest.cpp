@@ -103,6 +103,12 @@ TEST_F(MainFrameEndToEndTest, SettingsReachTheFileAndCloseSavesBeforeTakingDevic
         return l.startsWith(
             QStringLiteral("CVyraClientDoc::OnCloseDocument()--Disconnect Device. spend: "));
     }));
+    const auto wall = at(QStringLiteral("Shutdown: video-wall servers"));
+    ASSERT_LT(wall, ptrdiff_t(trace.size()));
+    EXPECT_TRUE(std::any_of(trace.begin() + wall, trace.end(), [](const QString& l) {
+        return l.startsWith(
+            QStringLiteral("CVyraClientDoc::OnCloseDocument()--Disconnect Matrix Device. spend: "));
+    }));
 }
 
 // The tiles are stored only from the Liveview tab with no group shown. Only the Video Wall tab

@@ -10,6 +10,7 @@
 #include "liveview/SeqLayoutInfo.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
+#include "mainframe/FrameSelection.h"
 #include "platform/ui/DragFormats.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ namespace {
 
 const QString kOpsWallA = QStringLiteral("{A0000000-0000-4000-8000-00000000000A}");
 const QString kOpsWallB = QStringLiteral("{B0000000-0000-4000-8000-00000000000B}");
+const QString kOpsEntrances = QStringLiteral("{C0000000-0000-4000-8000-000000000001}");
 const QString kOpsYard = QStringLiteral("{C0000000-0000-4000-8000-000000000002}");
 
 QString CellBinding(const QString& camera, const QString& monitor, int cell, bool seq)
@@ -257,4 +259,44 @@ TEST_F(WallCellOpsTest, SmallerLayoutDropsTheBindingsPastIt)
         return false;
     };
     EXPECT_TRUE(vyra::WaitPumping(sentFour, 10000)) << "the monitor's new layout went out";
+}
+
+TEST_F(WallCellOpsTest, SmallerSequenceLayoutDropsItsCellsPastIt)
+{
+    CMatrixInfo* server = StartSession(false);
+    ASSERT_TRUE(server);
+    // The cameras the selected layout holds, by their cells.
+    const auto layoutBindings = [&] {
+        QStringList out;
+        CSeqLayoutInfo* layout = nullptr;
+        for (const WALL_MONITOR_INFO& m : server->GetConfig().Monitors())
+            for (size_t g = 0;
+                 m.GUID == kOpsWallB && m.Groups && g < m.Groups->Groups().size() && !layout; ++g)
+                m.Groups->Groups()[g]->FindLayout(kOpsEntrances, &layout);
+        if (!layout)
+            return out;
+        for (const auto& device : layout->GetContent()->Devices)
+            for (CSiteInfo* camera : WallCameras(device.get()))
+                for (const CMonitorCellInfo& b : camera->GetCellBindings())
+                    out << CellBinding(camera->GetName(), b.MonitorGUID, b.CellID, b.IsSeq);
+        return out;
+    };
+    Show(QStringLiteral("Entrances"), 1);
+    ASSERT_NE(g_hSelectedWallLayoutItem, nullptr);
+    m_frame->OnCommand(cmd::kLayout3x3, {});
+    ASSERT_TRUE(vyra::WaitPumping([&] { return Cell(7) != nullptr; }, 10000));
+    CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_TRUE(Cell(7)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(lobby->GetFullID())));
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] { return layoutBindings().contains(CellBinding("Lobby PTZ", kOpsWallB, 7, true)); },
+        10000));
+
+    m_frame->OnCommand(cmd::kLayout2x2, {});
+    EXPECT_EQ(layoutBindings().join(' '), CellBinding("Gate", kOpsWallB, 0, true))
+        << "only the cells of the 2 x 2 grid keep their cameras";
+    for (const QString& b : ClientBindings(server->GetConfig()))
+        if (b.contains(kOpsWallB) && b.endsWith('s')) {
+            EXPECT_LT(b.section('#', 1).chopped(1).toInt(), 4) << b.toStdString();
+        }
 }

@@ -7,6 +7,7 @@
 #include "liveview/SeqLayoutInfo.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
+#include "platform/core/Trace.h"
 
 namespace {
 
@@ -70,6 +71,29 @@ TEST_F(WallFrameTest, GridChosenForASequenceLayoutIsStoredAndSent)
     ASSERT_TRUE(fake.WaitForDocument(QStringLiteral("GUID=\"%1\" option=\"1\"").arg(added)));
     EXPECT_EQ(Count(SentSequenceDocument(fake, added, 1), QStringLiteral("<Cell ")), 64);
     EXPECT_EQ(StoredLayoutCells(server, added), 64);
+}
+
+// "Delete Layout" on the one selected layout deletes it at once; the busy box is for several.
+TEST_F(WallFrameTest, DeleteLayoutCommandDeletesTheSelectedLayoutWithoutTheBusyBox)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    ConnectSelected(server);
+    Tree().setCurrentItem(Find(QStringLiteral("Yard")));
+    const QString yard = CMatrixPanel::Info(Find(QStringLiteral("Yard")))->groupId;
+
+    QStringList trace;
+    vyra::SetTraceSink([&](const QString& line) { trace << line; });
+    m_frame->OnCommand(cmd::kDelSequenceLayout, {});
+    vyra::SetTraceSink({});
+    EXPECT_EQ(trace.filter(QStringLiteral("Multi-Layouts")), QStringList {}) << "no busy box";
+    EXPECT_EQ(Find(QStringLiteral("Yard")), nullptr);
+    EXPECT_EQ(StoredLayoutCells(server, yard), -1);
+    ASSERT_NE(Tree().currentItem(), nullptr);
+    EXPECT_EQ(Tree().currentItem()->text(0), QStringLiteral("Entrances"));
+    EXPECT_TRUE(fake.WaitForDocument(QStringLiteral("GUID=\"%1\" option=\"2\"").arg(yard)));
 }
 
 TEST_F(WallFrameTest, MonitorCheckButtonKeepsTheMonitorsShownState)

@@ -6,6 +6,7 @@
 #include "videowall/MatrixPanel.h"
 #include "videowall/WallHost.h"
 
+#include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/common/FakeWallServer.h"
 #include "tests/common/RecordingWallHost.h"
@@ -28,6 +29,36 @@ QString DemoConfig()
     QFile file(vyra::test::DataDir() + QStringLiteral("/videowall/demo-wall.xml"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
+
+// A host whose named wait closes the frame's wall pane, as a close of the frame during that wait
+// would.
+class ClosingHost : public vyra::test::RecordingWallHost {
+public:
+    QString closeAt;
+    std::function<void()> close;
+    void FillWallMonitors(CMatrixInfo* server) override
+    {
+        RecordingWallHost::FillWallMonitors(server);
+        CloseAt(QStringLiteral("FillWallMonitors"));
+    }
+    void ShowWallLayout1x1() override
+    {
+        RecordingWallHost::ShowWallLayout1x1();
+        CloseAt(QStringLiteral("ShowWallLayout1x1"));
+    }
+    void OnEnableSequence() override
+    {
+        RecordingWallHost::OnEnableSequence();
+        CloseAt(QStringLiteral("OnEnableSequence"));
+    }
+
+private:
+    void CloseAt(const QString& at)
+    {
+        if (at == closeAt && close)
+            std::exchange(close, {})();
+    }
+};
 
 class WallTreeTest : public ::testing::Test {
 protected:
@@ -83,7 +114,7 @@ protected:
     }
 
     FakeWallServer m_fake { FakeWallServer::Options {} };
-    vyra::test::RecordingWallHost m_host;
+    ClosingHost m_host;
     std::unique_ptr<CMatrixDeviceDlg> m_pane;
 };
 
@@ -308,4 +339,64 @@ TEST_F(WallTreeTest, MovingBetweenCamerasOfOneMonitorDoesNotSwitchTheView)
     EXPECT_TRUE(m_host.calls.contains(QStringLiteral("EnableConnectButton 1")))
         << "the root offers Connect";
     EXPECT_EQ(m_host.layoutItem, nullptr);
+}
+
+// The frame's waits run events, and a close of the frame among them deletes the pane: what the
+// pane was doing ends there without touching the pane again.
+TEST_F(WallTreeTest, PaneClosedDuringAWaitIsLeftAlone)
+{
+    struct Case {
+        const char* name;
+        bool connected;
+        const char* select; // selected quietly before the action
+        const char* closeAt; // the host's wait that closes the pane; empty: a pump's
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "selecting a server fills its monitors", true, nullptr, "FillWallMonitors",
+            [this] { Tree().setCurrentItem(Find(QStringLiteral("Open"))); } },
+        { "selecting the root shows one cell", true, "Open", "ShowWallLayout1x1",
+            [this] { Tree().setCurrentItem(Tree().Root()); } },
+        { "connecting fills the monitors", false, "Open", "FillWallMonitors",
+            [this] { m_pane->OnConnect(); } },
+        { "the last layout turns the sequence off", true, "Yard", "OnEnableSequence",
+            [this] {
+                // Yard, then Entrances (selected again after it), the monitor's last.
+                m_host.sequenceOn = true;
+                for (int i = 0; i < 2 && m_pane; ++i)
+                    m_pane->DeleteLayout();
+            } },
+        { "the selected layouts' busy box pumps", true, "Yard", "",
+            [this] { m_pane->DeleteSelectedLayouts(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pane = std::make_unique<CMatrixDeviceDlg>(&m_host, AddMatrixHooks {});
+        for (QString id; m_host.servers.GetIDAt(0, id);)
+            m_host.servers.Remove(id);
+        AddServer(QStringLiteral("Open"), c.connected);
+        m_pane->RebuildTree();
+        if (c.select) {
+            ASSERT_NE(Find(QString::fromLatin1(c.select)), nullptr);
+            Tree().SelectQuietly(Find(QString::fromLatin1(c.select)));
+        }
+        m_host.closeAt = QString::fromLatin1(c.closeAt);
+        m_host.close = [this] { m_pane.reset(); };
+        int hook = 0;
+        if (m_host.closeAt.isEmpty()) {
+            vyra::SetHostileWaits(true);
+            hook = vyra::AddHostileWaitHook([this] {
+                if (m_host.close)
+                    std::exchange(m_host.close, {})();
+            });
+        }
+        c.act();
+        if (hook) {
+            vyra::RemoveHostileWaitHook(hook);
+            vyra::SetHostileWaits(false);
+        }
+        EXPECT_EQ(m_pane, nullptr) << "the pane was closed in the wait";
+        m_host.close = {};
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
