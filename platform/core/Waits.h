@@ -49,7 +49,7 @@ void WaitForThread(std::thread& thread);
 
 // ---- hostile waits (tests only)
 // While on, every wait on the UI thread, before it returns, runs the registered hooks (which
-// delete what they can: the shown grid, a tour's layout, the wall tree) and then every deferred
+// delete what they can: the shown grid, a tour's layout, the wall pane) and then every deferred
 // deletion, so that code after a wait meets objects freshly deleted. Hooks registered inside a
 // hook's run, and waits inside a hook, do not run the hooks again. Off by default; nothing in
 // the product turns it on. UI thread only.
