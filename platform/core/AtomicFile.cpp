@@ -20,6 +20,19 @@ constexpr char kTempInfix[] = ".tmp-";
 constexpr int kTempRandomChars = 6; // mkstemp's XXXXXX
 
 std::atomic<AtomicWriteTestHook> g_testHook { nullptr };
+std::atomic<const AtomicWriteCalls*> g_calls { nullptr };
+
+int Sync(int fd)
+{
+    const AtomicWriteCalls* calls = g_calls.load();
+    return calls ? calls->fsync(fd) : ::fsync(fd);
+}
+
+int Rename(const char* from, const char* to)
+{
+    const AtomicWriteCalls* calls = g_calls.load();
+    return calls ? calls->rename(from, to) : ::rename(from, to);
+}
 
 bool Fail(QString* error, const QString& what, int err)
 {
@@ -48,7 +61,8 @@ bool IsTemporaryOf(const char* entry, const QByteArray& targetName, bool* journa
 {
     const size_t prefix = size_t(targetName.size()) + sizeof kTempInfix - 1;
     size_t length = std::strlen(entry);
-    if (length <= prefix || std::strncmp(entry, targetName.constData(), size_t(targetName.size())) != 0
+    if (length <= prefix
+        || std::strncmp(entry, targetName.constData(), size_t(targetName.size())) != 0
         || std::strncmp(entry + targetName.size(), kTempInfix, sizeof kTempInfix - 1) != 0)
         return false;
     constexpr size_t journalLength = sizeof kJournalSuffix - 1;
@@ -58,8 +72,8 @@ bool IsTemporaryOf(const char* entry, const QByteArray& targetName, bool* journa
         length -= journalLength;
     const size_t random = length - prefix;
     bool (*const allowed)(char) = random == kTempRandomChars && !*journal ? IsAlnum
-        : random == kTempGuidChars                                  ? IsHex
-                                                                    : nullptr;
+        : random == kTempGuidChars                                        ? IsHex
+                                                                          : nullptr;
     if (!allowed)
         return false;
     for (size_t i = 0; i < random; ++i)
@@ -104,8 +118,8 @@ int RemoveStaleTemporaryFiles(const QString& targetPath)
         if (journal) {
             // The journal belongs to the database file beside it: kept while that one's writer
             // still holds it.
-            const QByteArray owner(entry->d_name, qsizetype(std::strlen(entry->d_name))
-                    - qsizetype(sizeof kJournalSuffix - 1));
+            const QByteArray owner(entry->d_name,
+                qsizetype(std::strlen(entry->d_name)) - qsizetype(sizeof kJournalSuffix - 1));
             if (LockedByWriter(dfd, owner.constData()))
                 continue;
         }
@@ -126,6 +140,11 @@ int RemoveStaleTemporaryFiles(const QString& targetPath)
 void SetAtomicWriteTestHook(AtomicWriteTestHook hook)
 {
     g_testHook = hook;
+}
+
+void SetAtomicWriteCalls(const AtomicWriteCalls* calls)
+{
+    g_calls = calls;
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error)
@@ -158,19 +177,19 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
         p += n;
         left -= n;
     }
-    if (::fsync(fd) != 0)
+    if (Sync(fd) != 0)
         return abandon(QStringLiteral("cannot flush ") + path, errno);
     if (const AtomicWriteTestHook hook = g_testHook.load())
         hook(tmpl.constData());
     // Renamed while still locked, so no cleaner can take it for a leftover in between.
-    if (::rename(tmpl.constData(), target.constData()) != 0)
+    if (Rename(tmpl.constData(), target.constData()) != 0)
         return abandon(QStringLiteral("cannot replace ") + path, errno);
     // The data was flushed before the rename; closing cannot lose it any more.
     ::close(fd);
     // Make the rename itself durable.
     const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
-        ::fsync(dfd);
+        Sync(dfd);
         ::close(dfd);
     }
     return true;

@@ -30,4 +30,12 @@ int RemoveStaleTemporaryFiles(const QString& targetPath);
 using AtomicWriteTestHook = void (*)(const char* temporaryPath);
 void SetAtomicWriteTestHook(AtomicWriteTestHook hook);
 
+// Tests only: the calls that make a write durable and visible go through these when set, so
+// that a test sees their order. nullptr: the system's own.
+struct AtomicWriteCalls {
+    int (*fsync)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+void SetAtomicWriteCalls(const AtomicWriteCalls* calls);
+
 } // namespace vyra

@@ -1,5 +1,7 @@
 #include "platform/core/HttpClient.h"
 
+#include "platform/core/Clock.h"
+
 #include "platform/core/Trace.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -48,7 +51,17 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-using Steady = std::chrono::steady_clock;
+std::atomic<Clock*> g_testClock { nullptr };
+
+// Milliseconds of the time-outs' clock: the steady clock, or a test's.
+int64_t NowMs()
+{
+    if (Clock* clock = g_testClock.load())
+        return int64_t(clock->NowMs());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // What the callbacks of one transfer share with the loop that drives it.
 struct Transfer {
@@ -58,11 +71,11 @@ struct Transfer {
     bool sending = false;
     curl_off_t lastUp = -1;
     curl_off_t lastDown = -1;
-    Steady::time_point lastActivity = Steady::now();
+    int64_t lastActivity = NowMs();
     bool capped = false;
     bool sinkStopped = false;
 
-    void Touch() { lastActivity = Steady::now(); }
+    void Touch() { lastActivity = NowMs(); }
 };
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user)
@@ -285,6 +298,11 @@ qint64 HttpResponse::ContentLength() const
     return ok && value >= 0 ? value : -1;
 }
 
+void HttpClient::SetClockForTests(Clock* clock)
+{
+    g_testClock = clock;
+}
+
 HttpResponse HttpClient::Perform(const HttpRequest& request)
 {
     std::unique_ptr<curl_slist, ListDeleter> headerList;
@@ -386,7 +404,7 @@ HttpResponse HttpClient::Perform(const HttpRequest& request)
     if (request.onPhase)
         request.onPhase(HttpPhase::Resolving, request.url.host);
 
-    const auto started = Steady::now();
+    const int64_t started = NowMs();
     curl_multi_add_handle(multi.get(), h);
     bool timedOut = false;
     bool aborted = false;
@@ -414,9 +432,7 @@ HttpResponse HttpClient::Perform(const HttpRequest& request)
         // body goes out, receiving from then on.
         int waitMs = 100;
         if (request.totalTimeoutMs > 0) {
-            const auto spent
-                = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - started)
-                      .count();
+            const int64_t spent = NowMs() - started;
             if (spent >= request.totalTimeoutMs) {
                 timedOut = true;
                 break;
@@ -426,9 +442,7 @@ HttpResponse HttpClient::Perform(const HttpRequest& request)
         if (t.connected) {
             const int limit = t.sending ? request.sendTimeoutMs : request.receiveTimeoutMs;
             if (limit > 0) {
-                const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    Steady::now() - t.lastActivity)
-                                      .count();
+                const int64_t idle = NowMs() - t.lastActivity;
                 if (idle >= limit) {
                     timedOut = true;
                     break;

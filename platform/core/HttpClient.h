@@ -28,6 +28,8 @@
 
 namespace vyra {
 
+class Clock;
+
 enum class HttpAuth {
     None, // never send credentials
     Basic, // Basic only, sent with the first request
@@ -119,6 +121,9 @@ public:
     // Runs one request on the calling thread and blocks until it ends: a response, an error or
     // a time-out. Callable from any thread, concurrently; shares no state between calls.
     static HttpResponse Perform(const HttpRequest& request);
+    // Tests only: the clock of the time-outs and of the deadline (nullptr: the steady clock).
+    // It must outlive every request using it.
+    static void SetClockForTests(Clock* clock);
 };
 
 } // namespace vyra

@@ -20,9 +20,6 @@ namespace {
 
 constexpr size_t kMaxSnapshotBytes = 8 << 20;
 constexpr int kPresetWaitMs = 5000;
-// The whole connect (clock, services, information, profiles, stream address) ends within this,
-// however the camera paces its answers.
-constexpr int kConnectTotalMs = 8000;
 
 int Fail(int& error, int code)
 {
@@ -53,10 +50,10 @@ struct OnvifConnection {
     std::vector<Profile> profiles;
     Profile profile; // the one streamed
     DeviceInfo info;
-    std::string url; // RTSP address with credentials: never traced
     bool ptz = false;
 
     std::mutex mutex; // everything below
+    std::string url; // RTSP address with credentials: never traced
     bool session = false;
     std::unique_ptr<RtspReader> reader;
     std::shared_ptr<const Picture> snapshot; // from the snapshot address, until a picture arrives
@@ -138,7 +135,8 @@ int OnvifEngine::Connect(
         std::lock_guard<std::mutex> lock(m_mutex);
         m_opening.emplace(client, std::this_thread::get_id());
     }
-    client->LimitTotal(kConnectTotalMs);
+    // The whole connect (clock, services, information, profiles, stream address) shares one.
+    client->LimitTotal(m_connectLimitMs.load());
     Error e = client->Open();
     if (e == Error::None) {
         c->profiles = client->Profiles();
@@ -250,6 +248,34 @@ bool OnvifEngine::IsPtzDome(int id, int channel)
     return c && channel == 0 && c->ptz;
 }
 
+namespace {
+
+// On the connection's worker: the stream address the camera gives now, for the reader's next
+// attempts when it differs from the one in use.
+void AskStreamAgain(
+    const std::weak_ptr<OnvifConnection>& weak, const std::string& token, OnvifClient& client)
+{
+    std::string url;
+    if (client.StreamUrl(token, url) != Error::None)
+        return;
+    if (auto conn = weak.lock()) {
+        std::lock_guard<std::mutex> lock(conn->mutex);
+        if (url != conn->url) {
+            vyra::Trace(QStringLiteral("vyrasite: ONVIF camera %1:%2 streams at %3 now")
+                            .arg(QString::fromStdString(conn->host))
+                            .arg(conn->port)
+                            .arg(QString::fromStdString(OnvifClient::TraceUrl(url))));
+            std::fill(conn->url.begin(), conn->url.end(), '\0');
+            conn->url = url;
+            if (conn->reader)
+                conn->reader->SetUrl(url);
+        }
+    }
+    std::fill(url.begin(), url.end(), '\0');
+}
+
+} // namespace
+
 bool OnvifEngine::PlayStop(int id, const char* channels, bool play)
 {
     std::shared_ptr<OnvifConnection> c = Find(id);
@@ -272,7 +298,18 @@ bool OnvifEngine::PlayStop(int id, const char* channels, bool play)
         old = std::move(c->reader);
         c->snapshot.reset();
     } else if (!c->reader) {
-        c->reader = std::make_unique<RtspReader>(c->url, RtspReader::Options {});
+        RtspReader::Options options;
+        // A camera may move its stream (a new firmware, another profile setting): the stored
+        // address then fails for ever, so after a few failures the camera is asked again.
+        options.onFailed = [self = std::weak_ptr<OnvifConnection>(c), token = c->profile.token](
+                               int failedInARow) {
+            if (failedInARow % OnvifEngine::kReaskStreamAfter != 0)
+                return;
+            if (auto conn = self.lock())
+                conn->Post(
+                    [self, token](OnvifClient& client) { AskStreamAgain(self, token, client); });
+        };
+        c->reader = std::make_unique<RtspReader>(c->url, std::move(options));
         if (!c->image) {
             // Until the stream's first picture arrives, the camera's own snapshot stands in.
             std::weak_ptr<OnvifConnection> weak = c;

@@ -16,6 +16,7 @@
 #include "sdk/vyrasite/RtspReader.h"
 #include "sdk/vyrasite/VyraTypes.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,14 @@ public:
     // The reader's counters of a playing connection (zero otherwise).
     RtspReader::Stats ReaderStats(int id);
 
+    // What a whole connect may take (ms), however the camera paces its answers.
+    static constexpr int kConnectTotalMs = 8000;
+    // Tests only: another bound for the connects begun from now on (0: kConnectTotalMs again).
+    void SetConnectLimitForTests(int ms) { m_connectLimitMs = ms > 0 ? ms : kConnectTotalMs; }
+    // Failed attempts in a row of a stream before the camera is asked for its address again
+    // (a camera may move its stream, and the stored address then answers 404 for ever).
+    static constexpr int kReaskStreamAfter = 3;
+
 private:
     OnvifEngine() = default;
     std::shared_ptr<OnvifConnection> Find(int id);
@@ -82,6 +91,7 @@ private:
     std::map<OnvifClient*, std::thread::id> m_opening;
     int m_nextId = kFirstId;
     int m_nextCookie = 1;
+    std::atomic<int> m_connectLimitMs { kConnectTotalMs };
 };
 
 } // namespace vyraonvif

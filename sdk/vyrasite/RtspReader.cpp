@@ -136,7 +136,8 @@ bool JpegSize(const uint8_t* data, size_t size, int& width, int& height)
 }
 
 struct RtspReader::Private {
-    std::string url;
+    std::string url; // the reader's thread's own
+    std::string nextUrl; // with mutex: set by SetUrl, taken before the next attempt
     Options options;
     std::function<void(State)> onState;
 
@@ -374,7 +375,17 @@ void RtspReader::Private::ReadLoop()
 void RtspReader::Private::Run()
 {
     int pauseMs = options.firstRetryMs;
+    int failedInARow = 0;
     while (!stop) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!nextUrl.empty()) {
+                std::fill(url.begin(), url.end(), '\0');
+                url = std::move(nextUrl);
+                nextUrl.clear();
+            }
+        }
+        bool pictured = false;
         const bool opened = Open();
         if (opened) {
             {
@@ -387,8 +398,10 @@ void RtspReader::Private::Run()
             };
             const int64_t before = pictures();
             ReadLoop();
-            if (pictures() > before)
+            if (pictures() > before) {
                 pauseMs = options.firstRetryMs; // it worked for a while: retry soon
+                pictured = true;
+            }
         }
         Close();
         if (stop)
@@ -398,6 +411,9 @@ void RtspReader::Private::Run()
                             opened ? QStringLiteral("lost") : QStringLiteral("not opened"))
                         .arg(pauseMs));
         SetState(State::Lost);
+        failedInARow = pictured ? 0 : failedInARow + 1;
+        if (failedInARow > 0 && options.onFailed)
+            options.onFailed(failedInARow);
         std::unique_lock<std::mutex> lock(mutex);
         wake.wait_for(lock, std::chrono::milliseconds(pauseMs), [this] { return stop.load(); });
         pauseMs = std::min(pauseMs * 2, options.maxRetryMs);
@@ -423,6 +439,14 @@ RtspReader::~RtspReader()
     if (d->thread.joinable())
         d->thread.join();
     std::fill(d->url.begin(), d->url.end(), '\0');
+    std::fill(d->nextUrl.begin(), d->nextUrl.end(), '\0');
+}
+
+void RtspReader::SetUrl(std::string url)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    std::fill(d->nextUrl.begin(), d->nextUrl.end(), '\0');
+    d->nextUrl = std::move(url);
 }
 
 std::shared_ptr<const Picture> RtspReader::Latest() const

@@ -35,6 +35,9 @@ public:
         int readTimeoutMs = 5000; // silence that counts as a lost stream
         int firstRetryMs = 500; // pause before the first new attempt; doubled up to maxRetryMs
         int maxRetryMs = 4000;
+        // Optional: after each attempt that brought no picture, with the number of such
+        // attempts in a row; on the reader's thread, which it must not hold long.
+        std::function<void(int failedInARow)> onFailed;
     };
 
     struct Stats {
@@ -61,6 +64,9 @@ public:
     ~RtspReader();
     RtspReader(const RtspReader&) = delete;
     RtspReader& operator=(const RtspReader&) = delete;
+
+    // The address for the next attempts (the camera moved its stream). Any thread.
+    void SetUrl(std::string url);
 
     // Any thread; never blocks on the network.
     std::shared_ptr<const Picture> Latest() const;

@@ -8,8 +8,11 @@
 #include <QFile>
 
 #include <csignal>
+#include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace vyra;
 
@@ -106,4 +109,44 @@ TEST(AtomicFile, LiveWritersTemporaryFileIsLeftAlone)
     EXPECT_EQ(g_removedWhileWriting, 0);
     EXPECT_EQ(vyra::test::ReadFileBytes(g_hookTarget), QByteArray("servers"));
     EXPECT_TRUE(TemporaryFiles(dir).isEmpty());
+}
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+int RecordSync(int fd)
+{
+    struct stat st { };
+    ::fstat(fd, &st);
+    g_calls.push_back(S_ISDIR(st.st_mode)
+            ? "flush folder"
+            : "flush file of " + std::to_string(st.st_size) + " bytes");
+    return ::fsync(fd);
+}
+
+int RecordRename(const char* from, const char* to)
+{
+    g_calls.push_back("rename");
+    return ::rename(from, to);
+}
+
+} // namespace
+
+// The data is on disk before the new name points at it, and the rename before it is done: a
+// power cut leaves the old file or the whole new one, never an empty one.
+TEST(AtomicFile, TheDataIsFlushedBeforeTheRenameAndTheFolderAfterIt)
+{
+    const QString path
+        = test::MakeTempDir(QStringLiteral("atomic-order")) + QStringLiteral("/VyraClient.ini");
+    WriteRaw(path, "old");
+    static const AtomicWriteCalls recording { RecordSync, RecordRename };
+    g_calls.clear();
+    SetAtomicWriteCalls(&recording);
+    const bool written = WriteFileAtomically(path, "settings");
+    SetAtomicWriteCalls(nullptr);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(
+        g_calls, (std::vector<std::string> { "flush file of 8 bytes", "rename", "flush folder" }));
+    EXPECT_EQ(test::ReadFileBytes(path), QByteArray("settings"));
 }

@@ -1,5 +1,7 @@
 #include "platform/core/HttpClient.h"
 
+#include "platform/core/Clock.h"
+
 #include "platform/core/Trace.h"
 #include "sdk/vyrasite/HttpResponder.h"
 #include "tests/common/TestEnv.h"
@@ -275,6 +277,33 @@ TEST(HttpClientTest, TimeOutsBoundEachWaitAndTheDeadlineTheWholeTransfer)
     EXPECT_EQ(reply.error, HttpError::Timeout);
     EXPECT_LT(spent.elapsed(), 3000);
     EXPECT_GE(spent.elapsed(), 550);
+}
+
+// A request whose caller sets no deadline of its own (a camera's CGI, Add Camera's probe) still
+// ends: a peer that trickles its answer, every gap well inside the receive time-out, cannot
+// hold it. The clock of the time-outs moves 20 s with every byte here.
+TEST(HttpClientTest, TheDefaultDeadlineEndsARequestThatSetsNone)
+{
+    HttpResponder server;
+    HttpScript trickle = HttpScript::Text(QByteArray(60, 't'));
+    trickle.chunkBytes = 1;
+    trickle.chunkDelayMs = 20;
+    server.SetRoute("/trickle", trickle);
+    ManualClock clock;
+    HttpClient::SetClockForTests(&clock);
+    HttpRequest r = Get(server, "/trickle");
+    r.receiveTimeoutMs = 0; // the gaps are bounded by nothing else
+    int64_t bytes = 0;
+    r.onBody = [&](const char*, size_t size) {
+        bytes += int64_t(size);
+        clock.Advance(20000 * size);
+        return true;
+    };
+    const HttpResponse reply = HttpClient::Perform(r);
+    HttpClient::SetClockForTests(nullptr);
+    EXPECT_EQ(reply.error, HttpError::Timeout) << bytes << " bytes";
+    EXPECT_LT(bytes, 60);
+    EXPECT_GE(bytes * 20000, HttpRequest::kDefaultTotalTimeoutMs);
 }
 
 TEST(HttpClientTest, ConnectionFailuresAreReported)

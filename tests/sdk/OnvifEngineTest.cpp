@@ -362,6 +362,43 @@ TEST_F(OnvifEngineTest, AStreamThatStopsIsShownLostAndComesBackWithNoPasswordTra
     EXPECT_TRUE(traced().contains(QLatin1String("127.0.0.1"))) << traced().toStdString();
 }
 
+// The camera moves its stream while it plays (the stored address then answers 404): after a
+// few failed attempts the camera is asked for its stream address again and the picture
+// comes back from the new one.
+TEST_F(OnvifEngineTest, ACameraThatMovesItsStreamIsAskedForItsAddressAgain)
+{
+    OnvifPeers peers; // its own: its paths change
+    QString why;
+    bool missing = false;
+    ASSERT_TRUE(peers.Start(&why, &missing)) << why.toStdString();
+    const int id = Connect(peers.OnvifPort());
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(Play(id));
+    Grab g;
+    ASSERT_TRUE(NextPicture(id, g));
+    const auto asked
+        = [&] { return int(peers.Calls().filter(QLatin1String("CALL GetStreamUri")).size()); };
+    ASSERT_EQ(asked(), 1);
+
+    const QStringList moved { QStringLiteral("--stream-prefix"), QStringLiteral("/moved") };
+    peers.StopRtsp();
+    ASSERT_TRUE(peers.RestartOnvif(moved, &why)) << why.toStdString();
+    ASSERT_TRUE(
+        peers.StartRtspAgain(&why, { QStringLiteral("--prefix"), QStringLiteral("/moved") }))
+        << why.toStdString();
+    VyraSite site;
+    site.Object(id);
+    ASSERT_TRUE(WaitFor([&] { return asked() >= 2; }, kWaitMs)) << "asked again";
+    // Pictures from now on come from the new address only: the old one answers 404.
+    const auto pictures = [&] { return vyraonvif::OnvifEngine::Get().ReaderStats(id).pictures; };
+    const int64_t before = pictures();
+    ASSERT_TRUE(WaitFor([&] { return pictures() > before; }, kWaitMs)) << "the picture comes back";
+    ASSERT_TRUE(NextPicture(id, g));
+    EXPECT_EQ(g.width, 640);
+    EXPECT_TRUE(WaitFor([&] { return site.ConnectionStatus(); }, kWaitMs));
+    EXPECT_GE(vyraonvif::OnvifEngine::Get().ReaderStats(id).opens, 2);
+}
+
 TEST_F(OnvifEngineTest, AHeldArrowSendsOneMoveAndTheReleaseOneStop)
 {
     const int id = Connect(s_peers->OnvifPort());

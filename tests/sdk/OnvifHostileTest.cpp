@@ -2,6 +2,7 @@
 // hostile modes on 127.0.0.1. No stream is played, so no RTSP server is needed.
 
 #include "sdk/vyrasite/OnvifClient.h"
+#include "sdk/vyrasite/OnvifEngine.h"
 #include "sdk/vyrasite/VyraOnvif.h"
 #include "sdk/vyrasite/vyrasite.h"
 
@@ -101,6 +102,28 @@ TEST_F(OnvifHostileTest, ACameraThatTricklesOrNeverAnswersIsGivenUpWithinTheDead
             || Log().contains(QLatin1String("CALL held")))
             << c.what << ": the request reached the camera";
     }
+}
+
+// Each answer comes well inside a call's own time-out, but the answers together take longer
+// than the whole connect may: the connect gives up at its limit. (Lowered here; the camera of
+// the field answers just inside 4 s and would hold the connect for 20 s and more.)
+TEST_F(OnvifHostileTest, ACameraPacingItsAnswersIsGivenUpAtTheWholeConnectsLimit)
+{
+    PeerProcess peer;
+    if (!StartResponder(peer, { QStringLiteral("--delay-seconds"), QStringLiteral("0.4") }))
+        return;
+    vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(1000);
+    int error = 0;
+    const int id = Connect(peer.Port(), &error);
+    vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(0);
+    EXPECT_EQ(id, VYRA_INVALIDURL) << Log().toStdString();
+    EXPECT_TRUE(Log().contains(QLatin1String("CALL GetCapabilities")));
+    EXPECT_FALSE(Log().contains(QLatin1String("CALL GetStreamUri")));
+
+    // Each answer alone is no fault: with room for all of them the camera connects.
+    vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(60000);
+    EXPECT_GE(Connect(peer.Port(), &error), 0) << Log().toStdString();
+    vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(0);
 }
 
 TEST_F(OnvifHostileTest, AConnectInProgressIsAbortedAtOnce)

@@ -192,14 +192,15 @@ void OnvifPeers::StopRtsp()
     m_rtsp.Stop();
 }
 
-bool OnvifPeers::StartRtspAgain(QString* why)
+bool OnvifPeers::StartRtspAgain(QString* why, const QStringList& rtspArgs)
 {
     const int port = m_rtsp.Port();
     bool missing = false;
     // The port may linger for a moment after the old server went; try for a while.
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (m_rtsp.Start(Script(QStringLiteral("rtsp_server.py")),
-                { QStringLiteral("--port"), QString::number(port) }, why, &missing))
+                QStringList { QStringLiteral("--port"), QString::number(port) } + rtspArgs, why,
+                &missing))
             return true;
         QThread::msleep(250);
     }

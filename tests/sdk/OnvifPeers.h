@@ -46,9 +46,10 @@ public:
     bool Start(QString* why, bool* missing, const QStringList& responderArgs = {});
     int RtspPort() const { return m_rtsp.Port(); }
     int OnvifPort() const { return m_onvif.Port(); }
-    // Stops the RTSP server and starts it again on the same port.
+    // Stops the RTSP server and starts it again on the same port (with these extra arguments:
+    // "--prefix", see tests/data/onvif/rtsp_server.py).
     void StopRtsp();
-    bool StartRtspAgain(QString* why);
+    bool StartRtspAgain(QString* why, const QStringList& rtspArgs = {});
     // Stops the ONVIF responder and starts it again on the same port with these extra
     // arguments (its hostile modes, "--late", see tests/data/onvif/onvif_responder.py).
     bool RestartOnvif(const QStringList& responderArgs, QString* why);

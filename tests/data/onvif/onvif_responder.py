@@ -14,8 +14,11 @@ A UsernameToken whose Created is more than five minutes from the device's clock 
 --clock-offset puts that clock (and the time it tells) that many seconds off ours.
 Hostile modes: --behave trickle sends every answer one byte per --trickle-seconds;
 --behave silent reads the request and never answers; --late N prints READY at once but
-listens only N seconds later; --pad-profiles N pads GetProfiles' answer to about N bytes
-(still well-formed SOAP).
+listens only N seconds later; --listen-when FILE prints READY at once but listens only once
+FILE exists (the test decides when the camera comes up); --delay-seconds S waits S seconds
+before every SOAP answer; --pad-profiles N pads GetProfiles' answer to about N bytes (still
+well-formed SOAP). --stream-prefix P puts P before the stream paths it hands out (the RTSP
+server's --prefix).
 """
 import argparse
 import base64
@@ -137,6 +140,7 @@ def answer(op, root, port):
         path = {"main": "/" + args.main, "sub": "/h264small"}.get(text("ProfileToken"))
         if path is None:
             return None
+        path = args.stream_prefix + path
         return ('<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>rtsp://%s:%d%s</tt:Uri>'
                 '<tt:InvalidAfterConnect>false</tt:InvalidAfterConnect>'
                 '<tt:InvalidAfterReboot>false</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout>'
@@ -257,6 +261,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(400, fault("Sender", "ter:NotAuthorized", "Sender not Authorized"))
             return
         log(("CALL %s %s" % (op, details(op, root))).rstrip())
+        if args.delay_seconds > 0:
+            time.sleep(args.delay_seconds)
         result = answer(op, root, port)
         if result is None:
             self.send(400, fault("Sender", "ter:ActionNotSupported", op))
@@ -290,8 +296,12 @@ def main():
     ap.add_argument("--trickle-seconds", type=float, default=6.0)
     ap.add_argument("--late", type=float, default=0.0)
     ap.add_argument("--pad-profiles", type=int, default=0)
+    ap.add_argument("--listen-when", default="")
+    ap.add_argument("--delay-seconds", type=float, default=0.0)
+    ap.add_argument("--stream-prefix", default="")
     args = ap.parse_args()
-    if args.late > 0:
+    held = args.late > 0 or args.listen_when
+    if held:
         # The port is chosen now and told at once; nobody listens there until later.
         probe = socket.socket()
         probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -300,11 +310,15 @@ def main():
         probe.close()
         print("READY %d" % args.port, flush=True)
         quiet()
-        time.sleep(args.late)
+        if args.listen_when:
+            while not os.path.exists(args.listen_when):
+                time.sleep(0.05)
+        else:
+            time.sleep(args.late)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
-    if args.late <= 0:
+    if not held:
         print("READY %d" % server.server_address[1], flush=True)
         quiet()
     log("UP")

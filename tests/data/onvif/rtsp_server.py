@@ -5,7 +5,7 @@ Serves a moving test pattern at
   /h264        H.264, the main size (--width x --height)
   /h264small   H.264, half that size
   /mjpeg       MJPEG (RTP/JPEG), the main size
-Prints "READY <port>" once it listens (port 0 picks a free one) and runs until it is
+(each after --prefix, when given). Prints "READY <port>" once it listens (port 0 picks a free one) and runs until it is
 terminated or its standard input closes. Exits with 77 when GStreamer's Python bindings or
 the plugins are missing, so that a caller can tell "not installed" from "broken".
 """
@@ -38,6 +38,7 @@ def main():
     ap.add_argument("--width", type=int, default=640)
     ap.add_argument("--height", type=int, default=360)
     ap.add_argument("--fps", type=int, default=25)
+    ap.add_argument("--prefix", default="")
     args = ap.parse_args()
 
     Gst.init(None)
@@ -70,7 +71,7 @@ def main():
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch(launch)
         factory.set_shared(True)  # one encoder however many clients watch
-        server.get_mount_points().add_factory(path, factory)
+        server.get_mount_points().add_factory(args.prefix + path, factory)
     if server.attach(None) == 0:
         print("FAILED to listen on port %d" % args.port, flush=True)
         sys.exit(1)
