@@ -429,6 +429,8 @@ bool CLayoutContent::LoadCellsXml(const vyra::IEnXMLDOMElement& layout)
         for (const auto& c : cells.ChildElements()) {
             if (c.TagName() != QLatin1String("Cell"))
                 continue;
+            if (Grid.Cells.size() >= size_t(kMaxCells))
+                return true;
             CELL_INFO cell;
             cell.Square = vyra::AtoI(Attr(c, "Square"));
             cell.LocationX = vyra::AtoI(Attr(c, "LocationX"));

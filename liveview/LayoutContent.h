@@ -63,6 +63,10 @@ public:
     void ClearDevices() { Devices.clear(); }
     void Reset();
 
+    // Cells a layout holds at most (the largest grid is nine by nine); LoadCellsXml drops the
+    // rest, as files and replies are outside input.
+    static constexpr int kMaxCells = 81;
+
     // Reads the "Cells" and "Devices" children of a layout element; false for a null element.
     bool LoadXml(const vyra::IEnXMLDOMElement& layout);
     bool LoadDevicesXml(const vyra::IEnXMLDOMElement& layout);

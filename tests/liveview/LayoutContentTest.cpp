@@ -169,6 +169,24 @@ TEST(LayoutContent, XmlRoundTrip)
         CLayoutContent::BindingHolder(read.Devices[1].get())->GetFullID(), live.ch1->GetFullID());
 }
 
+// A file or a wall's reply with more cells than any grid holds is read up to the largest
+// grid, the rest dropped.
+TEST(LayoutContent, CellsPastTheLargestGridAreDropped)
+{
+    for (const int count : { CLayoutContent::kMaxCells, CLayoutContent::kMaxCells + 1, 100000 }) {
+        QByteArray xml = "<SeqLayout><Cells>";
+        for (int i = 0; i < count; ++i)
+            xml += "<Cell Square=\"9\" LocationX=\"0\" LocationY=\"0\" WidthUnit=\"1\" "
+                   "LengthUnit=\"1\" Select=\"0\"/>";
+        xml += "</Cells><Cells><Cell Square=\"9\"/></Cells></SeqLayout>";
+        vyra::CXmlDocument doc;
+        ASSERT_TRUE(doc.LoadXmlBytes(xml));
+        CLayoutContent read;
+        EXPECT_TRUE(read.LoadCellsXml(doc.DocumentElement()));
+        EXPECT_EQ(read.Grid.Cells.size(), size_t(CLayoutContent::kMaxCells)) << count;
+    }
+}
+
 TEST(LayoutContent, CreateDeviceCopyRefusesUnknownKinds)
 {
     EXPECT_EQ(CLayoutContent::CreateDeviceCopy(2, "MollNVRLV", "a")->GetNVRFamily(), 2);

@@ -6,6 +6,8 @@
 #include "devices/SiteInfo.h"
 #include "liveview/LayoutContent.h"
 #include "liveview/SeqGroupInfo.h"
+#include "liveview/SeqLayoutInfo.h"
+#include "liveview/SeqManager.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +190,26 @@ TEST(CMatrixConfig, OutOfRangeValuesAndElementsPastACapAreDropped)
     EXPECT_EQ(big.Cells.size(), 81u);
     EXPECT_EQ(capped.LastDropCount(), 3);
 
+    // A sequence layout's cells have the same cap as a monitor's grid.
+    QString layoutCells;
+    for (int i = 0; i < 82; ++i)
+        layoutCells += CellXml(good);
+    CMatrixConfig sequenced;
+    ASSERT_EQ(sequenced.ParseReply(Doc("<Monitors>"
+                  + MonitorXml("S", "seq",
+                      "<Sequences><Sequence Name=\"a\" GUID=\"s\" time_period=\"5\"><Cells>"
+                          + layoutCells + "</Cells></Sequence></Sequences>")
+                  + "</Monitors>")),
+        0);
+    EXPECT_EQ(sequenced.LastDropCount(), 1);
+    CSeqLayoutInfo* layout = nullptr;
+    ASSERT_EQ(sequenced.Monitors().size(), 1u);
+    for (const auto& g : sequenced.Monitors()[0].Groups->Groups())
+        if (!layout)
+            g->FindLayout(QStringLiteral("s"), &layout);
+    ASSERT_TRUE(layout && layout->GetContent());
+    EXPECT_EQ(layout->GetContent()->Grid.Cells.size(), 81u);
+
     // Sequence dwell, device channel and port, cell ids.
     CMatrixConfig devices;
     const QString reply
@@ -280,7 +302,7 @@ TEST(CMatrixConfig, LaterRepliesMergeDevicesAndKeepWhatTheyDoNotCarry)
                   + MonitorXml("C", "c",
                       "<Cells>"
                           + CellXml("Square=\"1\" LocationX=\"0\" LocationY=\"0\" "
-                                 "WidthUnit=\"1\" LengthUnit=\"1\"")
+                                    "WidthUnit=\"1\" LengthUnit=\"1\"")
                           + "</Cells>",
                       QString())
                   + "</Monitors>")),
