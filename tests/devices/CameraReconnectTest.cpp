@@ -158,3 +158,126 @@ TEST_F(SimFixture, DeletingAnOnvifCameraEndsItsReconnectInTheMiddleOfAConnect)
     camera.reset();
     EXPECT_LT(spent.elapsed(), 1000);
 }
+
+namespace {
+
+// A camera of our ONVIF responder that listens only once the test creates its gate file.
+struct GatedPeer {
+    onviftest::PeerProcess peer;
+    QString gate;
+    QString log;
+
+    bool Start(const QTemporaryDir& dir, const QString& name, const QStringList& extra)
+    {
+        gate = dir.filePath(name + QStringLiteral(".up"));
+        log = dir.filePath(name + QStringLiteral(".log"));
+        QString why;
+        bool missing = false;
+        const bool ok
+            = peer.Start(onviftest::OnvifPeers::Script(QStringLiteral("onvif_responder.py")),
+                QStringList { QStringLiteral("--listen-when"), gate, QStringLiteral("--rtsp-port"),
+                    QStringLiteral("1"), QStringLiteral("--log"), log }
+                    + extra,
+                &why, &missing);
+        EXPECT_TRUE(ok) << why.toStdString();
+        return ok;
+    }
+    void LetUp() const
+    {
+        QFile f(gate);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    int Count(const char* line) const
+    {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count(line)) : 0;
+    }
+};
+
+} // namespace
+
+// Two real cameras reconnecting at once: deleting one ends its connect in progress only; the
+// other's connect, on its own thread, goes through as begun.
+TEST_F(SimFixture, DeletingOneOnvifCameraLeavesTheConnectsOfTheOthers)
+{
+    QTemporaryDir dir;
+    GatedPeer held, slow;
+    // The one never answers; the other answers every call, each a little late.
+    ASSERT_TRUE(held.Start(
+        dir, QStringLiteral("held"), { QStringLiteral("--behave"), QStringLiteral("silent") }));
+    ASSERT_TRUE(slow.Start(
+        dir, QStringLiteral("slow"), { QStringLiteral("--delay-seconds"), QStringLiteral("0.6") }));
+    auto deleted = ReconnectCamera(held.peer.Port(), "ONVIF");
+    auto kept = ReconnectCamera(slow.peer.Port(), "ONVIF");
+    kept->SetID(QStringLiteral("cam-2"));
+    EXPECT_FALSE(deleted->ConnectVia(deleted.get())) << "refused: nobody listens yet";
+    EXPECT_FALSE(kept->ConnectVia(kept.get()));
+    ASSERT_TRUE(deleted->IsReconnecting());
+    ASSERT_TRUE(kept->IsReconnecting());
+    held.LetUp();
+    slow.LetUp();
+    ASSERT_TRUE(vyra::WaitPumping([&] { return held.Count("UP") && slow.Count("UP"); }, 60000));
+    m_clock.Advance(CSiteInfo::kReconnectFirstMs); // both threads make their attempt
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] { return held.Count("CALL held") && slow.Count("CALL GetSystemDateAndTime"); }, 60000));
+    deleted.reset();
+    // The held clock lets no second attempt through: only the first one can connect.
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !kept->IsReconnecting(); }, 60000));
+    EXPECT_TRUE(kept->IsConnected());
+    EXPECT_EQ(slow.Count("CALL GetSystemDateAndTime"), 1);
+    EXPECT_EQ(slow.Count("CALL GetStreamUri"), 1);
+}
+
+namespace {
+
+// A held clock that counts the sleeps begun: two begun after a move of the time mean that
+// the reconnect thread has looked at the new time and is waiting again.
+class CountingClock : public devtest::HeldClock {
+public:
+    void SleepMs(uint64_t ms) override
+    {
+        ++m_sleeps;
+        HeldClock::SleepMs(ms);
+    }
+    int Sleeps() const { return m_sleeps.load(); }
+
+private:
+    std::atomic<int> m_sleeps { 0 };
+};
+
+} // namespace
+
+// While the operator modifies or deletes the camera its reconnection makes no attempt: the
+// camera must not come live on its old address in the middle of the edit. The attempt comes
+// when the edit ends.
+TEST_F(SimFixture, NoReconnectAttemptWhileTheOperatorEditsTheCamera)
+{
+    CountingClock clock;
+    CDeviceClock::Set(&clock);
+    vyrasim::SimControl::RefuseConnect(kFrontDoorKey, VYRA_INVALIDURL, 1);
+    auto camera = ReconnectCamera(18081, "Mollavex");
+    EXPECT_FALSE(camera->ConnectVia(camera.get()));
+    ASSERT_TRUE(camera->IsReconnecting());
+    camera->SetReconnectPaused(true); // the Modify dialog opens
+
+    for (int pause = 0; pause < 3; ++pause) {
+        const int sleeps = clock.Sleeps();
+        clock.Advance(CSiteInfo::kReconnectMaxMs);
+        ASSERT_TRUE(vyra::WaitPumping(
+            [&] {
+                return (clock.Sleeps() >= sleeps + 2 && camera->IsReconnectIdle())
+                    || !camera->IsReconnecting();
+            },
+            20000));
+        EXPECT_EQ(ConnectAttempts(), 1) << "pause " << pause;
+        EXPECT_FALSE(camera->IsConnected());
+        EXPECT_TRUE(camera->IsReconnecting());
+    }
+
+    camera->SetReconnectPaused(false); // the dialog closes
+    clock.Advance(CSiteInfo::kReconnectMaxMs);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return camera->IsConnected(); }, 20000));
+    EXPECT_EQ(ConnectAttempts(), 2);
+    camera.reset();
+    CDeviceClock::Set(&m_clock);
+}
