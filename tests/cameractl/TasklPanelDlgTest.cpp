@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 
 namespace {
@@ -54,6 +56,14 @@ protected:
         g_AccountList.clear();
         g_strCurrentUserID.clear();
         vyrasim::SimControl::Reset();
+    }
+
+    static void Mouse(QWidget* w, QEvent::Type type)
+    {
+        const QPointF at(10, 10);
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
     }
 
     QString Text(int id) const { return m_pane->InfoPage()->Label(id)->text(); }
@@ -176,6 +186,57 @@ TEST_F(TasklPanelDlgTest, GroupsFollowTheUsersRights)
     EXPECT_FALSE(guest.Panel()->GroupAt(0)->IsEnabled());
     EXPECT_FALSE(guest.Panel()->GroupAt(2)->IsEnabled());
     EXPECT_FALSE(guest.Panel()->GroupAt(2)->IsExpanded());
+}
+
+// Who may steer a dome from the task pane's PTZ pad: the PTZ right applies to Power Users and
+// Users by their flag and to the Administrator always; a Guest or an Operator never steers,
+// whatever the account file's flag says, nor does nobody logged in.
+TEST_F(TasklPanelDlgTest, OnlyAnAccountWithThePtzRightSteersFromThePad)
+{
+    const struct {
+        const char* who;
+        int grade;
+        int ptzFlag;
+        bool steers;
+    } rows[] = {
+        { "administrator", kGradeAdministrator, 0, true },
+        { "power user with the flag", kGradePowerUser, 1, true },
+        { "user with the flag", kGradeUser, 1, true },
+        { "user without the flag", kGradeUser, 0, false },
+        { "operator with the flag", kGradeOperator, 1, false },
+        { "operator without the flag", kGradeOperator, 0, false },
+        { "guest with the flag", kGradeGuest, 1, false },
+        { "nobody logged in", -1, 0, false },
+    };
+    auto camera = ptztest::Dome(2);
+    ASSERT_TRUE(camera->IsConnected());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.who);
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        if (row.grade >= 0) {
+            auto user
+                = std::make_unique<CAccount>(QStringLiteral("u"), QStringLiteral("pw"), row.grade);
+            user->SetAuthorityByIndex(34, uint8_t(row.ptzFlag));
+            g_AccountList.push_back(std::move(user));
+            ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("u")));
+        }
+        CTasklPanelDlg pane;
+        pane.SetContext({ [this] { return &m_devices; }, {}, {} });
+        pane.ApplyUserRights();
+        pane.ShowCameraInfo(camera.get());
+        CfkPicture* right = pane.PTZPanel()->Picture(1044);
+        ASSERT_TRUE(right);
+        vyrasim::SimControl::ClearPtzLog();
+        Mouse(right, QEvent::MouseButtonPress);
+        if (right->IsTimerSet(1))
+            right->OnTimer(1);
+        Mouse(right, QEvent::MouseButtonRelease);
+        if (right->IsTimerSet(2))
+            right->OnTimer(2);
+        EXPECT_EQ(!ptztest::Words().empty(), row.steers);
+        EXPECT_EQ(pane.Panel()->GroupAt(0)->IsEnabled(), row.steers);
+    }
 }
 
 } // namespace
