@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -328,8 +329,9 @@ TEST_F(OnvifCameraEndToEndTest, ACameraThatTricklesHoldsNeitherTheStartNorAddCam
     EXPECT_LT(spent.elapsed(), 5000);
 }
 
-// The stored camera is down when the program starts and boots 6 s later: the start tries it
-// again by itself, the cell says "Reconnecting..." meanwhile and plays once the camera is up.
+// The stored camera is down when the program starts and comes up only when the test lets it:
+// the start tries it again by itself, the cell says "Reconnecting..." meanwhile and plays once
+// the camera is up.
 // Later its stream goes away while it plays: "Reconnecting..." again, as for a lost channel of
 // an NVR, until the stream is back. (The cell and the tile are looked up after each wait.)
 TEST_F(OnvifCameraEndToEndTest, ACameraDownAtTheStartOrLosingItsStreamSaysReconnectingAndComesBack)
@@ -342,12 +344,11 @@ TEST_F(OnvifCameraEndToEndTest, ACameraDownAtTheStartOrLosingItsStreamSaysReconn
 
     const auto ups = [&] { return int(m_peers.Calls().count(QStringLiteral("UP"))); };
     const int upsBefore = ups();
-    // The camera starts anew with the program and listens only 6 s later.
+    // The camera starts anew with the program and listens only once the gate file exists.
+    const QString gate = test::MakeTempDir(QStringLiteral("onvif-gate")) + QStringLiteral("/up");
     bool late = false;
     QString why;
-    Restart([&] {
-        late = m_peers.RestartOnvif({ QStringLiteral("--late"), QStringLiteral("6") }, &why);
-    });
+    Restart([&] { late = m_peers.RestartOnvif({ QStringLiteral("--listen-when"), gate }, &why); });
     ASSERT_TRUE(late) << why.toStdString();
     ASSERT_FALSE(HasFatalFailure());
     camera = Camera(QStringLiteral("Gate ONVIF"));
@@ -371,9 +372,13 @@ TEST_F(OnvifCameraEndToEndTest, ACameraDownAtTheStartOrLosingItsStreamSaysReconn
     };
     EXPECT_TRUE(PumpUntil([&] { return treeIcon() == devtree::kIconLost; }))
         << "the tree shows the camera lost";
-    EXPECT_EQ(ups(), upsBefore) << "the camera was still down";
+    EXPECT_EQ(ups(), upsBefore) << "the camera is still down";
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/onvif-camera-down-at-start.png"));
 
+    {
+        QFile up(gate);
+        ASSERT_TRUE(up.open(QIODevice::WriteOnly));
+    }
     ASSERT_TRUE(PumpUntil([&] { return ups() > upsBefore; })) << "the camera comes up";
     QElapsedTimer sinceUp;
     sinceUp.start();
