@@ -197,8 +197,9 @@ TEST_F(MainWindowPlacementTest, StartsAndExitsStoreTheSameArrangementEveryTime)
         ASSERT_FALSE(bytes.isEmpty());
         if (cycle == 2)
             restored = bytes;
-        else if (cycle > 2)
+        if (cycle > 2) {
             EXPECT_EQ(bytes, restored) << "exit " << cycle;
+        }
     }
     // Device and tool pane heights, start after start.
     RecordProperty("PaneHeights", heights.join(QLatin1Char(' ')).toStdString());
