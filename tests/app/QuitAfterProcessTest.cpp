@@ -114,9 +114,9 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     EXPECT_TRUE(savedAgain.contains("ToolPanel=\"0\"")) << savedAgain.toStdString();
 }
 
-// One start with setting.xml unreadable must not cost the files that name its devices: the
-// live view and the channels' direct-connection flags are as before once setting.xml is back,
-// and the operator was told.
+// Starts with setting.xml unreadable must not cost the files that name its devices, however
+// many there are: the live view and the channels' direct-connection flags are as before once
+// setting.xml is back, and the operator was told at each start.
 TEST(StartupProcess, UnreadableDeviceListKeepsTheFilesThatNameItsDevices)
 {
     test::AppFolders folders;
