@@ -159,7 +159,11 @@ bool CVyraClientDoc::OnNewDocument()
     RouteWallEvents(frame);
 
     NoteDeviceListRead(m_settingsFiles->ReadSettings());
-    m_settingsFiles->ReadMatrixSettings();
+    if (!m_settingsFiles->ReadMatrixSettings()) {
+        StoredFile::ReportReadFailureLater(
+            m_settingsFiles->FilePath(CSettingsFiles::kMatrixSettingFileName),
+            QStringLiteral("The program starts without the video-wall servers it lists."));
+    }
     frame->Links().HotKeys().StartHotKeysAndJoystick();
 
     ILiveGrid& grid = frame->Links().LiveGrid();
@@ -184,7 +188,11 @@ bool CVyraClientDoc::OnNewDocument()
     AddDefaultMaps();
 
     // Channels switch to their own connections only once their NVRs are connected.
-    m_settingsFiles->ReadConnectionInfo();
+    if (!m_settingsFiles->ReadConnectionInfo()) {
+        StoredFile::ReportReadFailureLater(
+            m_settingsFiles->FilePath(CSettingsFiles::kConnectionInfoFileName),
+            QStringLiteral("The channels of the NVRs start on their NVRs' connections."));
+    }
     ReadLastProfile(frame);
     SetCellsPerPage(frame);
     frame->Links().Sequences().FillSequenceCombos();
@@ -228,13 +236,19 @@ void CVyraClientDoc::OnCloseDocument()
 bool CVyraClientDoc::SaveSettings()
 {
     QString error;
-    const bool settings = m_settingsFiles->WriteSettings(&error);
+    // A device list that could not be read and holds no device since must not replace the
+    // file: the next start would read the empty list as valid and rewrite every file that
+    // names its devices. The file stays as it is until the operator adds a device.
+    const bool keepUnread = m_deviceListUnreadable && m_deviceManager.GetDeviceCount(true) == 0;
+    if (keepUnread)
+        Trace(QStringLiteral("setting.xml not written: its devices could not be read and none "
+                             "was added"));
+    const bool settings = keepUnread || m_settingsFiles->WriteSettings(&error);
     if (!settings)
         Trace(QStringLiteral("setting.xml not written: ") + error);
     // Written from the devices of this run: while their list could not be read it would lose
     // the flags of every device it holds.
-    const bool connections
-        = m_deviceListUnreadable || m_settingsFiles->WriteConnectionInfo(&error);
+    const bool connections = m_deviceListUnreadable || m_settingsFiles->WriteConnectionInfo(&error);
     if (!connections)
         Trace(QStringLiteral("ConnectionInfo.xml not written: ") + error);
     return settings && connections;
@@ -258,17 +272,22 @@ void CVyraClientDoc::ReadLastProfile(CMainFrame* frame)
     if (QFile::exists(path)) {
         // Tiles of devices deleted since are dropped; a camera gets the volume its tile had. A
         // channel of an NVR that is still there stays, also while the NVR cannot list it.
-        ReadLastProfileFile(path, m_viewerManager, layout, [this](const QString& key, int volume) {
-            CDevice* device = nullptr;
-            if (!m_deviceManager.FindDevice(key, device) || !device) {
-                CDevice* nvr = nullptr;
-                return key.contains(QLatin1Char('/'))
-                    && m_deviceManager.FindNVR(key.section(QLatin1Char('/'), 0, 0), nvr);
-            }
-            if (device->GetType() == CDevice::TypeCamera)
-                static_cast<CSiteInfo*>(device)->SetVolume(volume);
-            return true;
-        });
+        const bool read = ReadLastProfileFile(
+            path, m_viewerManager, layout, [this](const QString& key, int volume) {
+                CDevice* device = nullptr;
+                if (!m_deviceManager.FindDevice(key, device) || !device) {
+                    CDevice* nvr = nullptr;
+                    return key.contains(QLatin1Char('/'))
+                        && m_deviceManager.FindNVR(key.section(QLatin1Char('/'), 0, 0), nvr);
+                }
+                if (device->GetType() == CDevice::TypeCamera)
+                    static_cast<CSiteInfo*>(device)->SetVolume(volume);
+                return true;
+            });
+        if (!read) {
+            StoredFile::ReportReadFailureLater(
+                path, QStringLiteral("The live view starts without the tiles it showed last."));
+        }
         // The layout the live view showed last comes back with its tiles.
         if (layout.present && layout.mode >= 1 && layout.mode <= 9) {
             g_strLayoutKey = QString::number(layout.mode);
@@ -304,12 +323,11 @@ void CVyraClientDoc::NoteDeviceListRead(bool read)
     if (!m_deviceListUnreadable)
         return;
     // Told once the main window is up; the start goes on meanwhile.
-    QTimer::singleShot(0, qApp, [path] {
-        StoredFile::ReportReadFailure(path,
-            QStringLiteral("The program starts without the devices it lists. The live view and "
-                           "the devices' connection settings are kept as they are and are not "
-                           "saved in this run."));
-    });
+    StoredFile::ReportReadFailureLater(path,
+        QStringLiteral("The program starts without the devices it lists. The file is not "
+                       "saved until a device is added; the live view and the devices' "
+                       "connection settings are kept as they are and are not saved in this "
+                       "run."));
 }
 
 void CVyraClientDoc::SaveLastProfile(bool fromStore)

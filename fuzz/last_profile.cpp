@@ -1,4 +1,6 @@
-// The live-view profile reader on arbitrary text: the last layout and the tiles it restores.
+// The live-view profile reader on arbitrary text: the last layout and the tiles it restores,
+// then the writer on what was read (both of its forms). Seeds: tests/data/fuzz/last_profile,
+// words: last_profile.dict.
 #include "liveview/LastProfile.h"
 #include "liveview/ViewerManager.h"
 #include "xml/XmlDocument.h"
@@ -15,5 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LastLayoutInfo layout;
     ParseLastProfile(doc.DocumentElement(), viewers, layout,
         [](const QString& key, int) { return !key.isEmpty() && key.size() % 2 == 0; });
+    BuildLastProfileXml(layout.mode, layout.id, viewers, false);
+    BuildLastProfileXml(layout.mode, layout.id, viewers, true);
     return 0;
 }

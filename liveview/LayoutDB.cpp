@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 #include <sqlite3.h>
 
@@ -84,6 +86,29 @@ public:
         return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
     }
     int Int(int column) const { return sqlite3_column_int(m_stmt, column); }
+    // A cell value as stored; false when it does not fit an int (the 32-bit read would cut it
+    // to another, possibly valid, number).
+    bool CellValue(int column, int& value) const
+    {
+        const sqlite3_int64 v = sqlite3_column_int64(m_stmt, column);
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            return false;
+        value = int(v);
+        return true;
+    }
+    // The five cell values of a row from `first` on (x, y, width, height, square); false when
+    // one is out of range.
+    bool Cell(int first, LAYOUT_CELL& cell) const
+    {
+        int x = 0, y = 0, width = 0, height = 0, square = 0;
+        if (!CellValue(first, x) || !CellValue(first + 1, y) || !CellValue(first + 2, width)
+            || !CellValue(first + 3, height) || !CellValue(first + 4, square))
+            return false;
+        cell = LAYOUT_CELL(x, y, square);
+        cell.Width = width;
+        cell.Height = height;
+        return true;
+    }
     bool IsNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
 private:
@@ -318,6 +343,7 @@ bool CLayoutDB::LoadLayouts(CustomLayoutList& list)
     // Every cell row in one pass, grouped by the stored bytes of its layout key: the cell table
     // has no index on the key, so a query per layout would read the whole table each time.
     QHash<QByteArray, std::vector<LAYOUT_CELL>> cellsByKey;
+    QSet<QByteArray> outOfRange; // keys with a cell value no int holds
     {
         Statement cells(d->db,
             "SELECT Name_GUID, Location_X, Location_Y, Width, Height, Square FROM "
@@ -329,9 +355,9 @@ bool CLayoutDB::LoadLayouts(CustomLayoutList& list)
             std::vector<LAYOUT_CELL>& of = cellsByKey[cells.Bytes(0)];
             if (int(of.size()) >= kMaxCellRows)
                 continue;
-            LAYOUT_CELL cell(cells.Int(1), cells.Int(2), cells.Int(5));
-            cell.Width = cells.Int(3);
-            cell.Height = cells.Int(4);
+            LAYOUT_CELL cell;
+            if (!cells.Cell(1, cell))
+                outOfRange.insert(cells.Bytes(0));
             of.push_back(cell);
         }
         if (rc != SQLITE_DONE)
@@ -346,6 +372,11 @@ bool CLayoutDB::LoadLayouts(CustomLayoutList& list)
         if (found != cellsByKey.cend())
             layout->Cells.cells = *found;
         QString why;
+        if (outOfRange.contains(layout->Name_GUID.toUtf8())) {
+            vyra::Trace(QStringLiteral("CLayoutDB: layout %1 dropped: a cell value is out of range")
+                            .arg(layout->Name));
+            continue;
+        }
         if (!layout->Cells.IsEmpty() && !IsValidLayout(layout->Cells.cells, &why)) {
             vyra::Trace(QStringLiteral("CLayoutDB: layout %1 dropped: %2").arg(layout->Name, why));
             continue;
@@ -365,10 +396,15 @@ bool CLayoutDB::LoadLayoutCells(const QString& key, CCustomLayout& layout)
     rows.Bind(1, key);
     rows.Bind(2, kMaxCellRows);
     int rc = SQLITE_ERROR;
+    // SELECT order: x, y, width, height, square.
     while ((rc = rows.Step()) == SQLITE_ROW) {
-        LAYOUT_CELL cell(rows.Int(0), rows.Int(1), rows.Int(4));
-        cell.Width = rows.Int(2);
-        cell.Height = rows.Int(3);
+        LAYOUT_CELL cell;
+        if (!rows.Cell(0, cell)) {
+            layout.Cells.cells.clear();
+            m_lastError = QStringLiteral("a cell value is out of range");
+            vyra::Trace(QStringLiteral("CLayoutDB: layout %1 not read: %2").arg(key, m_lastError));
+            return false;
+        }
         layout.Cells.cells.push_back(cell);
     }
     return rc == SQLITE_DONE || Fail("LoadLayoutCells");

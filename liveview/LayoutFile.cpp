@@ -79,6 +79,8 @@ void LoadCustomLayoutsAtStartup(const QString& path)
     // aside before the next save replaces it.
     if (!db.Open(path) || !db.LoadLayouts(loaded)) {
         vyra::StoredFile::NoteUnreadable(path, db.LastError());
+        vyra::StoredFile::ReportReadFailureLater(
+            path, QStringLiteral("The program starts without its user-defined layouts."));
         loaded.clear();
     }
     db.Close();

@@ -44,6 +44,9 @@ void CMainFrame::AddFrameShutdownSteps()
         }
         if (m_paneManager->HasPane(kPaneDevice))
             m_paneManager->SetCaption(kPaneDevice, StringTable::Load(kPaneDevice));
+        // The next start opens the event panes again after restoring: the sizes seen now are
+        // the ones it gives back then.
+        m_paneManager->NoteShownSizes();
         for (int pane : { kPaneEvent, kPaneAdvEvent }) {
             if (m_paneManager->HasPane(pane))
                 m_paneManager->ClosePane(pane);

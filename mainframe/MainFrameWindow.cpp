@@ -236,6 +236,8 @@ void CMainFrame::RestoreDockingLayout()
     // The captions, and the tool and event panes as their remembered flags say: the shutdown
     // closes the event panes before it stores the arrangement.
     ReloadCaptions();
+    // The room the event panes took back from the others goes back to where it was.
+    m_paneManager->ApplyShownSizes();
 }
 
 void CMainFrame::SaveDockingLayout()

@@ -9,6 +9,7 @@
 
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace vyra {
 
@@ -23,18 +24,54 @@ std::mutex& WriteMutex()
     return m;
 }
 
+IniFile::UnreadableHandler& Handler()
+{
+    static IniFile::UnreadableHandler handler;
+    return handler;
+}
+
+std::mutex& HandlerMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+// Whether a write over the unreadable file at path may go ahead.
+bool AskHandler(const QString& path, const QString& why, bool beforeWrite)
+{
+    IniFile::UnreadableHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(HandlerMutex());
+        handler = Handler();
+    }
+    // Nobody can keep the bytes aside: the file is never rewritten from a read that failed.
+    return handler ? handler(path, why, beforeWrite) : false;
+}
+
 struct Lines {
     QStringList lines;
     bool crlf = false;
+    QString unreadable; // why a file that is there could not be read; empty when it was
 };
 
 Lines ReadLines(const QString& path)
 {
     Lines result;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxIniBytes)
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (file.exists())
+            result.unreadable = file.errorString();
         return result;
+    }
+    if (file.size() > kMaxIniBytes) {
+        result.unreadable = QStringLiteral("larger than %1 bytes").arg(kMaxIniBytes);
+        return result;
+    }
     const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.unreadable = file.errorString();
+        return result;
+    }
     QString text;
     if (data.startsWith("\xFF\xFE")) {
         auto decode = QStringDecoder(QStringDecoder::Utf16LE);
@@ -170,7 +207,35 @@ QString Cut(const QString& text, int bufferChars)
     return text.left(bufferChars - 1);
 }
 
+// The lines of the file for a read: one that cannot be read is reported and gives nothing.
+Lines ReadForRead(const QString& path)
+{
+    Lines content = ReadLines(path);
+    if (!content.unreadable.isEmpty())
+        AskHandler(path, content.unreadable, false);
+    return content;
+}
+
+// The lines of the file for a write; false when the file is there but could not be read and
+// its bytes could not be kept aside: the write must not happen.
+bool ReadForWrite(const QString& path, Lines& content)
+{
+    content = ReadLines(path);
+    if (content.unreadable.isEmpty())
+        return true;
+    if (!AskHandler(path, content.unreadable, true))
+        return false;
+    content = Lines(); // the write starts a new file; the old bytes are kept aside
+    return true;
+}
+
 } // namespace
+
+IniFile::UnreadableHandler IniFile::SetUnreadableHandler(UnreadableHandler handler)
+{
+    std::lock_guard<std::mutex> lock(HandlerMutex());
+    return std::exchange(Handler(), std::move(handler));
+}
 
 IniFile::IniFile(QString path)
     : m_path(std::move(path))
@@ -185,7 +250,7 @@ bool IniFile::Exists() const
 QString IniFile::GetString(
     const QString& section, const QString& key, const QString& def, int bufferChars) const
 {
-    const Lines content = ReadLines(m_path);
+    const Lines content = ReadForRead(m_path);
     const auto value = FindValue(content.lines, section, key);
     if (!value) {
         // As with Windows profile files, trailing blanks of the default are dropped.
@@ -199,7 +264,7 @@ QString IniFile::GetString(
 
 int IniFile::GetInt(const QString& section, const QString& key, int def) const
 {
-    const Lines content = ReadLines(m_path);
+    const Lines content = ReadForRead(m_path);
     const auto value = FindValue(content.lines, section, key);
     if (!value || value->isEmpty())
         return def;
@@ -211,7 +276,9 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
     if (!ValidName(section) || !ValidName(key) || !ValidValue(value))
         return false;
     std::lock_guard<std::mutex> lock(WriteMutex());
-    Lines content = ReadLines(m_path);
+    Lines content;
+    if (!ReadForWrite(m_path, content))
+        return false;
     QStringList& lines = content.lines;
     const QString line = key.trimmed() + QLatin1Char('=') + value;
     const auto range = FindSection(lines, section);
@@ -240,7 +307,9 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
 bool IniFile::DeleteKey(const QString& section, const QString& key)
 {
     std::lock_guard<std::mutex> lock(WriteMutex());
-    Lines content = ReadLines(m_path);
+    Lines content;
+    if (!ReadForWrite(m_path, content))
+        return false;
     const auto range = FindSection(content.lines, section);
     if (!range)
         return true;
@@ -257,7 +326,9 @@ bool IniFile::DeleteKey(const QString& section, const QString& key)
 bool IniFile::DeleteSection(const QString& section)
 {
     std::lock_guard<std::mutex> lock(WriteMutex());
-    Lines content = ReadLines(m_path);
+    Lines content;
+    if (!ReadForWrite(m_path, content))
+        return false;
     const auto range = FindSection(content.lines, section);
     if (!range)
         return true;
@@ -268,7 +339,7 @@ bool IniFile::DeleteSection(const QString& section)
 QStringList IniFile::Sections() const
 {
     QStringList result;
-    for (const QString& line : ReadLines(m_path).lines) {
+    for (const QString& line : ReadForRead(m_path).lines) {
         const auto name = SectionOf(line);
         if (name && !result.contains(*name, Qt::CaseInsensitive))
             result.append(*name);
@@ -278,7 +349,7 @@ QStringList IniFile::Sections() const
 
 QStringList IniFile::Keys(const QString& section) const
 {
-    const Lines content = ReadLines(m_path);
+    const Lines content = ReadForRead(m_path);
     QStringList result;
     const auto range = FindSection(content.lines, section);
     if (!range)

@@ -9,9 +9,16 @@
 // Every call reads the file afresh; writes replace the file atomically. Thread-safe: writes of
 // the process are serialised, so concurrent writers of one file never lose each other's keys.
 // Deliberately not QSettings, which rewrites commas, quotes and escapes.
+//
+// A file that is there but cannot be read (no permission, far too large) reads as empty, and
+// the unreadable handler hears of it. A write over such a file goes ahead only when the
+// handler has kept its bytes aside; the new file then holds only what was written. Without a
+// handler such a file is never written.
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace vyra {
 
@@ -36,6 +43,15 @@ public:
     QStringList Keys(const QString& section) const;
 
     bool Exists() const;
+
+    // Told of a file that is there but cannot be read (`why`): on a read (beforeWrite false,
+    // the answer does not matter) and before a write over it, which goes ahead only on true.
+    // Any thread; before a write it runs under the lock that serialises writes, so it must not
+    // use IniFile itself.
+    using UnreadableHandler
+        = std::function<bool(const QString& path, const QString& why, bool beforeWrite)>;
+    // Returns the handler it replaces.
+    static UnreadableHandler SetUnreadableHandler(UnreadableHandler handler);
 
 private:
     QString m_path;

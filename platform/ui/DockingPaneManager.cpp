@@ -8,10 +8,13 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabBar>
+
+#include <algorithm>
 
 namespace vyra {
 
@@ -303,7 +306,12 @@ bool DockingPaneManager::SaveLayout(const QString& name) const
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
-    out << kFileMarker << quint32(1) << m_frame->saveGeometry() << SaveState();
+    // Version 2 adds the sizes of the panes the operator saw.
+    const auto shown = m_notedSizes.empty() ? ShownSizes() : m_notedSizes;
+    out << kFileMarker << quint32(2) << m_frame->saveGeometry() << SaveState()
+        << quint32(shown.size());
+    for (const auto& [id, size] : shown)
+        out << qint32(id) << qint32(size);
     // A stored arrangement the start could not read is kept aside before this replaces it.
     return StoredFile::WriteBytes(path, bytes);
 }
@@ -314,8 +322,8 @@ bool DockingPaneManager::HasLayout(const QString& name) const
     return !path.isEmpty() && QFile::exists(path);
 }
 
-bool DockingPaneManager::ReadLayout(
-    const QString& name, QByteArray& geometry, QByteArray& state, QString& why) const
+bool DockingPaneManager::ReadLayout(const QString& name, QByteArray& geometry, QByteArray& state,
+    std::vector<std::pair<int, int>>& sizes, QString& why) const
 {
     const QString path = LayoutPath(name);
     if (path.isEmpty() || !QFileInfo::exists(path))
@@ -335,11 +343,21 @@ bool DockingPaneManager::ReadLayout(
     quint32 marker = 0;
     quint32 version = 0;
     in >> marker >> version;
-    if (marker == kFileMarker && version == 1) {
+    if (marker == kFileMarker && (version == 1 || version == 2)) {
         in >> geometry >> state;
+        quint32 count = 0;
+        if (version == 2)
+            in >> count;
+        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok && i < 1024; ++i) {
+            qint32 id = 0;
+            qint32 size = 0;
+            in >> id >> size;
+            sizes.emplace_back(id, size);
+        }
         if (in.status() != QDataStream::Ok || !in.atEnd()) {
             geometry.clear();
             state.clear();
+            sizes.clear();
             why = QStringLiteral("cut short");
         }
     } else {
@@ -352,14 +370,19 @@ bool DockingPaneManager::LoadLayout(const QString& name)
 {
     QByteArray geometry;
     QByteArray state;
+    std::vector<std::pair<int, int>> sizes;
     QString why;
-    if (!ReadLayout(name, geometry, state, why))
+    if (!ReadLayout(name, geometry, state, sizes, why))
         return false;
     if (why.isEmpty() && !RestoreState(state))
         why = QStringLiteral("not an arrangement of these panes");
-    if (why.isEmpty())
+    if (why.isEmpty()) {
+        m_loadedSizes = std::move(sizes);
         return true;
+    }
     StoredFile::NoteUnreadable(LayoutPath(name), why);
+    StoredFile::ReportReadFailureLater(
+        LayoutPath(name), QStringLiteral("The panes start in their default arrangement."));
     return false;
 }
 
@@ -367,12 +390,79 @@ bool DockingPaneManager::RestoreFrameGeometry(const QString& name)
 {
     QByteArray geometry;
     QByteArray state;
+    std::vector<std::pair<int, int>> sizes;
     QString why;
     // A file that cannot be read is told about once, by LoadLayout.
-    if (!m_frame || !ReadLayout(name, geometry, state, why) || !why.isEmpty() || geometry.isEmpty())
+    if (!m_frame || !ReadLayout(name, geometry, state, sizes, why) || !why.isEmpty()
+        || geometry.isEmpty())
         return false;
     // Qt keeps a restored rectangle on a screen that is there now and inside its free area.
     return m_frame->restoreGeometry(geometry);
+}
+
+namespace {
+
+bool StacksVertically(Qt::DockWidgetArea area)
+{
+    return area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+}
+
+} // namespace
+
+std::vector<std::pair<int, int>> DockingPaneManager::ShownSizes() const
+{
+    std::vector<std::pair<int, int>> sizes;
+    if (!m_frame)
+        return sizes;
+    for (int id : PaneIds()) {
+        QDockWidget* dock = FindPane(id);
+        if (!IsPaneInFront(id) || dock->isFloating())
+            continue;
+        const Qt::DockWidgetArea area = m_frame->dockWidgetArea(dock);
+        if (area == Qt::NoDockWidgetArea)
+            continue;
+        sizes.emplace_back(id, StacksVertically(area) ? dock->height() : dock->width());
+    }
+    return sizes;
+}
+
+void DockingPaneManager::NoteShownSizes()
+{
+    // Laid out as the operator sees the frame, not as the last event pass left it.
+    if (m_frame && m_frame->layout())
+        m_frame->layout()->activate();
+    m_notedSizes = ShownSizes();
+}
+
+void DockingPaneManager::ApplyShownSizes()
+{
+    if (!m_frame || m_loadedSizes.empty())
+        return;
+    if (m_frame->layout())
+        m_frame->layout()->activate();
+    const auto now = ShownSizes();
+    for (Qt::DockWidgetArea area : { Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea,
+             Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea }) {
+        QList<QDockWidget*> docks;
+        QList<int> sizes;
+        std::vector<int> ids;
+        for (const auto& [id, size] : now)
+            if (m_frame->dockWidgetArea(FindPane(id)) == area)
+                ids.push_back(id);
+        for (const auto& [id, size] : m_loadedSizes) {
+            QDockWidget* dock = FindPane(id);
+            if (!dock || std::find(ids.begin(), ids.end(), id) == ids.end())
+                continue;
+            docks.append(dock);
+            sizes.append(size);
+        }
+        // Only an area that shows the panes it showed then: other panes leave no sizes to
+        // give back.
+        if (docks.isEmpty() || size_t(docks.size()) != ids.size())
+            continue;
+        m_frame->resizeDocks(docks, sizes, StacksVertically(area) ? Qt::Vertical : Qt::Horizontal);
+    }
+    m_loadedSizes.clear();
 }
 
 } // namespace vyra

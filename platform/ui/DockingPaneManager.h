@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 class QDockWidget;
@@ -84,8 +85,16 @@ public:
     // read is kept aside before the next save, a failed save is told to the operator once.
     // A stored arrangement holds the frame's placement too (position, size, maximized):
     // RestoreFrameGeometry applies that part, before the frame is first shown.
+    // It also holds the sizes the open panes had when NoteShownSizes was last called (else
+    // when it is saved), and ApplyShownSizes gives them back: panes that are closed before the
+    // save and opened again after the load take their room from the others, and this puts
+    // every pane back to the pixel (else each start and exit would shift the room between them).
     bool SaveLayout(const QString& name) const;
     bool LoadLayout(const QString& name);
+    void NoteShownSizes();
+    // The noted sizes of the last loaded arrangement, in each dock area whose open panes are
+    // those noted: height in the left and right areas, width at the top and bottom.
+    void ApplyShownSizes();
     bool RestoreFrameGeometry(const QString& name);
     bool HasLayout(const QString& name) const;
     static void SetLayoutFolder(const QString& folder); // tests
@@ -108,15 +117,19 @@ private:
     void RequestWindow(int id);
     QString LayoutPath(const QString& name) const;
     // False when nothing is stored under the name; else why it cannot be used (empty: fine).
-    bool ReadLayout(
-        const QString& name, QByteArray& geometry, QByteArray& state, QString& why) const;
+    bool ReadLayout(const QString& name, QByteArray& geometry, QByteArray& state,
+        std::vector<std::pair<int, int>>& sizes, QString& why) const;
     int IdOf(QObject* dock) const;
+    // Open, docked and in front: the panes whose sizes the operator sees, with their sizes.
+    std::vector<std::pair<int, int>> ShownSizes() const;
 
     QPointer<QMainWindow> m_frame;
     std::map<int, Pane> m_panes;
     std::vector<int> m_order;
     NotifyHandler m_notify;
     bool m_restored = false;
+    std::vector<std::pair<int, int>> m_notedSizes; // pane id, size (NoteShownSizes)
+    std::vector<std::pair<int, int>> m_loadedSizes; // … as the loaded arrangement holds them
 };
 
 } // namespace vyra

@@ -1,6 +1,7 @@
 #include "platform/ui/StoredFile.h"
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/MessageBox.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -62,6 +64,22 @@ QString KeepAsidePath(const QString& path, const QByteArray& bytes)
 } // namespace
 
 const QString StoredFile::kUnreadableSuffix = QStringLiteral(".unreadable");
+
+namespace {
+
+// INI stores (the registry stores, the program's own INI files) follow the same rule: an
+// unreadable one is told once and kept aside before a write starts it anew.
+[[maybe_unused]] const bool g_iniFilesGuarded = [] {
+    IniFile::SetUnreadableHandler([](const QString& path, const QString& why, bool beforeWrite) {
+        StoredFile::NoteUnreadable(path, why);
+        StoredFile::ReportReadFailureLater(
+            path, QStringLiteral("The settings it holds are at their defaults in this run."));
+        return !beforeWrite || StoredFile::KeepAsideIfUnreadable(path);
+    });
+    return true;
+}();
+
+} // namespace
 
 void StoredFile::NoteUnreadable(const QString& path, const QString& why)
 {
@@ -149,16 +167,34 @@ void TellOnce(std::set<QString>& told, const QString& key, const QString& text)
 
 } // namespace
 
+namespace {
+
+QString ReadFailureMessage(const QString& path, const QString& consequence)
+{
+    const QFileInfo info(path);
+    return QStringLiteral("The file \"%1\" in the folder \"%2\" could not be read.\n\n%3\n\nIts "
+                          "bytes are kept as %1%4 before it is next saved.")
+        .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()), consequence,
+            StoredFile::kUnreadableSuffix);
+}
+
+} // namespace
+
 void StoredFile::ReportReadFailure(const QString& path, const QString& consequence)
 {
     if (!IsNotedUnreadable(path))
         return;
-    const QFileInfo info(path);
-    TellOnce(State().toldUnreadable, Key(path),
-        QStringLiteral("The file \"%1\" in the folder \"%2\" could not be read.\n\n%3\n\nIts "
-                       "bytes are kept as %1%4 before it is next saved.")
-            .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()), consequence,
-                kUnreadableSuffix));
+    TellOnce(State().toldUnreadable, Key(path), ReadFailureMessage(path, consequence));
+}
+
+void StoredFile::ReportReadFailureLater(const QString& path, const QString& consequence)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !IsNotedUnreadable(path))
+        return;
+    QTimer::singleShot(0, app, [key = Key(path), text = ReadFailureMessage(path, consequence)] {
+        TellOnce(State().toldUnreadable, key, text);
+    });
 }
 
 void StoredFile::ReportWriteFailure(const QString& path, const QString& error)

@@ -61,6 +61,9 @@ public:
     // `consequence` saying what the run does about it. Nothing happens unless the file was
     // noted unreadable.
     static void ReportReadFailure(const QString& path, const QString& consequence);
+    // The same, told from the event loop of the user-interface thread (a start still running,
+    // a reader on another thread); the file may be kept aside meanwhile. Any thread.
+    static void ReportReadFailureLater(const QString& path, const QString& consequence);
 
     // Tests: forgets what this run has noted and told.
     static void ResetForTests();

@@ -88,7 +88,9 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_FALSE(test::HasSanitizerReport(first.err)) << first.err.toStdString();
     for (const char* name : { "setting.xml", "ConnectionInfo.xml", "MatrixSetting.xml" })
-        EXPECT_FALSE(vyra::test::DecipheredFile(data + QLatin1Char('/') + QLatin1String(name)).isEmpty()) << name;
+        EXPECT_FALSE(
+            vyra::test::DecipheredFile(data + QLatin1Char('/') + QLatin1String(name)).isEmpty())
+            << name;
     const QByteArray saved = vyra::test::DecipheredFile(data + QStringLiteral("/setting.xml"));
     EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("BasicSettings")),
         test::CanonicalSection(setting, QStringLiteral("BasicSettings")));
@@ -112,9 +114,9 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     EXPECT_TRUE(savedAgain.contains("ToolPanel=\"0\"")) << savedAgain.toStdString();
 }
 
-// One start with setting.xml unreadable must not cost the files that name its devices: the
-// live view and the channels' direct-connection flags are as before once setting.xml is back,
-// and the operator was told.
+// Starts with setting.xml unreadable must not cost the files that name its devices, however
+// many there are: the live view and the channels' direct-connection flags are as before once
+// setting.xml is back, and the operator was told at each start.
 TEST(StartupProcess, UnreadableDeviceListKeepsTheFilesThatNameItsDevices)
 {
     test::AppFolders folders;
@@ -150,20 +152,28 @@ TEST(StartupProcess, UnreadableDeviceListKeepsTheFilesThatNameItsDevices)
 
     const QString setting = data + QStringLiteral("/setting.xml");
     const QByteArray settingBefore = bytes(setting);
+    const QByteArray cut = settingBefore.left(settingBefore.size() / 2);
     {
         QFile f(setting);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(settingBefore.left(settingBefore.size() / 2));
+        f.write(cut);
     }
     env.insert(QStringLiteral("VYRA_QUIT_AFTER_MS"), QStringLiteral("300"));
-    const test::ProgramRun damaged = RunProgram(env);
-    ASSERT_TRUE(damaged.finished) << damaged.err.toStdString();
-    EXPECT_EQ(damaged.exitCode, 0) << damaged.err.toStdString();
-    EXPECT_FALSE(test::HasSanitizerReport(damaged.err)) << damaged.err.toStdString();
-    EXPECT_EQ(damaged.err.count(QStringLiteral("\"setting.xml\" in the folder")), 1)
-        << damaged.err.toStdString();
-    EXPECT_EQ(bytes(profile), profileBefore);
-    EXPECT_EQ(bytes(connections), connectionsBefore);
+    // Two starts: what the first one saves must not make the second take the lost device list
+    // for a valid empty one.
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const test::ProgramRun damaged = RunProgram(env);
+        ASSERT_TRUE(damaged.finished) << damaged.err.toStdString();
+        EXPECT_EQ(damaged.exitCode, 0) << damaged.err.toStdString();
+        EXPECT_FALSE(test::HasSanitizerReport(damaged.err)) << damaged.err.toStdString();
+        EXPECT_EQ(damaged.err.count(QStringLiteral("\"setting.xml\" in the folder")), 1)
+            << damaged.err.toStdString();
+        EXPECT_EQ(bytes(profile), profileBefore);
+        EXPECT_EQ(bytes(connections), connectionsBefore);
+        // Nothing replaced the damaged list, so nothing had to be kept aside.
+        EXPECT_EQ(bytes(setting), cut);
+    }
 
     {
         QFile f(setting);
@@ -181,7 +191,8 @@ TEST(StartupProcess, UnreadableDeviceListKeepsTheFilesThatNameItsDevices)
     EXPECT_EQ(tilesAfter.count("<Viewer"), 4) << tilesAfter.toStdString();
     const auto tiles = [](const QByteArray& xml) {
         QStringList keys;
-        const QRegularExpression tile(QStringLiteral("<Viewer Index=\"(\\d+)\" DeviceID=\"([^\"]+)\""));
+        const QRegularExpression tile(
+            QStringLiteral("<Viewer Index=\"(\\d+)\" DeviceID=\"([^\"]+)\""));
         for (auto it = tile.globalMatch(QString::fromUtf8(xml)); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             keys << m.captured(1) + QLatin1Char(' ') + m.captured(2);
@@ -191,4 +202,3 @@ TEST(StartupProcess, UnreadableDeviceListKeepsTheFilesThatNameItsDevices)
     EXPECT_EQ(tiles(tilesAfter), tiles(profilePlain)) << tilesAfter.toStdString();
 }
 #endif
-

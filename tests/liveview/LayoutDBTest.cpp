@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,10 +243,19 @@ TEST(LayoutDB, InvalidOrOversizedLayoutsAreDroppedAtLoad)
                 .arg((i / 9) % 9)
                 .toUtf8()
                 .constData());
+    // Values no int holds: cut to 32 bits they would make a valid 1 x 1 layout.
+    Sql(path,
+        "INSERT INTO Layout_Table VALUES ('wrap','Wrapped','x');"
+        "INSERT INTO Layout_Cell_Table VALUES ('w','wrap',0,0,4294967297,4294967297,4294967297);"
+        "INSERT INTO Layout_Table VALUES ('one','One','x');"
+        "INSERT INTO Layout_Cell_Table VALUES ('o','one',0,0,1,1,1);");
     ASSERT_TRUE(db.Open(path));
     CustomLayoutList loaded;
     ASSERT_TRUE(db.LoadLayouts(loaded));
-    EXPECT_TRUE(loaded.empty());
+    EXPECT_EQ(Keys(loaded), QStringList { QStringLiteral("one") });
+    CCustomLayout wrapped;
+    EXPECT_FALSE(db.LoadLayoutCells(QStringLiteral("wrap"), wrapped));
+    EXPECT_TRUE(wrapped.Cells.IsEmpty());
 }
 
 // The whole-list save replaces the rows of every key it names in one go: a key the list holds
@@ -377,8 +386,8 @@ TEST(LayoutDB, CreationKilledHalfWayLeavesNothingForTheNextStart)
     ASSERT_TRUE(WIFSIGNALED(status));
     const QStringList left = QDir(dir).entryList(QDir::Files);
     ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
-    EXPECT_TRUE(left.filter(QRegularExpression(QStringLiteral(
-                                "^Layout\\.db\\.tmp-[0-9A-Fa-f]{32}-journal$")))
+    EXPECT_TRUE(left.filter(QRegularExpression(
+                                QStringLiteral("^Layout\\.db\\.tmp-[0-9A-Fa-f]{32}-journal$")))
                     .size()
         == 1)
         << left.join(' ').toStdString();
@@ -386,7 +395,8 @@ TEST(LayoutDB, CreationKilledHalfWayLeavesNothingForTheNextStart)
     QFile(bystander).open(QIODevice::WriteOnly);
 
     EXPECT_EQ(vyra::CSettingsFiles(dir).RemoveStaleTemporaryFiles(), 2);
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList { QStringLiteral("Layout.db.tmp-notes") });
+    EXPECT_EQ(
+        QDir(dir).entryList(QDir::Files), QStringList { QStringLiteral("Layout.db.tmp-notes") });
     CLayoutDB db;
     EXPECT_TRUE(db.Create(path));
     EXPECT_TRUE(db.Open(path));

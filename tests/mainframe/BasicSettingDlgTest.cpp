@@ -4,6 +4,7 @@
 #include "mainframe/IIDialog.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/StoredFile.h"
 #include "platform/ui/StringTable.h"
 #include "runtime/Globals.h"
 #include "runtime/UiLanguage.h"
@@ -15,7 +16,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -117,6 +120,34 @@ TEST_F(BasicSettingDlgTest, ChoosingALanguageLoadsItsPackTellsTheDialogsAndStore
     int language = 0;
     m_control.GetLanguage(language);
     EXPECT_EQ(language, 7);
+}
+
+// The operator's registry store cannot be read (here: far too large; without read permission
+// its bytes could not even be copied and it would stay as it is). OK stores the language in a
+// new store only after the old bytes are kept beside it, and the operator hears of it once.
+TEST_F(BasicSettingDlgTest, OkOverAnUnreadableRegistryStoreKeepsItsBytesAndTellsOnce)
+{
+    StoredFile::ResetForTests();
+    const QString store = Registry::StorePath(Hive::CurrentUser);
+    {
+        QFile f(store);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Software\\Kestrava\\KEST-Client]\nLangID=1033\nMapTileFolder=/srv/tiles\n"
+                "ExportFolder=/srv/export\nAlarmSoundSeconds=30\n");
+        ASSERT_TRUE(f.resize(16 * 1024 * 1024 + 1));
+    }
+    const QByteArray before = test::ReadFileBytes(store);
+    for (int ok = 0; ok < 2; ++ok) {
+        CBasicSettingDlg page(m_control, &m_registry);
+        page.apply();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(test::ReadFileBytes(store + StoredFile::kUnreadableSuffix), before);
+    EXPECT_EQ(LangId(), QStringLiteral("9"));
+    const QString name = QLatin1Char('"') + QFileInfo(store).fileName() + QLatin1Char('"');
+    EXPECT_EQ(MessageBox::ShownTexts().filter(name).size(), 1)
+        << MessageBox::ShownTexts().join(QLatin1Char('\n')).toStdString();
+    StoredFile::ResetForTests();
 }
 
 TEST_F(BasicSettingDlgTest, OneSnapshotFormatStaysChosenAndOkStoresThePage)

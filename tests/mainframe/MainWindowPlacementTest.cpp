@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <cstdio>
 #include <set>
 
 using namespace vyra;
@@ -166,4 +167,41 @@ TEST_F(MainWindowPlacementTest, RestartBringsBackTheMaximizedWindowAndItsPanes)
     m_frame->show();
     QApplication::processEvents();
     EXPECT_FALSE(m_frame->isMaximized());
+}
+
+// Starts and exits with nothing changed in between store the same arrangement every time: the
+// event panes that the shutdown closes before storing and the start opens again move no other
+// pane (they used to take the tool pane's height a quarter at a time). The first start has no
+// stored arrangement: from the first one stored on, every exit stores it again byte for byte.
+TEST_F(MainWindowPlacementTest, StartsAndExitsStoreTheSameArrangementEveryTime)
+{
+    DemoSeedResult seeded;
+    QString error;
+    ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
+    const QString stored = m_root + QStringLiteral("/layouts/")
+        + QString::fromLatin1(kDockingLayoutName) + QStringLiteral(".layout");
+    QByteArray restored;
+    QStringList heights;
+    for (int cycle = 1; cycle <= 10; ++cycle) {
+        StartFrameAndDocument();
+        m_frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        QApplication::processEvents();
+        DockingPaneManager* panes = m_frame->GetPaneManager();
+        heights << QStringLiteral("%1/%2")
+                       .arg(panes->FindPane(kPaneDevice)->height())
+                       .arg(panes->FindPane(kPaneTool)->height());
+        EXPECT_EQ(heights.back(), heights.front()) << "start " << cycle;
+        Stop();
+        const QByteArray bytes = test::ReadFileBytes(stored);
+        ASSERT_FALSE(bytes.isEmpty());
+        if (cycle == 2)
+            restored = bytes;
+        if (cycle > 2) {
+            EXPECT_EQ(bytes, restored) << "exit " << cycle;
+        }
+    }
+    // Device and tool pane heights, start after start.
+    RecordProperty("PaneHeights", heights.join(QLatin1Char(' ')).toStdString());
+    std::printf("device/tool pane heights: %s\n", qPrintable(heights.join(QLatin1Char(' '))));
 }

@@ -147,6 +147,54 @@ TEST(IniFile, WriteCreatesFileAndKeepsCrLf)
     EXPECT_EQ(vyra::test::ReadFileBytes(crlf), QByteArray("[S]\r\nA=1\r\nB=2\r\n"));
 }
 
+// A store that is there but cannot be read is never rewritten from the empty read: the write
+// goes ahead only when the handler has kept its bytes aside (no handler, or one that cannot
+// copy them as with a file the program may not read: the file stays as it was).
+TEST(IniFile, AnUnreadableFileIsWrittenOnlyOnceItsBytesAreKeptAside)
+{
+    const QByteArray head = "[Software\\Kestrava]\nLangID=1033\nExportFolder=/srv/export\n";
+    const struct {
+        const char* name;
+        bool installed;
+        bool keptAside;
+    } cases[] = { { "no handler", false, false }, { "copy impossible", true, false },
+        { "kept aside", true, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = WriteFixture(head);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.resize(16 * 1024 * 1024 + 1)); // too large to be one of ours
+        }
+        const QByteArray before = test::ReadFileBytes(path);
+        std::vector<std::pair<QString, bool>> heard;
+        IniFile::UnreadableHandler handler;
+        if (c.installed)
+            handler = [&](const QString& p, const QString& why, bool beforeWrite) {
+                EXPECT_FALSE(why.isEmpty());
+                heard.emplace_back(p, beforeWrite);
+                return c.keptAside;
+            };
+        const IniFile::UnreadableHandler previous = IniFile::SetUnreadableHandler(handler);
+        IniFile ini(path);
+        EXPECT_EQ(ini.GetString(QStringLiteral("Software\\Kestrava"), QStringLiteral("LangID"),
+                      QStringLiteral("9")),
+            QStringLiteral("9"));
+        const bool wrote = ini.WriteString(
+            QStringLiteral("Software\\Kestrava"), QStringLiteral("LangID"), QStringLiteral("9"));
+        IniFile::SetUnreadableHandler(previous);
+        EXPECT_EQ(wrote, c.keptAside);
+        EXPECT_EQ(test::ReadFileBytes(path),
+            c.keptAside ? QByteArray("[Software\\Kestrava]\nLangID=9\n") : before);
+        if (c.installed) {
+            const std::vector<std::pair<QString, bool>> expected
+                = { { path, false }, { path, true } };
+            EXPECT_EQ(heard, expected);
+        }
+    }
+}
+
 TEST(IniFile, RefusesNamesAndValuesThatWouldInjectLines)
 {
     const QString path = WriteFixture("[S]\nA=1\n");

@@ -1,7 +1,7 @@
 // Starts of the real main window and document, and the real login window, on every stored file
 // damaged in one way: the start goes on without what the file held, the damaged bytes survive
-// (in the file itself or kept aside as "<name>.unreadable"), and where a save could not happen
-// the operator was told, naming the file and its folder.
+// (in the file itself or kept aside as "<name>.unreadable"), and the operator was told of every
+// file that could not be read or saved, naming the file and its folder.
 #include "accounts/LoginCheck.h"
 #include "accounts/LoginDlg.h"
 #include "accounts/UACManager.h"
@@ -45,12 +45,6 @@ const char* DamageName(Damage d)
 void PrintTo(Damage d, std::ostream* os)
 {
     *os << DamageName(d);
-}
-
-// Saves are impossible for these two: one cannot be replaced, the other cannot be kept aside.
-bool SaveImpossible(Damage d)
-{
-    return d == Damage::FolderInItsPlace || d == Damage::NoReadPermission;
 }
 
 struct StoredFileCase {
@@ -210,6 +204,10 @@ TEST_P(DamagedFilesStartTest, StartsKeepTheDamagedBytesAndTellWhatCouldNotBeSave
         ASSERT_TRUE(PermissionChecks::TakeReadPermission(accountFile));
     }
 
+    // Two starts, each a new run: what the first one saved must not make the second read the
+    // files as valid and rewrite what they name.
+    RunMainWindow();
+    StoredFile::ResetForTests();
     RunMainWindow();
     LogIn();
     checks.reset();
@@ -219,17 +217,19 @@ TEST_P(DamagedFilesStartTest, StartsKeepTheDamagedBytesAndTellWhatCouldNotBeSave
         const QString path = PathOf(c);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         const QByteArray aside = ReadFileBytes(path + StoredFile::kUnreadableSuffix);
-        // setting.xml could not be read in the same start: the files that name its devices are
-        // left as they are, not rewritten from a run without devices.
+        // Every file that could not be read is told at start, whatever the damage (an empty
+        // Layout.db is taken for none and made anew).
         const QString name = QString::fromLatin1(c.name);
-        if (name == QLatin1String("ConnectionInfo.xml")
+        EXPECT_EQ(ToldOf(path), damage != Damage::Empty || name != QLatin1String("Layout.db"));
+        // setting.xml could not be read and no device was added: neither it nor the files that
+        // name its devices are rewritten from a run without devices.
+        if (name == QLatin1String("setting.xml") || name == QLatin1String("ConnectionInfo.xml")
             || name == QLatin1String("LastProfileInfo.xml")) {
             if (damage == Damage::FolderInItsPlace)
                 EXPECT_EQ(ReadFileBytes(path + QStringLiteral("/inside")), "kept");
             else
                 EXPECT_EQ(ReadFileBytes(path), damaged[c.name]);
             EXPECT_TRUE(aside.isEmpty());
-            EXPECT_FALSE(ToldOf(path));
             continue;
         }
         switch (damage) {
@@ -248,8 +248,6 @@ TEST_P(DamagedFilesStartTest, StartsKeepTheDamagedBytesAndTellWhatCouldNotBeSave
             EXPECT_NE(ReadFileBytes(path), damaged[c.name]);
             break;
         }
-        // A setting.xml that could not be read is told at start, whatever the damage.
-        EXPECT_EQ(ToldOf(path), SaveImpossible(damage) || name == QLatin1String("setting.xml"));
     }
 
     // Nobody logs in on an account file that cannot be read, and the file stays as it is.
