@@ -78,7 +78,8 @@ protected:
         }
         return QString();
     }
-    QStringList Keys() const
+    // "cell:key" of every tile, sorted.
+    std::string Keys() const
     {
         QStringList keys;
         CViewerManager& viewers = m_doc->GetViewerManager();
@@ -88,7 +89,7 @@ protected:
                 keys << QStringLiteral("%1:%2").arg(tile->GetCellIndex()).arg(tile->GetDeviceID());
         }
         keys.sort();
-        return keys;
+        return keys.join(' ').toStdString();
     }
     // The next step of the running tour, with `click` run in its wait.
     void StepWithClick(std::function<void()> click)
@@ -117,8 +118,8 @@ TEST_F(TourStepWaitTest, StopInTheStepsWaitKeepsTheOperatorsTiles)
     RibbonBar* ribbon = m_frame->GetRibbonBar();
     CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
     ASSERT_TRUE(tab && tab->FindGroupRootItem());
-    const QStringList own = Keys();
-    ASSERT_FALSE(own.isEmpty());
+    const std::string own = Keys();
+    ASSERT_FALSE(own.empty());
     const int ownCells = m_frame->Links().LiveGrid().CurrentCellCount();
 
     // A favourite group of two one-camera layouts.

@@ -133,7 +133,7 @@ TEST_F(LiveTilesTest, DoubleClickWhileTheGridIsSmallerKeepsTheHiddenCellsTiles)
     ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
     Passes(2);
     for (int cell = 0; cell < 4; ++cell)
-        EXPECT_EQ(KeyAt(cell), shown[cell]) << cell;
+        EXPECT_EQ(KeyAt(cell).toStdString(), shown[cell].toStdString()) << cell;
     // The profile saved with the grid keeps all four.
     CViewerManager saved;
     LastLayoutInfo layout;
@@ -144,7 +144,7 @@ TEST_F(LiveTilesTest, DoubleClickWhileTheGridIsSmallerKeepsTheHiddenCellsTiles)
         CViewerInfo* tile = nullptr;
         savedKeys << (saved.FindByCellIndex(cell, &tile) ? tile->GetDeviceID() : QString());
     }
-    EXPECT_EQ(savedKeys, shown);
+    EXPECT_EQ(savedKeys.join(' ').toStdString(), shown.join(' ').toStdString());
 }
 
 // A dewarped tile's engine goes with the tile, whichever way the tile goes, and when its
