@@ -65,6 +65,8 @@ public:
     virtual void SetCurrentViewerID(const QString&) = 0;
     // Queues a frame command for the current viewer (stream commands, "All Cameras").
     virtual void PostCellCommand(int) = 0;
+    // A cell's command took its tile away: the on-screen-text boxes go off, unchecked, until a
+    // cell is clicked again.
     virtual void ClearOsdButtons() = 0;
     virtual void SaveLiveProfile() = 0;
     virtual void SaveSettings() = 0;
