@@ -121,11 +121,13 @@ bool CTileDewarper::InitEngine(CPanorama& engine, const CViewerDisplaySettings& 
 const QImage* CTileDewarper::Process(CViewerInfo& tile, const QImage& frame)
 {
     CViewerDisplaySettings& d = tile.Display();
-    if (!d.PanoEnabled || frame.isNull()) {
-        if (d.Panorama)
-            Forget(tile);
+    if (!d.PanoEnabled) {
+        // The engine may have gone through its number already; the frame-sized buffers have not.
+        Forget(tile);
         return nullptr;
     }
+    if (frame.isNull())
+        return nullptr;
     if (d.Panorama && !m_engines.Holds(d.Panorama))
         d.Panorama = nullptr; // removed through its number meanwhile
     if (d.Panorama && !EngineFits(*d.Panorama, d))

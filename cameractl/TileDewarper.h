@@ -35,8 +35,10 @@ public:
     // tile's pending zoom and moves stay for its own engine. Null when the kit makes no engine
     // or the engine gives no picture.
     QImage ProcessOnce(const CViewerInfo& tile, const QImage& frame);
-    // Forgets a tile's buffers and engine (the tile goes).
+    // Forgets a tile's buffers and engine (the tile goes, or its dewarping is switched off).
     void Forget(CViewerInfo& tile);
+    // Tiles that have frame-sized buffers here now.
+    int BufferedTiles() const { return static_cast<int>(m_buffers.size()); }
     // Whether the engine is of the kit and lens the tile's settings ask for.
     static bool EngineFits(const CPanorama& engine, const CViewerDisplaySettings& d);
 

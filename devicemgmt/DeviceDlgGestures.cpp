@@ -86,7 +86,7 @@ void CDeviceDlg::OnTreeDoubleClick()
     CViewerManager* viewers = m_host->Viewers();
     if (!device || device->GetType() != CDevice::TypeCamera || !viewers)
         return;
-    const int cell = viewers->GetFreeCellIndex();
+    const int cell = viewers->GetFreeCellIndex(m_host->CurrentCellCount());
     if (cell < 0 || cell >= m_host->CurrentCellCount())
         return;
     m_host->ShowDeviceInLiveview(device, false);

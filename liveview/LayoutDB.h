@@ -95,7 +95,8 @@ void LoadCustomLayoutsAtStartup(const QString& path);
 // Writes every layout of g_CustomLayouts (and the removed keys first, and the current key when
 // given) in one transaction; on success the list is reloaded from the file. On failure the list
 // keeps what it holds, error names the file and SQLite's text, and (unless the caller says it
-// tells the operator itself) the operator is told once per run.
+// tells the operator itself) the operator is told once per run. Removed keys of a failed save
+// are kept and removed by the next save of the same file.
 bool SaveCustomLayouts(const QString& path, const std::vector<QString>& removedKeys,
     const QString* currentKey, QString* error,
     vyra::StoredFile::Tell tell = vyra::StoredFile::Tell::Operator);

@@ -8,7 +8,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <map>
+
 namespace {
+
+// Keys removed by a save that failed, by file: the next save of that file removes them too, so a
+// deleted layout does not come back from the file. Under g_csCustomLayouts.
+std::map<QString, std::vector<QString>>& PendingRemovals()
+{
+    static std::map<QString, std::vector<QString>> pending;
+    return pending;
+}
 
 bool MissingOrEmpty(const QString& path)
 {
@@ -92,14 +103,28 @@ void LoadCustomLayoutsAtStartup(const QString& path)
 bool SaveCustomLayouts(const QString& path, const std::vector<QString>& removedKeys,
     const QString* currentKey, QString* error, vyra::StoredFile::Tell tell)
 {
+    std::vector<QString> removed;
+    {
+        vyra::CsLock lock(g_csCustomLayouts);
+        removed = PendingRemovals()[path];
+    }
+    for (const QString& key : removedKeys)
+        if (std::find(removed.begin(), removed.end(), key) == removed.end())
+            removed.push_back(key);
     const bool replaceUnreadable = vyra::StoredFile::IsNotedUnreadable(path);
     QString why;
-    if (vyra::StoredFile::Write(
-            path,
-            [&](QString* e) {
-                return WriteLayouts(path, replaceUnreadable, removedKeys, currentKey, e);
-            },
-            &why, tell))
+    const bool saved = vyra::StoredFile::Write(
+        path,
+        [&](QString* e) { return WriteLayouts(path, replaceUnreadable, removed, currentKey, e); },
+        &why, tell);
+    {
+        vyra::CsLock lock(g_csCustomLayouts);
+        if (saved)
+            PendingRemovals().erase(path);
+        else
+            PendingRemovals()[path] = removed;
+    }
+    if (saved)
         return true;
     // The list keeps what it holds.
     if (error)

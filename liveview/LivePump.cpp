@@ -351,7 +351,7 @@ void CLivePump::DrawTiles(Step& s)
         t->SetWasConnected(info.WasConnected || (s.direct && !t->IsStreamConnected()));
         const QImage* picture = live.Picture();
         int fullWidth = live.FullWidth(), fullHeight = live.FullHeight();
-        if (m_dewarpHook && picture && t->Display().PanoEnabled) {
+        if (m_dewarpHook && picture && (t->Display().PanoEnabled || t->Display().Panorama)) {
             if (const QImage* dewarped = m_dewarpHook(*t, *picture)) {
                 picture = dewarped;
                 fullWidth = dewarped->width();

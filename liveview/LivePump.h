@@ -74,7 +74,8 @@ public:
     // the camera of the selected tile.
     void SetTourHook(std::function<void()> hook) { m_tourHook = std::move(hook); }
     void SetJoystickHook(std::function<void(CSiteInfo*)> hook) { m_joystickHook = std::move(hook); }
-    // Dewarping of a tile that shows it: the picture to draw instead of the frame, or null.
+    // Dewarping of a tile that shows it: the picture to draw instead of the frame, or null. A
+    // tile that still holds an engine with dewarping off is handed over too, to let it go.
     using DewarpHook = std::function<const QImage*(CViewerInfo& tile, const QImage& frame)>;
     void SetDewarpHook(DewarpHook hook) { m_dewarpHook = std::move(hook); }
     // The local clock of the time texts of frames without a time and of the event timing.
@@ -87,6 +88,7 @@ public:
     void Flush();
 
     CTileDrawer& Drawer() { return m_drawer; }
+    CViewerManager& Viewers() { return m_viewers; }
     const LivePumpStats& Stats() const { return m_stats; }
     // Channels with a decoder open now.
     int OpenDecoders() const;

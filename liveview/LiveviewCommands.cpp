@@ -80,8 +80,12 @@ CellMenuInput CLiveviewView::MenuInput() const
     in.hasTile = true;
     in.tileWaiting = tile->WasConnected() || tile->IsConnecting();
     in.rotation = tile->Display().Rotation;
-    // The wall's own camera list is the wall pane's; until it exists the device list answers.
-    if (CSiteInfo* camera = CameraOfKey(m_host->Devices(), tile->GetDeviceID())) {
+    // On the Video Wall tab the camera is the selected wall device's, which this client may
+    // not have.
+    CSiteInfo* camera = in.tab == kTabVideoWall
+        ? m_host->SelectedWallCamera(tile->GetDeviceID())
+        : CameraOfKey(m_host->Devices(), tile->GetDeviceID());
+    if (camera) {
         in.hasCamera = true;
         in.streamIndex = camera->GetStreamIndex();
         in.autoSwitch = camera->GetAutoSwitch();

@@ -58,10 +58,15 @@ public:
     // A layout of a sequence group is being edited / a wall sequence is selected.
     virtual bool SequenceLayoutSelected() const = 0;
     virtual bool WallSequenceSelected() const = 0;
+    // The camera a tile's key names in the camera list of the video-wall device selected in the
+    // wall pane (the cameras a wall shows need not be this client's); null without one.
+    virtual CSiteInfo* SelectedWallCamera(const QString& key) const = 0;
     // The viewer the frame's cell commands act on.
     virtual void SetCurrentViewerID(const QString&) = 0;
     // Queues a frame command for the current viewer (stream commands, "All Cameras").
     virtual void PostCellCommand(int) = 0;
+    // A cell's command took its tile away: the on-screen-text boxes go off, unchecked, until a
+    // cell is clicked again.
     virtual void ClearOsdButtons() = 0;
     virtual void SaveLiveProfile() = 0;
     virtual void SaveSettings() = 0;

@@ -22,6 +22,9 @@ CViewerInfo* CViewerInfo::MakeStoredCopy(const CViewerInfo& from)
     copy->m_strDeviceID = from.m_strDeviceID;
     copy->m_Geometry = from.m_Geometry;
     copy->m_Display = from.m_Display;
+    // The engine is the live tile's: it goes with that tile, and a copy made from it later
+    // gets one of its own.
+    copy->m_Display.Panorama = nullptr;
     return copy;
 }
 

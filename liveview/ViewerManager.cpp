@@ -33,6 +33,8 @@ CViewerManager::CViewerManager() = default;
 
 CViewerManager::~CViewerManager()
 {
+    // Whoever kept things for the tiles may be gone already; they go with it.
+    m_release = nullptr;
     RemoveAll();
 }
 
@@ -51,6 +53,27 @@ std::vector<std::unique_ptr<CViewerInfo>>::iterator CViewerManager::FindIt(
 {
     return std::find_if(
         m_viewers.begin(), m_viewers.end(), [&](const auto& v) { return pred(*v); });
+}
+
+void CViewerManager::Erase(std::vector<std::unique_ptr<CViewerInfo>>::iterator it)
+{
+    if (m_release)
+        m_release(**it);
+    m_viewers.erase(it);
+}
+
+void CViewerManager::EraseIf(const std::function<bool(const CViewerInfo&)>& pred)
+{
+    std::vector<std::unique_ptr<CViewerInfo>> kept;
+    kept.reserve(m_viewers.size());
+    for (auto& v : m_viewers) {
+        if (!pred(*v)) {
+            kept.push_back(std::move(v));
+        } else if (m_release) {
+            m_release(*v);
+        }
+    }
+    m_viewers = std::move(kept);
 }
 
 bool CViewerManager::GetAt(int index, CViewerInfo** viewer) const
@@ -233,6 +256,8 @@ bool CViewerManager::SetPanoramaSettings(int cellIndex, bool enabled, int sdkTyp
     if (!FindByCellIndex(cellIndex, &v))
         return false;
     CViewerDisplaySettings& d = v->m_Display;
+    if (!enabled && d.Panorama && m_release)
+        m_release(*v); // dewarping off: its engine and buffers go now
     d.PanoEnabled = enabled;
     d.PanoSdkType = sdkType;
     d.PanoCamPos = camPos;
@@ -272,10 +297,10 @@ bool CViewerManager::SwapViewers(const QString& viewerIdA, const QString& viewer
     std::swap(a->m_bWasConnected, b->m_bWasConnected);
     std::swap(a->m_bConnecting, b->m_bConnecting);
     std::swap(a->m_Display, b->m_Display);
-    return false;
+    return true;
 }
 
-int CViewerManager::GetFreeCellIndex()
+int CViewerManager::GetFreeCellIndex(int cellCount)
 {
     int candidate = 0;
     auto occupies = [&](const CViewerInfo& v) {
@@ -285,9 +310,12 @@ int CViewerManager::GetFreeCellIndex()
         m_viewers.begin(), m_viewers.end(), [&](const auto& v) { return occupies(*v); }))
         ++candidate;
     // A tile for the free cell that shows a device but has no surface is left over from a grid
-    // that no longer exists.
-    std::erase_if(m_viewers, [&](const auto& v) {
-        return v->m_nCellIndex == candidate && !v->m_strDeviceID.isEmpty() && !v->HasSurface();
+    // that no longer exists. A cell past the grid shown now has no window either: its tile waits
+    // for the grid to grow again and is kept.
+    if (candidate >= cellCount)
+        return candidate;
+    EraseIf([&](const CViewerInfo& v) {
+        return v.m_nCellIndex == candidate && !v.m_strDeviceID.isEmpty() && !v.HasSurface();
     });
     return candidate;
 }
@@ -297,7 +325,7 @@ bool CViewerManager::RemoveViewer(const QString& viewerId)
     auto it = FindIt([&](const CViewerInfo& v) { return v.m_strViewerID == viewerId; });
     if (it == m_viewers.end())
         return false;
-    m_viewers.erase(it);
+    Erase(it);
     return true;
 }
 
@@ -305,7 +333,7 @@ bool CViewerManager::RemoveDevice(const QString& deviceId, bool alsoStored)
 {
     auto it = FindIt([&](const CViewerInfo& v) { return v.m_strDeviceID == deviceId; });
     if (it != m_viewers.end())
-        m_viewers.erase(it);
+        Erase(it);
     if (!alsoStored)
         return true;
     if (m_store.empty())
@@ -321,7 +349,7 @@ bool CViewerManager::RemoveDevice(const QString& deviceId, bool alsoStored)
 
 void CViewerManager::RemoveDeviceContaining(const QString& text)
 {
-    std::erase_if(m_viewers, [&](const auto& v) { return v->m_strDeviceID.contains(text); });
+    EraseIf([&](const CViewerInfo& v) { return v.m_strDeviceID.contains(text); });
     if (!m_store.empty())
         std::erase_if(m_store.begin()->second,
             [&](const auto& v) { return v->m_strDeviceID.contains(text); });
@@ -329,13 +357,13 @@ void CViewerManager::RemoveDeviceContaining(const QString& text)
 
 bool CViewerManager::RemoveBoundViewers()
 {
-    std::erase_if(m_viewers, [](const auto& v) { return v->m_nCellIndex != -1; });
+    EraseIf([](const CViewerInfo& v) { return v.m_nCellIndex != -1; });
     return true;
 }
 
 bool CViewerManager::RemoveViewersFrom(int firstCellIndex)
 {
-    std::erase_if(m_viewers, [&](const auto& v) { return v->m_nCellIndex >= firstCellIndex; });
+    EraseIf([&](const CViewerInfo& v) { return v.m_nCellIndex >= firstCellIndex; });
     return true;
 }
 
@@ -349,7 +377,7 @@ bool CViewerManager::ReleaseBoundDrawing()
 
 void CViewerManager::RemoveAll()
 {
-    m_viewers.clear();
+    EraseIf([](const CViewerInfo&) { return true; });
 }
 
 bool CViewerManager::HasStoredLayout(const QString& key) const

@@ -22,6 +22,9 @@ public:
     // Answers whether the current user may watch a device live; without one set, the current
     // account's device rights decide.
     using LiveAllowedQuery = std::function<bool(const QString& deviceId)>;
+    // Told of every tile just before it goes, and of a tile whose dewarping is switched off, so
+    // that what is kept for the tile elsewhere (its dewarping engine and buffers) goes too.
+    using ReleaseHook = std::function<void(CViewerInfo& tile)>;
 
     CViewerManager();
     ~CViewerManager();
@@ -29,6 +32,7 @@ public:
     CViewerManager& operator=(const CViewerManager&) = delete;
 
     void SetLiveAllowedQuery(LiveAllowedQuery query) { m_liveAllowed = std::move(query); }
+    void SetReleaseHook(ReleaseHook hook) { m_release = std::move(hook); }
 
     int GetCount() const { return static_cast<int>(m_viewers.size()); }
     bool GetAt(int index, CViewerInfo** viewer) const;
@@ -52,9 +56,12 @@ public:
     bool SetOSDFlags(int cellIndex, const QString& deviceId, bool name, bool time, bool record);
     bool SetPanoramaSettings(int cellIndex, bool enabled, int sdkType, int camPos, int displayMode,
         int lensType, const std::vector<PanoDisplayType>& displayTypes, const QString texts[3]);
-    // Exchanges what two tiles show; each keeps its cell, viewer ID and drawing surface.
+    // Exchanges what two tiles show; each keeps its cell, viewer ID and drawing surface. False
+    // when either is not found or both are the same tile.
     bool SwapViewers(const QString& viewerIdA, const QString& viewerIdB);
-    int GetFreeCellIndex();
+    // The lowest cell that shows nothing; stale tiles of that cell go when it lies inside the
+    // grid of cellCount cells shown now.
+    int GetFreeCellIndex(int cellCount);
 
     bool RemoveViewer(const QString& viewerId);
     bool RemoveDevice(const QString& deviceId, bool alsoStored);
@@ -86,8 +93,12 @@ private:
     bool LiveAllowed(const QString& deviceId) const;
     std::vector<std::unique_ptr<CViewerInfo>>::iterator FindIt(
         const std::function<bool(const CViewerInfo&)>& pred);
+    // Every removal of a tile goes through these two.
+    void Erase(std::vector<std::unique_ptr<CViewerInfo>>::iterator it);
+    void EraseIf(const std::function<bool(const CViewerInfo&)>& pred);
 
     std::vector<std::unique_ptr<CViewerInfo>> m_viewers;
     std::map<QString, std::vector<std::unique_ptr<CViewerInfo>>> m_store;
     LiveAllowedQuery m_liveAllowed;
+    ReleaseHook m_release;
 };

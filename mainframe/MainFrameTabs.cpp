@@ -151,7 +151,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         }
         SetTimer(7, 1000);
     } else if (tab == kRibbonTabLiveview) {
-        m_links.LiveCells().ClearOsdButtons();
+        m_links.LiveCells().EnableOsdChecks(false); // until a cell is clicked
         ILiveGrid& grid = m_links.LiveGrid();
         grid.SelectLayout(kRibbonTabLiveview, grid.GetTabLayout(kRibbonTabLiveview));
         if (doc) {

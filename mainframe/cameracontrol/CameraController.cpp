@@ -176,6 +176,11 @@ void CameraController::InstallDewarpHook(CLivePump& pump)
         auto s = state.lock();
         return s ? s->dewarper.Process(tile, frame) : nullptr;
     });
+    // A tile that goes, or whose dewarping is switched off, takes its engine and buffers along.
+    pump.Viewers().SetReleaseHook([state](CViewerInfo& tile) {
+        if (auto s = state.lock())
+            s->dewarper.Forget(tile);
+    });
 }
 
 bool CameraController::PanoramaSettingsOfCamera(

@@ -49,6 +49,7 @@ using eventpanes_detail::PaneStrings;
 struct EventsController::EventPanes {
     PaneStrings<CEventPanelDlg> panelStrings;
     PaneStrings<CEventTaskPanelAdvDlg> advStrings;
+    PaneStrings<CIVADialog> peopleStrings;
     QPointer<CEventPanelDlg> panel;
     QPointer<CEventTaskPanelAdvDlg> adv;
     QPointer<CIVADialog> people;
@@ -60,6 +61,7 @@ void EventsController::EventPanesDeleter::operator()(EventPanes* panes) const
     if (panes && panes->registry) {
         panes->registry->Unregister(&panes->panelStrings);
         panes->registry->Unregister(&panes->advStrings);
+        panes->registry->Unregister(&panes->peopleStrings);
     }
     delete panes;
 }
@@ -189,6 +191,9 @@ void EventsController::OpenPeopleCounting()
             [] { return CVyraClientDoc::DataFolderPath() + QStringLiteral("/IVA/people.db"); });
         dialog->SetOnCancel([this] { m_frame.EnableUserInterface(true); });
         m_eventPanes->people = dialog;
+        // A language change reaches the window like the panes.
+        m_eventPanes->peopleStrings.pane = dialog;
+        m_frame.DialogRegistry().Register(&m_eventPanes->peopleStrings);
     }
     // The window stands alone; the rest of the program waits until it is closed.
     m_frame.EnableUserInterface(false);

@@ -15,6 +15,7 @@
 #include "mainframe/FrameRights.h"
 #include "mainframe/FrameSelection.h"
 #include "mainframe/FrameServices.h"
+#include "mainframe/IIDialog.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/live/ILiveGrid.h"
 #include "mainframe/wall/IWall.h"
@@ -55,7 +56,11 @@ SequenceController::SequenceController(IFrameServices& frame, ControllerLinks& l
         });
 }
 
-SequenceController::~SequenceController() = default;
+SequenceController::~SequenceController()
+{
+    if (m_editorTextsRegistered)
+        m_frame.DialogRegistry().Unregister(&m_editorTexts);
+}
 
 CSequenceTour& SequenceController::Tour()
 {

@@ -8,12 +8,14 @@
 //
 // UI thread only.
 
+#include "mainframe/IDialog.h"
 #include "mainframe/layouts/ISequences.h"
 
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,8 +89,10 @@ public:
     // ---- showing a stored layout (SequenceGroups.cpp)
     void DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* layout) override;
     void ShowCellGrid(const CCellGrid& grid) override;
-    void ShowLayoutDevices(
-        const QString& layoutGuid, const std::vector<std::shared_ptr<CDevice>>& devices);
+    // wanted: asked before each camera is placed (placing waits); false ends the placing.
+    void ShowLayoutDevices(const QString& layoutGuid,
+        const std::vector<std::shared_ptr<CDevice>>& devices,
+        const std::function<bool()>& wanted = {});
     void ShowLiveviewProfile() override;
     void ShowSelectedGroupLayout() override;
     bool IsKeyOutsideSequenceLayout(const QString& key, CSeqLayoutInfo* layout) const;
@@ -130,6 +134,13 @@ private:
     IFrameServices& m_frame;
     ControllerLinks& m_links;
     QPointer<CViewLayoutDlg> m_layoutEditor;
+    // The editor's texts in the dialog registry (the editor may go first).
+    struct EditorTexts : IDialog {
+        void ReloadString() override;
+        QPointer<CViewLayoutDlg> editor;
+    };
+    EditorTexts m_editorTexts;
+    bool m_editorTextsRegistered = false;
     CLayoutMenu* m_layoutMenu = nullptr; // child of the frame's window
     std::unique_ptr<CSequenceTour> m_tour;
     bool m_bSequenceParked = false; // the tour ran when Liveview was left

@@ -62,28 +62,38 @@ void SequenceController::DisplayEachLayout(const QString& bindingKey, CSeqLayout
     // The layout may go while the waits below run events: work on what it holds now.
     const CCellGrid grid = layout->GetContent()->Grid;
     const std::vector<std::shared_ptr<CDevice>> devices = layout->GetContent()->Devices;
+    // A click in those waits may end the tour ("Enable Sequence" off, another tab) and bring
+    // the operator's tiles back: the layout is then no longer wanted on screen.
+    const bool touring = m_bSequenceRunning;
+    const int tab = m_frame.CurrentTab();
+    const auto stillWanted = [this, touring, tab] {
+        return (!touring || m_bSequenceRunning) && m_frame.CurrentTab() == tab;
+    };
     ShowCellGrid(grid);
-    m_links.LiveGrid().OnChooseView(m_frame.CurrentTab() == kRibbonTabVideoWall ? 5 : 1);
-    CVyraClientDoc* doc = m_frame.Document();
+    m_links.LiveGrid().OnChooseView(tab == kRibbonTabVideoWall ? 5 : 1);
+    if (!stillWanted())
+        return;
     QElapsedTimer spent;
     spent.start();
-    if (doc)
+    if (m_frame.Document())
         m_links.DeviceWorkers().DisableAllLiveview(false, {});
     Trace(QStringLiteral("CMainFrm::DisplayEachLayout()--disable all liveview. spend: %1 "
                          "millisecond\n")
               .arg(spent.elapsed()));
-    if (doc) {
+    if (!stillWanted())
+        return;
+    if (CVyraClientDoc* doc = m_frame.Document()) {
         // The previous step's devices lose their "shown" mark before its tiles go.
         m_links.LiveGrid().RefreshTileDeviceStates(true);
         doc->GetViewerManager().RemoveAll();
     }
     if (QWidget* view = m_frame.CurrentView())
         view->update();
-    ShowLayoutDevices(bindingKey, devices);
+    ShowLayoutDevices(bindingKey, devices, stillWanted);
 }
 
-void SequenceController::ShowLayoutDevices(
-    const QString& layoutGuid, const std::vector<std::shared_ptr<CDevice>>& devices)
+void SequenceController::ShowLayoutDevices(const QString& layoutGuid,
+    const std::vector<std::shared_ptr<CDevice>>& devices, const std::function<bool()>& wanted)
 {
     CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
@@ -100,8 +110,9 @@ void SequenceController::ShowLayoutDevices(
             holder->ClearCellBindingFlags();
             holder->MarkCellBinding(layoutGuid, true);
         }
-        // Placing waits pumping: the document is looked up again for each entry.
-        if (!(doc = m_frame.Document()))
+        // Placing waits pumping: the document is looked up again for each entry, and a tour
+        // ended meanwhile places nothing more.
+        if (!(doc = m_frame.Document()) || (wanted && !wanted()))
             return;
         CDevice* live = nullptr;
         const bool known = doc->GetDeviceManager().FindDevice(entry->GetID(), live) && live;

@@ -12,6 +12,7 @@
 #include "mainframe/FrameRights.h"
 #include "mainframe/FrameSelection.h"
 #include "mainframe/FrameServices.h"
+#include "mainframe/IIDialog.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/live/ILiveGrid.h"
 #include "platform/core/Trace.h"
@@ -65,8 +66,20 @@ CViewLayoutDlg* SequenceController::LayoutEditor()
     if (!m_layoutEditor) {
         m_layoutEditor = new CViewLayoutDlg(m_frame.Window());
         m_layoutEditor->SetDatabasePath(GetLayoutDbPath());
+        // A language change reaches the editor as it does the other windows.
+        m_editorTexts.editor = m_layoutEditor;
+        if (!m_editorTextsRegistered) {
+            m_frame.DialogRegistry().Register(&m_editorTexts);
+            m_editorTextsRegistered = true;
+        }
     }
     return m_layoutEditor;
+}
+
+void SequenceController::EditorTexts::ReloadString()
+{
+    if (editor)
+        editor->ReloadTexts();
 }
 
 void SequenceController::OnUserDefinedLayout()

@@ -165,8 +165,7 @@ void CellsController::OnClearAllLiveview()
             QStringLiteral("CellsController::OnClearAllLiveview()--Disable all liveview fail.\n"));
         return;
     }
-    CViewerManager& viewers = doc->GetViewerManager();
-    if (viewers.GetCount() == 0)
+    if (doc->GetViewerManager().GetCount() == 0)
         return;
     g_bCellJustAssigned = true;
     const uint64_t start = SystemClock().NowMs();
@@ -183,11 +182,14 @@ void CellsController::OnClearAllLiveview()
     }
     // The tree's icons as if no tile showed the devices: the tiles go next.
     m_links.LiveGrid().ShowTileDevicesAsUnshown();
-    viewers.RemoveBoundViewers();
+    // The stop's wait ran events: the document is looked up again.
+    if ((doc = m_frame.Document()) != nullptr)
+        doc->GetViewerManager().RemoveBoundViewers();
     if (QWidget* client = m_frame.ClientArea())
         for (CLiveviewView* cell : client->findChildren<CLiveviewView*>())
             cell->ReleaseViewer();
-    ClearOsdButtons();
+    // No tile is left for the on-screen-text boxes to act on.
+    EnableOsdChecks(false);
     if (g_hSelectedGroupItem) {
         m_frame.ExecuteCommand(cmd::kClearGroupLayoutCells, {});
         g_bCellJustAssigned = false;

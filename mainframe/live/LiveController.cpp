@@ -274,6 +274,11 @@ bool LiveController::WallSequenceSelected() const
     return m_links.Wall().WallSequenceSelected();
 }
 
+CSiteInfo* LiveController::SelectedWallCamera(const QString& key) const
+{
+    return m_links.Wall().SelectedWallCamera(key);
+}
+
 void LiveController::PushCellToWall(bool send)
 {
     m_links.Wall().PushCellToWall(send);
@@ -318,7 +323,8 @@ const QImage* LiveController::CellBackground() const
 
 void LiveController::ClearOsdButtons()
 {
-    m_links.LiveCells().ClearOsdButtons();
+    // A cell's command took its tile away: the boxes stay off until a cell is clicked again.
+    m_links.LiveCells().EnableOsdChecks(false);
 }
 
 void LiveController::DefaultOsdFlags(bool& name, bool& time, bool& record) const

@@ -101,6 +101,7 @@ public:
     void MoveSequenceCell(
         const QString& key, const QString& oldKey, int fromCell, int cell) override;
     bool WallSequenceSelected() const override;
+    CSiteInfo* SelectedWallCamera(const QString& key) const override;
     void PushCellToWall(bool send) override;
     void PushLayoutToWall(bool send) override;
     void SendCameraToWallCell(int cell) override;

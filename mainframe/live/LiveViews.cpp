@@ -105,9 +105,23 @@ void LiveController::OnChooseView(int view)
                       .arg(view == 1 ? QStringLiteral("sec") : QStringLiteral("millisecond")));
         }
         if (view == 5 && m_layouts.m_bNotifyWall) {
-            const int maxCell = doc->GetViewerManager().GetMaxCellIndex();
-            if (maxCell + 1 > m_layouts.m_nCellCount)
-                doc->GetViewerManager().RemoveViewersFrom(m_layouts.m_nCellCount);
+            // The stop workers' wait ran events: the document is looked up again.
+            if (!(doc = m_frame.Document()))
+                return;
+            CViewerManager& viewers = doc->GetViewerManager();
+            const int count = m_layouts.m_nCellCount;
+            if (viewers.GetMaxCellIndex() + 1 > count) {
+                // The cameras that fall out of the smaller wall grid are no longer shown.
+                for (int i = 0; i < viewers.GetCount(); ++i) {
+                    CViewerInfo* tile = nullptr;
+                    CDevice* device = nullptr;
+                    if (viewers.GetAt(i, &tile) && tile && tile->GetCellIndex() >= count
+                        && doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device)
+                        && device)
+                        m_links.DeviceTab().UpdateDeviceTreeState(device, true);
+                }
+                viewers.RemoveViewersFrom(count);
+            }
         }
         made = MakeLiveGrid(tab, single);
     } else if (view == 2 || view == 3) {

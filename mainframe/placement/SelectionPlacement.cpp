@@ -24,6 +24,8 @@
 #include "platform/ui/MessageBox.h"
 #include "runtime/Globals.h"
 
+#include <algorithm>
+
 namespace vyra {
 
 namespace {
@@ -41,7 +43,8 @@ bool PlacedInSingleCellTree()
 int SelectionController::GetFreeCellIndex()
 {
     CVyraClientDoc* doc = m_frame.Document();
-    return doc ? doc->GetViewerManager().GetFreeCellIndex() : -1;
+    return doc ? doc->GetViewerManager().GetFreeCellIndex(m_links.LiveGrid().CurrentCellCount())
+               : -1;
 }
 
 QString SelectionController::GetViewerIdAtCell(int cell) const
@@ -133,7 +136,7 @@ void SelectionController::ShowDeviceInLiveview(CDevice* device, bool restore)
         if (restore) {
             for (int i = 0; i < camera->GetCellBindingCount(); ++i) {
                 int cell = -1;
-                if (!camera->GetMarkedCellID(i, cell))
+                if (!camera->GetMarkedCellID(i, cell) || cell >= CLiveviewView::kMaxCells)
                     continue;
                 camera->SetViewContext(cell);
                 const int tab = m_frame.CurrentTab() == kRibbonTabLiveview ? kRibbonTabLiveview
@@ -152,9 +155,13 @@ void SelectionController::ShowDeviceInLiveview(CDevice* device, bool restore)
         CViewPageInfo& pages = doc->GetPageInfo();
         const bool pagedSingle
             = m_links.LiveGrid().LiveviewLayout() == 1 && pages.GetLivePage() != 0;
-        const int cell = pagedSingle ? pages.GetCurrentPage() : viewers.GetFreeCellIndex();
-        if (pagedSingle ? viewers.IsCellShowing(cell)
-                        : cell >= m_links.LiveGrid().CurrentCellCount())
+        const int cell = pagedSingle
+            ? pages.GetCurrentPage()
+            : viewers.GetFreeCellIndex(m_links.LiveGrid().CurrentCellCount());
+        // The live view shows 64 cells at most; the cells of a 9 x 9 grid past them stay empty.
+        if (pagedSingle
+                ? viewers.IsCellShowing(cell)
+                : cell >= std::min(m_links.LiveGrid().CurrentCellCount(), CLiveviewView::kMaxCells))
             return;
         if (m_frame.CurrentTab() == kRibbonTabLiveview) {
             const bool single = m_links.LiveGrid().GetTabLayout(kRibbonTabLiveview) == 1

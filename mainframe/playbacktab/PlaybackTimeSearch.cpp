@@ -28,6 +28,8 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <climits>
+
 namespace vyra {
 
 // ---- the time search's host
@@ -65,7 +67,7 @@ bool PlaybackTabController::ShowChannelInFreeCell(const QString& key)
         return false;
     if (viewers->HasDevice(key))
         return true;
-    return grid->ShowDeviceInCell(viewers->GetFreeCellIndex(), key, false);
+    return grid->ShowDeviceInCell(viewers->GetFreeCellIndex(INT_MAX), key, false);
 }
 
 void PlaybackTabController::RebuildDeviceTree()

@@ -6,6 +6,7 @@
 #include <QString>
 
 class CDevice;
+class CSiteInfo;
 class CLayoutCells;
 class CMatrixDeviceDlg;
 
@@ -17,6 +18,9 @@ public:
     virtual CMatrixDeviceDlg* ShowWallPane() = 0;
     virtual CMatrixDeviceDlg* WallPane() const = 0;
     virtual bool IsWallDeviceSelected() const = 0;
+    // The camera a key names among the cameras of the wall device selected in the pane (a
+    // group entry has none); null without a selection.
+    virtual CSiteInfo* SelectedWallCamera(const QString& key) const = 0;
     // A camera placed from the device tab into that cell of the wall tab's grid.
     virtual void PlaceOnWall(int cell, CDevice* camera) = 0;
     virtual void PushLiveviewToWall(int stream) = 0;

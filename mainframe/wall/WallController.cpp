@@ -7,6 +7,7 @@
 
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
+#include "devices/SiteInfo.h"
 #include "liveview/LayoutSelection.h"
 #include "liveview/SeqRenameDlg.h"
 #include "liveview/ViewerManager.h"
@@ -299,6 +300,17 @@ bool WallController::GetSelectedWallDevice(CMatrixInfo*& server) const
 {
     server = nullptr;
     return m_wallPane && m_wallPane->GetSelectedServer(server);
+}
+
+CSiteInfo* WallController::SelectedWallCamera(const QString& key) const
+{
+    CMatrixInfo* server = nullptr;
+    CDevice* found = nullptr;
+    if (!GetSelectedWallDevice(server) || server->GetKind() == CMatrixDevice::kKindGroup
+        || !server->GetConfig().FindDevice(key, found) || !found
+        || found->GetType() != CDevice::TypeCamera)
+        return nullptr;
+    return static_cast<CSiteInfo*>(found);
 }
 
 bool WallController::IsWallDeviceSelected() const

@@ -51,6 +51,7 @@ public:
     CMatrixDeviceDlg* WallPane() const override;
     CMatrixDeviceDlg* ShowWallPane() override;
     // The selected tree item's record and server; false for none, the root or a server gone.
+    CSiteInfo* SelectedWallCamera(const QString& key) const override;
     bool GetSelectedWallDevice(CMatrixInfo*& server) const;
     CMatrixItemInfo* SelectedWallItem() const;
     bool IsWallDeviceSelected() const override;

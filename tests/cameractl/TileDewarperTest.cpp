@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace {
 
 // Records every call; answers "differs" to the first size and input checks.
@@ -168,6 +170,56 @@ TEST_F(TileDewarperTest, KitOneQuadEqualsTheCoresQuadOfTheSameFrame)
     CTileDewarper::ToBottomUpBgr(m_frame, in);
     ASSERT_TRUE(view.Render(in.data(), core.data()));
     EXPECT_EQ(*out, CTileDewarper::FromBottomUpBgr(core.data(), 160, 120));
+}
+
+// What a tile's dewarping holds (its engine and its frame-sized buffers) goes when the tile goes,
+// whichever removal takes it, and when its dewarping is switched off.
+TEST_F(TileDewarperTest, EngineAndBuffersGoWithTheTileOrItsDewarping)
+{
+    CTileDewarper dewarper(m_engines);
+    m_viewers.SetReleaseHook([&](CViewerInfo& tile) { dewarper.Forget(tile); });
+    const QString texts[3];
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        { "removed", [&] { m_viewers.RemoveViewer(m_id); } },
+        { "device removed", [&] { m_viewers.RemoveDevice(QStringLiteral("cam"), false); } },
+        { "all removed", [&] { m_viewers.RemoveAll(); } },
+        { "grid made smaller", [&] { m_viewers.RemoveViewersFrom(0); } },
+        { "switched off by its settings",
+            [&] { m_viewers.SetPanoramaSettings(0, false, 1, 1, 2, 1, {}, texts); } },
+        { "switched off, next frame",
+            [&] {
+                m_tile->Display().PanoEnabled = false;
+                EXPECT_FALSE(dewarper.Process(*m_tile, m_frame));
+            } },
+    };
+    for (const Case& c : cases) {
+        if (!m_viewers.FindByUUID(m_id, &m_tile)) {
+            ASSERT_TRUE(m_viewers.AddViewer(
+                0, &m_window, QStringLiteral("cam"), 160, 120, &m_id, false, 0, QString(), false));
+            ASSERT_TRUE(m_viewers.FindByUUID(m_id, &m_tile));
+        }
+        CViewerDisplaySettings& d = m_tile->Display();
+        d.PanoEnabled = true;
+        d.PanoSdkType = 1;
+        d.PanoCamPos = 1;
+        d.PanoDisplayMode = 2;
+        dewarper.Process(*m_tile, m_frame);
+        ASSERT_EQ(m_engines.Count(), 1) << c.what;
+        ASSERT_EQ(dewarper.BufferedTiles(), 1) << c.what;
+        c.act();
+        EXPECT_EQ(m_engines.Count(), 0) << c.what;
+        EXPECT_EQ(dewarper.BufferedTiles(), 0) << c.what;
+    }
+    // A stored copy does not carry the live tile's engine along.
+    m_tile->Display().PanoEnabled = true;
+    dewarper.Process(*m_tile, m_frame);
+    ASSERT_TRUE(m_tile->Display().Panorama);
+    m_viewers.StoreLayout(QStringLiteral("Liveview"));
+    EXPECT_EQ(
+        m_viewers.StoredViewers(QStringLiteral("Liveview")).front()->Display().Panorama, nullptr);
 }
 
 } // namespace

@@ -31,6 +31,8 @@ public:
     bool sequenceBusy = false;
     bool sequenceLayoutSelected = false;
     bool wallSequenceSelected = false;
+    // The selected wall device's cameras by key.
+    std::map<QString, CSiteInfo*> wallCameras;
     std::map<int, int> tabStates;
     QString currentViewerId;
     QString snapshotFolder;
@@ -70,6 +72,11 @@ public:
     bool IsDevicePaneVisible() const override { return devicePaneVisible; }
     bool SequenceLayoutSelected() const override { return sequenceLayoutSelected; }
     bool WallSequenceSelected() const override { return wallSequenceSelected; }
+    CSiteInfo* SelectedWallCamera(const QString& key) const override
+    {
+        const auto it = wallCameras.find(key);
+        return it == wallCameras.end() ? nullptr : it->second;
+    }
     void SetCurrentViewerID(const QString& viewerId) override
     {
         currentViewerId = viewerId;

@@ -22,6 +22,7 @@
 #include "tests/common/RecordingDeviceTabHost.h"
 #include "tests/common/TestEnv.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -451,7 +452,7 @@ TEST_F(DeviceTabTest, ScreenshotsForReview)
     QWidget window;
     window.resize(100, 100);
     for (const auto& channel : { moll->GetChannelAt(0), kest->GetChannelAt(0) })
-        ASSERT_TRUE(m_host.viewers.AddViewer(m_host.viewers.GetFreeCellIndex(), &window,
+        ASSERT_TRUE(m_host.viewers.AddViewer(m_host.viewers.GetFreeCellIndex(INT_MAX), &window,
             channel->GetFullID(), 100, 100, nullptr, false, 0, QString(), false));
     // The account may not use "Dock": grey, and never shown as in a tile.
     Admin().SetDeviceList({ kest->GetChannelAt(2)->GetFullID() });

@@ -1,5 +1,6 @@
 #include "liveview/LiveviewView.h"
 
+#include "liveview/CellMenu.h"
 #include "liveview/LiveviewHost.h"
 #include "liveview/ViewerManager.h"
 #include "tests/common/RecordingLiveviewHost.h"
@@ -130,4 +131,34 @@ TEST(LiveviewViewTest, CellsMarkThemselvesAsViewsOfTheClientArea)
     CLiveviewView cell(&host);
     EXPECT_TRUE(cell.property("vyraDocumentView").toBool());
     EXPECT_FALSE(QWidget().property("vyraDocumentView").toBool());
+}
+
+// On the Video Wall tab a cell's camera is looked up among the cameras of the wall device
+// selected in the wall pane: a wall camera this client lacks gets its stream commands, a key the
+// wall device does not know gets none.
+TEST(LiveviewViewTest, WallCellMenuTakesTheCameraOfTheSelectedWallDevice)
+{
+    vyra::test::RecordingLiveviewHost host;
+    host.tab = kTabVideoWall;
+    CSiteInfo wallCamera(nullptr);
+    host.wallCameras[QStringLiteral("wallnvr/7")] = &wallCamera;
+    struct Case {
+        const char* key;
+        bool streamChange;
+    } cases[] = { { "wallnvr/7", true }, { "elsewhere/1", false } };
+    for (const Case& c : cases) {
+        CLiveviewView cell(&host);
+        cell.resize(160, 90);
+        cell.SetCellIndex(0);
+        cell.OnInitialUpdate();
+        cell.RegisterViewer(QString::fromLatin1(c.key));
+        CellMenuInput in = cell.MenuInput();
+        EXPECT_EQ(in.hasCamera, c.streamChange) << c.key;
+        in.rightStream = true; // an operator with the stream right
+        in.tileWaiting = false; // and a tile that shows its picture
+        const auto items = CCellMenu::Shape(in);
+        const CellMenuItem* stream = CCellMenu::Find(items, 334);
+        ASSERT_TRUE(stream) << c.key;
+        EXPECT_EQ(stream->enabled, c.streamChange) << c.key;
+    }
 }

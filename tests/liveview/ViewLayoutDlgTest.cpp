@@ -6,12 +6,15 @@
 #include "tests/common/TestEnv.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -174,6 +177,49 @@ TEST_F(LayoutEditor, AddRenameDeleteAndOkWriteTheFile)
     dlg.show();
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
     dlg.grab().save(shots + "/layout-editor.png");
+}
+
+// A layout deleted in the editor whose save failed stays deleted: the next save of the file
+// (the shutdown's) removes it too, so it does not come back at the next start.
+TEST_F(LayoutEditor, DeletionOfAFailedSaveGoesWithTheNextSave)
+{
+    const QString path = vyra::test::MakeTempDir("editor-failed-save") + "/Layout.db";
+    SetGlobalLayouts({ { "Keep", 2 }, { "Gone", 3 } });
+    QString error;
+    ASSERT_TRUE(SaveCustomLayouts(path, {}, nullptr, &error)) << error.toStdString();
+    auto sql = [&](const char* statement) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, statement, nullptr, nullptr, nullptr), SQLITE_OK) << statement;
+        sqlite3_close(raw);
+    };
+    // For now the file refuses to lose "Gone".
+    sql("CREATE TRIGGER refuse BEFORE DELETE ON Layout_Table WHEN OLD.Name_GUID = 'K-Gone' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+    CViewLayoutDlg dlg;
+    dlg.SetDatabasePath(path);
+    dlg.Prepare();
+    auto* tree = dlg.findChild<QTreeWidget*>("1070");
+    QTreeWidgetItem* gone = nullptr;
+    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+        if (tree->topLevelItem(0)->child(i)->text(0) == QStringLiteral("Gone"))
+            gone = tree->topLevelItem(0)->child(i);
+    ASSERT_TRUE(gone);
+    tree->setCurrentItem(gone);
+    dlg.OnDelete();
+    dlg.OnOK();
+    ASSERT_EQ(vyra::MessageBox::ShownTexts().size(), 1) << "the failed save is reported";
+    EXPECT_EQ(Names(g_CustomLayouts), QStringList({ "Keep" }));
+
+    sql("DROP TRIGGER refuse");
+    const QString key = QStringLiteral("K-Keep");
+    ASSERT_TRUE(SaveCustomLayouts(path, {}, &key, &error)) << error.toStdString();
+    CLayoutDB db;
+    ASSERT_TRUE(db.Open(path));
+    CustomLayoutList stored;
+    db.LoadLayouts(stored);
+    EXPECT_EQ(Names(stored), QStringList({ "Keep" }));
 }
 
 TEST_F(LayoutMenu, RebuildsEntriesWithPictures)

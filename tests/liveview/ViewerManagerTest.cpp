@@ -49,7 +49,7 @@ TEST(ViewerManager, EmptyList)
     EXPECT_FALSE(m.GetAt(0, &v));
     EXPECT_FALSE(m.FindByCellIndex(0, &v));
     EXPECT_FALSE(m.FindByUUIDText(QString(), &v));
-    EXPECT_EQ(m.GetFreeCellIndex(), 0);
+    EXPECT_EQ(m.GetFreeCellIndex(4), 0);
     EXPECT_EQ(m.GetMaxCellIndex(), 0);
     EXPECT_FALSE(m.RestoreLayout(QStringLiteral("Liveview")));
 }
@@ -65,7 +65,10 @@ TEST(ViewerManager, FreeCellIndexSkipsShownCellsAndDropsStaleTiles)
     m.AddViewerFromProfile(2, QStringLiteral("old2"), true, 0, true, true, true, QString(), true);
     m.AddViewerFromProfile(5, QStringLiteral("keep"), true, 0, true, true, true, QString(), true);
     m.AddViewerFromProfile(2, QStringLiteral("old3"), true, 0, true, true, true, QString(), true);
-    EXPECT_EQ(m.GetFreeCellIndex(), 2);
+    // A grid of two cells: cell 2 lies past it, its tiles wait for the grid to grow.
+    EXPECT_EQ(m.GetFreeCellIndex(2), 2);
+    EXPECT_EQ(m.GetCount(), 6);
+    EXPECT_EQ(m.GetFreeCellIndex(4), 2);
     EXPECT_EQ(m.GetCount(), 3);
     EXPECT_FALSE(m.HasDevice(QStringLiteral("old1")));
     EXPECT_FALSE(m.HasDevice(QStringLiteral("old3")));
@@ -102,7 +105,10 @@ TEST(ViewerManager, SwapMovesWhatIsShownAndKeepsCellsAndSurfaces)
     m.FindByUUID(a, &va);
     m.FindByUUID(b, &vb);
     va->SetOSDTimeEnabled(false);
-    m.SwapViewers(a, b);
+    EXPECT_FALSE(m.SwapViewers(a, QStringLiteral("gone")));
+    EXPECT_FALSE(m.SwapViewers(a, a));
+    EXPECT_EQ(va->GetDeviceID(), QStringLiteral("camA"));
+    EXPECT_TRUE(m.SwapViewers(a, b));
     EXPECT_EQ(va->GetCellIndex(), 0);
     EXPECT_EQ(va->GetViewerID(), a);
     EXPECT_EQ(va->GetDeviceID(), QStringLiteral("camB"));

@@ -1,0 +1,159 @@
+// A tour step waits while the streams of the layout it leaves stop. The operator's click in that
+// wait ("Enable Sequence" off, another tab) ends the tour there: the step shows nothing more and
+// the operator's own tiles stay.
+#include "mainframe/FrameControllers.h"
+#include "mainframe/MainFrame.h"
+
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
+
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/SeqManager.h"
+#include "liveview/SequenceTour.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/layouts/SequenceController.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/RibbonBar.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "tests/common/ClientFrameFixture.h"
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace vyra;
+
+namespace {
+
+class TourStepWaitTest : public test::ClientFrameFixture {
+protected:
+    TourStepWaitTest()
+        : ClientFrameFixture(QStringLiteral("tour-step-wait"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        UseManualClocks();
+        MessageBox::SetAutoAnswer(IDOK);
+        SignInBuiltInAdministrator();
+        m_wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        m_hook = AddHostileWaitHook([this] { InStepWait(); });
+    }
+    void TearDown() override
+    {
+        RemoveHostileWaitHook(m_hook);
+        SetHostileWaits(m_wasHostile);
+        ClientFrameFixture::TearDown();
+    }
+
+    // The click comes once the step has put up its grid and its stop workers have run.
+    void InStepWait()
+    {
+        if (!m_click || !m_frame || m_frame->CurrentView() == m_viewBefore)
+            return;
+        const auto calls = vyrasim::SimControl::CallLogText();
+        if (std::none_of(calls.begin(), calls.end(),
+                [](const std::string& c) { return c.find("Stop") != std::string::npos; }))
+            return;
+        auto click = std::move(m_click);
+        m_click = nullptr;
+        click();
+    }
+
+    QString KeyOf(const QString& name) const
+    {
+        for (const auto& d : *m_doc->GetDeviceManager().Devices()) {
+            if (d->GetType() == CDevice::TypeCamera && d->GetName() == name)
+                return d->GetID();
+            if (d->GetType() == CDevice::TypeNVR)
+                for (const auto& c : *static_cast<CNVSInfo*>(d.get())->Channels())
+                    if (c->GetName() == name)
+                        return c->GetFullID();
+        }
+        return QString();
+    }
+    // "cell:key" of every tile, sorted.
+    std::string Keys() const
+    {
+        QStringList keys;
+        CViewerManager& viewers = m_doc->GetViewerManager();
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            if (viewers.GetAt(i, &tile) && tile && !tile->GetDeviceID().isEmpty())
+                keys << QStringLiteral("%1:%2").arg(tile->GetCellIndex()).arg(tile->GetDeviceID());
+        }
+        keys.sort();
+        return keys.join(' ').toStdString();
+    }
+    // The next step of the running tour, with `click` run in its wait.
+    void StepWithClick(std::function<void()> click)
+    {
+        m_viewBefore = m_frame->CurrentView();
+        vyrasim::SimControl::ClearCallLog();
+        m_click = std::move(click);
+        m_tourClock.Advance(6000);
+        m_frame->Controllers().sequences->CheckSequenceTour(); // timer 0's pass
+        EXPECT_FALSE(m_click) << "the click came in the step's wait";
+        m_click = nullptr;
+    }
+
+    ManualClock m_tourClock { 1000000 };
+    std::function<void()> m_click;
+    QPointer<QWidget> m_viewBefore;
+    int m_hook = 0;
+    bool m_wasHostile = false;
+};
+
+} // namespace
+
+TEST_F(TourStepWaitTest, StopInTheStepsWaitKeepsTheOperatorsTiles)
+{
+    StartDemo(QSize(1280, 800));
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab && tab->FindGroupRootItem());
+    const std::string own = Keys();
+    ASSERT_FALSE(own.empty());
+    const int ownCells = m_frame->Links().LiveGrid().CurrentCellCount();
+
+    // A favourite group of two one-camera layouts.
+    tab->Tree()->SelectItem(tab->FindGroupRootItem());
+    ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceGroup, {}));
+    QTreeWidgetItem* group = tab->FindGroupRootItem()->child(0);
+    for (const char* camera : { "Front Door", "Server Room" }) {
+        tab->Tree()->SelectItem(group);
+        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
+        group = tab->FindGroupRootItem()->child(0);
+        tab->Tree()->SelectItem(group->child(group->childCount() - 1));
+        ASSERT_TRUE(ribbon->Execute(cmd::kLayout1x1));
+        tab->Tree()->SelectItem(tab->FindDeviceItem(KeyOf(QString::fromLatin1(camera))));
+        tab->OnTreeDoubleClick();
+    }
+    tab->Tree()->SelectItem(tab->Tree()->topLevelItem(0));
+    ASSERT_EQ(Keys(), own);
+    const QString second = KeyOf(QStringLiteral("Server Room"));
+    SequenceController& sequences = *m_frame->Controllers().sequences;
+    sequences.Tour().SetClock(m_tourClock);
+
+    // "Enable Sequence" unticked as the tour changes layout.
+    ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
+    ASSERT_TRUE(sequences.SequenceBusy());
+    StepWithClick([&] { ribbon->Execute(cmd::kEnableSequence); });
+    EXPECT_FALSE(sequences.IsSequenceChecked());
+    EXPECT_FALSE(sequences.SequenceBusy());
+    EXPECT_EQ(Keys(), own) << "the operator's tiles are back, no tour camera among them";
+    EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), ownCells);
+
+    // Another tab clicked as the tour changes layout: the step shows nothing there.
+    ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
+    ASSERT_TRUE(sequences.SequenceBusy());
+    StepWithClick([&] { ribbon->SelectTab(kRibbonTabPlayback); });
+    EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabPlayback);
+    EXPECT_FALSE(m_doc->GetViewerManager().HasDevice(second));
+}
