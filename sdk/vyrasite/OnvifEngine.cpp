@@ -2,6 +2,7 @@
 
 #include "sdk/vyrasite/NameCopy.h"
 #include "sdk/vyrasite/OnvifClient.h"
+#include "sdk/vyrasite/SimReach.h"
 
 #include "platform/core/Trace.h"
 
@@ -156,7 +157,10 @@ int OnvifEngine::Connect(
     case Error::None:
         break;
     case Error::Unreachable:
-        return Fail(error, VYRA_INVALIDURL);
+        // As for any device outside the world: the network tells a name not found, a refused
+        // port and a silent one apart (unless the operator ended the connect).
+        return Fail(
+            error, client->Aborted() ? VYRA_INVALIDURL : vyrasim::ReachOutside(c->host, port));
     case Error::Refused:
         return Fail(error, VYRA_AUTHENTICATIONERR);
     default:
