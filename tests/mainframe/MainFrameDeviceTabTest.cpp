@@ -2,6 +2,8 @@
 // Modify and Delete, the tree's Reconnect and the Delete key.
 #include "mainframe/MainFrame.h"
 
+#include "cameractl/CamInfoDlg.h"
+#include "cameractl/TasklPanelDlg.h"
 #include "controls/BasicListCtrl.h"
 #include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
@@ -381,7 +383,8 @@ TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheTreeMenuDeletesIt)
 }
 
 // A camera whose second stream is switched off (its CRLF answer says "CH2.video.enabled=0")
-// is added with its first stream only: nothing offers the other one.
+// is added with its first stream only: nothing offers the other one, and its Device Info shows
+// the first stream's format.
 TEST_F(MainFrameDeviceTabTest, AddedCameraKeepsNoSecondStreamItHasSwitchedOff)
 {
     ASSERT_TRUE(Tab());
@@ -400,6 +403,16 @@ TEST_F(MainFrameDeviceTabTest, AddedCameraKeepsNoSecondStreamItHasSwitchedOff)
     camera->GetResolution(0, w, h);
     EXPECT_EQ(QSize(w, h), QSize(640, 480));
     EXPECT_FALSE(camera->HasSecondStream());
+    // Selected in the tree: the task pane's Device Info shows the format of the stream it
+    // plays, whichever stream index it keeps for a second stream.
+    for (const int index : { 0, 1 }) {
+        camera->SetStreamIndex(index, false);
+        Tab()->Tree()->SelectItem(Tab()->Tree()->topLevelItem(0));
+        Tab()->Tree()->SelectItem(Item(QStringLiteral("Server Room")));
+        CCamInfoDlg* info = m_frame->Links().CameraControl().TaskPane()->InfoPage();
+        EXPECT_EQ(info->Label(1015)->text(), QStringLiteral("JPEG")) << index;
+        EXPECT_EQ(info->Label(1012)->text(), QStringLiteral("640x480")) << index;
+    }
     vyrasim::SimControl::StopCameraCgis();
 }
 
