@@ -96,7 +96,12 @@ void CDeviceDlg::OnTreeDoubleClick()
     if (!viewers->FindByCellIndex(cell, &tile) || !tile || tile->GetDeviceID().isEmpty())
         return;
     m_host->SetLastShownKey(tile->GetDeviceID());
-    // The Video Wall page's tiles are the wall's, never the operator's live view.
-    if (m_nTreeMode != 3)
+    // The Video Wall page's tiles are the wall's, never the operator's live view. A camera
+    // placed into a group layout being edited belongs to that layout: back at the device root
+    // the operator's own view returns.
+    if (m_nTreeMode != 3) {
+        if (m_selectedLayoutItem)
+            m_host->TakeCellJustAssigned();
         m_host->SaveLastProfile(false);
+    }
 }

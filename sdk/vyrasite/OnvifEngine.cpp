@@ -156,9 +156,7 @@ int OnvifEngine::Connect(
     switch (e) {
     case Error::None:
         break;
-    case Error::Unreachable:
-        // As for any device outside the world: the network tells a name not found, a refused
-        // port and a silent one apart (unless the operator ended the connect).
+    case Error::Unreachable: // the network says why, as for any device outside the world
         return Fail(
             error, client->Aborted() ? VYRA_INVALIDURL : vyrasim::ReachOutside(c->host, port));
     case Error::Refused:
