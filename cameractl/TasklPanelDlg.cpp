@@ -84,7 +84,9 @@ void CTasklPanelDlg::ShowCameraInfo(CSiteInfo* camera)
     m_info->SetNvrKey(QString());
     m_info->KillTimer(0);
 
-    const int stream = camera->GetStreamIndex();
+    // A camera without a second stream plays its first, whatever its stream index says: the
+    // format shown is the one it reports for that stream.
+    const int stream = camera->HasSecondStream() ? camera->GetStreamIndex() : 0;
     int width = 0, height = 0;
     camera->GetResolution(camera->GetEnableFromRecord() ? 0 : stream, width, height);
     const QString resolution
@@ -92,7 +94,8 @@ void CTasklPanelDlg::ShowCameraInfo(CSiteInfo* camera)
     m_info->SetRow(0, 141, camera->GetName());
     m_info->SetRow(1, 198, camera->GetIP());
     m_info->SetRow(2, 220, camera->GetPort(0));
-    m_info->SetRow(3, 706, camera->GetVideoCodec(stream));
+    // A camera answering in CRLF lines keeps the CR in its stored codec: not shown.
+    m_info->SetRow(3, 706, camera->GetVideoCodec(stream).trimmed());
     m_info->SetRow(4, 243, resolution);
     m_info->SetRow(5, 244, QString::number(camera->GetChannelIndex() + 1));
     m_ptz->SetCamera(camera);

@@ -208,6 +208,8 @@ private:
     // Disconnects the devices in parallel, one thread each, and waits for all (pumping).
     static void BatchDisconnect(const std::map<QString, std::shared_ptr<CDevice>>& devices);
     void DeleteItemWithChildren(QTreeWidgetItem* item);
+    // After devices were deleted: the device root is selected and the task pane cleared.
+    void ShowRootAfterDelete();
     void ShowConnectionLimitMessage();
     bool BeginOperation();
     void EndOperation();

@@ -91,8 +91,11 @@ void CDeviceDlg::OnPanelCommand(int id)
         m_host->EnableUserInterface(false);
         m_busyBox->ShowBox();
         vyra::PumpMessages(100);
-        // The tree may be rebuilt in the pause: the device is found again by its key.
-        m_host->ShowDeviceInLiveview(key.isEmpty() ? nullptr : FindDevice(key), false);
+        // The tree may be rebuilt in the pause: the device is found again by its key. A device
+        // deleted meanwhile shows nothing (null would show every device).
+        CDevice* device = key.isEmpty() ? nullptr : FindDevice(key);
+        if (key.isEmpty() || device)
+            m_host->ShowDeviceInLiveview(device, false);
         m_busyBox->SetDone();
         vyra::PumpMessages(100);
         m_host->EnableUserInterface(true);

@@ -34,7 +34,8 @@ void CDeviceDlg::OnTreeSelectionChanged(QTreeWidgetItem* item, bool)
             SetFindStartKey(CDevicePanel::DeviceData(item)->m_strKey);
             if (device->GetType() == CDevice::TypeNVR) {
                 m_host->ShowDeviceInfo(device);
-                m_host->EnableModifyNVRButton(m_tree->SelectedCount() < 2);
+                // An NVR under an NVR is modified with its parent.
+                m_host->EnableModifyNVRButton(m_tree->SelectedCount() < 2 && device->IsType(0));
             } else {
                 m_host->ShowCameraInfo(device);
             }
@@ -47,8 +48,9 @@ void CDeviceDlg::OnTreeSelectionChanged(QTreeWidgetItem* item, bool)
             // first; the frame keeps only the operator's own tiles, never a group layout's.
             m_host->RefreshLiveviewLayouts();
             SetSelectedLayoutItem(nullptr);
-            // Back from the group part: the operator's own live view returns.
-            if (!std::exchange(m_bLiveviewReturn, true))
+            // Back from the group part: the operator's own live view returns, unless a camera
+            // was just placed in a cell (the profile would take it away again).
+            if (!m_host->TakeCellJustAssigned() && !std::exchange(m_bLiveviewReturn, true))
                 m_host->ShowLiveviewProfile();
             m_host->EnableDisplayModeGroup(true);
             m_host->EnableAllViews(true);
@@ -94,7 +96,12 @@ void CDeviceDlg::OnTreeDoubleClick()
     if (!viewers->FindByCellIndex(cell, &tile) || !tile || tile->GetDeviceID().isEmpty())
         return;
     m_host->SetLastShownKey(tile->GetDeviceID());
-    // The Video Wall page's tiles are the wall's, never the operator's live view.
-    if (m_nTreeMode != 3)
+    // The Video Wall page's tiles are the wall's, never the operator's live view. A camera
+    // placed into a group layout being edited belongs to that layout: back at the device root
+    // the operator's own view returns.
+    if (m_nTreeMode != 3) {
+        if (m_selectedLayoutItem)
+            m_host->TakeCellJustAssigned();
         m_host->SaveLastProfile(false);
+    }
 }

@@ -268,6 +268,8 @@ void CDeviceDlg::OnGroupItemSelected(QTreeWidgetItem* item)
     // Before a group layout takes the live view, the operator's tiles are kept: also when they
     // were changed while a group (or nothing, after a rebuild) was selected. The frame keeps
     // only tiles of the operator's own view.
+    // A camera placed before belongs to the view that is left now.
+    m_host->TakeCellJustAssigned();
     if (std::exchange(m_bLiveviewReturn, false) || !m_selectedLayoutItem)
         m_host->RefreshLiveviewLayouts();
     m_host->ShowNoDeviceInfo();
@@ -289,7 +291,9 @@ void CDeviceDlg::OnGroupItemSelected(QTreeWidgetItem* item)
         SetSelectedLayoutItem(item);
         return;
     }
-    m_host->EnableDisplayModeGroup(false);
+    // While the window is destroyed the ribbon's groups are left as they are.
+    if (!m_host->IsClosing())
+        m_host->EnableDisplayModeGroup(false);
     m_host->EnableAllViews(true);
     m_host->UpdateSequenceLayoutCombo();
     SetSelectedLayoutItem(nullptr);

@@ -174,7 +174,9 @@ bool CDeviceDlg::ShowModifyDialog()
 {
     QTreeWidgetItem* item = m_tree->FirstSelectedItem();
     CDevice* device = DeviceOf(item);
-    if (!device || !m_host || m_bBusy)
+    // Only a top-level device has a connection of its own to modify: a channel (or an NVR
+    // under an NVR) lives on its NVR's, and reconnecting it alone would cut its video off.
+    if (!device || !device->IsType(0) || !m_host || m_bBusy)
         return false;
     if (!device->IsReconnectPaused())
         device->SetReconnectPaused(true);
@@ -279,7 +281,9 @@ void CDeviceDlg::ModifyDevice(const MODIFY_DEVICE_PARAM& p)
     if (!m_host || !m_host->Devices())
         return;
     std::shared_ptr<CDevice> device = m_host->Devices()->FindDeviceShared(p.key);
-    if (!device || !BeginOperation()) {
+    if (!device || !device->IsType(0) || !BeginOperation()) {
+        if (device && device->IsReconnectPaused())
+            device->SetReconnectPaused(false);
         m_host->EnableUserInterface(true);
         return;
     }
@@ -401,11 +405,22 @@ bool CDeviceDlg::DeleteSelectedDevice()
             }
         }
     }
+    ShowRootAfterDelete();
     m_busyBox->SetDone();
     m_host->StartCameraEventTimer();
     EndOperation();
     vyra::PumpMessages(200);
     return true;
+}
+
+void CDeviceDlg::ShowRootAfterDelete()
+{
+    // The items went without their selection being reported: the task pane would go on
+    // showing a device that is no more.
+    if (QTreeWidgetItem* root = m_tree->topLevelItem(0))
+        m_tree->SelectItem(root);
+    if (m_host)
+        m_host->ShowNoDeviceInfo();
 }
 
 void CDeviceDlg::BatchDisconnect(const std::map<QString, std::shared_ptr<CDevice>>& devices)
@@ -480,6 +495,7 @@ bool CDeviceDlg::DeleteSelectedDevices()
     m_host->RefreshAdvEventDeviceTree();
     m_host->SaveSettings();
     m_host->SaveLastProfileOnLiveview();
+    ShowRootAfterDelete();
     m_busyBox->SetDone();
     m_host->StartCameraEventTimer();
     EndOperation();

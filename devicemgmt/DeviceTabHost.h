@@ -26,6 +26,9 @@ public:
     // The ribbon tab in front (106 live view, 137 playback, 102 e-map, 294 video wall).
     virtual int CurrentTab() const = 0;
     virtual QWidget* FrameWindow() = 0;
+    // The window is being destroyed: the tree's selection changes as its items go, and the
+    // ribbon is no longer set from them.
+    virtual bool IsClosing() const = 0;
 
     // ---- maps
     virtual bool IsSiteOnEMap(const QString&) = 0;
@@ -55,6 +58,9 @@ public:
     virtual void ShowDeviceInLiveview(CDevice*, bool) = 0;
     virtual int CurrentCellCount() const = 0;
     virtual void SetLastShownKey(const QString&) = 0;
+    // Whether a camera was placed in a cell since the tree's selection last asked; asking
+    // clears it.
+    virtual bool TakeCellJustAssigned() = 0;
     virtual bool IsWallDeviceSelected() = 0;
 
     // ---- selection feedback: task panel and ribbon device buttons

@@ -11,10 +11,12 @@
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "platform/core/Text.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 #include <map>
 #include <thread>
@@ -100,8 +102,45 @@ int CSearchDevicesDlg::ConnectionResult(CDevice* device) const
         : static_cast<CSiteInfo*>(device)->GetConnectionID();
 }
 
-void CSearchDevicesDlg::ReportConnected(const QString& mac, CDevice* device, const QString& id)
+bool CSearchDevicesDlg::ReportConnected(
+    const QString& mac, const std::shared_ptr<CDevice>& device, const QString& id)
 {
+    if (device->GetType() == CDevice::TypeCamera
+        && device->GetPluginName() == QLatin1String("Mollavex")) {
+        SEARCH_DEVICE_INFO record;
+        const bool found = m_control->CopyFoundDevice(mac, record);
+        QString scheme, address;
+        int port = 0;
+        record.GetWebAccess(scheme, address, port);
+        auto* camera = static_cast<CSiteInfo*>(device.get());
+        const int stream = camera->GetStreamIndex() == 1 ? 1 : 0;
+        const QString streamName
+            = stream == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1");
+        QString video, width, height, audio;
+        // The query keeps the event loop turning: the dialog or the camera may go meanwhile.
+        QPointer<CSearchDevicesDlg> self(this);
+        const int result = camera->QueryStreamInfo(streamName, video, width, height, audio, 2000,
+            !found || scheme != QLatin1String("https"));
+        if (!self)
+            return false;
+        IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
+        CDeviceManager* devices = host ? host->Devices() : nullptr;
+        if (!devices || devices->FindDeviceShared(id) != device)
+            return true;
+        camera->SetStreamName(0, QStringLiteral("Stream1"));
+        if (found) {
+            camera->SetCameraName(record.GetDeviceName());
+            camera->SetProductName(record.GetShortModel());
+        }
+        camera->SetStreamName(stream, streamName);
+        // A failed answer leaves the stream as it was rather than without codec and size.
+        if (result == 0) {
+            camera->SetResolution(
+                stream, vyra::AtoI(width.trimmed()), vyra::AtoI(height.trimmed()));
+            camera->SetVideoCodec(stream, video.trimmed());
+            camera->SetAudioCodec(stream, audio.trimmed());
+        }
+    }
     m_owner->AddDeviceItem(id);
     QString user, password;
     const int row = RowOf(mac);
@@ -116,6 +155,7 @@ void CSearchDevicesDlg::ReportConnected(const QString& mac, CDevice* device, con
         m_list->SetCellText(row, CellCheck, QStringLiteral("0"));
     }
     UpdateAddButton();
+    return true;
 }
 
 void CSearchDevicesDlg::OnAdd()
@@ -161,16 +201,17 @@ void CSearchDevicesDlg::OnAdd()
     });
     host->RefreshAdvEventDeviceTree();
     for (const auto& [id, entry] : pending) {
-        CDevice* device = nullptr;
-        if (!devices->FindDevice(id, device) || !device)
+        const std::shared_ptr<CDevice> device = devices->FindDeviceShared(id);
+        if (!device)
             continue;
         if (!connected[id]) {
-            const int code = ConnectionResult(device);
+            const int code = ConnectionResult(device.get());
             devices->RemoveDevice(id);
             SetRowStatus(RowOf(entry.mac), ResultTextId(code < 0 ? code : -1));
             continue;
         }
-        ReportConnected(entry.mac, device, id);
+        if (!ReportConnected(entry.mac, device, id))
+            return;
     }
     update();
     host->EnableUserInterface(true);
@@ -234,7 +275,8 @@ void CSearchDevicesDlg::ConnectOne(int row)
         host->EnableUserInterface(false);
     }
     host->RefreshAdvEventDeviceTree();
-    ReportConnected(mac, device.get(), id);
+    if (!ReportConnected(mac, device, id))
+        return;
     host->EnableUserInterface(true);
 }
 

@@ -107,7 +107,11 @@ private:
     // record is gone or its address or port may not be used (the row then says why).
     std::shared_ptr<CDevice> PrepareDevice(const QString& mac, QString* id);
     int ConnectionResult(CDevice* device) const;
-    void ReportConnected(const QString& mac, CDevice* device, const QString& id);
+    // A connected device: a camera of the maker's is asked for the codec and size of the stream
+    // it plays, then the device joins the tree and its row says so. False when this dialog
+    // went while the camera was asked.
+    bool ReportConnected(
+        const QString& mac, const std::shared_ptr<CDevice>& device, const QString& id);
     int RowOf(const QString& mac) const;
 
     CDeviceDlg* m_owner;

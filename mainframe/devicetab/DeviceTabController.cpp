@@ -16,11 +16,11 @@
 #include "devices/SiteInfo.h"
 #include "liveview/LayoutSelection.h"
 #include "liveview/LiveviewView.h"
+#include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameSelection.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/IIDialog.h"
-#include "mainframe/CommandIds.h"
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/eventpanes/IEvents.h"
 #include "mainframe/layouts/ISequences.h"
@@ -35,6 +35,8 @@
 #include "platform/ui/RibbonBar.h"
 
 #include <QUrl>
+
+#include <utility>
 
 namespace vyra {
 
@@ -110,6 +112,11 @@ int DeviceTabController::CurrentTab() const
 QWidget* DeviceTabController::FrameWindow()
 {
     return m_frame.Window();
+}
+
+bool DeviceTabController::IsClosing() const
+{
+    return m_frame.IsClosing();
 }
 
 bool DeviceTabController::IsWallDeviceSelected()
@@ -221,6 +228,11 @@ int DeviceTabController::CurrentCellCount() const
 void DeviceTabController::SetLastShownKey(const QString& key)
 {
     m_links.Selection().SetCurrentViewerID(key);
+}
+
+bool DeviceTabController::TakeCellJustAssigned()
+{
+    return std::exchange(g_bCellJustAssigned, false);
 }
 
 void DeviceTabController::ShowAbout()
@@ -363,11 +375,12 @@ void DeviceTabController::CreateDeviceTab()
             m_deviceTab->RefreshForUser();
     });
     // The pane windows go at kShutdownPaneDialogs; the texts' entry goes before them.
-    m_frame.AddShutdownStep(IFrameServices::kShutdownPanes, QStringLiteral("device tab texts"), [this] {
-        if (m_texts)
-            m_frame.DialogRegistry().Unregister(m_texts.get());
-        g_hSelectedGroupItem = nullptr;
-    });
+    m_frame.AddShutdownStep(
+        IFrameServices::kShutdownPanes, QStringLiteral("device tab texts"), [this] {
+            if (m_texts)
+                m_frame.DialogRegistry().Unregister(m_texts.get());
+            g_hSelectedGroupItem = nullptr;
+        });
 }
 
 // The device messages (devicemsg/DeviceWorkersController.cpp) reach the page through these;

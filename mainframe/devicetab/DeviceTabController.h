@@ -62,6 +62,7 @@ public:
     CViewerManager* Viewers() override;
     int CurrentTab() const override;
     QWidget* FrameWindow() override;
+    bool IsClosing() const override;
     bool IsSiteOnEMap(const QString& key) override;
     bool HasActiveMap() override;
     void RemoveMapSitesOfDevice(const QString& id) override;
@@ -86,6 +87,7 @@ public:
     void ShowDeviceInLiveview(CDevice* device, bool restore) override;
     int CurrentCellCount() const override;
     void SetLastShownKey(const QString& key) override;
+    bool TakeCellJustAssigned() override;
     bool IsWallDeviceSelected() override;
     void ShowNoDeviceInfo() override;
     void ShowDeviceInfo(CDevice* nvr) override;

@@ -74,6 +74,7 @@ void SelectionController::SetDeviceButtons(bool add, bool del, bool modify, bool
 
 void SelectionController::ShowNoDeviceInfo()
 {
+    m_strShownKey.clear();
     m_links.CameraControl().ClearTaskPaneInfo();
     SetDeviceButtons(true, false, false, true);
     m_links.LiveGrid().EnableAllViews(true);
@@ -81,14 +82,20 @@ void SelectionController::ShowNoDeviceInfo()
 
 void SelectionController::ShowDeviceInfo(CDevice* device)
 {
-    // The cells and the pump may hand in a camera; it gets the camera's feedback.
+    // A camera comes from the stream optimisation, which changed its stream: the task pane
+    // shows it again only when it shows that camera already, so the pane and the ribbon keep
+    // following what the operator selected.
     if (device && device->GetType() == CDevice::TypeCamera) {
-        ShowCameraInfo(static_cast<CSiteInfo*>(device));
+        auto* camera = static_cast<CSiteInfo*>(device);
+        if (!m_strShownKey.isEmpty() && camera->GetFullID() == m_strShownKey)
+            ShowCameraInfo(camera);
         return;
     }
+    m_strShownKey = device ? device->GetID() : QString();
     if (device)
         m_links.CameraControl().ShowTaskPaneNvrInfo(device);
-    SetDeviceButtons(true, false, false, true);
+    // An NVR is what the ribbon's Delete and Modify act on.
+    SetDeviceButtons(true, true, true, true);
     m_links.LiveGrid().EnableAllViews(true);
 }
 
@@ -104,9 +111,12 @@ void SelectionController::ShowCameraInfo(CDevice* device)
 
 void SelectionController::ShowCameraInfo(CSiteInfo* camera)
 {
+    m_strShownKey = camera ? camera->GetFullID() : QString();
     if (camera)
         m_links.CameraControl().ShowTaskPaneCameraInfo(camera);
-    SetDeviceButtons(true, true, true, true);
+    // A camera or an NVR's channel: the ribbon's Delete and Modify stay off (a top-level camera
+    // is deleted or modified through the tree's menu).
+    SetDeviceButtons(true, false, false, true);
     m_links.LiveGrid().EnableAllViews(true);
 }
 

@@ -38,11 +38,12 @@ public:
     // ---- selection feedback (SelectionController.cpp)
     // Nothing selected: Add and Search on, Delete and Modify off.
     void ShowNoDeviceInfo() override;
-    // An NVR selected: Add and Search on, Delete and Modify off. A camera handed in here gets
-    // ShowCameraInfo.
+    // An NVR selected: all four device buttons on (each by its right). A camera handed in here
+    // (the stream optimisation changed its stream) gets ShowCameraInfo only when the task pane
+    // shows it already; otherwise nothing changes.
     void ShowDeviceInfo(CDevice* nvr) override;
-    // A camera selected: all four device buttons on (each by its right); the task pane shows
-    // its information and, unless its connection is lost, its settings page.
+    // A camera or a channel selected: Add and Search on, Delete and Modify off; the task pane
+    // shows its information and, unless its connection is lost, its settings page.
     void ShowCameraInfo(CSiteInfo* camera) override;
     void ShowCameraInfo(CDevice* device) override;
     // The device buttons 61502, 117, 309, 311: on only when asked and the user has the right.
@@ -66,6 +67,7 @@ private:
     ControllerLinks& m_links;
     QString m_strSelectedViewerID; // the tile the operator selected last
     QString m_strCurrentViewerID; // the tile the cell commands act on
+    QString m_strShownKey; // the device the task pane shows; empty when none
 };
 
 } // namespace vyra

@@ -63,6 +63,7 @@ public:
 
     // Ends a running request and fails every later one at once. Any thread.
     void Abort() { m_abort = true; }
+    bool Aborted() const { return m_abort.load(); }
 
     // Milliseconds for connecting and for a whole call (request sent, answer read).
     void SetTimeouts(int connectMs, int callMs);

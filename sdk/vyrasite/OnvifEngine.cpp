@@ -2,6 +2,7 @@
 
 #include "sdk/vyrasite/NameCopy.h"
 #include "sdk/vyrasite/OnvifClient.h"
+#include "sdk/vyrasite/SimReach.h"
 
 #include "platform/core/Trace.h"
 
@@ -153,8 +154,9 @@ int OnvifEngine::Connect(
     switch (e) {
     case Error::None:
         break;
-    case Error::Unreachable:
-        return Fail(error, VYRA_INVALIDURL);
+    case Error::Unreachable: // the network says why, as for any device outside the world
+        return Fail(
+            error, client->Aborted() ? VYRA_INVALIDURL : vyrasim::ReachOutside(c->host, port));
     case Error::Refused:
         return Fail(error, VYRA_AUTHENTICATIONERR);
     default:

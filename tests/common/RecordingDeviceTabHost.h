@@ -9,6 +9,7 @@
 #include "tests/common/CallLog.h"
 
 #include <set>
+#include <utility>
 
 namespace vyra::test {
 
@@ -23,6 +24,8 @@ public:
     bool activeMap = false;
     bool wallDeviceSelected = false;
     bool uiEnabled = true;
+    bool closing = false; // the frame's closing flag
+    bool cellJustAssigned = false;
     QTreeWidgetItem* shownLayout = nullptr;
     CVyraClientControl* control = nullptr;
 
@@ -30,6 +33,7 @@ public:
     CViewerManager* Viewers() override { return &viewers; }
     int CurrentTab() const override { return tab; }
     QWidget* FrameWindow() override { return nullptr; }
+    bool IsClosing() const override { return closing; }
 
     bool IsSiteOnEMap(const QString& key) override { return onMap.count(key) != 0; }
     bool HasActiveMap() override { return activeMap; }
@@ -67,6 +71,7 @@ public:
     }
     int CurrentCellCount() const override { return cellCount; }
     void SetLastShownKey(const QString& key) override { Record("SetLastShownKey", key); }
+    bool TakeCellJustAssigned() override { return std::exchange(cellJustAssigned, false); }
     bool IsWallDeviceSelected() override { return wallDeviceSelected; }
 
     void ShowNoDeviceInfo() override { Record("ShowNoDeviceInfo"); }

@@ -592,3 +592,114 @@ TEST_F(DeviceTabTest, ReconnectKeepsTheUiRunningAndARefusalChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// "Liveview" (32786) of the tree's menu: after the busy pause the selected NVR's channels, or
+// from the root every device, go into the live view; a device deleted during the pause shows
+// nothing (it is looked up after the pause, and a null device would mean every device).
+TEST_F(DeviceTabTest, LiveviewCommandShowsTheSelectionFoundAgainAfterThePause)
+{
+    CNVSInfo* nvr = AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), 2);
+    CSiteInfo* camera = AddCamera(QStringLiteral("Door"));
+    const QString nvrId = nvr->GetID();
+    const QString cameraId = camera->GetID();
+    Page().BuildDeviceTree();
+    struct Case {
+        const char* what;
+        QString key; // empty: the device root
+        bool deleteInPause;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        { "an NVR", nvrId, false, { QStringLiteral("ShowDeviceInLiveview %1 0").arg(nvrId) } },
+        { "the device root", QString(), false, { QStringLiteral("ShowDeviceInLiveview null 0") } },
+        { "a camera deleted during the pause", cameraId, true, {} },
+    };
+    for (const Case& c : cases) {
+        QTreeWidgetItem* item
+            = c.key.isEmpty() ? Page().Tree()->topLevelItem(0) : Page().FindDeviceItem(c.key);
+        ASSERT_TRUE(item) << c.what;
+        Page().Tree()->SelectItem(item);
+        m_host.Clear();
+        bool deleted = false;
+        if (c.deleteInPause)
+            QTimer::singleShot(0, [&] { deleted = m_host.devices.RemoveDevice(c.key); });
+        Page().OnPanelCommand(32786);
+        EXPECT_EQ(deleted, c.deleteInPause) << c.what;
+        EXPECT_EQ(m_host.Calls(QStringLiteral("ShowDeviceInLiveview")), c.shown) << c.what;
+        EXPECT_EQ(m_host.Calls(QStringLiteral("EnableUserInterface")),
+            QStringList({ "EnableUserInterface 0", "EnableUserInterface 1" }))
+            << c.what;
+    }
+}
+
+// The tree's selection and the frame's state: selecting a group while the window is destroyed
+// leaves the ribbon's display-mode group alone; back at the device root, the operator's live
+// view comes back unless a camera was just placed in a cell. Either selection clears that mark.
+TEST_F(DeviceTabTest, SelectionFollowsTheClosingFlagAndACameraJustPlaced)
+{
+    Page().BuildDeviceTree();
+    QTreeWidgetItem* root = Page().Tree()->topLevelItem(0);
+    QTreeWidgetItem* groups = Page().FindGroupRootItem();
+    ASSERT_TRUE(root && groups);
+    struct Case {
+        const char* what;
+        QTreeWidgetItem* item;
+        bool closing;
+        bool placed;
+        int displayModeOff; // "EnableDisplayModeGroup 0" calls
+        int profileShown; // "ShowLiveviewProfile" calls
+    };
+    const Case cases[] = {
+        { "a group while the window closes", groups, true, true, 0, 0 },
+        { "the root after the group", root, false, false, 0, 1 },
+        { "a group", groups, false, false, 1, 0 },
+        { "the root with a camera just placed", root, false, true, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        m_host.closing = c.closing;
+        m_host.cellJustAssigned = c.placed;
+        m_host.Clear();
+        Page().Tree()->SelectItem(c.item);
+        EXPECT_EQ(m_host.Count(QStringLiteral("EnableDisplayModeGroup 0")), c.displayModeOff)
+            << c.what;
+        EXPECT_EQ(m_host.Count(QStringLiteral("ShowLiveviewProfile")), c.profileShown) << c.what;
+        EXPECT_FALSE(m_host.cellJustAssigned) << c.what;
+    }
+    m_host.closing = false;
+}
+
+// Deleting what the task pane shows (one device by the Delete key, or several) leaves the
+// device root selected and the task pane cleared: its items went without a selection change.
+TEST_F(DeviceTabTest, DeletedDeviceLeavesTheTaskPane)
+{
+    MessageBox::SetAutoAnswer(IDOK);
+    for (const bool several : { false, true }) {
+        CNVSInfo* nvr = AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), 2);
+        CSiteInfo* camera = AddCamera(QStringLiteral("Door"));
+        Page().BuildDeviceTree();
+        Page().Tree()->SelectItem(Page().FindDeviceItem(nvr->GetID()));
+        if (several)
+            Page().FindDeviceItem(camera->GetID())->setSelected(true);
+        ASSERT_EQ(m_host.Calls(QStringLiteral("ShowDeviceInfo")),
+            QStringList { QStringLiteral("ShowDeviceInfo ") + nvr->GetID() });
+        m_host.Clear();
+        QTest::keyClick(Page().Tree(), Qt::Key_Delete);
+        EXPECT_EQ(m_host.devices.GetDeviceCount(true), several ? 0 : 1) << several;
+        QStringList feedback;
+        for (const QString& call : m_host.calls)
+            if (call.startsWith(QLatin1String("Show")) && call.contains(QLatin1String("Info")))
+                feedback << call;
+        EXPECT_EQ(feedback.value(feedback.size() - 1), QStringLiteral("ShowNoDeviceInfo"))
+            << several;
+        EXPECT_EQ(Page().Tree()->currentItem(), Page().Tree()->topLevelItem(0)) << several;
+        m_page.reset();
+        QString left;
+        while (m_host.devices.GetDeviceID(0, left, true))
+            m_host.devices.RemoveDevice(left);
+        m_host.Clear();
+    }
+}
+
+} // namespace

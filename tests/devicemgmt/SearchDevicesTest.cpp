@@ -183,6 +183,56 @@ TEST_F(SearchDevicesTest, DoubleClickAsksForTheLoginUntilAcceptedOrCancelled)
     EXPECT_TRUE(m_host.uiEnabled);
 }
 
+// A camera of the maker added from the search, by "Add" or by a double click, is asked for the
+// stream it plays: its codec, size and stream names come with it, as for one added by hand.
+TEST_F(SearchDevicesTest, AddedCameraIsAskedForTheStreamItPlays)
+{
+    ASSERT_GT(vyrasim::SimControl::ServeCameraCgis(), 0);
+    CSearchDevicesDlg* d = Search();
+    // The "Nobody" row becomes the maker's camera at 127.0.0.1:18081 ("Front Door"), over http.
+    const QString mac = QStringLiteral("00:1B:FE:40:00:03");
+    ASSERT_TRUE(m_control.UpdateFoundDevice(mac, [](SEARCH_DEVICE_INFO& found) {
+        found.kind = SEARCH_DEVICE_INFO::KindCamera;
+        found.protocol = SEARCH_DEVICE_INFO::ProtocolUPnP;
+        found.httpPort.enabled = 1;
+        found.httpPort.port = 18081;
+        found.SetLoginUser(QStringLiteral("admin"));
+        found.SetLoginPassword(QStringLiteral("admin"));
+    }));
+    for (const bool byAdd : { true, false }) {
+        const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, mac);
+        ASSERT_GE(row, 0);
+        if (byAdd) {
+            for (int r = 0; r < d->List()->RowCount(); ++r)
+                d->List()->SetCellText(r, CSearchDevicesDlg::CellCheck, r == row ? "1" : "0");
+            d->OnAdd();
+        } else {
+            d->ConnectOne(row);
+        }
+        QString id;
+        ASSERT_TRUE(m_host.devices.GetDeviceID(0, id, false)) << byAdd;
+        CDevice* device = nullptr;
+        ASSERT_TRUE(m_host.devices.FindDevice(id, device)) << byAdd;
+        ASSERT_EQ(device->GetType(), CDevice::TypeCamera) << byAdd;
+        auto* camera = static_cast<CSiteInfo*>(device);
+        const int stream = camera->GetStreamIndex();
+        int w = 0, h = 0;
+        camera->GetResolution(stream, w, h);
+        EXPECT_EQ(camera->GetStreamName(0), QStringLiteral("Stream1")) << byAdd;
+        EXPECT_EQ(camera->GetStreamName(stream), stream == 1 ? "Stream2" : "Stream1") << byAdd;
+        EXPECT_EQ(camera->GetVideoCodec(stream), stream == 1 ? "H264" : "JPEG") << byAdd;
+        EXPECT_EQ(QSize(w, h), stream == 1 ? QSize(640, 360) : QSize(1280, 720)) << byAdd;
+        EXPECT_EQ(camera->GetAudioCodec(stream), QStringLiteral("G.711")) << byAdd;
+        EXPECT_EQ(camera->GetCameraName(), QStringLiteral("Nobody")) << byAdd;
+        EXPECT_EQ(Status(d, "00:1B:FE:40:00:03"), "Already in Site List") << byAdd;
+        EXPECT_TRUE(m_host.uiEnabled) << byAdd;
+        // Deleted again: the row is free for the other way.
+        m_page->SyncSearchList(camera->GetIP(), nullptr, true);
+        m_host.devices.RemoveDevice(id);
+    }
+    vyrasim::SimControl::StopCameraCgis();
+}
+
 // Catches what the dialog hands the desktop to open.
 class UrlCatcher : public QObject {
     Q_OBJECT

@@ -2,6 +2,8 @@
 // Modify and Delete, the tree's Reconnect and the Delete key.
 #include "mainframe/MainFrame.h"
 
+#include "cameractl/CamInfoDlg.h"
+#include "cameractl/TasklPanelDlg.h"
 #include "controls/BasicListCtrl.h"
 #include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
@@ -31,6 +33,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -303,8 +306,9 @@ TEST_F(MainFrameDeviceTabTest, DeletingManyDisconnectsEachAfterItsOwnReconnectIn
     });
     watch.start(5);
 
-    Tab()->Tree()->SelectItem(Item(QStringLiteral("Front Door")));
-    Item(QStringLiteral("S-NVR East"))->setSelected(true);
+    // The NVR is the current item (117 is on for it), the camera selected beside it.
+    Tab()->Tree()->SelectItem(Item(QStringLiteral("S-NVR East")));
+    Item(QStringLiteral("Front Door"))->setSelected(true);
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kDeleteDevice));
     watch.stop();
     EXPECT_TRUE(cameraWentFirst);
@@ -347,7 +351,7 @@ TEST_F(MainFrameDeviceTabTest, SearchOnANetworkWithoutDevicesSaysNoneWasFound)
     EXPECT_FALSE(notice->isVisible());
 }
 
-TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheRibbonDeletesIt)
+TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheTreeMenuDeletesIt)
 {
     ASSERT_TRUE(Tab());
     const int serving = vyrasim::SimControl::ServeCameraCgis();
@@ -368,9 +372,10 @@ TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheRibbonDeletesIt)
         EXPECT_EQ(camera->GetMAC(), QStringLiteral("00:1B:FE:10:00:01"));
     }
 
-    // A camera selected: 117 is on and deletes it.
+    // A camera selected: the ribbon's 117 is off; the tree's "Delete Camera" deletes it.
     Tab()->Tree()->SelectItem(item);
-    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kDeleteDevice));
+    EXPECT_FALSE(m_frame->GetRibbonBar()->Execute(cmd::kDeleteDevice));
+    Tab()->OnPanelCommand(61459);
     QTest::qWait(0);
     EXPECT_FALSE(Item(QStringLiteral("Front Door")));
     EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 0);
@@ -378,7 +383,8 @@ TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheRibbonDeletesIt)
 }
 
 // A camera whose second stream is switched off (its CRLF answer says "CH2.video.enabled=0")
-// is added with its first stream only: nothing offers the other one.
+// is added with its first stream only: nothing offers the other one, and its Device Info shows
+// the first stream's format.
 TEST_F(MainFrameDeviceTabTest, AddedCameraKeepsNoSecondStreamItHasSwitchedOff)
 {
     ASSERT_TRUE(Tab());
@@ -397,11 +403,21 @@ TEST_F(MainFrameDeviceTabTest, AddedCameraKeepsNoSecondStreamItHasSwitchedOff)
     camera->GetResolution(0, w, h);
     EXPECT_EQ(QSize(w, h), QSize(640, 480));
     EXPECT_FALSE(camera->HasSecondStream());
+    // Selected in the tree: the task pane's Device Info shows the format of the stream it
+    // plays, whichever stream index it keeps for a second stream.
+    for (const int index : { 0, 1 }) {
+        camera->SetStreamIndex(index, false);
+        Tab()->Tree()->SelectItem(Tab()->Tree()->topLevelItem(0));
+        Tab()->Tree()->SelectItem(Item(QStringLiteral("Server Room")));
+        CCamInfoDlg* info = m_frame->Links().CameraControl().TaskPane()->InfoPage();
+        EXPECT_EQ(info->Label(1015)->text(), QStringLiteral("JPEG")) << index;
+        EXPECT_EQ(info->Label(1012)->text(), QStringLiteral("640x480")) << index;
+    }
     vyrasim::SimControl::StopCameraCgis();
 }
 
-// 117 (on while a camera is the current item) asks the one-device question for one selected
-// item and the many-items question for more; Cancel deletes nothing.
+// The tree's Delete (61459) asks the one-device question for one selected item and the
+// many-items question for more; Cancel deletes nothing.
 TEST_F(MainFrameDeviceTabTest, DeleteAsksForOneOrForManyBySelection)
 {
     Tab()->OnPanelCommand(32782); // the tree's "Add Camera"
@@ -426,9 +442,127 @@ TEST_F(MainFrameDeviceTabTest, DeleteAsksForOneOrForManyBySelection)
         Tab()->Tree()->SelectItem(camera);
         nvr->setSelected(c.withNvr);
         MessageBox::ClearShownTexts();
-        ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kDeleteDevice)) << c.question;
+        Tab()->OnPanelCommand(61459);
         QTest::qWait(0);
         EXPECT_EQ(MessageBox::ShownTexts(), QStringList { QString::fromLatin1(c.question) });
     }
     EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 2);
+}
+
+// The ribbon's device buttons follow the tree: an NVR may be deleted and modified from the
+// ribbon; a camera or an NVR's channel may not. Modify reaching the frame with a channel
+// selected changes nothing: the channel goes on playing on its NVR's connection.
+TEST_F(MainFrameDeviceTabTest, RibbonModifyIsForAnNvrAndLeavesItsChannelsPlaying)
+{
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->Execute(cmd::kAddNvr));
+    Fill(Tab()->AddDialog(), { "S-NVR East", "127.0.0.1", "18000", "admin", "admin" });
+    Tab()->AddDialog()->accept();
+    Tab()->OnPanelCommand(32782); // the tree's "Add Camera"
+    Fill(Tab()->AddDialog(), { "Front Door", "127.0.0.1", "18081", "admin", "admin" });
+    Tab()->AddDialog()->accept();
+    QTreeWidgetItem* nvrItem = Item(QStringLiteral("S-NVR East"));
+    ASSERT_TRUE(nvrItem && nvrItem->childCount() > 0);
+    QTreeWidgetItem* channelItem = nvrItem->child(0);
+    auto buttons = [&] {
+        ribbon->RunIdleUpdate();
+        std::string mask;
+        for (int id : { cmd::kAddNvr, cmd::kDeleteDevice, cmd::kModifyDevice, cmd::kSearchDevice })
+            mask += ribbon->State(id).enabled ? '1' : '0';
+        return mask;
+    };
+    const struct {
+        const char* what;
+        QTreeWidgetItem* item;
+        const char* buttons; // add, delete, modify, search
+    } cases[] = {
+        { "an NVR", nvrItem, "1111" },
+        { "a channel", channelItem, "1001" },
+        { "a camera", Item(QStringLiteral("Front Door")), "1001" },
+        { "the device root", Tab()->Tree()->topLevelItem(0), "1001" },
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.item) << c.what;
+        Tab()->Tree()->SelectItem(c.item);
+        EXPECT_EQ(buttons(), c.buttons) << c.what;
+    }
+
+    Tab()->Tree()->SelectItem(channelItem);
+    const QString channelKey = CDevicePanel::DeviceData(channelItem)->m_strKey;
+    auto channel = [&]() -> CSiteInfo* {
+        CDevice* device = nullptr;
+        return m_doc->GetDeviceManager().FindDevice(channelKey, device)
+            ? static_cast<CSiteInfo*>(device)
+            : nullptr;
+    };
+    ASSERT_TRUE(channel() && channel()->GetConnectionID() >= 0);
+    EXPECT_FALSE(ribbon->Execute(cmd::kModifyDevice));
+    m_frame->OnCommand(cmd::kModifyDevice, {});
+    CModifyNVRDlg* modify = Tab()->ModifyDialog();
+    EXPECT_FALSE(modify->isVisible());
+    if (modify->isVisible())
+        modify->accept(); // what the operator did with the values as they were
+    QTest::qWait(0);
+    ASSERT_TRUE(channel());
+    EXPECT_GE(channel()->GetConnectionID(), 0);
+    EXPECT_FALSE(channel()->IsConnectionLost());
+    EXPECT_FALSE(channel()->IsReconnectPaused());
+    EXPECT_TRUE(m_frame->GetRibbonBar()->isEnabled());
+
+    // The NVR itself: the dialog opens; Cancel lets its reconnect run again.
+    nvrItem = Item(QStringLiteral("S-NVR East"));
+    Tab()->Tree()->SelectItem(nvrItem);
+    ASSERT_TRUE(ribbon->Execute(cmd::kModifyDevice));
+    ASSERT_TRUE(modify->isVisible());
+    modify->reject();
+    CDevice* nvr = Tab()->DeviceOf(Item(QStringLiteral("S-NVR East")));
+    ASSERT_TRUE(nvr);
+    EXPECT_FALSE(nvr->IsReconnectPaused());
+}
+
+// Add Camera of the ONVIF brand tells a name that is not found, a refused port and a port that
+// accepts and never answers apart, with Add NVR's words; nothing is added.
+TEST_F(MainFrameDeviceTabTest, AddOnvifCameraTellsANameNotFoundARefusalAndNoAnswerApart)
+{
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int silentPort = ntohs(address.sin_port);
+    vyrasim::SimControl::SetReach(true, 500);
+    Tab()->OnPanelCommand(32782); // the tree's "Add Camera"
+    CAddNVRDlg* add = Tab()->AddDialog();
+    ASSERT_TRUE(add->isVisible());
+    auto* brand = add->findChild<QComboBox*>(QStringLiteral("1050"));
+    ASSERT_TRUE(brand);
+    brand->setCurrentText(QStringLiteral("ONVIF"));
+    ASSERT_EQ(add->Brand(), QStringLiteral("ONVIF"));
+    const struct {
+        const char* what;
+        QString address;
+        int port;
+        QString message;
+    } cases[] = {
+        { "a name that does not resolve", "nohost.invalid", 80,
+            "The address could not be found: check the host name or IP address." },
+        { "a closed port", "127.0.0.1", test::ClosedLoopbackPort(),
+            "The connection was refused: nothing answers at this port." },
+        { "a port that accepts and never answers", "127.0.0.1", silentPort,
+            "The device did not answer in time: check that it is on and reachable at this "
+            "address." },
+    };
+    for (const auto& c : cases) {
+        Fill(add, { "Gate", c.address, QString::number(c.port), "admin", "admin" });
+        MessageBox::ClearShownTexts();
+        add->accept();
+        EXPECT_EQ(MessageBox::ShownTexts(), QStringList { c.message }) << c.what;
+        EXPECT_TRUE(add->isVisible()) << c.what;
+        EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 0) << c.what;
+    }
+    ::close(silent);
 }

@@ -17,6 +17,8 @@
 #include "platform/ui/TaskPanel.h"
 #include "playback/timesearch/TimeSearchDlg.h"
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/RecordingCameraControl.h"
+#include "tests/common/ScopedLink.h"
 #include "tests/common/TestEnv.h"
 #include "tests/common/TilePicture.h"
 
@@ -214,8 +216,8 @@ TEST_F(MainFrameOperatorTourTest, ASmallerGridStopsOnlyCamerasNoShownCellHolds)
     EXPECT_TRUE(CellPlays(Cells()[1]));
 }
 
-// Delete follows the device tree: with My Vyra selected it stays off, also when the stream
-// optimisation switches a shown camera and the task pane shows that camera.
+// Delete and the task pane follow the device tree: with My Vyra selected Delete stays off and
+// the pane shows no camera, also when the stream optimisation switches a shown camera.
 TEST_F(MainFrameOperatorTourTest, DeleteStaysOffWithTheTreeRootSelected)
 {
     Start();
@@ -230,13 +232,20 @@ TEST_F(MainFrameOperatorTourTest, DeleteStaysOffWithTheTreeRootSelected)
     ASSERT_TRUE(CellShowsPicture(Cells()[1]));
     EXPECT_EQ(door->GetLiveStreamIndex(), 0);
 
-    tab->Tree()->SelectItem(tab->FindDeviceItem(door->GetID()));
+    const auto found = tab->Tree()->findItems(
+        QStringLiteral("S-NVR East"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(found.isEmpty());
+    tab->Tree()->SelectItem(found.first());
     m_ribbon->RunIdleUpdate();
-    EXPECT_TRUE(m_ribbon->State(cmd::kDeleteDevice).enabled) << "a camera selected";
+    EXPECT_TRUE(m_ribbon->State(cmd::kDeleteDevice).enabled) << "an NVR selected";
     tab->Tree()->SelectItem(tab->Tree()->topLevelItem(0));
     m_ribbon->RunIdleUpdate();
     EXPECT_FALSE(m_ribbon->State(cmd::kDeleteDevice).enabled) << "My Vyra selected";
-    // 16 cells: the optimisation takes the smaller stream and shows the camera's information.
+    // 16 cells: the optimisation takes the smaller stream; the task pane keeps following the
+    // tree and does not take the camera up.
+    test::RecordingCameraControl control(&m_frame->Links().CameraControl());
+    test::ScopedLink<ICameraControl> useControl(
+        m_frame->Links(), &ControllerLinks::CameraControl, control);
     ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout4x4));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         Passes(1);
@@ -244,6 +253,7 @@ TEST_F(MainFrameOperatorTourTest, DeleteStaysOffWithTheTreeRootSelected)
     }));
     m_ribbon->RunIdleUpdate();
     EXPECT_FALSE(m_ribbon->State(cmd::kDeleteDevice).enabled) << "My Vyra still selected";
+    EXPECT_EQ(control.Count(QStringLiteral("ShowTaskPaneCameraInfo")), 0);
 }
 
 // The PTZ pad of the task pane for the PTZ camera of a clicked cell: its presets are listed
@@ -417,7 +427,8 @@ TEST_F(DemoWorldEventsTest, MotionAndDigitalInputRowsArriveEveryHalfMinuteToMinu
     const QString input = QStringLiteral("Digital Input Event");
     EXPECT_EQ(rowOfType(motion), -1) << "nothing before the first half minute";
     seconds(62);
-    ASSERT_TRUE(WaitPumping([&] { return rowOfType(motion) >= 0 && rowOfType(input) >= 0; }, 20000));
+    ASSERT_TRUE(
+        WaitPumping([&] { return rowOfType(motion) >= 0 && rowOfType(input) >= 0; }, 20000));
     EXPECT_EQ(lobby->GetLastEvent().EVT_TYPE, 13);
     EXPECT_EQ(corridor->GetLastEvent().EVT_TYPE, 16);
     // Both cameras raise their event again within the next minute.

@@ -53,13 +53,13 @@ protected:
 
 TEST_F(MainFrameSelectionTest, DeviceButtonsFollowSelectionAndRights)
 {
-    // No device selected in the device tree: Delete stays off.
-    m_frame->Links().Selection().ShowCameraInfo(static_cast<CSiteInfo*>(nullptr));
+    // No device selected in the device tree: Delete stays off, also for an NVR's feedback.
+    m_frame->Links().Selection().ShowDeviceInfo(nullptr);
     EXPECT_EQ(Buttons(), "1011");
     m_frame->Links().Selection().ShowNoDeviceInfo();
     EXPECT_EQ(Buttons(), "1001");
-    m_frame->Links().Selection().ShowCameraInfo(static_cast<CSiteInfo*>(nullptr));
     m_frame->Links().Selection().ShowDeviceInfo(nullptr);
+    m_frame->Links().Selection().ShowCameraInfo(static_cast<CSiteInfo*>(nullptr));
     EXPECT_EQ(Buttons(), "1001");
 
     // The task panel hears of each selection once.
@@ -71,7 +71,8 @@ TEST_F(MainFrameSelectionTest, DeviceButtonsFollowSelectionAndRights)
     EXPECT_EQ(control.Count("ShowTaskPaneCameraInfo"), 0); // no camera, nothing shown
 
     EXPECT_EQ(m_frame->Links().LiveGrid().GetTabState(102), 0);
-    m_frame->Links().DeviceTab().SetFindStartKey(QStringLiteral("1")); // no device pane: nothing happens
+    m_frame->Links().DeviceTab().SetFindStartKey(
+        QStringLiteral("1")); // no device pane: nothing happens
     EXPECT_EQ(m_frame->Controllers().selection->GetDeviceTreeMode(), 0);
 }
 
@@ -107,7 +108,8 @@ TEST(MainFrameDeviceChangeTest, OnlyHidInterfacesArriveOrLeave)
         { 0x8000, 5, "HID", 0 }, // only inside the skipped prefix
     };
     for (const Case& c : cases)
-        EXPECT_EQ(HotKeysController::HidChangeOf(c.event, c.type, QString::fromLatin1(c.name)), c.change)
+        EXPECT_EQ(
+            HotKeysController::HidChangeOf(c.event, c.type, QString::fromLatin1(c.name)), c.change)
             << c.name;
 }
 

@@ -1,10 +1,11 @@
-// The selection's controller on the test window: what a selected device, NVR or nothing tells
-// the task pane and the ribbon's four device buttons, each button also held by the current
+// The selection's controller on the test window: what a selected NVR, camera, channel or nothing
+// tells the task pane and the ribbon's four device buttons, each button also held by the current
 // user's right. No main frame.
 #include "mainframe/placement/SelectionController.h"
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
 #include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
@@ -42,6 +43,10 @@ TEST(SelectionControllerTest, SelectedDeviceSetsTheTaskPaneAndTheDeviceButtonsBy
         = devices.CreateDevice(1, QStringLiteral("Mollavex"), QStringLiteral("Door"), id);
     ASSERT_TRUE(nvr && camera);
     const QString nvrId = nvr->GetID();
+    QString channelId;
+    CSiteInfo* channel
+        = static_cast<CNVSInfo*>(nvr)->AddChannel(QStringLiteral("VU ch1"), channelId);
+    ASSERT_TRUE(channel);
 
     AccountList keptAccounts;
     std::swap(keptAccounts, g_AccountList);
@@ -53,23 +58,28 @@ TEST(SelectionControllerTest, SelectedDeviceSetsTheTaskPaneAndTheDeviceButtonsBy
         const char* what;
         std::function<void()> select;
         bool user; // the administrator is logged in (else no one: no right)
-        QString taskPane; // what the task pane was told
+        QString taskPane; // what the task pane was told; empty: nothing
         const char* buttons; // add, delete, modify, search: 1 on
     };
     auto* site = static_cast<CSiteInfo*>(camera);
+    const QString cameraPane = QStringLiteral("ShowTaskPaneCameraInfo ptr");
+    const QString nvrPane = QStringLiteral("ShowTaskPaneNvrInfo ") + nvrId;
+    // The order matters: a camera handed in as a device (the stream optimisation) is shown
+    // only while the pane shows it already; the buttons are then left as they were ("0000").
     const Case cases[] = {
         { "nothing", [&] { selection.ShowNoDeviceInfo(); }, true,
             QStringLiteral("ClearTaskPaneInfo"), "1001" },
-        { "NVR", [&] { selection.ShowDeviceInfo(nvr); }, true,
-            QStringLiteral("ShowTaskPaneNvrInfo ") + nvrId, "1001" },
-        { "camera handed in as a device", [&] { selection.ShowDeviceInfo(camera); }, true,
-            QStringLiteral("ShowTaskPaneCameraInfo ptr"), "1111" },
-        { "NVR handed in as a camera", [&] { selection.ShowCameraInfo(nvr); }, true,
-            QStringLiteral("ShowTaskPaneNvrInfo ") + nvrId, "1001" },
-        { "camera", [&] { selection.ShowCameraInfo(site); }, true,
-            QStringLiteral("ShowTaskPaneCameraInfo ptr"), "1111" },
-        { "camera, no user", [&] { selection.ShowCameraInfo(site); }, false,
-            QStringLiteral("ShowTaskPaneCameraInfo ptr"), "0000" },
+        { "NVR", [&] { selection.ShowDeviceInfo(nvr); }, true, nvrPane, "1111" },
+        { "another camera handed in as a device", [&] { selection.ShowDeviceInfo(camera); }, true,
+            QString(), "0000" },
+        { "camera", [&] { selection.ShowCameraInfo(site); }, true, cameraPane, "1001" },
+        { "the shown camera handed in as a device", [&] { selection.ShowDeviceInfo(camera); }, true,
+            cameraPane, "1001" },
+        { "NVR handed in as a camera", [&] { selection.ShowCameraInfo(nvr); }, true, nvrPane,
+            "1111" },
+        { "a channel of the NVR", [&] { selection.ShowCameraInfo(channel); }, true, cameraPane,
+            "1001" },
+        { "camera, no user", [&] { selection.ShowCameraInfo(site); }, false, cameraPane, "0000" },
     };
     RibbonBar& ribbon = *frame.Ribbon();
     for (const Case& c : cases) {
@@ -84,8 +94,12 @@ TEST(SelectionControllerTest, SelectedDeviceSetsTheTaskPaneAndTheDeviceButtonsBy
             ribbon.SetEnabled(button, !c.user);
 
         c.select();
-        EXPECT_EQ(cameraControl.calls, QStringList { c.taskPane }) << c.what;
-        EXPECT_EQ(grid.calls, QStringList { QStringLiteral("EnableAllViews 1") }) << c.what;
+        const bool shown = !c.taskPane.isEmpty();
+        EXPECT_EQ(cameraControl.calls, shown ? QStringList { c.taskPane } : QStringList {})
+            << c.what;
+        EXPECT_EQ(
+            grid.calls, shown ? QStringList { QStringLiteral("EnableAllViews 1") } : QStringList {})
+            << c.what;
         QString buttons;
         for (int button :
             { cmd::kAddNvr, cmd::kDeleteDevice, cmd::kModifyDevice, cmd::kSearchDevice })
