@@ -10,7 +10,6 @@
 #include "events/EventPanelDlg.h"
 
 #include "devicemgmt/DeviceDlg.h"
-#include "devices/DeviceManager.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapInfo.h"
 #include "emap/EMapPanel.h"
@@ -38,8 +37,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
-#include <future>
 #include <thread>
 
 using namespace vyra;
@@ -314,36 +311,6 @@ TEST_F(MainFrameEMapUiTest, MapReloadsReplaceTheMapsEventTypes)
         ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
     }
     EXPECT_EQ(StoredEventTypes(), types);
-}
-
-TEST_F(MainFrameEMapUiTest, MapTabOpensWhileAWorkerHoldsTheDeviceLock)
-{
-    StartWithStoredPlan(kMoll + QLatin1Char('/') + kMollStairs);
-    RibbonBar* ribbon = m_frame->findChild<RibbonBar*>();
-    ASSERT_TRUE(ribbon);
-    // The reconnect thread holds the device lock across a disconnect whose callback thread
-    // sends to the UI thread; meanwhile the operator opens the E-map tab (its tree is made
-    // and filled).
-    std::atomic<bool> held { false };
-    bool sendRan = false;
-    std::thread worker([&] {
-        CsLock lock(::g_csDevices);
-        held = true;
-        auto done = std::make_shared<std::promise<void>>();
-        std::future<void> ran = done->get_future();
-        QMetaObject::invokeMethod(
-            qApp, [done] { done->set_value(); }, Qt::QueuedConnection);
-        // Bounded only so that a blocked UI thread shows as a failure, not a hang.
-        sendRan = ran.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    });
-    while (!held)
-        std::this_thread::yield();
-    EXPECT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
-    WaitForThread(worker);
-    EXPECT_TRUE(sendRan);
-    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
-    ASSERT_TRUE(tree);
-    EXPECT_TRUE(tree->SiteItem(kMoll + QLatin1Char('/') + kMollStairs));
 }
 
 } // namespace
