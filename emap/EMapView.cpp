@@ -170,7 +170,7 @@ void CEMapView::LoadActiveMap()
         g_eventAlarms.clear();
         g_eventProfiles.clear();
         g_eventDispatches.clear();
-        // The event types this canvas stored for the map before are replaced by the new ones.
+        // The event types the map canvases stored before are replaced by the new ones.
         for (const QString& guid : s_eventTypeGuids)
             g_eventTypes.erase(guid);
     }
@@ -219,14 +219,15 @@ void CEMapView::TellPictureNotShown(const QString& mapID, const QString& file)
     const QString what = mapID + QLatin1Char('\n') + file;
     if (s_unshownPicture == what)
         return;
-    s_unshownPicture = what;
     // Not from inside the load: the box's wait would run the timers the reload has stopped.
-    QTimer::singleShot(0, this, [this, mapID] {
+    // A canvas deleted first (the view is made anew) leaves the telling to the next one.
+    QTimer::singleShot(0, this, [this, mapID, what] {
         CEMapManager* store = m_host ? m_host->MapStore() : nullptr;
         CEMapInfo* map = nullptr;
-        if (!store || store->GetActiveMapID() != mapID || !store->GetActiveMap(map) || !map
-            || HasPicture())
+        if (s_unshownPicture == what || !store || store->GetActiveMapID() != mapID
+            || !store->GetActiveMap(map) || !map || HasPicture())
             return;
+        s_unshownPicture = what;
         QString text = StringTable::Load(9404);
         text.replace(QStringLiteral("%1"), map->GetName());
         MessageBox::Show(this, text, MB_OK | MB_ICONWARNING);
