@@ -104,6 +104,16 @@ bool CUACManager::UpdateAccount(const QString& name, const CAccount& source)
     return true;
 }
 
+bool CUACManager::ChangePassword(const QString& name, const QString& newPlainPassword)
+{
+    vyra::CsLock lock(g_csAccounts);
+    CAccount* target = FindByName(name);
+    if (!target || newPlainPassword.isEmpty() || !MayManage(target->GetGrade()))
+        return false;
+    target->SetPassword(newPlainPassword);
+    return true;
+}
+
 bool CUACManager::GetAccounts(AccountList& out) const
 {
     vyra::CsLock lock(g_csAccounts);

@@ -44,6 +44,10 @@ public:
     bool AddAccount(const CAccount& source);
     bool DeleteAccount(const QString& name);
     bool UpdateAccount(const QString& name, const CAccount& source);
+    // Sets the password of the account of that name, by the same rank rule: an Administrator
+    // may change any password, its own included; anyone else only those of lower grades. The
+    // empty password is refused: the login never accepts it.
+    bool ChangePassword(const QString& name, const QString& newPlainPassword);
 
     // The program's own accounts (the first Administrator of a new installation, the guest
     // of a logout) bypass the rank rule. Never use them for an operator's request.

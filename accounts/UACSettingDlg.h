@@ -52,6 +52,8 @@ public:
     static constexpr int kRefusedMessageId = 9303;
     // String of the message shown when the account file was not written (%1 path, %2 reason).
     static constexpr int kNotWrittenMessageId = 9302;
+    // String of the message refusing an empty password (nobody could log in with it).
+    static constexpr int kEmptyPasswordMessageId = 9304;
 
     explicit CUACSettingDlg(QWidget* parent = nullptr);
     ~CUACSettingDlg() override;

@@ -49,6 +49,8 @@ void CUACSettingDlg::OnAdd()
         return refuse(545, m_account);
     if (FindWorking(name))
         return refuse(546, m_account);
+    if (password.isEmpty())
+        return refuse(kEmptyPasswordMessageId, m_password);
     if (password != confirm)
         return refuse(328, m_password);
 
@@ -168,7 +170,13 @@ void CUACSettingDlg::OnApply()
         if (account.get() != entry && account->GetName() == name)
             return refuse(546, m_account);
     }
-    if (m_bPasswordEdited && m_password->text() != m_confirm->text())
+    // Typed text is a new password; edits typed into and emptied again count as untouched.
+    const QString password = m_password->text();
+    const bool newPassword
+        = m_bPasswordEdited && !(password.isEmpty() && m_confirm->text().isEmpty());
+    if (newPassword && password.isEmpty())
+        return refuse(kEmptyPasswordMessageId, m_password);
+    if (newPassword && password != m_confirm->text())
         return refuse(328, m_password);
 
     QTreeWidgetItem* item = m_tree->currentItem();
@@ -176,11 +184,8 @@ void CUACSettingDlg::OnApply()
     CAccount edited;
     edited.CopyFrom(m_edited);
     edited.SetName(name);
-    // Typed text is always a new password; untouched edits keep the stored digest.
-    if (m_bPasswordEdited)
-        edited.SetPassword(m_password->text());
-    else
-        edited.SetPasswordDigest(entry->GetPassword());
+    // The stored digest goes along; a new password is set by the manager's own rule below.
+    edited.SetPasswordDigest(entry->GetPassword());
     m_edited.CopyFrom(edited);
     CollectPanels();
     const bool ok = g_UACManager.AccountExists(oldName)
@@ -190,6 +195,14 @@ void CUACSettingDlg::OnApply()
         vyra::MessageBox::Show(
             this, Str(kRefusedMessageId), vyra::MB_OK | vyra::MB_ICONWARNING, ProgramCaption());
         return;
+    }
+    if (newPassword) {
+        if (!g_UACManager.ChangePassword(name, password))
+            vyra::MessageBox::Show(
+                this, Str(kRefusedMessageId), vyra::MB_OK | vyra::MB_ICONWARNING, ProgramCaption());
+        CAccount stored;
+        if (g_UACManager.FindAccount(name, stored))
+            m_edited.SetPasswordDigest(stored.GetPassword());
     }
     entry->CopyFrom(m_edited);
     if (item && TypeOf(item) == kAccountItem)

@@ -60,7 +60,9 @@ void CfkPicture::SetState(int state)
 void CfkPicture::EnableButton(bool enable)
 {
     setEnabled(enable);
-    SetState(enable ? Normal : Disabled);
+    // Under a disabled panel (a user without the PTZ right) the button stays disabled, and
+    // must look it: a camera's capabilities do not grant the right.
+    SetState(isEnabled() ? Normal : Disabled);
 }
 
 void CfkPicture::SetSite(int channel, int connectionId)

@@ -293,10 +293,14 @@ bool CEMapPanel::OnCommand(int id)
 
 void CEMapPanel::AddMap()
 {
-    QTreeWidgetItem* target = m_target;
-    EMAP_TREE_ITEM* data = Data(target);
+    const EMAP_TREE_ITEM* data = Data(m_target);
     if (!data)
         return;
+    // The dialog and the boxes below are waits: the tree may be rebuilt or this pane deleted
+    // meanwhile, so the parent item is known by its kind and ID and looked up again after.
+    const int parentType = data->type;
+    const QString parentID = data->ID;
+    const QPointer<CEMapPanel> self(this);
     // Map pictures are the operator's own: the dialog starts in the pictures folder (the home
     // folder where there is none), not in the program's working folder.
     QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -305,6 +309,11 @@ void CEMapPanel::AddMap()
     const QString chosen = m_chooser ? m_chooser()
                                      : QFileDialog::getOpenFileName(this, QString(), start,
                                          QStringLiteral("Image File (*.jpg *.bmp *gif *png)"));
+    if (!self)
+        return;
+    m_target = FindItem(parentType, parentID);
+    if (!m_target || !m_host || !m_host->HasDocument())
+        return;
     if (!chosen.isEmpty()) {
         // Only the chosen file's own name is used inside the maps folder.
         const QString fileName = QFileInfo(chosen).fileName();
@@ -317,12 +326,12 @@ void CEMapPanel::AddMap()
             const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
             const QString name = dot >= 0 ? fileName.left(dot) : fileName;
             QString newID;
-            m_host->AddEMap(name, destination, data->ID, newID);
+            m_host->AddEMap(name, destination, parentID, newID);
             if (newID.isEmpty()) {
                 QFile::remove(destination);
                 MessageBox::ShowId(this, 9401);
             } else {
-                QTreeWidgetItem* item = InsertItem(name, kImageMap, target);
+                QTreeWidgetItem* item = InsertItem(name, kImageMap, m_target);
                 emit PaneCommand(62517, item);
                 m_host->SelectMap(newID);
                 auto itemData = std::make_unique<EMAP_TREE_ITEM>();
@@ -334,27 +343,35 @@ void CEMapPanel::AddMap()
             }
         }
     }
-    if (target)
-        target->setExpanded(true);
+    if (!self)
+        return;
+    if (QTreeWidgetItem* parent = FindItem(parentType, parentID))
+        parent->setExpanded(true);
 }
 
 void CEMapPanel::DeleteMap()
 {
-    QTreeWidgetItem* target = m_target;
-    EMAP_TREE_ITEM* data = Data(target);
+    const EMAP_TREE_ITEM* data = Data(m_target);
     if (!data)
         return;
+    const int type = data->type;
+    const QString id = data->ID;
     // The map, its sub-maps and their pictures go for good: the operator confirms first.
     QString question = StringTable::Load(9402);
-    question.replace(QStringLiteral("%1"), target->text(0));
-    if (MessageBox::Show(this, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    question.replace(QStringLiteral("%1"), m_target->text(0));
+    const QPointer<CEMapPanel> self(this);
+    if (MessageBox::Show(this, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK || !self)
+        return;
+    // The box was a wait: the map's item is found again, and a map gone meanwhile is left.
+    QTreeWidgetItem* target = FindItem(type, id);
+    m_target = target;
+    if (!target || !m_host || !m_host->HasDocument())
         return;
     QTreeWidgetItem* parent = target->parent();
     const EMAP_TREE_ITEM* parentData = Data(parent);
     const QString parentID = parentData ? parentData->ID : QString();
-    const QString mapID = data->ID;
     m_host->SelectMap(parentID);
-    m_host->DeleteEMap(parentID, mapID);
+    m_host->DeleteEMap(parentID, id);
     emit PaneCommand(62518, target);
     m_target = nullptr;
     m_bFilling = true;
@@ -370,10 +387,14 @@ void CEMapPanel::DeleteMap()
 
 void CEMapPanel::DeleteAllMaps()
 {
-    if (MessageBox::ShowId(this, 9403, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    const EMAP_TREE_ITEM* data = Data(m_target);
+    const QString id = data ? data->ID : QStringLiteral("EMAP_ROOT");
+    const QPointer<CEMapPanel> self(this);
+    if (MessageBox::ShowId(this, 9403, MB_OKCANCEL | MB_ICONQUESTION) != IDOK || !self)
         return;
-    EMAP_TREE_ITEM* data = Data(m_target);
-    m_host->SelectMap(data ? data->ID : QStringLiteral("EMAP_ROOT"));
+    if (!m_host || !m_host->HasDocument())
+        return;
+    m_host->SelectMap(id);
     emit PaneCommand(62519, nullptr);
     m_target = nullptr; // the tree is rebuilt
     m_host->RefreshMapPanes();

@@ -11,6 +11,7 @@
 #include "events/EventConfig.h"
 #include "platform/core/WallClock.h"
 #include "platform/ui/DragFormats.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/StringTable.h"
 
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QToolButton>
 
 namespace vyra {
@@ -156,6 +158,9 @@ void CEMapView::CloseAllPopups()
     }
 }
 
+std::vector<QString> CEMapView::s_eventTypeGuids;
+QString CEMapView::s_unshownPicture;
+
 void CEMapView::LoadActiveMap()
 {
     update(); // whatever is loaded below (or nothing) is what the canvas shows next
@@ -165,12 +170,25 @@ void CEMapView::LoadActiveMap()
         g_eventAlarms.clear();
         g_eventProfiles.clear();
         g_eventDispatches.clear();
+        // The event types the map canvases stored before are replaced by the new ones.
+        for (const QString& guid : s_eventTypeGuids)
+            g_eventTypes.erase(guid);
     }
+    s_eventTypeGuids.clear();
     m_alarmedItems.clear();
+    LoadActiveMapPicture();
+    // The store was emptied above: whatever the picture did, the list dispatch is registered
+    // again, or no event would reach the event panel, the trees or the map.
+    RegisterMapDispatch();
+}
+
+void CEMapView::LoadActiveMapPicture()
+{
     CEMapManager* store = m_host ? m_host->MapStore() : nullptr;
     if (!store)
         return;
     if (store->GetActiveMapID() == QLatin1String("EMAP_ROOT")) {
+        s_unshownPicture.clear();
         ShowRootPicture();
         return;
     }
@@ -178,21 +196,42 @@ void CEMapView::LoadActiveMap()
     if (!store->GetActiveMap(map) || !map)
         return; // the pictures shown before stay
     const QString file = map->GetFileName();
-    if (file.isEmpty() || !QFileInfo::exists(file)) {
+    if (!file.isEmpty() && QFileInfo::exists(file))
+        m_picture = QImage(file);
+    else
         m_picture = QImage();
-        m_geometry.Clear();
-        return;
-    }
-    m_picture = QImage(file);
     if (m_picture.isNull()) {
         m_geometry.Clear();
+        TellPictureNotShown(map->GetID(), file);
         return;
     }
+    s_unshownPicture.clear();
     m_geometry.Load(m_picture.width(), m_picture.height(), width(), height());
     RebuildItems(false);
     for (const CEMapItem& item : m_items)
         RegisterSiteAlarm(item.ID, false);
-    RegisterMapDispatch();
+}
+
+void CEMapView::TellPictureNotShown(const QString& mapID, const QString& file)
+{
+    // Maps are loaded again on every tab change and device change: the operator hears of a
+    // picture once, until a picture is shown again.
+    const QString what = mapID + QLatin1Char('\n') + file;
+    if (s_unshownPicture == what)
+        return;
+    // Not from inside the load: the box's wait would run the timers the reload has stopped.
+    // A canvas deleted first (the view is made anew) leaves the telling to the next one.
+    QTimer::singleShot(0, this, [this, mapID, what] {
+        CEMapManager* store = m_host ? m_host->MapStore() : nullptr;
+        CEMapInfo* map = nullptr;
+        if (s_unshownPicture == what || !store || store->GetActiveMapID() != mapID
+            || !store->GetActiveMap(map) || !map || HasPicture())
+            return;
+        s_unshownPicture = what;
+        QString text = StringTable::Load(9404);
+        text.replace(QStringLiteral("%1"), map->GetName());
+        MessageBox::Show(this, text, MB_OK | MB_ICONWARNING);
+    });
 }
 
 void CEMapView::ShowRootPicture()
@@ -204,7 +243,6 @@ void CEMapView::ShowRootPicture()
         return;
     }
     m_geometry.LoadFitted(m_picture.width(), m_picture.height(), width(), height());
-    RegisterMapDispatch();
 }
 
 void CEMapView::RebuildItems(bool keepAlarms)

@@ -169,6 +169,8 @@ protected:
 
 private:
     enum class PopupWay { DoubleClick, Call, Alarm };
+    void LoadActiveMapPicture();
+    void TellPictureNotShown(const QString& mapID, const QString& file);
     void RebuildItems(bool keepAlarms);
     void DrawItems(QPainter& painter);
     void DrawInfoBox(QPainter& painter, const CEMapItem& item);
@@ -193,6 +195,11 @@ private:
     std::map<QString, int> m_alarmPopups; // g_emapAlarmLock
     std::map<QString, int> m_eventMarks; // g_emapAlarmLock
     std::map<QString, CEMapItem> m_alarmedItems;
+    // Shared by every canvas (one is made each time the map view is shown); UI thread only.
+    // Event types the canvases stored; the next map load removes them from the store.
+    static std::vector<QString> s_eventTypeGuids;
+    // The map and picture file the operator was last told cannot be shown.
+    static QString s_unshownPicture;
     std::vector<QString> m_popupKeys;
     std::vector<std::unique_ptr<CEmapCamViewDlg>> m_popups;
     QToolButton* m_parentButton = nullptr;

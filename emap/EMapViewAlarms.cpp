@@ -170,6 +170,7 @@ void CEMapView::RegisterSiteAlarm(const QString& siteID, bool reload)
     alarm->SetSource(siteID);
     store->SetEventAlarm(alarm);
     auto type = std::make_shared<CMotionEventType>();
+    s_eventTypeGuids.push_back(type->m_strGuid);
     store->SetEventType(type);
     auto profile = std::make_shared<CProfile>();
     profile->AddEventType(type.get());
@@ -195,6 +196,7 @@ void CEMapView::RegisterMapDispatch()
     store->SetEventAlarm(alarm);
     auto type = std::make_shared<CMotionEventType>();
     type->AddEventClass(QStringLiteral("CCameraEvent"));
+    s_eventTypeGuids.push_back(type->m_strGuid);
     store->SetEventType(type);
     auto profile = std::make_shared<CProfile>();
     profile->AddEventType(type.get());

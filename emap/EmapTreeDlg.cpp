@@ -8,10 +8,12 @@
 #include "emap/EMapPanel.h"
 #include "emap/EMapUiHost.h"
 #include "events/AlarmEventList.h"
+#include "platform/core/Waits.h"
 #include "platform/core/WallClock.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 
+#include <QPointer>
 #include <QResizeEvent>
 
 namespace vyra {
@@ -161,10 +163,16 @@ void CEmapTreeDlg::FillMapItems(const CEMapInfo& map, QTreeWidgetItem* parent)
     parent->setExpanded(true);
 }
 
-void CEmapTreeDlg::RefreshTree()
+bool CEmapTreeDlg::RefreshTree()
 {
-    CsLock lock(g_csDevices);
+    // The reconnect thread holds the device lock across a disconnect that may wait for this
+    // thread: the lock is taken while events keep running, and the pane may go meanwhile.
+    const QPointer<CEmapTreeDlg> self(this);
+    const auto lock = LockPumping(g_csDevices);
+    if (!self)
+        return false;
     FillTree();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

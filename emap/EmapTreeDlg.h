@@ -34,8 +34,9 @@ public:
     CEMapPanel* Tree() const { return m_tree; }
 
     void FillTree();
-    // FillTree under the device lock.
-    void RefreshTree();
+    // Refills the tree under the device lock, taken while events run (a wait: false when the
+    // pane was deleted meanwhile).
+    bool RefreshTree();
     // Every camera item of the NVR's channels shows the unavailable picture.
     void UpdateCameraIcons(const QString& nvrKey);
     void AddCameraItem(const QString& mapID, const QString& siteID);

@@ -53,6 +53,12 @@ bool CKTZHTTPPageLoader::SetProxy(
     return true;
 }
 
+bool CKTZHTTPPageLoader::SetAcceptUntrustedCertificates(bool accept)
+{
+    m_acceptUntrusted = accept;
+    return true;
+}
+
 bool CKTZHTTPPageLoader::AddHeader(const std::string& line)
 {
     m_headers.push_back(line);
@@ -112,6 +118,7 @@ unsigned CKTZHTTPPageLoader::Run()
     vyra::HttpRequest r;
     r.method = QByteArray::fromStdString(m_method);
     r.url.secure = m_flag == 0;
+    r.acceptUntrustedCertificates = r.url.secure && m_acceptUntrusted;
     r.url.host = Q(m_host);
     r.url.port = m_port;
     r.url.target = QByteArray::fromStdString(m_path);

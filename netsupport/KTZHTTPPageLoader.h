@@ -3,7 +3,8 @@
 // One HTTP or HTTPS request on a thread of its own, over the platform HttpClient: user agent
 // "Mollavex Browser", the loader's time-out for connect, send and receive, no proxy unless one
 // is named (never the environment's), no redirects (a 302 reaches the caller as a status with
-// its location), TLS peers always verified. A body is kept only for 200 (at most 16 MiB).
+// its location), TLS peers verified unless the caller accepts untrusted certificates. A body is
+// kept only for 200 (at most 16 MiB).
 //
 // Threads: the owner sets the request, calls Load, and reads the results through the waiting
 // calls (WaitStatus, GetHeaders, GetBody), which block until the request has ended. The
@@ -38,6 +39,11 @@ public:
     bool SetTimeout(int ms);
     // server: "host:port" (or empty for no proxy); proxy credentials are sent as Basic.
     bool SetProxy(const std::string& server, const std::string& user, const std::string& password);
+    // Off by default: HTTPS certificates are verified. On, a certificate of an untrusted
+    // authority, outside its dates or for another host name is accepted for this loader's
+    // requests. Set before Load.
+    bool SetAcceptUntrustedCertificates(bool accept);
+    bool AcceptsUntrustedCertificates() const { return m_acceptUntrusted; }
     // One header line without line end; a later line replaces an earlier one of the same name.
     bool AddHeader(const std::string& line);
     // Copies the request and starts it. False when a request was already started on this
@@ -72,6 +78,7 @@ private:
     int m_flag = 1;
     std::vector<std::string> m_headers;
     int m_timeoutMs = 5000;
+    bool m_acceptUntrusted = false;
 };
 
 // Splits a proxy name "host:port": the host at most 63 bytes and a valid host name or address,

@@ -112,8 +112,13 @@ CEmapTreeDlg* MapsController::ShowEmapTreePane()
         QObject::connect(tree->Tree(), &CEMapPanel::CameraDoubleClicked, tree,
             [this](const QString& key) { PopupCameraView(key); });
         m_frame.SetPaneDialog(kPaneMap, tree);
-        CsLock lock(g_csDevices);
-        tree->FillTree();
+        // Filled under the device lock, taken while events run: the reconnect thread may hold
+        // it across a disconnect that waits for this thread.
+        if (!tree->RefreshTree())
+            return nullptr;
+        panes = m_frame.Panes();
+        if (!panes)
+            return nullptr;
     }
     panes->ShowPane(kPaneMap);
     if (!panes->PaneWindow(kPaneMap))
@@ -187,9 +192,9 @@ void MapsController::SelectActiveMapAfterSwitch()
     m_links.Events().ReloadEventDispatch();
     if (CEmapTreeDlg* tree = ShowEmapTreePane()) {
         // The tree heard nothing of the devices while another tab was in front: rebuilt with
-        // their present names and states.
-        tree->RefreshTree();
-        SelectActiveMapInTree(*tree);
+        // their present names and states (a wait: the pane may go meanwhile).
+        if (tree->RefreshTree())
+            SelectActiveMapInTree(*tree);
     }
 }
 
@@ -232,7 +237,8 @@ void MapsController::RefreshEmapTree()
     CEmapTreeDlg* tree = EmapTreeDlg();
     if (!tree)
         return;
-    tree->RefreshTree();
+    if (!tree->RefreshTree())
+        return;
     SelectActiveMapInTree(*tree);
     tree->SetTimer(1, 500);
 }

@@ -339,8 +339,8 @@ HttpResponse HttpClient::Perform(const HttpRequest& request)
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, request.acceptUntrustedCertificates ? 0L : 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, request.acceptUntrustedCertificates ? 0L : 2L);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
     if (!agent.isEmpty())
         curl_easy_setopt(h, CURLOPT_USERAGENT, agent.constData());

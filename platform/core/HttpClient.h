@@ -83,6 +83,11 @@ struct HttpRequest {
     // Negative: no cap. Applies to HttpResponse::body only, not to onBody.
     qint64 maxBodyBytes = -1;
 
+    // HTTPS: the peer's certificate chain, dates and host name are verified unless this is
+    // set; then a certificate of an untrusted authority, outside its dates or for another host
+    // is accepted. Only for a caller that asks for it explicitly.
+    bool acceptUntrustedCertificates = false;
+
     // An explicitly named proxy ("no proxy" when the host is empty), with Basic credentials.
     QString proxyHost;
     int proxyPort = 0;

@@ -60,6 +60,23 @@ TEST_F(UACManagerTest, DeleteAndUpdateFollowRank)
     }
 }
 
+TEST_F(UACManagerTest, ChangePasswordFollowsRankAndRefusesTheEmptyPassword)
+{
+    for (const auto& c : kRankCases) {
+        SetUp();
+        if (c.current) {
+            ASSERT_TRUE(g_UACManager.SetCurrentUser(c.current));
+        }
+        SCOPED_TRACE(std::string(c.current ? c.current : "nobody") + " on " + c.target);
+        EXPECT_FALSE(g_UACManager.ChangePassword(c.target, QString()));
+        EXPECT_EQ(g_UACManager.ChangePassword(c.target, "n3w"), c.allowed);
+        CAccount stored;
+        ASSERT_TRUE(g_UACManager.FindAccount(c.target, stored));
+        EXPECT_EQ(stored.CheckPassword("n3w"), c.allowed);
+    }
+    EXPECT_FALSE(g_UACManager.ChangePassword("nobody-of-that-name", "n3w"));
+}
+
 TEST_F(UACManagerTest, UpdateCannotRaiseAboveOwnRank)
 {
     ASSERT_TRUE(g_UACManager.SetCurrentUser("power"));

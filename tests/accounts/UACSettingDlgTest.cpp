@@ -189,6 +189,58 @@ TEST_F(UACSettingDlgTest, ApplyRenamesAndKeepsOrChangesThePassword)
     EXPECT_TRUE(password->text().isEmpty());
 }
 
+TEST_F(UACSettingDlgTest, PasswordEditsTypedAndEmptiedAgainKeepTheStoredPassword)
+{
+    // The built-in Administrator edits its own account, the only Administrator there may be.
+    CUACSettingDlg dlg;
+    Open(dlg, vyra::DefaultAccountName());
+    auto* password = Control<QLineEdit>(dlg, CUACSettingDlg::IDC_PASSWORD);
+    auto* confirm = Control<QLineEdit>(dlg, CUACSettingDlg::IDC_CONFIRM);
+    auto* apply = Control<QPushButton>(dlg, CUACSettingDlg::IDC_APPLY);
+    Select(dlg, vyra::DefaultAccountName());
+    const QString digest = Stored(vyra::DefaultAccountName())->GetPassword();
+    auto type = [](QLineEdit* edit, const QString& text) {
+        edit->setText(text);
+        emit edit->textEdited(text);
+    };
+    struct Case {
+        const char* what;
+        const char* password; // typed, then replaced by this
+        const char* confirm;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        { "password typed and deleted", "", nullptr, {} },
+        { "both typed and deleted", "", "", {} },
+        { "password deleted, confirmation kept", "", "x", { "Please input the password." } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vyra::MessageBox::ClearShownTexts();
+        type(password, QStringLiteral("x"));
+        type(password, QString::fromUtf8(c.password));
+        if (c.confirm) {
+            type(confirm, QStringLiteral("x"));
+            type(confirm, QString::fromUtf8(c.confirm));
+        }
+        ASSERT_TRUE(apply->isEnabled());
+        apply->click();
+        EXPECT_EQ(vyra::MessageBox::ShownTexts(), c.messages);
+        EXPECT_EQ(Stored(vyra::DefaultAccountName())->GetPassword(), digest);
+        EXPECT_TRUE(Stored(vyra::DefaultAccountName())->CheckPassword(QStringLiteral("root")));
+        Select(dlg, "power");
+        Select(dlg, vyra::DefaultAccountName());
+    }
+    // A new password still goes through, by the manager's rule.
+    vyra::MessageBox::ClearShownTexts();
+    type(password, QStringLiteral("n3w"));
+    type(confirm, QStringLiteral("n3w"));
+    apply->click();
+    EXPECT_TRUE(vyra::MessageBox::ShownTexts().isEmpty());
+    EXPECT_TRUE(Stored(vyra::DefaultAccountName())->CheckPassword(QStringLiteral("n3w")));
+    EXPECT_TRUE(Plain().contains(Stored(vyra::DefaultAccountName())->GetPassword()));
+}
+
 TEST_F(UACSettingDlgTest, RefusalsLeaveTheFileAsItWas)
 {
     CUACSettingDlg dlg;
@@ -210,6 +262,7 @@ TEST_F(UACSettingDlgTest, RefusalsLeaveTheFileAsItWas)
     const Case cases[] = {
         { "", "a", "a", "Please input the account name." },
         { "op", "a", "a", "This account name already exists. Please rename." },
+        { "new", "", "", "Please input the password." },
         { "new", "a", "b", "The new password and the confirmation password do not match." },
     };
     for (const Case& c : cases) {
@@ -233,6 +286,8 @@ TEST_F(UACSettingDlgTest, RefusalsLeaveTheFileAsItWas)
     Control<QRadioButton>(userDlg, CUACSettingDlg::IDC_GRADE0)->setEnabled(true);
     Control<QRadioButton>(userDlg, CUACSettingDlg::IDC_GRADE0)->click();
     Control<QLineEdit>(userDlg, CUACSettingDlg::IDC_ACCOUNT)->setText("sneaky");
+    Control<QLineEdit>(userDlg, CUACSettingDlg::IDC_PASSWORD)->setText("s");
+    Control<QLineEdit>(userDlg, CUACSettingDlg::IDC_CONFIRM)->setText("s");
     Control<QPushButton>(userDlg, CUACSettingDlg::IDC_ADD)->click();
     EXPECT_EQ(
         vyra::MessageBox::ShownTexts(), QStringList { "Your account may not make this change." });

@@ -7,6 +7,7 @@
 #include "cameractl/CamSettingDlg.h"
 #include "cameractl/PTZCtrlDlg.h"
 #include "cameractl/fkPicture.h"
+#include "controls/PTZButton.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "platform/ui/TaskPanel.h"
@@ -240,3 +241,33 @@ TEST_F(TasklPanelDlgTest, OnlyAnAccountWithThePtzRightSteersFromThePad)
 }
 
 } // namespace
+
+TEST_F(TasklPanelDlgTest, PadOfAUserWithoutThePTZRightLooksDisabledWhenACameraIsPicked)
+{
+    auto user = std::make_unique<CAccount>(QStringLiteral("op"), QStringLiteral("pw"), 2);
+    user->SetAuthorityByIndex(34, 0);
+    g_AccountList.push_back(std::move(user));
+    ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("op")));
+    m_pane->ApplyUserRights();
+    m_pane->show();
+
+    // The operator picks a camera that can pan, tilt and zoom.
+    auto camera = ptztest::Dome(2);
+    m_pane->ShowCameraInfo(camera.get());
+    CPTZCtrlDlg* pad = m_pane->PTZPanel();
+    for (const auto& b : CPTZCtrlDlg::kPad) {
+        SCOPED_TRACE(b.command);
+        EXPECT_FALSE(pad->Picture(b.id)->isEnabled());
+        EXPECT_EQ(pad->Picture(b.id)->GetState(), CfkPicture::Disabled);
+    }
+    EXPECT_FALSE(pad->ZoomButton(1046)->isEnabled());
+
+    // Granted the right, the same pad shows its buttons enabled again.
+    {
+        vyra::CsLock lock(g_csAccounts);
+        g_AccountList.back()->SetAuthorityByIndex(34, 1);
+    }
+    m_pane->ApplyUserRights();
+    EXPECT_TRUE(pad->Picture(1044)->isEnabled());
+    EXPECT_EQ(pad->Picture(1044)->GetState(), CfkPicture::Normal);
+}

@@ -2,11 +2,13 @@
 // deleting maps, and the blinking of alarmed cameras on a hand-set clock.
 #include "emap/EmapTreeDlg.h"
 
+#include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapInfo.h"
 #include "emap/EMapPanel.h"
 #include "events/AlarmEventList.h"
+#include "platform/core/Waits.h"
 #include "platform/core/WallClock.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/common/DocEMapHost.h"
@@ -23,6 +25,10 @@
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 using namespace vyra;
 
@@ -339,3 +345,66 @@ TEST_F(EmapTreeDlgTest, AlarmedCameraBlinksForTenSeconds)
 }
 
 } // namespace
+
+TEST_F(EmapTreeDlgTest, MapCommandsFindTheirItemsAgainAfterTheirWaits)
+{
+    const QString a = AddMap(QStringLiteral("A"));
+    const QString b = AddMap(QStringLiteral("B"), a);
+    m_tree->FillTree();
+    CEMapPanel* tree = m_tree->Tree();
+
+    // "Add Map" on A; while the file dialog is open the pane's Refresh rebuilds the tree.
+    const QString yard = Picture(QStringLiteral("Yard.png"));
+    tree->SetPictureChooser([&] {
+        m_tree->OnCommand(32897);
+        return yard;
+    });
+    tree->SetTarget(Find(QStringLiteral("A")));
+    tree->OnCommand(32789);
+    ASSERT_TRUE(Find(QStringLiteral("Yard")));
+    EXPECT_EQ(Find(QStringLiteral("Yard"))->parent(), Find(QStringLiteral("A")));
+    EXPECT_EQ(Map(a)->GetChildMapCount(), 2);
+
+    // "Delete Map" on B; the tree is rebuilt while the box asks.
+    SetHostileWaits(true);
+    const int hook = AddHostileWaitHook([&] { m_tree->OnCommand(32897); });
+    tree->SetTarget(Find(QStringLiteral("B")));
+    tree->OnCommand(32792);
+    EXPECT_FALSE(Find(QStringLiteral("B")));
+    EXPECT_FALSE(Map(b));
+    EXPECT_TRUE(Find(QStringLiteral("Yard")));
+    EXPECT_EQ(Map(a)->GetChildMapCount(), 1);
+    // "Delete All Maps" asks as well.
+    tree->SetTarget(Find(QStringLiteral("E-map")));
+    tree->OnCommand(32900);
+    RemoveHostileWaitHook(hook);
+    SetHostileWaits(false);
+    EXPECT_EQ(m_doc->GetEMapManager().GetMapCount(), 0);
+    EXPECT_EQ(Dump(), QStringList { "E-map/2" });
+}
+
+TEST_F(EmapTreeDlgTest, RefreshRunsEventsWhileAWorkerHoldsTheDeviceLock)
+{
+    AddMap(QStringLiteral("A"));
+    m_tree->FillTree();
+    // The reconnect thread holds the device lock across a disconnect whose callback thread
+    // sends to the UI thread; meanwhile the operator refreshes the tree.
+    std::atomic<bool> held { false };
+    bool sendRan = false;
+    std::thread worker([&] {
+        CsLock lock(::g_csDevices);
+        held = true;
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> ran = done->get_future();
+        QMetaObject::invokeMethod(
+            qApp, [done] { done->set_value(); }, Qt::QueuedConnection);
+        // Bounded only so that a blocked UI thread shows as a failure, not a hang.
+        sendRan = ran.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    });
+    while (!held)
+        std::this_thread::yield();
+    EXPECT_TRUE(m_tree->OnCommand(32897));
+    WaitForThread(worker);
+    EXPECT_TRUE(sendRan);
+    EXPECT_TRUE(Find(QStringLiteral("A")));
+}

@@ -5,6 +5,10 @@
 #include "mainframe/eventpanes/IEvents.h"
 #include "tests/common/ClientFrameFixture.h"
 
+#include "controls/BasicListCtrl.h"
+#include "events/EventConfig.h"
+#include "events/EventPanelDlg.h"
+
 #include "devicemgmt/DeviceDlg.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapInfo.h"
@@ -30,6 +34,8 @@
 #include <QMimeData>
 #include <QPointer>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <thread>
 
@@ -51,7 +57,8 @@ protected:
 
     // The simulator's devices and a stored picture map "Plan" with one camera placed earlier;
     // returns the picture's path.
-    QString StartWithStoredPlan(const QString& placedKey)
+    // A damaged picture: these bytes instead of the picture.
+    QString StartWithStoredPlan(const QString& placedKey, const QByteArray& damaged = {})
     {
         EXPECT_TRUE(vyrasim::SimControl::LoadWorldFile(
             (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
@@ -60,6 +67,11 @@ protected:
         QImage plan(1600, 1000, QImage::Format_RGB32);
         plan.fill(QColor(230, 236, 240));
         EXPECT_TRUE(plan.save(picture));
+        if (!damaged.isEmpty()) {
+            QFile file(picture);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(damaged);
+        }
         QFile fixture(test::DataDir() + QStringLiteral("/app/setting_devices.xml"));
         EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
         QString xml = QString::fromUtf8(fixture.readAll());
@@ -173,8 +185,8 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     const int connection = entrance->GetConnectionID();
     vyrasim::SimControl::ClearCallLog();
     const long long from = m_frame->Links().LiveGrid().LivePump()->Stats().passes;
-    ASSERT_TRUE(
-        WaitPumping([&] { return m_frame->Links().LiveGrid().LivePump()->Stats().passes >= from + 20; }, 8000));
+    ASSERT_TRUE(WaitPumping(
+        [&] { return m_frame->Links().LiveGrid().LivePump()->Stats().passes >= from + 20; }, 8000));
     int stops = 0;
     int connects = 0;
     for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog()) {
@@ -230,6 +242,75 @@ TEST_F(MainFrameEMapUiTest, TreeShowsDevicesAsTheyAreWhenTheTabComesBack)
     // The active map is still the one selected.
     ASSERT_TRUE(tree->Tree()->currentItem());
     EXPECT_EQ(tree->Tree()->currentItem(), item->parent());
+}
+
+// Runs what was posted before it.
+void RunPosted()
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    ASSERT_TRUE(WaitPumping([&] { return ran; }, 10000));
+}
+
+size_t StoredEventTypes()
+{
+    CsLock lock(g_eventConfigLock);
+    return g_eventTypes.size();
+}
+
+TEST_F(MainFrameEMapUiTest, DamagedPictureIsToldOnceAndEventsStillReachTheEventPanel)
+{
+    MessageBox::SetAutoAnswer(IDOK);
+    MessageBox::ClearShownTexts();
+    const QString stairs = kMoll + QLatin1Char('/') + kMollStairs;
+    StartWithStoredPlan(stairs, QByteArray("\x89PNG\r\n\x1a\n damaged"));
+    RibbonBar* ribbon = m_frame->findChild<RibbonBar*>();
+    ASSERT_TRUE(ribbon);
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
+    ASSERT_TRUE(canvas);
+    const QString told = QStringLiteral(
+        "The picture of the map \"Plan\" cannot be shown: its file is missing or damaged.");
+    ASSERT_TRUE(WaitPumping([&] { return MessageBox::ShownTexts().contains(told); }, 10000));
+    EXPECT_FALSE(canvas->HasPicture());
+
+    // The map is loaded again with each return to the tab: the operator was told already.
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    RunPosted();
+    EXPECT_EQ(MessageBox::ShownTexts().count(told), 1);
+
+    // A motion event of the map's channel reaches the event panel.
+    auto* panel = qobject_cast<CEventPanelDlg*>(m_frame->GetPaneDialog(kPaneEvent));
+    ASSERT_TRUE(panel);
+    auto stairsRows = [&] {
+        int n = 0;
+        for (int row = 0; row < panel->List()->RowCount(); ++row)
+            n += panel->List()->GetCellText(row, CEventPanelDlg::kCellCameraId) == kMollStairs;
+        return n;
+    };
+    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 13, 2), 1);
+    std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+    WaitForThread(flusher);
+    EXPECT_TRUE(WaitPumping([&] { return stairsRows() == 1; }, 30000));
+    MessageBox::SetAutoAnswer(0);
+}
+
+TEST_F(MainFrameEMapUiTest, MapReloadsReplaceTheMapsEventTypes)
+{
+    StartWithStoredPlan(kMoll + QLatin1Char('/') + kMollStairs);
+    RibbonBar* ribbon = m_frame->findChild<RibbonBar*>();
+    ASSERT_TRUE(ribbon);
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(WaitPumping([&] { return canvas->HasPicture(); }, 5000));
+    const size_t types = StoredEventTypes();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+        ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    }
+    EXPECT_EQ(StoredEventTypes(), types);
 }
 
 } // namespace

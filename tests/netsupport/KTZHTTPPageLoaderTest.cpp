@@ -1,8 +1,12 @@
 #include "netsupport/KTZHTTPPageLoader.h"
 
 #include "sdk/vyrasite/HttpResponder.h"
+#include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cstdlib>
 
@@ -140,4 +144,57 @@ TEST(KTZHTTPPageLoader, EnvironmentProxyIsIgnored)
         setenv("http_proxy", saved.c_str(), 1);
     else
         unsetenv("http_proxy");
+}
+
+TEST(KTZHTTPPageLoader, UntrustedCertificatesOnlyWhenTheCallerAcceptsThem)
+{
+    // A self-signed certificate for another host name, served by the openssl program.
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        GTEST_SKIP() << "openssl program not found";
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("ktz-tls"));
+    const QString cert = dir + QStringLiteral("/cert.pem");
+    const QString key = dir + QStringLiteral("/key.pem");
+    QProcess make;
+    make.start(openssl,
+        { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+            QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-subj"),
+            QStringLiteral("/CN=camera.example"), QStringLiteral("-days"), QStringLiteral("1"),
+            QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert });
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    const int port = vyra::test::ClosedLoopbackPort();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(openssl,
+        { QStringLiteral("s_server"), QStringLiteral("-accept"), QString::number(port),
+            QStringLiteral("-cert"), cert, QStringLiteral("-key"), key, QStringLiteral("-www") });
+    ASSERT_TRUE(server.waitForStarted(10000));
+    QByteArray banner;
+    while (!banner.contains("ACCEPT") && server.waitForReadyRead(10000))
+        banner += server.readAll();
+    ASSERT_TRUE(banner.contains("ACCEPT")) << banner.toStdString();
+
+    KTZ_PAGE_REQUEST r;
+    r.method = "GET";
+    r.host = "127.0.0.1";
+    r.port = port;
+    r.path = "/";
+    r.flag = 0;
+    {
+        CKTZHTTPPageLoader loader; // verified by default: refused, no status
+        EXPECT_FALSE(loader.AcceptsUntrustedCertificates());
+        ASSERT_TRUE(loader.Load(r));
+        EXPECT_EQ(loader.WaitStatus(), 0);
+        EXPECT_EQ(loader.GetBody(), "");
+    }
+    {
+        CKTZHTTPPageLoader loader;
+        EXPECT_TRUE(loader.SetAcceptUntrustedCertificates(true));
+        ASSERT_TRUE(loader.Load(r));
+        EXPECT_EQ(loader.WaitStatus(), 200);
+        EXPECT_FALSE(loader.GetBody().empty());
+    }
+    server.kill();
+    server.waitForFinished(5000);
 }
