@@ -29,6 +29,7 @@
 #include "platform/ui/CommandHandlers.h"
 #include "platform/ui/WindowTimers.h"
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -175,6 +176,9 @@ public:
 
     // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
     void OnRibbonTabChanged(int tab);
+    // The panes' arrangement as Liveview was left: another mode's panes take their room (the
+    // time line shortens the event panes), and Liveview gives it back.
+    QByteArray m_liveviewPaneState;
     // ---- state read by other subsystems
     int m_nCurrentTab = -1;
     bool m_bFullScreen = false;

@@ -93,6 +93,8 @@ void CMainFrame::OnRibbonTabChanged(int tab)
     // Changes before the document exists come with the window's creation: the start-up makes
     // the view.
     const bool first = doc == nullptr;
+    if (old == kRibbonTabLiveview && !first && !m_bFullScreen)
+        m_liveviewPaneState = saveState();
     for (int pane : { kPaneMap, kPaneVideoWall })
         if (m_paneManager && m_paneManager->HasPane(pane) && !m_paneManager->IsPaneClosed(pane))
             m_paneManager->ClosePane(pane);
@@ -185,6 +187,9 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         m_links.PlaybackTab().EnterPlaybackTab(first);
         m_links.PlaybackTab().FillTimeSearchMenu();
     }
+    // The arrangement first, then the remembered flags decide which panes are open.
+    if (!first && tab == kRibbonTabLiveview && !m_bFullScreen && !m_liveviewPaneState.isEmpty())
+        restoreState(m_liveviewPaneState);
     if (!first)
         ApplyTabPanes(*this, tab);
     UpdatePaneToggles();

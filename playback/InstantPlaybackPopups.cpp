@@ -7,6 +7,8 @@
 #include "playback/InstantPBCamViewDlg.h"
 #include "playback/OnePanePlayer.h"
 
+#include <algorithm>
+
 CInstantPlaybackPopups::CInstantPlaybackPopups(CDeviceManager& devices, vyra::CommandTarget* frame)
     : m_devices(devices)
     , m_frame(frame)
@@ -47,8 +49,21 @@ CInstantPBCamViewDlg* CInstantPlaybackPopups::FindOpenForRequest(
     return nullptr;
 }
 
-bool CInstantPlaybackPopups::Open(
-    const InstantPlaybackRequest& request, QString& key, const QPoint& cursor)
+QRect CInstantPlaybackPopups::PlaceOnScreen(QSize size, const QPoint& cursor, const QRect& area)
+{
+    if (!area.isValid())
+        return QRect(cursor - QPoint(size.width() / 2, size.height() / 2), size);
+    size = size.boundedTo(area.size());
+    // A cursor off that screen (another screen, or none known) gives the screen's centre.
+    const QPoint anchor = area.contains(cursor) ? cursor : area.center();
+    QRect r(anchor - QPoint(size.width() / 2, size.height() / 2), size);
+    r.moveLeft(std::clamp(r.left(), area.left(), area.right() + 1 - r.width()));
+    r.moveTop(std::clamp(r.top(), area.top(), area.bottom() + 1 - r.height()));
+    return r;
+}
+
+bool CInstantPlaybackPopups::Open(const InstantPlaybackRequest& request, QString& key,
+    const QPoint& cursor, const QRect& screenArea)
 {
     key.clear();
     CSiteInfo* camera = nullptr;
@@ -84,9 +99,13 @@ bool CInstantPlaybackPopups::Open(
     const QString nvrName = camera->GetParent()->GetName();
     popup->setWindowTitle(QStringLiteral("%1/%2").arg(nvrName, camera->GetName()));
     key = popup->Key();
-    // Centred on the cursor.
-    const QRect r = popup->frameGeometry();
-    popup->move(cursor.x() - r.width() / 2, cursor.y() - r.height() / 2);
+    // Centred on the cursor, wholly on the screen of the main window.
+    const QRect frame = popup->frameGeometry();
+    const QSize decoration = frame.size() - popup->size();
+    const QRect r = PlaceOnScreen(frame.size(), cursor, screenArea);
+    if (r.size() != frame.size())
+        popup->resize(r.size() - decoration);
+    popup->move(r.topLeft());
     popup->hide();
     popup->setEnabled(false);
     CInstantPBCamViewDlg* raw = popup.get();
@@ -95,6 +114,7 @@ bool CInstantPlaybackPopups::Open(
         m_keys.append(key);
         m_map[key] = std::move(popup);
     }
+    m_areas[key] = screenArea;
     raw->raise();
     return true;
 }
@@ -103,6 +123,15 @@ void CInstantPlaybackPopups::Show(const QString& key)
 {
     if (CInstantPBCamViewDlg* popup = Find(key)) {
         popup->show();
+        // The window's frame is known once it is shown: it too stays on the screen.
+        const auto area = m_areas.find(key);
+        if (area != m_areas.end() && area->second.isValid()) {
+            const QRect frame = popup->frameGeometry();
+            const QPoint middle(frame.width() / 2, frame.height() / 2);
+            const QRect r = PlaceOnScreen(frame.size(), frame.topLeft() + middle, area->second);
+            if (r.topLeft() != frame.topLeft())
+                popup->move(popup->pos() + (r.topLeft() - frame.topLeft()));
+        }
         popup->setEnabled(true);
         popup->raise();
         popup->activateWindow();
@@ -115,6 +144,7 @@ void CInstantPlaybackPopups::Forget(const QString& key)
     {
         vyra::CsLock lock(m_lock);
         m_keys.removeOne(key);
+        m_areas.erase(key);
         const auto it = m_map.find(key);
         if (it == m_map.end())
             return;

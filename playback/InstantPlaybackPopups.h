@@ -15,6 +15,7 @@
 #include "playback/InstantPlaybackRequest.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -40,10 +41,15 @@ public:
     CInstantPlaybackPopups(CDeviceManager& devices, vyra::CommandTarget* frame);
     ~CInstantPlaybackPopups();
 
-    // Opens a pop-up (hidden and disabled) for the request's camera, centred on cursor. False,
-    // with key empty, for an unknown camera, one without an NVR, or a request whose pop-up is
-    // open (that pop-up is raised).
-    bool Open(const InstantPlaybackRequest& request, QString& key, const QPoint& cursor);
+    // Opens a pop-up (hidden and disabled) for the request's camera, centred on cursor and
+    // moved (or shrunk) to lie wholly in screenArea when that is valid. False, with key empty,
+    // for an unknown camera, one without an NVR, or a request whose pop-up is open (that pop-up
+    // is raised).
+    bool Open(const InstantPlaybackRequest& request, QString& key, const QPoint& cursor,
+        const QRect& screenArea = QRect());
+    // Where a window of that size goes: centred on cursor, inside area (the area's centre when
+    // the cursor is outside it).
+    static QRect PlaceOnScreen(QSize size, const QPoint& cursor, const QRect& area);
     void Show(const QString& key);
     // Forgets and frees the pop-up of that key (unknown keys: nothing).
     void Forget(const QString& key);
@@ -76,6 +82,7 @@ private:
     CDeviceManager& m_devices;
     vyra::CommandTarget* m_frame;
     QStringList m_keys; // opening order, oldest first
+    std::map<QString, QRect> m_areas; // the screen area each pop-up must lie in
     std::map<QString, std::unique_ptr<CInstantPBCamViewDlg>> m_map;
     mutable vyra::CriticalSection m_lock;
     PanoramaSource m_panoramaSource;

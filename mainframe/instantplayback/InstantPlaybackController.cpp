@@ -14,6 +14,8 @@
 #include "playback/InstantPlaybackPopups.h"
 
 #include <QCursor>
+#include <QScreen>
+#include <QWidget>
 
 namespace vyra {
 
@@ -94,7 +96,12 @@ bool InstantPlaybackController::OpenInstantPlaybackPopup(
 {
     key.clear();
     CInstantPlaybackPopups* popups = InstantPlaybackPopups();
-    return popups && popups->Open(request, key, QCursor::pos());
+    // The pop-up opens on the screen that holds the main window, whole.
+    QRect area;
+    if (QWidget* window = m_frame.Window())
+        if (QScreen* screen = window->screen())
+            area = screen->availableGeometry();
+    return popups && popups->Open(request, key, QCursor::pos(), area);
 }
 
 void InstantPlaybackController::ShowInstantPlaybackPopup(const QString& key)

@@ -37,7 +37,6 @@ namespace vyra {
 namespace {
 
 constexpr int kTimeLineShown = 3; // index of the time line among the pane flags
-constexpr int kToolPaneShown = 1;
 constexpr int kEventPanelShown = 2;
 constexpr int kEventToolsShown = 4;
 constexpr int kFileCaption = 260;
@@ -186,10 +185,9 @@ void PlaybackTabController::EnterPlaybackTab(bool first)
             else if (shown && closed)
                 panes->ShowPane(pane);
         }
-        if (panes->HasPane(kPaneTool) && !panes->IsPaneClosed(kPaneTool)) {
+        // The tool pane's remembered flag stays: Liveview opens it again as the operator left it.
+        if (panes->HasPane(kPaneTool) && !panes->IsPaneClosed(kPaneTool))
             panes->ClosePane(kPaneTool);
-            m_frame.SetPaneFlag(kToolPaneShown, false);
-        }
         if (panes->HasPane(kPaneMap) && !panes->IsPaneClosed(kPaneMap))
             panes->ClosePane(kPaneMap);
     }

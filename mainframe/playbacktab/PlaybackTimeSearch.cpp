@@ -8,6 +8,7 @@
 #include "devices/NVRPlayback.h"
 #include "devices/NVSInfo.h"
 #include "devices/PlaybackState.h"
+#include "liveview/LivePump.h"
 #include "liveview/SplitterView.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
@@ -156,6 +157,13 @@ void PlaybackTabController::PopupTimeSearchDialog(int id, const QString& nvrId)
         line->GetPlayStateText(g_nShownPlayState, g_nShownSpeed);
         line->SetDevice(QString(), 0, 0);
         line->Refresh();
+    }
+    // The search lets go of the driver that plays: its cells go first, so that none is left
+    // with a still picture of a playback that no longer runs.
+    if (!m_timeSearch->GetPlaybackDeviceID().isEmpty()) {
+        CPumpGuard guard;
+        RemoveAllTiles();
+        RepaintLiveViews();
     }
     CProgressBarDlg::Handle box = CProgressBarDlg::Start();
     PumpMessages(100);

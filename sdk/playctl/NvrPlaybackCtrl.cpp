@@ -176,10 +176,15 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     connect(m_speed, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_playing)
             return;
+        if (m_paused) {
+            // The engine plays on at a new rate: a paused picture keeps its place and takes the
+            // speed when it goes on.
+            m_rateWanted = true;
+            return;
+        }
         VyraSite_Client pb;
         pb.Object(m_connectionId);
         pb.ChangePlayRate(Channel().toUtf8().constData(), SpeedLevel());
-        m_paused = false; // a new speed plays
     });
     connect(m_dayBar, &PlaybackDayBar::SeekRequested, this, &CNvrPlaybackCtrl::Seek);
     m_timer = new QTimer(this);
@@ -239,6 +244,7 @@ void CNvrPlaybackCtrl::StopPlaying()
     }
     m_playing = false;
     m_paused = false;
+    m_rateWanted = false;
     m_playingCount = 0;
     m_playingRows.clear();
     m_lastPictureTime = 0;
@@ -375,6 +381,9 @@ void CNvrPlaybackCtrl::TogglePause()
     pb.Object(m_connectionId);
     pb.Pause(Channel().toUtf8().constData());
     m_paused = !m_paused;
+    if (!m_paused && m_rateWanted)
+        pb.ChangePlayRate(Channel().toUtf8().constData(), SpeedLevel());
+    m_rateWanted = false;
 }
 
 void CNvrPlaybackCtrl::Play()
@@ -396,6 +405,13 @@ void CNvrPlaybackCtrl::Play()
         TogglePause();
         return;
     }
+    // Cameras added to (or taken from) a running playback join it where it stands.
+    int64_t resumeAt = 0;
+    if (m_playing) {
+        VyraSite_Client pb;
+        pb.Object(m_connectionId);
+        resumeAt = pb.GetCurrentTime(0);
+    }
     StopPlaying();
     VyraSite_Client pb;
     pb.Object(m_connectionId);
@@ -416,6 +432,8 @@ void CNvrPlaybackCtrl::Play()
     }
     m_playing = true;
     m_playingRows = rows;
+    if (resumeAt > m_playStart)
+        pb.Seek(PlayingChannels().toUtf8().constData(), uint64_t(resumeAt - m_playStart));
     // Opening plays at 1x; a speed chosen before Play applies from the start.
     if (SpeedLevel() != 1)
         pb.ChangePlayRate(Channel().toUtf8().constData(), SpeedLevel());

@@ -112,6 +112,7 @@ private:
     bool m_refreshWanted = false;
     bool m_playing = false;
     bool m_paused = false;
+    bool m_rateWanted = false; // the speed changed while paused: set when play goes on
     bool m_quad = false; // the "2x2" button: up to four checked cameras play at once
     int m_playingCount = 0;
     std::vector<int> m_playingRows; // list rows of the cameras played

@@ -215,6 +215,11 @@ int64_t SimControl::FrameNumberAt(const std::string& key, int channel, int strea
     return E().FrameNumberAt(key, channel, stream, wallMs);
 }
 
+int64_t SimControl::PictureTime(int connectionId, const std::string& channel)
+{
+    return E().PictureTime(connectionId, channel);
+}
+
 } // namespace vyrasim
 
 namespace vyrasim {

@@ -155,6 +155,9 @@ public:
         const std::string& key, int channel, int stream, int64_t frameNo, SimFrame& out);
     // The live frame number of a stream at a wall time (ms since 1970); -1 when unknown.
     static int64_t FrameNumberAt(const std::string& key, int channel, int stream, int64_t wallMs);
+    // The time burnt into the picture a connection's channel holds now (seconds since 1970);
+    // 0 when it holds none.
+    static int64_t PictureTime(int connectionId, const std::string& channel);
 };
 
 } // namespace vyrasim

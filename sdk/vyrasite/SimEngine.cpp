@@ -275,9 +275,11 @@ int Engine::Connect(int monitorId, const char* host, int port, const char* user,
     const int64_t now = NowLocked();
     if (c->live) {
         for (const WorldEvent& ev : d->events) {
-            const bool xml = ev.slot == 1 && ev.text.empty();
-            Enqueue(*c, ev.slot, xml ? EventXml(*d, ev.evtType, ev.site, "%s") : ev.text,
-                now + ev.afterMs, ev.everyMs, ev.spreadMs);
+            CallbackItem item { now + ev.afterMs, ev.slot, ev.text, ev.everyMs, ev.spreadMs };
+            item.worldEvent = ev.slot == 1 && ev.text.empty();
+            item.evtType = ev.evtType;
+            item.site = ev.site;
+            Enqueue(*c, std::move(item));
         }
         if (d->kind == DeviceKind::KestNvr) {
             if (!d->systemInfo.empty())
@@ -358,11 +360,16 @@ void Engine::StartWorker(const std::shared_ptr<Connection>& c)
 void Engine::Enqueue(Connection& c, int slot, const std::string& text, int64_t dueMs,
     int64_t everyMs, int64_t spreadMs)
 {
+    Enqueue(c, CallbackItem { dueMs, slot, text, everyMs, spreadMs });
+}
+
+void Engine::Enqueue(Connection& c, CallbackItem item)
+{
     // Keep the queue ordered by due time; equal times keep their order.
     auto it = c.queue.end();
-    while (it != c.queue.begin() && std::prev(it)->dueMs > dueMs)
+    while (it != c.queue.begin() && std::prev(it)->dueMs > item.dueMs)
         --it;
-    c.queue.insert(it, CallbackItem { dueMs, slot, text, everyMs, spreadMs });
+    c.queue.insert(it, std::move(item));
     changed_.notify_all();
 }
 
@@ -376,14 +383,21 @@ void Engine::WorkerLoop(std::shared_ptr<Connection> c)
         }
         CallbackItem item = c->queue.front();
         c->queue.pop_front();
-        if (item.everyMs > 0) // again from now on: a clock that jumped gives one, no burst
-            Enqueue(*c, item.slot, item.text,
-                std::max(item.dueMs, NowLocked()) + item.everyMs
-                    + std::uniform_int_distribution<int64_t>(0, item.spreadMs)(eventRandom_),
-                item.everyMs, item.spreadMs);
+        if (item.everyMs > 0) { // again from now on: a clock that jumped gives one, no burst
+            CallbackItem again = item;
+            again.dueMs = std::max(item.dueMs, NowLocked()) + item.everyMs
+                + std::uniform_int_distribution<int64_t>(0, item.spreadMs)(eventRandom_);
+            Enqueue(*c, std::move(again));
+        }
         CBaseCallback* cb = c->callback;
         if (!cb || (item.slot == 1 && c->kind == DeviceKind::MollNvr && !c->eventsOn))
             continue;
+        if (item.worldEvent) {
+            const WorldDevice* d = DeviceOf(*c);
+            if (!d)
+                continue;
+            item.text = EventXml(*d, item.evtType, item.site, "%s");
+        }
         c->busy = true;
         ++busyWorkers_;
         lock.unlock();

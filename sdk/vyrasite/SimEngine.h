@@ -109,6 +109,10 @@ struct CallbackItem {
     int slot = 1;
     std::string text;
     int64_t everyMs = 0, spreadMs = 0; // queued again after delivery (0: once)
+    // An event of the world without a text of its own: its text is written when it is raised,
+    // so that each delivery carries its own moment and request number.
+    bool worldEvent = false;
+    int evtType = 0, site = 0;
 };
 
 struct Connection {
@@ -242,6 +246,7 @@ public:
         const std::string& password);
     bool Render(const std::string& key, int channel, int stream, int64_t frameNo, SimFrame& out);
     int64_t FrameNumberAt(const std::string& key, int channel, int stream, int64_t wallMs);
+    int64_t PictureTime(int id, const std::string& chText);
     long long FramesReplacedUnread() { return producers_.ReplacedUnread(); }
     int ProducersFilling() const { return producers_.Filling(); }
     long long ProducerLoopBytes() const { return producers_.LoopBytes(); }
@@ -262,6 +267,7 @@ private:
     DeviceState& StateOf(const std::string& key);
     void Enqueue(Connection& c, int slot, const std::string& text, int64_t dueMs,
         int64_t everyMs = 0, int64_t spreadMs = 0);
+    void Enqueue(Connection& c, CallbackItem item);
     void StartWorker(const std::shared_ptr<Connection>& c);
     void WorkerLoop(std::shared_ptr<Connection> c);
     void CloseConnection(const std::shared_ptr<Connection>& c);

@@ -122,7 +122,7 @@ bool Engine::RefreshImage(Connection& c, ChannelState& ch)
             return true;
         img.frame = pf.frame;
         img.frameNo = pf.seq;
-        img.timeSeconds = NowLocked() / 1000;
+        img.timeSeconds = pf.frame->timeSeconds; // the camera's clock in the picture
     } else {
         if (img.hasFrame && img.frameNo == fn)
             return true;
@@ -317,6 +317,16 @@ int64_t Engine::ImageTime(int id, const std::string& chText)
     if (!ch || !ch->image.hasFrame)
         return 0;
     return ch->image.timeSeconds;
+}
+
+int64_t Engine::PictureTime(int id, const std::string& chText)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::shared_ptr<Connection> c = Find(id);
+    ChannelState* ch = c ? Channel(*c, chText) : nullptr;
+    if (!ch || !ch->image.hasFrame || !ch->image.frame)
+        return 0;
+    return ch->image.frame->timeSeconds;
 }
 
 int Engine::Codec(const char* name, int id, const std::string& chText)

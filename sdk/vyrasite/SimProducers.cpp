@@ -22,8 +22,9 @@ int64_t SteadyMs()
 
 // A producer nobody read for this long stops; the next read starts it again.
 constexpr int64_t kIdleStopMs = 3000;
-// The loop holds two seconds of frames, within this many bytes.
-constexpr size_t kLoopBudget = 48u << 20;
+// Pictures made a second by each producer (at most the stream's frame rate): the clock in the
+// picture needs one a second; each is an encode (a few ms for 720p JPEG in a release build).
+constexpr int kPicturesPerSecond = 2;
 
 // With the program's tracing on, producers starting and those still running at exit are told
 // on standard error (what the exit tests look for).
@@ -33,8 +34,8 @@ bool Tracing()
     return enabled;
 }
 
-// Test hook: every frame is drawn anew instead of replaying the loop, so that producers are
-// drawing (reading the frame makers' statics) whenever the program ends.
+// Test hook: every frame is drawn anew, so that producers are drawing (reading the frame
+// makers' statics) whenever the program ends.
 bool RenderEveryFrame()
 {
     static const bool enabled = std::getenv("VYRA_SIM_RENDER_EVERY_FRAME") != nullptr;
@@ -75,12 +76,14 @@ ProducedFrame Producers::Latest(
     return { p->latest, p->seq };
 }
 
-bool Producers::HandOut(Producer& p, const std::shared_ptr<const SimFrame>& frame, int64_t n)
+bool Producers::HandOut(Producer& p, int64_t n)
 {
     std::lock_guard<std::mutex> lock(p.mutex);
+    if (!p.current)
+        return !p.stop;
     if (p.seq >= 0 && p.readSeq < p.seq)
         ++replacedUnread_;
-    p.latest = frame;
+    p.latest = p.current;
     p.seq = p.base + n;
     return !p.stop && SteadyMs() - p.lastReadMs.load() <= kIdleStopMs;
 }
@@ -89,87 +92,73 @@ void Producers::Run(Producer& p)
 {
     // Named so that profiles and the benchmarks can tell the simulator's own work apart.
     pthread_setname_np(pthread_self(), "sim-producer");
-    std::vector<std::shared_ptr<const SimFrame>> loop;
-    size_t loopLength = size_t(2 * p.fps);
-    const int64_t start = SteadyMs();
-    const int64_t nowSec = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+    using namespace std::chrono;
+    // A few pictures a second, each stamped with the second it is made in: the burnt-in clock
+    // runs, and a stream costs a few encodes a second however high its frame rate.
+    const int perSecond = RenderEveryFrame() ? p.fps : std::min(p.fps, kPicturesPerSecond);
+    const int64_t step = std::max<int64_t>(1000 / perSecond, 1);
     {
         std::lock_guard<std::mutex> lock(p.mutex);
         p.base = p.seq + 1; // numbers keep growing across restarts
+        p.current.reset();
     }
     ++filling_;
     bool filling = true;
-    const auto filled = [&] {
-        if (filling)
-            --filling_;
-        filling = false;
-    };
-    for (int64_t n = 0;; ++n) {
-        if (RenderEveryFrame())
-            loop.clear();
-        const size_t index = loop.empty() ? 0 : size_t(n) % loopLength;
-        if (index >= loop.size()) {
-            FrameSpec spec = p.spec;
-            spec.frameNo = n;
-            spec.timeSeconds = nowSec + n / p.fps;
-            auto frame = std::make_shared<SimFrame>();
-            if (!RenderFrame(spec, *frame))
-                break;
-            ++rendered_;
-            loopBytes_ += (long long)frame->bytes.size();
-            loop.push_back(std::move(frame));
-            if (loop.size() == 1)
-                loopLength = std::clamp<size_t>(
-                    kLoopBudget / std::max<size_t>(loop.front()->bytes.size(), 1), 4, loopLength);
-            if (loop.size() >= loopLength)
-                filled();
-        }
-        if (!HandOut(p, loop[index], n))
+    size_t bytes = 0;
+    for (int64_t k = 0;; ++k) {
+        const int64_t wallMs
+            = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+        FrameSpec spec = p.spec;
+        spec.frameNo = k;
+        spec.timeSeconds = wallMs / 1000;
+        auto frame = std::make_shared<SimFrame>();
+        if (!RenderFrame(spec, *frame))
             break;
-        if (!filling && !RenderEveryFrame()) {
-            // The loop is whole: the shared thread hands out the rest.
-            std::lock_guard<std::mutex> lock(tickMutex_);
-            bool stop;
-            {
-                std::lock_guard<std::mutex> plock(p.mutex);
-                stop = p.stop;
-            }
-            if (stop)
-                break;
-            if (!tickStop_) {
-                // Cameras do not send in step: each stream keeps a phase of its own within the
-                // frame period, so the frames of all streams do not arrive in one burst.
-                const int64_t period = std::max(1000 / p.fps, 1);
-                const int64_t phase = int64_t(uint64_t(p.spec.seed) % uint64_t(period));
-                p.loop = std::move(loop);
-                p.start = start + phase;
-                p.next = n + 1;
-                ticking_.push_back(&p);
-                if (!ticker_.joinable())
-                    ticker_ = std::thread([this] { Tick(); });
-                tickWake_.notify_one();
-                return;
-            }
+        ++rendered_;
+        loopBytes_ += (long long)frame->bytes.size() - (long long)bytes;
+        bytes = frame->bytes.size();
+        {
+            std::lock_guard<std::mutex> lock(p.mutex);
+            p.current = std::move(frame);
         }
+        if (filling) {
+            filling = false;
+            --filling_;
+            // The shared thread hands the newest picture out at the stream's frame rate.
+            std::lock_guard<std::mutex> lock(tickMutex_);
+            if (tickStop_)
+                break;
+            // Cameras do not send in step: each stream keeps a phase of its own within the
+            // frame period, so the frames of all streams do not arrive in one burst.
+            const int64_t period = std::max(1000 / p.fps, 1);
+            const int64_t phase = int64_t(uint64_t(p.spec.seed) % uint64_t(period));
+            p.start = SteadyMs() + phase;
+            p.next = 0;
+            ticking_.push_back(&p);
+            if (!ticker_.joinable())
+                ticker_ = std::thread([this] { Tick(); });
+            tickWake_.notify_one();
+        }
+        // The next picture at the next step of the wall clock, so that a new second is shown
+        // as it begins.
+        const auto due = system_clock::time_point(milliseconds((wallMs / step + 1) * step));
         std::unique_lock<std::mutex> lock(p.mutex);
-        const auto due = std::chrono::steady_clock::time_point(
-            std::chrono::milliseconds(start + (n + 1) * 1000 / p.fps));
         if (p.wake.wait_until(lock, due, [&] { return p.stop; }))
             break;
+        if (SteadyMs() - p.lastReadMs.load() > kIdleStopMs)
+            break;
     }
-    filled();
-    for (const auto& frame : loop)
-        loopBytes_ -= (long long)frame->bytes.size();
-    p.running = false;
-}
-
-void Producers::ReleaseLoop(Producer& p)
-{
-    for (const auto& frame : p.loop)
-        loopBytes_ -= (long long)frame->bytes.size();
-    p.loop.clear();
+    if (filling)
+        --filling_;
+    {
+        std::lock_guard<std::mutex> lock(tickMutex_);
+        ticking_.erase(std::remove(ticking_.begin(), ticking_.end(), &p), ticking_.end());
+    }
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.current.reset();
+    }
+    loopBytes_ -= (long long)bytes;
     p.running = false;
 }
 
@@ -186,22 +175,15 @@ void Producers::Tick()
         }
         const int64_t now = SteadyMs();
         int64_t earliest = INT64_MAX;
-        for (size_t i = 0; i < ticking_.size();) {
-            Producer& p = *ticking_[i];
-            int64_t due = p.start + p.next * 1000 / p.fps;
+        for (Producer* p : ticking_) {
+            int64_t due = p->start + p->next * 1000 / p->fps;
             if (due <= now + kSlackMs) {
-                const bool goOn = HandOut(p, p.loop[size_t(p.next) % p.loop.size()], p.next);
-                ++p.next;
-                if (!goOn) {
-                    ReleaseLoop(p);
-                    ticking_[i] = ticking_.back();
-                    ticking_.pop_back();
-                    continue;
-                }
-                due = p.start + p.next * 1000 / p.fps;
+                // A stream nobody reads any more is left to its producer, which ends it.
+                HandOut(*p, p->next);
+                ++p->next;
+                due = p->start + p->next * 1000 / p->fps;
             }
             earliest = std::min(earliest, due);
-            ++i;
         }
         if (earliest != INT64_MAX)
             tickWake_.wait_until(
@@ -224,9 +206,7 @@ void Producers::StopAll()
     }
     {
         std::lock_guard<std::mutex> tick(tickMutex_);
-        for (Producer* p : ticking_)
-            ReleaseLoop(*p);
-        ticking_.clear();
+        ticking_.clear(); // each producer took itself off as it ended
     }
     producers_.clear();
 }

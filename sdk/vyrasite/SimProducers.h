@@ -1,10 +1,11 @@
 #pragma once
 
-// Live frames made ahead of the readers: one producer thread per playing stream renders a short
-// loop of frames once; then one shared thread hands the frames of every filled loop out at the
-// streams' frame rates (one wake serves every stream that is due, so 64 streams at 25 fps do not
-// wake 64 threads 25 times a second each). Image calls take the newest produced frame and never
-// wait for an encode. Frames that no reader took before the next one replaced them are counted.
+// Live frames made ahead of the readers: one producer thread per playing stream renders a few
+// pictures a second, each with the wall clock's second burnt in; one shared thread hands the
+// newest picture of every stream out at the streams' frame rates (one wake serves every stream
+// that is due, so 64 streams at 25 fps do not wake 64 threads 25 times a second each). Image calls
+// take the newest produced frame and never wait for an encode. Frames that no reader took before
+// the next one replaced them are counted.
 //
 // Threads: every function may be called from any thread; the producers never take the
 // engine's lock.
@@ -46,9 +47,9 @@ public:
     // process's exit, before the statics that the producers read are destroyed.
     void Shutdown();
     long long ReplacedUnread() const { return replacedUnread_.load(); }
-    // Producers still rendering their loop (each frame of a loop is drawn and encoded once).
+    // Producers that have not made their first picture yet.
     int Filling() const { return filling_.load(); }
-    // Bytes of the frames the running producers' loops hold.
+    // Bytes of the pictures the running producers hold.
     long long LoopBytes() const { return loopBytes_.load(); }
     // Frames the producers rendered so far.
     long long Rendered() const { return rendered_.load(); }
@@ -67,20 +68,19 @@ private:
         int64_t seq = -1;
         int64_t readSeq = -1;
         std::atomic<int64_t> lastReadMs { 0 };
-        // Handed to the shared thread once filled (guarded by tickMutex_).
-        std::vector<std::shared_ptr<const SimFrame>> loop;
+        std::shared_ptr<const SimFrame> current; // the newest picture made (under mutex)
+        // Read by the shared thread (guarded by tickMutex_).
         int64_t start = 0; // steady ms of frame 0
         int64_t base = 0; // seq of frame 0
         int64_t next = 0; // the next frame to hand out
     };
     void Run(Producer& p);
-    // Hands out frame n of p and tells whether p goes on (false: stopped or idle too long).
-    bool HandOut(Producer& p, const std::shared_ptr<const SimFrame>& frame, int64_t n);
+    // Hands out the newest picture of p as frame n and tells whether p goes on (false: stopped
+    // or idle too long).
+    bool HandOut(Producer& p, int64_t n);
     void Tick();
     void StopTicker();
-    // The loop's frames go; the producer counts as stopped. Call with tickMutex_ held.
-    void ReleaseLoop(Producer& p);
-    // The shared thread serves filled loops; guarded by tickMutex_.
+    // The shared thread serves the producers that made a picture; guarded by tickMutex_.
     std::mutex tickMutex_;
     std::condition_variable tickWake_;
     std::vector<Producer*> ticking_;

@@ -12,9 +12,12 @@
 #include "devices/SiteInfo.h"
 #include "events/EventPanelDlg.h"
 #include "liveview/CellMenu.h"
+#include "mainframe/instantplayback/InstantPlaybackController.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DragFormats.h"
 #include "platform/ui/TaskPanel.h"
+#include "playback/InstantPBCamViewDlg.h"
+#include "playback/InstantPlaybackPopups.h"
 #include "playback/timesearch/TimeSearchDlg.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/RecordingCameraControl.h"
@@ -28,7 +31,10 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace vyra;
 
@@ -441,4 +447,151 @@ TEST_F(DemoWorldEventsTest, MotionAndDigitalInputRowsArriveEveryHalfMinuteToMinu
         },
         10000));
     panel->grab().save(test::ShotsDir() + QStringLiteral("/tour-13-demo-events.png"));
+}
+
+namespace {
+
+// The demo world's events in the event panel, raised on the simulator's clock.
+class DemoWorldEventRowsTest : public DemoWorldEventsTest {
+protected:
+    CEventPanelDlg* Panel() const
+    {
+        return qobject_cast<CEventPanelDlg*>(m_frame->GetPaneDialog(kPaneEvent));
+    }
+    int RowOfType(const QString& type) const
+    {
+        for (int row = 0; row < Panel()->List()->RowCount(); ++row)
+            if (Panel()->List()->GetCellText(row, CEventPanelDlg::kCellType) == type)
+                return row;
+        return -1;
+    }
+    void Seconds(int n)
+    {
+        for (int s = 0; s < n; ++s) {
+            vyrasim::SimControl::AdvanceClock(1000);
+            vyrasim::SimControl::FlushCallbacks();
+            QApplication::processEvents();
+        }
+    }
+    // The event's time as the NVR wrote it, in seconds since 1970 (its clock is UTC here).
+    static int64_t EventSeconds(const QString& text)
+    {
+        QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        t.setTimeZone(QTimeZone::utc());
+        return t.isValid() ? t.toSecsSinceEpoch() : 0;
+    }
+    // Waits for a motion row raised at or after `after` and gives its row.
+    int MotionRowAfter(int64_t after)
+    {
+        int row = -1;
+        WaitPumping(
+            [&] {
+                row = RowOfType(QStringLiteral("Motion Event"));
+                return row >= 0
+                    && EventSeconds(
+                           Panel()->List()->GetCellText(row, CEventPanelDlg::kCellTimeText))
+                    >= after;
+            },
+            10000);
+        return row;
+    }
+};
+
+} // namespace
+
+// Each event of the demo world carries the moment it is raised on the NVR's clock, not the
+// moment the client connected: the first motion comes 30 to 60 s after the connect, the next
+// one later again.
+TEST_F(DemoWorldEventRowsTest, EachEventCarriesTheMomentItIsRaised)
+{
+    const int64_t connected = vyrasim::SimControl::NowMs() / 1000;
+    Start(QSize(1600, 1000));
+    ASSERT_TRUE(Panel());
+    Seconds(62);
+    const int first = MotionRowAfter(connected);
+    ASSERT_GE(first, 0);
+    const int64_t raised
+        = EventSeconds(Panel()->List()->GetCellText(first, CEventPanelDlg::kCellTimeText));
+    EXPECT_GE(raised, connected + 30) << "the connect's time";
+    EXPECT_LE(raised, vyrasim::SimControl::NowMs() / 1000);
+
+    Seconds(61);
+    const int next = MotionRowAfter(raised + 30);
+    ASSERT_GE(next, 0) << "the renewed row keeps the first event's time";
+    const int64_t again
+        = EventSeconds(Panel()->List()->GetCellText(next, CEventPanelDlg::kCellTimeText));
+    EXPECT_GE(again, raised + 30);
+    EXPECT_LE(again, vyrasim::SimControl::NowMs() / 1000);
+    EXPECT_NE(Panel()->List()->GetCellText(next, CEventPanelDlg::kCellNvrTime).left(19), QString())
+        << "no NVR time shown";
+}
+
+// The play icon of an event row opens the pop-up wholly on the screen that holds the main
+// window, with the main window over the whole screen and on its right half, and plays the
+// stretch around the moment the event was raised.
+TEST_F(DemoWorldEventRowsTest, PlayIconOpensThePopupWhollyOnTheScreen)
+{
+    Start(QSize(1600, 1000));
+    ASSERT_TRUE(Panel());
+    Seconds(62);
+    const int row = MotionRowAfter(0);
+    ASSERT_GE(row, 0);
+    const QString eventTime = Panel()->List()->GetCellText(row, CEventPanelDlg::kCellTimeText);
+    const QRect area = m_frame->screen()->availableGeometry();
+    const struct {
+        const char* name;
+        QRect window;
+    } cases[] = {
+        { "whole", area },
+        { "right-half",
+            QRect(area.left() + area.width() / 2, area.top(), area.width() / 2, area.height()) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_frame->setGeometry(c.window);
+        QApplication::processEvents();
+        CBasicListCtrl* list = Panel()->List();
+        const QRect icon = list->visualRect(list->model()->index(row, 0));
+        ASSERT_FALSE(icon.isEmpty());
+        // The operator's pointer is on the icon when the pop-up opens.
+        QCursor::setPos(list->viewport()->mapToGlobal(icon.center()));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, icon.center());
+        CInstantPBCamViewDlg* popup = nullptr;
+        ASSERT_TRUE(WaitPumping(
+            [&] {
+                CInstantPlaybackPopups* popups
+                    = m_frame->Controllers().instantPlayback->InstantPlaybackPopups();
+                for (const QString& key : popups ? popups->Keys() : QStringList())
+                    if (CInstantPBCamViewDlg* p = popups->Find(key); p && p->isVisible())
+                        popup = p;
+                return popup != nullptr;
+            },
+            20000));
+        EXPECT_EQ(popup->Request().time, eventTime);
+        EXPECT_TRUE(area.contains(popup->frameGeometry()))
+            << "pop-up at " << popup->frameGeometry().x() << "," << popup->frameGeometry().y()
+            << " (" << popup->frameGeometry().width() << "x" << popup->frameGeometry().height()
+            << ") on a screen of " << area.width() << "x" << area.height();
+        // The screen as the operator sees it: the main window and the pop-up on it.
+        QApplication::processEvents();
+        QImage screen(area.size(), QImage::Format_RGB32);
+        screen.fill(QColor(40, 40, 48));
+        {
+            QPainter painter(&screen);
+            painter.drawPixmap(m_frame->geometry().topLeft() - area.topLeft(), m_frame->grab());
+            const QRect at = popup->geometry().translated(-area.topLeft());
+            painter.drawPixmap(at.topLeft(), popup->grab());
+            painter.setPen(QPen(Qt::yellow, 2));
+            painter.drawRect(at.adjusted(-1, -1, 0, 0));
+        }
+        screen.save(test::ShotsDir()
+            + QStringLiteral("/instant-playback-popup-%1.png").arg(QLatin1String(c.name)));
+        ASSERT_TRUE(m_frame->Controllers().instantPlayback->CloseAllInstantPlaybackPopups());
+        ASSERT_TRUE(WaitPumping(
+            [&] {
+                return m_frame->Controllers().instantPlayback->InstantPlaybackPopups()->Count()
+                    == 0;
+            },
+            20000));
+    }
 }

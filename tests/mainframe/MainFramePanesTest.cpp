@@ -186,8 +186,7 @@ TEST_F(MainFramePanesTest, EachModeShowsItsPanesAndLiveviewBringsBackTheRemember
         EXPECT_EQ(!panes->IsPaneClosed(kPaneAdvEvent), s.eventTools);
         EXPECT_EQ(panes->HasPane(kPaneMap) && !panes->IsPaneClosed(kPaneMap), s.map);
         EXPECT_EQ(!panes->IsPaneClosed(kPaneDevice), s.device);
-        m_frame->grab().save(
-            test::ShotsDir() + QStringLiteral("/tab-panes-%1.png").arg(s.tab));
+        m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tab-panes-%1.png").arg(s.tab));
         // The settings written on the Video Wall tab keep the event panes' remembered flags.
         m_frame->SaveSettings();
     }
@@ -200,4 +199,42 @@ TEST_F(MainFramePanesTest, EachModeShowsItsPanesAndLiveviewBringsBackTheRemember
     QApplication::processEvents();
     EXPECT_TRUE(panes->IsPaneClosed(kPaneTool));
     EXPECT_FALSE(panes->IsPaneClosed(kPaneEvent));
+}
+
+// A visit to the Playback tab closes the tool pane there only: back on Liveview the panes that
+// were open are open again at the sizes they had, the ribbon's "Tool Panel" ticked, and the
+// Event Panel keeps its rows.
+TEST_F(MainFramePanesTest, PlaybackVisitBringsBackTheToolPaneAtItsSize)
+{
+    StartDemo(QSize(1300, 700));
+    DockingPaneManager* panes = m_frame->GetPaneManager();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_FALSE(panes->IsPaneClosed(kPaneTool));
+    ASSERT_FALSE(panes->IsPaneClosed(kPaneEvent));
+    // Sizes read at once: no animation moves the panes after the layout.
+    m_frame->setDockOptions(m_frame->dockOptions() & ~QMainWindow::AnimatedDocks);
+    QApplication::processEvents();
+    const QSize tool = panes->FindPane(kPaneTool)->size();
+    const QSize event = panes->FindPane(kPaneEvent)->size();
+    const QSize device = panes->FindPane(kPaneDevice)->size();
+
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        ASSERT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
+        QApplication::processEvents();
+        EXPECT_TRUE(panes->IsPaneClosed(kPaneTool));
+        ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+        QApplication::processEvents();
+        EXPECT_FALSE(panes->IsPaneClosed(kPaneTool));
+        m_frame->UpdatePaneToggles();
+        EXPECT_TRUE(ribbon->State(cmd::kToolPanel).checked);
+        for (auto [pane, size] : { std::pair { kPaneTool, tool }, std::pair { kPaneEvent, event },
+                 std::pair { kPaneDevice, device } }) {
+            SCOPED_TRACE(pane);
+            const QSize now = panes->FindPane(pane)->size();
+            EXPECT_NEAR(now.width(), size.width(), 4);
+            EXPECT_NEAR(now.height(), size.height(), 4);
+        }
+    }
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tool-pane-after-playback.png"));
 }

@@ -308,3 +308,35 @@ TEST_F(PlaybackTabEndToEndTest, TimeSearchDialogGoneWhileItOpensIsLeftAlone)
     EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
         << MessageBox::ShownTexts().join('|').toStdString();
 }
+
+// Search opened again while a recording plays lets go of that playback cleanly: its cells go
+// with its driver (no still pictures stay), the time line shows nothing playing, and the next
+// search plays with a time line that drives it.
+TEST_F(PlaybackTabEndToEndTest, SearchAgainWhilePlayingStartsAFreshPlayback)
+{
+    ASSERT_GT(PlayTwoCameras(QStringLiteral("VU-RAD Main")), 0);
+    CNVSInfo* first = PlaybackDevice();
+    ASSERT_TRUE(first);
+    const QString firstId = first->GetID();
+    ASSERT_EQ(m_doc->GetViewerManager().GetCount(), 2);
+
+    CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("VU-RAD Main"));
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0) << "cells of the stopped playback stay";
+    CDevice* gone = nullptr;
+    EXPECT_FALSE(m_doc->GetDeviceManager().FindDevice(firstId, gone));
+    CPBTimeLineDlg* line = m_frame->Links().PlaybackTab().TimeLineDlg();
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->StateText(), QStringLiteral("Play"));
+    m_frame->Links().LiveGrid().LivePump()->Pass(); // a pass with the driver gone draws nothing
+
+    ASSERT_GT(PlayTwoCameras(QStringLiteral("VU-RAD Main")), 0);
+    CNVSInfo* second = PlaybackDevice();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 2);
+    EXPECT_EQ(line->StateText(), QStringLiteral("Play"));
+    vyrasim::SimControl::ClearCallLog();
+    Click(line, CPBTimeLineDlg::kPause);
+    EXPECT_TRUE(Logged("Pause", [&](const auto& c) { return c.id == second->GetConnectionID(); }));
+    EXPECT_EQ(line->StateText(), QStringLiteral("Pause"));
+}

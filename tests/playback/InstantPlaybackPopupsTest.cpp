@@ -237,3 +237,38 @@ TEST_F(PopupsTest, ControlBarDrivesThePlayback)
     popup->OnClose();
     ASSERT_TRUE(WaitFreed());
 }
+
+// Where a pop-up of 480 x 340 goes on screens of 1600 x 1000 and 1024 x 768: centred on the
+// pointer, and moved (or shrunk) to lie wholly on the main window's screen; a pointer off that
+// screen gives its centre.
+TEST(InstantPlaybackPlacement, PopupLiesWhollyOnTheMainWindowsScreen)
+{
+    const QSize popup(480, 340);
+    const struct {
+        QRect area;
+        QPoint cursor;
+        QSize size;
+        QRect expected;
+    } cases[] = {
+        // The pointer in the middle: centred on it.
+        { QRect(0, 0, 1600, 1000), QPoint(800, 500), popup, QRect(560, 330, 480, 340) },
+        // The pointer at the left edge (an event row's play icon): moved right onto the screen.
+        { QRect(0, 0, 1600, 1000), QPoint(13, 300), popup, QRect(0, 130, 480, 340) },
+        { QRect(0, 0, 1024, 768), QPoint(21, 12), popup, QRect(0, 0, 480, 340) },
+        // The main window on the right half: the icon near the right and bottom edges.
+        { QRect(0, 0, 1024, 768), QPoint(1010, 760), popup, QRect(544, 428, 480, 340) },
+        // A second screen to the right with a panel on top.
+        { QRect(1600, 24, 1024, 744), QPoint(1610, 30), popup, QRect(1600, 24, 480, 340) },
+        // A pointer off the main window's screen: that screen's centre.
+        { QRect(1600, 24, 1024, 744), QPoint(200, 200), popup, QRect(1871, 225, 480, 340) },
+        // A pop-up larger than the screen is shrunk to it.
+        { QRect(0, 0, 400, 300), QPoint(0, 0), popup, QRect(0, 0, 400, 300) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cursor.x() << "," << c.cursor.y() << " on "
+                                        << c.area.width() << "x" << c.area.height());
+        const QRect r = CInstantPlaybackPopups::PlaceOnScreen(c.size, c.cursor, c.area);
+        EXPECT_EQ(r, c.expected) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        EXPECT_TRUE(c.area.contains(r));
+    }
+}

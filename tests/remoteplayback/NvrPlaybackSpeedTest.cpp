@@ -134,6 +134,60 @@ TEST_F(NvrPlaybackSpeedTest, PlayAfterPauseGoesOnWhereItPaused)
     EXPECT_TRUE(PicturesReach(start + 35)) << "pictures at +" << LastTime() - start << " s";
 }
 
+// A speed chosen while paused keeps the paused picture where it is, and Play goes on from
+// there at that speed.
+TEST_F(NvrPlaybackSpeedTest, SpeedChosenWhilePausedKeepsThePlaceAndPlaysFromIt)
+{
+    auto* speed = m_ctrl->findChild<QComboBox*>(QStringLiteral("Speed"));
+    ASSERT_TRUE(speed);
+    Click("Play");
+    const int64_t start = FirstPictureTime();
+    vyrasim::SimControl::AdvanceClock(128000);
+    ASSERT_TRUE(PicturesReach(start + 128));
+    Click("Pause");
+    speed->setCurrentIndex(speed->findText(QStringLiteral("2x")));
+    EXPECT_TRUE(m_ctrl->IsPaused());
+    vyrasim::SimControl::AdvanceClock(20000); // still paused: the pictures stay
+    vyra::PumpMessages(300);
+    EXPECT_LE(std::llabs(LastTime() - (start + 128)), 1)
+        << "paused pictures at +" << LastTime() - start << " s";
+    Click("Play");
+    EXPECT_FALSE(m_ctrl->IsPaused());
+    vyrasim::SimControl::AdvanceClock(10000);
+    EXPECT_TRUE(PicturesReach(start + 148)) << "pictures at +" << LastTime() - start << " s";
+}
+
+// A camera ticked while one plays joins it where it stands, whether 2x2 was on before the
+// tick (Play) or comes on after it (the 2x2 button plays the new set).
+TEST_F(NvrPlaybackSpeedTest, CameraAddedToAPlaybackJoinsAtItsPosition)
+{
+    for (const bool quadFirst : { true, false }) {
+        SCOPED_TRACE(quadFirst);
+        auto* quad = m_ctrl->findChild<QPushButton*>(QStringLiteral("Layout"));
+        ASSERT_TRUE(quad);
+        m_ctrl->CheckCamera(1, false);
+        quad->setChecked(quadFirst);
+        Click("Play");
+        const int64_t start = FirstPictureTime();
+        vyrasim::SimControl::AdvanceClock(128000);
+        ASSERT_TRUE(PicturesReach(start + 128));
+        {
+            std::lock_guard lock(m_mutex);
+            m_times.clear();
+        }
+        m_ctrl->CheckCamera(1, true);
+        if (quadFirst)
+            Click("Play");
+        else
+            quad->setChecked(true);
+        EXPECT_EQ(m_ctrl->PlayingCount(), 2);
+        ASSERT_TRUE(vyra::WaitPumping([&] { return LastTime() != 0; }, 20000));
+        EXPECT_LE(std::llabs(LastTime() - (start + 128)), 1)
+            << "pictures at +" << LastTime() - start << " s";
+        Click("Pause");
+    }
+}
+
 // Export says first, in plain words, what keeps it from starting, and asks for no folder then;
 // once it can start it asks for its folder in the operator's documents (never the program
 // folder).

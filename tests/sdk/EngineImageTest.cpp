@@ -2,6 +2,8 @@
 #include "sdk/vyrasite/SimFrames.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <cstring>
 
@@ -91,6 +93,42 @@ TEST_F(EngineImageTest, DirectJpegCameraHandsOverDecodableBaselineJpegs)
     EXPECT_EQ(h, 720);
     EXPECT_TRUE(site.Stop(""));
     Release(id);
+    ExpectBalanced();
+}
+
+// The demo world's cameras make their pictures ahead, on the wall clock: the clock burnt into
+// a picture is the second it was made in and runs on with the stream, for the JPEG stream and
+// for the rows stream alike; the image's time is that clock.
+TEST_F(EngineImageTest, ProducedPicturesShowTheRunningClock)
+{
+    SimControl::UseSystemClock();
+    for (const int stream : { 1, 2 }) {
+        SCOPED_TRACE(stream);
+        const int id = Connect("127.0.0.1", 18081, "admin", "admin", VYRA_PLUGIN_MOLLAVEX, stream);
+        ASSERT_GE(id, 0);
+        VyraSite site;
+        site.Object(id);
+        ASSERT_TRUE(site.S_ON_DDCH_ONE(0, 1));
+        ASSERT_TRUE(site.Play("", nullptr, nullptr));
+        std::vector<uint8_t> bytes;
+        int w = 0, h = 0;
+        bool jpeg = false;
+        int64_t first = 0, shown = 0;
+        // Up to 20 s for the picture's clock to move three seconds on.
+        for (int i = 0; i < 400 && (first == 0 || shown < first + 3); ++i) {
+            if (ReadImage(site, 0, bytes, w, h, jpeg)) {
+                shown = SimControl::PictureTime(id, "0");
+                if (first == 0)
+                    first = shown;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_GT(first, 0) << "no picture";
+        EXPECT_GE(shown, first + 3) << "the picture's clock stays at " << shown - first << " s";
+        EXPECT_EQ(site.CurTimeGet(0), SimControl::PictureTime(id, "0"));
+        EXPECT_TRUE(site.Stop(""));
+        Release(id);
+    }
     ExpectBalanced();
 }
 
