@@ -33,8 +33,11 @@
 #include "videowall/WallProtocol.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QVariantList>
+
+#include <algorithm>
 
 namespace vyra {
 
@@ -96,6 +99,10 @@ WallController::WallController(IFrameServices& frame, ControllerLinks& links)
     links.Use(static_cast<IWall&>(*this));
     frame.AddShutdownStep(
         IFrameServices::kShutdownWallServers, QStringLiteral("video-wall servers"), [this] {
+            // No lost link is tried again from here on.
+            m_retryIds.clear();
+            if (m_retryTimer)
+                m_retryTimer->stop();
             CVyraClientDoc* doc = m_frame.Document();
             if (!doc)
                 return;
@@ -109,6 +116,7 @@ WallController::WallController(IFrameServices& frame, ControllerLinks& links)
 
 WallController::~WallController()
 {
+    *m_alive = false;
     QObject::disconnect(m_treeMenu);
     // The pane calls back into its host: it must not outlive it. The frame's shutdown has
     // normally destroyed it already.
@@ -333,6 +341,9 @@ void WallController::OnWallLinkEvent(const QVariant& arg)
     const unsigned event = fields[1].toUInt();
     if (event == CSocketComm::EventAbandoned) {
         Trace(QStringLiteral("Video wall %1: connection lost").arg(server->GetName()));
+        // A link the operator closed reports nothing; a second report of one loss finds the
+        // link closed already.
+        const bool wasOpen = server->IsConnected() && !server->IsDeleting();
         if (m_wallPane) {
             m_wallPane->OnConnectionLost(id);
         } else {
@@ -340,6 +351,8 @@ void WallController::OnWallLinkEvent(const QVariant& arg)
             if (server->IsDeleting())
                 doc->GetMatrixList().Remove(id);
         }
+        if (wasOpen)
+            OnWallLinkLost(id);
         return;
     }
     if (event != CSocketComm::EventData)
@@ -369,6 +382,85 @@ void WallController::OnWallLinkEvent(const QVariant& arg)
         if (m_wallPane)
             m_wallPane->OnConfigurationChanged();
         break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lost links
+
+void WallController::SetWallRetryInterval(int ms)
+{
+    m_wallRetryMs = std::max(ms, 1);
+    if (m_retryTimer)
+        m_retryTimer->setInterval(m_wallRetryMs);
+}
+
+void WallController::OnWallLinkLost(const QString& serverId)
+{
+    CMatrixDeviceList* servers = WallServers();
+    CMatrixInfo* server = nullptr;
+    if (m_frame.IsClosing() || !servers || !servers->FindServerByID(serverId, server))
+        return;
+    if (!m_retryIds.contains(serverId))
+        m_retryIds << serverId;
+    if (!m_retryTimer) {
+        m_retryTimer = std::make_unique<QTimer>();
+        QObject::connect(m_retryTimer.get(), &QTimer::timeout, [this] { RetryLostWallLinks(); });
+    }
+    m_retryTimer->setInterval(m_wallRetryMs);
+    if (!m_retryTimer->isActive())
+        m_retryTimer->start();
+    // Told once per loss; the tries meanwhile are silent. The box waits: the tries go on.
+    const QString text = QStringLiteral(
+        "The link to the video wall server \"%1\" (%2:%3) was lost. It is tried again in the "
+        "background.")
+                             .arg(server->GetName(), server->GetIP(), server->GetPort());
+    MessageBox::Show(m_frame.Window(), text, MB_OK | MB_ICONWARNING);
+}
+
+void WallController::StopRetrying(const QString& serverId)
+{
+    m_retryIds.removeAll(serverId);
+    if (m_retryIds.isEmpty() && m_retryTimer)
+        m_retryTimer->stop();
+}
+
+void WallController::RetryLostWallLinks()
+{
+    CMatrixDeviceList* servers = WallServers();
+    if (m_frame.IsClosing() || !servers) {
+        m_retryIds.clear();
+        m_retryTimer->stop();
+        return;
+    }
+    for (const QString& id : QStringList(m_retryIds)) {
+        CMatrixInfo* server = nullptr;
+        if (!servers->FindServerByID(id, server) || server->IsDeleting() || server->IsConnected()) {
+            StopRetrying(id); // gone, or connected by the operator meanwhile
+            continue;
+        }
+        if (server->IsConnecting())
+            continue; // a try still runs
+        const std::shared_ptr<bool> alive = m_alive;
+        server->ConnectInBackground([this, alive, id](bool connected) {
+            CMatrixDeviceList* list = *alive ? WallServers() : nullptr;
+            CMatrixInfo* again = nullptr;
+            if (!list || !list->FindServerByID(id, again))
+                return;
+            if (!m_retryIds.contains(id) || m_frame.IsClosing()) {
+                // The operator disconnected or the window closes: the link is not wanted.
+                if (connected)
+                    again->Disconnect();
+                return;
+            }
+            if (!connected)
+                return; // the next tick tries again
+            StopRetrying(id);
+            Trace(QStringLiteral("Video wall %1: link back").arg(again->GetName()));
+            SendLogin(again);
+            if (m_wallPane)
+                m_wallPane->OnConfigurationChanged();
+        });
     }
 }
 
@@ -477,6 +569,9 @@ void WallController::OnMonitorCheck(int id)
 
 void WallController::OnVideoWallDisconnect()
 {
+    // A lost link of the selected server is not tried again once the operator disconnects.
+    if (const CMatrixItemInfo* item = SelectedWallItem())
+        StopRetrying(item->serverId);
     if (!m_wallPane || !m_wallPane->OnDisconnect())
         return;
     // The mode buttons stay on the ribbon, disabled, with their group hidden: connecting shows
