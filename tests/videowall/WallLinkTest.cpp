@@ -151,6 +151,23 @@ TEST_F(WallFrameTest, ServerAnswersKeepTheSelectedMonitorTheViewAndTheLiveRibbon
 
     Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
     ASSERT_EQ(grid.CurrentCellCount(), 4);
+    // The monitor's cells play their cameras (their NVRs connect meanwhile).
+    const auto playing = [&](std::initializer_list<const char*> names) {
+        return vyra::WaitPumping(
+            [&] {
+                for (const char* name : names) {
+                    CLiveviewView* cell = CellOf(QString::fromLatin1(name));
+                    CViewerInfo* tile = nullptr;
+                    if (!cell
+                        || !m_doc->GetViewerManager().FindByCellIndex(cell->GetCellIndex(), &tile)
+                        || tile->IsConnecting())
+                        return false;
+                }
+                return true;
+            },
+            10000);
+    };
+    ASSERT_TRUE(playing({ "Lobby PTZ", "Gate" }));
     // Each answer rebuilds the tree: a new item for the monitor tells that it was handled.
     const auto answered = [&](QTreeWidgetItem* before) {
         return vyra::WaitPumping(
@@ -168,6 +185,11 @@ TEST_F(WallFrameTest, ServerAnswersKeepTheSelectedMonitorTheViewAndTheLiveRibbon
     EXPECT_EQ(grid.CurrentCellCount(), 9);
     EXPECT_TRUE(live());
     EXPECT_EQ(Wall().GetSelectedMonitorName(), QStringLiteral("Wall A"));
+    // The monitor shown again keeps its cameras playing: a camera stopped for the change would
+    // say "Connecting" for ever, the wall tab starts none.
+    EXPECT_TRUE(playing({ "Lobby PTZ", "Gate" }));
+    vyra::PumpMessages(1000);
+    m_frame->grab().save(vyra::test::ShotsDir() + QStringLiteral("/wall-monitor-kept.png"));
 
     // "Warehouse" of "S-NVR East" dropped on the empty cell 5.
     CSiteInfo* warehouse = nullptr;
@@ -194,21 +216,6 @@ TEST_F(WallFrameTest, ServerAnswersKeepTheSelectedMonitorTheViewAndTheLiveRibbon
     EXPECT_EQ(grid.CurrentCellCount(), 9);
     EXPECT_TRUE(live());
     EXPECT_NE(CellOf(QStringLiteral("Warehouse")), nullptr) << "the view shows the dropped camera";
-    // The picture once the NVRs' channels play.
-    vyra::WaitPumping(
-        [&] {
-            for (const char* name : { "Lobby PTZ", "Gate", "Warehouse" }) {
-                CLiveviewView* cell = CellOf(QString::fromLatin1(name));
-                CViewerInfo* tile = nullptr;
-                if (!cell || !m_doc->GetViewerManager().FindByCellIndex(cell->GetCellIndex(), &tile)
-                    || !tile->IsStreamConnected())
-                    return false;
-            }
-            return true;
-        },
-        10000);
-    vyra::PumpMessages(3000);
-    m_frame->grab().save(vyra::test::ShotsDir() + QStringLiteral("/wall-monitor-kept.png"));
 }
 
 // The server goes while connected: the operator is told once, the link is tried again in the
