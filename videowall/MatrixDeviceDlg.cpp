@@ -510,10 +510,7 @@ bool CMatrixDeviceDlg::OnDisconnect()
     RebuildTree();
     // The server stays selected, as a closed server: Connect is offered again and the
     // monitors' controls go.
-    Place place;
-    place.set = true;
-    place.serverId = id;
-    if (QTreeWidgetItem* item = FindPlace(place))
+    if (QTreeWidgetItem* item = FindPlace({ true, id, CMatrixItemInfo::Server, {}, {} }))
         m_tree->setCurrentItem(item);
     return true;
 }
