@@ -100,10 +100,20 @@ void CAddMatrixDlg::ReloadString()
 
 void CAddMatrixDlg::showEvent(QShowEvent* event)
 {
-    m_address->clear();
-    m_user->clear();
+    // Another try at the last server needs only its password again. Nothing tried here yet:
+    // the last listed server.
+    QString address = m_lastAddress, port = m_lastPort, user = m_lastUser;
+    CMatrixDeviceList* servers = m_hooks.servers ? m_hooks.servers() : nullptr;
+    if (address.isEmpty() && servers && servers->GetCount() > 0) {
+        const CMatrixDevice* last = servers->At(servers->GetCount() - 1);
+        address = last->GetIP();
+        port = last->GetPort();
+        user = last->GetUsername();
+    }
+    m_address->setText(address);
+    m_user->setText(user);
     m_password->clear();
-    m_port->setText(QLatin1String(kDefaultPort));
+    m_port->setText(port.isEmpty() ? QLatin1String(kDefaultPort) : port);
     QDialog::showEvent(event);
 }
 
@@ -181,6 +191,9 @@ void CAddMatrixDlg::OnOK()
     if (!servers)
         return;
     const QString address = m_address->text();
+    m_lastAddress = address;
+    m_lastPort = m_port->text();
+    m_lastUser = m_user->text();
     CMatrixInfo* server = nullptr;
     // The connect waits pumping (and a failure asks): the dialog and the server are looked up
     // again after it. A server whose connect already runs is left to it.

@@ -3,7 +3,8 @@
 // "Connect Video Wall": the address, port and login of a video-wall server. OK reconnects the
 // listed server of that address with the typed port and login, or adds a new server; after a
 // connection it logs in, has the frame fill the monitor controls, tells its owner (the
-// video-wall pane) and saves MatrixSetting.xml. Modeless, hidden by Cancel. UI thread only.
+// video-wall pane) and saves MatrixSetting.xml. Modeless, hidden by Cancel. It opens with the
+// address, port and account last tried in it. UI thread only.
 
 #include <QDialog>
 #include <QString>
@@ -78,4 +79,8 @@ private:
     QLineEdit* m_password = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
+    // What was last tried: offered again when the dialog opens (never the password).
+    QString m_lastAddress;
+    QString m_lastPort;
+    QString m_lastUser;
 };

@@ -316,14 +316,53 @@ void CMatrixDeviceDlg::SelectRoot()
     }
 }
 
+CMatrixDeviceDlg::Place CMatrixDeviceDlg::SelectedPlace() const
+{
+    Place place;
+    const CMatrixItemInfo* info = SelectedInfo();
+    if (!info)
+        return place;
+    place.set = true;
+    place.serverId = info->serverId;
+    place.kind = info->kind;
+    place.monitorGuid = info->monitorGuid;
+    place.key = info->kind == CMatrixItemInfo::Camera ? info->deviceKey : info->groupId;
+    return place;
+}
+
+QTreeWidgetItem* CMatrixDeviceDlg::FindPlace(const Place& place) const
+{
+    if (!place.set)
+        return nullptr;
+    for (QTreeWidgetItem* item : m_index) {
+        const CMatrixItemInfo* info = CMatrixPanel::Info(item);
+        if (!info || info->serverId != place.serverId || info->kind != place.kind)
+            continue;
+        if (place.kind == CMatrixItemInfo::Server)
+            return item;
+        if (info->monitorGuid != place.monitorGuid)
+            continue;
+        const QString key = place.kind == CMatrixItemInfo::Camera ? info->deviceKey : info->groupId;
+        if (place.kind == CMatrixItemInfo::Monitor || key == place.key)
+            return item;
+    }
+    return nullptr;
+}
+
 void CMatrixDeviceDlg::OnConfigurationChanged()
 {
     if (m_tree->IsApplying()) {
         QTimer::singleShot(0, this, [this] { OnConfigurationChanged(); });
         return;
     }
+    // The operator's place stays: the server's answer to a change made on the tab must not
+    // take the selected monitor (and with it the view and the ribbon) away.
+    const Place place = SelectedPlace();
     RebuildTree();
-    SelectRoot();
+    if (QTreeWidgetItem* item = FindPlace(place))
+        m_tree->setCurrentItem(item); // the selection handling runs on the new item
+    else
+        SelectRoot();
 }
 
 void CMatrixDeviceDlg::SelectServerById(const QString& id)
@@ -401,6 +440,7 @@ int CMatrixDeviceDlg::OnConnect()
     // Connect is off), and the pane and the server are looked up again after each wait; the
     // exit may have taken both.
     const QPointer<CMatrixDeviceDlg> self(this);
+    const Place place = SelectedPlace();
     if (server)
         m_host->EnableConnectButton(false);
     const bool connected = server && server->Connect(-1);
@@ -408,6 +448,18 @@ int CMatrixDeviceDlg::OnConnect()
         return 1;
     if (server)
         m_host->EnableConnectButton(true);
+    if (!connected && (server = FindServer(id)) != nullptr && !server->IsConnected()
+        && !server->IsConnecting()) {
+        // Told why, as the connect dialog tells it; Connect stays on for another try.
+        QString reason = server->LastConnectError();
+        if (reason.isEmpty())
+            reason = QStringLiteral("no answer or connection refused");
+        const QString text = QStringLiteral("Cannot connect to %1:%2: %3.")
+                                 .arg(server->GetIP(), server->GetPort(), reason);
+        vyra::MessageBox::Show(this, text, vyra::MB_OK | vyra::MB_ICONWARNING);
+        if (!self)
+            return 1;
+    }
     if (connected && (server = FindServer(id)) != nullptr) {
         IWallHost& h = *m_host;
         h.SendLogin(server);
@@ -429,6 +481,9 @@ int CMatrixDeviceDlg::OnConnect()
         }
     }
     RebuildTree();
+    // The server stays selected; its controls are as set above.
+    if (QTreeWidgetItem* item = FindPlace(place))
+        m_tree->SelectQuietly(item);
     return 1;
 }
 
@@ -453,6 +508,10 @@ bool CMatrixDeviceDlg::OnDisconnect()
         h.SetWallSend(true);
     }
     RebuildTree();
+    // The server stays selected, as a closed server: Connect is offered again and the
+    // monitors' controls go.
+    if (QTreeWidgetItem* item = FindPlace({ true, id, CMatrixItemInfo::Server, {}, {} }))
+        m_tree->setCurrentItem(item);
     return true;
 }
 

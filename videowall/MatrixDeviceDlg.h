@@ -44,8 +44,10 @@ public:
     bool SelectItemByKey(const QString& key);
     void ReselectItem(const QString& serverId, int kind, int groupKind, const QString& key);
     void SelectRoot();
-    // A server's configuration changed: the tree is rebuilt and the root selected, at once or,
-    // while a selection is being applied (its waits run events), right after it.
+    // A server's configuration or link changed: the tree is rebuilt, at once or, while a
+    // selection is being applied (its waits run events), right after it. The selected item
+    // is selected again (its selection applied anew, so the view and the ribbon show the new
+    // configuration and the link); the root when it is gone.
     void OnConfigurationChanged();
     void SelectServerById(const QString& id);
     bool GetSelectedServer(CMatrixInfo*& server) const;
@@ -78,6 +80,17 @@ private:
         int groupKind = 0;
         QString key;
     };
+    // The selected item by its keys, to find it again in a rebuilt tree.
+    struct Place {
+        bool set = false;
+        QString serverId;
+        int kind = 0;
+        QString monitorGuid;
+        QString key; // the group or layout GUID, or the camera's device key
+    };
+    Place SelectedPlace() const;
+    // The item of the place in the rebuilt tree; null when it is gone.
+    QTreeWidgetItem* FindPlace(const Place& place) const;
     // Steps 1..7 of a layout deletion; false when nothing was deleted.
     bool DeleteLayoutItem(QTreeWidgetItem* item, bool remember, Remembered& out);
     void ResetWallLiveView(bool clearWallDevices);

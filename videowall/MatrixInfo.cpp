@@ -52,6 +52,8 @@ CMatrixInfo::~CMatrixInfo()
     // list waits for it pumping before it deletes an entry; this is the last guard.)
     while (IsConnectWorkerRunning())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (m_connectWorker.joinable())
+        m_connectWorker.join();
     StopThreads();
 }
 
@@ -118,6 +120,11 @@ bool CMatrixInfo::ConnectSocket()
     } else {
         connected = m_socket.ConnectTo(host, port);
     }
+    return FinishConnect(connected, host);
+}
+
+bool CMatrixInfo::FinishConnect(bool connected, const QString& host)
+{
     if (!connected) {
         m_connectError = CSocketComm::ResolveAddress(host) == 0xFFFFFFFFu
             ? QStringLiteral("the address cannot be resolved")
@@ -128,6 +135,44 @@ bool CMatrixInfo::ConnectSocket()
     m_connection = 0;
     m_socket.WatchComm();
     StartSender();
+    return true;
+}
+
+bool CMatrixInfo::ConnectInBackground(std::function<void(bool)> done)
+{
+    if (m_linkMode != 1 || IsConnected() || m_socket.IsOpen() || m_connecting)
+        return false;
+    m_connectError.clear();
+    if (!IsValidPort(m_port)) {
+        m_connectError = QStringLiteral("the port must be a number from 1 to 65535");
+        return false;
+    }
+    m_socket.StopComm();
+    if (m_connectWorker.joinable())
+        m_connectWorker.join(); // the previous one has ended: its job said done
+    const QString host = m_ip;
+    const QString port = m_port;
+    const std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    auto job = std::make_shared<ConnectJob>();
+    m_connectJob = job;
+    m_connecting = true;
+    CSocketManager* socket = &m_socket;
+    auto finish = [this, alive, job, host, done = std::move(done)] {
+        if (!alive->load())
+            return; // the entry went meanwhile (its destructor waited for the worker)
+        m_connecting = false;
+        if (m_connectWorker.joinable())
+            m_connectWorker.join();
+        m_connectJob.reset();
+        const bool connected = FinishConnect(job->connected.load(), host);
+        if (done)
+            done(connected);
+    };
+    m_connectWorker = std::thread([job, socket, host, port, finish = std::move(finish)] {
+        job->connected = socket->ConnectTo(host, port);
+        job->done = true;
+        vyra::PostToUiThread(finish);
+    });
     return true;
 }
 

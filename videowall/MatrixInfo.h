@@ -108,6 +108,11 @@ public:
     // the two link threads. Sends nothing. False when not link mode 1, open already, the port is
     // not 1..65535 (traced) or the connect failed.
     bool ConnectSocket();
+    // The same connect without a wait: the worker connects, and done (connected) runs on the
+    // UI thread afterwards, unless the entry is gone by then. The entry is busy (IsConnecting)
+    // until then. False, and done never called, when a connect cannot start (as
+    // ConnectSocket). UI thread.
+    bool ConnectInBackground(std::function<void(bool)> done);
     // Why the last ConnectSocket failed, for the operator (empty after a success).
     QString LastConnectError() const { return m_connectError; }
     // A connect runs on the UI thread (its wait runs events): meanwhile the entry is busy, it is
@@ -153,6 +158,8 @@ public:
     void SetWriteObserver(WriteObserver observer) { m_observer = std::move(observer); }
 
 private:
+    // The end of a connect on the UI thread: the link threads on success, else the reason.
+    bool FinishConnect(bool connected, const QString& host);
     void StartSender();
     void StopThreads();
     void SenderLoop();
@@ -174,6 +181,7 @@ private:
         std::atomic<bool> connected { false };
     };
     std::shared_ptr<ConnectJob> m_connectJob;
+    std::thread m_connectWorker; // of a connect in the background
     std::atomic<bool> m_connecting { false };
     // False once the entry is destroyed: a connect whose wait outlived the entry learns it here.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);

@@ -4,6 +4,7 @@ target_sources(vyra_client PRIVATE
     wall/WallController.cpp
     wall/WallController.h
     wall/WallCells.cpp
+    wall/WallLinks.cpp
     wall/WallPush.cpp
     wall/WallRibbon.cpp
     wall/WallSend.cpp)

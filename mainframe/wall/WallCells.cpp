@@ -30,6 +30,7 @@
 #include "videowall/MatrixPanel.h"
 #include "videowall/WallProtocol.h"
 
+#include <QSet>
 #include <QTreeWidgetItem>
 
 namespace vyra {
@@ -108,8 +109,18 @@ void WallController::ChangeMatrixLayout(const QString& monitor)
     SetWallSend(false);
     m_links.LiveGrid().OnChooseView(5);
     SetWallSend(true);
+    // The cameras the monitor shows again go on playing: the wall tab starts none itself, so a
+    // stopped one would say "Connecting" for ever in its new cell.
+    QSet<QString> shownAgain;
+    std::vector<CDevice*> bound;
+    if (config.GetMonitorDevices(guid, bound)) {
+        for (CDevice* entry : bound)
+            for (CSiteInfo* camera : WallCameras(entry))
+                shownAgain.insert(camera->GetFullID());
+    }
     const uint64_t start = SystemClock().NowMs();
-    m_links.DeviceWorkers().DisableAllLiveview(false, {});
+    m_links.DeviceWorkers().DisableAllLiveview(
+        true, [&shownAgain](const QString& key) { return shownAgain.contains(key); });
     Trace(QStringLiteral(
         "CMainFrm::ChangeMatrixLayout()--disable all liveview(Matrix). spend: %1 sec\n")
               .arg(SystemClock().NowMs() - start));

@@ -34,6 +34,7 @@
 #include "videowall/WallProtocol.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QVariantList>
 
@@ -97,6 +98,10 @@ WallController::WallController(IFrameServices& frame, ControllerLinks& links)
     links.Use(static_cast<IWall&>(*this));
     frame.AddShutdownStep(
         IFrameServices::kShutdownWallServers, QStringLiteral("video-wall servers"), [this] {
+            // No lost link is tried again from here on.
+            m_retryIds.clear();
+            if (m_retryTimer)
+                m_retryTimer->stop();
             CVyraClientDoc* doc = m_frame.Document();
             if (!doc)
                 return;
@@ -110,6 +115,7 @@ WallController::WallController(IFrameServices& frame, ControllerLinks& links)
 
 WallController::~WallController()
 {
+    *m_alive = false;
     QObject::disconnect(m_treeMenu);
     // The pane calls back into its host: it must not outlive it. The frame's shutdown has
     // normally destroyed it already.
@@ -345,6 +351,9 @@ void WallController::OnWallLinkEvent(const QVariant& arg)
     const unsigned event = fields[1].toUInt();
     if (event == CSocketComm::EventAbandoned) {
         Trace(QStringLiteral("Video wall %1: connection lost").arg(server->GetName()));
+        // A link the operator closed reports nothing; a second report of one loss finds the
+        // link closed already.
+        const bool wasOpen = server->IsConnected() && !server->IsDeleting();
         if (m_wallPane) {
             m_wallPane->OnConnectionLost(id);
         } else {
@@ -352,6 +361,8 @@ void WallController::OnWallLinkEvent(const QVariant& arg)
             if (server->IsDeleting())
                 doc->GetMatrixList().Remove(id);
         }
+        if (wasOpen)
+            OnWallLinkLost(id);
         return;
     }
     if (event != CSocketComm::EventData)
@@ -489,6 +500,9 @@ void WallController::OnMonitorCheck(int id)
 
 void WallController::OnVideoWallDisconnect()
 {
+    // A lost link of the selected server is not tried again once the operator disconnects.
+    if (const CMatrixItemInfo* item = SelectedWallItem())
+        StopRetrying(item->serverId);
     if (!m_wallPane || !m_wallPane->OnDisconnect())
         return;
     // The mode buttons stay on the ribbon, disabled, with their group hidden: connecting shows

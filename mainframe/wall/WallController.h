@@ -14,7 +14,12 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include <memory>
+
+class QTimer;
 
 class CAddMatrixDlg;
 class CFrameRights;
@@ -61,6 +66,10 @@ public:
         QString& name, QString& id, QString& guid, int& mode, int& shown) const;
     // Handshake of 324: waits at most this long for READY (tests shorten it).
     void SetWallReadyTimeout(int ms) { m_wallReadyTimeoutMs = ms; }
+    // A lost link is tried again this often until it is back, the operator disconnects or
+    // deletes the server (tests shorten it).
+    void SetWallRetryInterval(int ms);
+    bool IsRetryingWallLink(const QString& serverId) const { return m_retryIds.contains(serverId); }
     void OnDirectConnection();
     void OnIdentifyMonitors();
     void OnWallMode(int id);
@@ -177,6 +186,10 @@ public:
 
 private:
     void RegisterWallCellHooks();
+    // A link lost while it was open: the operator is told once and it is tried again.
+    void OnWallLinkLost(const QString& serverId);
+    void RetryLostWallLinks();
+    void StopRetrying(const QString& serverId);
     void SetWallControl(int id, bool on);
 
     IFrameServices& m_frame;
@@ -188,6 +201,12 @@ private:
     QString m_strWallGroupGuid; // the current wall sequence group and layout
     QString m_strWallLayoutGuid;
     bool m_wallHandshake = false; // 324's handshake runs
+    // The servers whose lost link is tried again, by ID, and the timer that tries them.
+    QStringList m_retryIds;
+    std::unique_ptr<QTimer> m_retryTimer;
+    int m_wallRetryMs = 5000;
+    // False once this controller is gone: a connect finishing later learns it here.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace vyra

@@ -50,9 +50,10 @@ void WaitForThread(std::thread& thread);
 // ---- hostile waits (tests only)
 // While on, every wait on the UI thread, before it returns, runs the registered hooks (which
 // delete what they can: the shown grid, a tour's layout, the wall pane) and then every deferred
-// deletion, so that code after a wait meets objects freshly deleted. Hooks registered inside a
-// hook's run, and waits inside a hook, do not run the hooks again. Off by default; nothing in
-// the product turns it on. UI thread only.
+// deletion, so that code after a wait meets objects freshly deleted. A message box also runs
+// them inside its loop (answered automatically: while the box exists), as a close of the window
+// behind an open box would. Hooks registered inside a hook's run, and waits inside a hook, do
+// not run the hooks again. Off by default; nothing in the product turns it on. UI thread only.
 void SetHostileWaits(bool on);
 bool HostileWaits();
 // Returns an id for RemoveHostileWaitHook.

@@ -10,9 +10,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSpacerItem>
+#include <QTimer>
 
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace vyra {
 
@@ -70,30 +72,42 @@ struct ButtonMap {
     int answer;
 };
 
-int ShowOnUiThread(QWidget* parent, const QString& text, int type, const QString& caption)
+// The answer of a box that closed (or went) without a button: what Escape gives on Windows.
+int ClosedAnswer(const std::vector<ButtonMap>& buttons)
 {
-    QMessageBox box(parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.setWindowTitle(caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption);
-    FitTitle(box);
+    for (const auto& b : buttons) {
+        if (b.answer == IDCANCEL)
+            return IDCANCEL;
+    }
+    return buttons.size() == 2 && buttons[1].answer == IDNO ? IDNO : buttons.front().answer;
+}
+
+// The box on the heap: its parent may be deleted while the box's loop runs (a close of the
+// window), and a child on the caller's stack would then be freed by its parent.
+QMessageBox* MakeBox(QWidget* parent, const QString& text, int type, const QString& caption,
+    std::vector<ButtonMap>& buttons)
+{
+    auto* box = new QMessageBox(parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setWindowTitle(caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption);
+    FitTitle(*box);
     switch (type & 0xF0) {
     case MB_ICONERROR:
-        box.setIcon(QMessageBox::Critical);
+        box->setIcon(QMessageBox::Critical);
         break;
     case MB_ICONQUESTION:
-        box.setIcon(QMessageBox::Question);
+        box->setIcon(QMessageBox::Question);
         break;
     case MB_ICONWARNING:
-        box.setIcon(QMessageBox::Warning);
+        box->setIcon(QMessageBox::Warning);
         break;
     case MB_ICONINFORMATION:
-        box.setIcon(QMessageBox::Information);
+        box->setIcon(QMessageBox::Information);
         break;
     default:
         break;
     }
-    std::vector<ButtonMap> buttons;
     switch (type & 0x0F) {
     case MB_OKCANCEL:
         buttons = { { QMessageBox::Ok, IDOK }, { QMessageBox::Cancel, IDCANCEL } };
@@ -119,21 +133,41 @@ int ShowOnUiThread(QWidget* parent, const QString& text, int type, const QString
     QMessageBox::StandardButtons all;
     for (const auto& b : buttons)
         all |= b.button;
-    box.setStandardButtons(all);
+    box->setStandardButtons(all);
     const size_t def = static_cast<size_t>((type >> 8) & 0x3);
     if (def < buttons.size())
-        box.setDefaultButton(buttons[def].button);
-    const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
+        box->setDefaultButton(buttons[def].button);
+    return box;
+}
+
+int ShowOnUiThread(QWidget* parent, const QString& text, int type, const QString& caption)
+{
+    std::vector<ButtonMap> buttons;
+    QPointer<QMessageBox> box = MakeBox(parent, text, type, caption, buttons);
+    // Under the hostile-wait switch the deletions run inside the box's loop too, as a close
+    // of the window while the box is open would make them.
+    if (HostileWaits())
+        QTimer::singleShot(0, box.data(), [] { HostileWaitPoint(); });
+    const int result = box->exec();
+    if (!box)
+        return ClosedAnswer(buttons); // went with its parent
+    const auto clicked = static_cast<QMessageBox::StandardButton>(result);
+    delete box.data();
     for (const auto& b : buttons) {
         if (b.button == clicked)
             return b.answer;
     }
-    // Closed without a button: what Escape gives on Windows.
-    for (const auto& b : buttons) {
-        if (b.answer == IDCANCEL)
-            return IDCANCEL;
-    }
-    return buttons.size() == 2 && buttons[1].answer == IDNO ? IDNO : buttons.front().answer;
+    return ClosedAnswer(buttons);
+}
+
+// Auto-answered under the hostile-wait switch: the box is made as it would be shown, and the
+// deletions run while it exists, so a box that its parent's deletion would free is caught.
+void HostileAutoAnswer(QWidget* parent, const QString& text, int type, const QString& caption)
+{
+    std::vector<ButtonMap> buttons;
+    QPointer<QMessageBox> box = MakeBox(parent, text, type, caption, buttons);
+    HostileWaitPoint();
+    delete box.data();
 }
 
 } // namespace
@@ -144,19 +178,25 @@ int MessageBox::Show(QWidget* parent, const QString& text, int type, const QStri
     struct AfterLoop {
         ~AfterLoop() { HostileWaitPoint(); }
     } afterLoop;
+    int autoAnswer = 0;
     {
         AutoState& s = State();
         std::lock_guard<std::mutex> lock(s.mutex);
         InitFromEnvironment(s);
-        if (s.answer != 0) {
+        autoAnswer = s.answer;
+        if (autoAnswer != 0) {
             s.shown.append(text);
             if (s.printToStderr) {
                 const QByteArray line = "MessageBox: " + text.toUtf8() + "\n";
                 std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
                 std::fflush(stderr);
             }
-            return s.answer;
         }
+    }
+    if (autoAnswer != 0) {
+        if (HostileWaits() && IsUiThread())
+            HostileAutoAnswer(parent, text, type, caption);
+        return autoAnswer;
     }
     if (IsUiThread())
         return ShowOnUiThread(parent, text, type, caption);

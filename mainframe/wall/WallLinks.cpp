@@ -1,0 +1,94 @@
+// Lost links of the video-wall servers: the operator is told once per loss, and the link is
+// tried again in the background (a connect without a wait) until it is back, the operator
+// disconnects or deletes the server, or the window closes.
+#include "mainframe/wall/WallController.h"
+
+#include "mainframe/FrameServices.h"
+#include "platform/core/Trace.h"
+#include "platform/ui/MessageBox.h"
+#include "videowall/MatrixDeviceDlg.h"
+#include "videowall/MatrixDeviceList.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vyra {
+
+void WallController::SetWallRetryInterval(int ms)
+{
+    m_wallRetryMs = std::max(ms, 1);
+    if (m_retryTimer)
+        m_retryTimer->setInterval(m_wallRetryMs);
+}
+
+void WallController::OnWallLinkLost(const QString& serverId)
+{
+    CMatrixDeviceList* servers = WallServers();
+    CMatrixInfo* server = nullptr;
+    if (m_frame.IsClosing() || !servers || !servers->FindServerByID(serverId, server))
+        return;
+    if (!m_retryIds.contains(serverId))
+        m_retryIds << serverId;
+    if (!m_retryTimer) {
+        m_retryTimer = std::make_unique<QTimer>();
+        QObject::connect(m_retryTimer.get(), &QTimer::timeout, [this] { RetryLostWallLinks(); });
+    }
+    m_retryTimer->setInterval(m_wallRetryMs);
+    if (!m_retryTimer->isActive())
+        m_retryTimer->start();
+    // Told once per loss; the tries meanwhile are silent. The box waits: the tries go on.
+    const QString text = QStringLiteral(
+        "The link to the video wall server \"%1\" (%2:%3) was lost. It is tried again in the "
+        "background.")
+                             .arg(server->GetName(), server->GetIP(), server->GetPort());
+    MessageBox::Show(m_frame.Window(), text, MB_OK | MB_ICONWARNING);
+}
+
+void WallController::StopRetrying(const QString& serverId)
+{
+    m_retryIds.removeAll(serverId);
+    if (m_retryIds.isEmpty() && m_retryTimer)
+        m_retryTimer->stop();
+}
+
+void WallController::RetryLostWallLinks()
+{
+    CMatrixDeviceList* servers = WallServers();
+    if (m_frame.IsClosing() || !servers) {
+        m_retryIds.clear();
+        m_retryTimer->stop();
+        return;
+    }
+    for (const QString& id : QStringList(m_retryIds)) {
+        CMatrixInfo* server = nullptr;
+        if (!servers->FindServerByID(id, server) || server->IsDeleting() || server->IsConnected()) {
+            StopRetrying(id); // gone, or connected by the operator meanwhile
+            continue;
+        }
+        if (server->IsConnecting())
+            continue; // a try still runs
+        const std::shared_ptr<bool> alive = m_alive;
+        server->ConnectInBackground([this, alive, id](bool connected) {
+            CMatrixDeviceList* list = *alive ? WallServers() : nullptr;
+            CMatrixInfo* again = nullptr;
+            if (!list || !list->FindServerByID(id, again))
+                return;
+            if (!m_retryIds.contains(id) || m_frame.IsClosing()) {
+                // The operator disconnected or the window closes: the link is not wanted.
+                if (connected)
+                    again->Disconnect();
+                return;
+            }
+            if (!connected)
+                return; // the next tick tries again
+            StopRetrying(id);
+            Trace(QStringLiteral("Video wall %1: link back").arg(again->GetName()));
+            SendLogin(again);
+            if (m_wallPane)
+                m_wallPane->OnConfigurationChanged();
+        });
+    }
+}
+
+} // namespace vyra
