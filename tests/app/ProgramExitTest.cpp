@@ -55,8 +55,8 @@ TEST(ProgramExit, StartsAndExitsWithPlayingCellsWithoutASanitizerReport)
     ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
 
     env.insert(QStringLiteral("VYRA_TRACE"), QStringLiteral("1"));
-    // Producers replay a loop of frames once it is full; drawing every frame keeps them reading
-    // what the exit destroys, as they do on a loaded machine.
+    // Producers draw only a few pictures a second; drawing every frame keeps them reading what
+    // the exit destroys, as they do on a loaded machine.
     env.insert(QStringLiteral("VYRA_SIM_RENDER_EVERY_FRAME"), QStringLiteral("1"));
     env.insert(QStringLiteral("VYRA_QUIT_AFTER_MS"), QStringLiteral("%1").arg(kQuitAfterMs));
     const QRegularExpression stopping(QStringLiteral("vyrasite: stopping (\\d+) running frame"));
