@@ -185,6 +185,7 @@ bool CVyraClientDoc::OnNewDocument()
 
     // Channels switch to their own connections only once their NVRs are connected.
     m_settingsFiles->ReadConnectionInfo();
+    ConnectDirectChannels();
     ReadLastProfile(frame);
     SetCellsPerPage(frame);
     frame->Links().Sequences().FillSequenceCombos();
@@ -343,6 +344,23 @@ void CVyraClientDoc::ConnectAllDevices()
     // Workers send to the UI thread (connection states); the wait keeps running those.
     WaitForThreads(threads);
     TraceBanner(QStringLiteral("All Device Connect done!!"));
+}
+
+void CVyraClientDoc::ConnectDirectChannels()
+{
+    // In parallel, so that cameras that do not answer hold the start for one connect's time,
+    // not one per channel; the channels are kept alive across the wait.
+    const auto channels = m_deviceManager.DirectChannelsToConnect();
+    if (channels.empty())
+        return;
+    std::vector<CONNECT_THREAD_PARAM> params(channels.size());
+    std::vector<std::thread> threads;
+    threads.reserve(params.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+        params[i].pDevice = channels[i].get();
+        threads.emplace_back([p = &params[i]] { ConnectDeviceThreadProc(p); });
+    }
+    WaitForThreads(threads);
 }
 
 int ConnectDeviceThreadProc(CONNECT_THREAD_PARAM* param)
