@@ -304,7 +304,7 @@ void CEMapPanel::AddMap()
         start = QDir::homePath();
     const QString chosen = m_chooser ? m_chooser()
                                      : QFileDialog::getOpenFileName(this, QString(), start,
-                                         QStringLiteral("Image File (*.jpg *.bmp *gif *png)"));
+                                         QStringLiteral("Image File (*.jpg *.bmp *.gif *.png)"));
     if (!chosen.isEmpty()) {
         // Only the chosen file's own name is used inside the maps folder.
         const QString fileName = QFileInfo(chosen).fileName();
