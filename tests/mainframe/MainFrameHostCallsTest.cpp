@@ -223,15 +223,19 @@ TEST_F(MainFrameHostCallsTest, SpeakerVolumeOfTheClickedTileReachesTheEngineAndC
     if (!slider)
         slider = control->findChild<QSlider*>();
     ASSERT_TRUE(slider);
-    // The caption takes the percentage without moving the slider or the controls after it.
+    // The caption takes the percentage without moving the slider or the controls after it (on
+    // a window wide enough to show the group's controls in the ribbon).
+    m_frame->resize(2400, 800);
     QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->isVisible(); }));
     const QPoint sliderAt = slider->mapTo(Ribbon(), QPoint());
     QWidget* after = Ribbon()->FindControl(cmd::kApplyAllOsdName);
     ASSERT_TRUE(after);
     const QPoint afterAt = after->mapTo(Ribbon(), QPoint());
     vyrasim::SimControl::ClearCallLog();
     emit slider->sliderMoved(60);
-    QApplication::processEvents();
+    // The ribbon fits its groups again once the events of the change are done.
+    QTest::qWait(100);
     EXPECT_EQ(Ribbon()->State(cmd::kSpeakerVolume).caption, QStringLiteral("Speaker Volume (60%)"));
     EXPECT_EQ(slider->mapTo(Ribbon(), QPoint()), sliderAt);
     EXPECT_EQ(after->mapTo(Ribbon(), QPoint()), afterAt);
