@@ -346,23 +346,6 @@ void CVyraClientDoc::ConnectAllDevices()
     TraceBanner(QStringLiteral("All Device Connect done!!"));
 }
 
-void CVyraClientDoc::ConnectDirectChannels()
-{
-    // In parallel, so that cameras that do not answer hold the start for one connect's time,
-    // not one per channel; the channels are kept alive across the wait.
-    const auto channels = m_deviceManager.DirectChannelsToConnect();
-    if (channels.empty())
-        return;
-    std::vector<CONNECT_THREAD_PARAM> params(channels.size());
-    std::vector<std::thread> threads;
-    threads.reserve(params.size());
-    for (size_t i = 0; i < params.size(); ++i) {
-        params[i].pDevice = channels[i].get();
-        threads.emplace_back([p = &params[i]] { ConnectDeviceThreadProc(p); });
-    }
-    WaitForThreads(threads);
-}
-
 int ConnectDeviceThreadProc(CONNECT_THREAD_PARAM* param)
 {
     if (!param || !param->pDevice) {

@@ -425,32 +425,6 @@ void CDeviceManager::DisconnectAll()
     m_devices.Update([](auto& list) { list.clear(); });
 }
 
-namespace {
-
-void AddDirectChannelsToConnect(const CNVSInfo& nvr, std::vector<std::shared_ptr<CSiteInfo>>& out)
-{
-    if (const auto children = nvr.Children())
-        for (const auto& child : *children)
-            if (child)
-                AddDirectChannelsToConnect(*child, out);
-    if (const auto channels = nvr.Channels())
-        for (const auto& c : *channels)
-            if (c && c->IsDirectMode() && !c->IsConnected() && !c->IsReconnecting())
-                out.push_back(c);
-}
-
-} // namespace
-
-std::vector<std::shared_ptr<CSiteInfo>> CDeviceManager::DirectChannelsToConnect() const
-{
-    std::vector<std::shared_ptr<CSiteInfo>> out;
-    const DeviceSnapshot devices = Devices();
-    for (const DevicePtr& d : *devices)
-        if (const CNVSInfo* nvr = AsNVR(d.get()))
-            AddDirectChannelsToConnect(*nvr, out);
-    return out;
-}
-
 void CDeviceManager::SnapshotAllDevices()
 {
     const int count = GetDeviceCount(false);

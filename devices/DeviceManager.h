@@ -11,7 +11,6 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <vector>
 
 class CSiteInfo;
 class CNVSInfo;
@@ -91,10 +90,6 @@ public:
     DevicePtr GetDeviceCopy(const QString& id) const;
     std::map<QString, DevicePtr> GetDeviceCopies() const;
     void MarkAllNVRsDisconnected();
-    // The NVR channels (of child NVRs too) in direct mode that have no connection and are not
-    // being reconnected: what the connection map moved onto connections of their own, for the
-    // connect workers. User-interface thread.
-    std::vector<std::shared_ptr<CSiteInfo>> DirectChannelsToConnect() const;
 
 private:
     bool WallVisible() const;
