@@ -193,6 +193,7 @@ bool CVyraClientDoc::OnNewDocument()
             m_settingsFiles->FilePath(CSettingsFiles::kConnectionInfoFileName),
             QStringLiteral("The channels of the NVRs start on their NVRs' connections."));
     }
+    ConnectDirectChannels();
     ReadLastProfile(frame);
     SetCellsPerPage(frame);
     frame->Links().Sequences().FillSequenceCombos();

@@ -99,12 +99,16 @@ public:
     // One "NVS" element per NVR of the main list under the root of ConnectionInfo.xml.
     void WriteConnectionMap(CXmlDocument& doc, IEnXMLDOMElement& root);
     void WriteNvrConnectionMap(CXmlDocument& doc, IEnXMLDOMElement& nvs, CNVSInfo* nvr);
-    // Moves the channels listed with a "DFlag" other than "0" to connections of their own.
+    // Moves the channels listed with a "DFlag" other than "0" to connections of their own;
+    // connects nothing (ConnectDirectChannels does).
     void ReadConnectionMap(const IEnXMLDOMElement& root);
 
     // Connects every device of the list, one worker thread per device; returns when all have
     // ended, running the UI's queued work meanwhile.
     void ConnectAllDevices();
+    // The same for the NVR channels in direct mode that have no connection yet; one that does
+    // not answer is left lost and tried again on its reconnect thread.
+    void ConnectDirectChannels();
 
     // ---- sequence layouts and cells of an NVR (VyraClientDocSequences.cpp)
     // The NVR copies stored in the sequence layouts take the live NVRs' state: a copy whose

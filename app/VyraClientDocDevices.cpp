@@ -5,8 +5,14 @@
 
 #include "xml/XmlDocument.h"
 #include "devices/Device.h"
+#include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "platform/core/Waits.h"
+
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace vyra {
 
@@ -118,6 +124,40 @@ void CVyraClientDoc::WriteNvrConnectionMap(CXmlDocument& doc, IEnXMLDOMElement& 
         element.SetAttribute(doc, QStringLiteral("DFlag"),
             channel->IsDirectMode() ? QStringLiteral("1") : QStringLiteral("0"));
     }
+}
+
+void CVyraClientDoc::ConnectDirectChannels()
+{
+    // The channels in direct mode without a connection, of child NVRs too; each is held
+    // across the wait below.
+    std::vector<std::shared_ptr<CSiteInfo>> channels;
+    std::vector<CNVSInfo::ChildSnapshot> held; // keeps each child list while it is walked
+    std::vector<const CNVSInfo*> nvrs; // child NVRs are added as they are met
+    const CDeviceManager::DeviceSnapshot devices = m_deviceManager.Devices();
+    for (const CDeviceManager::DevicePtr& d : *devices)
+        if (d && d->GetType() == CDevice::TypeNVR)
+            nvrs.push_back(static_cast<const CNVSInfo*>(d.get()));
+    for (size_t i = 0; i < nvrs.size(); ++i) {
+        held.push_back(nvrs[i]->Children());
+        for (const auto& child : *held.back())
+            nvrs.push_back(child.get());
+        const CNVSInfo::ChannelSnapshot list = nvrs[i]->Channels();
+        for (const auto& c : *list)
+            if (c && c->IsDirectMode() && !c->IsConnected() && !c->IsReconnecting())
+                channels.push_back(c);
+    }
+    if (channels.empty())
+        return;
+    // In parallel, so that cameras that do not answer hold the start for one connect's time,
+    // not one per channel.
+    std::vector<CONNECT_THREAD_PARAM> params(channels.size());
+    std::vector<std::thread> threads;
+    threads.reserve(params.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+        params[i].pDevice = channels[i].get();
+        threads.emplace_back([p = &params[i]] { ConnectDeviceThreadProc(p); });
+    }
+    WaitForThreads(threads);
 }
 
 void CVyraClientDoc::ReadConnectionMap(const IEnXMLDOMElement& root)

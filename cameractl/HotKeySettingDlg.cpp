@@ -3,6 +3,7 @@
 #include "cameractl/HotKeySettingControl.h"
 #include "controls/BasicListCtrl.h"
 #include "controls/HotKeyEdit.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/VirtualKeys.h"
 
@@ -16,6 +17,8 @@ constexpr int kPageTitle = 238; // "HotKey Setting"
 constexpr int kFunctionColumn = 239; // "Function Name"
 constexpr int kHotKeyColumn = 240; // "HotKey"
 constexpr int kColumnWidth = 150;
+// "%1 is already the hot key of \"%2\". Choose another key for \"%3\"."
+constexpr int kKeyTaken = 9720;
 
 } // namespace
 
@@ -95,6 +98,28 @@ void CHotKeySettingDlg::StoreHotKeys()
         m_table.SetNewKeyByName(m_list->GetCellText(i, kNameCell), data->m_hotKey->HotKeyFlags(),
             data->m_hotKey->VirtualKey());
     }
+}
+
+bool CHotKeySettingDlg::canLeave()
+{
+    for (int i = 0; i < m_list->RowCount(); ++i) {
+        const CBasicListRow* later = m_list->RowData(i);
+        if (!later || !later->m_hotKey || later->m_hotKey->VirtualKey() == 0)
+            continue;
+        for (int j = 0; j < i; ++j) {
+            const CBasicListRow* first = m_list->RowData(j);
+            if (!first || !first->m_hotKey
+                || first->m_hotKey->VirtualKey() != later->m_hotKey->VirtualKey()
+                || first->m_hotKey->HotKeyFlags() != later->m_hotKey->HotKeyFlags())
+                continue;
+            const QString text = vyra::StringTable::Load(kKeyTaken).arg(later->m_hotKey->text(),
+                m_list->GetCellText(j, kNameCell), m_list->GetCellText(i, kNameCell));
+            vyra::MessageBox::Show(this, text);
+            later->m_hotKey->setFocus();
+            return false;
+        }
+    }
+    return true;
 }
 
 void CHotKeySettingDlg::apply()

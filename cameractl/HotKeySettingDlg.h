@@ -38,6 +38,9 @@ public:
     void UnregisterListedHotKeys();
     void StoreHotKeys();
 
+    // A chord typed for two functions is refused, naming the function that has it: only one
+    // of them could ever be registered.
+    bool canLeave() override;
     void apply() override; // OnOK
     void cancel() override; // OnCancel
 

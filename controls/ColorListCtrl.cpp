@@ -4,7 +4,10 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 class CColorListCtrl::LineDelegate : public QStyledItemDelegate {
 public:
@@ -58,9 +61,15 @@ void CColorListCtrl::InitLegend()
     header()->setSectionsClickable(false);
     header()->setSectionResizeMode(QHeaderView::Fixed);
     header()->setDefaultAlignment(Qt::AlignCenter);
-    setColumnWidth(0, int(width * 0.15));
-    setColumnWidth(1, int(width * 0.25));
-    setColumnWidth(2, int(width * 0.60));
+    // The colour column is never narrower than its caption (a narrow legend cut it).
+    const QString colourCaption = vyra::StringTable::Load(195);
+    const int captionWidth = header()->fontMetrics().horizontalAdvance(colourCaption)
+        + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()) + 4;
+    const int first = int(width * 0.15);
+    const int colour = std::max(int(width * 0.25), captionWidth);
+    setColumnWidth(0, first);
+    setColumnWidth(1, colour);
+    setColumnWidth(2, std::max(width - first - colour, int(width * 0.30)));
     const QSignalBlocker block(this);
     for (const Row& r : kRows) {
         auto* item = new QTreeWidgetItem(this);

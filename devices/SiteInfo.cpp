@@ -196,18 +196,24 @@ bool CSiteInfo::SwitchToDirectMode()
 {
     if (m_nMode.load() == ModeDirect)
         return true;
-    if (!IsConnected()) {
-        m_nMode = ModeDirect;
-        return ConnectDirect();
-    }
-    const bool wasPlaying = IsPlaying();
-    Stop();
-    // The NVR's connection stays open; the channel only forgets it.
-    m_nConnectionID = -1;
-    m_nMode = ModeDirect;
+    const bool wasPlaying = IsConnected() && IsPlaying();
+    DetachToDirectMode();
     if (!ConnectDirect())
         return false;
     return wasPlaying ? Play() : true;
+}
+
+bool CSiteInfo::DetachToDirectMode()
+{
+    if (m_nMode.load() == ModeDirect)
+        return true;
+    if (IsConnected()) {
+        Stop();
+        // The NVR's connection stays open; the channel only forgets it.
+        m_nConnectionID = -1;
+    }
+    m_nMode = ModeDirect;
+    return true;
 }
 
 bool CSiteInfo::SwitchToNVRMode(int nvrConnectionId)

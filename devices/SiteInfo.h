@@ -62,6 +62,11 @@ public:
     bool SetDirectMode();
     bool SetNVRMode();
     bool SwitchToDirectMode();
+    // SwitchToDirectMode without its connect: the channel leaves its NVR's connection (stopped,
+    // the NVR's id forgotten) and waits unconnected in direct mode for a connect worker
+    // (ConnectVia), so that a camera that does not answer holds up no caller. True when the
+    // channel is in direct mode afterwards. Any thread.
+    bool DetachToDirectMode();
     bool SwitchToNVRMode(int nvrConnectionId);
     bool ConnectDirect();
     int GetPluginCode() const;

@@ -105,11 +105,12 @@ const std::vector<CSiteInfo::XmlAttribute>& CSiteInfo::XmlTable()
             [](C& c, T t) { c.m_bAdvEventCheck = IsOne(t); } },
         { kChannel, "Volume", [](const C& c) { return QString::number(c.m_nVolume); }, nullptr },
 
-        // Any value but "0", an absent one included, gives the channel its own connection.
+        // Any value but "0", an absent one included, gives the channel its own connection. The
+        // file is read on the user-interface thread: the connect is left to the device workers.
         { kConnection, "DFlag", nullptr,
             [](C& c, T t) {
                 if (t != QLatin1String("0"))
-                    c.SwitchToDirectMode();
+                    c.DetachToDirectMode();
             },
             true },
 

@@ -308,7 +308,7 @@ void CEMapPanel::AddMap()
         start = QDir::homePath();
     const QString chosen = m_chooser ? m_chooser()
                                      : QFileDialog::getOpenFileName(this, QString(), start,
-                                         QStringLiteral("Image File (*.jpg *.bmp *gif *png)"));
+                                         QStringLiteral("Image File (*.jpg *.bmp *.gif *.png)"));
     if (!self)
         return;
     m_target = FindItem(parentType, parentID);

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
 
 using vyra::DialogUnits;
 using vyra::StringTable;
@@ -54,6 +57,12 @@ CSeqRenameDlg::CSeqRenameDlg(SeqRenameHooks hooks, QWidget* parent)
     ReloadString();
 }
 
+void CSeqRenameDlg::SetItem(QTreeWidgetItem* item)
+{
+    m_item = item;
+    m_currentName = item ? item->text(0) : QString();
+}
+
 void CSeqRenameDlg::ReloadString()
 {
     setWindowTitle(StringTable::Load(m_kind == 1 ? kRenameGroup : kRenameLayout));
@@ -63,6 +72,15 @@ void CSeqRenameDlg::ReloadString()
     if (!label.contains(QLatin1Char(':')))
         label += QLatin1Char(':');
     m_label->setText(label);
+    // The label takes the room its text needs (a language's text may be longer); the edit box
+    // starts after it and keeps its right edge.
+    const QRect labelRect = DialogUnits::Rect(7, 10, 70, 10);
+    const QRect editRect = DialogUnits::Rect(80, 8, 110, 14);
+    const int labelWidth
+        = std::max(labelRect.width(), m_label->fontMetrics().horizontalAdvance(label) + 2);
+    m_label->setGeometry(labelRect.x(), labelRect.y(), labelWidth, labelRect.height());
+    const int editLeft = std::max(editRect.x(), labelRect.x() + labelWidth + 4);
+    m_edit->setGeometry(editLeft, editRect.y(), editRect.right() + 1 - editLeft, editRect.height());
     m_ok->setText(StringTable::Load(204));
     m_cancel->setText(StringTable::Load(205));
 }
@@ -77,7 +95,9 @@ QString CSeqRenameDlg::BlankNameMessage() const
 void CSeqRenameDlg::showEvent(QShowEvent* event)
 {
     ReloadString(); // the kind is set after construction
-    m_edit->clear();
+    // Opens with the current name, selected, so that typing replaces it.
+    m_edit->setText(m_currentName);
+    m_edit->selectAll();
     QDialog::showEvent(event);
 }
 

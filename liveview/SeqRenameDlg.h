@@ -29,7 +29,8 @@ public:
     // Without hooks (no main window) OK renames nothing and the dialog stays open.
     explicit CSeqRenameDlg(SeqRenameHooks hooks, QWidget* parent = nullptr);
 
-    void SetItem(QTreeWidgetItem* item) { m_item = item; }
+    // The item's text is the name the edit box opens with.
+    void SetItem(QTreeWidgetItem* item);
     void SetKind(int kind) { m_kind = kind; }
     int Kind() const { return m_kind; }
 
@@ -46,6 +47,7 @@ private:
 
     SeqRenameHooks m_hooks;
     QTreeWidgetItem* m_item = nullptr;
+    QString m_currentName;
     int m_kind = 1;
     QLabel* m_label = nullptr;
     QLineEdit* m_edit = nullptr;

@@ -27,6 +27,16 @@ constexpr int kLayoutName = 732;
 constexpr int kGridSizeTexts[] = { 131, 132, 133, 134, 135, 160, 161 }; // 2X2 .. 8X8
 constexpr int kDefaultGridIndex = 6; // 8X8
 
+// In layout mode the (disabled) list names the shown layout's grid, not the last one chosen.
+void ShowGridSizeOf(QComboBox* list, const CLayoutCells& cells)
+{
+    if (cells.IsEmpty())
+        return;
+    const int index = cells.cells.front().Square - 2;
+    if (index >= 0 && index < list->count())
+        list->setCurrentIndex(index);
+}
+
 QPushButton* Button(QWidget* parent, int id)
 {
     auto* b = new QPushButton(parent);
@@ -117,6 +127,7 @@ void CViewLayoutDlg::ReloadTexts()
     for (int id : kGridSizeTexts)
         m_size->addItem(StringTable::Load(id));
     m_size->setCurrentIndex(-1);
+    m_gridChoice = -1;
 }
 
 void CViewLayoutDlg::Prepare()
@@ -126,6 +137,9 @@ void CViewLayoutDlg::Prepare()
     m_manager.FillTree(m_tree);
     OnTreeSelection();
     m_size->setCurrentIndex(kDefaultGridIndex);
+    m_gridChoice = kDefaultGridIndex;
+    if (IsLayoutItem(m_tree->currentItem()))
+        ShowGridSizeOf(m_size, m_cells);
 }
 
 void CViewLayoutDlg::showEvent(QShowEvent* event)
@@ -135,6 +149,9 @@ void CViewLayoutDlg::showEvent(QShowEvent* event)
     if (IsLayoutItem(m_tree->currentItem()))
         OnTreeSelection();
     m_size->setCurrentIndex(kDefaultGridIndex);
+    m_gridChoice = kDefaultGridIndex;
+    if (IsLayoutItem(m_tree->currentItem()))
+        ShowGridSizeOf(m_size, m_cells);
 }
 
 QRect CViewLayoutDlg::Area() const
@@ -161,6 +178,8 @@ int CViewLayoutDlg::ChosenGridSize()
 
 void CViewLayoutDlg::EnterGridMode()
 {
+    if (!m_size->isEnabledTo(this))
+        m_size->setCurrentIndex(m_gridChoice); // back from a layout's size
     const int n = ChosenGridSize();
     m_cells.MakeGrid(n);
     m_manager.SetCurrentGuid(QString::number(n));
@@ -175,11 +194,14 @@ void CViewLayoutDlg::OnTreeSelection()
     if (!IsLayoutItem(item)) {
         EnterGridMode();
     } else {
+        if (m_size->isEnabledTo(this))
+            m_gridChoice = m_size->currentIndex();
         m_size->setEnabled(false);
         m_add->setEnabled(false);
         m_delete->setEnabled(true);
         m_manager.SetCurrentGuid(item->data(0, CViewLayoutManager::kKeyRole).toString());
         m_manager.GetCurrentCells(m_cells);
+        ShowGridSizeOf(m_size, m_cells);
     }
     update();
 }

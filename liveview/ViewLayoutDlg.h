@@ -70,6 +70,8 @@ private:
     void SetItemText(QTreeWidgetItem* item, const QString& text);
 
     CLayoutCells m_cells;
+    // The list's entry chosen for grid mode, kept while layout mode shows a layout's size.
+    int m_gridChoice = -1;
     CViewLayoutManager m_manager;
     QString m_dbPath;
     bool m_dragging = false;

@@ -4,11 +4,16 @@
 
 #include "mainframe/CommandIds.h"
 #include "mainframe/RibbonLayout.h"
+#include "mainframe/live/CellsController.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
 
 #include "accounts/UACManager.h"
+
+#include <QLabel>
+
+#include <algorithm>
 
 namespace vyra {
 
@@ -17,6 +22,24 @@ namespace {
 QString Str(int id)
 {
     return StringTable::Load(id);
+}
+
+// The speaker slider's caption takes the percentage while the slider moves: it is as wide as
+// its widest text from the start, so that the controls right of it stay under the pointer.
+void FixSpeakerVolumeCaptionWidth(RibbonBar& ribbon)
+{
+    for (QWidget* control : ribbon.FindControls(cmd::kSpeakerVolume)) {
+        QWidget* box = control->parentWidget();
+        auto* caption = box ? box->findChild<QLabel*>(QStringLiteral("caption")) : nullptr;
+        if (!caption)
+            continue;
+        const QFontMetrics metrics = caption->fontMetrics();
+        int widest = metrics.horizontalAdvance(Str(530));
+        for (int position : { 0, 100 })
+            widest = std::max(
+                widest, metrics.horizontalAdvance(CellsController::SpeakerVolumeCaption(position)));
+        caption->setFixedWidth(widest + 2);
+    }
 }
 
 } // namespace
@@ -30,6 +53,7 @@ bool CMainFrame::CreateRibbonBar()
     m_rights = CFrameRights::OfCurrentUser();
 
     BuildRibbonBar(*ribbon, m_rights, this);
+    FixSpeakerVolumeCaptionWidth(*ribbon);
     UpdateCurrentUserLabel();
 
     ribbon->SetUpdateHandler([this](RibbonCommandUpdate& u) { return m_commands.Update(u); });
@@ -174,6 +198,7 @@ bool CMainFrame::ReloadCaptions(bool reapplyPanes)
             m_ribbon->SetTooltip(row.id, StringTable::Load(row.tooltip));
     }
     UpdateCurrentUserLabel();
+    FixSpeakerVolumeCaptionWidth(*m_ribbon);
     m_ribbon->SetCaption(cmd::kSwitchUser, StringTable::Load(552));
     m_ribbon->SetTooltip(cmd::kSwitchUser, StringTable::Load(552));
     m_ribbon->SetTooltip(cmd::kAbout, StringTable::Load(259));

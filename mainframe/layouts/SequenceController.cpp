@@ -248,6 +248,27 @@ void SequenceController::FillSequenceLayoutCombo(int groupIndex)
     ShowSequenceInterval(groupIndex, index, 0);
 }
 
+void SequenceController::SelectInSequenceCombos(const QString& groupGuid, const QString& layoutGuid)
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    CVyraClientDoc* doc = m_frame.Document();
+    CSeqGroupInfo* group = nullptr;
+    if (!ribbon || !doc || m_frame.CurrentTab() == kRibbonTabVideoWall
+        || !doc->GetSeqManager().FindGroup(groupGuid, &group))
+        return;
+    const auto& layouts = group->Layouts();
+    const auto at = std::find_if(layouts.begin(), layouts.end(),
+        [&](const auto& l) { return l && l->GetGUID() == layoutGuid; });
+    m_strLiveGroupGUID = groupGuid;
+    FillSequenceCombos();
+    const int groupIndex = ribbon->State(cmd::kSequenceCombo).currentIndex;
+    const int layoutIndex = int(at - layouts.begin());
+    if (at == layouts.end() || layoutIndex >= ribbon->State(cmd::kSequenceLayoutCombo).items.size())
+        return;
+    ribbon->SetCurrentIndex(cmd::kSequenceLayoutCombo, layoutIndex);
+    ShowSequenceInterval(groupIndex, layoutIndex, 0);
+}
+
 void SequenceController::ShowSequenceInterval(int groupIndex, int layoutIndex, int seconds)
 {
     RibbonBar* ribbon = m_frame.Ribbon();

@@ -69,6 +69,8 @@ public:
     void FillSequenceLayoutCombo(int groupIndex);
     void UpdateSequenceLayoutCombo() override;
     void ShowSequenceInterval(int groupIndex, int layoutIndex, int seconds);
+    // The Sequence and Layout combos name the group and the layout of the keys.
+    void SelectInSequenceCombos(const QString& groupGuid, const QString& layoutGuid);
     // The sequence interval of an edit text: 5..600, anything else 5; rewritten tells whether
     // the edit must show the result.
     static int ClampSequenceInterval(const QString& text, bool* rewritten);

@@ -157,8 +157,11 @@ void SequenceController::ShowSelectedGroupLayout()
         return;
     CSeqGroupInfo* group = nullptr;
     CSeqLayoutInfo* layout = nullptr;
-    if (doc->GetSeqManager().FindGroup(groupGuid, &group) && group->FindLayout(layoutGuid, &layout))
+    if (doc->GetSeqManager().FindGroup(groupGuid, &group)
+        && group->FindLayout(layoutGuid, &layout)) {
+        SelectInSequenceCombos(groupGuid, layoutGuid);
         DisplayEachLayout(layoutGuid, layout);
+    }
 }
 
 bool SequenceController::IsKeyOutsideSequenceLayout(

@@ -244,13 +244,26 @@ void CellsController::OnSpeakerVolume(int position)
         || device->GetType() != CDevice::TypeCamera || !device->GetParent())
         return;
     if (ribbon && ribbon->HasCommand(cmd::kSpeakerVolume))
-        ribbon->SetCaption(cmd::kSpeakerVolume,
-            StringTable::Load(531)
-                .replace(QStringLiteral("%d"), QString::number(position))
-                .replace(QStringLiteral("%%"), QStringLiteral("%")));
+        ribbon->SetCaption(cmd::kSpeakerVolume, SpeakerVolumeCaption(position));
     tile->SetSpeakerVolume(position);
     SetCameraAudio(static_cast<CSiteInfo*>(device), position);
     m_frame.SaveLastProfile(false);
+}
+
+QString CellsController::SpeakerVolumeCaption(int position)
+{
+    return StringTable::Load(531)
+        .replace(QStringLiteral("%d"), QString::number(position))
+        .replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
+
+void CellsController::SetSpeakerVolumeSlider(int position)
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon || !ribbon->HasCommand(cmd::kSpeakerVolume))
+        return;
+    ribbon->SetPosition(cmd::kSpeakerVolume, position);
+    ribbon->SetCaption(cmd::kSpeakerVolume, SpeakerVolumeCaption(position));
 }
 
 void CellsController::SetCameraAudio(CSiteInfo* camera, int volume)
@@ -531,6 +544,12 @@ void CellsController::UpdateOsdChecks(bool name, bool time, bool record)
             ribbon->SetEnabled(box.id, true);
         ribbon->SetChecked(box.id, box.flag);
     }
+    // The speaker slider follows the clicked tile too: its volume, kept in the profile, is
+    // what the slider shows after a start.
+    CViewerManager* viewers = m_frame.Viewers();
+    CViewerInfo* tile = nullptr;
+    if (viewers && viewers->FindByUUID(m_links.Selection().CurrentViewerId(), &tile) && tile)
+        SetSpeakerVolumeSlider(tile->GetSpeakerVolume());
 }
 
 void CellsController::EnableOsdChecks(bool enable)

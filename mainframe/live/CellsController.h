@@ -69,6 +69,10 @@ public:
     void ToggleSelectedCellStreamFromRecord();
     // Slider 528: the selected tile's camera volume and audio.
     void OnSpeakerVolume(int position);
+    // Slider 528 at the position, its caption with the percentage.
+    void SetSpeakerVolumeSlider(int position);
+    // "Speaker Volume (26%)".
+    static QString SpeakerVolumeCaption(int position);
     // The camera settings page's volume for every tile of the key.
     void SetCameraVolume(int volume, const QString& key) override;
     void SetCameraAudio(CSiteInfo* camera, int volume);

@@ -7,6 +7,7 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "mainframe/MainFrame.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/TestEnv.h"
@@ -15,13 +16,19 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 
 #include <pugixml.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <sstream>
+#include <thread>
 
 using namespace vyra;
 
@@ -211,6 +218,126 @@ TEST_F(VyraClientDocTest, ConnectionMapFlagDecidesEachChannelsConnectionAtStart)
         ASSERT_TRUE(moll->FindChannel(QString::fromLatin1(c.site), channel)) << c.site;
         EXPECT_EQ(channel->IsDirectMode(), c.direct) << c.site;
     }
+}
+
+TEST_F(VyraClientDocTest, DeadOwnConnectionChannelsConnectTogetherWhileTheWindowAnswers)
+{
+    // An NVR whose eight channels run on connections of their own; none of their cameras
+    // answers: each connect stalls for the engine's time-out and then fails.
+    constexpr int kChannels = 8;
+    constexpr int kStallMs = 5000;
+    const QString nvrId = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b000000aa");
+    const auto channelId
+        = [](int i) { return QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0c00000000%1").arg(i + 10); };
+    const auto cameraKey = [](int i) { return "127.0.0.1:" + std::to_string(21200 + i); };
+    std::string world = "<VyraSimWorld><NVR family='moll' host='127.0.0.1' port='1095' "
+                        "name='Moll Front' user='admin' password='admin' maxConnections='8'>";
+    QByteArray map
+        = "<?xml version=\"1.0\"?>\n<DeviceConnectionMap>\n<NVS id=\"" + nvrId.toUtf8() + "\">\n";
+    for (int i = 0; i < kChannels; ++i) {
+        world += "<Channel id='" + channelId(i).toStdString() + "' name='Dead" + std::to_string(i)
+            + "' ip='127.0.0.1' port='" + std::to_string(21200 + i)
+            + "' plugin='Mollavex' user='admin' password='admin'><Stream width='64' height='48' "
+              "codec='JPEG'/></Channel>";
+        map += "<Site id=\"" + channelId(i).toUtf8() + "\" DFlag=\"1\"/>\n";
+    }
+    world += "</NVR>";
+    for (int i = 0; i < kChannels; ++i)
+        world += "<Camera host='127.0.0.1' port='" + std::to_string(21200 + i)
+            + "' plugin='8' user='admin' password='admin'>"
+              "<Stream width='64' height='48' codec='JPEG'/></Camera>";
+    world += "</VyraSimWorld>";
+    map += "</NVS>\n</DeviceConnectionMap>\n";
+    ASSERT_TRUE(vyrasim::SimControl::LoadWorldText(world));
+    for (int i = 0; i < kChannels; ++i) {
+        vyrasim::SimControl::SetConnectDelay(cameraKey(i), kStallMs);
+        vyrasim::SimControl::DropLink(cameraKey(i));
+    }
+    QDir().mkpath(DataFolder());
+    QFile setting(DataFolder() + QStringLiteral("/setting.xml"));
+    ASSERT_TRUE(setting.open(QIODevice::WriteOnly));
+    setting.write("<?xml version=\"1.0\"?>\n<Vyra_Client_Setting><Devices><NVR ID=\""
+        + nvrId.toUtf8()
+        + "\" Name=\"Moll Front\" IP=\"127.0.0.1\" Port=\"1095\" Username=\"admin\" "
+          "Password=\"admin\" PluginName=\"MollNVRLV\" Type=\"2\"/></Devices>"
+          "</Vyra_Client_Setting>\n");
+    setting.close();
+    QFile connections(DataFolder() + QStringLiteral("/ConnectionInfo.xml"));
+    ASSERT_TRUE(connections.open(QIODevice::WriteOnly));
+    connections.write(map);
+    connections.close();
+
+    // The window's timer watches the engine during the start. Once all eight connects wait at
+    // the same time it lets the engine's time run out for them, once: the start then ends
+    // within one connect's time. A start that connected one channel after another would never
+    // see them together; a thread lets its clock run on so that such a start still ends.
+    int most = 0;
+    int released = 0;
+    qint64 longestGapMs = 0;
+    QElapsedTimer sinceTick;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const int waiting = vyrasim::SimControl::WaitingConnects();
+        if (waiting > 0 && sinceTick.isValid())
+            longestGapMs = std::max(longestGapMs, sinceTick.elapsed());
+        if (waiting > 0)
+            sinceTick.start();
+        else
+            sinceTick.invalidate();
+        most = std::max(most, waiting);
+        if (waiting == kChannels && released == 0) {
+            ++released;
+            for (int i = 0; i < kChannels; ++i)
+                vyrasim::SimControl::SetConnectDelay(cameraKey(i), 0);
+            vyrasim::SimControl::AdvanceClock(kStallMs);
+        }
+    });
+    watch.start(5);
+    std::atomic<bool> started { false };
+    std::atomic<int> forced { 0 };
+    std::thread unstick([&] {
+        QElapsedTimer patience;
+        patience.start();
+        while (!started.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (patience.elapsed() > 60000 && vyrasim::SimControl::WaitingConnects() > 0) {
+                ++forced;
+                vyrasim::SimControl::AdvanceClock(kStallMs);
+            }
+        }
+    });
+    Start();
+    started = true;
+    unstick.join();
+    watch.stop();
+
+    EXPECT_EQ(most, kChannels) << "the eight connects run at the same time";
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(forced.load(), 0) << "the start waited for the connects one after another";
+    EXPECT_LT(longestGapMs, 1000) << "the window did not answer while the channels connected";
+    std::printf("[ figures ] most connects in flight together: %d; longest gap of the window's "
+                "5 ms timer while they were: %lld ms\n",
+        most, static_cast<long long>(longestGapMs));
+
+    // Each channel is left lost and is tried again, as a direct camera is.
+    auto* nvr = Find<CNVSInfo>(nvrId);
+    ASSERT_TRUE(nvr);
+    ASSERT_EQ(nvr->GetChannelCount(), kChannels);
+    for (int i = 0; i < kChannels; ++i) {
+        CSiteInfo* channel = nullptr;
+        ASSERT_TRUE(nvr->FindChannel(channelId(i), channel)) << i;
+        EXPECT_TRUE(channel->IsDirectMode()) << i;
+        EXPECT_FALSE(channel->IsConnected()) << i;
+        EXPECT_TRUE(channel->IsConnectionLost()) << i;
+        EXPECT_TRUE(channel->IsReconnecting()) << i;
+    }
+    // A camera that comes back is connected by its channel's next attempt.
+    vyrasim::SimControl::RestoreLink(cameraKey(3));
+    CSiteInfo* back = nullptr;
+    ASSERT_TRUE(nvr->FindChannel(channelId(3), back));
+    EXPECT_TRUE(WaitPumping(
+        [&] { return back->IsConnected() && !back->IsConnectionLost() && !back->IsOffline(); },
+        30000));
 }
 
 TEST_F(VyraClientDocTest, DevicesSectionKeepsLiveDevicesInDocumentOrder)

@@ -2,9 +2,15 @@
 #include "cameractl/HotKeySettingControl.h"
 #include "cameractl/HotKeySettingDlg.h"
 #include "controls/BasicListCtrl.h"
+#include "controls/BasicListRow.h"
 #include "controls/HotKeyEdit.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/PropertySheet.h"
 
 #include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -88,6 +94,41 @@ TEST(HotKeySettingPage, UnregistersWhileOpenStoresOnOkAndRegistersOnCancel)
     EXPECT_EQ(table.Rows()[3].NewModifies, 2);
     EXPECT_EQ(table.Rows()[0].NewModifies, 3);
     EXPECT_EQ(table.Rows()[0].Modifies, 4) << "the built-in key stays";
+}
+
+TEST(HotKeySettingPage, RefusesAKeyAlreadyTakenNamingItsFunction)
+{
+    vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+    vyra::MessageBox::ClearShownTexts();
+    CHotKeySettingControl table;
+    table.AddDefault();
+    vyra::PropertySheet sheet(QStringLiteral("Settings"), 129, QStringLiteral("Settings"),
+        QStringLiteral("OK"), QStringLiteral("Cancel"));
+    auto* page = new CHotKeySettingDlg(table, {});
+    sheet.AddPage(page, QStringLiteral("HotKey Setting"));
+    sheet.show();
+    page->OnInitDialog();
+    CBasicListCtrl* list = page->List();
+    ASSERT_EQ(list->RowCount(), 4);
+    // The operator types Alt+S, Single Channel's key, for All Channels and presses OK.
+    CHotKeyEdit* allChannels = list->RowData(2)->m_hotKey;
+    ASSERT_TRUE(allChannels);
+    QTest::keyClick(allChannels, Qt::Key_S, Qt::AltModifier);
+    ASSERT_EQ(allChannels->VirtualKey(), 'S');
+    sheet.OkButton()->click();
+    EXPECT_TRUE(sheet.isVisible()) << "the sheet stays open";
+    ASSERT_EQ(vyra::MessageBox::ShownTexts().size(), 1);
+    const QString told = vyra::MessageBox::ShownTexts().front();
+    EXPECT_TRUE(told.contains(QStringLiteral("\"Single Channel\""))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("\"All Channels\""))) << told.toStdString();
+    EXPECT_EQ(table.Rows()[2].NewVK, 'A') << "nothing stored";
+    // Another key is taken.
+    QTest::keyClick(allChannels, Qt::Key_B, Qt::AltModifier);
+    sheet.OkButton()->click();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(table.Rows()[2].NewVK, 'B');
+    EXPECT_EQ(vyra::MessageBox::ShownTexts().size(), 1);
+    vyra::MessageBox::SetAutoAnswer(0);
 }
 
 } // namespace

@@ -189,9 +189,12 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
         [&] { return m_frame->Links().LiveGrid().LivePump()->Stats().passes >= from + 20; }, 8000));
     int stops = 0;
     int connects = 0;
+    // Connects of this camera only: a channel on a connection of its own whose camera is not
+    // in the world keeps trying meanwhile.
+    const std::string port = entrance->GetPort().toStdString();
     for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog()) {
         stops += call.name == "Stop" && call.id == connection;
-        connects += call.name == "Cr_Si";
+        connects += call.name == "Cr_Si" && call.args.size() > 1 && call.args[1] == port;
     }
     EXPECT_LE(stops, 1);
     EXPECT_LE(connects, 1);

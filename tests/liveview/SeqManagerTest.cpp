@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -150,11 +151,21 @@ TEST(SeqRenameDlg, TextsAndBlankName)
     wallDlg.findChild<QPushButton*>("1155")->click();
     EXPECT_EQ(renamed, QStringLiteral("wall:Wall A"));
 
+    // Opened on an item, the box holds the item's current name, selected; the label is not
+    // cut and the box starts after it.
+    QTreeWidgetItem item(QStringList { QStringLiteral("Layout1") });
     CSeqRenameDlg shot(hooks);
     shot.SetKind(2);
+    shot.SetItem(&item);
     wall = false;
     shot.show();
-    shot.findChild<QLineEdit*>("1154")->setText("Night tour");
+    auto* shotEdit = shot.findChild<QLineEdit*>("1154");
+    auto* shotLabel = shot.findChild<QLabel*>("1153");
+    EXPECT_EQ(shotEdit->text(), QStringLiteral("Layout1"));
+    EXPECT_EQ(shotEdit->selectedText(), QStringLiteral("Layout1"));
+    EXPECT_GE(shotLabel->width(), shotLabel->fontMetrics().horizontalAdvance(shotLabel->text()));
+    EXPECT_GT(shotEdit->x(), shotLabel->geometry().right());
+    shotEdit->setText("Night tour");
     shot.grab().save(vyra::test::ShotsDir() + "/seq-rename-dialog.png");
     vyra::MessageBox::SetAutoAnswer(0);
 }

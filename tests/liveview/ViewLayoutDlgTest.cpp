@@ -117,6 +117,32 @@ TEST_F(LayoutEditor, MergeDragsAndIllegalArea)
     EXPECT_EQ(dlg.Cells().Count(), 61);
 }
 
+TEST_F(LayoutEditor, ListNamesTheShownLayoutsGridAndKeepsTheOperatorsChoice)
+{
+    SetGlobalLayouts({ { "Four", 4 } });
+    CViewLayoutDlg dlg;
+    dlg.Prepare();
+    dlg.show();
+    auto* tree = dlg.findChild<QTreeWidget*>("1070");
+    auto* size = dlg.findChild<QComboBox*>("1050");
+    ASSERT_TRUE(tree && size);
+    size->setCurrentIndex(1);
+    dlg.OnGridSize(1); // 3X3 chosen in grid mode
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    EXPECT_EQ(dlg.Cells().Count(), 16);
+    EXPECT_EQ(size->currentText(), QStringLiteral("4X4"));
+    EXPECT_FALSE(size->isEnabled());
+    // Back in grid mode the operator's 3X3 is there again.
+    tree->setCurrentItem(tree->topLevelItem(0));
+    EXPECT_EQ(size->currentText(), QStringLiteral("3X3"));
+    EXPECT_EQ(dlg.Cells().Count(), 9);
+    // Opened again on the layout, the list names its grid.
+    dlg.hide();
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    dlg.show();
+    EXPECT_EQ(size->currentText(), QStringLiteral("4X4"));
+}
+
 TEST_F(LayoutEditor, AddRenameDeleteAndOkWriteTheFile)
 {
     const QString path = vyra::test::MakeTempDir("editor-ok") + "/Layout.db";

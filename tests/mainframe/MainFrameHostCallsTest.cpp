@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QSlider>
 #include <QTest>
@@ -222,8 +223,22 @@ TEST_F(MainFrameHostCallsTest, SpeakerVolumeOfTheClickedTileReachesTheEngineAndC
     if (!slider)
         slider = control->findChild<QSlider*>();
     ASSERT_TRUE(slider);
+    // The caption takes the percentage without moving the slider or the controls after it (on
+    // a window wide enough to show the group's controls in the ribbon).
+    m_frame->resize(2400, 800);
+    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->isVisible(); }));
+    const QPoint sliderAt = slider->mapTo(Ribbon(), QPoint());
+    QWidget* after = Ribbon()->FindControl(cmd::kApplyAllOsdName);
+    ASSERT_TRUE(after);
+    const QPoint afterAt = after->mapTo(Ribbon(), QPoint());
     vyrasim::SimControl::ClearCallLog();
     emit slider->sliderMoved(60);
+    // The ribbon fits its groups again once the events of the change are done.
+    QTest::qWait(100);
+    EXPECT_EQ(Ribbon()->State(cmd::kSpeakerVolume).caption, QStringLiteral("Speaker Volume (60%)"));
+    EXPECT_EQ(slider->mapTo(Ribbon(), QPoint()), sliderAt);
+    EXPECT_EQ(after->mapTo(Ribbon(), QPoint()), afterAt);
     bool sent = false;
     for (const std::string& call : vyrasim::SimControl::CallLogText())
         sent = sent
@@ -242,6 +257,14 @@ TEST_F(MainFrameHostCallsTest, SpeakerVolumeOfTheClickedTileReachesTheEngineAndC
     CDevice* camera = nullptr;
     ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(key, camera));
     EXPECT_EQ(static_cast<CSiteInfo*>(camera)->GetVolume(), 60);
+    // Clicked, the tile shows its volume on the slider again; another tile shows its own.
+    cells = Cells();
+    ASSERT_EQ(cells.size(), 4u);
+    QTest::mouseClick(cells[2], Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(Ribbon()->State(cmd::kSpeakerVolume).position, 60);
+    EXPECT_EQ(Ribbon()->State(cmd::kSpeakerVolume).caption, QStringLiteral("Speaker Volume (60%)"));
+    QTest::mouseClick(cells[1], Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(Ribbon()->State(cmd::kSpeakerVolume).position, 0);
 }
 
 // The start restores the last live view and marks its channels as shown in the device tree.

@@ -83,7 +83,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
     }
 
-    // The camera items of the device part of the tree, in tree order.
+    // The camera items of the device part of the tree, in tree order; a channel whose own
+    // connection is lost (its camera is not in the world) cannot be placed and is left out.
     QList<QTreeWidgetItem*> CameraItems(CDeviceDlg* tab) const
     {
         QList<QTreeWidgetItem*> found;
@@ -95,15 +96,41 @@ protected:
             CDevice* device = nullptr;
             if (CDeviceItemInfo* data = CDevicePanel::DeviceData(item); data
                 && m_doc->GetDeviceManager().FindDevice(data->m_strKey, device) && device
-                && device->GetType() == CDevice::TypeCamera)
+                && device->GetType() == CDevice::TypeCamera && !device->IsConnectionLost())
                 found << item;
         }
         return found;
     }
-
 };
 
 } // namespace
+
+TEST_F(MainFrameLayoutsTest, RibbonLayoutBoxNamesTheGroupLayoutShown)
+{
+    Start();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab && tab->FindGroupRootItem());
+    for (int g = 0; g < 2; ++g) {
+        tab->Tree()->SelectItem(tab->FindGroupRootItem());
+        m_frame->OnCommand(cmd::kAddSequenceGroup, {});
+    }
+    ASSERT_EQ(tab->FindGroupRootItem()->childCount(), 2);
+    for (int l = 0; l < 2; ++l) {
+        tab->Tree()->SelectItem(tab->FindGroupRootItem()->child(1));
+        m_frame->OnCommand(cmd::kAddSequenceLayout, {});
+    }
+    QTreeWidgetItem* second = tab->FindGroupRootItem()->child(1);
+    ASSERT_EQ(second->childCount(), 2);
+    // The second group's second layout is shown: both boxes name it.
+    tab->Tree()->SelectItem(second->child(1));
+    EXPECT_EQ(ribbon->State(cmd::kSequenceCombo).currentIndex, 1);
+    EXPECT_EQ(
+        ribbon->State(cmd::kSequenceLayoutCombo).items, QStringList({ "Layout1", "Layout2" }));
+    EXPECT_EQ(ribbon->State(cmd::kSequenceLayoutCombo).currentIndex, 1);
+    tab->Tree()->SelectItem(second->child(0));
+    EXPECT_EQ(ribbon->State(cmd::kSequenceLayoutCombo).currentIndex, 0);
+}
 
 TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
 {

@@ -59,10 +59,13 @@ protected:
         ClientFrameFixture::TearDown();
         SetInternetConnectedProbe({});
     }
-    void Start()
+    // extraDevices: world elements added to the fixture's world.
+    void Start(const QByteArray& extraDevices = {})
     {
-        ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
-            (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
+        QByteArray world
+            = test::ReadFileBytes(test::DataDir() + QStringLiteral("/app/devices_world.xml"));
+        world.replace("</VyraSimWorld>", extraDevices + "</VyraSimWorld>");
+        ASSERT_TRUE(vyrasim::SimControl::LoadWorldText(world.toStdString()));
         PlaceFixture(QStringLiteral("app/setting_devices.xml"), QStringLiteral("setting.xml"));
         PlaceFixture(
             QStringLiteral("app/ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
@@ -227,7 +230,9 @@ TEST_F(MainFrameWiringTest, LayoutCopiesOfAnNvrFollowItsConnection)
 
 TEST_F(MainFrameWiringTest, CellsOfAnNvrAreReleasedAndOthersKeepTheirTiles)
 {
-    Start();
+    // The stairs channel runs on a connection of its own: its camera answers.
+    Start("<Camera host='192.168.5.12' port='80' plugin='8' name='Stairs' user='admin' "
+          "password='admin'><Stream width='640' height='360' codec='JPEG'/></Camera>");
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout3x3));
     m_frame->Links().Selection().ShowDeviceInLiveview(nullptr, false);
     CViewerManager& viewers = m_doc->GetViewerManager();
