@@ -29,7 +29,6 @@
 #include "platform/ui/CommandHandlers.h"
 #include "platform/ui/WindowTimers.h"
 
-#include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -170,14 +169,12 @@ public:
     // to the window and the panes as they were.
     void OnFullScreen();
     void LeaveFullScreen();
-    // The rectangle of a window that wants `wanted` (offset from the screen's corner) on a
-    // screen whose free area is `available`: as large as wanted, its frame inside the area.
+    // A window as large as `wanted` (from the screen's corner), its frame inside free `available`.
     static QRect FitToScreen(const QRect& wanted, const QRect& available);
 
     // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
     void OnRibbonTabChanged(int tab);
-    // The panes' arrangement as Liveview was left: another mode's panes take their room (the
-    // time line shortens the event panes), and Liveview gives it back.
+    // The panes as Liveview was left (Playback's time line takes room); Liveview takes it back.
     QByteArray m_liveviewPaneState;
     // ---- state read by other subsystems
     int m_nCurrentTab = -1;

@@ -4,6 +4,7 @@
 
 #include "sdk/vyrasite/OnvifEngine.h"
 #include "sdk/vyrasite/HttpResponder.h"
+#include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/VyraOnvif.h"
 #include "sdk/vyrasite/vyrasite.h"
 
@@ -61,6 +62,8 @@ protected:
             GTEST_SKIP() << "GStreamer's RTSP server is not installed (scripts/deps.sh): "
                          << s_why.toStdString();
         ASSERT_NE(s_peers, nullptr) << s_why.toStdString();
+        // The engine's own answers, not what a second look at the network finds.
+        vyrasim::SimControl::SetReach(false);
         m_monitor.Object(CreateSiteConnectionMode(".", 0));
     }
     void TearDown() override

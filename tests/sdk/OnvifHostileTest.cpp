@@ -3,6 +3,7 @@
 
 #include "sdk/vyrasite/OnvifClient.h"
 #include "sdk/vyrasite/OnvifEngine.h"
+#include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/VyraOnvif.h"
 #include "sdk/vyrasite/vyrasite.h"
 
@@ -29,7 +30,12 @@ constexpr int kGiveUpMs = 8000 + 3000;
 
 class OnvifHostileTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_monitor.Object(CreateSiteConnectionMode(".", 0)); }
+    void SetUp() override
+    {
+        // The engine's own deadlines, not what a second look at the network finds.
+        vyrasim::SimControl::SetReach(false);
+        m_monitor.Object(CreateSiteConnectionMode(".", 0));
+    }
     void TearDown() override
     {
         for (int id : m_ids)

@@ -59,7 +59,8 @@ TEST(PlaybackTabControllerTest, EnteringArrangesThePanesAndLeavingClosesTheTimeL
             if (!panes.IsPaneClosed(ids[pane]))
                 open += QLatin1Char("TMEAL"[pane]);
         EXPECT_EQ(open, QString::fromLatin1(c.open)) << c.kept;
-        EXPECT_FALSE(frame.PaneFlag(1)) << "the tool pane is remembered closed";
+        // The tool pane closes for Playback, but the operator's choice stays for the way back.
+        EXPECT_TRUE(frame.PaneFlag(1)) << "the tool pane's flag is kept";
         EXPECT_EQ(frame.PaneFlag(3), !c.first);
         EXPECT_EQ(frame.Calls(QStringLiteral("SetTimer")),
             QStringList { QStringLiteral("SetTimer 7 1000") });
