@@ -171,6 +171,7 @@ TEST_F(WallFrameTest, ServerAnswersKeepTheSelectedMonitorTheViewAndTheLiveRibbon
             10000);
     };
     ASSERT_TRUE(playing({ "Lobby PTZ", "Gate" }));
+    const int open = vyrasim::SimControl::ConnectionCount();
     // Each answer rebuilds the tree: a new item for the monitor tells that it was handled.
     const auto answered = [&](QTreeWidgetItem* before) {
         return vyra::WaitPumping(
@@ -253,7 +254,8 @@ TEST_F(WallFrameTest, ServerAnswersKeepTheSelectedMonitorTheViewAndTheLiveRibbon
     EXPECT_TRUE(moving) << "no new pictures in " << still.join(u", ").toStdString();
     m_frame->grab().save(vyra::test::ShotsDir() + QStringLiteral("/wall-drop-playing.png"));
 
-    // Disconnect empties the wall's view: no cell is left waiting.
+    // Disconnect empties the wall's view: no cell is left waiting. The client's own
+    // connections to the devices the wall showed stay open, through every answer too.
     Tree().setCurrentItem(Find(server->GetName()));
     m_frame->OnCommand(cmd::kWallDisconnect, {});
     ASSERT_TRUE(vyra::WaitPumping([&] { return !server->IsConnected(); }, 10000));
@@ -267,6 +269,7 @@ TEST_F(WallFrameTest, ServerAnswersKeepTheSelectedMonitorTheViewAndTheLiveRibbon
     const long long waiting = pump.Stats().connectingDrawn;
     ASSERT_TRUE(passed(5));
     EXPECT_EQ(pump.Stats().connectingDrawn, waiting);
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), open);
 }
 
 // The server goes while connected: the operator is told once, the link is tried again in the
