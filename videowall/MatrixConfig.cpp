@@ -203,10 +203,47 @@ void CMatrixConfig::Clear()
     m_removeList.reset();
 }
 
+namespace {
+
+// A copy takes the engine connection of the client's device it stands for (so that stream
+// changes made for the wall reach that connection), but the connection stays the client's: the
+// copy gives it up before it goes, or its destructor would stop the client's streams and close
+// the client's connection.
+void ForgetBorrowedConnection(CDevice* copy)
+{
+    if (copy->GetType() == CDevice::TypeCamera) {
+        static_cast<CSiteInfo*>(copy)->SetConnectionID(-1);
+        return;
+    }
+    if (copy->GetType() != CDevice::TypeNVR)
+        return;
+    auto* nvr = static_cast<CNVSInfo*>(copy);
+    if (const auto children = nvr->Children())
+        for (const auto& child : *children)
+            if (child)
+                ForgetBorrowedConnection(child.get());
+    if (const auto channels = nvr->Channels())
+        for (const auto& channel : *channels)
+            if (channel)
+                channel->SetConnectionID(-1);
+    nvr->SetConnectionID(-1);
+}
+
+} // namespace
+
 CMatrixConfig::DevicePtr CMatrixConfig::CreateDevice(
     int kind, const QString& plugin, const QString& id)
 {
-    return CLayoutContent::CreateDeviceCopy(kind, plugin, id);
+    DevicePtr copy = CLayoutContent::CreateDeviceCopy(kind, plugin, id);
+    if (!copy)
+        return copy;
+    // Whoever lets the copy go last (the configuration, a placement holding it), it goes
+    // without touching the client's connection.
+    CDevice* raw = copy.get();
+    return DevicePtr(raw, [held = std::move(copy)](CDevice* d) mutable {
+        ForgetBorrowedConnection(d);
+        held.reset();
+    });
 }
 
 long CMatrixConfig::ParseReply(const QString& xml)

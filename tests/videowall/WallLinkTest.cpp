@@ -4,6 +4,7 @@
 #include "tests/videowall/WallFrameFixture.h"
 
 #include "liveview/LiveviewView.h"
+#include "liveview/SplitterView.h"
 #include "liveview/ViewerInfo.h"
 #include "mainframe/live/ILiveGrid.h"
 #include "platform/ui/DragFormats.h"
@@ -13,6 +14,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
+
+#include <map>
 
 namespace {
 
@@ -168,6 +171,7 @@ TEST_F(WallFrameTest, ServerAnswersKeepTheSelectedMonitorTheViewAndTheLiveRibbon
             10000);
     };
     ASSERT_TRUE(playing({ "Lobby PTZ", "Gate" }));
+    const int open = vyrasim::SimControl::ConnectionCount();
     // Each answer rebuilds the tree: a new item for the monitor tells that it was handled.
     const auto answered = [&](QTreeWidgetItem* before) {
         return vyra::WaitPumping(
@@ -216,6 +220,56 @@ TEST_F(WallFrameTest, ServerAnswersKeepTheSelectedMonitorTheViewAndTheLiveRibbon
     EXPECT_EQ(grid.CurrentCellCount(), 9);
     EXPECT_TRUE(live());
     EXPECT_NE(CellOf(QStringLiteral("Warehouse")), nullptr) << "the view shows the dropped camera";
+    // Every cell with a camera gets new pictures: its time text moves. A camera stopped on the
+    // way would say "Connecting" for ever, the wall tab starts none.
+    const auto cameraTiles = [&] {
+        std::vector<CViewerInfo*> tiles;
+        auto* view = qobject_cast<CSplitterView*>(m_frame->CurrentView());
+        for (CCellPane* c : view ? view->CellsInReadingOrder() : std::vector<CCellPane*> {}) {
+            auto* cell = qobject_cast<CLiveviewView*>(c);
+            CViewerInfo* tile = nullptr;
+            if (cell && m_doc->GetViewerManager().FindByCellIndex(cell->GetCellIndex(), &tile)
+                && !tile->GetDeviceID().isEmpty())
+                tiles.push_back(tile);
+        }
+        return tiles;
+    };
+    std::map<QString, QString> firstTime;
+    for (CViewerInfo* tile : cameraTiles())
+        firstTime[tile->GetViewerID()] = tile->Display().TimeText;
+    EXPECT_EQ(firstTime.size(), 3u) << "Lobby PTZ, Gate and Warehouse";
+    QStringList still;
+    const bool moving = vyra::WaitPumping(
+        [&] {
+            still.clear();
+            for (CViewerInfo* tile : cameraTiles()) {
+                const QString& now = tile->Display().TimeText;
+                const auto was = firstTime.find(tile->GetViewerID());
+                if (now.isEmpty() || (was != firstTime.end() && was->second == now))
+                    still << tile->Display().Name;
+            }
+            return still.isEmpty();
+        },
+        20000);
+    EXPECT_TRUE(moving) << "no new pictures in " << still.join(u", ").toStdString();
+    m_frame->grab().save(vyra::test::ShotsDir() + QStringLiteral("/wall-drop-playing.png"));
+
+    // Disconnect empties the wall's view: no cell is left waiting. The client's own
+    // connections to the devices the wall showed stay open, through every answer too.
+    Tree().setCurrentItem(Find(server->GetName()));
+    m_frame->OnCommand(cmd::kWallDisconnect, {});
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !server->IsConnected(); }, 10000));
+    // The pump draws no waiting frame any more.
+    const CLivePump& pump = *m_frame->Links().LiveGrid().LivePump();
+    const auto passed = [&](int n) {
+        const long long until = pump.Stats().passes + n;
+        return vyra::WaitPumping([&] { return pump.Stats().passes >= until; }, 10000);
+    };
+    ASSERT_TRUE(passed(2));
+    const long long waiting = pump.Stats().connectingDrawn;
+    ASSERT_TRUE(passed(5));
+    EXPECT_EQ(pump.Stats().connectingDrawn, waiting);
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), open);
 }
 
 // The server goes while connected: the operator is told once, the link is tried again in the
