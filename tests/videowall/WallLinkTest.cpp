@@ -109,6 +109,9 @@ TEST_F(WallFrameTest, HostileWaitsCloseTheWindowInsideTheRefusedLoginBox)
     bool answered = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        // The close runs waits of its own, and a slow one must not meet a second look.
+        if (closedInsideBox)
+            return;
         QMessageBox* box = OpenBox(kInvalidLogin);
         if (box && ++looks == 2) {
             answered = true;
