@@ -240,45 +240,6 @@ CMatrixDeviceDlg* WallController::ShowWallPane()
     return m_wallPane;
 }
 
-void WallController::ResetWallSelection()
-{
-    CMatrixPanel* tree = m_wallPane ? m_wallPane->Tree() : nullptr;
-    QTreeWidgetItem* root = tree ? tree->Root() : nullptr;
-    if (!root)
-        return;
-    // Quietly: the root's own handling would rebuild the wall's grid (a wait) only for the
-    // next tab to replace it. What it leaves behind is set here; the controls follow on entry.
-    const bool moved = tree->currentItem() != root;
-    tree->SelectQuietly(root);
-    tree->ResetState();
-    SetWallLayoutItem(nullptr);
-    if (moved)
-        m_links.LiveGrid().LayoutSelection().m_nWallLayout = 1;
-}
-
-void WallController::EnterWallSelection()
-{
-    CMatrixPanel* tree = m_wallPane ? m_wallPane->Tree() : nullptr;
-    QTreeWidgetItem* item = tree ? tree->currentItem() : nullptr;
-    const bool chosen = item && item != tree->Root();
-    if (!chosen) {
-        // Without a monitor the grid is the tab's own, never the one the last tab left.
-        CLayoutSelection& layouts = m_links.LiveGrid().LayoutSelection();
-        m_links.LiveGrid().SelectLayout(kRibbonTabVideoWall, layouts.m_nWallLayout);
-    }
-    EnableDevicePane(true);
-    EnableDisconnectButton(chosen);
-    EnableResetButton(chosen);
-    EnableMonitorCombo(chosen, false);
-    EnableWallDisplayModeGroup(chosen);
-    EnableDirectConnectionCheck(chosen);
-    EnableIdentifyButton(chosen);
-    EnableModeButtons(chosen);
-    CMatrixInfo* server = nullptr;
-    if (chosen && GetSelectedWallDevice(server))
-        FillWallMonitors(server);
-}
-
 CAddMatrixDlg* WallController::WallConnectDialog()
 {
     CMatrixDeviceDlg* pane = m_wallPane ? m_wallPane.data() : ShowWallPane();
