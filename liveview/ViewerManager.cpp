@@ -419,6 +419,15 @@ bool CViewerManager::RestoreLayout(const QString& key)
     return true;
 }
 
+bool CViewerManager::RemoveStoredBoundViewers(const QString& key)
+{
+    auto entry = m_store.find(key);
+    if (entry == m_store.end())
+        return false;
+    std::erase_if(entry->second, [](const auto& v) { return v->m_nCellIndex != -1; });
+    return true;
+}
+
 std::vector<const CViewerInfo*> CViewerManager::StoredViewers(const QString& key) const
 {
     std::vector<const CViewerInfo*> out;

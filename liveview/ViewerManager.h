@@ -74,6 +74,9 @@ public:
     bool HasStoredLayout(const QString& key) const;
     bool StoreLayout(const QString& key);
     bool RestoreLayout(const QString& key);
+    // The stored copies of a key that were bound to cells go, as RemoveBoundViewers does for
+    // the shown tiles. False when nothing is stored under the key.
+    bool RemoveStoredBoundViewers(const QString& key);
     // The stored copies of a key (empty when none), for readers and tests.
     std::vector<const CViewerInfo*> StoredViewers(const QString& key) const;
 

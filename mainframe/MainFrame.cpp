@@ -119,6 +119,8 @@ bool CMainFrame::Create()
     // Until a layout database is read the live view starts with the 8 x 8 grid.
     g_strLayoutKey = QStringLiteral("8");
     m_links.LiveGrid().SelectLayout(kRibbonTabLiveview, 8);
+    // The Video Wall tab shows one cell until a monitor is chosen.
+    m_links.LiveGrid().LayoutSelection().m_nWallLayout = 1;
     g_strLiveviewCustomLayout.clear();
     g_strGroupCustomLayout.clear();
     g_strWallCustomLayout.clear();

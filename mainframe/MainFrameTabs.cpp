@@ -132,6 +132,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
     PublishCurrentTab();
     if (!first && (tab == kRibbonTabEmap || old == kRibbonTabEmap))
         m_links.Maps().OnEmapTabChanged(tab == kRibbonTabEmap);
+    m_links.Wall().ResetWallSelection();
     if (tab == kRibbonTabEmap) {
         KillTimer(7);
         EnableDevicePane(1);
@@ -142,6 +143,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
     } else if (tab == kRibbonTabVideoWall) {
         SetTimer(6, 1000);
         m_links.Wall().ShowWallPane();
+        m_links.Wall().EnterWallSelection();
         if (doc && doc->GetViewerManager().GetCount() > 0) {
             m_links.DeviceWorkers().DisableAllLiveview();
             doc->GetViewerManager().RemoveAll();
@@ -151,11 +153,13 @@ void CMainFrame::OnRibbonTabChanged(int tab)
                 pages->ResetCurrentPage(kRibbonTabVideoWall, false);
             m_links.LiveGrid().OnChooseView(5);
         }
+        m_links.LiveGrid().LayoutSelection().m_nWallSequenceLayout = 1;
         SetTimer(7, 1000);
     } else if (tab == kRibbonTabLiveview) {
         m_links.LiveCells().EnableOsdChecks(false); // until a cell is clicked
         ILiveGrid& grid = m_links.LiveGrid();
-        grid.SelectLayout(kRibbonTabLiveview, grid.GetTabLayout(kRibbonTabLiveview));
+        // The operator's own grid: a group layout or the tour shown before leaving has its own.
+        grid.SelectLayout(kRibbonTabLiveview, grid.LayoutSelection().m_nLiveviewLayout);
         if (doc) {
             doc->GetViewerManager().RestoreLayout(QStringLiteral("Liveview"));
             grid.LayoutSelection().m_bSequenceShown = false; // the operator's tiles again

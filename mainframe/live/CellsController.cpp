@@ -168,6 +168,7 @@ void CellsController::OnClearAllLiveview()
     if (doc->GetViewerManager().GetCount() == 0)
         return;
     g_bCellJustAssigned = true;
+    const int tab = m_frame.CurrentTab();
     const uint64_t start = SystemClock().NowMs();
     m_links.DeviceWorkers().DisableAllLiveview(false, {});
     Trace(
@@ -176,8 +177,21 @@ void CellsController::OnClearAllLiveview()
     m_bOsdName = true;
     m_bOsdTime = false;
     m_bOsdRecord = true;
-    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
-        m_links.Wall().OnResetMatrix();
+    // The stops' wait ran events: the operator may have chosen another tab meanwhile.
+    if (tab == kRibbonTabVideoWall) {
+        // The reset is for the monitor chosen on the wall tab, not once another tab is in front.
+        if (m_frame.CurrentTab() == kRibbonTabVideoWall)
+            m_links.Wall().OnResetMatrix();
+        return;
+    }
+    if (m_frame.CurrentTab() != tab) {
+        // Leaving Liveview kept its tiles for the way back: the deletion holds for those. The
+        // new tab's tiles are not touched. A group layout's cells are found through the device
+        // pane's selection, which the tab change rebuilt: they are left as they are.
+        doc = m_frame.Document();
+        if (doc && tab == kRibbonTabLiveview && !g_hSelectedGroupItem
+            && doc->GetViewerManager().RemoveStoredBoundViewers(QStringLiteral("Liveview")))
+            m_frame.SaveLastProfile(false);
         return;
     }
     // The tree's icons as if no tile showed the devices: the tiles go next.

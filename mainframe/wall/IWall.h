@@ -17,6 +17,12 @@ public:
     virtual ~IWall() = default;
     virtual CMatrixDeviceDlg* ShowWallPane() = 0;
     virtual CMatrixDeviceDlg* WallPane() const = 0;
+    // Every tab change: the pane's tree goes back to its root, so no monitor or sequence layout
+    // chosen on the Video Wall tab outlives a visit to another tab.
+    virtual void ResetWallSelection() = 0;
+    // Entering the Video Wall tab: the wall controls follow the tree's selection; with none
+    // chosen the tab's own grid is made current for the view that follows.
+    virtual void EnterWallSelection() = 0;
     virtual bool IsWallDeviceSelected() const = 0;
     // The camera a key names among the cameras of the wall device selected in the pane (a
     // group entry has none); null without a selection.

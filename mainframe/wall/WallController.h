@@ -55,6 +55,8 @@ public:
     // Pane 322's page, made the first time the Video Wall tab is chosen; null before.
     CMatrixDeviceDlg* WallPane() const override;
     CMatrixDeviceDlg* ShowWallPane() override;
+    void ResetWallSelection() override;
+    void EnterWallSelection() override;
     // The selected tree item's record and server; false for none, the root or a server gone.
     CSiteInfo* SelectedWallCamera(const QString& key) const override;
     bool GetSelectedWallDevice(CMatrixInfo*& server) const;

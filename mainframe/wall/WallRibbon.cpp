@@ -1,6 +1,7 @@
 // The Video Wall tab's ribbon state: the enabling operations by the current user's rights, the
 // Monitor combo (293) and the "Available Monitors" check boxes (431), and the Video Wall
-// variants of the sequence controls (354 Sequence, 732 Layout, 352 interval, 440 Enable).
+// variants of the sequence controls (354 Sequence, 732 Layout, 352 interval, 440 Enable), and
+// the tree's selection when tabs change.
 #include "mainframe/wall/WallController.h"
 
 #include "app/VyraClientDoc.h"
@@ -16,6 +17,7 @@
 #include "videowall/MatrixDeviceDlg.h"
 #include "videowall/MatrixDeviceList.h"
 #include "videowall/MatrixItemInfo.h"
+#include "videowall/MatrixPanel.h"
 #include "videowall/WallSelection.h"
 
 namespace vyra {
@@ -160,6 +162,48 @@ void WallController::ClearSequenceControls()
         m_frame.Ribbon()->SetCurrentIndex(id, -1);
     }
     m_frame.Ribbon()->SetText(cmd::kSequenceInterval, QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tree's selection across tab changes
+
+void WallController::ResetWallSelection()
+{
+    CMatrixPanel* tree = m_wallPane ? m_wallPane->Tree() : nullptr;
+    QTreeWidgetItem* root = tree ? tree->Root() : nullptr;
+    if (!root)
+        return;
+    // Quietly: the root's own handling would rebuild the wall's grid (a wait) only for the
+    // next tab to replace it. What it leaves behind is set here; the controls follow on entry.
+    const bool moved = tree->currentItem() != root;
+    tree->SelectQuietly(root);
+    tree->ResetState();
+    SetWallLayoutItem(nullptr);
+    if (moved)
+        m_links.LiveGrid().LayoutSelection().m_nWallLayout = 1;
+}
+
+void WallController::EnterWallSelection()
+{
+    CMatrixPanel* tree = m_wallPane ? m_wallPane->Tree() : nullptr;
+    QTreeWidgetItem* item = tree ? tree->currentItem() : nullptr;
+    const bool chosen = item && item != tree->Root();
+    if (!chosen) {
+        // Without a monitor the grid is the tab's own, never the one the last tab left.
+        CLayoutSelection& layouts = m_links.LiveGrid().LayoutSelection();
+        m_links.LiveGrid().SelectLayout(kRibbonTabVideoWall, layouts.m_nWallLayout);
+    }
+    EnableDevicePane(true);
+    EnableDisconnectButton(chosen);
+    EnableResetButton(chosen);
+    EnableMonitorCombo(chosen, false);
+    EnableWallDisplayModeGroup(chosen);
+    EnableDirectConnectionCheck(chosen);
+    EnableIdentifyButton(chosen);
+    EnableModeButtons(chosen);
+    CMatrixInfo* server = nullptr;
+    if (chosen && GetSelectedWallDevice(server))
+        FillWallMonitors(server);
 }
 
 // ---------------------------------------------------------------------------------------------

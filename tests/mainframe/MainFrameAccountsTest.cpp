@@ -105,8 +105,10 @@ TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
     const auto adminTiles = TileFlags();
     for (const auto& [key, allowed] : adminTiles)
         EXPECT_TRUE(allowed) << key.toStdString();
-    // The Playback tab fills its search drop-down on the first visit: the ribbon to come back
-    // to is taken there.
+    // The Playback tab fills its search drop-down on the first visit, the Video Wall tab sets
+    // its controls on each (hiding the current tab passes through it): the ribbon to come back
+    // to is taken after both.
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabVideoWall));
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
     ribbon->RunIdleUpdate();
     const QString adminDump = ribbon->Dump();

@@ -101,6 +101,7 @@ protected:
         }
         return found;
     }
+    void GridSurvivesAnotherTab(bool tour);
 };
 
 } // namespace
@@ -253,6 +254,60 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
     db.LoadLayouts(stored);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]->Name, QStringLiteral("Quad & more"));
+}
+
+// The operator's own 4 x 4 grid survives a visit to E-map made while a group layout or the
+// tour was shown (each has a grid of its own): back on Liveview the tiles come back in it and
+// the profile keeps it.
+void MainFrameLayoutsTest::GridSurvivesAnotherTab(bool tour)
+{
+    Start();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->Execute(cmd::kLayout4x4));
+    m_frame->Links().Selection().ShowDeviceInLiveview(nullptr, false);
+    const int tiles = m_doc->GetViewerManager().GetCount();
+    ASSERT_GE(tiles, 2);
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab && tab->FindGroupRootItem());
+    tab->Tree()->SelectItem(tab->FindGroupRootItem());
+    m_frame->OnCommand(cmd::kAddSequenceGroup, {});
+    tab->Tree()->SelectItem(tab->FindGroupRootItem()->child(0));
+    m_frame->OnCommand(cmd::kAddSequenceLayout, {});
+    if (tour) {
+        tab->Tree()->SelectItem(tab->Tree()->topLevelItem(0));
+        ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
+    } else {
+        tab->Tree()->SelectItem(tab->FindGroupRootItem()->child(0)->child(0));
+    }
+    ASSERT_NE(m_frame->Links().LiveGrid().CurrentCellCount(), 16) << "its own grid shows";
+
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+    QApplication::processEvents();
+    if (tour) {
+        ASSERT_TRUE(m_frame->Controllers().sequences->IsSequenceChecked()) << "it went on";
+        ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
+    } else {
+        tab->Tree()->SelectItem(tab->Tree()->topLevelItem(0));
+    }
+    EXPECT_EQ(m_frame->Links().LiveGrid().LayoutSelection().m_nLiveviewLayout, 4);
+    EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 16);
+    EXPECT_EQ(Cells().size(), 16u);
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), tiles);
+    m_frame->SaveLastProfile(false);
+    QByteArray profile;
+    ASSERT_TRUE(DecryptSettingsFileBytes(DataPath("LastProfileInfo.xml"), profile));
+    EXPECT_TRUE(profile.contains("mode=\"4\"")) << profile.toStdString();
+}
+
+TEST_F(MainFrameLayoutsTest, LiveviewGridSurvivesAnotherTabAfterAGroupLayout)
+{
+    GridSurvivesAnotherTab(false);
+}
+
+TEST_F(MainFrameLayoutsTest, LiveviewGridSurvivesAnotherTabAfterTheTour)
+{
+    GridSurvivesAnotherTab(true);
 }
 
 TEST(MainFrameSections, DockPanesReadAndWrite)

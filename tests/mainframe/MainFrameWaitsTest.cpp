@@ -22,9 +22,11 @@
 #include "mainframe/live/ILiveCells.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
 #include "platform/ui/StoredFile.h"
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
+#include "settings/SettingsCipher.h"
 #include "tests/common/ClientFrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +174,45 @@ TEST_F(MainFrameWaitsTest, StreamCommandWaitingForTheDevicesWhileTheTabChanges)
 TEST_F(MainFrameWaitsTest, StreamFromRecordWaitingForTheDevicesWhileTheTabChanges)
 {
     StreamCommandWhileTheTilesGo(cellcmd::kFromRecord);
+}
+
+// Delete All waits for the streams to stop; meanwhile the operator chooses E-map, which keeps
+// the tiles for Liveview's return. The deletion holds: back on Liveview no tile comes back, and
+// the profile written says so.
+TEST_F(MainFrameWaitsTest, DeleteAllHoldsWhenAnotherTabIsChosenDuringItsStops)
+{
+    StartDemo(QSize(1280, 800));
+    Passes(3);
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    ASSERT_GT(viewers.GetCount(), 0);
+    bool clicked = false;
+    bool deleting = false;
+    const bool wasHostile = HostileWaits();
+    SetHostileWaits(true);
+    const int hook = AddHostileWaitHook([&] {
+        if (deleting && !clicked) {
+            clicked = true;
+            ribbon->SelectTab(kRibbonTabEmap);
+        }
+    });
+    deleting = true;
+    ribbon->Execute(cmd::kDeleteAllLiveviews);
+    deleting = false;
+    RemoveHostileWaitHook(hook);
+    SetHostileWaits(wasHostile);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabEmap);
+    QByteArray profile;
+    ASSERT_TRUE(DecryptSettingsFileBytes(
+        CVyraClientDoc::GetDataFilePath(QStringLiteral("LastProfileInfo.xml")), profile));
+    EXPECT_FALSE(profile.contains("<Viewer ")) << profile.toStdString();
+
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+    Passes(3);
+    EXPECT_EQ(viewers.GetCount(), 0);
+    for (CLiveviewView* cell : Cells())
+        EXPECT_TRUE(cell->GetViewerID().isEmpty());
 }
 
 // The selected cell's stream commands end by showing the camera's information; stream from

@@ -5,9 +5,11 @@
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DeviceItemInfo.h"
 #include "devicemgmt/DevicePanel.h"
+#include "liveview/LayoutSelection.h"
 #include "liveview/SeqManager.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/live/ILiveGrid.h"
 #include "platform/ui/DockingPaneManager.h"
 
 #include <QComboBox>
@@ -153,6 +155,44 @@ TEST_F(WallLiveviewReturnTest, LiveviewGetsItsSequenceControlsBackFromTheWallTab
     const CSeqGroupInfo& second = *groups.Groups()[1];
     EXPECT_EQ(second.Layouts()[0]->GetTime(), 42);
     EXPECT_NE(groups.Groups()[0]->Layouts()[0]->GetTime(), 42);
+}
+
+// A monitor or a sequence layout chosen on the Video Wall tab does not outlive a visit to
+// Liveview: back on the tab the tree's root is selected, the wall controls rest and the grid is
+// the tab's own single cell, not the 4 x 4 grid Liveview showed (whose cells past the monitor's
+// would take cameras for it).
+TEST_F(WallLiveviewReturnTest, WallTabComesBackWithoutAChoiceAndWithItsOwnGrid)
+{
+    ASSERT_TRUE(StartSession());
+    auto firstOfKind = [&](int kind) -> QTreeWidgetItem* {
+        for (QTreeWidgetItemIterator it(&Tree()); *it; ++it)
+            if (const CMatrixItemInfo* info = CMatrixPanel::Info(*it); info && info->kind == kind)
+                return *it;
+        return nullptr;
+    };
+    ILiveGrid& grid = m_frame->Links().LiveGrid();
+    for (int kind : { CMatrixItemInfo::Monitor, CMatrixItemInfo::Layout }) {
+        SCOPED_TRACE(kind == CMatrixItemInfo::Monitor ? "a monitor" : "a sequence layout");
+        QTreeWidgetItem* item = firstOfKind(kind);
+        ASSERT_TRUE(item);
+        Tree().setCurrentItem(item);
+        QApplication::processEvents();
+        ASSERT_EQ(g_hSelectedWallLayoutItem != nullptr, kind == CMatrixItemInfo::Layout);
+        ASSERT_TRUE(Ribbon().SelectTab(kRibbonTabLiveview));
+        EXPECT_EQ(g_hSelectedWallLayoutItem, nullptr) << "nothing of the wall on Liveview";
+        ASSERT_TRUE(Ribbon().Execute(cmd::kLayout4x4));
+        ASSERT_EQ(grid.CurrentCellCount(), 16);
+
+        ASSERT_TRUE(Ribbon().SelectTab(kRibbonTabVideoWall));
+        QApplication::processEvents();
+        EXPECT_EQ(Tree().currentItem(), Tree().Root());
+        EXPECT_FALSE(Wall().IsWallDeviceSelected());
+        EXPECT_EQ(grid.CurrentCellCount(), 1);
+        EXPECT_EQ(Cells().size(), 1u);
+        for (int id : { cmd::kWallDisconnect, cmd::kWallReset, cmd::kMonitorCombo })
+            EXPECT_FALSE(Ribbon().State(id).enabled) << id;
+        EXPECT_EQ(grid.LayoutSelection().m_nWallSequenceLayout, 1);
+    }
 }
 
 // Playback names the device pane "File"; Liveview gives it its own name back.
