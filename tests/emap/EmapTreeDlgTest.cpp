@@ -49,7 +49,7 @@ protected:
     {
         m_tree.reset();
         MessageBox::SetAutoAnswer(0);
-        TakeAlarmedSitesForTrees();
+        ClearAlarmedSitesForTrees();
     }
     QString Picture(const QString& name)
     {
