@@ -301,7 +301,6 @@ bool CEMapView::DropKey(const QString& key, QPoint at)
     CEMapInfo* map = nullptr;
     const QString mapID = ActiveMap(map) ? map->GetID() : QString();
     IEMapUiHost* host = m_host;
-    const QPointer<CEMapView> self(this);
     if (!AddSiteAt(key, at.x(), at.y()))
         return false;
     if (!mapID.isEmpty()) {
