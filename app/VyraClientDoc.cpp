@@ -205,9 +205,8 @@ bool CVyraClientDoc::OnNewDocument()
     if (g_startupSettleMs > 0)
         PumpMessages(g_startupSettleMs);
 
-    // The frame's event set-up over the connected devices, then the dispatch thread starts.
+    // The frame's event set-up over the connected devices; the dispatch thread starts with it.
     frame->Links().Events().SetupCameraEventDispatch();
-    frame->Links().Events().ReloadEventDispatch();
     if (g_eventDispatchThread)
         g_eventDispatchThread->SetPriority(0);
 

@@ -5,6 +5,7 @@
 #include "controls/PTZButton.h"
 #include "devices/SiteInfo.h"
 #include "platform/core/Text.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/StringTable.h"
 
@@ -142,7 +143,7 @@ void CPTZCtrlDlg::SetCamera(CSiteInfo* camera)
     if ((bits & kPtzPanTilt) == 0) {
         m_presets->clear();
         m_presets->setEnabled(false);
-    } else if (other || m_presets->count() == 0) {
+    } else if (other || (m_presets->count() == 0 && !m_presetPending)) {
         RefreshPresets(camera);
     }
 }
@@ -156,22 +157,70 @@ void CPTZCtrlDlg::EnableControls(bool enable)
     m_presets->setEnabled(enable && m_presets->count() > 0);
 }
 
+void CPTZCtrlDlg::SetPresetReader(PresetReader reader)
+{
+    m_presetReader = std::move(reader);
+}
+
+CPTZCtrlDlg::~CPTZCtrlDlg()
+{
+    for (PresetRead& read : m_presetReads)
+        if (read.thread.joinable())
+            read.thread.join();
+}
+
 void CPTZCtrlDlg::RefreshPresets(CSiteInfo* camera)
 {
     m_presets->clear();
+    m_presets->setEnabled(false);
+    // An answer still on its way belongs to the camera shown before: it is dropped.
+    const int generation = ++m_presetGeneration;
+    m_presetPending = false;
     if (!camera)
         return;
     const unsigned channel = camera->IsDirectMode() ? 0 : unsigned(camera->GetChannelIndex());
     const int id = camera->GetConnectionID();
-    ptz::RefreshPresets(id, channel);
-    const int count = ptz::PresetCount(id, channel);
-    if (count <= 0) {
-        m_presets->setEnabled(false);
-        return;
+    PresetReader reader = m_presetReader;
+    if (!reader) {
+        reader = [](int connection, unsigned ch) {
+            QStringList names;
+            ptz::RefreshPresets(connection, ch);
+            const int count = ptz::PresetCount(connection, ch);
+            for (int i = 0; i < count; ++i)
+                names << ptz::PresetNameFromUtf8(ptz::PresetName(connection, ch, unsigned(i)));
+            return names;
+        };
     }
-    m_presets->setEnabled(true);
-    for (int i = 0; i < count; ++i)
-        m_presets->addItem(ptz::PresetNameFromUtf8(ptz::PresetName(id, channel, unsigned(i))));
+    // Reads that have ended are let go; the others are waited for when the panel goes.
+    std::erase_if(m_presetReads, [](PresetRead& read) {
+        if (!read.done->load())
+            return false;
+        read.thread.join();
+        return true;
+    });
+    m_presetPending = true;
+    const QPointer<CPTZCtrlDlg> self(this);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([self, reader, id, channel, generation, done] {
+        const QStringList names = reader(id, channel);
+        vyra::PostToUiThread([self, generation, names] {
+            if (self)
+                self->OnPresetsRead(generation, names);
+        });
+        done->store(true);
+    });
+    m_presetReads.push_back(PresetRead { std::move(thread), std::move(done) });
+}
+
+void CPTZCtrlDlg::OnPresetsRead(int generation, const QStringList& names)
+{
+    ++m_presetAnswers;
+    if (generation != m_presetGeneration)
+        return;
+    m_presetPending = false;
+    m_presets->clear();
+    m_presets->addItems(names);
+    m_presets->setEnabled(!names.isEmpty());
 }
 
 void CPTZCtrlDlg::OnPresetChosen(int index)

@@ -6,9 +6,15 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 class CfkPicture;
 class CPTZButton;
@@ -31,11 +37,22 @@ public:
     static const std::array<PadButton, 9> kPad;
 
     explicit CPTZCtrlDlg(QWidget* parent = nullptr);
+    // Waits for the preset reads still running (each ends within the engine's preset wait).
+    ~CPTZCtrlDlg() override;
+
+    // Reads a camera's preset names (connection id, channel); runs on a worker thread. The
+    // engine's by default.
+    using PresetReader = std::function<QStringList(int, unsigned)>;
+    void SetPresetReader(PresetReader reader);
 
     void SetCamera(CSiteInfo* camera);
     void EnableControls(bool enable);
-    // Fills the (hidden) preset list from the camera's presets.
+    // Empties the (hidden) preset list and asks the camera for its presets off the UI thread
+    // (an ONVIF camera may take seconds to answer); the list is filled when they arrive,
+    // unless the panel has turned to another camera meanwhile.
     void RefreshPresets(CSiteInfo* camera);
+    // Preset answers that came back to the panel, used or dropped.
+    int PresetAnswers() const { return m_presetAnswers; }
     // Texts from the string table again (after a language change).
     void ReloadString();
 
@@ -47,6 +64,7 @@ public:
 
 private:
     void OnPresetChosen(int index);
+    void OnPresetsRead(int generation, const QStringList& names);
 
     std::array<CfkPicture*, 9> m_pad {};
     CPTZButton* m_zoomIn = nullptr;
@@ -58,4 +76,13 @@ private:
     int m_nConnectionID = -1;
     int m_nChannel = 0;
     QString m_strDeviceKey;
+    PresetReader m_presetReader;
+    struct PresetRead {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<PresetRead> m_presetReads;
+    int m_presetGeneration = 0; // the read whose answer the list waits for
+    bool m_presetPending = false;
+    int m_presetAnswers = 0;
 };

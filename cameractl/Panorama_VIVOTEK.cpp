@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -216,8 +217,8 @@ bool CPanorama_VIVOTEK::Convert(
     }
     // The kit's 32-bit output into the caller's bottom-up 24-bit rows.
     SwsContext*& ctx = m_sws;
-    ctx = sws_getCachedContext(ctx, width, height, AV_PIX_FMT_BGRA, width, height,
-        AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    ctx = sws_getCachedContext(ctx, width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_BGR24,
+        SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!ctx || !m_frames[0] || !m_frames[1]) {
         vyra::Trace(QStringLiteral("img_convert_ctx == NULL \n"));
         return false;
@@ -233,17 +234,33 @@ bool CPanorama_VIVOTEK::Convert(
     return true;
 }
 
+bool CPanorama_VIVOTEK::WatermarkAsking() const
+{
+    return m_watermark.valid()
+        && m_watermark.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
 void CPanorama_VIVOTEK::Watermark()
 {
     if (m_watermarkDone || !m_record)
         return;
-    const bool ok = m_request ? m_request(m_record->kit) : LoadWatermark(m_record->kit);
-    if (ok)
-        m_watermarkDone = true;
-    else if (m_failures >= kMaxRequests - 1)
-        m_watermarkDone = true;
-    else
+    if (m_watermark.valid()) {
+        // One request at a time: a frame failing while it runs asks nothing more.
+        if (WatermarkAsking())
+            return;
+        if (m_watermark.get()) {
+            m_watermarkDone = true;
+            return;
+        }
+        if (m_failures >= kMaxRequests - 1) {
+            m_watermarkDone = true;
+            return;
+        }
         ++m_failures;
+    }
+    m_watermark = std::async(std::launch::async, [request = m_request, camera = m_record->kit] {
+        return request ? request(camera) : LoadWatermark(camera);
+    });
 }
 
 bool CPanorama_VIVOTEK::Render()

@@ -11,6 +11,7 @@
 #include "sdk/dewarp/fisheyesw.h"
 
 #include <functional>
+#include <future>
 #include <vector>
 
 struct AVFrame;
@@ -63,6 +64,8 @@ public:
     int SelectedSubView() const { return m_selected; }
     int WatermarkFailures() const { return m_failures; }
     bool WatermarkDone() const { return m_watermarkDone; }
+    // A watermark request is on its way and has not been answered yet.
+    bool WatermarkAsking() const;
     FISHEYE_HANDLE Handle() const { return m_handle; }
     // Test hook: the input as the kit last saw it would fail (-1) on the next frames.
     void BreakInputForTests()
@@ -98,6 +101,9 @@ private:
     int m_selected = 0;
     bool m_watermarkDone = false;
     int m_failures = 0;
+    // The request runs on a thread of its own (the pump renders on the user-interface thread
+    // and the camera may take its whole time-out); its answer counts at the next failed frame.
+    std::future<bool> m_watermark;
     std::vector<uint8_t> m_inBgra, m_outBgra, m_outBgr;
     AVFrame* m_frames[2] = { nullptr, nullptr };
     SwsContext* m_sws = nullptr; // the kit's 32-bit output to the 24-bit rows handed out

@@ -1,5 +1,5 @@
-// The device tab's alarm blinking: timer 1 takes the alarmed sites out of the trees' list and
-// starts the blinking of their items while the tree shows the e-map page; timer 2 flips the
+// The device tab's alarm blinking: timer 1 takes the alarmed sites out of the device tree's list
+// and starts the blinking of their items while the tree shows the e-map page; timer 2 flips the
 // blinking items between the alarm frame and their own icon with the seconds of the clock, for
 // ten seconds from the alarm.
 #include "devicemgmt/DeviceDlg.h"
@@ -35,7 +35,7 @@ void CDeviceDlg::OnTimer(int id)
     if (id == 1) {
         KillTimer(1);
         // Taken out under the list's lock; the items change after it is released.
-        for (const QString& key : TakeAlarmedSitesForTrees())
+        for (const QString& key : TakeAlarmedSitesForDeviceTree())
             OnCameraAlarm(key);
         SetTimer(1, kBlinkTimerMs);
     } else if (id == 2) {
@@ -49,10 +49,7 @@ void CDeviceDlg::OnCameraAlarm(const QString& key)
 {
     if (m_nTreeMode != kTreeModeEmap || !m_host)
         return;
-    CDeviceManager* devices = m_host->Devices();
-    CSiteInfo* camera = nullptr;
-    if (devices && devices->FindChannel(key, camera) && camera && camera->GetEventPending())
-        camera->SetEventPending(false);
+    // The channel's event-pending flag is left to the e-map tree, whose blink depends on it.
     const auto it = m_keyMap.find(key);
     CDeviceItemInfo* data = it == m_keyMap.end() ? nullptr : CDevicePanel::DeviceData(it->second);
     if (!data)

@@ -16,7 +16,10 @@
 #include "liveview/ViewerManager.h"
 #include "platform/ui/StringTable.h"
 
+#include <QPointer>
+
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -126,28 +129,43 @@ bool CDeviceDlg::DeleteSelectedGroupLayouts()
     CSeqManager* sequences = m_host ? m_host->Sequences() : nullptr;
     if (!sequences)
         return false;
+    // Stopping the streams pumps messages, and the tree may be rebuilt meanwhile (a modeless
+    // dialog's OK): the layouts are carried by their own and their group's ID and their items
+    // found again after each stop.
     const QList<QTreeWidgetItem*> selected = m_tree->SelectedItemsInOrder();
     if (selected.isEmpty())
         return false;
+    std::vector<std::pair<QString, QString>> targets;
+    for (QTreeWidgetItem* item : selected) {
+        const CGroupItemInfo* data = CDevicePanel::GroupData(item);
+        const CGroupItemInfo* group = CDevicePanel::GroupData(item->parent());
+        if (data && data->m_nKind == CGroupItemInfo::KindLayout && group)
+            targets.emplace_back(group->m_strID, data->m_strID);
+    }
+    const QPointer<CDeviceDlg> self(this);
     m_host->EnableUserInterface(false);
     bool lastOfGroup = false;
     bool alsoFirst = false;
-    QTreeWidgetItem* previous = nullptr;
-    for (QTreeWidgetItem* item : selected) {
-        CGroupItemInfo* data = CDevicePanel::GroupData(item);
-        QTreeWidgetItem* parent = item->parent();
-        CGroupItemInfo* group = CDevicePanel::GroupData(parent);
-        if (!data || data->m_nKind != CGroupItemInfo::KindLayout || !group)
+    std::pair<QString, QString> previous; // the layout to select afterwards, by IDs
+    for (const auto& [groupId, layoutId] : targets) {
+        QTreeWidgetItem* item = FindGroupTreeItem(groupId, layoutId);
+        if (!item)
             continue;
+        QTreeWidgetItem* parent = item->parent();
         const int index = parent->indexOfChild(item);
         if (index == parent->childCount() - 1) {
             lastOfGroup = true;
-            previous = index > 0 ? parent->child(index - 1) : nullptr;
+            const CGroupItemInfo* before
+                = index > 0 ? CDevicePanel::GroupData(parent->child(index - 1)) : nullptr;
+            previous
+                = before ? std::make_pair(groupId, before->m_strID) : std::pair<QString, QString>();
             alsoFirst = alsoFirst || index == 0;
         }
-        sequences->RemoveLayout(group->m_strID, data->m_strID);
+        sequences->RemoveLayout(groupId, layoutId);
         // The cells may show the layout being edited: every stream stops, every tile goes.
         m_host->DisableAllLiveview();
+        if (!self)
+            return false;
         if (CViewerManager* viewers = m_host->Viewers()) {
             for (int i = 0; i < viewers->GetCount(); ++i) {
                 CViewerInfo* tile = nullptr;
@@ -158,10 +176,15 @@ bool CDeviceDlg::DeleteSelectedGroupLayouts()
             viewers->RemoveAll();
         }
         m_host->RedrawLiveViews();
-        DeleteItemWithChildren(item);
+        // A rebuild during the stop has taken the item away already.
+        if (QTreeWidgetItem* gone = FindGroupTreeItem(groupId, layoutId))
+            DeleteItemWithChildren(gone);
     }
     if (lastOfGroup) {
-        QTreeWidgetItem* next = alsoFirst || !previous ? m_tree->topLevelItem(0) : previous;
+        QTreeWidgetItem* before = previous.second.isEmpty()
+            ? nullptr
+            : FindGroupTreeItem(previous.first, previous.second);
+        QTreeWidgetItem* next = alsoFirst || !before ? m_tree->topLevelItem(0) : before;
         if (next) {
             // The tree may already have moved its current item there while the deleted one
             // went away unannounced: then selecting it again reports nothing, so report it here.

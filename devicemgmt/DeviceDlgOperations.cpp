@@ -210,10 +210,12 @@ int CDeviceDlg::AddDeviceItem(const QString& id)
     m_keyMap[id] = item;
     SyncSearchList(device->GetIP(), device, false);
     m_host->Devices()->UpdateDeviceCopy(id, device, 1);
-    m_host->SetupCameraEventDispatch();
     AddNVRChildren(device, item);
-    m_host->ReloadEventDispatch();
-    m_host->SaveSettings();
+    // The event set-up over the copies, handed to the dispatch thread: its reload pumps
+    // messages, so nothing of the tree or the device is used after it.
+    IDeviceTabHost* host = m_host;
+    host->SetupCameraEventDispatch();
+    host->SaveSettings();
     return 0;
 }
 

@@ -295,13 +295,17 @@ bool CEMapView::DropKey(const QString& key, QPoint at)
             }
         }
     }
-    // Only a camera the map took is announced and marked.
+    // Only a camera the map took is announced and marked, on the map it was dropped on. The
+    // event set-up's reload pumps messages and the canvas may be gone afterwards: the frame's
+    // host lives on, the canvas is not touched again.
+    CEMapInfo* map = nullptr;
+    const QString mapID = ActiveMap(map) ? map->GetID() : QString();
+    IEMapUiHost* host = m_host;
     if (!AddSiteAt(key, at.x(), at.y()))
         return false;
-    CEMapInfo* map = nullptr;
-    if (ActiveMap(map)) {
-        m_host->NotifyEmapCameraChange(QStringLiteral("ADD"), map->GetID(), key);
-        m_host->SetDeviceOnMapState(key, true);
+    if (!mapID.isEmpty()) {
+        host->NotifyEmapCameraChange(QStringLiteral("ADD"), mapID, key);
+        host->SetDeviceOnMapState(key, true);
     }
     return true;
 }
@@ -320,10 +324,15 @@ bool CEMapView::AddSiteAt(const QString& key, int x, int y)
     item.X = m_geometry.ToZoomedCoord(pt.x());
     item.Y = m_geometry.ToZoomedCoord(pt.y());
     m_items.push_back(item);
-    RegisterSiteAlarm(siteID, true);
-    RegisterMapDispatch();
     update();
-    m_host->SaveSettings();
+    // The reload waits for the dispatch thread, pumping messages: the canvas may be switched
+    // away and deleted meanwhile. The site is in the document already and is saved anyway.
+    IEMapUiHost* host = m_host;
+    const QPointer<CEMapView> self(this);
+    RegisterSiteAlarm(siteID, true);
+    if (self)
+        RegisterMapDispatch();
+    host->SaveSettings();
     return true;
 }
 

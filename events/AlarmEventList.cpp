@@ -10,6 +10,8 @@ std::vector<QString> g_alarmedSitesForPanel;
 CriticalSection g_alarmedSitesForPanelLock;
 std::vector<QString> g_alarmedSitesForTrees;
 CriticalSection g_alarmedSitesForTreesLock;
+std::vector<QString> g_alarmedSitesForDeviceTree;
+CriticalSection g_alarmedSitesForDeviceTreeLock;
 
 CAlarmEventList::CAlarmEventList()
 {
@@ -31,8 +33,12 @@ void CAlarmEventList::Execute(CEventObject* event)
     }
     if (waiting)
         return;
-    CsLock lock(g_alarmedSitesForTreesLock);
-    g_alarmedSitesForTrees.push_back(source);
+    {
+        CsLock lock(g_alarmedSitesForTreesLock);
+        g_alarmedSitesForTrees.push_back(source);
+    }
+    CsLock lock(g_alarmedSitesForDeviceTreeLock);
+    g_alarmedSitesForDeviceTree.push_back(source);
 }
 
 std::shared_ptr<CAlarm> CAlarmEventList::Clone() const
@@ -59,9 +65,18 @@ std::vector<QString> TakeAlarmedSitesForTrees()
     return taken;
 }
 
+std::vector<QString> TakeAlarmedSitesForDeviceTree()
+{
+    std::vector<QString> taken;
+    CsLock lock(g_alarmedSitesForDeviceTreeLock);
+    taken.swap(g_alarmedSitesForDeviceTree);
+    return taken;
+}
+
 void ClearAlarmedSitesForTrees()
 {
     TakeAlarmedSitesForTrees();
+    TakeAlarmedSitesForDeviceTree();
 }
 
 } // namespace vyra

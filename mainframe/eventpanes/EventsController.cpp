@@ -101,6 +101,9 @@ void EventsController::SetupCameraEventDispatch()
     if (!doc || !m_events)
         return;
     m_events->setup.Build(m_events->store.get(), doc->GetDeviceManager().GetDeviceCopies());
+    // The dispatch thread works on its own copy of the store: it takes the new set-up (the
+    // channels of an NVR modified or added) only when it reloads.
+    ReloadEventDispatch();
 }
 
 bool EventsController::ReloadEventDispatch()

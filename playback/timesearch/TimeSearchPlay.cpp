@@ -82,7 +82,14 @@ bool CTimeSearchDlg::OpenNVRPlayback(const QString& nvrKey)
         return false;
     }
     m_connectingDeviceID.clear();
-    if (!connected) {
+    // The NVR may have been deleted (or its channels renewed) while the busy box pumped: its
+    // channels are read from the NVR found again by its key.
+    CDevice* again = nullptr;
+    source
+        = m_host->Devices()->FindDevice(nvrKey, again) ? dynamic_cast<CNVSInfo*>(again) : nullptr;
+    if (!connected || !source) {
+        if (connected)
+            held->Disconnect(true);
         m_host->Devices()->RemoveDevice(newId);
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "cameractl/fkPicture.h"
 #include "controls/PTZButton.h"
+#include "platform/core/Waits.h"
 #include "tests/cameractl/PtzTestWorld.h"
 #include "tests/common/TestEnv.h"
 
@@ -13,6 +14,9 @@
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QMouseEvent>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -148,9 +152,10 @@ TEST_F(PTZCtrlDlgTest, PresetListReadsNamesCutToTheirLimitAndRecallsTheChosenOne
 {
     auto camera = ptztest::Dome(2);
     CPTZCtrlDlg panel;
-    // Pointing the panel at a PTZ camera fills the list from the camera.
+    // Pointing the panel at a PTZ camera fills the list from the camera when its answer comes.
     panel.SetCamera(camera.get());
     auto* list = panel.findChild<QComboBox*>(QStringLiteral("1050"));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return list->count() > 0; }, 10000));
     ASSERT_EQ(list->count(), 2);
     EXPECT_TRUE(list->isEnabled());
     EXPECT_EQ(list->itemText(0), QStringLiteral("Gate"));
@@ -158,6 +163,48 @@ TEST_F(PTZCtrlDlgTest, PresetListReadsNamesCutToTheirLimitAndRecallsTheChosenOne
     vyrasim::SimControl::ClearPtzLog();
     emit list->activated(0);
     EXPECT_EQ(ptztest::Words(), Words { "GO_PRESET:Gate" });
+}
+
+TEST_F(PTZCtrlDlgTest, PickingAnotherCameraNeverWaitsForTheFirstOnesPresets)
+{
+    // The first dome's preset answer is held (an ONVIF camera may take seconds); the other
+    // one answers at once.
+    auto held = ptztest::Dome(2);
+    auto other = ptztest::Dome(0);
+    ASSERT_NE(held->GetConnectionID(), other->GetConnectionID());
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    const int heldId = held->GetConnectionID();
+    CPTZCtrlDlg panel;
+    panel.SetPresetReader([&, heldId](int id, unsigned) {
+        if (id != heldId)
+            return QStringList { QStringLiteral("Yard") };
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return release; });
+        return QStringList { QStringLiteral("Gate"), QStringLiteral("Door") };
+    });
+    auto* list = panel.findChild<QComboBox*>(QStringLiteral("1050"));
+
+    // Both picks return while the first answer is still held.
+    panel.SetCamera(held.get());
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_FALSE(list->isEnabled());
+    panel.SetCamera(other.get());
+    ASSERT_TRUE(vyra::WaitPumping([&] { return panel.PresetAnswers() == 1; }, 10000));
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("Yard"));
+
+    // The late answer of the first camera leaves the second camera's list alone.
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(vyra::WaitPumping([&] { return panel.PresetAnswers() == 2; }, 10000));
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("Yard"));
+    EXPECT_EQ(panel.DeviceKey(), other->GetFullID());
 }
 
 TEST_F(PTZCtrlDlgTest, Screenshot)

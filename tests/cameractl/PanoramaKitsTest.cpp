@@ -4,6 +4,7 @@
 #include "cameractl/PanoramaManager.h"
 #include "cameractl/Panorama_IMAY.h"
 #include "cameractl/Panorama_VIVOTEK.h"
+#include "platform/core/Waits.h"
 #include "sdk/dewarp/FisheyeScene.h"
 #include "sdk/dewarp/Pano360API.h"
 #include "tests/common/GuardedBytes.h"
@@ -15,6 +16,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -324,7 +328,7 @@ TEST(PanoramaVIVOTEK, WatermarkIsAskedAtMostSixTimesAndNeverAfterASuccess)
 {
     for (int successAt : { 0, 2 }) {
         CPanorama_VIVOTEK e;
-        int calls = 0;
+        std::atomic<int> calls = 0;
         std::string user;
         e.SetWatermarkRequest([&](const PANORAMA_SETUP::Vivotek& camera) {
             user = camera.user;
@@ -334,12 +338,45 @@ TEST(PanoramaVIVOTEK, WatermarkIsAskedAtMostSixTimesAndNeverAfterASuccess)
         ASSERT_TRUE(e.Render());
         EXPECT_EQ(calls, 0) << "a frame the kit takes asks nothing";
         e.BreakInputForTests();
-        for (int i = 0; i < 10; ++i)
+        // Each failed frame after an answer counts it and, unless done, asks again.
+        for (int i = 0; i < 10; ++i) {
             EXPECT_FALSE(e.Render());
+            ASSERT_TRUE(vyra::WaitPumping([&] { return !e.WatermarkAsking(); }, 10000));
+        }
         EXPECT_EQ(calls, successAt ? successAt : 6);
         EXPECT_EQ(user, "admin");
         EXPECT_TRUE(e.WatermarkDone());
     }
+}
+
+TEST(PanoramaVIVOTEK, FramesGoOnWhileTheCameraTakesItsTimeToAnswerTheWatermark)
+{
+    CPanorama_VIVOTEK e;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answer = false;
+    std::atomic<int> calls = 0;
+    e.SetWatermarkRequest([&](const PANORAMA_SETUP::Vivotek&) {
+        ++calls;
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return answer; });
+        return true;
+    });
+    ASSERT_TRUE(e.Init(VivotekSetup(1, 1)));
+    e.BreakInputForTests();
+    // The pump's frames return while the request is held, and ask only once.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(e.Render());
+    EXPECT_TRUE(e.WatermarkAsking());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        answer = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !e.WatermarkAsking(); }, 10000));
+    EXPECT_FALSE(e.Render());
+    EXPECT_TRUE(e.WatermarkDone());
+    EXPECT_EQ(calls, 1);
 }
 
 namespace {

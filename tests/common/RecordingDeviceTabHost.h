@@ -8,6 +8,7 @@
 #include "liveview/ViewerManager.h"
 #include "tests/common/CallLog.h"
 
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -28,6 +29,8 @@ public:
     bool cellJustAssigned = false;
     QTreeWidgetItem* shownLayout = nullptr;
     CVyraClientControl* control = nullptr;
+    // Runs inside DisableAllLiveview, where the frame's wait for the streams pumps messages.
+    std::function<void()> duringDisableAllLiveview;
 
     CDeviceManager* Devices() override { return &devices; }
     CViewerManager* Viewers() override { return &viewers; }
@@ -96,7 +99,12 @@ public:
     void EnableDisplayModeGroup(bool on) override { Record("EnableDisplayModeGroup", on); }
     void EnableAllViews(bool on) override { Record("EnableAllViews", on); }
     void FillSequenceCombos() override { Record("FillSequenceCombos"); }
-    void DisableAllLiveview() override { Record("DisableAllLiveview"); }
+    void DisableAllLiveview() override
+    {
+        Record("DisableAllLiveview");
+        if (duringDisableAllLiveview)
+            duringDisableAllLiveview();
+    }
     void UpdateDeviceTreeState(CDevice* device, bool ignoreTiles) override
     {
         Record("UpdateDeviceTreeState", device, ignoreTiles);

@@ -162,6 +162,41 @@ TEST_F(DeviceGroupsTest, DeletingLayoutsEmptiesTheCellsAndMovesTheSelection)
     }
 }
 
+TEST_F(DeviceGroupsTest, DeleteCommandSurvivesATreeRebuiltWhileTheStreamsStop)
+{
+    // The streams' stop pumps messages: a modeless dialog's OK (an NVR added) rebuilds the
+    // tree meanwhile, freeing every item the command had in hand.
+    struct Case {
+        QList<int> rows;
+        QStringList left;
+        QString selected;
+    } cases[] = {
+        { { 1, 2 }, { " Layout1" }, "Layout1" },
+        { { 0, 2 }, { " Layout2" }, "Layout2" },
+        { { 0, 1, 2 }, {}, "" },
+    };
+    for (const Case& c : cases) {
+        m_host.sequences.RemoveAll();
+        MakeGroups();
+        QList<QTreeWidgetItem*> items;
+        for (int row : c.rows)
+            items << Root()->child(0)->child(row);
+        SelectOnly(items);
+        m_host.duringDisableAllLiveview = [this] { m_page->BuildDeviceTree(); };
+        m_page->OnPanelCommand(32827);
+        m_host.duringDisableAllLiveview = nullptr;
+        EXPECT_EQ(GroupTexts().mid(1, GroupTexts().size() - 3), c.left);
+        CSeqGroupInfo* group = nullptr;
+        ASSERT_TRUE(m_host.sequences.FindGroup(m_host.sequences.Groups()[0]->GetGUID(), &group));
+        EXPECT_EQ(group->GetLayoutCount(), c.left.size());
+        QTreeWidgetItem* current = m_page->Tree()->FirstSelectedItem();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(
+            current == m_page->Tree()->topLevelItem(0) ? QString() : current->text(0), c.selected);
+        EXPECT_TRUE(m_host.uiEnabled);
+    }
+}
+
 TEST_F(DeviceGroupsTest, RenameDialogRenamesTheGroupAndTheLayout)
 {
     MakeGroups();

@@ -55,7 +55,7 @@ protected:
     {
         m_tree.reset();
         MessageBox::SetAutoAnswer(0);
-        TakeAlarmedSitesForTrees();
+        ClearAlarmedSitesForTrees();
     }
     QString Picture(const QString& name)
     {

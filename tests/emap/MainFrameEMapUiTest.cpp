@@ -12,6 +12,7 @@
 #include "devicemgmt/DeviceDlg.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapInfo.h"
+#include "emap/EMapManager.h"
 #include "emap/EMapPanel.h"
 #include "emap/EMapUiHost.h"
 #include "emap/EMapView.h"
@@ -22,6 +23,7 @@
 #include "mainframe/FrameControllers.h"
 #include "mainframe/maps/MapsController.h"
 #include "platform/core/Waits.h"
+#include "platform/core/WallClock.h"
 #include "platform/ui/DragFormats.h"
 #include "platform/ui/RibbonBar.h"
 #include "sdk/vyrasite/SimControl.h"
@@ -214,6 +216,77 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     EXPECT_FALSE(QFile::exists(picture));
     EXPECT_EQ(canvas->PopupCount(), 0);
     EXPECT_EQ(doc->GetEMapManager().GetActiveMapID(), QStringLiteral("EMAP_ROOT"));
+}
+
+TEST_F(MainFrameEMapUiTest, EveryAlarmOfAPlacedChannelBlinksInBothTrees)
+{
+    // The channel placed on the stored map, the E-map page open: the device tab and the map
+    // tree both run their alarm timers.
+    const QString key = kMoll + QLatin1Char('/') + kMollLobby;
+    StartWithStoredPlan(key);
+    ASSERT_TRUE(m_frame->findChild<RibbonBar*>()->SelectTab(kRibbonTabEmap));
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tree && tab);
+    ASSERT_TRUE(tree->SiteItem(key));
+    ASSERT_EQ(tab->GetTreeMode(), 2);
+    // Held clocks: no blink runs out while the events arrive.
+    ManualWallClock wall(1765700000000);
+    tree->SetWallClock(&wall);
+    tab->SetWallClock(&wall);
+
+    for (size_t n = 1; n <= 3; ++n) {
+        EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 1), 1);
+        std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+        WaitForThread(flusher);
+        EXPECT_TRUE(
+            WaitPumping([&] { return tree->BlinkCount() >= n && tab->BlinkCount() >= n; }, 15000))
+            << "alarm " << n << ": map tree " << tree->BlinkCount() << ", device tab "
+            << tab->BlinkCount();
+    }
+    tree->SetWallClock(nullptr);
+    tab->SetWallClock(nullptr);
+}
+
+TEST_F(MainFrameEMapUiTest, CameraDroppedWhileTheOperatorSwitchesToLiveviewStaysOnTheMap)
+{
+    const QString stairs = kMoll + QLatin1Char('/') + kMollStairs;
+    StartWithStoredPlan(stairs);
+    RibbonBar* ribbon = m_frame->findChild<RibbonBar*>();
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    QPointer<CEMapView> canvas = m_frame->Controllers().maps->EMapCanvas();
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(WaitPumping([&] { return canvas->HasPicture(); }, 5000));
+
+    // The drop's wait for the event dispatch thread lets the Liveview tab come in front: the
+    // canvas goes.
+    const QString key = kMoll + QLatin1Char('/') + kMollLobby;
+    bool switched = false;
+    const bool wasHostile = HostileWaits();
+    SetHostileWaits(true);
+    const int hook = AddHostileWaitHook([&] {
+        if (!switched) {
+            switched = true;
+            ribbon->SelectTab(kRibbonTabLiveview);
+        }
+    });
+    const QPoint at = canvas->Geometry().Area().center();
+    const bool dropped = canvas->DropKey(key, at);
+    RemoveHostileWaitHook(hook);
+    SetHostileWaits(wasHostile);
+    ASSERT_TRUE(switched);
+    EXPECT_FALSE(canvas) << "the canvas outlived the switch: the case is not shown";
+    EXPECT_TRUE(dropped);
+
+    // The camera is on the map it was dropped on, in the document and in the map tree.
+    CEMapManager& store = m_frame->Document()->GetEMapManager();
+    CEMapInfo* plan = store.MapAt(0);
+    ASSERT_TRUE(plan);
+    EXPECT_TRUE(store.IsSiteInTree(plan, key));
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
+    ASSERT_TRUE(tree);
+    EXPECT_TRUE(tree->SiteItem(key));
 }
 
 TEST_F(MainFrameEMapUiTest, TreeShowsDevicesAsTheyAreWhenTheTabComesBack)

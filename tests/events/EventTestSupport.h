@@ -54,7 +54,7 @@ protected:
         manager.UpdateDeviceCopy(QString(), nullptr, 3);
         vyra::ClearEventQueue();
         vyra::TakeAlarmedSitesForPanel();
-        vyra::TakeAlarmedSitesForTrees();
+        vyra::ClearAlarmedSitesForTrees();
     }
     void TearDown() override
     {
@@ -63,7 +63,7 @@ protected:
         manager.UpdateDeviceCopy(QString(), nullptr, 3);
         vyra::ClearEventQueue();
         vyra::TakeAlarmedSitesForPanel();
-        vyra::TakeAlarmedSitesForTrees();
+        vyra::ClearAlarmedSitesForTrees();
     }
     // Adds the device to the list and stores its copy.
     void AddDevice(const std::shared_ptr<CDevice>& device)

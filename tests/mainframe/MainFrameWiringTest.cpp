@@ -10,14 +10,17 @@
 #include "mainframe/layouts/SequenceController.h"
 #include "tests/common/AppWorldIds.h"
 
+#include "controls/BasicListCtrl.h"
 #include "devicemgmt/AdvEventDevicePanel.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTreeIcons.h"
+#include "devicemgmt/ModifyNVRDlg.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapView.h"
 #include "emap/EmapTreeDlg.h"
+#include "events/EventPanelDlg.h"
 #include "events/EventSettingTabDlg.h"
 #include "events/EventTaskPanelAdvDlg.h"
 #include "liveview/CellGrid.h"
@@ -27,14 +30,17 @@
 #include "liveview/SeqLayoutInfo.h"
 #include "liveview/SeqManager.h"
 #include "liveview/SequenceTour.h"
+#include "mainframe/CommandIds.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/maps/MapsController.h"
 #include "platform/core/NetState.h"
 #include "platform/core/Waits.h"
 #include "platform/core/WallClock.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
@@ -390,4 +396,41 @@ TEST_F(MainFrameWiringTest, AlarmedChannelBlinksInTheDeviceTabOnTheMapPage)
     EXPECT_EQ(icons, QList<int>({ b, own, b, own, b, own, b, own, b, own, own }));
     EXPECT_EQ(tab->BlinkCount(), 0u);
     tab->SetWallClock(nullptr);
+}
+
+TEST_F(MainFrameWiringTest, EventOfAChannelGainedByModifyReachesTheEventPanel)
+{
+    // A second NVR of the same maker, at another address, that the listed one is pointed at
+    // by Modify.
+    const QString gained = QStringLiteral("4f0c6a52-1d2e-4b7a-9c11-0a00000000f1");
+    Start(QStringLiteral("<NVR family=\"moll\" host=\"127.0.0.2\" port=\"1095\" name=\"Moll Side\" "
+                         "model=\"VU-RAD 16\" mac=\"00:1B:FE:40:00:09\" user=\"admin\" "
+                         "password=\"admin\" maxConnections=\"8\"><Channel id=\"%1\" "
+                         "name=\"Dock\" ip=\"192.168.5.91\" mac=\"00:1B:FE:41:00:91\"><Stream "
+                         "width=\"640\" height=\"360\" codec=\"JPEG\" fps=\"8\"/></Channel></NVR>")
+              .arg(gained)
+              .toUtf8());
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    auto* panel = qobject_cast<CEventPanelDlg*>(m_frame->GetPaneDialog(kPaneEvent));
+    ASSERT_TRUE(tab && panel);
+    QTreeWidgetItem* nvr = tab->FindDeviceItem(kMoll);
+    ASSERT_TRUE(nvr);
+    tab->Tree()->SelectItem(nvr);
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kModifyDevice));
+    CModifyNVRDlg* modify = tab->ModifyDialog();
+    ASSERT_TRUE(modify && modify->isVisible());
+    modify->Edit(CModifyNVRDlg::Address)->setText(QStringLiteral("127.0.0.2"));
+    modify->accept();
+    ASSERT_TRUE(WaitPumping([&] { return Channel(kMoll, gained) != nullptr; }, 10000));
+
+    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.2:1095", kMotion, 1), 1);
+    std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+    WaitForThread(flusher);
+    const auto rowOfGained = [&] {
+        for (int row = 0; row < panel->List()->RowCount(); ++row)
+            if (panel->List()->GetCellText(row, CEventPanelDlg::kCellCameraId) == gained)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitPumping(rowOfGained, 15000));
 }

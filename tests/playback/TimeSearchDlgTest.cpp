@@ -304,6 +304,26 @@ TEST_F(TimeSearchTest, ExportWritesOnlyIntoTheDatedFolder)
     CTimeSearchDlg::SetExportFolderChooser({});
 }
 
+// The NVR is deleted from the device tree while the busy box of its playback connect pumps:
+// nothing plays, the playback device goes, and the gone NVR is not read.
+TEST_F(TimeSearchTest, NvrDeletedDuringThePlaybackConnectPlaysNothing)
+{
+    const int devices = host.devices.GetDeviceCount(true);
+    bool deleted = false;
+    const int hook = vyra::AddHostileWaitHook([&] {
+        if (!deleted) {
+            deleted = true;
+            host.devices.RemoveDevice(nvrId);
+        }
+    });
+    vyra::SetHostileWaits(true);
+    EXPECT_FALSE(dlg->OpenNVRPlayback(nvrId));
+    vyra::SetHostileWaits(false);
+    vyra::RemoveHostileWaitHook(hook);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(host.devices.GetDeviceCount(true), devices - 1) << "neither the NVR nor its copy";
+}
+
 // The dialog goes (as the frame's close deletes it) inside a wait of its own: the busy box's
 // pause of a picked day and of OK, the export's question and its download. What follows the
 // wait touches nothing of it, and its playback device goes with it.
