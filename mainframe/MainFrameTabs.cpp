@@ -12,6 +12,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
 #include "playback/InstantPlaybackPopups.h"
 
@@ -83,6 +84,24 @@ void ApplyTabPanes(IFrameServices& frame, int tab)
 } // namespace
 
 void CMainFrame::OnRibbonTabChanged(int tab)
+{
+    // Leaving a mode waits for its streams to stop and runs events meanwhile: a click on
+    // another tab then only moves the ribbon, and the frame follows it once the change in
+    // progress is done, so that every mode it enters is also left.
+    if (m_bTabChanging)
+        return;
+    m_bTabChanging = true;
+    ChangeTab(tab);
+    const auto wanted = [this] {
+        const int id = m_ribbon ? m_ribbon->CurrentTabId() : -1;
+        return id == 0 ? kRibbonTabLiveview : id;
+    };
+    while (!m_bClosing && wanted() > 0 && wanted() != m_nCurrentTab)
+        ChangeTab(wanted());
+    m_bTabChanging = false;
+}
+
+void CMainFrame::ChangeTab(int tab)
 {
     if (tab == 0)
         tab = kRibbonTabLiveview;
