@@ -360,7 +360,14 @@ TEST_F(MainFrameWaitsTest, DirectCameraFromRecordSettlesAfterOneReconnect)
     ASSERT_TRUE(item);
     tab->Tree()->SelectItem(item);
     tab->OnTreeDoubleClick();
-    Passes(3);
+    // Passes with the frame's posted messages between them, as the running program has them.
+    const auto passes = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Passes(1);
+            QCoreApplication::sendPostedEvents();
+        }
+    };
+    passes(5);
     ASSERT_TRUE(camera->IsPlaying());
     CLiveviewView* cell = CellOf(camera->GetName());
     ASSERT_TRUE(cell);
@@ -375,10 +382,7 @@ TEST_F(MainFrameWaitsTest, DirectCameraFromRecordSettlesAfterOneReconnect)
     vyrasim::SimControl::ClearCallLog();
     ChooseFromMenu(cell, cellcmd::kFromRecord);
     ASSERT_TRUE(QTest::qWaitFor([&] { return connects() >= 1; }, 5000));
-    for (int i = 0; i < 20; ++i) {
-        Passes(1);
-        QCoreApplication::sendPostedEvents();
-    }
+    passes(20);
     EXPECT_TRUE(camera->GetEnableFromRecord());
     EXPECT_EQ(connects(), 1) << "connected again once, not on every pass";
     EXPECT_TRUE(camera->IsPlaying());
@@ -391,10 +395,7 @@ TEST_F(MainFrameWaitsTest, DirectCameraFromRecordSettlesAfterOneReconnect)
     ASSERT_LT(tile->GetCellIndex(), 16);
     ASSERT_TRUE(ribbon->Execute(cmd::kLayout1x1));
     ASSERT_TRUE(ribbon->Execute(cmd::kLayout4x4));
-    for (int i = 0; i < 20; ++i) {
-        Passes(1);
-        QCoreApplication::sendPostedEvents();
-    }
+    passes(20);
     EXPECT_EQ(connects(), 1);
     EXPECT_TRUE(camera->IsPlaying());
 }
