@@ -400,8 +400,9 @@ TEST_F(MainFrameWaitsTest, DirectCameraFromRecordSettlesAfterOneReconnect)
     EXPECT_TRUE(camera->IsPlaying());
 }
 
-// A tab clicked while the change to another tab waits for the streams to stop: the frame
-// follows the ribbon to it once that change is done, leaving each mode it entered.
+// A tab clicked while the change to Playback waits for the Liveview streams to stop (E-map, or
+// Liveview itself again): the frame follows the ribbon to it once that change is done, leaving
+// each mode it entered, and Liveview has the operator's tiles whenever it comes back.
 TEST_F(MainFrameWaitsTest, TabClickedDuringATabChangeIsTakenAfterIt)
 {
     StartDemo(QSize(1280, 800));
@@ -409,29 +410,33 @@ TEST_F(MainFrameWaitsTest, TabClickedDuringATabChangeIsTakenAfterIt)
     RibbonBar* ribbon = m_frame->GetRibbonBar();
     const int tiles = m_doc->GetViewerManager().GetCount();
     ASSERT_GT(tiles, 0);
-    bool clicked = false;
-    const bool wasHostile = HostileWaits();
-    SetHostileWaits(true);
-    const int hook = AddHostileWaitHook([&] {
-        if (!clicked && m_frame->CurrentTab() == kRibbonTabLiveview
-            && ribbon->CurrentTabId() == kRibbonTabPlayback) {
-            clicked = true;
-            ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    for (const int second : { kRibbonTabEmap, kRibbonTabLiveview }) {
+        SCOPED_TRACE(second);
+        ASSERT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
+        bool clicked = false;
+        const bool wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            if (!clicked && m_frame->CurrentTab() == kRibbonTabLiveview
+                && ribbon->CurrentTabId() == kRibbonTabPlayback) {
+                clicked = true;
+                EXPECT_TRUE(ribbon->SelectTab(second));
+            }
+        });
+        EXPECT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        ASSERT_TRUE(clicked);
+        EXPECT_EQ(ribbon->CurrentTabId(), second);
+        EXPECT_EQ(m_frame->CurrentTab(), second);
+        if (second == kRibbonTabEmap) {
+            EXPECT_TRUE(Cells().empty()) << "the map is shown, not a grid";
+            ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+            EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
         }
-    });
-    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
-    RemoveHostileWaitHook(hook);
-    SetHostileWaits(wasHostile);
-    ASSERT_TRUE(clicked);
-    EXPECT_EQ(ribbon->CurrentTabId(), kRibbonTabEmap);
-    EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabEmap);
-    EXPECT_TRUE(Cells().empty()) << "the map is shown, not a grid";
-
-    // Back on Liveview the operator's tiles are there again.
-    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
-    EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
-    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), tiles);
-    EXPECT_FALSE(Cells().empty());
+        EXPECT_EQ(m_doc->GetViewerManager().GetCount(), tiles);
+        EXPECT_FALSE(Cells().empty());
+    }
 }
 
 // The grid layout chosen while the previous choice waits for its hidden streams to stop, or
