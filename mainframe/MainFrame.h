@@ -174,7 +174,6 @@ public:
     static QRect FitToScreen(const QRect& wanted, const QRect& available);
 
     // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
-    // A click on another tab while a change waits is taken when that change is done.
     void OnRibbonTabChanged(int tab);
     // ---- state read by other subsystems
     int m_nCurrentTab = -1;
@@ -263,13 +262,8 @@ private:
     bool m_dockingRestored = false;
     bool m_bClosing = false;
     bool m_closeConfirmed = false;
-    void ChangeTab(int tab); // one tab change (MainFrameTabs.cpp)
-    bool m_bTabChanging = false;
-    struct ShutdownStep {
-        int order;
-        QString name;
-        std::function<void()> run;
-    };
+    bool m_bTabChanging = false; // tabs clicked meanwhile follow (OnRibbonTabChanged)
+    struct ShutdownStep { int order; QString name; std::function<void()> run; };
     std::vector<ShutdownStep> m_shutdownSteps;
     bool m_documentClosed = false;
     int m_nMonitorID = -1;
