@@ -182,6 +182,14 @@ void CLivePump::UpdateLiveImages(CSiteInfo* camera)
             return;
         }
     step.camera = camera;
+    // A direct camera takes the record stream by connecting again: once it plays with the flag
+    // on (asked by the cell's command or by a play below), it is not asked again.
+    if (camera->GetEnableFromRecord()) {
+        if (camera->IsDirectMode() && camera->IsPlaying())
+            d->recordAsked.insert(fullId);
+    } else if (!d->recordAsked.empty()) {
+        d->recordAsked.erase(fullId);
+    }
 
     CDevice* parent = camera->GetParent();
     const QString nvrName = parent ? parent->GetName() : QString();
@@ -210,7 +218,8 @@ void CLivePump::UpdateLiveImages(CSiteInfo* camera)
                 drawOffline();
                 return;
             }
-            if (camera->GetEnableFromRecord())
+            if (camera->GetEnableFromRecord()
+                && (!camera->IsDirectMode() || d->recordAsked.insert(fullId).second))
                 camera->EnableStreamFromRecord();
         } else if (camera->IsConnectionLost()) {
             camera->Play();

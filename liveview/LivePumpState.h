@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ struct CLivePump::Private {
     int stepCount = 0;
     uint64_t pass = 0;
     int poolWorkers = -1;
+    // Direct cameras whose record stream was asked for, or that played with it, since their flag
+    // came on: asking connects such a camera again, so it is asked once, not on every pass that
+    // finds it not playing.
+    std::set<QString> recordAsked;
     std::unique_ptr<CDecodePool> pool; // last: its workers end before the channels go
 
     CDecodePool& Pool()

@@ -15,8 +15,9 @@ bool CSequenceTour::Start(
     m_currentGuid = first->GetGUID();
     m_position = 0;
     m_dwell = std::max(0, first->GetTime());
-    m_startMs = m_clock->NowMs();
     Step(groups, display);
+    // Timed from when the layout is up: showing it waits for the old streams to stop.
+    m_startMs = m_clock->NowMs();
     return true;
 }
 
@@ -34,12 +35,13 @@ CSequenceTour::StepResult CSequenceTour::Check(const CSeqManager& groups, const 
 {
     if (!m_started || m_currentGuid.isEmpty())
         return StepResult::Nothing;
-    const uint64_t now = m_clock->NowMs();
-    const uint64_t elapsed = (now - m_startMs) / 1000;
+    const uint64_t elapsed = (m_clock->NowMs() - m_startMs) / 1000;
     if (elapsed <= uint64_t(m_dwell))
         return StepResult::Nothing;
-    m_startMs = now;
-    return Step(groups, display);
+    const StepResult result = Step(groups, display);
+    // The dwell counts from when the layout is up, not from before the stop wait.
+    m_startMs = m_clock->NowMs();
+    return result;
 }
 
 CSequenceTour::StepResult CSequenceTour::Step(const CSeqManager& groups, const Display& display)

@@ -412,8 +412,8 @@ bool CViewerManager::RestoreLayout(const QString& key)
         std::unique_ptr<CViewerInfo> v(CViewerInfo::MakeStoredCopy(*stored));
         v->m_bConnecting = false;
         v->m_bWasConnected = true;
-        v->m_bLiveAllowed = account ? account->IsDeviceAllowed(v->m_strDeviceID)
-                                    : LiveAllowed(v->m_strDeviceID);
+        v->m_bLiveAllowed
+            = account ? account->IsDeviceAllowed(v->m_strDeviceID) : LiveAllowed(v->m_strDeviceID);
         m_viewers.push_back(std::move(v));
     }
     return true;
@@ -447,6 +447,25 @@ bool CViewerManager::WriteViewers(
     auto num = [&](IEnXMLDOMElement& e, const char* name, int v) {
         return e.SetAttributeInt(doc, QString::fromLatin1(name), v);
     };
+    // A tile's dewarping, the same whichever list the tiles come from.
+    auto pano = [&](IEnXMLDOMElement& e, const CViewerDisplaySettings& d) {
+        num(e, "panoEnable", d.PanoEnabled);
+        num(e, "panoSDKType", d.PanoSdkType);
+        num(e, "panoLensType", d.PanoLensType);
+        num(e, "panoCamPos", d.PanoCamPos);
+        bool ok = num(e, "panoDisplayMode", d.PanoDisplayMode);
+        for (const PanoDisplayType& t : d.DisplayTypes) {
+            IEnXMLDOMElement te = e.AppendChildElement(doc, QStringLiteral("panoDisplayType"));
+            text(te, "Type", t.Type);
+            for (const PanoPosition& p : t.Positions) {
+                IEnXMLDOMElement pe = te.AppendChildElement(doc, QStringLiteral("Position"));
+                pe.SetAttributeDouble(doc, QStringLiteral("Zoom"), p.Zoom);
+                pe.SetAttributeDouble(doc, QStringLiteral("Tilt"), p.Tilt);
+                ok = pe.SetAttributeDouble(doc, QStringLiteral("Pan"), p.Pan);
+            }
+        }
+        return ok;
+    };
     bool ok = true;
     if (fromStore) {
         auto entry = m_store.find(key);
@@ -467,21 +486,7 @@ bool CViewerManager::WriteViewers(
             num(e, "ImageRotate", d.Rotation);
             text(e, "Name", d.Name);
             num(e, "EnableStreamFromRecord", v->m_bEnableStreamFromRecord);
-            num(e, "panoEnable", d.PanoEnabled);
-            num(e, "panoSDKType", d.PanoSdkType);
-            num(e, "panoLensType", d.PanoLensType);
-            num(e, "panoCamPos", d.PanoCamPos);
-            ok = num(e, "panoDisplayMode", d.PanoDisplayMode);
-            for (const PanoDisplayType& t : d.DisplayTypes) {
-                IEnXMLDOMElement te = e.AppendChildElement(doc, QStringLiteral("panoDisplayType"));
-                text(te, "Type", t.Type);
-                for (const PanoPosition& p : t.Positions) {
-                    IEnXMLDOMElement pe = te.AppendChildElement(doc, QStringLiteral("Position"));
-                    pe.SetAttributeDouble(doc, QStringLiteral("Zoom"), p.Zoom);
-                    pe.SetAttributeDouble(doc, QStringLiteral("Tilt"), p.Tilt);
-                    ok = pe.SetAttributeDouble(doc, QStringLiteral("Pan"), p.Pan);
-                }
-            }
+            ok = pano(e, d);
         }
         return ok;
     }
@@ -498,7 +503,8 @@ bool CViewerManager::WriteViewers(
         num(e, "EnableRecordState", v->m_bEnableRecordState);
         num(e, "SpeakerVolume", v->m_nSpeakerVolume);
         text(e, "Name", v->m_Display.Name);
-        ok = num(e, "EnableStreamFromRecord", v->m_bEnableStreamFromRecord);
+        num(e, "EnableStreamFromRecord", v->m_bEnableStreamFromRecord);
+        ok = pano(e, v->m_Display);
     }
     return ok;
 }

@@ -263,6 +263,7 @@ private:
     bool m_dockingRestored = false;
     bool m_bClosing = false;
     bool m_closeConfirmed = false;
+    bool m_bTabChanging = false; // tabs clicked meanwhile follow (OnRibbonTabChanged)
     struct ShutdownStep { int order; QString name; std::function<void()> run; };
     std::vector<ShutdownStep> m_shutdownSteps;
     bool m_documentClosed = false;
@@ -275,8 +276,7 @@ private:
     void PlaceWindow();
     // The left column's width and its split between the device and tool panes.
     void ApplyDefaultPaneSizes();
-    // Shares the left column's height between its open panes: the device tree the most, the
-    // tool pane and the map tree enough for several rows each.
+    // Shares the left column's height among its open panes, the device tree getting the most.
     void SplitLeftColumn() override;
     // The status bar's line about a snapshot: the files saved, or why none was (`folder`: the
     // folder of the snapshots; without files and folder, the configured one cannot be made).

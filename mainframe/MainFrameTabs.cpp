@@ -12,8 +12,11 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
+
 #include "playback/InstantPlaybackPopups.h"
+#include <QScopedValueRollback>
 
 namespace vyra {
 
@@ -84,119 +87,132 @@ void ApplyTabPanes(IFrameServices& frame, int tab)
 
 void CMainFrame::OnRibbonTabChanged(int tab)
 {
-    if (tab == 0)
-        tab = kRibbonTabLiveview;
-    const int old = m_nCurrentTab;
-    if (old == tab)
+    // Leaving a mode waits for its streams to stop and runs events meanwhile: a click on
+    // another tab then only moves the ribbon, and the frame follows it once the change in
+    // progress is done, so that every mode it enters is also left.
+    if (m_bTabChanging)
         return;
-    CVyraClientDoc* doc = Document();
-    // Changes before the document exists come with the window's creation: the start-up makes
-    // the view.
-    const bool first = doc == nullptr;
-    if (old == kRibbonTabLiveview && !first && !m_bFullScreen)
-        m_liveviewPaneState = saveState();
-    for (int pane : { kPaneMap, kPaneVideoWall })
-        if (m_paneManager && m_paneManager->HasPane(pane) && !m_paneManager->IsPaneClosed(pane))
-            m_paneManager->ClosePane(pane);
+    const QScopedValueRollback<bool> changing(m_bTabChanging, true);
+    for (bool again = false;; again = true) {
+        if (again && (m_bClosing || !m_ribbon || m_ribbon->CurrentTabId() < 0))
+            return;
+        if (again)
+            tab = m_ribbon->CurrentTabId();
+        if (tab == 0)
+            tab = kRibbonTabLiveview;
+        const int old = m_nCurrentTab;
+        if (old == tab)
+            return;
+        CVyraClientDoc* doc = Document();
+        // Changes before the document exists come with the window's creation: the start-up makes
+        // the view.
+        const bool first = doc == nullptr;
+        if (old == kRibbonTabLiveview && !first && !m_bFullScreen)
+            m_liveviewPaneState = saveState();
+        for (int pane : { kPaneMap, kPaneVideoWall })
+            if (m_paneManager && m_paneManager->HasPane(pane) && !m_paneManager->IsPaneClosed(pane))
+                m_paneManager->ClosePane(pane);
 
-    if (m_links.InstantPlayback().HasInstantPlaybackPopups())
-        m_links.InstantPlayback().CloseAllInstantPlaybackPopups();
+        if (m_links.InstantPlayback().HasInstantPlaybackPopups())
+            m_links.InstantPlayback().CloseAllInstantPlaybackPopups();
 
-    // Leave the old tab.
-    if (old == kRibbonTabLiveview && doc) {
-        const bool inTree = m_links.DeviceTab().IsSelectionInDeviceTree();
-        if (m_links.Sequences().LiveviewShowsOwnTiles() && !g_hSelectedGroupItem && inTree)
-            doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
-        const uint64_t start = SystemClock().NowMs();
-        m_links.DeviceWorkers().DisableAllLiveview();
-        Trace(QStringLiteral("CMainFrm::OnRibbonTabChanged()--disable all liveview(IDS_NVR_MGT). "
-                             "spend: %1 millisecond\n")
-                  .arg(SystemClock().NowMs() - start));
-        doc->GetViewerManager().RemoveAll();
-        // The tour waits for Liveview to come back; meanwhile it shows and starts nothing.
-        m_links.Sequences().ParkSequenceTour();
-        // A group layout's grid is not the next tab's; the wall's device list is made anew
-        // by the Video Wall tab.
-        m_links.LiveGrid().LayoutSelection().m_nGroupLayout = 1;
-        doc->GetDeviceManager().ClearWallDevices();
-    } else if (old == kRibbonTabEmap && doc) {
-        doc->GetViewerManager().RemoveAll();
-    } else if (old == kRibbonTabPlayback) {
-        if (m_links.LiveGrid().GetTabLayout(kRibbonTabPlayback) == 1)
-            m_links.LiveGrid().SetSingleCellIndex(-1);
-        m_links.PlaybackTab().LeavePlaybackTab();
-    }
-
-    // Enter the new one.
-    m_nCurrentTab = tab;
-    PublishCurrentTab();
-    if (!first && (tab == kRibbonTabEmap || old == kRibbonTabEmap))
-        m_links.Maps().OnEmapTabChanged(tab == kRibbonTabEmap);
-    m_links.Wall().ResetWallSelection();
-    if (tab == kRibbonTabEmap) {
-        KillTimer(7);
-        EnableDevicePane(1);
-        if (!first)
-            m_links.LiveGrid().SwitchToEmapView();
-        m_links.Maps().FillPopoutLimitCombo();
-        m_links.Maps().FillPopoutDurationCombo();
-    } else if (tab == kRibbonTabVideoWall) {
-        SetTimer(6, 1000);
-        m_links.Wall().ShowWallPane();
-        m_links.Wall().EnterWallSelection();
-        if (doc && doc->GetViewerManager().GetCount() > 0) {
-            m_links.DeviceWorkers().DisableAllLiveview();
-            doc->GetViewerManager().RemoveAll();
-        }
-        if (!first) {
-            if (CViewPageInfo* pages = Pages())
-                pages->ResetCurrentPage(kRibbonTabVideoWall, false);
-            m_links.LiveGrid().OnChooseView(5);
-        }
-        m_links.LiveGrid().LayoutSelection().m_nWallSequenceLayout = 1;
-        SetTimer(7, 1000);
-    } else if (tab == kRibbonTabLiveview) {
-        m_links.LiveCells().EnableOsdChecks(false); // until a cell is clicked
-        ILiveGrid& grid = m_links.LiveGrid();
-        // The operator's own grid: a group layout or the tour shown before leaving has its own.
-        grid.SelectLayout(kRibbonTabLiveview, grid.LayoutSelection().m_nLiveviewLayout);
-        if (doc) {
-            doc->GetViewerManager().RestoreLayout(QStringLiteral("Liveview"));
-            grid.LayoutSelection().m_bSequenceShown = false; // the operator's tiles again
+        // Leave the old tab.
+        if (old == kRibbonTabLiveview && doc) {
             const bool inTree = m_links.DeviceTab().IsSelectionInDeviceTree();
-            if (CViewPageInfo* pages = Pages())
-                pages->ResetCurrentPage(kRibbonTabLiveview, !inTree);
+            if (m_links.Sequences().LiveviewShowsOwnTiles() && !g_hSelectedGroupItem && inTree)
+                doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
+            const uint64_t start = SystemClock().NowMs();
+            m_links.DeviceWorkers().DisableAllLiveview();
+            Trace(
+                QStringLiteral("CMainFrm::OnRibbonTabChanged()--disable all liveview(IDS_NVR_MGT). "
+                               "spend: %1 millisecond\n")
+                    .arg(SystemClock().NowMs() - start));
+            doc->GetViewerManager().RemoveAll();
+            // The tour waits for Liveview to come back; meanwhile it shows and starts nothing.
+            m_links.Sequences().ParkSequenceTour();
+            // A group layout's grid is not the next tab's; the wall's device list is made anew
+            // by the Video Wall tab.
+            m_links.LiveGrid().LayoutSelection().m_nGroupLayout = 1;
+            doc->GetDeviceManager().ClearWallDevices();
+        } else if (old == kRibbonTabEmap && doc) {
+            doc->GetViewerManager().RemoveAll();
+        } else if (old == kRibbonTabPlayback) {
+            if (m_links.LiveGrid().GetTabLayout(kRibbonTabPlayback) == 1)
+                m_links.LiveGrid().SetSingleCellIndex(-1);
+            m_links.PlaybackTab().LeavePlaybackTab();
         }
-        if (!first)
-            grid.OnChooseView(1);
-        if (m_paneManager && m_paneManager->HasPane(kPaneDevice))
-            m_paneManager->SetCaption(kPaneDevice, StringTable::Load(kPaneDevice));
-        EnableDevicePane(1);
-        EnableDisplayModeGroup(true);
-        SetTimer(7, 1000);
-        // The restored tiles play again with the stream each camera had; a running tour
-        // (parked meanwhile) replaces them with its first layout instead.
-        if (m_links.Sequences().UnparkSequenceTour())
-            m_links.Sequences().ResumeSequenceTour();
-        else if (doc) {
-            CViewerManager& viewers = doc->GetViewerManager();
-            for (int i = 0; i < viewers.GetCount(); ++i) {
-                CViewerInfo* tile = nullptr;
-                if (viewers.GetAt(i, &tile) && tile && !tile->GetDeviceID().isEmpty())
-                    doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
+
+        // Enter the new one.
+        m_nCurrentTab = tab;
+        PublishCurrentTab();
+        if (!first && (tab == kRibbonTabEmap || old == kRibbonTabEmap))
+            m_links.Maps().OnEmapTabChanged(tab == kRibbonTabEmap);
+        m_links.Wall().ResetWallSelection();
+        if (tab == kRibbonTabEmap) {
+            KillTimer(7);
+            EnableDevicePane(1);
+            if (!first)
+                m_links.LiveGrid().SwitchToEmapView();
+            m_links.Maps().FillPopoutLimitCombo();
+            m_links.Maps().FillPopoutDurationCombo();
+        } else if (tab == kRibbonTabVideoWall) {
+            SetTimer(6, 1000);
+            m_links.Wall().ShowWallPane();
+            m_links.Wall().EnterWallSelection();
+            if (doc && doc->GetViewerManager().GetCount() > 0) {
+                m_links.DeviceWorkers().DisableAllLiveview();
+                doc->GetViewerManager().RemoveAll();
             }
+            if (!first) {
+                if (CViewPageInfo* pages = Pages())
+                    pages->ResetCurrentPage(kRibbonTabVideoWall, false);
+                m_links.LiveGrid().OnChooseView(5);
+            }
+            m_links.LiveGrid().LayoutSelection().m_nWallSequenceLayout = 1;
+            SetTimer(7, 1000);
+        } else if (tab == kRibbonTabLiveview) {
+            m_links.LiveCells().EnableOsdChecks(false); // until a cell is clicked
+            ILiveGrid& grid = m_links.LiveGrid();
+            // The operator's own grid: a group layout or the tour shown before leaving has its own.
+            grid.SelectLayout(kRibbonTabLiveview, grid.LayoutSelection().m_nLiveviewLayout);
+            if (doc) {
+                doc->GetViewerManager().RestoreLayout(QStringLiteral("Liveview"));
+                grid.LayoutSelection().m_bSequenceShown = false; // the operator's tiles again
+                const bool inTree = m_links.DeviceTab().IsSelectionInDeviceTree();
+                if (CViewPageInfo* pages = Pages())
+                    pages->ResetCurrentPage(kRibbonTabLiveview, !inTree);
+            }
+            if (!first)
+                grid.OnChooseView(1);
+            if (m_paneManager && m_paneManager->HasPane(kPaneDevice))
+                m_paneManager->SetCaption(kPaneDevice, StringTable::Load(kPaneDevice));
+            EnableDevicePane(1);
+            EnableDisplayModeGroup(true);
+            SetTimer(7, 1000);
+            // The restored tiles play again with the stream each camera had; a running tour
+            // (parked meanwhile) replaces them with its first layout instead.
+            if (m_links.Sequences().UnparkSequenceTour())
+                m_links.Sequences().ResumeSequenceTour();
+            else if (doc) {
+                CViewerManager& viewers = doc->GetViewerManager();
+                for (int i = 0; i < viewers.GetCount(); ++i) {
+                    CViewerInfo* tile = nullptr;
+                    if (viewers.GetAt(i, &tile) && tile && !tile->GetDeviceID().isEmpty())
+                        doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
+                }
+            }
+            PostCommand(this, cmd::kReapplyStreams, {});
+        } else if (tab == kRibbonTabPlayback) {
+            m_links.PlaybackTab().EnterPlaybackTab(first);
+            m_links.PlaybackTab().FillTimeSearchMenu();
         }
-        PostCommand(this, cmd::kReapplyStreams, {});
-    } else if (tab == kRibbonTabPlayback) {
-        m_links.PlaybackTab().EnterPlaybackTab(first);
-        m_links.PlaybackTab().FillTimeSearchMenu();
+        // The arrangement first, then the remembered flags decide which panes are open.
+        if (!first && tab == kRibbonTabLiveview && !m_bFullScreen && !m_liveviewPaneState.isEmpty())
+            restoreState(m_liveviewPaneState);
+        if (!first)
+            ApplyTabPanes(*this, tab);
+        UpdatePaneToggles();
     }
-    // The arrangement first, then the remembered flags decide which panes are open.
-    if (!first && tab == kRibbonTabLiveview && !m_bFullScreen && !m_liveviewPaneState.isEmpty())
-        restoreState(m_liveviewPaneState);
-    if (!first)
-        ApplyTabPanes(*this, tab);
-    UpdatePaneToggles();
 }
 
 } // namespace vyra

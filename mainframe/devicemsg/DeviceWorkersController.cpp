@@ -164,11 +164,18 @@ void DeviceWorkersController::ApplyCameraStreamChange(const QString& key)
         return;
     if (!device->GetParent()) {
         // The engine takes a direct camera's stream only when the connection is made: stopping
-        // and playing again would keep the old one. The live pump plays the new connection.
+        // and playing again would keep the old one. A camera that was playing plays the new
+        // connection at once, so its tiles settle on it.
+        auto* camera = device->GetType() == CDevice::TypeCamera
+            ? static_cast<CSiteInfo*>(device.get())
+            : nullptr;
+        const bool playing = camera && camera->IsPlaying();
         device->Disconnect(true);
         if (m_frame.IsClosing() || !StillListed(key, device.get()))
             return;
         device->Connect(-1);
+        if (playing && camera->IsConnected() && StillListed(key, device.get()))
+            device->Play();
     }
     if (device->GetType() == CDevice::TypeCamera
         && device->GetPluginName() == QLatin1String("Mollavex")) {

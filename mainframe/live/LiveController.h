@@ -126,6 +126,8 @@ private:
     ControllerLinks& m_links;
     CLayoutSelection m_layouts;
     int m_nSingleCellIndex = -1;
+    // Counts the view choices, so that one whose wait ran a later choice gives way to it.
+    unsigned m_nViewChoice = 0;
     std::map<int, int> m_tabStates;
     std::map<int, ViewFactory> m_viewFactories;
     struct Pump; // FFmpeg frames of the image pump

@@ -2,14 +2,14 @@
 // tabs, and the views other parts register (the picture map, the map page).
 #include "mainframe/live/LiveController.h"
 
+#include "liveview/CustomLayout.h"
+#include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/layouts/ISequences.h"
 #include "mainframe/maps/IMaps.h"
-#include "mainframe/CommandIds.h"
-#include "liveview/CustomLayout.h"
 
 #include "app/VyraClientDoc.h"
 #include "liveview/LayoutCells.h"
@@ -75,6 +75,8 @@ void LiveController::OnChooseView(int view)
         return;
     // No pass draws into cells while they are replaced, nor while the stop workers run.
     CPumpGuard guard;
+    const unsigned choice = ++m_nViewChoice;
+    const int tabAtStart = m_frame.CurrentTab();
 
     QWidget* made = nullptr;
     if (view == 1 || view == 4 || view == 5) {
@@ -84,8 +86,9 @@ void LiveController::OnChooseView(int view)
         int n = GetTabLayout(tab);
         bool single = n == 1;
         if ((n < 0 || n > 9) || (n == 0 && g_LayoutSplitTree.empty())) {
-            SelectLayout(
-                m_frame.CurrentTab() == kRibbonTabVideoWall ? kRibbonTabVideoWall : kRibbonTabLiveview, 8);
+            SelectLayout(m_frame.CurrentTab() == kRibbonTabVideoWall ? kRibbonTabVideoWall
+                                                                     : kRibbonTabLiveview,
+                8);
             single = false;
         } else if (n == 0) {
             const CSplitNode& root = g_LayoutSplitTree.front();
@@ -103,11 +106,13 @@ void LiveController::OnChooseView(int view)
                       .arg(view == 1 ? QStringLiteral("Liveview") : QStringLiteral("Matrix"))
                       .arg(spent.elapsed())
                       .arg(view == 1 ? QStringLiteral("sec") : QStringLiteral("millisecond")));
+            // The wait ran events: a view chosen or a tab entered meanwhile is the one the
+            // operator wants, and the layout read above may be stale.
+            if (choice != m_nViewChoice || m_frame.CurrentTab() != tabAtStart
+                || !(doc = m_frame.Document()) || !m_frame.ClientArea())
+                return;
         }
         if (view == 5 && m_layouts.m_bNotifyWall) {
-            // The stop workers' wait ran events: the document is looked up again.
-            if (!(doc = m_frame.Document()))
-                return;
             CViewerManager& viewers = doc->GetViewerManager();
             const int count = m_layouts.m_nCellCount;
             if (viewers.GetMaxCellIndex() + 1 > count) {
@@ -135,8 +140,8 @@ void LiveController::OnChooseView(int view)
         return;
     }
     if (!made) {
-        MessageBox::Show(
-            m_frame.Window(), QStringLiteral("problem creating a view in CMainFrame::OnChooseView()"));
+        MessageBox::Show(m_frame.Window(),
+            QStringLiteral("problem creating a view in CMainFrame::OnChooseView()"));
         return;
     }
 

@@ -98,5 +98,50 @@ TEST(LastProfile, StoredFormIsWrittenOnlyWhenTheLiveViewIsStored)
     const QByteArray stored = BuildLastProfileXml(2, QStringLiteral("ignored"), m, true);
     EXPECT_TRUE(stored.contains("panoEnable=\"0\""));
     EXPECT_TRUE(stored.contains("<LastLayout mode=\"2\" id=\"\""));
-    EXPECT_FALSE(BuildLastProfileXml(2, QString(), m, false).contains("panoEnable"));
+    EXPECT_TRUE(BuildLastProfileXml(2, QString(), m, false).contains("panoEnable=\"0\""));
+}
+
+// A dewarped tile comes back dewarped after a restart, whether the profile was saved from the
+// tiles on screen (Liveview in front) or from the stored copies (another tab in front).
+TEST(LastProfile, DewarpingSurvivesTheRestartFromEitherList)
+{
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("profile-pano"));
+    for (const bool fromStore : { false, true }) {
+        SCOPED_TRACE(fromStore ? "stored copies" : "tiles on screen");
+        CViewerManager out;
+        out.AddViewerFromProfile(
+            2, QStringLiteral("fisheye"), true, 0, true, true, true, QString(), true);
+        CViewerInfo* v = nullptr;
+        ASSERT_TRUE(out.FindByCellIndex(2, &v));
+        CViewerDisplaySettings& d = v->Display();
+        d.PanoEnabled = true;
+        d.PanoSdkType = 3;
+        d.PanoLensType = 2;
+        d.PanoCamPos = 1;
+        d.PanoDisplayMode = 4;
+        d.DisplayTypes = { { QStringLiteral("Quad"), { { 10.5f, -20.25f, 1.5f } } } };
+        if (fromStore)
+            out.StoreLayout(QStringLiteral("Liveview"));
+        const QString path
+            = dir + (fromStore ? QStringLiteral("/s.xml") : QStringLiteral("/c.xml"));
+        ASSERT_TRUE(WriteLastProfileFile(path, 4, QString(), out, fromStore));
+
+        CViewerManager in;
+        LastLayoutInfo layout;
+        ASSERT_TRUE(ReadLastProfileFile(path, in, layout));
+        CViewerInfo* back = nullptr;
+        ASSERT_TRUE(in.FindByCellIndex(2, &back));
+        const CViewerDisplaySettings& r = back->Display();
+        EXPECT_TRUE(r.PanoEnabled);
+        EXPECT_EQ(r.PanoSdkType, 3);
+        EXPECT_EQ(r.PanoLensType, 2);
+        EXPECT_EQ(r.PanoCamPos, 1);
+        EXPECT_EQ(r.PanoDisplayMode, 4);
+        ASSERT_EQ(r.DisplayTypes.size(), 1u);
+        EXPECT_EQ(r.DisplayTypes[0].Type, QStringLiteral("Quad"));
+        ASSERT_EQ(r.DisplayTypes[0].Positions.size(), 1u);
+        EXPECT_FLOAT_EQ(r.DisplayTypes[0].Positions[0].Pan, 10.5f);
+        EXPECT_FLOAT_EQ(r.DisplayTypes[0].Positions[0].Tilt, -20.25f);
+        EXPECT_FLOAT_EQ(r.DisplayTypes[0].Positions[0].Zoom, 1.5f);
+    }
 }

@@ -228,7 +228,10 @@ TEST(ViewerManager, WriteViewersBothForms)
         "<LiveviewInfo><Viewer Index=\"-1\" DeviceID=\"nvr/ch\" ImageRadio=\"0\" "
         "ImageRotate=\"90\" "
         "EnableOSDName=\"1\" EnableOSDTime=\"0\" EnableRecordState=\"1\" SpeakerVolume=\"0\" "
-        "Name=\"Hall &amp; &lt;1>\" EnableStreamFromRecord=\"0\"/></LiveviewInfo>");
+        "Name=\"Hall &amp; &lt;1>\" EnableStreamFromRecord=\"0\" panoEnable=\"1\" "
+        "panoSDKType=\"2\" panoLensType=\"1\" panoCamPos=\"0\" panoDisplayMode=\"0\">"
+        "<panoDisplayType Type=\"Quad\"><Position Zoom=\"2.50\" Tilt=\"-5.00\" "
+        "Pan=\"1.23\"/></panoDisplayType></Viewer></LiveviewInfo>");
 
     m.StoreLayout(QStringLiteral("Liveview"));
     vyra::CXmlDocument stored;

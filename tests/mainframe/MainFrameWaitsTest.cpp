@@ -7,6 +7,8 @@
 #include "app/VyraClientDoc.h"
 #include "cameractl/CamInfoDlg.h"
 #include "cameractl/TasklPanelDlg.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceMessages.h"
 #include "devices/NVSInfo.h"
@@ -37,10 +39,12 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItem>
 
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <utility>
 
 using namespace vyra;
 
@@ -87,6 +91,8 @@ protected:
         chosen->trigger();
     }
     void StreamCommandWhileTheTilesGo(int id);
+    // Liveview in 4X4, then 1X1 chosen with `click` made in that choice's first wait.
+    void OneByOneClickedThen(const std::function<void(RibbonBar&)>& click);
     // The camera chooses its stream by itself in the demo: the operator turns that off first,
     // as the stream items stay disabled while it is on.
     void ChooseStreamsByHand(CSiteInfo* camera)
@@ -114,8 +120,9 @@ TEST_F(MainFrameWaitsTest, SnapshotMatrixAfterALayoutChosenDuringItsPause)
     const QString folder = m_frame->Links().LiveCells().SnapshotFolder();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return QDir(folder).entryList(QDir::Files).contains(
-                QStringLiteral("Snapshot_Matrix_20240102030405.bmp"));
+            return QDir(folder)
+                .entryList(QDir::Files)
+                .contains(QStringLiteral("Snapshot_Matrix_20240102030405.bmp"));
         },
         10000));
     EXPECT_FALSE(oldGrid) << "the old grid went inside the pause";
@@ -367,4 +374,143 @@ TEST_F(MainFrameWaitsTest, PickedStreamSavesTheChoiceAndOutlivesTheNvrDeletedDur
         EXPECT_FALSE(settings.at(camera->GetChannelIndex()).AutoSwitch);
         EXPECT_TRUE(QFile::exists(settingFile)) << "saved";
     }
+}
+
+// A direct camera shown in a cell, its stream taken from the recording with the cell's menu:
+// it connects again once and plays, and the following passes leave it as it is.
+TEST_F(MainFrameWaitsTest, DirectCameraFromRecordSettlesAfterOneReconnect)
+{
+    StartDemo(QSize(1280, 800));
+    Passes(3);
+    std::shared_ptr<CDevice> device;
+    for (const auto& d : *m_doc->GetDeviceManager().Devices())
+        if (d->GetType() == CDevice::TypeCamera && !d->GetParent()
+            && d->GetPluginName() != QLatin1String("Mollavex")
+            && static_cast<CSiteInfo*>(d.get())->IsConnected())
+            device = d;
+    ASSERT_TRUE(device) << "a connected direct camera";
+    auto* camera = static_cast<CSiteInfo*>(device.get());
+    ASSERT_FALSE(camera->GetEnableFromRecord());
+    // Shown in a free cell of 4X4 by a double click in the device tree.
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->Execute(cmd::kLayout4x4));
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    QTreeWidgetItem* item = tab->FindDeviceItem(camera->GetID());
+    ASSERT_TRUE(item);
+    tab->Tree()->SelectItem(item);
+    tab->OnTreeDoubleClick();
+    // Passes with the frame's posted messages between them, as the running program has them.
+    const auto passes = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Passes(1);
+            QCoreApplication::sendPostedEvents();
+        }
+    };
+    passes(5);
+    ASSERT_TRUE(camera->IsPlaying());
+    CLiveviewView* cell = CellOf(camera->GetName());
+    ASSERT_TRUE(cell);
+    const QString viewerId = cell->GetViewerID();
+    const std::string host = camera->GetIP().toStdString();
+    auto connects = [&] {
+        int n = 0;
+        for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
+            n += call.name == "Cr_Si" && !call.args.empty() && call.args[0] == host;
+        return n;
+    };
+    vyrasim::SimControl::ClearCallLog();
+    ChooseFromMenu(cell, cellcmd::kFromRecord);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connects() >= 1; }, 5000));
+    passes(20);
+    EXPECT_TRUE(camera->GetEnableFromRecord());
+    EXPECT_EQ(connects(), 1) << "connected again once, not on every pass";
+    EXPECT_TRUE(camera->IsPlaying());
+
+    // Its cell hidden by 1X1 and shown again by 4X4: the stopped camera plays again on the
+    // connection it has.
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByUUID(viewerId, &tile));
+    ASSERT_GT(tile->GetCellIndex(), 0);
+    ASSERT_LT(tile->GetCellIndex(), 16);
+    ASSERT_TRUE(ribbon->Execute(cmd::kLayout1x1));
+    ASSERT_TRUE(ribbon->Execute(cmd::kLayout4x4));
+    passes(20);
+    EXPECT_EQ(connects(), 1);
+    EXPECT_TRUE(camera->IsPlaying());
+}
+
+// A tab clicked while the change to Playback waits for the Liveview streams to stop (E-map, or
+// Liveview itself again): the frame follows the ribbon to it once that change is done, leaving
+// each mode it entered, and Liveview has the operator's tiles whenever it comes back.
+TEST_F(MainFrameWaitsTest, TabClickedDuringATabChangeIsTakenAfterIt)
+{
+    StartDemo(QSize(1280, 800));
+    Passes(3);
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    const int tiles = m_doc->GetViewerManager().GetCount();
+    ASSERT_GT(tiles, 0);
+    for (const int second : { kRibbonTabEmap, kRibbonTabLiveview }) {
+        SCOPED_TRACE(second);
+        ASSERT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
+        bool clicked = false;
+        const bool wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            if (!clicked && m_frame->CurrentTab() == kRibbonTabLiveview
+                && ribbon->CurrentTabId() == kRibbonTabPlayback) {
+                clicked = true;
+                EXPECT_TRUE(ribbon->SelectTab(second));
+            }
+        });
+        EXPECT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        ASSERT_TRUE(clicked);
+        EXPECT_EQ(ribbon->CurrentTabId(), second);
+        EXPECT_EQ(m_frame->CurrentTab(), second);
+        if (second == kRibbonTabEmap) {
+            EXPECT_TRUE(Cells().empty()) << "the map is shown, not a grid";
+            ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+            EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
+        }
+        EXPECT_EQ(m_doc->GetViewerManager().GetCount(), tiles);
+        EXPECT_FALSE(Cells().empty());
+    }
+}
+
+// The grid layout chosen while the previous choice waits for its hidden streams to stop, or
+// the E-map tab clicked then: the last choice is what the screen shows.
+void MainFrameWaitsTest::OneByOneClickedThen(const std::function<void(RibbonBar&)>& click)
+{
+    StartDemo(QSize(1280, 800));
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->Execute(cmd::kLayout4x4));
+    Passes(3);
+    ASSERT_GT(m_doc->GetViewerManager().GetMaxCellIndex(), 0) << "cells beyond the first";
+    bool clicked = false;
+    const bool wasHostile = HostileWaits();
+    SetHostileWaits(true);
+    const int hook = AddHostileWaitHook([&] {
+        if (!std::exchange(clicked, true))
+            click(*ribbon);
+    });
+    EXPECT_TRUE(ribbon->Execute(cmd::kLayout1x1));
+    RemoveHostileWaitHook(hook);
+    SetHostileWaits(wasHostile);
+    EXPECT_TRUE(clicked);
+}
+
+TEST_F(MainFrameWaitsTest, LayoutChosenWhileTheLastChoiceWaitsIsTheOneShown)
+{
+    OneByOneClickedThen([](RibbonBar& ribbon) { EXPECT_TRUE(ribbon.Execute(cmd::kLayout4x4)); });
+    EXPECT_EQ(m_frame->Links().LiveGrid().GetTabLayout(kRibbonTabLiveview), 4);
+    EXPECT_EQ(Cells().size(), 16u);
+}
+
+TEST_F(MainFrameWaitsTest, EmapClickedWhileALayoutChoiceWaitsShowsTheMap)
+{
+    OneByOneClickedThen([](RibbonBar& ribbon) { EXPECT_TRUE(ribbon.SelectTab(kRibbonTabEmap)); });
+    EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabEmap);
+    EXPECT_TRUE(Cells().empty()) << "the map is shown, not a grid";
 }

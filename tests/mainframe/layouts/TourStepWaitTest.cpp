@@ -91,6 +91,26 @@ protected:
         keys.sort();
         return keys.join(' ').toStdString();
     }
+    // A favourite group of two one-camera layouts, made in the device pane.
+    void MakeTwoCameraGroup()
+    {
+        RibbonBar* ribbon = m_frame->GetRibbonBar();
+        CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+        ASSERT_TRUE(tab && tab->FindGroupRootItem());
+        tab->Tree()->SelectItem(tab->FindGroupRootItem());
+        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceGroup, {}));
+        QTreeWidgetItem* group = tab->FindGroupRootItem()->child(0);
+        for (const char* camera : { "Front Door", "Server Room" }) {
+            tab->Tree()->SelectItem(group);
+            ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
+            group = tab->FindGroupRootItem()->child(0);
+            tab->Tree()->SelectItem(group->child(group->childCount() - 1));
+            ASSERT_TRUE(ribbon->Execute(cmd::kLayout1x1));
+            tab->Tree()->SelectItem(tab->FindDeviceItem(KeyOf(QString::fromLatin1(camera))));
+            tab->OnTreeDoubleClick();
+        }
+        tab->Tree()->SelectItem(tab->Tree()->topLevelItem(0));
+    }
     // The next step of the running tour, with `click` run in its wait.
     void StepWithClick(std::function<void()> click)
     {
@@ -116,26 +136,10 @@ TEST_F(TourStepWaitTest, StopInTheStepsWaitKeepsTheOperatorsTiles)
 {
     StartDemo(QSize(1280, 800));
     RibbonBar* ribbon = m_frame->GetRibbonBar();
-    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
-    ASSERT_TRUE(tab && tab->FindGroupRootItem());
     const std::string own = Keys();
     ASSERT_FALSE(own.empty());
     const int ownCells = m_frame->Links().LiveGrid().CurrentCellCount();
-
-    // A favourite group of two one-camera layouts.
-    tab->Tree()->SelectItem(tab->FindGroupRootItem());
-    ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceGroup, {}));
-    QTreeWidgetItem* group = tab->FindGroupRootItem()->child(0);
-    for (const char* camera : { "Front Door", "Server Room" }) {
-        tab->Tree()->SelectItem(group);
-        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
-        group = tab->FindGroupRootItem()->child(0);
-        tab->Tree()->SelectItem(group->child(group->childCount() - 1));
-        ASSERT_TRUE(ribbon->Execute(cmd::kLayout1x1));
-        tab->Tree()->SelectItem(tab->FindDeviceItem(KeyOf(QString::fromLatin1(camera))));
-        tab->OnTreeDoubleClick();
-    }
-    tab->Tree()->SelectItem(tab->Tree()->topLevelItem(0));
+    MakeTwoCameraGroup();
     ASSERT_EQ(Keys(), own);
     const QString second = KeyOf(QStringLiteral("Server Room"));
     SequenceController& sequences = *m_frame->Controllers().sequences;
@@ -156,4 +160,46 @@ TEST_F(TourStepWaitTest, StopInTheStepsWaitKeepsTheOperatorsTiles)
     StepWithClick([&] { ribbon->SelectTab(kRibbonTabPlayback); });
     EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabPlayback);
     EXPECT_FALSE(m_doc->GetViewerManager().HasDevice(second));
+}
+
+// Showing a layout waits while the old streams stop; that wait is not part of the dwell of the
+// layout it brings up, neither for the first layout nor for the timer's steps.
+TEST_F(TourStepWaitTest, DwellCountsFromWhenTheLayoutIsUp)
+{
+    StartDemo(QSize(1280, 800));
+    MakeTwoCameraGroup();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    SequenceController& sequences = *m_frame->Controllers().sequences;
+    CSequenceTour& tour = sequences.Tour();
+    tour.SetClock(m_tourClock);
+    // Every wait of a step takes a second.
+    bool slow = false;
+    int waits = 0;
+    const int hook = AddHostileWaitHook([&] {
+        if (slow) {
+            ++waits;
+            m_tourClock.Advance(1000);
+        }
+    });
+    slow = true;
+    ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
+    slow = false;
+    ASSERT_GT(waits, 0) << "the first layout waited";
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        const QString shown = tour.ShownLayoutGUID();
+        ASSERT_FALSE(shown.isEmpty());
+        // Not before more than the dwell's whole seconds have passed since the layout was up.
+        m_tourClock.Advance(uint64_t(tour.Dwell()) * 1000 + 999);
+        sequences.CheckSequenceTour();
+        EXPECT_EQ(tour.ShownLayoutGUID(), shown);
+        waits = 0;
+        slow = true;
+        m_tourClock.Advance(1);
+        sequences.CheckSequenceTour();
+        slow = false;
+        EXPECT_NE(tour.ShownLayoutGUID(), shown);
+        EXPECT_GT(waits, 0) << "the step waited";
+    }
+    RemoveHostileWaitHook(hook);
 }
