@@ -223,6 +223,8 @@ void UsersController::ApplyUserRights()
         return account;
     };
     std::unique_ptr<CAccount> account = currentAccount();
+    const QString user = g_UACManager.GetCurrentUserName();
+    const int loggedOut = g_bLoggedOut;
     // The previous user's tour ends before the new user's live view is shown.
     m_links.Sequences().StopTourForUserSwitch();
 
@@ -244,7 +246,8 @@ void UsersController::ApplyUserRights()
             ShowLiveviewForUser(*account);
         // Both wait pumping: a switch of user made meanwhile is what holds now, not the copies
         // taken before.
-        m_frame.RefreshRights();
+        if (g_UACManager.GetCurrentUserName() != user || g_bLoggedOut != loggedOut)
+            m_frame.RefreshRights();
         account = currentAccount();
 
         m_frame.UpdateCurrentUserLabel();
