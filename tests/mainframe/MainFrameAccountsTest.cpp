@@ -213,18 +213,20 @@ TEST_F(MainFrameAccountsTest, LogoutsRefreshEndsWithTheUserThatHoldsAfterItsWait
     std::function<void()> inside;
     int insideRuns = 0;
     struct HookScope {
+        bool wasOn;
         int id;
         ~HookScope()
         {
             RemoveHostileWaitHook(id);
-            SetHostileWaits(false);
+            SetHostileWaits(wasOn);
         }
     };
+    const bool wasOn = HostileWaits();
     SetHostileWaits(true);
-    const HookScope hook { AddHostileWaitHook([&] {
-        if (g_bLoggedOut == 1 && inside && insideRuns++ == 0)
-            inside();
-    }) };
+    const HookScope hook { wasOn, AddHostileWaitHook([&] {
+                              if (g_bLoggedOut == 1 && inside && insideRuns++ == 0)
+                                  inside();
+                          }) };
     const auto logout = [&](const QString& user, const QString& password) {
         insideRuns = 0;
         ASSERT_TRUE(m_frame->OnCommand(cmd::kSwitchUser, {}));
