@@ -36,7 +36,8 @@ CSwitchUserDlg::CSwitchUserDlg(QWidget* parent)
     m_prompt->setWordWrap(true);
     m_userLabel = PlaceControl<QLabel>(this, IDC_USERNAME_LABEL, DialogUnits::Rect(25, 37, 70, 11));
     m_user = PlaceControl<QLineEdit>(this, IDC_USERNAME, DialogUnits::Rect(95, 35, 80, 13));
-    m_passwordLabel = PlaceControl<QLabel>(this, IDC_PASSWORD_LABEL, DialogUnits::Rect(25, 56, 70, 11));
+    m_passwordLabel
+        = PlaceControl<QLabel>(this, IDC_PASSWORD_LABEL, DialogUnits::Rect(25, 56, 70, 11));
     m_password = PlaceControl<QLineEdit>(this, IDC_PASSWORD, DialogUnits::Rect(95, 55, 80, 13));
     m_password->setEchoMode(QLineEdit::Password);
     m_ok = PlaceControl<QPushButton>(this, IDC_OK, DialogUnits::Rect(24, 76, 50, 14));
@@ -58,7 +59,7 @@ CSwitchUserDlg::CSwitchUserDlg(QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, &CSwitchUserDlg::reject);
     connect(m_logout, &QPushButton::clicked, this, &CSwitchUserDlg::OnLogout);
     connect(m_user, &QLineEdit::textChanged, this,
-        [this](const QString& text) { m_ok->setEnabled(!text.isEmpty()); });
+        [this](const QString& text) { m_ok->setEnabled(!m_busy && !text.isEmpty()); });
 
     OnLanguageChanged();
 }
@@ -121,6 +122,8 @@ void CSwitchUserDlg::reject()
 
 void CSwitchUserDlg::OnSwitchUser()
 {
+    if (m_busy)
+        return;
     m_ok->setEnabled(false);
     m_cancel->setEnabled(false);
     m_logout->setEnabled(false);
@@ -129,8 +132,10 @@ void CSwitchUserDlg::OnSwitchUser()
         = CSwitchUserCheck::Switch(m_user->text(), m_password->text());
     switch (result) {
     case CSwitchUserCheck::Result::Ok:
+        m_busy = true;
         if (m_applyUserRights)
             m_applyUserRights();
+        m_busy = false;
         hide();
         setResult(QDialog::Accepted);
         return;
@@ -147,9 +152,17 @@ void CSwitchUserDlg::OnSwitchUser()
 
 void CSwitchUserDlg::OnLogout()
 {
+    if (m_busy)
+        return;
+    // The rights refresh waits pumping: no switch may run inside it and be overwritten by it.
+    m_busy = true;
+    m_ok->setEnabled(false);
+    m_cancel->setEnabled(false);
+    m_logout->setEnabled(false);
     CSwitchUserCheck::Logout();
     if (m_applyUserRights)
         m_applyUserRights();
+    m_busy = false;
     hide();
     setResult(QDialog::Accepted);
 }

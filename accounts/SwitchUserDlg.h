@@ -44,6 +44,7 @@ private:
     void EnableControls();
 
     std::function<void()> m_applyUserRights;
+    bool m_busy = false; // a switch or logout runs (its rights refresh waits pumping)
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_logout = nullptr;

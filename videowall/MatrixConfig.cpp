@@ -63,6 +63,17 @@ bool IntIn(const pugi::xml_node& e, const char* name, long long low, long long h
     return a && IntIn(a.value(), low, high, out);
 }
 
+// The same, but an absent or empty value reads as 0, as a plain decimal reading gives it.
+bool IntOrZeroIn(const pugi::xml_node& e, const char* name, long long low, long long high, int& out)
+{
+    const pugi::xml_attribute a = e.attribute(name);
+    if (!a || a.value()[0] == '\0') {
+        out = 0;
+        return low <= 0 && 0 <= high;
+    }
+    return IntIn(a.value(), low, high, out);
+}
+
 bool ValidCell(const pugi::xml_node& cell, CELL_INFO& out)
 {
     enum { kSquare, kX, kY, kWidth, kLength, kSelect, kCount };
@@ -118,7 +129,7 @@ void SanitizePositions(pugi::xml_node site, int& positions, int& drops)
     for (pugi::xml_node p = site.child("Position"); p;) {
         const pugi::xml_node next = p.next_sibling("Position");
         int cell = 0;
-        if (positions >= CMatrixConfig::kMaxPositions || !IntIn(p, "CellID", 0, 80, cell)) {
+        if (positions >= CMatrixConfig::kMaxPositions || !IntOrZeroIn(p, "CellID", 0, 80, cell)) {
             site.remove_child(p);
             ++drops;
         } else {
@@ -313,7 +324,7 @@ long CMatrixConfig::ParseReply(const QString& xml)
                 for (pugi::xml_node seq : seqs.children("Sequence")) {
                     int seconds = 0;
                     if (sequences >= kMaxSequences || !group
-                        || !IntIn(seq, "time_period", 0, 86400, seconds)) {
+                        || !IntOrZeroIn(seq, "time_period", 0, 86400, seconds)) {
                         ++drops;
                         continue;
                     }

@@ -111,15 +111,24 @@ void CMatrixDeviceList::DisconnectAll()
     vyra::Trace(QStringLiteral("==========Start Disconnect Matrix Device==========\r\n"));
     m_leaving = true;
     // A connect whose wait the close interrupted: its worker uses the socket until the
-    // connect's deadline.
-    vyra::WaitPumping(
-        [this] {
-            return std::none_of(m_entries.begin(), m_entries.end(), [](const auto& entry) {
-                return entry->GetKind() == CMatrixDevice::kKindServer
-                    && static_cast<const CMatrixInfo&>(*entry).IsConnectWorkerRunning();
-            });
-        },
-        -1);
+    // connect's deadline, look-up included. Should one still run well past that, its entry is
+    // left to the ending process rather than deleted under it.
+    const auto connecting = [](const std::unique_ptr<CMatrixDevice>& entry) {
+        return entry->GetKind() == CMatrixDevice::kKindServer
+            && static_cast<const CMatrixInfo&>(*entry).IsConnectWorkerRunning();
+    };
+    if (!vyra::WaitPumping(
+            [&] { return std::none_of(m_entries.begin(), m_entries.end(), connecting); },
+            2 * CSocketComm::kConnectTimeoutMs)) {
+        for (auto& entry : m_entries) {
+            if (connecting(entry)) {
+                vyra::Trace(QStringLiteral("Video wall %1: the connect did not end; left open\r\n")
+                                .arg(entry->GetName()));
+                (void)entry.release();
+            }
+        }
+        std::erase(m_entries, nullptr);
+    }
     std::vector<std::thread> threads;
     threads.reserve(m_entries.size());
     for (const auto& entry : m_entries) {

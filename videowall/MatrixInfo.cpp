@@ -120,15 +120,24 @@ bool CMatrixInfo::ConnectSocket()
     } else {
         connected = m_socket.ConnectTo(host, port);
     }
-    return FinishConnect(connected, host);
+    return FinishConnect(connected);
 }
 
-bool CMatrixInfo::FinishConnect(bool connected, const QString& host)
+bool CMatrixInfo::FinishConnect(bool connected)
 {
     if (!connected) {
-        m_connectError = CSocketComm::ResolveAddress(host) == 0xFFFFFFFFu
-            ? QStringLiteral("the address cannot be resolved")
-            : QStringLiteral("no answer or connection refused");
+        // The connect's own reason: no second look-up here (this may be the UI thread).
+        switch (m_socket.LastConnectFailure()) {
+        case CSocketComm::ConnectFailure::HostNotFound:
+            m_connectError = QStringLiteral("the address cannot be resolved");
+            break;
+        case CSocketComm::ConnectFailure::LookupTimedOut:
+            m_connectError = QStringLiteral("the address look-up did not answer in time");
+            break;
+        default:
+            m_connectError = QStringLiteral("no answer or connection refused");
+            break;
+        }
         return false;
     }
     m_socket.SetTraceName(m_name);
@@ -157,14 +166,14 @@ bool CMatrixInfo::ConnectInBackground(std::function<void(bool)> done)
     m_connectJob = job;
     m_connecting = true;
     CSocketManager* socket = &m_socket;
-    auto finish = [this, alive, job, host, done = std::move(done)] {
+    auto finish = [this, alive, job, done = std::move(done)] {
         if (!alive->load())
             return; // the entry went meanwhile (its destructor waited for the worker)
         m_connecting = false;
         if (m_connectWorker.joinable())
             m_connectWorker.join();
         m_connectJob.reset();
-        const bool connected = FinishConnect(job->connected.load(), host);
+        const bool connected = FinishConnect(job->connected.load());
         if (done)
             done(connected);
     };

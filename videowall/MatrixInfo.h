@@ -159,7 +159,7 @@ public:
 
 private:
     // The end of a connect on the UI thread: the link threads on success, else the reason.
-    bool FinishConnect(bool connected, const QString& host);
+    bool FinishConnect(bool connected);
     void StartSender();
     void StopThreads();
     void SenderLoop();

@@ -14,8 +14,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+
+namespace {
+
+std::mutex g_resolverMutex;
+std::function<uint32_t(const QString&)> g_nameResolver; // guarded by g_resolverMutex
+
+} // namespace
 
 CSocketComm::~CSocketComm()
 {
@@ -52,9 +62,58 @@ uint32_t CSocketComm::ResolveAddress(const QString& host)
     in_addr a {};
     if (name == "255.255.255.255")
         return 0xFFFFFFFFu;
+    if (::inet_pton(AF_INET, name.constData(), &a) != 1) {
+        std::function<uint32_t(const QString&)> resolver;
+        {
+            std::lock_guard lock(g_resolverMutex);
+            resolver = g_nameResolver;
+        }
+        if (resolver)
+            return resolver(QString::fromUtf8(name));
+    }
     if (vyra::TcpSocket::ResolveIPv4(name.toStdString(), &a) != 0)
         return 0xFFFFFFFFu;
     return ntohl(a.s_addr);
+}
+
+void CSocketComm::SetNameResolver(std::function<uint32_t(const QString&)> resolver)
+{
+    std::lock_guard lock(g_resolverMutex);
+    g_nameResolver = std::move(resolver);
+}
+
+uint32_t CSocketComm::ResolveWithin(const QString& host, int ms, bool* timedOut)
+{
+    if (timedOut)
+        *timedOut = false;
+    in_addr a {};
+    const QByteArray name = host.toUtf8();
+    if (!name.isEmpty() && ::inet_pton(AF_INET, name.constData(), &a) == 1)
+        return ntohl(a.s_addr);
+    // The system's look-up cannot be cancelled: it runs on a thread of its own, which the
+    // caller leaves behind when it gives up; the shared state outlives both.
+    struct Lookup {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+        uint32_t address = 0xFFFFFFFFu;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, host] {
+        const uint32_t address = ResolveAddress(host);
+        std::lock_guard lock(lookup->mutex);
+        lookup->address = address;
+        lookup->done = true;
+        lookup->answered.notify_all();
+    }).detach();
+    std::unique_lock lock(lookup->mutex);
+    if (!lookup->answered.wait_for(
+            lock, std::chrono::milliseconds(ms > 0 ? ms : 0), [&] { return lookup->done; })) {
+        if (timedOut)
+            *timedOut = true;
+        return 0xFFFFFFFFu;
+    }
+    return lookup->address;
 }
 
 namespace {
@@ -190,9 +249,27 @@ bool CSocketComm::ConnectTo(const QString& host, const QString& service, int fam
     (void)family; // IPv4 only, as the address type is
     if (IsOpen())
         return false;
+    const auto started = std::chrono::steady_clock::now();
+    m_connectFailure = int(ConnectFailure::HostNotFound);
+    const uint16_t port = ParsePort(service);
+    if (host.isEmpty() || port == 0)
+        return false;
+    // The look-up counts against the connect's deadline.
+    bool timedOut = false;
+    const uint32_t address = ResolveWithin(host, kConnectTimeoutMs, &timedOut);
+    if (address == 0xFFFFFFFFu) {
+        if (timedOut)
+            m_connectFailure = int(ConnectFailure::LookupTimedOut);
+        return false;
+    }
     SocketAddress peer;
-    if (host.isEmpty() || !peer.Set(host, service, AF_INET) || peer.Port() == 0
-        || peer.Address() == 0xFFFFFFFFu)
+    peer.Set(address, port, AF_INET);
+    const int left = int(kConnectTimeoutMs
+        - std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started)
+              .count());
+    m_connectFailure = int(ConnectFailure::NoAnswer);
+    if (left <= 0)
         return false;
     const bool datagram = type == kDatagram;
     const int fd = ::socket(AF_INET, (datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
@@ -204,10 +281,11 @@ bool CSocketComm::ConnectTo(const QString& host, const QString& service, int fam
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0
-        || !ConnectWithin(fd, ToSockaddr(peer), kConnectTimeoutMs)) {
+        || !ConnectWithin(fd, ToSockaddr(peer), left)) {
         CloseSocketHandle(fd);
         return false;
     }
+    m_connectFailure = int(ConnectFailure::None);
     {
         std::lock_guard lock(m_peersMutex);
         m_peer = peer;

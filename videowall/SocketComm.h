@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,6 +49,14 @@ public:
     static constexpr int kStream = 1;
     static constexpr int kDatagram = 2;
     static constexpr int kMulticastTtl = 5;
+
+    // Why the last ConnectTo failed.
+    enum class ConnectFailure : int {
+        None = 0,
+        HostNotFound = 1, // no address for the name, or an unusable host or port
+        LookupTimedOut = 2, // the name's look-up did not answer within the deadline
+        NoAnswer = 3, // no answer within the deadline, or the connection was refused
+    };
 
     enum Event : unsigned {
         EventAccepted = 0,
@@ -68,6 +77,13 @@ public:
     // Host order. No host: the local computer's name; a dotted text directly; any other name
     // by look-up (first address). 255.255.255.255 when nothing resolves.
     static uint32_t ResolveAddress(const QString& host);
+    // ResolveAddress that gives up after ms: a name whose look-up has not answered by then
+    // gives 255.255.255.255 and timedOut (the look-up ends on its own thread). Not for the UI
+    // thread: it blocks.
+    static uint32_t ResolveWithin(const QString& host, int ms, bool* timedOut);
+    // Replaces the look-up of names (not of dotted texts) that ResolveAddress does; an empty
+    // function restores the system's. For tests.
+    static void SetNameResolver(std::function<uint32_t(const QString&)> resolver);
     // The local computer's name (the look-up's canonical name when it has one), with its
     // terminating zero. 0, or EINVAL for no buffer or size 0, ENOBUFS when it does not fit.
     static int GetLocalHostName(char* buffer, size_t size);
@@ -88,9 +104,12 @@ public:
     bool SetServer(bool server);
     bool SetAddressHeader(bool header);
 
-    // Connects (IPv4) within kConnectTimeoutMs, from any local address and a free port. False
-    // when already open or on failure (the new socket closed).
+    // Connects (IPv4) within kConnectTimeoutMs, the name's look-up included, from any local
+    // address and a free port. False when already open or on failure (the new socket closed;
+    // LastConnectFailure says why).
     bool ConnectTo(const QString& host, const QString& service, int family = 2, int type = kStream);
+    // Why the last ConnectTo failed (None after a success). Any thread, once ConnectTo returned.
+    ConnectFailure LastConnectFailure() const { return ConnectFailure(m_connectFailure.load()); }
     // A socket bound to host and service (no host: every local address); options kReuseAddress
     // and, for datagrams, kBroadcast. A stream socket listens. False when already open or on
     // failure (the new socket closed).
@@ -168,6 +187,7 @@ private:
     std::atomic<bool> m_server { false };
     std::atomic<bool> m_addressHeader { false };
     std::atomic<bool> m_datagram { false };
+    std::atomic<int> m_connectFailure { 0 };
     QString m_traceName;
     CWallFrames m_frames; // receive thread only
     mutable std::mutex m_peersMutex; // guards the two below

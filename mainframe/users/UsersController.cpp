@@ -34,6 +34,7 @@
 #include "devices/DeviceManager.h"
 #include <QPointer>
 #include <QTreeWidget>
+#include <memory>
 
 namespace vyra {
 
@@ -216,8 +217,14 @@ void UsersController::ApplyUserRights()
         return;
     m_frame.RefreshRights();
     const CFrameRights& rights = m_frame.Rights();
-    CAccount account;
-    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    const auto currentAccount = [] {
+        auto account = std::make_unique<CAccount>();
+        g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), *account);
+        return account;
+    };
+    std::unique_ptr<CAccount> account = currentAccount();
+    const QString user = g_UACManager.GetCurrentUserName();
+    const int loggedOut = g_bLoggedOut;
     // The previous user's tour ends before the new user's live view is shown.
     m_links.Sequences().StopTourForUserSwitch();
 
@@ -236,7 +243,12 @@ void UsersController::ApplyUserRights()
         if (currentHidden && !ribbon->Tabs().empty())
             ribbon->SelectTab(ribbon->Tabs().front()->Id());
         else if (current == kRibbonTabLiveview)
-            ShowLiveviewForUser(account);
+            ShowLiveviewForUser(*account);
+        // Both wait pumping: a switch of user made meanwhile is what holds now, not the copies
+        // taken before.
+        if (g_UACManager.GetCurrentUserName() != user || g_bLoggedOut != loggedOut)
+            m_frame.RefreshRights();
+        account = currentAccount();
 
         m_frame.UpdateCurrentUserLabel();
 
@@ -264,7 +276,7 @@ void UsersController::ApplyUserRights()
         CViewerInfo* tile = nullptr;
         if (!viewers.GetAt(i, &tile) || !tile)
             continue;
-        const bool allowed = account.IsDeviceAllowed(tile->GetDeviceID());
+        const bool allowed = account->IsDeviceAllowed(tile->GetDeviceID());
         tile->SetLiveAllowed(allowed);
         // The last picture of a device the new user may not see goes at once.
         if (!allowed && tile->HasSurface())

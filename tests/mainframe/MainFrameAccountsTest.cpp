@@ -2,10 +2,10 @@
 // document (the demo data on the simulator).
 #include "mainframe/FrameControllers.h"
 #include "mainframe/MainFrame.h"
-#include "mainframe/FrameControllers.h"
-#include "mainframe/users/UsersController.h"
 #include "mainframe/layouts/SequenceController.h"
+#include "mainframe/users/UsersController.h"
 
+#include "accounts/SwitchUserCheck.h"
 #include "accounts/SwitchUserDlg.h"
 #include "accounts/UACManager.h"
 #include "accounts/UACPanelTree.h"
@@ -197,6 +197,90 @@ TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
     EXPECT_EQ(ribbon->Dump().toStdString(), adminDump.toStdString());
 }
 
+TEST_F(MainFrameAccountsTest, LogoutsRefreshEndsWithTheUserThatHoldsAfterItsWaits)
+{
+    Start();
+    ASSERT_GE(m_shown.size(), 2);
+    const QString denied = m_shown[0];
+    auto op = std::make_unique<CAccount>(QStringLiteral("op"), QStringLiteral("oppw"), 3);
+    for (const auto& authority : op->Authorities())
+        authority->SetAllowed(1);
+    op->SetDeviceList({ denied });
+    g_AccountList.push_back(std::move(op));
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_EQ(ribbon->CurrentTabId(), kRibbonTabLiveview);
+    UsersController& users = *m_frame->Controllers().users;
+
+    // Inside the refresh's waits (the guest is current by then), once.
+    std::function<void()> inside;
+    int insideRuns = 0;
+    struct HookScope {
+        bool wasOn;
+        int id;
+        ~HookScope()
+        {
+            RemoveHostileWaitHook(id);
+            SetHostileWaits(wasOn);
+        }
+    };
+    const bool wasOn = HostileWaits();
+    SetHostileWaits(true);
+    const HookScope hook { wasOn, AddHostileWaitHook([&] {
+                              if (g_bLoggedOut == 1 && inside && insideRuns++ == 0)
+                                  inside();
+                          }) };
+    const auto logout = [&](const QString& user, const QString& password) {
+        insideRuns = 0;
+        ASSERT_TRUE(m_frame->OnCommand(cmd::kSwitchUser, {}));
+        CSwitchUserDlg* dlg = users.SwitchUserDialog();
+        ASSERT_TRUE(dlg && dlg->isVisible());
+        QTest::keyClicks(
+            dlg->findChild<QLineEdit*>(QString::number(CSwitchUserDlg::IDC_USERNAME)), user);
+        QTest::keyClicks(
+            dlg->findChild<QLineEdit*>(QString::number(CSwitchUserDlg::IDC_PASSWORD)), password);
+        QTest::mouseClick(dlg->findChild<QPushButton*>(QString::number(CSwitchUserDlg::IDC_LOGOUT)),
+            Qt::LeftButton);
+        EXPECT_GT(insideRuns, 0) << "the refresh waited";
+        EXPECT_FALSE(dlg->isVisible());
+    };
+
+    // The operator typed another user before pressing Logout and presses OK (or Enter) while
+    // the live view is rebuilt: the dialog takes nothing until the logout is done.
+    inside = [&] {
+        CSwitchUserDlg* dlg = users.SwitchUserDialog();
+        QTest::mouseClick(
+            dlg->findChild<QPushButton*>(QString::number(CSwitchUserDlg::IDC_OK)), Qt::LeftButton);
+        QTest::keyClick(dlg, Qt::Key_Return);
+        QTest::mouseClick(dlg->findChild<QPushButton*>(QString::number(CSwitchUserDlg::IDC_LOGOUT)),
+            Qt::LeftButton);
+    };
+    logout(QStringLiteral("op"), QStringLiteral("oppw"));
+    EXPECT_EQ(g_bLoggedOut, 1);
+    EXPECT_NE(g_UACManager.GetCurrentUserName(), QStringLiteral("op"));
+    EXPECT_EQ(ribbon->State(cmd::kCurrentUserLabel).caption, QStringLiteral("Current User: "));
+    for (const auto& [key, allowed] : TileFlags())
+        EXPECT_FALSE(allowed) << key.toStdString();
+
+    // A switch that completes inside the refresh by any other way: what it set holds at the end.
+    SwitchTo(DefaultAccountName(), QStringLiteral("root"));
+    ASSERT_EQ(g_bLoggedOut, 0);
+    inside = [&] {
+        ASSERT_EQ(CSwitchUserCheck::Switch(QStringLiteral("op"), QStringLiteral("oppw")),
+            CSwitchUserCheck::Result::Ok);
+        users.ApplyUserRights();
+    };
+    logout(QString(), QString());
+    EXPECT_EQ(g_bLoggedOut, 0);
+    EXPECT_EQ(g_UACManager.GetCurrentUserName(), QStringLiteral("op"));
+    EXPECT_EQ(ribbon->State(cmd::kCurrentUserLabel).caption, QStringLiteral("Current User: op"));
+    const auto tiles = TileFlags();
+    EXPECT_FALSE(tiles.empty());
+    for (const auto& [key, allowed] : tiles)
+        EXPECT_EQ(allowed, key != denied) << key.toStdString();
+    EXPECT_FALSE(ribbon->State(cmd::kAccountManage).enabled);
+    EXPECT_TRUE(ribbon->State(cmd::kFullScreen).enabled);
+}
+
 TEST_F(MainFrameAccountsTest, AccountDialogFromTheRibbonListsTheDevicesAndRefreshesRights)
 {
     Start();
@@ -266,8 +350,8 @@ TEST_F(MainFrameAccountsTest, LanguageChangeReloadsCaptionsAndPaneStates)
     EXPECT_EQ(ribbon->FindGroup(grp::kDisplayMode)->Caption(), QStringLiteral("Ansicht"));
     EXPECT_EQ(ribbon->State(cmd::kCurrentUserLabel).caption,
         QStringLiteral("Benutzer: ") + DefaultAccountName());
-    EXPECT_EQ(
-        m_frame->Controllers().users->SwitchUserDialog()->windowTitle(), QStringLiteral("KEST-Client Benutzerwechsel"));
+    EXPECT_EQ(m_frame->Controllers().users->SwitchUserDialog()->windowTitle(),
+        QStringLiteral("KEST-Client Benutzerwechsel"));
     if (has429) {
         EXPECT_TRUE(panes->IsPaneClosed(kPaneAdvEvent));
     }

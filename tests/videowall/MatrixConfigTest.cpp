@@ -382,3 +382,54 @@ TEST(CMatrixConfig, EditsTrimStreamsAndTakeCamerasOff)
     std::vector<CDevice*> onA;
     EXPECT_FALSE(config.GetMonitorDevices(QStringLiteral("A"), onA));
 }
+
+TEST(CMatrixConfig, AbsentDwellOrCellIdReadsAsZeroAndOutOfRangeIsStillDropped)
+{
+    const struct {
+        const char* name;
+        const char* dwell; // the "time_period" attribute as written, nullptr: absent
+        const char* cell; // the "CellID" attribute of the Position, nullptr: absent
+        bool layoutKept;
+        int seconds;
+        QList<int> cells;
+    } rows[] = {
+        { "both given", "7", "3", true, 7, { 3 } },
+        { "both absent", nullptr, nullptr, true, 0, { 0 } },
+        { "both empty", "", "", true, 0, { 0 } },
+        { "out of range", "86401", "81", false, 0, {} },
+        { "negative", "-1", "-1", false, 0, {} },
+        { "not a number", "x", "x", false, 0, {} },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto attr = [](const char* name, const char* value) {
+            return value ? QStringLiteral(" %1=\"%2\"").arg(QLatin1String(name), value) : QString();
+        };
+        const QString reply
+            = Doc(QStringLiteral("<Monitors>%1</Monitors><Devices>"
+                                 "<NVS type=\"2\" dis=\"N\" ip=\"127.0.0.1\" port=\"80\" id=\"n1\">"
+                                 "<SITE dis=\"a\" id=\"s1\" ip=\"127.0.0.1\" port=\"80\" ch=\"1\">"
+                                 "<Position MonitorGUID=\"g\"%2 IsSeq=\"0\" SeqGUID=\"\"/>"
+                                 "</SITE></NVS></Devices>")
+                      .arg(MonitorXml("M", "g",
+                               QStringLiteral("<Sequences><Sequence Name=\"a\" GUID=\"s\"%1/>"
+                                              "</Sequences>")
+                                   .arg(attr("time_period", row.dwell))),
+                          attr("CellID", row.cell)));
+        CMatrixConfig config;
+        ASSERT_EQ(config.ParseReply(reply), 0);
+        EXPECT_EQ(config.LastDropCount(), row.layoutKept ? 0 : 2);
+        ASSERT_EQ(config.Monitors().size(), 1u);
+        CSeqLayoutInfo* layout = nullptr;
+        for (const auto& g : config.Monitors()[0].Groups->Groups())
+            if (!layout)
+                g->FindLayout(QStringLiteral("s"), &layout);
+        EXPECT_EQ(layout != nullptr, row.layoutKept);
+        if (layout) {
+            EXPECT_EQ(layout->GetTime(), row.seconds);
+        }
+        CDevice* site = nullptr;
+        ASSERT_TRUE(config.FindDevice(QStringLiteral("n1/s1"), site));
+        EXPECT_EQ(Cells(site, QStringLiteral("g")), row.cells);
+    }
+}

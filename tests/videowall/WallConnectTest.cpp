@@ -2,6 +2,7 @@
 // server file it saves, and the document's reading of the server sections.
 #include "videowall/AddMatrixDlg.h"
 #include "videowall/MatrixConfig.h"
+#include "videowall/SocketComm.h"
 
 #include "mainframe/CommandIds.h"
 #include "mainframe/FrameControllers.h"
@@ -16,6 +17,12 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 using vyra::test::FakeWallServer;
 
@@ -113,6 +120,70 @@ TEST_F(WallConnectTest, ConnectLogsInSavesEncipheredAndARestartReadsTheServerBac
     EXPECT_EQ(again->GetPassword(), options.password);
     EXPECT_EQ(again->GetPort(), QString::number(fake.Port()));
     EXPECT_FALSE(again->IsConnected()) << "reading connects nothing";
+}
+
+TEST_F(WallConnectTest, AHostWhoseLookUpNeverAnswersFailsInTimeWithItsReasonAndTheWindowRuns)
+{
+    // A name server that never answers (until the test ends); who asks on the UI thread is
+    // counted.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<int> asked { 0 };
+        std::atomic<int> askedOnUiThread { 0 };
+    };
+    auto gate = std::make_shared<Gate>();
+    CSocketComm::SetNameResolver([gate](const QString&) -> uint32_t {
+        ++gate->asked;
+        if (vyra::IsUiThread())
+            ++gate->askedOnUiThread;
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->open; });
+        return 0xFFFFFFFFu;
+    });
+    const auto release = [gate] {
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->open = true;
+        }
+        gate->opened.notify_all();
+    };
+
+    StartFrameAndDocument();
+    CAddMatrixDlg* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    Fill(dialog, QStringLiteral("wall.example"), QStringLiteral("2000"), QStringLiteral("admin"),
+        QStringLiteral("pw"));
+    // The window's timers run while the connect waits. Far past the connect's deadline the
+    // look-up is let go, so that a connect that waits for it still ends.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    bool letGo = false;
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [&] {
+        letGo = true;
+        release();
+    });
+    fallback.start(6 * CSocketComm::kConnectTimeoutMs);
+    dialog->OnOK();
+    const bool endedOnItsOwn = !letGo;
+    ticker.stop();
+    fallback.stop();
+    release();
+    CSocketComm::SetNameResolver({});
+
+    EXPECT_TRUE(endedOnItsOwn) << "the connect waited for the look-up past its deadline";
+    EXPECT_GT(ticks, 0);
+    EXPECT_GE(gate->asked.load(), 1);
+    EXPECT_EQ(gate->askedOnUiThread.load(), 0);
+    EXPECT_EQ(vyra::MessageBox::ShownTexts(),
+        QStringList { QStringLiteral(
+            "Cannot connect to wall.example:2000: the address look-up did not answer in time.") });
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST_F(WallConnectTest, DialogRefusesBlankAndBadFieldsAndKeepsARefusedNewServerUnsaved)
