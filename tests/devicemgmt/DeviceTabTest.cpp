@@ -525,7 +525,7 @@ TEST_F(DeviceTabTest, DeletingAnNvrWithTwoOfItsChannelsAsksOnceAndDisconnectsOnc
 
 // Two channels of an NVR and a camera go by the Delete key; while the question is open the
 // NVR reconnects and its channel items are replaced. The camera goes, the NVR stays whole.
-TEST_F(DeviceTabTest, NvrReconnectingWhileSeveralAreAskedForLeavesTheDeleteItsItems)
+TEST_F(DeviceTabTest, NvrReconnectingWhileSeveralAreAskedForDeletesWhatIsStillThere)
 {
     CNVSInfo* nvr = AddNvr(QStringLiteral("MollNVRLV"), QStringLiteral("VU"), 2);
     CSiteInfo* camera = AddCamera(QStringLiteral("Door"));
