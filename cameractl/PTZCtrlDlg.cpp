@@ -141,6 +141,7 @@ void CPTZCtrlDlg::SetCamera(CSiteInfo* camera)
     m_zoomIn->setEnabled((bits & kPtzZoom) != 0);
     m_zoomOut->setEnabled((bits & kPtzZoom) != 0);
     if ((bits & kPtzPanTilt) == 0) {
+        DropPresetRead();
         m_presets->clear();
         m_presets->setEnabled(false);
     } else if (other || (m_presets->count() == 0 && !m_presetPending)) {
@@ -150,11 +151,22 @@ void CPTZCtrlDlg::SetCamera(CSiteInfo* camera)
 
 void CPTZCtrlDlg::EnableControls(bool enable)
 {
+    // Disabled for an NVR or for nothing shown: the camera before is no longer the subject.
+    if (!enable)
+        DropPresetRead();
     for (CfkPicture* p : m_pad)
         p->EnableButton(enable);
     m_zoomIn->setEnabled(enable);
     m_zoomOut->setEnabled(enable);
     m_presets->setEnabled(enable && m_presets->count() > 0);
+}
+
+void CPTZCtrlDlg::DropPresetRead()
+{
+    // A read still on its way belongs to the camera shown before: its answer is dropped, and
+    // the next pick of a camera reads again.
+    ++m_presetGeneration;
+    m_presetPending = false;
 }
 
 void CPTZCtrlDlg::SetPresetReader(PresetReader reader)

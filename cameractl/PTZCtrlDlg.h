@@ -65,6 +65,7 @@ public:
 private:
     void OnPresetChosen(int index);
     void OnPresetsRead(int generation, const QStringList& names);
+    void DropPresetRead();
 
     std::array<CfkPicture*, 9> m_pad {};
     CPTZButton* m_zoomIn = nullptr;

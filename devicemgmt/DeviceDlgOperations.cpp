@@ -450,16 +450,35 @@ bool CDeviceDlg::DeleteSelectedDevices()
     }
     if (!m_host || !m_host->Devices())
         return false;
+    // The question's loop may rebuild the tree (an NVR's reconnect replaces its channel
+    // items): the selection is kept by key and its items are found again after it.
+    QStringList keys;
+    for (QTreeWidgetItem* item : std::as_const(selected)) {
+        if (CDeviceItemInfo* data = CDevicePanel::DeviceData(item))
+            keys << data->m_strKey;
+    }
     QString question = StringTable::Load(227);
     question.replace(QStringLiteral("%1"), QString::number(selected.size()));
     if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK)
         return false;
+    selected.clear();
+    QTreeWidgetItem* root = m_tree->topLevelItem(0);
+    for (const QString& key : std::as_const(keys)) {
+        QTreeWidgetItem* item = FindDeviceItem(key);
+        for (int i = 0; !item && root && i < root->childCount(); ++i) {
+            CDeviceItemInfo* d = CDevicePanel::DeviceData(root->child(i));
+            if (d && d->m_strKey == key)
+                item = root->child(i);
+        }
+        // One gone meanwhile is skipped.
+        if (item && !selected.contains(item))
+            selected.append(item);
+    }
     BeginOperation();
     m_host->StopCameraEventTimer();
     m_busyBox->ShowBox();
     CDeviceManager* devices = m_host->Devices();
     std::map<QString, std::shared_ptr<CDevice>> deletion;
-    QTreeWidgetItem* root = m_tree->topLevelItem(0);
     for (int i = 0; i < selected.size(); ++i) {
         QTreeWidgetItem* item = selected[i];
         if (item == root)

@@ -10,6 +10,7 @@
 #include "controls/PTZButton.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/TaskPanel.h"
 #include "runtime/Globals.h"
 #include "tests/cameractl/PtzTestWorld.h"
@@ -19,9 +20,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 namespace {
 
@@ -271,3 +277,73 @@ TEST_F(TasklPanelDlgTest, PadOfAUserWithoutThePTZRightLooksDisabledWhenACameraIs
     EXPECT_TRUE(pad->Picture(1044)->isEnabled());
     EXPECT_EQ(pad->Picture(1044)->GetState(), CfkPicture::Normal);
 }
+
+namespace {
+
+// Holds the preset reads until opened.
+struct PresetGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return open; });
+    }
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+};
+
+// The operator picks a PTZ dome and, before its presets come, a camera without pan and tilt,
+// an NVR or nothing: the dome's late answer leaves the list empty and disabled (its presets
+// would be recalled on another camera). Picking the dome again reads them again.
+TEST_F(TasklPanelDlgTest, LatePresetsOfTheCameraBeforeStayOutOfTheList)
+{
+    auto dome = ptztest::Dome(2);
+    auto zoomOnly = ptztest::Dome(1);
+    const struct {
+        const char* then;
+        std::function<void(CTasklPanelDlg&)> pick;
+    } cases[] = {
+        { "camera without pan/tilt", [&](CTasklPanelDlg& p) { p.ShowCameraInfo(zoomOnly.get()); } },
+        { "NVR", [&](CTasklPanelDlg& p) { p.ShowNVRInfo(m_nvr); } },
+        { "nothing", [](CTasklPanelDlg& p) { p.ClearInfo(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.then);
+        PresetGate gate;
+        CTasklPanelDlg pane;
+        // Opened before the panel goes: it waits for its reads.
+        struct OpenOnLeaving {
+            PresetGate& gate;
+            ~OpenOnLeaving() { gate.Open(); }
+        } opener { gate };
+        pane.SetContext({ [this] { return &m_devices; }, {}, {} });
+        CPTZCtrlDlg* ptz = pane.PTZPanel();
+        ptz->SetPresetReader([&gate](int, unsigned) {
+            gate.Wait();
+            return QStringList { QStringLiteral("Gate") };
+        });
+        auto* list = ptz->findChild<QComboBox*>(QStringLiteral("1050"));
+        ASSERT_TRUE(list);
+        pane.ShowCameraInfo(dome.get());
+        c.pick(pane);
+        gate.Open();
+        ASSERT_TRUE(vyra::WaitPumping([&] { return ptz->PresetAnswers() == 1; }, 10000));
+        EXPECT_EQ(list->count(), 0);
+        EXPECT_FALSE(list->isEnabled());
+
+        pane.ShowCameraInfo(dome.get());
+        ASSERT_TRUE(vyra::WaitPumping([&] { return ptz->PresetAnswers() == 2; }, 10000));
+        EXPECT_EQ(list->count(), 1);
+        EXPECT_TRUE(list->isEnabled());
+    }
+}
+
+} // namespace

@@ -16,6 +16,7 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/ViewerManager.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/VyraTypes.h"
@@ -520,6 +521,40 @@ TEST_F(DeviceTabTest, DeletingAnNvrWithTwoOfItsChannelsAsksOnceAndDisconnectsOnc
     EXPECT_EQ(Dump().size(), 2); // "My Vyra" and the group root
     EXPECT_TRUE(Page().DeviceItems().size() == 1);
     EXPECT_GE(m_host.Count(QStringLiteral("SaveSettings")), 1);
+}
+
+// Two channels of an NVR and a camera go by the Delete key; while the question is open the
+// NVR reconnects and its channel items are replaced. The camera goes, the NVR stays whole.
+TEST_F(DeviceTabTest, NvrReconnectingWhileSeveralAreAskedForDeletesWhatIsStillThere)
+{
+    CNVSInfo* nvr = AddNvr(QStringLiteral("MollNVRLV"), QStringLiteral("VU"), 2);
+    CSiteInfo* camera = AddCamera(QStringLiteral("Door"));
+    const QString cameraId = camera->GetID();
+    Page().BuildDeviceTree();
+    CDevicePanel* tree = Page().Tree();
+    tree->clearSelection();
+    for (const QString& key :
+        { nvr->GetChannelAt(0)->GetFullID(), nvr->GetChannelAt(1)->GetFullID(), cameraId })
+        Page().FindDeviceItem(key)->setSelected(true);
+    MessageBox::ClearShownTexts();
+    MessageBox::SetAutoAnswer(IDOK);
+    SetHostileWaits(true);
+    int refreshes = 0;
+    const int hook = AddHostileWaitHook([&] {
+        if (refreshes == 0 && !MessageBox::ShownTexts().isEmpty())
+            refreshes += Page().RefreshNVRItem(nvr) ? 1 : 0;
+    });
+    QTest::keyClick(tree, Qt::Key_Delete);
+    RemoveHostileWaitHook(hook);
+    SetHostileWaits(false);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(MessageBox::ShownTexts(),
+        QStringList({ "Are you sure you want to delete these 3 items?" }));
+    EXPECT_EQ(m_host.devices.GetDeviceCount(true), 1);
+    EXPECT_FALSE(Page().FindDeviceItem(cameraId));
+    QTreeWidgetItem* nvrItem = Page().FindDeviceItem(nvr->GetID());
+    ASSERT_TRUE(nvrItem);
+    EXPECT_EQ(nvrItem->childCount(), 2);
 }
 
 TEST_F(DeviceTabTest, CancelledDeleteLeavesTheLinkUpAndTheReconnectFree)
