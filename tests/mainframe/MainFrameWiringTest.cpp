@@ -362,6 +362,10 @@ TEST_F(MainFrameWiringTest, AlarmedChannelBlinksInTheDeviceTabOnTheMapPage)
     Start();
     CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
     ASSERT_TRUE(tab);
+    // The tab's clock is the test's from the start: a blink its own timer starts during the
+    // tab change below counts from the same clock.
+    ManualWallClock wall(1765700000000); // an even second
+    tab->SetWallClock(&wall);
     const QString key = kMoll + QLatin1Char('/') + kMollLobby;
     // Elsewhere than on the e-map page an alarm blinks nothing.
     ASSERT_EQ(tab->GetTreeMode(), 0);
@@ -370,11 +374,8 @@ TEST_F(MainFrameWiringTest, AlarmedChannelBlinksInTheDeviceTabOnTheMapPage)
 
     ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
     ASSERT_EQ(tab->GetTreeMode(), 2);
-    // The map tree reads the same list; here the device tab is the reader.
     if (CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg())
         tree->KillTimer(1);
-    ManualWallClock wall(1765700000000); // an even second
-    tab->SetWallClock(&wall);
 
     // A motion event of the channel goes through the event engine to the trees' list.
     EXPECT_GE(vyrasim::SimControl::InjectEvent(kMollHost, kMotion, 1), 1);
@@ -423,14 +424,21 @@ TEST_F(MainFrameWiringTest, EventOfAChannelGainedByModifyReachesTheEventPanel)
     modify->accept();
     ASSERT_TRUE(WaitPumping([&] { return Channel(kMoll, gained) != nullptr; }, 10000));
 
-    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.2:1095", kMotion, 1), 1);
-    std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
-    WaitForThread(flusher);
     const auto rowOfGained = [&] {
         for (int row = 0; row < panel->List()->RowCount(); ++row)
             if (panel->List()->GetCellText(row, CEventPanelDlg::kCellCameraId) == gained)
                 return true;
         return false;
     };
-    EXPECT_TRUE(WaitPumping(rowOfGained, 15000));
+    // The channel is listed while the modify's worker still runs; the new set-up reaches the
+    // dispatch thread when it ends. Events go on being raised until one arrives (none ever
+    // does when the set-up is not handed over).
+    bool arrived = false;
+    for (int attempt = 0; attempt < 30 && !arrived; ++attempt) {
+        EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.2:1095", kMotion, 1), 1);
+        std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+        WaitForThread(flusher);
+        arrived = WaitPumping(rowOfGained, 500);
+    }
+    EXPECT_TRUE(arrived);
 }
