@@ -23,7 +23,7 @@ int64_t SteadyMs()
 // A producer nobody read for this long stops; the next read starts it again.
 constexpr int64_t kIdleStopMs = 3000;
 // Pictures made a second by each producer (at most the stream's frame rate): the clock in the
-// picture needs one a second; each is an encode (a few ms for 720p JPEG in a release build).
+// picture needs one a second, and each is an encode.
 constexpr int kPicturesPerSecond = 2;
 
 // With the program's tracing on, producers starting and those still running at exit are told
