@@ -128,21 +128,26 @@ void CManualConnectDlg::ApplyModes()
         std::vector<Switch> switches;
     };
     std::vector<NvrWork> work;
-    // Each leaf is looked up in the whole device list, so the channels of child NVRs are
-    // found as well as the NVR's own.
-    std::function<void(QTreeWidgetItem*, NvrWork&)> collect
-        = [&](QTreeWidgetItem* item, NvrWork& into) {
-              if (item->childCount() > 0) {
-                  for (int i = 0; i < item->childCount(); ++i)
-                      collect(item->child(i), into);
-                  return;
+    // Each leaf is looked up in the NVR its parent item stands for: channel IDs are only unique
+    // within one NVR (a second-family NVR numbers its channels 1, 2, ...), so a look-up in the
+    // whole device list would find another NVR's channel of the same ID.
+    std::function<void(QTreeWidgetItem*, CNVSInfo*, NvrWork&)> collect
+        = [&](QTreeWidgetItem* item, CNVSInfo* owner, NvrWork& into) {
+              for (int i = 0; i < item->childCount(); ++i) {
+                  QTreeWidgetItem* child = item->child(i);
+                  const QString key = child->data(0, kKeyRole).toString();
+                  if (child->childCount() > 0) {
+                      CNVSInfo* sub = nullptr;
+                      if (owner->FindChild(key, sub) && sub)
+                          collect(child, sub, into);
+                      continue;
+                  }
+                  std::shared_ptr<CSiteInfo> channel = owner->FindChannelShared(key);
+                  if (!channel || channel->GetType() != CDevice::TypeCamera)
+                      continue;
+                  into.switches.push_back(
+                      { std::move(channel), m_tree->GetItemStateIndex(child) == StateTicked });
               }
-              auto channel = std::dynamic_pointer_cast<CSiteInfo>(
-                  m_devices->FindDeviceShared(item->data(0, kKeyRole).toString()));
-              if (!channel || channel->GetType() != CDevice::TypeCamera)
-                  return;
-              into.switches.push_back(
-                  { std::move(channel), m_tree->GetItemStateIndex(item) == StateTicked });
           };
     for (int i = 0; i < root->childCount(); ++i) {
         QTreeWidgetItem* item = root->child(i);
@@ -151,7 +156,7 @@ void CManualConnectDlg::ApplyModes()
         if (!device || device->GetType() != CDevice::TypeNVR)
             continue; // a camera of its own is left alone
         NvrWork entry { device, {} };
-        collect(item, entry);
+        collect(item, static_cast<CNVSInfo*>(device.get()), entry);
         work.push_back(std::move(entry));
     }
     if (work.empty())

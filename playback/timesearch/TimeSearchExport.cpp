@@ -144,6 +144,11 @@ void CTimeSearchDlg::OnExport()
         vyra::Hive::CurrentUser, vyra::UserProductKey(), QStringLiteral("ExportFolder"), root);
 
     const QDate today = QDate::currentDate();
+    // Paths refused as unusable are counted, so that an export that fetched nothing is not
+    // reported as done.
+    int fetched = 0;
+    int refused = 0;
+    QString refusal;
     for (const QString& path : paths) {
         if (!tools && !key.isEmpty() && path.contains(key))
             continue;
@@ -152,6 +157,8 @@ void CTimeSearchDlg::OnExport()
             = MakeExportTarget(root, today, path, host, port, &why);
         if (!target) {
             vyra::Trace(QStringLiteral("Export: record path skipped: ") + why);
+            if (refused++ == 0)
+                refusal = why;
             continue;
         }
         vyra::Trace(QStringLiteral("====export folder : %1====").arg(target->localFile));
@@ -169,8 +176,21 @@ void CTimeSearchDlg::OnExport()
         delete download.data();
         if (!self || answer != QDialog::Accepted)
             return; // the export has failed
+        ++fetched;
     }
-    vyra::MessageBox::Show(this, QStringLiteral("File has been exported"));
+    if (refused > 0 && fetched == 0) {
+        vyra::MessageBox::Show(this,
+            QStringLiteral("Export failed: the NVR named no usable record path (%1).").arg(refusal),
+            vyra::MB_OK | vyra::MB_ICONERROR);
+        return;
+    }
+    QString done = QStringLiteral("File has been exported");
+    if (refused > 0)
+        done += QStringLiteral("\n%1 of %2 files were not exported: the NVR named no usable "
+                               "record path for them.")
+                    .arg(refused)
+                    .arg(refused + fetched);
+    vyra::MessageBox::Show(this, done);
     if (!self)
         return;
     hide();

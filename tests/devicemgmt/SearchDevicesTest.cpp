@@ -34,6 +34,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+#include <vector>
+
 using namespace vyra;
 
 namespace {
@@ -383,6 +386,46 @@ TEST_F(SearchDevicesTest, ManualConnectionOkSwitchesChannelsUnderAChildNvr)
     page.apply();
     EXPECT_EQ(gate->GetConnectionMode(), CSiteInfo::ModeNVR);
     EXPECT_EQ(gate->GetConnectionID(), 7);
+}
+
+TEST_F(SearchDevicesTest, ManualConnectionOkSwitchesOnlyTheTickedNvrsChannel)
+{
+    // Second-family NVRs number their channels 1, 2, ... each: two NVRs share channel IDs.
+    std::vector<std::pair<CSiteInfo*, CSiteInfo*>> channels;
+    for (const char* name : { "North", "South" }) {
+        QString id;
+        auto* nvr = static_cast<CNVSInfo*>(m_host.devices.CreateDevice(
+            2, QStringLiteral("KestNVRLV"), QString::fromLatin1(name), id));
+        nvr->SetConnectionID(int(channels.size()) + 3);
+        QString site;
+        CSiteInfo* first = nvr->AddChannel(QStringLiteral("Gate"), site);
+        CSiteInfo* second = nvr->AddChannel(QStringLiteral("Dock"), site);
+        first->SetID(QStringLiteral("1"));
+        second->SetID(QStringLiteral("2"));
+        channels.emplace_back(first, second);
+    }
+    {
+        CManualConnectDlg page(&m_host.devices);
+        CStateTreeCtrl* tree = page.Tree();
+        QTreeWidgetItem* south = tree->topLevelItem(0)->child(1);
+        ASSERT_EQ(south->text(0), "South");
+        tree->SetItemStateIndex(south->child(0), CManualConnectDlg::StateTicked);
+        page.apply();
+    }
+    EXPECT_TRUE(channels[1].first->IsDirectMode());
+    EXPECT_FALSE(channels[1].second->IsDirectMode());
+    EXPECT_FALSE(channels[0].first->IsDirectMode());
+    EXPECT_EQ(channels[0].first->GetConnectionID(), 3);
+
+    // Clearing it brings it back onto its own NVR's connection, not the first NVR's.
+    CManualConnectDlg page(&m_host.devices);
+    CStateTreeCtrl* tree = page.Tree();
+    QTreeWidgetItem* south = tree->topLevelItem(0)->child(1);
+    EXPECT_EQ(tree->GetItemStateIndex(south->child(0)), CManualConnectDlg::StateTicked);
+    tree->SetItemStateIndex(south->child(0), CManualConnectDlg::StateCleared);
+    page.apply();
+    EXPECT_EQ(channels[1].first->GetConnectionMode(), CSiteInfo::ModeNVR);
+    EXPECT_EQ(channels[1].first->GetConnectionID(), 4);
 }
 
 } // namespace

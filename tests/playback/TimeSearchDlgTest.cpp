@@ -304,6 +304,55 @@ TEST_F(TimeSearchTest, ExportWritesOnlyIntoTheDatedFolder)
     CTimeSearchDlg::SetExportFolderChooser({});
 }
 
+// Record paths the export refuses as unusable are no success: with none left the operator is
+// told the export failed, with some left how many files were not exported.
+TEST_F(TimeSearchTest, ExportOfUnusableRecordPathsIsNotReportedAsDone)
+{
+    OpenAndShow();
+    const QString root = vyra::test::MakeTempDir(QStringLiteral("export-unusable"));
+    CTimeSearchDlg::SetExportFolderChooser([&root](const QString&) { return root; });
+    const QString dated
+        = root + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const int64_t ten = ShowYesterday() + 10 * 3600;
+    dlg->NameView()->SetRowChecked(0, true);
+    dlg->SetPickers(ten + 1800, ten + 1860);
+    vyra::MessageBox::SetAutoAnswer(vyra::IDNO);
+    const struct {
+        const char* name;
+        std::string paths;
+        QString shown;
+        bool done;
+        int files;
+    } cases[] = {
+        { "every path unusable",
+            "<RECINFO RecPath='/export/x/..'/><RECINFO RecPath='evil.example/x'/>",
+            QStringLiteral("Export failed: the NVR named no usable record path (the path names "
+                           "no file)."),
+            false, 0 },
+        { "one path usable",
+            "<RECINFO RecPath='/export/x/..'/><RECINFO RecPath='/export/a.avi'/>"
+            "<RECINFO RecPath='evil.example/x'/>",
+            QStringLiteral("File has been exported\n2 of 3 files were not exported: the NVR "
+                           "named no usable record path for them."),
+            true, 1 },
+    };
+    for (const auto& c : cases) {
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        dlg->show();
+        vyra::MessageBox::ClearShownTexts();
+        vyrasim::SetExportAnswer(kKey, "<A><REC>" + c.paths + "</REC></A>");
+        dlg->OnExport();
+        EXPECT_EQ(vyra::MessageBox::ShownTexts().join(QLatin1Char('|')).toStdString(),
+            c.shown.toStdString())
+            << c.name;
+        EXPECT_EQ(dlg->isVisible(), !c.done) << c.name;
+        EXPECT_EQ(QDir(dated).entryList(QDir::Files).size(), c.files) << c.name;
+    }
+    vyrasim::SetExportAnswer(kKey, "");
+    CTimeSearchDlg::SetExportFolderChooser({});
+}
+
 // The NVR is deleted from the device tree while the busy box of its playback connect pumps:
 // nothing plays, the playback device goes, and the gone NVR is not read.
 TEST_F(TimeSearchTest, NvrDeletedDuringThePlaybackConnectPlaysNothing)
