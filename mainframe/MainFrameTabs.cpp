@@ -109,6 +109,8 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         const bool first = doc == nullptr;
         if (old == kRibbonTabLiveview && !first && !m_bFullScreen)
             m_liveviewPaneState = saveState();
+        else if (old == kRibbonTabVideoWall && !first && !m_bFullScreen)
+            m_wallPaneState = saveState();
         for (int pane : { kPaneMap, kPaneVideoWall })
             if (m_paneManager && m_paneManager->HasPane(pane) && !m_paneManager->IsPaneClosed(pane))
                 m_paneManager->ClosePane(pane);
@@ -209,6 +211,9 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         // The arrangement first, then the remembered flags decide which panes are open.
         if (!first && tab == kRibbonTabLiveview && !m_bFullScreen && !m_liveviewPaneState.isEmpty())
             restoreState(m_liveviewPaneState);
+        else if (!first && tab == kRibbonTabVideoWall && !m_bFullScreen
+            && !m_wallPaneState.isEmpty())
+            restoreState(m_wallPaneState);
         if (!first)
             ApplyTabPanes(*this, tab);
         UpdatePaneToggles();

@@ -7,6 +7,8 @@
 #include "playback/InstantPBCamViewDlg.h"
 #include "playback/OnePanePlayer.h"
 
+#include <QEvent>
+
 #include <algorithm>
 
 CInstantPlaybackPopups::CInstantPlaybackPopups(CDeviceManager& devices, vyra::CommandTarget* frame)
@@ -49,21 +51,84 @@ CInstantPBCamViewDlg* CInstantPlaybackPopups::FindOpenForRequest(
     return nullptr;
 }
 
-QRect CInstantPlaybackPopups::PlaceOnScreen(QSize size, const QPoint& cursor, const QRect& area)
+QRect CInstantPlaybackPopups::PlaceOnScreen(
+    QSize size, const QPoint& cursor, const QRect& area, const QMargins& frame)
 {
+    QSize framed = size.grownBy(frame);
     if (!area.isValid())
-        return QRect(cursor - QPoint(size.width() / 2, size.height() / 2), size);
-    size = size.boundedTo(area.size());
+        return QRect(cursor - QPoint(framed.width() / 2, framed.height() / 2), framed)
+            .marginsRemoved(frame);
+    framed = framed.boundedTo(area.size());
     // A cursor off that screen (another screen, or none known) gives the screen's centre.
     const QPoint anchor = area.contains(cursor) ? cursor : area.center();
-    QRect r(anchor - QPoint(size.width() / 2, size.height() / 2), size);
+    QRect r(anchor - QPoint(framed.width() / 2, framed.height() / 2), framed);
     r.moveLeft(std::clamp(r.left(), area.left(), area.right() + 1 - r.width()));
     r.moveTop(std::clamp(r.top(), area.top(), area.bottom() + 1 - r.height()));
-    return r;
+    return r.marginsRemoved(frame);
 }
 
+namespace {
+
+// The window's frame once the window manager has framed it; estimate until then.
+QMargins FrameOf(const QWidget* window, const QMargins& estimate)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    if (frame == inner)
+        return estimate;
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+        frame.right() - inner.right(), frame.bottom() - inner.bottom());
+}
+
+// Moves (or shrinks) a top-level window so that it lies, with its frame, wholly in area. A
+// window not yet framed goes with its frame's corner at pos(), as the window manager puts it.
+void KeepOnArea(QWidget* window, const QRect& area, const QMargins& estimate)
+{
+    const QMargins frame = FrameOf(window, estimate);
+    const QSize framed = window->size().grownBy(frame);
+    const QPoint middle(framed.width() / 2, framed.height() / 2);
+    const QRect r = CInstantPlaybackPopups::PlaceOnScreen(
+        window->size(), window->pos() + middle, area, frame);
+    if (r.size() != window->size())
+        window->resize(r.size());
+    const QPoint to = r.topLeft() - QPoint(frame.left(), frame.top());
+    if (to != window->pos())
+        window->move(to);
+}
+
+// Places the pop-up once more when the window manager's frame becomes known after showing.
+class FramedPlacer : public QObject {
+public:
+    FramedPlacer(QWidget* window, const QRect& area)
+        : QObject(window)
+        , m_window(window)
+        , m_area(area)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window
+            && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            && m_window->frameGeometry() != m_window->geometry()) {
+            m_window->removeEventFilter(this);
+            KeepOnArea(m_window, m_area, QMargins());
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QRect m_area;
+};
+
+} // namespace
+
 bool CInstantPlaybackPopups::Open(const InstantPlaybackRequest& request, QString& key,
-    const QPoint& cursor, const QRect& screenArea)
+    const QPoint& cursor, const QRect& screenArea, const QMargins& frameEstimate)
 {
     key.clear();
     CSiteInfo* camera = nullptr;
@@ -99,13 +164,12 @@ bool CInstantPlaybackPopups::Open(const InstantPlaybackRequest& request, QString
     const QString nvrName = camera->GetParent()->GetName();
     popup->setWindowTitle(QStringLiteral("%1/%2").arg(nvrName, camera->GetName()));
     key = popup->Key();
-    // Centred on the cursor, wholly on the screen of the main window.
-    const QRect frame = popup->frameGeometry();
-    const QSize decoration = frame.size() - popup->size();
-    const QRect r = PlaceOnScreen(frame.size(), cursor, screenArea);
-    if (r.size() != frame.size())
-        popup->resize(r.size() - decoration);
-    popup->move(r.topLeft());
+    // Centred on the cursor, wholly on the screen of the main window, frame and all.
+    const QMargins frame = FrameOf(popup.get(), frameEstimate);
+    const QRect r = PlaceOnScreen(popup->size(), cursor, screenArea, frame);
+    if (r.size() != popup->size())
+        popup->resize(r.size());
+    popup->move(r.topLeft() - QPoint(frame.left(), frame.top()));
     popup->hide();
     popup->setEnabled(false);
     CInstantPBCamViewDlg* raw = popup.get();
@@ -114,7 +178,7 @@ bool CInstantPlaybackPopups::Open(const InstantPlaybackRequest& request, QString
         m_keys.append(key);
         m_map[key] = std::move(popup);
     }
-    m_areas[key] = screenArea;
+    m_areas[key] = { screenArea, frameEstimate };
     raw->raise();
     return true;
 }
@@ -122,16 +186,14 @@ bool CInstantPlaybackPopups::Open(const InstantPlaybackRequest& request, QString
 void CInstantPlaybackPopups::Show(const QString& key)
 {
     if (CInstantPBCamViewDlg* popup = Find(key)) {
+        const auto placed = m_areas.find(key);
+        const bool keepOn = placed != m_areas.end() && placed->second.area.isValid();
+        // The window manager may frame the window only after it is mapped: place it again then.
+        if (keepOn && popup->frameGeometry() == popup->geometry())
+            new FramedPlacer(popup, placed->second.area);
         popup->show();
-        // The window's frame is known once it is shown: it too stays on the screen.
-        const auto area = m_areas.find(key);
-        if (area != m_areas.end() && area->second.isValid()) {
-            const QRect frame = popup->frameGeometry();
-            const QPoint middle(frame.width() / 2, frame.height() / 2);
-            const QRect r = PlaceOnScreen(frame.size(), frame.topLeft() + middle, area->second);
-            if (r.topLeft() != frame.topLeft())
-                popup->move(popup->pos() + (r.topLeft() - frame.topLeft()));
-        }
+        if (keepOn)
+            KeepOnArea(popup, placed->second.area, placed->second.frameEstimate);
         popup->setEnabled(true);
         popup->raise();
         popup->activateWindow();

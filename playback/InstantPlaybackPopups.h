@@ -14,6 +14,7 @@
 #include "platform/core/CriticalSection.h"
 #include "playback/InstantPlaybackRequest.h"
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -42,14 +43,17 @@ public:
     ~CInstantPlaybackPopups();
 
     // Opens a pop-up (hidden and disabled) for the request's camera, centred on cursor and
-    // moved (or shrunk) to lie wholly in screenArea when that is valid. False, with key empty,
-    // for an unknown camera, one without an NVR, or a request whose pop-up is open (that pop-up
-    // is raised).
+    // moved (or shrunk) to lie wholly, with its frame, in screenArea when that is valid. Under
+    // X11 the window manager frames a window only after it is mapped, so until then the frame
+    // is taken to be frameEstimate (the main window's own frame). False, with key empty, for an
+    // unknown camera, one without an NVR, or a request whose pop-up is open (that pop-up is
+    // raised).
     bool Open(const InstantPlaybackRequest& request, QString& key, const QPoint& cursor,
-        const QRect& screenArea = QRect());
-    // Where a window of that size goes: centred on cursor, inside area (the area's centre when
-    // the cursor is outside it).
-    static QRect PlaceOnScreen(QSize size, const QPoint& cursor, const QRect& area);
+        const QRect& screenArea = QRect(), const QMargins& frameEstimate = QMargins());
+    // Where a window of that inner size goes (its inner rectangle): with its frame centred on
+    // cursor and inside area (the area's centre when the cursor is outside it).
+    static QRect PlaceOnScreen(
+        QSize size, const QPoint& cursor, const QRect& area, const QMargins& frame = QMargins());
     void Show(const QString& key);
     // Forgets and frees the pop-up of that key (unknown keys: nothing).
     void Forget(const QString& key);
@@ -82,7 +86,11 @@ private:
     CDeviceManager& m_devices;
     vyra::CommandTarget* m_frame;
     QStringList m_keys; // opening order, oldest first
-    std::map<QString, QRect> m_areas; // the screen area each pop-up must lie in
+    struct Placement {
+        QRect area; // the screen area the pop-up must lie in
+        QMargins frameEstimate; // its frame until the window manager has framed it
+    };
+    std::map<QString, Placement> m_areas;
     std::map<QString, std::unique_ptr<CInstantPBCamViewDlg>> m_map;
     mutable vyra::CriticalSection m_lock;
     PanoramaSource m_panoramaSource;

@@ -96,12 +96,19 @@ bool InstantPlaybackController::OpenInstantPlaybackPopup(
 {
     key.clear();
     CInstantPlaybackPopups* popups = InstantPlaybackPopups();
-    // The pop-up opens on the screen that holds the main window, whole.
+    // The pop-up opens on the screen that holds the main window, whole. Until the window
+    // manager frames it, its frame is taken to be like the main window's.
     QRect area;
-    if (QWidget* window = m_frame.Window())
+    QMargins frame;
+    if (QWidget* window = m_frame.Window()) {
         if (QScreen* screen = window->screen())
             area = screen->availableGeometry();
-    return popups && popups->Open(request, key, QCursor::pos(), area);
+        const QRect outer = window->frameGeometry();
+        const QRect inner = window->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+            outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
+    return popups && popups->Open(request, key, QCursor::pos(), area, frame);
 }
 
 void InstantPlaybackController::ShowInstantPlaybackPopup(const QString& key)

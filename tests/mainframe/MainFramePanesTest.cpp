@@ -238,3 +238,37 @@ TEST_F(MainFramePanesTest, PlaybackVisitBringsBackTheToolPaneAtItsSize)
     }
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tool-pane-after-playback.png"));
 }
+
+// The operator enlarges the "Video Wall Device" pane on the Video Wall tab: a visit to Liveview
+// (whose arrangement comes back without that pane) leaves it at that size when the Video Wall
+// tab shows it again.
+TEST_F(MainFramePanesTest, LiveviewVisitKeepsTheWallPaneAtItsSize)
+{
+    StartDemo(QSize(1300, 700));
+    DockingPaneManager* panes = m_frame->GetPaneManager();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    m_frame->setDockOptions(m_frame->dockOptions() & ~QMainWindow::AnimatedDocks);
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabVideoWall));
+    QApplication::processEvents();
+    ASSERT_FALSE(panes->IsPaneClosed(kPaneVideoWall));
+    QDockWidget* wall = panes->FindPane(kPaneVideoWall);
+    const QSize before = wall->size();
+    m_frame->resizeDocks({ wall }, { before.height() + 120 }, Qt::Vertical);
+    m_frame->resizeDocks({ wall }, { before.width() + 60 }, Qt::Horizontal);
+    QApplication::processEvents();
+    const QSize enlarged = wall->size();
+    ASSERT_GT(enlarged.height(), before.height()) << "the enlargement did not take";
+
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+        QApplication::processEvents();
+        EXPECT_TRUE(panes->IsPaneClosed(kPaneVideoWall));
+        ASSERT_TRUE(ribbon->SelectTab(kRibbonTabVideoWall));
+        QApplication::processEvents();
+        ASSERT_FALSE(panes->IsPaneClosed(kPaneVideoWall));
+        const QSize now = wall->size();
+        EXPECT_NEAR(now.width(), enlarged.width(), 4);
+        EXPECT_NEAR(now.height(), enlarged.height(), 4);
+    }
+}

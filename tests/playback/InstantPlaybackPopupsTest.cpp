@@ -239,36 +239,68 @@ TEST_F(PopupsTest, ControlBarDrivesThePlayback)
 }
 
 // Where a pop-up of 480 x 340 goes on screens of 1600 x 1000 and 1024 x 768: centred on the
-// pointer, and moved (or shrunk) to lie wholly on the main window's screen; a pointer off that
-// screen gives its centre.
+// pointer, and moved (or shrunk) to lie wholly, with its window frame, on the main window's
+// screen; a pointer off that screen gives its centre.
 TEST(InstantPlaybackPlacement, PopupLiesWhollyOnTheMainWindowsScreen)
 {
     const QSize popup(480, 340);
+    const QMargins none;
+    const QMargins framed(5, 20, 5, 5); // a title bar and thin edges
     const struct {
         QRect area;
         QPoint cursor;
         QSize size;
-        QRect expected;
+        QMargins frame;
+        QRect expected; // the inner rectangle
     } cases[] = {
         // The pointer in the middle: centred on it.
-        { QRect(0, 0, 1600, 1000), QPoint(800, 500), popup, QRect(560, 330, 480, 340) },
+        { QRect(0, 0, 1600, 1000), QPoint(800, 500), popup, none, QRect(560, 330, 480, 340) },
         // The pointer at the left edge (an event row's play icon): moved right onto the screen.
-        { QRect(0, 0, 1600, 1000), QPoint(13, 300), popup, QRect(0, 130, 480, 340) },
-        { QRect(0, 0, 1024, 768), QPoint(21, 12), popup, QRect(0, 0, 480, 340) },
+        { QRect(0, 0, 1600, 1000), QPoint(13, 300), popup, none, QRect(0, 130, 480, 340) },
+        { QRect(0, 0, 1024, 768), QPoint(21, 12), popup, none, QRect(0, 0, 480, 340) },
         // The main window on the right half: the icon near the right and bottom edges.
-        { QRect(0, 0, 1024, 768), QPoint(1010, 760), popup, QRect(544, 428, 480, 340) },
+        { QRect(0, 0, 1024, 768), QPoint(1010, 760), popup, none, QRect(544, 428, 480, 340) },
         // A second screen to the right with a panel on top.
-        { QRect(1600, 24, 1024, 744), QPoint(1610, 30), popup, QRect(1600, 24, 480, 340) },
+        { QRect(1600, 24, 1024, 744), QPoint(1610, 30), popup, none, QRect(1600, 24, 480, 340) },
         // A pointer off the main window's screen: that screen's centre.
-        { QRect(1600, 24, 1024, 744), QPoint(200, 200), popup, QRect(1871, 225, 480, 340) },
+        { QRect(1600, 24, 1024, 744), QPoint(200, 200), popup, none, QRect(1871, 225, 480, 340) },
         // A pop-up larger than the screen is shrunk to it.
-        { QRect(0, 0, 400, 300), QPoint(0, 0), popup, QRect(0, 0, 400, 300) },
+        { QRect(0, 0, 400, 300), QPoint(0, 0), popup, none, QRect(0, 0, 400, 300) },
+        // A framed pop-up: a row near the bottom of a maximized main window, and the corner.
+        { QRect(0, 0, 1600, 1000), QPoint(800, 990), popup, framed, QRect(560, 655, 480, 340) },
+        { QRect(0, 0, 1600, 1000), QPoint(1599, 0), popup, framed, QRect(1115, 20, 480, 340) },
+        { QRect(0, 0, 400, 300), QPoint(0, 0), popup, framed, QRect(5, 20, 390, 275) },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.cursor.x() << "," << c.cursor.y() << " on "
-                                        << c.area.width() << "x" << c.area.height());
-        const QRect r = CInstantPlaybackPopups::PlaceOnScreen(c.size, c.cursor, c.area);
+        SCOPED_TRACE(testing::Message()
+            << c.cursor.x() << "," << c.cursor.y() << " on " << c.area.width() << "x"
+            << c.area.height() << " frame " << c.frame.top());
+        const QRect r = CInstantPlaybackPopups::PlaceOnScreen(c.size, c.cursor, c.area, c.frame);
         EXPECT_EQ(r, c.expected) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-        EXPECT_TRUE(c.area.contains(r));
+        EXPECT_TRUE(c.area.contains(r.marginsAdded(c.frame)));
     }
+}
+
+// A pop-up opened from a row near the bottom of a maximized main window, before the window
+// manager has framed it: the frame it will get (like the main window's) stays on the screen.
+TEST_F(PopupsTest, PopupOpenedNearTheBottomKeepsItsFrameOnTheScreen)
+{
+    const QRect area(0, 0, 1600, 1000);
+    const QMargins frame(5, 20, 5, 5);
+    QString key;
+    ASSERT_TRUE(popups->Open(Request("Corridor"), key, QPoint(800, 990), area, frame));
+    CInstantPBCamViewDlg* popup = popups->Find(key);
+    ASSERT_TRUE(popup);
+    // Not framed yet: the window manager puts the frame's corner at pos().
+    const QRect opened(popup->pos(), popup->size().grownBy(frame));
+    EXPECT_TRUE(area.contains(opened))
+        << opened.x() << "," << opened.y() << " " << opened.width() << "x" << opened.height();
+    popups->Show(key);
+    const QRect shown = popup->frameGeometry() == popup->geometry()
+        ? QRect(popup->pos(), popup->size().grownBy(frame))
+        : popup->frameGeometry();
+    EXPECT_TRUE(area.contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    popup->OnClose();
+    ASSERT_TRUE(WaitFreed());
 }
