@@ -174,10 +174,8 @@ public:
 
     // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
     void OnRibbonTabChanged(int tab);
-    // The panes as Liveview was left (Playback's time line takes room); Liveview takes it back.
-    QByteArray m_liveviewPaneState;
-    // And as the Video Wall tab was left: Liveview's arrangement has no room for its wall pane.
-    QByteArray m_wallPaneState;
+    // The panes as Liveview and the Video Wall tab were left; each takes its own back.
+    QByteArray m_liveviewPaneState, m_wallPaneState;
     // ---- state read by other subsystems
     int m_nCurrentTab = -1;
     bool m_bFullScreen = false;
@@ -266,11 +264,7 @@ private:
     bool m_bClosing = false;
     bool m_closeConfirmed = false;
     bool m_bTabChanging = false; // tabs clicked meanwhile follow (OnRibbonTabChanged)
-    struct ShutdownStep {
-        int order;
-        QString name;
-        std::function<void()> run;
-    };
+    struct ShutdownStep { int order; QString name; std::function<void()> run; };
     std::vector<ShutdownStep> m_shutdownSteps;
     bool m_documentClosed = false;
     int m_nMonitorID = -1;
