@@ -174,8 +174,8 @@ public:
 
     // The ribbon's tab change (MainFrameTabs.cpp): leaves the old mode, enters the new one.
     void OnRibbonTabChanged(int tab);
-    // The panes as Liveview and the Video Wall tab were left; each takes its own back.
-    QByteArray m_liveviewPaneState, m_wallPaneState;
+    // The panes as a tab was left (Liveview, Video Wall): the tab takes them back on its return.
+    std::map<int, QByteArray> m_tabPaneState;
     // ---- state read by other subsystems
     int m_nCurrentTab = -1;
     bool m_bFullScreen = false;

@@ -107,10 +107,12 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         // Changes before the document exists come with the window's creation: the start-up makes
         // the view.
         const bool first = doc == nullptr;
-        if (old == kRibbonTabLiveview && !first && !m_bFullScreen)
-            m_liveviewPaneState = saveState();
-        else if (old == kRibbonTabVideoWall && !first && !m_bFullScreen)
-            m_wallPaneState = saveState();
+        // Liveview and the Video Wall tab each keep their own arrangement of the panes: the
+        // other tabs' panes take room that these give back on their return.
+        const auto ownsArrangement
+            = [](int t) { return t == kRibbonTabLiveview || t == kRibbonTabVideoWall; };
+        if (ownsArrangement(old) && !first && !m_bFullScreen)
+            m_tabPaneState[old] = saveState();
         for (int pane : { kPaneMap, kPaneVideoWall })
             if (m_paneManager && m_paneManager->HasPane(pane) && !m_paneManager->IsPaneClosed(pane))
                 m_paneManager->ClosePane(pane);
@@ -209,11 +211,8 @@ void CMainFrame::OnRibbonTabChanged(int tab)
             m_links.PlaybackTab().FillTimeSearchMenu();
         }
         // The arrangement first, then the remembered flags decide which panes are open.
-        if (!first && tab == kRibbonTabLiveview && !m_bFullScreen && !m_liveviewPaneState.isEmpty())
-            restoreState(m_liveviewPaneState);
-        else if (!first && tab == kRibbonTabVideoWall && !m_bFullScreen
-            && !m_wallPaneState.isEmpty())
-            restoreState(m_wallPaneState);
+        if (!first && ownsArrangement(tab) && !m_bFullScreen && m_tabPaneState.count(tab))
+            restoreState(m_tabPaneState[tab]);
         if (!first)
             ApplyTabPanes(*this, tab);
         UpdatePaneToggles();
