@@ -201,3 +201,31 @@ TEST_F(WallFrameTest, LinkEventsQueuedAtExitAreDropped)
     // What was still queued finds no server.
     QApplication::processEvents();
 }
+
+// Choosing a monitor changes the view, which waits: the server deleted meanwhile is not read
+// afterwards.
+TEST_F(WallFrameTest, MonitorChosenWhileItsServerIsDeletedInTheWait)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    ConnectSelected(server);
+    const QString id = server->GetID();
+    Tree().setCurrentItem(Find(server->GetName()));
+    ASSERT_EQ(Ribbon().State(cmd::kMonitorCombo).items, (QStringList { "Wall A", "Wall B" }));
+    bool deleted = false;
+    vyra::SetHostileWaits(true);
+    const int hook = vyra::AddHostileWaitHook([&] {
+        if (std::exchange(deleted, true))
+            return;
+        Tree().setCurrentItem(Find(QStringLiteral("Wall server")));
+        m_frame->OnCommand(CMatrixPanel::kCmdDelete, {});
+    });
+    m_frame->OnCommand(cmd::kMonitorCombo, 1);
+    vyra::RemoveHostileWaitHook(hook);
+    vyra::SetHostileWaits(false);
+    EXPECT_TRUE(deleted);
+    CMatrixInfo* again = nullptr;
+    EXPECT_FALSE(Servers().FindServerByID(id, again));
+}
