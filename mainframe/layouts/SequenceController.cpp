@@ -378,8 +378,11 @@ void SequenceController::StartSequenceTour()
     QString guid;
     doc->GetSeqManager().GetGroupGUID(
         unsigned(ribbon->State(cmd::kSequenceCombo).currentIndex), guid);
+    // Showing the first layout waits: the tour's timer must not step meanwhile.
+    const bool stepping = std::exchange(m_bStepping, true);
     Tour().Start(doc->GetSeqManager(), guid,
         [this](const QString& key, CSeqLayoutInfo* layout) { DisplayEachLayout(key, layout); });
+    m_bStepping = stepping;
 }
 
 void SequenceController::ParkSequenceTour()
