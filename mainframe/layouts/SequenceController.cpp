@@ -121,14 +121,19 @@ void SequenceController::OnSequenceLayoutCombo(int, const QVariant& index)
 void SequenceController::OnSequenceInterval(int, const QVariant& text)
 {
     RibbonBar* ribbon = m_frame.Ribbon();
-    if (!ribbon || text.toString().isEmpty())
+    if (!ribbon)
         return;
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
+        // The edit shows the seconds the wall is sent.
         bool rewritten = false;
         const int seconds = ClampSequenceInterval(text.toString(), &rewritten);
+        if (rewritten)
+            ribbon->SetText(cmd::kSequenceInterval, QString::number(seconds));
         m_links.Wall().WallIntervalChanged(seconds);
         return;
     }
+    if (text.toString().isEmpty())
+        return;
     // The edit reports every key: a value above 600 is cut at once, one below 5 is stored
     // as 5 while the operator may still be typing.
     int seconds = AtoI(text.toString());
