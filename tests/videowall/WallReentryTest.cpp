@@ -229,3 +229,41 @@ TEST_F(WallFrameTest, MonitorChosenWhileItsServerIsDeletedInTheWait)
     CMatrixInfo* again = nullptr;
     EXPECT_FALSE(Servers().FindServerByID(id, again));
 }
+
+// Delete confirmed while a lost link's retry is connecting: the operator is told the server is
+// busy and it stays (tree and file as they were); the retries stop, and once the try is over the
+// server can go.
+TEST_F(WallFrameTest, DeleteWhileALostLinksRetryConnects)
+{
+    StalledPort stalled;
+    ASSERT_TRUE(stalled.Stalled()) << "the loopback accept queue did not fill";
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    auto fake = std::make_unique<FakeWallServer>(options);
+    CMatrixInfo* server = StartOnWallTab(*fake);
+    const QString id = server->GetID();
+    Wall().SetWallRetryInterval(20);
+    ConnectSelected(server);
+    server->SetPort(QString::number(stalled.Port()));
+    fake.reset(); // the link is lost; its retries go to the stalled port
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] { return Wall().IsRetryingWallLink(id) && server->IsConnecting(); }, 10000));
+
+    Tree().setCurrentItem(Find(server->GetName()));
+    vyra::MessageBox::ClearShownTexts();
+    m_frame->OnCommand(CMatrixPanel::kCmdDelete, {});
+    CMatrixInfo* again = nullptr;
+    ASSERT_TRUE(Servers().FindServerByID(id, again));
+    EXPECT_TRUE(vyra::MessageBox::ShownTexts().join('\n').contains(
+        QStringLiteral("\"Wall server\" is connecting and was not deleted")));
+    EXPECT_NE(Find(QStringLiteral("Wall server")), nullptr);
+    EXPECT_FALSE(Wall().IsRetryingWallLink(id));
+
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !again->IsConnecting(); }, 30000));
+    vyra::PumpMessages(100);
+    EXPECT_FALSE(again->IsConnecting()) << "no try started again";
+    Tree().setCurrentItem(Find(QStringLiteral("Wall server")));
+    m_frame->OnCommand(CMatrixPanel::kCmdDelete, {});
+    EXPECT_FALSE(Servers().FindServerByID(id, again));
+    EXPECT_EQ(Find(QStringLiteral("Wall server")), nullptr);
+}
