@@ -15,6 +15,7 @@ bool CSequenceTour::Start(
     m_currentGuid = first->GetGUID();
     m_position = 0;
     m_dwell = std::max(0, first->GetTime());
+    m_startMs = m_clock->NowMs(); // not an older tour's start while the first layout comes up
     Step(groups, display);
     // Timed from when the layout is up: showing it waits for the old streams to stop.
     m_startMs = m_clock->NowMs();

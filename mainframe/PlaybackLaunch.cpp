@@ -112,7 +112,7 @@ QByteArray BuildPlaybackInfo(const CDeviceManager& devices, QStringList* leftOut
     return text;
 }
 
-bool WritePlaybackInfo(const QString& path, const CDeviceManager& devices)
+bool WritePlaybackInfo(const QString& path, const CDeviceManager& devices, QString* failure)
 {
     QStringList leftOut;
     const QByteArray text = BuildPlaybackInfo(devices, &leftOut);
@@ -124,6 +124,8 @@ bool WritePlaybackInfo(const QString& path, const CDeviceManager& devices)
     QString error;
     if (!WriteFileAtomically(path, text, &error)) {
         Trace(QStringLiteral("playback_info.ini not written: %1").arg(error));
+        if (failure)
+            *failure = error;
         return false;
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);

@@ -24,9 +24,10 @@ QString GetPlaybackLanguageCode(int languageId);
 // device when it is an NVR. An NVR with a comma, CR or LF in a field is left out (its name goes
 // to leftOut), since the reader would split it into other fields.
 QByteArray BuildPlaybackInfo(const CDeviceManager& devices, QStringList* leftOut = nullptr);
-// Builds and writes the file; false when it could not be written. Traces left-out NVRs by name
-// (never a password).
-bool WritePlaybackInfo(const QString& path, const CDeviceManager& devices);
+// Builds and writes the file; false with *error set when it could not be written. Traces
+// left-out NVRs by name (never a password).
+bool WritePlaybackInfo(
+    const QString& path, const CDeviceManager& devices, QString* error = nullptr);
 
 class PlaybackLauncher {
 public:

@@ -21,8 +21,6 @@ namespace {
 
 constexpr int kCaption = 322; // "Video Wall Device"
 constexpr int kConnectCaption = 303; // "Connect Video Wall"
-constexpr int kDeleteQuestion = 158; // "Are you sure to delete this %1?"
-constexpr int kVideoWall = 294;
 constexpr int kInvalidLogin = 435;
 constexpr const char* kRootText = "Vyra Video Wall Server";
 
@@ -559,41 +557,5 @@ bool CMatrixDeviceDlg::OnLoginFailed(const QString& serverId)
     if (!FindServer(serverId))
         return false;
     vyra::MessageBox::Show(this, StringTable::Load(kInvalidLogin), vyra::MB_OK);
-    return true;
-}
-
-bool CMatrixDeviceDlg::DeleteSelectedServer()
-{
-    const CMatrixItemInfo* info = SelectedInfo();
-    CMatrixInfo* server = info ? FindServer(info->serverId) : nullptr;
-    if (!server)
-        return false;
-    if (server->IsConnecting())
-        return true; // busy: its connect's wait runs further up
-    const QString id = info->serverId;
-    QString question = StringTable::Load(kDeleteQuestion);
-    question.replace(QStringLiteral("%1"), StringTable::Load(kVideoWall));
-    const QPointer<CMatrixDeviceDlg> self(this);
-    if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK || !self)
-        return true;
-    server = FindServer(id); // the question ran events
-    if (!server || server->IsConnecting())
-        return true;
-    ResetWallLiveView(false);
-    IWallHost& h = *m_host;
-    if (!server->IsConnected()) {
-        h.SetWallSend(false);
-        DisableWallControls();
-        h.SetWallSend(true);
-    } else {
-        server->Disconnect();
-    }
-    if (!self)
-        return true;
-    h.WallServers()->Remove(id);
-    // The item goes with the rebuild (the question ran events: it may be gone already).
-    RebuildTree();
-    SelectRoot();
-    h.SaveMatrixSettings();
     return true;
 }

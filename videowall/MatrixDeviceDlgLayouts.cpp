@@ -1,14 +1,83 @@
-// The pane's commands on sequence layouts: add, delete (one or the selected ones under the busy
-// box) and rename.
+// The pane's deletes of a server and its commands on sequence layouts: add, delete (one or the
+// selected ones under the busy box) and rename.
 #include "videowall/MatrixDeviceDlg.h"
 
 #include "controls/ProgressBarDlg.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
 #include "videowall/MatrixConfig.h"
 #include "videowall/MatrixDeviceList.h"
 #include "videowall/MatrixPanel.h"
 #include "videowall/WallHost.h"
+
+#include <QPointer>
+
+namespace {
+
+constexpr int kDeleteQuestion = 158; // "Are you sure to delete this %1?"
+constexpr int kVideoWall = 294;
+
+// A connect of the server (the operator's or a lost link's retry) waits further up this thread:
+// the entry stays until it is over.
+bool ServerBusy(QWidget* parent, const QString& name)
+{
+    vyra::MessageBox::Show(parent,
+        QStringLiteral("The video wall server \"%1\" is connecting and was not deleted. Try again "
+                       "once the connect is over.")
+            .arg(name),
+        vyra::MB_OK | vyra::MB_ICONWARNING);
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Servers
+
+bool CMatrixDeviceDlg::DeleteSelectedServer()
+{
+    const CMatrixItemInfo* info = SelectedInfo();
+    CMatrixInfo* server = info ? FindServer(info->serverId) : nullptr;
+    if (!server)
+        return false;
+    const QString id = info->serverId, name = server->GetName();
+    if (server->IsConnecting())
+        return ServerBusy(this, name);
+    QString question = StringTable::Load(kDeleteQuestion);
+    question.replace(QStringLiteral("%1"), StringTable::Load(kVideoWall));
+    const QPointer<CMatrixDeviceDlg> self(this);
+    if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK || !self)
+        return true;
+    server = FindServer(id); // the question ran events
+    if (!server)
+        return true;
+    if (server->IsConnecting())
+        return ServerBusy(this, name);
+    ResetWallLiveView(false);
+    IWallHost& h = *m_host;
+    if (!server->IsConnected()) {
+        h.SetWallSend(false);
+        DisableWallControls();
+        h.SetWallSend(true);
+    } else {
+        server->Disconnect();
+    }
+    if (!self)
+        return true;
+    // Refused while a connect started in those waits runs: the entry and the file stay.
+    const bool removed = h.WallServers()->Remove(id);
+    // The item goes with the rebuild (the question ran events: it may be gone already).
+    RebuildTree();
+    if (!removed) {
+        SelectServerById(id);
+        return ServerBusy(this, name);
+    }
+    SelectRoot();
+    h.SaveMatrixSettings();
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Sequence layouts

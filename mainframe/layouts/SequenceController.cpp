@@ -121,14 +121,19 @@ void SequenceController::OnSequenceLayoutCombo(int, const QVariant& index)
 void SequenceController::OnSequenceInterval(int, const QVariant& text)
 {
     RibbonBar* ribbon = m_frame.Ribbon();
-    if (!ribbon || text.toString().isEmpty())
+    if (!ribbon)
         return;
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
+        // The edit shows the seconds the wall is sent.
         bool rewritten = false;
         const int seconds = ClampSequenceInterval(text.toString(), &rewritten);
+        if (rewritten)
+            ribbon->SetText(cmd::kSequenceInterval, QString::number(seconds));
         m_links.Wall().WallIntervalChanged(seconds);
         return;
     }
+    if (text.toString().isEmpty())
+        return;
     // The edit reports every key: a value above 600 is cut at once, one below 5 is stored
     // as 5 while the operator may still be typing.
     int seconds = AtoI(text.toString());
@@ -378,8 +383,11 @@ void SequenceController::StartSequenceTour()
     QString guid;
     doc->GetSeqManager().GetGroupGUID(
         unsigned(ribbon->State(cmd::kSequenceCombo).currentIndex), guid);
+    // Showing the first layout waits: the tour's timer must not step meanwhile.
+    const bool stepping = std::exchange(m_bStepping, true);
     Tour().Start(doc->GetSeqManager(), guid,
         [this](const QString& key, CSeqLayoutInfo* layout) { DisplayEachLayout(key, layout); });
+    m_bStepping = stepping;
 }
 
 void SequenceController::ParkSequenceTour()

@@ -23,7 +23,9 @@
 #include "platform/core/Trace.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/DockingPaneManager.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
+#include "platform/ui/StoredFile.h"
 #include "platform/ui/StringTable.h"
 #include "playback/PBTimeLineDlg.h"
 #include "playback/timesearch/TimeSearchDlg.h"
@@ -103,7 +105,15 @@ void PlaybackTabController::LaunchPlaybackProgram()
     if (!doc)
         return;
     const QString path = CVyraClientDoc::GetDataFilePath(QStringLiteral("playback_info.ini"));
-    WritePlaybackInfo(path, doc->GetDeviceManager());
+    QString error;
+    if (!WritePlaybackInfo(path, doc->GetDeviceManager(), &error)) {
+        // An older list would open QXM-Playback on NVRs the client no longer has.
+        MessageBox::Show(m_frame.Window(),
+            QStringLiteral("QXM-Playback is not started: its NVR list could not be written.\n\n")
+                + StoredFile::WriteFailureMessage(path, error),
+            MB_OK | MB_ICONWARNING);
+        return;
+    }
     PlaybackLauncher::Launch(g_szPlaybackExePath, path, GetPlaybackLanguageCode(g_nLanguageID));
 }
 

@@ -107,13 +107,17 @@ void WallController::ChangeMatrixLayout(const QString& monitor)
     m_links.Sequences().ShowCellGrid(grid);
     m_links.LiveGrid().LayoutSelection().m_nWallLayout = grid.Cells.size() == 1 ? 1 : 0;
     SetWallSend(false);
+    const QString serverId = server->GetID();
     m_links.LiveGrid().OnChooseView(5);
     SetWallSend(true);
+    // The view change waited pumping: the server (and its configuration) may be gone.
+    if (!WallServers() || !WallServers()->FindServerByID(serverId, server))
+        return;
     // The cameras the monitor shows again go on playing: the wall tab starts none itself, so a
     // stopped one would say "Connecting" for ever in its new cell.
     QSet<QString> shownAgain;
     std::vector<CDevice*> bound;
-    if (config.GetMonitorDevices(guid, bound)) {
+    if (server->GetConfig().GetMonitorDevices(guid, bound)) {
         for (CDevice* entry : bound)
             for (CSiteInfo* camera : WallCameras(entry))
                 shownAgain.insert(camera->GetFullID());

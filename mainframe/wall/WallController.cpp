@@ -513,8 +513,12 @@ void WallController::OnVideoWallDisconnect()
 
 void WallController::DeleteSelectedWallServer()
 {
-    if (m_wallPane && m_wallPane->Tree()->selectedItems().size() <= 1)
-        m_wallPane->DeleteSelectedServer();
+    if (!m_wallPane || m_wallPane->Tree()->selectedItems().size() > 1)
+        return;
+    // A retry starting under the question would keep the server from going.
+    if (const CMatrixItemInfo* item = SelectedWallItem())
+        StopRetrying(item->serverId);
+    m_wallPane->DeleteSelectedServer();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
@@ -220,6 +221,36 @@ TEST_F(PlaybackButtonTest, ButtonWritesTheListAndStartsTheProgram)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), Golden(QStringLiteral("playback_info_3dev.ini")));
     EXPECT_EQ(log.starts, 1);
+}
+
+// The list file cannot be written (a folder stands at its path): the operator is told which
+// file in which folder, and the program is not started on a list that is not this client's.
+TEST_F(PlaybackButtonTest, ButtonWithAnUnwritableListTellsAndStartsNothing)
+{
+    LoadFrame();
+    m_frame->Document()->GetDeviceManager().AddDevice(
+        Nvr("Lobby", "192.168.1.20", "80", "viewer", "s3cret"));
+    const QString file = DataPath(QStringLiteral("playback_info.ini"));
+    ASSERT_TRUE(QDir().mkpath(file));
+    const QString savedExe = g_szPlaybackExePath;
+    g_szPlaybackExePath = QStringLiteral("/opt/vyra/QXM-Playback");
+    MessageBox::SetAutoAnswer(IDOK);
+    MessageBox::ClearShownTexts();
+
+    StartLog log;
+    LauncherScope scope(log);
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kPlayback, {}));
+    EXPECT_TRUE(WaitPumping([] { return !MessageBox::ShownTexts().isEmpty(); }, 10000));
+    g_szPlaybackExePath = savedExe;
+    MessageBox::SetAutoAnswer(0);
+    const QString told = MessageBox::ShownTexts().join('\n');
+    MessageBox::ClearShownTexts();
+    EXPECT_TRUE(told.contains(QStringLiteral("NVR list could not be written")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("\"playback_info.ini\""))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(DataFolder()))) << told.toStdString();
+    EXPECT_EQ(log.starts, 0);
+    QDir(file).removeRecursively();
 }
 
 // The Playback button starts the built QXM-Playback (beside the test program, where the build

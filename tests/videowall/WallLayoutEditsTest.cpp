@@ -174,3 +174,27 @@ TEST_F(WallFrameTest, WallCamerasThisClientDoesNotKnowAreShown)
     EXPECT_TRUE(wallListed("S-NVR East"));
     EXPECT_FALSE(wallListed("VU-RAD Main"));
 }
+
+// The interval typed for a wall sequence layout is cut to 5..600 seconds and the edit shows the
+// seconds kept; a number within stays as typed.
+TEST_F(WallFrameTest, WallSequenceIntervalIsClampedAndWrittenBack)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    ConnectSelected(server);
+    Tree().setCurrentItem(Find(QStringLiteral("Entrances")));
+    ASSERT_NE(g_hSelectedWallLayoutItem, nullptr);
+    struct Case {
+        const char* typed;
+        const char* shown;
+    } cases[] = { { "999", "600" }, { "4", "5" }, { "0", "5" }, { "", "5" }, { "x", "5" },
+        { "30", "30" }, { "600", "600" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Ribbon().SetText(cmd::kSequenceInterval, QString::fromLatin1(c.typed));
+        m_frame->OnCommand(cmd::kSequenceInterval, QString::fromLatin1(c.typed));
+        EXPECT_EQ(Ribbon().State(cmd::kSequenceInterval).text, QString::fromLatin1(c.shown));
+    }
+}

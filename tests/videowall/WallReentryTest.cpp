@@ -201,3 +201,69 @@ TEST_F(WallFrameTest, LinkEventsQueuedAtExitAreDropped)
     // What was still queued finds no server.
     QApplication::processEvents();
 }
+
+// Choosing a monitor changes the view, which waits: the server deleted meanwhile is not read
+// afterwards.
+TEST_F(WallFrameTest, MonitorChosenWhileItsServerIsDeletedInTheWait)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    ConnectSelected(server);
+    const QString id = server->GetID();
+    Tree().setCurrentItem(Find(server->GetName()));
+    ASSERT_EQ(Ribbon().State(cmd::kMonitorCombo).items, (QStringList { "Wall A", "Wall B" }));
+    bool deleted = false;
+    vyra::SetHostileWaits(true);
+    const int hook = vyra::AddHostileWaitHook([&] {
+        if (std::exchange(deleted, true))
+            return;
+        Tree().setCurrentItem(Find(QStringLiteral("Wall server")));
+        m_frame->OnCommand(CMatrixPanel::kCmdDelete, {});
+    });
+    m_frame->OnCommand(cmd::kMonitorCombo, 1);
+    vyra::RemoveHostileWaitHook(hook);
+    vyra::SetHostileWaits(false);
+    EXPECT_TRUE(deleted);
+    CMatrixInfo* again = nullptr;
+    EXPECT_FALSE(Servers().FindServerByID(id, again));
+}
+
+// Delete confirmed while a lost link's retry is connecting: the operator is told the server is
+// busy and it stays (tree and file as they were); the retries stop, and once the try is over the
+// server can go.
+TEST_F(WallFrameTest, DeleteWhileALostLinksRetryConnects)
+{
+    StalledPort stalled;
+    ASSERT_TRUE(stalled.Stalled()) << "the loopback accept queue did not fill";
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    auto fake = std::make_unique<FakeWallServer>(options);
+    CMatrixInfo* server = StartOnWallTab(*fake);
+    const QString id = server->GetID();
+    Wall().SetWallRetryInterval(20);
+    ConnectSelected(server);
+    server->SetPort(QString::number(stalled.Port()));
+    fake.reset(); // the link is lost; its retries go to the stalled port
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] { return Wall().IsRetryingWallLink(id) && server->IsConnecting(); }, 10000));
+
+    Tree().setCurrentItem(Find(server->GetName()));
+    vyra::MessageBox::ClearShownTexts();
+    m_frame->OnCommand(CMatrixPanel::kCmdDelete, {});
+    CMatrixInfo* again = nullptr;
+    ASSERT_TRUE(Servers().FindServerByID(id, again));
+    EXPECT_TRUE(vyra::MessageBox::ShownTexts().join('\n').contains(
+        QStringLiteral("\"Wall server\" is connecting and was not deleted")));
+    EXPECT_NE(Find(QStringLiteral("Wall server")), nullptr);
+    EXPECT_FALSE(Wall().IsRetryingWallLink(id));
+
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !again->IsConnecting(); }, 30000));
+    vyra::PumpMessages(100);
+    EXPECT_FALSE(again->IsConnecting()) << "no try started again";
+    Tree().setCurrentItem(Find(QStringLiteral("Wall server")));
+    m_frame->OnCommand(CMatrixPanel::kCmdDelete, {});
+    EXPECT_FALSE(Servers().FindServerByID(id, again));
+    EXPECT_EQ(Find(QStringLiteral("Wall server")), nullptr);
+}

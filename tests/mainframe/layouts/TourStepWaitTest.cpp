@@ -203,3 +203,31 @@ TEST_F(TourStepWaitTest, DwellCountsFromWhenTheLayoutIsUp)
     }
     RemoveHostileWaitHook(hook);
 }
+
+// The tour's timer keeps running in the wait of the first layout's display ("Enable Sequence"
+// just ticked): it takes no step then, so the first layout is shown once.
+TEST_F(TourStepWaitTest, TimerInTheFirstLayoutsWaitTakesNoStep)
+{
+    StartDemo(QSize(1280, 800));
+    MakeTwoCameraGroup();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    SequenceController& sequences = *m_frame->Controllers().sequences;
+    CSequenceTour& tour = sequences.Tour();
+    tour.SetClock(m_tourClock);
+    int checks = 0, steps = 0;
+    const int hook = AddHostileWaitHook([&] {
+        if (!sequences.SequenceBusy() || tour.ShownLayoutGUID().isEmpty())
+            return;
+        ++checks;
+        const QString next = tour.CurrentLayoutGUID();
+        sequences.CheckSequenceTour(); // timer 0's pass
+        if (tour.CurrentLayoutGUID() != next)
+            ++steps;
+    });
+    ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
+    RemoveHostileWaitHook(hook);
+    EXPECT_GT(checks, 0) << "the first display waited";
+    EXPECT_EQ(steps, 0) << "the first layout was shown again from within its own display";
+    ASSERT_FALSE(tour.ShownLayoutGUID().isEmpty());
+    EXPECT_NE(tour.CurrentLayoutGUID(), tour.ShownLayoutGUID()) << "the second comes next";
+}
