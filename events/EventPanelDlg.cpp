@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTimer>
 
@@ -298,11 +299,7 @@ void CEventPanelDlg::OnListClick(int row, int column)
         return;
     }
     m_list->setCurrentItem(m_list->topLevelItem(row));
-    QPointer<CEventPanelDlg> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->OnCommand(32892);
-    });
+    RequestLater(row);
 }
 
 void CEventPanelDlg::OnListDoubleClick(int row, int column)
@@ -317,11 +314,25 @@ void CEventPanelDlg::OnListDoubleClick(int row, int column)
         ShowNvrDeleted(false);
         return;
     }
+    RequestLater(row);
+}
+
+void CEventPanelDlg::RequestLater(int row)
+{
+    // The timer may trim the list before this runs: the request follows the clicked row itself.
+    const QPersistentModelIndex picked = RowIndex(m_list->topLevelItem(row));
     QPointer<CEventPanelDlg> self(this);
-    QTimer::singleShot(0, this, [self] {
+    QTimer::singleShot(0, this, [self, picked] {
         if (self)
-            self->OnCommand(32892);
+            self->OnRowCommand(32892, picked);
     });
+}
+
+QPersistentModelIndex CEventPanelDlg::RowIndex(QTreeWidgetItem* item) const
+{
+    const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
+    return row < 0 ? QPersistentModelIndex()
+                   : QPersistentModelIndex(m_list->model()->index(row, 0));
 }
 
 QMenu* CEventPanelDlg::BuildRowMenu()
@@ -332,6 +343,8 @@ QMenu* CEventPanelDlg::BuildRowMenu()
     m_lastMenu = new QMenu(this);
     m_lastMenu->setObjectName(QStringLiteral("657"));
     QMenu* sub = m_lastMenu->addMenu(Str(407));
+    // The menu stays open while the timer runs: its choices act on the row it was opened for.
+    const QPersistentModelIndex picked = RowIndex(m_list->currentItem());
     const struct {
         int id;
         QString text;
@@ -342,42 +355,54 @@ QMenu* CEventPanelDlg::BuildRowMenu()
         QAction* action = sub->addAction(item.text);
         action->setObjectName(QString::number(item.id));
         const int id = item.id;
-        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        connect(
+            action, &QAction::triggered, this, [this, id, picked] { OnRowCommand(id, picked); });
     }
     return m_lastMenu;
 }
 
 bool CEventPanelDlg::OnCommand(int id)
 {
+    return OnRowCommand(id, RowIndex(m_list->currentItem()));
+}
+
+bool CEventPanelDlg::OnRowCommand(int id, const QPersistentModelIndex& row)
+{
     if (!m_context.devices || !m_context.devices())
         return false;
+    int seconds = 0;
     switch (id) {
     case 32892:
-        RequestInstantPlayback(6);
-        return true;
+        seconds = 6;
+        break;
     case 32901:
-        RequestInstantPlayback(30);
-        return true;
+        seconds = 30;
+        break;
     case 32904:
-        RequestInstantPlayback(60);
-        return true;
+        seconds = 60;
+        break;
     case 32903:
-        RequestInstantPlayback(300);
-        return true;
+        seconds = 300;
+        break;
     default:
         return false;
     }
+    RequestPlaybackOfRow(row, seconds);
+    return true;
 }
 
 bool CEventPanelDlg::RequestInstantPlayback(int seconds)
 {
+    return RequestPlaybackOfRow(RowIndex(m_list->currentItem()), seconds);
+}
+
+bool CEventPanelDlg::RequestPlaybackOfRow(const QPersistentModelIndex& picked, int seconds)
+{
     CDeviceManager* devices = m_context.devices ? m_context.devices() : nullptr;
-    QTreeWidgetItem* current = m_list->currentItem();
-    if (!devices || !current)
+    // An invalid index: no row, or the row was trimmed away since the operator picked it.
+    if (!devices || !picked.isValid())
         return false;
-    const int row = m_list->indexOfTopLevelItem(current);
-    if (row < 0)
-        return false;
+    const int row = picked.row();
     const QString nvrId = m_list->GetCellText(row, kCellNvrId);
     const QString cameraId = m_list->GetCellText(row, kCellCameraId);
     InstantPlaybackRequest request;

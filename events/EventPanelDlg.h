@@ -21,6 +21,7 @@ class CBasicListCtrl;
 class CAccount;
 class CDeviceManager;
 class QMenu;
+class QPersistentModelIndex;
 class QTreeWidgetItem;
 
 namespace vyra {
@@ -113,6 +114,13 @@ private:
     bool HasPlaybackRight() const;
     bool NvrExists(const QString& nvrId) const;
     void ShowNvrDeleted(bool later);
+    // Row commands (click, double click, menu) carry the row they were given for, held by a
+    // persistent index: it follows the row when others come or go, and is invalid once the
+    // row itself has been deleted (then nothing is requested).
+    QPersistentModelIndex RowIndex(QTreeWidgetItem* item) const;
+    void RequestLater(int row);
+    bool OnRowCommand(int id, const QPersistentModelIndex& row);
+    bool RequestPlaybackOfRow(const QPersistentModelIndex& row, int seconds);
 
     CBasicListCtrl* m_list = nullptr;
     CVyraClientControl* m_owner = nullptr;

@@ -15,6 +15,7 @@
 
 #include <QMenu>
 #include <QTest>
+#include <QTime>
 
 #include <set>
 
@@ -374,6 +375,90 @@ TEST_F(EventPanelTest, PlaybackRequestsCarryTheKeyAndTheRowsFields)
     // Without a document every command is refused.
     hasDocument = false;
     EXPECT_FALSE(panel.OnCommand(32892));
+}
+
+// The menu stays open and a click's request comes a turn later, while the timer goes on
+// trimming a full list: the request is for the row the operator acted on, or for nothing when
+// that row was trimmed away (never for the row that moved into its place).
+TEST_F(EventPanelTest, PlaybackFollowsThePickedRowAcrossATrim)
+{
+    control.SetRowLimit(100, false);
+    const auto time = [](int i) {
+        return QStringLiteral("2014-03-05 ") + QTime(8, 0).addSecs(i).toString(u"HH:mm:ss");
+    };
+    const QString ch1Key = QStringLiteral("N1/N1c1");
+    const auto ch1 = nvr->FindChannelShared(QStringLiteral("N1c1"));
+    ASSERT_TRUE(ch1);
+    CBasicListCtrl* list = panel.List();
+    panel.resize(900, 300);
+    panel.show();
+    const auto rightClick = [&](QTreeWidgetItem* item) {
+        list->scrollToItem(item);
+        emit list->customContextMenuRequested(list->visualItemRect(item).center());
+        EXPECT_TRUE(panel.LastMenu() && panel.LastMenu()->isVisible());
+        return std::function<int()>([this] {
+            if (QMenu* menu = panel.LastMenu())
+                menu->findChild<QAction*>(QStringLiteral("32901"))->trigger();
+            return 30;
+        });
+    };
+    const auto later = [this] {
+        QCoreApplication::processEvents();
+        return 6;
+    };
+    const struct {
+        const char* how;
+        int row; // of the full list: 99 is the bottom row the next event pushes out
+        std::function<std::function<int()>(QTreeWidgetItem*)> act; // returns the choice
+        bool played;
+    } cases[] = {
+        { "menu, row trimmed", 99, rightClick, false },
+        { "menu, row kept", 98, rightClick, true },
+        { "click, row trimmed", 99,
+            [&](QTreeWidgetItem* item) {
+                emit list->itemClicked(item, 0);
+                return std::function<int()>(later);
+            },
+            false },
+        { "double click, row trimmed", 99,
+            [&](QTreeWidgetItem* item) {
+                emit list->itemDoubleClicked(item, 1);
+                return std::function<int()>(later);
+            },
+            false },
+        { "double click, row kept", 98,
+            [&](QTreeWidgetItem* item) {
+                emit list->itemDoubleClicked(item, 1);
+                return std::function<int()>(later);
+            },
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        list->DeleteAllRows();
+        requests.clear();
+        // Oldest first: the bottom two rows are of the second channel, the rest of the first.
+        for (int i = 0; i < 100; ++i) {
+            Alarm(i < 2 ? *ch1 : *channel, Event(13, time(i), 0), i < 2 ? ch1Key : channelKey);
+            ASSERT_EQ(panel.ProcessPendingEvents(), 1);
+        }
+        ASSERT_EQ(list->RowCount(), 100);
+        const int picked = 99 - c.row; // the event the row shows
+        const std::function<int()> choose = c.act(list->topLevelItem(c.row));
+        Alarm(*channel, Event(13, time(100), 0), channelKey);
+        panel.OnTimer(0);
+        ASSERT_EQ(list->RowCount(), 100);
+        const int seconds = choose();
+        if (!c.played) {
+            EXPECT_TRUE(requests.empty());
+            continue;
+        }
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].cameraKey, ch1Key);
+        EXPECT_EQ(requests[0].time, time(picked));
+        EXPECT_EQ(requests[0].seconds, seconds);
+    }
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty());
 }
 
 TEST_F(EventPanelTest, ListViewDropsUnalarmedKeysAndKeepsAThousandRows)
