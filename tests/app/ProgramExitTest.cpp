@@ -16,8 +16,9 @@ using namespace vyra;
 #ifdef VYRA_CLIENT_EXE
 namespace {
 
-// Long enough for the live view to play before the quit.
-constexpr int kQuitAfterMs = 300;
+// Long enough for the live view to play before the quit, on a loaded machine too: the producers
+// start with a cell's first read and draw their first picture then.
+constexpr int kQuitAfterMs = 2000;
 constexpr int kExitRuns = 10;
 
 QProcessEnvironment ProgramEnvironment(const test::AppFolders& folders)
