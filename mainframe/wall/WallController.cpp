@@ -436,7 +436,8 @@ void WallController::OnDirectConnection()
         m_frame.Ribbon()->SetChecked(cmd::kDirectConnection, before);
         if (present)
             again->GetConfig().SetMediaSource(before ? 1 : 0);
-        EnableDirectConnectionCheck(true);
+        // A link lost meanwhile has disabled the wall's controls: the box stays with them.
+        EnableDirectConnectionCheck(present && again->IsConnected());
         return;
     }
     SendMediaSource(again, on);

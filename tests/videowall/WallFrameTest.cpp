@@ -93,6 +93,8 @@ TEST_F(WallFrameTest, DirectConnectionHandshakeAndItsEnds)
     m_frame->OnCommand(cmd::kDirectConnection, {});
     EXPECT_LT(spent.elapsed(), 30000);
     EXPECT_FALSE(server->IsConnected());
+    EXPECT_FALSE(Ribbon().State(cmd::kDirectConnection).enabled)
+        << "no server is connected: the box stays off with the other wall controls";
 }
 
 TEST_F(WallFrameTest, IdentifyModesResetDisconnectAndNetworkLoss)
