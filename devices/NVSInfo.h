@@ -244,6 +244,8 @@ protected:
 
     static void KeepAliveThread(CNVSInfo* nvr, std::shared_ptr<CStopSignal> stop);
     static void ReconnectThread(CNVSInfo* nvr);
+    // One disconnect and connect of a lost link; true once it is up again.
+    bool ReconnectOnce();
 
 private:
     void GiveUp(int id);

@@ -172,37 +172,57 @@ void CNVSInfo::GiveUp(int id)
     JoinOther(previous);
 }
 
+bool CNVSInfo::ReconnectOnce()
+{
+    SetReconnectIdle(false);
+    if (vyra::MainWindowExists()) {
+        SendDeviceCommand(ID_NVR_RECONNECT_STARTING, GetKey());
+        vyra::TraceKeepAlive(QString::asprintf(
+            "==== CheckKeppAlive : Prepear Reconnect NVR[%d]!!====\r\n", GetConnectionID()));
+    }
+    {
+        vyra::CsLock lock(g_csDevices);
+        Disconnect(true);
+    }
+    if (!IsClosing() && Connect(-1)) {
+        SetLinkUp(true);
+        SetReconnectActive(false);
+        SetConnectionLost(false);
+        if (vyra::MainWindowExists()) {
+            SendDeviceCommand(ID_NVR_RECONNECTED, GetKey());
+            vyra::TraceKeepAlive(QString::asprintf(
+                "==== CheckKeppAlive : Reconnect NVR done[%d]!!====\r\n", GetConnectionID()));
+        }
+        return true;
+    }
+    SetReconnectIdle(true);
+    return false;
+}
+
 void CNVSInfo::ReconnectThread(CNVSInfo* nvr)
 {
     if (!nvr)
         return;
+    // Each attempt holds the NVR: a channel's disconnect holds its parent for a moment, and an
+    // owner letting go then must not free the NVR under the attempt. The attempt's hold is let
+    // go on the UI thread, so an NVR whose owner has gone ends there, and its end joins this
+    // thread as a deletion does; never on this thread, under its own feet.
+    const std::weak_ptr<CDevice> weak = nvr->weak_from_this();
+    const bool owned = !weak.expired();
     while (nvr->IsReconnectActive() && !nvr->IsClosing()) {
         while (!nvr->IsLinkUp() && !nvr->IsClosing()) {
             if (!nvr->IsReconnectPaused()) {
-                nvr->SetReconnectIdle(false);
-                if (vyra::MainWindowExists()) {
-                    SendDeviceCommand(ID_NVR_RECONNECT_STARTING, nvr->GetKey());
-                    vyra::TraceKeepAlive(QString::asprintf(
-                        "==== CheckKeppAlive : Prepear Reconnect NVR[%d]!!====\r\n",
-                        nvr->GetConnectionID()));
-                }
+                bool up = false;
                 {
-                    vyra::CsLock lock(g_csDevices);
-                    nvr->Disconnect(true);
+                    std::shared_ptr<CDevice> self = weak.lock();
+                    if (owned && !self)
+                        return;
+                    up = nvr->ReconnectOnce();
+                    if (self)
+                        vyra::PostToUiThread([held = std::move(self)] {});
                 }
-                if (!nvr->IsClosing() && nvr->Connect(-1)) {
-                    nvr->SetLinkUp(true);
-                    nvr->SetReconnectActive(false);
-                    nvr->SetConnectionLost(false);
-                    if (vyra::MainWindowExists()) {
-                        SendDeviceCommand(ID_NVR_RECONNECTED, nvr->GetKey());
-                        vyra::TraceKeepAlive(QString::asprintf(
-                            "==== CheckKeppAlive : Reconnect NVR done[%d]!!====\r\n",
-                            nvr->GetConnectionID()));
-                    }
+                if (up || (owned && weak.expired()))
                     return;
-                }
-                nvr->SetReconnectIdle(true);
             }
             nvr->m_closing.WaitMs(GetTimings().reconnectMs);
         }

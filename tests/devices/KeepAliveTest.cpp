@@ -7,6 +7,10 @@
 
 #include "platform/core/Waits.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using devtest::SimFixture;
 
 namespace {
@@ -82,7 +86,11 @@ TEST_F(KeepAliveFixture, NoMainWindowNoGiveUp)
     vyrasim::SimControl::SetKeepAliveScript("127.0.0.1:1095", "f");
     ASSERT_TRUE(vyra::WaitPumping([&] { return !frame.Ids().empty(); }, 20000));
     EXPECT_EQ(frame.Ids().front(), ID_NVR_KEEPALIVE_FAILED);
-    nvr.reset(); // deleting stops and joins the reconnect thread
+    // Deleting stops and joins the reconnect thread; an attempt under way holds the NVR to
+    // its end, and the NVR ends on this thread once that attempt is over.
+    const std::weak_ptr<CNVSInfo> weak = nvr;
+    nvr.reset();
+    EXPECT_TRUE(vyra::WaitPumping([&] { return weak.expired(); }, 20000));
 }
 
 TEST_F(KeepAliveFixture, SecondFamilyPlaybackNVRGivesUpSilently)
@@ -123,6 +131,51 @@ TEST_F(KeepAliveFixture, DeletingAnNVRWhoseReconnectThreadSleepsIsClean)
     EXPECT_FALSE(nvr->IsConnected());
     nvr.reset();
     CNVSInfo::SetTimings({});
+    vyrasim::SimControl::RestoreLink("127.0.0.1:1095");
+}
+
+TEST_F(KeepAliveFixture, OwnerLettingGoDuringAnAttemptEndsTheNVRAfterTheAttempt)
+{
+    // The attempt waits for the device lock, held here by another worker, while the NVR's
+    // owner lets go of it: the attempt finishes on a live NVR, which then ends on this
+    // thread and joins the reconnect thread (ASan tells a use after free).
+    auto& frame = MakeFrame();
+    std::mutex gate;
+    std::condition_variable opened;
+    bool held = false, release = false;
+    std::thread holder([&] {
+        vyra::CsLock lock(g_csDevices);
+        std::unique_lock g(gate);
+        held = true;
+        opened.notify_all();
+        // The bound only keeps a faulty build from hanging: a sound one lets go on the signal.
+        opened.wait_for(g, std::chrono::seconds(30), [&] { return release; });
+    });
+    {
+        std::unique_lock g(gate);
+        opened.wait(g, [&] { return held; });
+    }
+    auto nvr = Nvr("MollNVRLV", "1095");
+    ASSERT_TRUE(nvr->Connect(-1));
+    vyrasim::SimControl::DropLink("127.0.0.1:1095");
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] {
+            const auto ids = frame.Ids();
+            return std::count(ids.begin(), ids.end(), ID_NVR_RECONNECT_STARTING) >= 1;
+        },
+        20000));
+    const std::weak_ptr<CNVSInfo> weak = nvr;
+    nvr.reset();
+    EXPECT_FALSE(weak.expired()); // the attempt holds it
+    {
+        std::lock_guard g(gate);
+        release = true;
+    }
+    opened.notify_all();
+    holder.join();
+    EXPECT_TRUE(vyra::WaitPumping([&] { return weak.expired(); }, 20000));
+    const auto ids = frame.Ids();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ID_NVR_RECONNECT_STARTING), 1);
     vyrasim::SimControl::RestoreLink("127.0.0.1:1095");
 }
 
