@@ -81,6 +81,10 @@ uint32_t CLoopThread::ThreadHandler()
         case CMD_STOP:
         case CMD_NONE: // commands switched off: nothing more will come
             OnLoopThreadEnd();
+            if (command == CMD_STOP && RunAgainAfterEnd()) {
+                PostCommandFirst(CMD_RUN); // the worker keeps its handle until it returns
+                break;
+            }
             return 0;
         default:
             break;

@@ -3,7 +3,8 @@
 // thread and the sound alarm): start puts run at the head of the queue, run does the worker's
 // loop unless paused, pause and continue switch the paused status, stop ends the thread. The
 // loop runs until its own end condition or until a stop is asked for; its naps wake at once on
-// a stop, and after the loop the worker sets itself idle and ends.
+// a stop, and after the loop the worker sets itself idle and ends (unless the derived class has
+// it run again, RunAgainAfterEnd).
 //
 // Controlling thread (usually the user-interface thread): StartLoop, RequestStop, StopAndWait,
 // EndForDestruction. Worker: RunLoop (the derived class's), Nap, StopRequested.
@@ -40,6 +41,9 @@ protected:
     virtual void RunLoop() = 0;
     // Runs on the worker when it ends by a stop command. Worker.
     virtual void OnLoopThreadEnd() { }
+    // Asked on the worker after OnLoopThreadEnd, the last moment before it ends: true runs the
+    // loop once more instead (work was asked for while the worker was ending). Worker.
+    virtual bool RunAgainAfterEnd() { return false; }
     // Sleeps up to ms on the real clock, waking at once on a stop. Worker.
     void Nap(int ms);
 

@@ -3,6 +3,7 @@
 #include "platform/core/Trace.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace vyra {
 
@@ -36,12 +37,30 @@ QString CSoundAlarmThread::GetSoundFile() const
 
 void CSoundAlarmThread::SoundFor(int seconds)
 {
-    SetEndTime(m_clock.NowMs() + uint64_t(std::max(0, seconds)) * 1000);
-    if (IsAlive())
-        return;
+    {
+        std::lock_guard lock(m_lock);
+        SetEndTime(m_clock.NowMs() + uint64_t(std::max(0, seconds)) * 1000);
+        if (StopRequested())
+            return; // a stop asked for wins
+        // A worker that is gone without saying so (its handler threw) counts as idle.
+        if (m_state != State::Idle && IsAlive()) {
+            // The loop reads the end time and the file every second; one that has decided to
+            // end runs again instead.
+            m_state = State::Looping;
+            return;
+        }
+        m_state = State::Looping;
+    }
+    // The last worker may still be leaving its thread; it has nothing left to do but return.
+    while (IsAlive())
+        std::this_thread::yield();
     try {
         StartLoop();
     } catch (const CThreadException& e) {
+        {
+            std::lock_guard lock(m_lock);
+            m_state = State::Idle;
+        }
         Trace(QStringLiteral("CSoundAlarmThread: not started: ") + e.m_strMessage);
     }
 }
@@ -59,11 +78,29 @@ void CSoundAlarmThread::OnLoopThreadEnd()
     m_player.Stop();
 }
 
+bool CSoundAlarmThread::RunAgainAfterEnd()
+{
+    std::lock_guard lock(m_lock);
+    if (m_state == State::Looping && !StopRequested())
+        return true;
+    m_state = State::Idle;
+    return false;
+}
+
 void CSoundAlarmThread::RunLoop()
 {
-    const QString path = GetSoundFile();
-    uint64_t now = m_clock.NowMs();
-    while (now < m_endTime.load() && !StopRequested()) {
+    for (;;) {
+        QString path;
+        {
+            // Decided under the requests' lock: a request made after the decision finds the
+            // worker ending and has it run again.
+            std::lock_guard lock(m_lock);
+            if (m_clock.NowMs() >= m_endTime.load() || StopRequested()) {
+                m_state = State::Ending;
+                return;
+            }
+            path = m_soundFile; // the file last asked for
+        }
         for (int line : { 0, 1 }) {
             if (m_mixer.IsMuted(line))
                 m_mixer.SetMute(line, false);
@@ -78,7 +115,6 @@ void CSoundAlarmThread::RunLoop()
         }
         m_passes.fetch_add(1);
         Wait(1000);
-        now = m_clock.NowMs();
     }
 }
 

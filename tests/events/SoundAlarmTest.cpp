@@ -13,9 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringList>
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 using namespace vyra;
@@ -51,23 +55,78 @@ public:
     std::map<int, bool> muted;
 };
 
+// Holds the worker inside a call until the test lets it go.
+class Gate {
+public:
+    void Pass()
+    {
+        std::unique_lock g(m_lock);
+        m_reached = true;
+        m_cv.wait(g, [this] { return m_open; });
+    }
+    bool Reached()
+    {
+        std::lock_guard g(m_lock);
+        return m_reached;
+    }
+    void Open()
+    {
+        {
+            std::lock_guard g(m_lock);
+            m_open = true;
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    bool m_reached = false;
+    bool m_open = false;
+};
+
 class FakePlayer : public ISoundPlayer {
 public:
     bool Play(const QString& path, bool noStop) override
     {
-        std::lock_guard g(lock);
-        calls.emplace_back(path, noStop);
+        {
+            std::lock_guard g(lock);
+            calls.emplace_back(path, noStop);
+        }
+        if (Gate* gate = playGate.exchange(nullptr))
+            gate->Pass();
         return true;
     }
     bool IsPlaying() const override { return false; }
-    void Stop() override { }
+    void Stop() override
+    {
+        if (Gate* gate = stopGate.exchange(nullptr))
+            gate->Pass();
+    }
     std::vector<std::pair<QString, bool>> Calls()
     {
         std::lock_guard g(lock);
         return calls;
     }
+    // "file" per request, "file+" for one that lets a sound still playing go on.
+    std::string Played()
+    {
+        std::lock_guard g(lock);
+        QStringList out;
+        for (const auto& [path, noStop] : calls)
+            out << path + (noStop ? QStringLiteral("+") : QString());
+        return out.join(QLatin1Char(' ')).toStdString();
+    }
+    void Clear()
+    {
+        std::lock_guard g(lock);
+        calls.clear();
+    }
     std::mutex lock;
     std::vector<std::pair<QString, bool>> calls;
+    // The next Play or Stop of the worker waits at its gate.
+    std::atomic<Gate*> playGate { nullptr };
+    std::atomic<Gate*> stopGate { nullptr };
 };
 
 // Sleeps of the worker move the clock at once.
@@ -147,6 +206,43 @@ TEST(SoundAlarm, OneRequestPerSecondUntilTheEndTime)
     ASSERT_TRUE(WaitPumping([&] { return !thread.IsAlive(); }, 20000));
     EXPECT_TRUE(player.Calls().empty());
     EXPECT_EQ(thread.PassCount(), 3);
+}
+
+TEST(SoundAlarm, EveryRequestPlaysTheFileLastAskedFor)
+{
+    FakeMixer mixer;
+    FakePlayer player;
+    InstantClock clock;
+    g_lastAlarmSound.clear();
+    CSoundAlarmThread thread(nullptr, mixer, player, clock);
+
+    // Another event's sound is asked for while the first one's first second plays: the next
+    // second plays the new file, until the new end time.
+    Gate playing;
+    player.playGate = &playing;
+    thread.SetSoundFile(QStringLiteral("door.wav"));
+    thread.SoundFor(3);
+    ASSERT_TRUE(WaitPumping([&] { return playing.Reached(); }, 20000));
+    thread.SetSoundFile(QStringLiteral("fire.wav"));
+    thread.SoundFor(2);
+    playing.Open();
+    ASSERT_TRUE(WaitPumping([&] { return !thread.IsAlive(); }, 20000));
+    EXPECT_EQ(player.Played(), "door.wav fire.wav");
+
+    // A sound asked for while the worker, past its end time, is stopping the sound: it plays
+    // for its own seconds all the same.
+    player.Clear();
+    Gate ending;
+    player.stopGate = &ending;
+    thread.SoundFor(1);
+    ASSERT_TRUE(WaitPumping([&] { return ending.Reached(); }, 20000));
+    thread.SetSoundFile(QStringLiteral("door.wav"));
+    thread.SoundFor(2);
+    ending.Open();
+    ASSERT_TRUE(WaitPumping([&] { return !thread.IsAlive(); }, 20000));
+    EXPECT_EQ(player.Played(), "fire.wav+ door.wav door.wav+");
+    EXPECT_EQ(thread.PassCount(), 5);
+    EXPECT_EQ(g_lastAlarmSound.toStdString(), "door.wav");
 }
 
 TEST(WavFile, AcceptsPcmOfTheSupportedShapesOnly)
