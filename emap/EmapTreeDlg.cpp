@@ -83,11 +83,21 @@ int CEmapTreeDlg::CameraImage(const QString& siteID) const
 void CEmapTreeDlg::FillTree()
 {
     if (!m_host || !m_host->HasDocument()) {
-        MessageBox::Show(this,
-            QStringLiteral("A problem occurred. Try to open a new file. If that doesn't work, "
-                           "please close the application and run it again"));
+        ShowNoDocument();
         return;
     }
+    Rebuild();
+}
+
+void CEmapTreeDlg::ShowNoDocument()
+{
+    MessageBox::Show(this,
+        QStringLiteral("A problem occurred. Try to open a new file. If that doesn't work, "
+                       "please close the application and run it again"));
+}
+
+void CEmapTreeDlg::Rebuild()
+{
     {
         CsLock lock(m_lock);
         m_blinks.clear();
@@ -168,11 +178,19 @@ bool CEmapTreeDlg::RefreshTree()
     // The reconnect thread holds the device lock across a disconnect that may wait for this
     // thread: the lock is taken while events keep running, and the pane may go meanwhile.
     const QPointer<CEmapTreeDlg> self(this);
-    const auto lock = LockPumping(g_csDevices);
-    if (!self)
-        return false;
-    FillTree();
-    return true;
+    {
+        const auto lock = LockPumping(g_csDevices);
+        if (!self)
+            return false;
+        if (m_host && m_host->HasDocument()) {
+            Rebuild();
+            return true;
+        }
+    }
+    // The box waits for the operator: not with the device lock held, which would stall every
+    // worker that needs it. The pane may go while the box is up.
+    ShowNoDocument();
+    return !self.isNull();
 }
 
 // ---------------------------------------------------------------------------------------------

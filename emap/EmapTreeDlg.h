@@ -33,9 +33,11 @@ public:
     void SetWallClock(WallClock* clock);
     CEMapPanel* Tree() const { return m_tree; }
 
+    // Rebuilds the tree from the document's maps; without a document, says so in a box.
     void FillTree();
-    // Refills the tree under the device lock, taken while events run (a wait: false when the
-    // pane was deleted meanwhile).
+    // Refills the tree under the device lock, taken while events run; without a document the
+    // box is shown after the lock is let go. Both are waits: false when the pane was deleted
+    // meanwhile.
     bool RefreshTree();
     // Every camera item of the NVR's channels shows the unavailable picture.
     void UpdateCameraIcons(const QString& nvrKey);
@@ -68,6 +70,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ShowNoDocument();
+    // The rebuild itself; a document exists.
+    void Rebuild();
     void FillMapItems(const CEMapInfo& map, QTreeWidgetItem* parent);
     QTreeWidgetItem* FindMapItem(QTreeWidgetItem* from, const QString& mapID) const;
     void ForgetSubtree(QTreeWidgetItem* item);

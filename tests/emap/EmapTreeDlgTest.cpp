@@ -23,12 +23,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
+#include <utility>
 
 using namespace vyra;
 
@@ -407,4 +410,58 @@ TEST_F(EmapTreeDlgTest, RefreshRunsEventsWhileAWorkerHoldsTheDeviceLock)
     WaitForThread(worker);
     EXPECT_TRUE(sendRan);
     EXPECT_TRUE(Find(QStringLiteral("A")));
+}
+
+TEST_F(EmapTreeDlgTest, NoDocumentBoxIsShownWithTheDeviceLockFree)
+{
+    const QString noDocument = QStringLiteral(
+        "A problem occurred. Try to open a new file. If that doesn't work, please close the "
+        "application and run it again");
+    AddMap(QStringLiteral("A"));
+    m_tree->FillTree();
+    m_host->m_doc = nullptr;
+    MessageBox::SetAutoAnswer(0);
+    // Acts once on the first box it sees, then closes it.
+    std::function<void(QMessageBox*)> onBox;
+    QString said;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !onBox)
+            return;
+        said = box->text();
+        std::exchange(onBox, {})(box);
+    });
+    watch.start(20);
+
+    // A device reconnected while there is no document: while the box waits for the operator,
+    // the NVR reconnect thread takes the device lock.
+    std::thread worker;
+    bool taken = false;
+    onBox = [&](QMessageBox* box) {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> took = done->get_future();
+        worker = std::thread([done] {
+            CsLock lock(::g_csDevices);
+            done->set_value();
+        });
+        // Bounded only so that a held lock shows as a failure, not a hang.
+        taken = took.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        box->reject();
+    };
+    EXPECT_TRUE(m_tree->OnCommand(32897));
+    WaitForThread(worker);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(said, noDocument);
+    EXPECT_TRUE(Find(QStringLiteral("A"))); // the tree is kept as it was
+
+    // The pane goes while its box is up: the refresh says so, and its caller leaves it alone.
+    CEmapTreeDlg* pane = m_tree.get();
+    m_host->tree = nullptr;
+    said.clear();
+    onBox = [&](QMessageBox*) { m_tree.reset(); };
+    EXPECT_FALSE(pane->RefreshTree());
+    watch.stop();
+    EXPECT_EQ(said, noDocument);
+    m_host->m_doc = m_doc.get();
 }
