@@ -1,7 +1,6 @@
 #include "controls/AFCYearSelectWnd.h"
 
 #include "controls/MonthRecordCounts.h"
-#include "controls/SelYearMonthCtrl.h"
 #include "platform/ui/StringTable.h"
 
 #include <QMouseEvent>
@@ -79,30 +78,10 @@ void AFCYearSelectWnd::mousePressEvent(QMouseEvent* event)
         Step(-1);
     } else if (m_model->NextButton().contains(pos)) {
         Step(1);
-    } else if (m_model->TitleBar().contains(pos)) {
-        // The month list over the title; a picked month steps the calendar as "<" and ">" do.
-        OpenMonthList();
-        return;
     } else if (m_model->HitTest(pos)) {
         repaint();
     }
     emit DateChanged();
-}
-
-CSelYearMonthCtrl* AFCYearSelectWnd::OpenMonthList()
-{
-    delete m_monthList.data();
-    const int year = m_model->Year(), month = m_model->Month();
-    auto* list = new CSelYearMonthCtrl(year, month, [this, year, month](int y, int m) {
-        Step((y - year) * 12 + (m - month));
-        emit DateChanged();
-    }, this);
-    const QRect title = m_model->TitleBar();
-    list->move(mapToGlobal(QPoint(title.center().x() - CSelYearMonthCtrl::kCellWidth / 2,
-        title.top())));
-    list->show();
-    m_monthList = list;
-    return list;
 }
 
 void AFCYearSelectWnd::DrawDayBar(QPainter& p, const QRect& cell, const MonthDayCount& counts)

@@ -13,7 +13,6 @@
 
 #include <memory>
 
-class CSelYearMonthCtrl;
 class MonthRecordCounts;
 struct MonthDayCount;
 
@@ -36,8 +35,6 @@ public:
 
     // Paints one record bar of a day cell (nothing for a day without records).
     static void DrawDayBar(QPainter& p, const QRect& cell, const MonthDayCount& counts);
-    // The month list a press on the title opens (replacing an open one); it closes itself.
-    CSelYearMonthCtrl* OpenMonthList();
 
 signals:
     void MonthChanged();
@@ -53,5 +50,4 @@ private:
 
     MonthRecordCounts* m_counts;
     std::unique_ptr<AFCYearObj> m_model;
-    QPointer<CSelYearMonthCtrl> m_monthList;
 };

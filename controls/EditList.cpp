@@ -16,6 +16,19 @@ CEditList::CEditList(QWidget* parent)
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A check-box list: every row gets its box as it is inserted.
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex& parent, int first, int last) {
+            if (parent.isValid())
+                return;
+            for (int i = first; i <= last; ++i) {
+                QTreeWidgetItem* item = topLevelItem(i);
+                if (!item || !item->data(0, Qt::CheckStateRole).isNull())
+                    continue;
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                item->setCheckState(0, Qt::Unchecked);
+            }
+        });
 }
 
 QLineEdit* CEditList::ActiveEdit() const

@@ -50,7 +50,7 @@ void PlaybackTabController::RemoveAllTiles()
         CDevice* device = nullptr;
         if (viewers->GetAt(i, &viewer) && viewer && Devices()
             && Devices()->FindDevice(viewer->GetDeviceID(), device) && device)
-            m_links.DeviceTab().UpdateDeviceTreeState(device, false);
+            m_links.DeviceTab().UpdateDeviceTreeState(device, true); // as if its tile were gone
     }
     viewers->RemoveAll();
 }

@@ -93,6 +93,9 @@ TEST(EditListTest, TextEditorsOnlyFromColumnThreeAndEscapeCancels)
     list.setColumnCount(5);
     list.resize(500, 200);
     auto* item = new QTreeWidgetItem(&list, { "a", "b", "c", "d", "e" });
+    // A check-box list: the row came with an unticked box the operator can tick.
+    EXPECT_EQ(item->checkState(0), Qt::Unchecked);
+    EXPECT_TRUE(item->flags() & Qt::ItemIsUserCheckable);
     list.SetChoices({ QStringLiteral("One"), QStringLiteral("Two") });
     list.SetColumnTest([](int column) { return column == 4; });
     list.show();

@@ -64,21 +64,3 @@ TEST(SelYearMonthCtrl, OwnMonthOrNoHotCellChangesNothing)
     own->Finish();
     EXPECT_EQ(picks, 0);
 }
-
-TEST(SelYearMonthCtrl, TitlePressOpensTheListAndAPickStepsThePicker)
-{
-    AFCYearSelectWnd picker;
-    picker.resize(270, 159);
-    picker.SetDate(2024, 2, 10);
-    picker.show();
-    int dateChanges = 0;
-    QObject::connect(&picker, &AFCYearSelectWnd::DateChanged, [&] { ++dateChanges; });
-    CSelYearMonthCtrl* list = picker.OpenMonthList();
-    ASSERT_TRUE(list);
-    QTest::mouseMove(list, QPoint(20, 5)); // November 2023
-    list->Finish();
-    QDate date;
-    ASSERT_TRUE(picker.GetSelDate(&date));
-    EXPECT_EQ(date, QDate(2023, 11, 1));
-    EXPECT_EQ(dateChanges, 1);
-}

@@ -11,7 +11,11 @@
 #include "devices/NVSInfo.h"
 #include "devices/PlaybackState.h"
 #include "devices/SiteInfo.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
 #include "liveview/CellPane.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
 #include "liveview/LivePump.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/SplitterView.h"
@@ -22,6 +26,7 @@
 #include "platform/ui/RibbonBar.h"
 #include "playback/timesearch/BarList.h"
 #include "playback/timesearch/TimeSearchDlg.h"
+#include "playback/timesearch/TimeSearchHost.h"
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/vyrasite.h"
@@ -167,6 +172,32 @@ TEST_F(MainFrameTimeSearchTest, RibbonEntryToRecordedPicturesInTwoCellsForBothFa
                   .arg(QString::fromLatin1(nvr).replace(QLatin1Char(' '), QLatin1Char('-'))));
         g_nPlayState = 0;
     }
+}
+
+TEST_F(MainFrameTimeSearchTest, TilesClearedForPlaybackLeaveTheirDevicesMarkedNotShown)
+{
+    // The tiles go before playback fills the cells; should the playback show nothing, the
+    // device tree must not go on marking their cameras as shown.
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().GetAt(0, &tile) && tile);
+    const QString key = tile->GetDeviceID();
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    QTreeWidgetItem* item = tab->FindDeviceItem(key);
+    ASSERT_TRUE(item);
+    const int shown = CDevicePanel::ItemIcon(item);
+    CDevice* device = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(key, device) && device);
+    auto* host = dynamic_cast<ITimeSearchHost*>(&m_frame->Links().PlaybackTab());
+    ASSERT_TRUE(host);
+    host->RemoveAllTiles();
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
+    item = tab->FindDeviceItem(key);
+    ASSERT_TRUE(item);
+    const int after = CDevicePanel::ItemIcon(item);
+    EXPECT_NE(after, shown);
+    tab->UpdateDeviceTreeState(device, false); // what the tree says with no tile left
+    EXPECT_EQ(CDevicePanel::ItemIcon(tab->FindDeviceItem(key)), after);
 }
 
 TEST(TimeSearchLaunch, SearchBrandsAndTheWebPageAddress)
