@@ -11,6 +11,7 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LastProfile.h"
+#include "settings/LoginDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -147,7 +148,10 @@ int main(int argc, char** argv)
 
     QProcessEnvironment penv = QProcessEnvironment::systemEnvironment();
     penv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The built-in account logs in (and, on this new installation, becomes the Administrator).
     penv.insert(QStringLiteral("VYRA_LOGIN_AUTOANSWER"), QStringLiteral("1"));
+    penv.insert(QStringLiteral("VYRA_LOGIN_USER"), vyra::DefaultAccountName());
+    penv.insert(QStringLiteral("VYRA_LOGIN_PASSWORD"), vyra::DefaultAccountPassword());
     QProcess program;
     program.setProcessEnvironment(penv);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -2,6 +2,7 @@
 // program per data folder whatever runtime folder each start has.
 #include "app/VyraClientApp.h"
 
+#include "settings/LoginDefaults.h"
 #include "tests/app/AppTestEnv.h"
 #include "tests/app/ProgramRun.h"
 
@@ -26,6 +27,8 @@ QProcessEnvironment ProgramEnvironment(const test::AppFolders& folders)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("VYRA_LOGIN_AUTOANSWER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VYRA_LOGIN_USER"), DefaultAccountName());
+    env.insert(QStringLiteral("VYRA_LOGIN_PASSWORD"), DefaultAccountPassword());
     env.insert(QStringLiteral("VYRA_DOCUMENTS_DIR"), folders.root + QStringLiteral("/Documents"));
     env.insert(QStringLiteral("VYRA_COMMON_APPDATA_DIR"), folders.root + QStringLiteral("/common"));
     env.remove(QStringLiteral("VYRA_MESSAGEBOX_AUTOANSWER"));

@@ -1,7 +1,8 @@
 // The real program run from a shell for a start-save-exit cycle: VYRA_LOGIN_AUTOANSWER=1
-// VYRA_QUIT_AFTER_MS=N Vyra-Client.
+// VYRA_LOGIN_USER=... VYRA_LOGIN_PASSWORD=... VYRA_QUIT_AFTER_MS=N Vyra-Client.
 #include "app/QuitAfterHook.h"
 
+#include "settings/LoginDefaults.h"
 #include "settings/SavedPasswordCipher.h"
 #include "settings/SettingsCipher.h"
 #include "tests/app/AppTestEnv.h"
@@ -77,6 +78,8 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("VYRA_LOGIN_AUTOANSWER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VYRA_LOGIN_USER"), DefaultAccountName());
+    env.insert(QStringLiteral("VYRA_LOGIN_PASSWORD"), DefaultAccountPassword());
     env.insert(QStringLiteral("VYRA_QUIT_AFTER_MS"), QStringLiteral("300"));
     env.insert(QStringLiteral("VYRA_DOCUMENTS_DIR"), docs);
     env.insert(QStringLiteral("VYRA_COMMON_APPDATA_DIR"), folders.root + QStringLiteral("/common"));
@@ -124,6 +127,8 @@ TEST(StartupProcess, UnreadableDeviceListKeepsTheFilesThatNameItsDevices)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("VYRA_LOGIN_AUTOANSWER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VYRA_LOGIN_USER"), DefaultAccountName());
+    env.insert(QStringLiteral("VYRA_LOGIN_PASSWORD"), DefaultAccountPassword());
     env.insert(QStringLiteral("VYRA_DOCUMENTS_DIR"), folders.root + QStringLiteral("/Documents"));
     env.insert(QStringLiteral("VYRA_COMMON_APPDATA_DIR"), folders.root + QStringLiteral("/common"));
     env.remove(QStringLiteral("VYRA_MESSAGEBOX_AUTOANSWER"));

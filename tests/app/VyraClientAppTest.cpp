@@ -9,6 +9,7 @@
 #include "platform/ui/StringTable.h"
 #include "runtime/SystemHelpers.h"
 #include "runtime/UiLanguage.h"
+#include "settings/LoginDefaults.h"
 #include "tests/app/AppTestEnv.h"
 #include "tests/app/ProgramRun.h"
 
@@ -31,6 +32,16 @@ protected:
         g_szProduct.clear();
         g_szPlaybackProduct.clear();
         g_strAppFolder = folders.programDir;
+        // No one answers the login window: the built-in account logs in.
+        qputenv("VYRA_LOGIN_AUTOANSWER", "1");
+        qputenv("VYRA_LOGIN_USER", DefaultAccountName().toUtf8());
+        qputenv("VYRA_LOGIN_PASSWORD", DefaultAccountPassword().toUtf8());
+    }
+    void TearDown() override
+    {
+        qunsetenv("VYRA_LOGIN_AUTOANSWER");
+        qunsetenv("VYRA_LOGIN_USER");
+        qunsetenv("VYRA_LOGIN_PASSWORD");
     }
     test::AppFolders folders;
 };
@@ -266,6 +277,9 @@ TEST(StartupProcess, SecondProgramOfTheSameBrandShowsTheMessageAndEnds)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("VYRA_MESSAGEBOX_AUTOANSWER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VYRA_LOGIN_AUTOANSWER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VYRA_LOGIN_USER"), DefaultAccountName());
+    env.insert(QStringLiteral("VYRA_LOGIN_PASSWORD"), DefaultAccountPassword());
     env.insert(QStringLiteral("VYRA_TRACE"), QStringLiteral("1"));
     const auto holding = [](const char* brand) {
         return QStringLiteral("Single instance: holding ")
