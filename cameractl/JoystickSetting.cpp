@@ -79,10 +79,9 @@ void CJoysticksetting::InitDeviceCombo()
         names << d.name;
     names.sort(Qt::CaseInsensitive);
     m_combo->addItems(names);
-    const int selected = m_combo->findText(m_joystick.GetDeviceName(), Qt::MatchExactly);
-    m_combo->setCurrentIndex(selected);
-    if (selected >= 0)
-        m_joystick.ApplyStoredButtonRows();
+    m_combo->setCurrentIndex(m_combo->findText(m_joystick.GetDeviceName(), Qt::MatchExactly));
+    // The rows shown are the live ones, as last applied: the rows read at start-up already
+    // filled them when the device opened. The sheet builds this page on every opening.
     FillButtonList();
 }
 

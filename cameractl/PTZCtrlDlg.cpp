@@ -146,6 +146,9 @@ void CPTZCtrlDlg::SetCamera(CSiteInfo* camera)
         m_presets->setEnabled(false);
     } else if (other || (m_presets->count() == 0 && !m_presetPending)) {
         RefreshPresets(camera);
+    } else {
+        // Picked again after an NVR or nothing: the list read for this camera is offered again.
+        m_presets->setEnabled(m_presets->count() > 0 && !m_presetPending);
     }
 }
 

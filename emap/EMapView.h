@@ -180,6 +180,9 @@ private:
     void SlideParentButton(bool in);
     bool OpenPopup(const CEMapItem& item, PopupWay way, const QString& osdName);
     QString OsdNameOf(CSiteInfo* camera) const;
+    // The icon a queued alarm entry names: index while it still shows key, else the first icon
+    // of key (icons deleted since the entry was queued shift the indices); -1 when key has none.
+    int AlarmedIndex(const QString& key, int index) const;
 
     IEMapUiHost* m_host;
     WallClock* m_wall;

@@ -240,9 +240,20 @@ size_t CEMapView::PendingEventMarks() const
     return m_eventMarks.size();
 }
 
-bool CEMapView::PopupOnAlarm(const QString& key, int index)
+int CEMapView::AlarmedIndex(const QString& key, int index) const
 {
-    if (!m_host || !m_host->HasDocument() || index < 0 || index >= GetItemCount())
+    if (index >= 0 && index < GetItemCount() && m_items[size_t(index)].ID == key)
+        return index;
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].ID == key)
+            return int(i);
+    return -1;
+}
+
+bool CEMapView::PopupOnAlarm(const QString& key, int queued)
+{
+    const int index = AlarmedIndex(key, queued);
+    if (!m_host || !m_host->HasDocument() || index < 0)
         return false;
     const CEMapItem item = m_items[index];
     if (!m_geometry.IsVisible(item.X, item.Y) || !m_host->IsDeviceAllowed(key))
@@ -265,9 +276,10 @@ bool CEMapView::PopupOnAlarm(const QString& key, int index)
     return true;
 }
 
-bool CEMapView::MarkItemAlarm(const QString& key, int index)
+bool CEMapView::MarkItemAlarm(const QString& key, int queued)
 {
-    if (!m_host || !m_host->HasDocument() || index < 0 || index >= GetItemCount())
+    const int index = AlarmedIndex(key, queued);
+    if (!m_host || !m_host->HasDocument() || index < 0)
         return false;
     CEMapItem& item = m_items[index];
     if (!m_geometry.IsVisible(item.X, item.Y) || item.Alarm)

@@ -3,10 +3,13 @@
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "events/PeopleCountDb.h"
+#include "platform/core/Waits.h"
 
 #include <QColorDialog>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QTreeWidgetItemIterator>
 
 namespace vyra {
 
@@ -15,7 +18,11 @@ CPeopleCountDevicePanel::CPeopleCountDevicePanel(QWidget* parent)
 {
     setHeaderHidden(true);
     setColumnCount(1);
-    m_choose = [this] { return QColorDialog::getColor(Qt::black, this); };
+    m_choose = [this] {
+        const QColor chosen = QColorDialog::getColor(Qt::black, this);
+        HostileWaitPoint();
+        return chosen;
+    };
     connect(this, &QTreeWidget::itemDoubleClicked, this,
         [this](QTreeWidgetItem* item, int) { OnDblClk(item); });
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
@@ -86,15 +93,29 @@ bool CPeopleCountDevicePanel::OnDblClk(QTreeWidgetItem* item)
 {
     if (!item || (topLevelItemCount() && item == topLevelItem(0)))
         return false;
-    CDeviceItemInfo* info = ItemInfo(item);
+    const CDeviceItemInfo* info = ItemInfo(item);
     if (!info || info->m_trailer[2] == 0 || info->m_trailer[0] == -1 || !m_choose)
         return false;
+    // The dialog is a wait: the window may rebuild the tree or go meanwhile. The swatch is found
+    // again by its camera row and kind.
+    const QString rowKey = info->m_strKey;
+    const int kind = info->m_trailer[2];
+    const QPointer<CPeopleCountDevicePanel> self(this);
     const QColor chosen = m_choose();
-    if (!chosen.isValid())
+    if (!self || !chosen.isValid())
         return false;
-    info->m_trailer[1] = CPeopleCountDb::FromQColor(chosen);
-    item->setIcon(0, CreateColorIcon(chosen));
-    emit ColorChanged(item);
+    QTreeWidgetItem* swatch = nullptr;
+    CDeviceItemInfo* now = nullptr;
+    for (QTreeWidgetItemIterator it(this); *it && !swatch; ++it) {
+        now = ItemInfo(*it);
+        if (now && now->m_strKey == rowKey && now->m_trailer[2] == kind)
+            swatch = *it;
+    }
+    if (!swatch)
+        return false;
+    now->m_trailer[1] = CPeopleCountDb::FromQColor(chosen);
+    swatch->setIcon(0, CreateColorIcon(chosen));
+    emit ColorChanged(swatch);
     return true;
 }
 

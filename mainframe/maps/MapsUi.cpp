@@ -199,15 +199,12 @@ void MapsController::SelectActiveMapAfterSwitch()
 }
 
 // 401, 647, 648 are the event panes' commands; the canvas looks for cameras to pop up while
-// any of them is on.
+// any of them is on. With all of them off its timer keeps running and throws the pop-up
+// requests away, so none piles up for an option switched on later.
 void MapsController::SetPopupTimers(bool on)
 {
-    if (CEMapView* canvas = EMapCanvas()) {
-        if (on)
-            canvas->SetTimer(0, 3000);
-        else
-            canvas->KillTimer(0);
-    }
+    if (CEMapView* canvas = EMapCanvas(); canvas && on)
+        canvas->SetTimer(0, 3000);
 }
 
 void MapsController::RemoveEmapCamera(const QString& siteID)

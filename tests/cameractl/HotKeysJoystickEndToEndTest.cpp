@@ -9,6 +9,7 @@
 #include "cameractl/JoystickControl.h"
 #include "cameractl/JoystickSetting.h"
 #include "controls/BasicListCtrl.h"
+#include "controls/BicListCtrl.h"
 #include "controls/HotKeyEdit.h"
 #include "devices/DeviceClock.h"
 #include "devices/SiteInfo.h"
@@ -194,7 +195,8 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
     EXPECT_TRUE(m_frame->IsFullScreen());
     m_frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
-    EXPECT_TRUE(m_frame->Controllers().hotKeys->OnHotKey(151)) << "already full screen: handled, nothing changes";
+    EXPECT_TRUE(m_frame->Controllers().hotKeys->OnHotKey(151))
+        << "already full screen: handled, nothing changes";
     EXPECT_TRUE(m_frame->IsFullScreen());
     m_frame->LeaveFullScreen();
     m_frame->activateWindow();
@@ -219,7 +221,8 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
 {
     Start();
     m_frame->Controllers().hotKeys->Joystick().SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
-    m_frame->Controllers().hotKeys->Joystick().AddStoredButtonRow(0, 1, 2); // button 1: Display Mode 2X2
+    // Button 1: Display Mode 2X2.
+    m_frame->Controllers().hotKeys->Joystick().AddStoredButtonRow(0, 1, 2);
     auto backend = std::make_unique<CScriptedJoystickBackend>();
     CScriptedJoystickBackend* stick = backend.get();
     stick->devices = { { QStringLiteral("Vyra Virtual Stick"), QStringLiteral("/dev/null") } };
@@ -279,7 +282,8 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
     // Button 1 switches the live view to 2X2.
     stick->state.buttons[0] = true;
     Passes(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->Links().LiveGrid().CurrentCellCount() == 4; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return m_frame->Links().LiveGrid().CurrentCellCount() == 4; }));
 
     // The shutdown lets the stick go.
     m_frame->CloseDocumentAndFrame();
@@ -353,4 +357,84 @@ TEST_F(HotKeysJoystickEndToEndTest, SettingsSheetCarriesTheHotKeyAndJoystickPage
     QTest::keyClick(cell, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Snapshots() == before + 1; }))
         << "registered as Ctrl+Shift";
+}
+
+// Button 1 cleared on the joystick page stays cleared through later openings of the settings,
+// whether the page is visited or not and whether they end with OK or Cancel: the page starts
+// from the rows the operator last applied, not from those read at start-up.
+TEST_F(HotKeysJoystickEndToEndTest, ClearedButtonStaysClearedThroughLaterSettings)
+{
+    Start();
+    CJoystickControl& joystick = m_frame->Controllers().hotKeys->Joystick();
+    joystick.SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
+    joystick.AddStoredButtonRow(0, 1, 2); // button 1: Display Mode 2X2
+    auto backend = std::make_unique<CScriptedJoystickBackend>();
+    backend->devices = { { QStringLiteral("Vyra Virtual Stick"), QStringLiteral("/dev/null") } };
+    m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
+    ASSERT_TRUE(joystick.IsDeviceOpen());
+    ASSERT_EQ(joystick.LiveRows()[0].Action, 1);
+
+    // Opens Settings; act gets the sheet and its joystick page and ends with OK or Cancel.
+    const auto settings = [&](std::function<void(PropertySheet*, int, CJoysticksetting*)> act) {
+        bool seen = false;
+        WhenModal([&](QWidget* modal) {
+            auto* sheet = qobject_cast<PropertySheet*>(modal);
+            ASSERT_TRUE(sheet);
+            seen = true;
+            struct Closer {
+                PropertySheet* sheet;
+                ~Closer()
+                {
+                    if (sheet->isVisible())
+                        sheet->reject();
+                }
+            } closer { sheet };
+            int stickAt = -1;
+            for (int i = 0; i < sheet->PageCount(); ++i)
+                if (qobject_cast<CJoysticksetting*>(sheet->Page(i)))
+                    stickAt = i;
+            ASSERT_GE(stickAt, 0);
+            act(sheet, stickAt, qobject_cast<CJoysticksetting*>(sheet->Page(stickAt)));
+        });
+        ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kSettings));
+        ASSERT_TRUE(seen);
+    };
+
+    settings([](PropertySheet* sheet, int stickAt, CJoysticksetting* page) {
+        ASSERT_TRUE(sheet->SetActivePage(stickAt));
+        page->List()->OnCellDoubleClicked(0, 1);
+        page->List()->OnActionChosen(0); // the empty action
+        sheet->OkButton()->click();
+    });
+    ASSERT_EQ(joystick.LiveRows()[0].Action, -1);
+
+    const struct {
+        const char* name;
+        bool visit;
+        bool ok;
+    } cases[] = {
+        { "OK without visiting", false, true },
+        { "Cancel without visiting", false, false },
+        { "visited, OK", true, true },
+        { "visited, changed, Cancel", true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings([&](PropertySheet* sheet, int stickAt, CJoysticksetting* page) {
+            if (c.visit) {
+                ASSERT_TRUE(sheet->SetActivePage(stickAt));
+                EXPECT_TRUE(page->List()->topLevelItem(0)->text(1).isEmpty());
+                if (!c.ok) {
+                    page->List()->OnCellDoubleClicked(0, 1);
+                    page->List()->OnActionChosen(1); // Display Mode
+                    page->List()->OnLayoutChosen(1);
+                }
+            }
+            if (c.ok)
+                sheet->OkButton()->click();
+            else
+                sheet->CancelButton()->click();
+        });
+        EXPECT_EQ(joystick.LiveRows()[0].Action, -1);
+    }
 }

@@ -347,3 +347,39 @@ TEST_F(TasklPanelDlgTest, LatePresetsOfTheCameraBeforeStayOutOfTheList)
 }
 
 } // namespace
+
+namespace {
+
+// The operator picks a PTZ dome, then an NVR or nothing, then the same dome again: its preset
+// list is offered again.
+TEST_F(TasklPanelDlgTest, PresetsComeBackWhenTheDomeIsPickedAgain)
+{
+    auto dome = ptztest::Dome(2);
+    const struct {
+        const char* then;
+        std::function<void(CTasklPanelDlg&)> pick;
+    } cases[] = {
+        { "NVR", [&](CTasklPanelDlg& p) { p.ShowNVRInfo(m_nvr); } },
+        { "nothing", [](CTasklPanelDlg& p) { p.ClearInfo(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.then);
+        CTasklPanelDlg pane;
+        pane.SetContext({ [this] { return &m_devices; }, {}, {} });
+        CPTZCtrlDlg* ptz = pane.PTZPanel();
+        ptz->SetPresetReader([](int, unsigned) { return QStringList { QStringLiteral("Gate") }; });
+        auto* list = ptz->findChild<QComboBox*>(QStringLiteral("1050"));
+        ASSERT_TRUE(list);
+        pane.ShowCameraInfo(dome.get());
+        ASSERT_TRUE(vyra::WaitPumping([&] { return list->isEnabled(); }, 10000));
+        c.pick(pane);
+        EXPECT_FALSE(list->isEnabled());
+
+        pane.ShowCameraInfo(dome.get());
+        EXPECT_TRUE(vyra::WaitPumping([&] { return list->isEnabled(); }, 10000));
+        EXPECT_EQ(list->count(), 1);
+        EXPECT_EQ(list->itemText(0), QStringLiteral("Gate"));
+    }
+}
+
+} // namespace

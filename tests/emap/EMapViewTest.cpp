@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 
@@ -422,6 +423,52 @@ TEST_F(EMapPopupTest, RefusedRightsShowTheMessageOrStaySilentOnAlarms)
     EXPECT_TRUE(MessageBox::ShownTexts().isEmpty());
     EXPECT_EQ(m_view->PopupCount(), 0);
     EXPECT_TRUE(camera->GetEventMark()); // untouched: the rights ended it first
+}
+
+// An alarm is queued with the icon's index; before the timers pass, the operator deletes an
+// icon with Delete and the indices shift. The pop-up and the icon alarm still go to the alarmed
+// camera, and an alarm of the deleted camera goes to no other icon.
+TEST_F(EMapPopupTest, QueuedAlarmsFollowTheirCameraWhenIconsAreDeleted)
+{
+    m_host->autoPopEvent = true;
+    const auto alarm = [&](const QString& key, int index) {
+        CSiteInfo* camera = Camera(key);
+        camera->SetEventMark(true);
+        camera->SetEventFlags(1, false);
+        camera->SetEventMapMark(true);
+        m_view->RecordAlarm(key, index);
+    };
+    const auto pressDelete = [&](const QString& key) {
+        m_view->SelectItem(key);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view.get(), &press);
+    };
+    const auto alarmed = [&] {
+        std::vector<QString> ids;
+        for (const CEMapItem& item : m_view->Items())
+            if (item.Alarm)
+                ids.push_back(item.ID);
+        return ids;
+    };
+
+    alarm(QStringLiteral("cam2"), 2);
+    pressDelete(QStringLiteral("cam0"));
+    ASSERT_EQ(m_view->GetItemCount(), 4);
+    m_view->OnTimer(0);
+    m_view->OnTimer(1);
+    EXPECT_EQ(m_view->PopupKeys(), std::vector<QString> { QStringLiteral("cam2") });
+    EXPECT_EQ(m_host->Calls(QStringLiteral("bind")),
+        QStringList { QStringLiteral("bind cam2 480x325 'Gate 2' 0") });
+    EXPECT_EQ(alarmed(), std::vector<QString> { QStringLiteral("cam2") });
+
+    // cam3, now icon 2, alarmed and deleted: icon 2 is cam4's, which stays quiet.
+    alarm(QStringLiteral("cam3"), 2);
+    pressDelete(QStringLiteral("cam3"));
+    m_view->OnTimer(0);
+    m_view->OnTimer(1);
+    EXPECT_EQ(m_view->PopupCount(), 1);
+    EXPECT_EQ(alarmed(), std::vector<QString> { QStringLiteral("cam2") });
+    EXPECT_EQ(m_view->PendingAlarmPopups() + m_view->PendingEventMarks(), 0u);
 }
 
 // Review pictures: six styles, a turned icon and an info box; an alarmed and a selected icon.

@@ -1,9 +1,11 @@
 // The E-map tab's ribbon commands in the real main window: "Delete Map" (156) deletes the map
-// selected in the map pane's tree once confirmed, the camera pop-up options (401, 647, 648) run
-// or stop the canvas's pop-up timer, and "Automatic clear alarm" (643) outlives a restart.
+// selected in the map pane's tree once confirmed, the camera pop-up options (401, 647, 648)
+// decide whether the canvas's pop-up timer opens pop-ups, and "Automatic clear alarm" (643)
+// outlives a restart.
 #include "mainframe/eventpanes/IEvents.h"
 #include "tests/common/ClientFrameFixture.h"
 
+#include "devices/SiteInfo.h"
 #include "emap/EMapInfo.h"
 #include "emap/EMapPanel.h"
 #include "emap/EMapView.h"
@@ -113,26 +115,44 @@ TEST_F(MainFrameMapCommandsTest, DeleteMapRemovesTheSelectedMapOfThePane)
     EXPECT_TRUE(plain.contains("plan-1"));
 }
 
-TEST_F(MainFrameMapCommandsTest, PopupOptionsRunTheCanvasPopupTimerWhileAnyIsOn)
+// The canvas's pop-up timer keeps running with every pop-up option off and throws away the
+// requests of alarms meanwhile: an option switched on later opens no pop-up for an old alarm,
+// only for the next one.
+TEST_F(MainFrameMapCommandsTest, PopupRequestsWhileEveryOptionIsOffAreThrownAway)
 {
     Start();
     RibbonBar* ribbon = m_frame->GetRibbonBar();
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
     CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
     ASSERT_TRUE(canvas);
+    ASSERT_TRUE(WaitPumping([&] { return canvas->isVisible() && canvas->HasPicture(); }, 5000));
+    const QString entrance = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000003");
+    ASSERT_TRUE(canvas->DropKey(entrance, canvas->Geometry().Area().center()));
+    ASSERT_EQ(canvas->GetItemCount(), 1);
+    CSiteInfo* camera = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(entrance, camera) && camera);
+    const auto alarm = [&] {
+        camera->SetEventMark(true);
+        camera->SetEventFlags(1, false);
+        canvas->RecordAlarm(entrance, 0);
+    };
 
-    // Motion on, then off with nothing else on: the timer stops.
+    // Motion on, then every option off again (camera DI on and off on the way).
     ASSERT_TRUE(ribbon->Execute(cmd::kAutoPopEvent));
-    EXPECT_TRUE(canvas->IsTimerSet(0));
-    ASSERT_TRUE(ribbon->Execute(cmd::kAutoPopEvent));
-    EXPECT_FALSE(canvas->IsTimerSet(0));
-    // Camera DI on keeps it running when motion goes off again.
     ASSERT_TRUE(ribbon->Execute(cmd::kAutoPopDI));
     ASSERT_TRUE(ribbon->Execute(cmd::kAutoPopEvent));
+    ASSERT_TRUE(ribbon->Execute(cmd::kAutoPopDI));
+    EXPECT_TRUE(canvas->IsTimerSet(0));
+    alarm();
+    EXPECT_TRUE(WaitPumping([&] { return canvas->PendingAlarmPopups() == 0; }, 10000))
+        << "the request is thrown away";
+    EXPECT_EQ(canvas->PopupCount(), 0);
+
     ASSERT_TRUE(ribbon->Execute(cmd::kAutoPopEvent));
     EXPECT_TRUE(canvas->IsTimerSet(0));
-    ASSERT_TRUE(ribbon->Execute(cmd::kAutoPopDI));
-    EXPECT_FALSE(canvas->IsTimerSet(0));
+    alarm();
+    EXPECT_TRUE(WaitPumping([&] { return canvas->PopupCount() == 1; }, 10000));
+    EXPECT_EQ(canvas->PendingAlarmPopups(), 0u);
 }
 
 // Deleting the map the canvas shows puts the parent on screen at once (here the root), and

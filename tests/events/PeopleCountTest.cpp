@@ -6,6 +6,7 @@
 #include "events/PeopleCountDlg.h"
 
 #include "devices/NVSInfo.h"
+#include "platform/core/Waits.h"
 
 #include "tests/common/TestEnv.h"
 
@@ -26,6 +27,12 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(QStringLiteral("people.db"));
+        MakeDb();
+    }
+    // The database made afresh from the fixture.
+    void MakeDb()
+    {
+        QFile::remove(path);
         QFile sql(test::DataDir() + QStringLiteral("/events/people.sql"));
         ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
         Exec(sql.readAll());
@@ -141,4 +148,70 @@ TEST_F(PeopleCountTest, PageTreeSwatchesAndAFailedLoadKeepsTheTree)
     dialog.SetOnCancel([&] { ++cancelled; });
     dialog.reject();
     EXPECT_EQ(cancelled, 1);
+}
+
+// The window is shown again while the colour dialog of a double-clicked swatch is open, and its
+// tree is rebuilt: the colour goes to the same camera's swatch of the new tree, and a swatch
+// that is gone meanwhile takes nothing.
+TEST_F(PeopleCountTest, ColourChosenWhileTheTreeIsRebuiltFindsItsSwatchAgain)
+{
+    const QColor chosen(0x56, 0x34, 0x12);
+    const auto swatchColour = [](QTreeWidgetItem* item) {
+        return item->icon(0).pixmap(32, 32).toImage().pixelColor(16, 16);
+    };
+    const struct {
+        const char* name;
+        const char* during; // SQL run while the dialog is open, before the tree is rebuilt
+        bool stored;
+    } cases[] = {
+        { "swatch still there", "", true },
+        { "camera gone", "DELETE FROM camera WHERE NVRID = 'nvr-1' AND SiteID = 'site-1';", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeDb();
+        CIVADialog dialog;
+        CPeopleCountDlg* page = dialog.Page();
+        page->SetDocumentQuery([] { return true; });
+        page->SetDatabasePath([this] { return path; });
+        dialog.show(); // builds the tree
+        CPeopleCountDevicePanel* tree = page->Tree();
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem* out = tree->topLevelItem(0)->child(0)->child(0)->child(1);
+        ASSERT_EQ(out->text(0), QStringLiteral("Out"));
+
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            Exec(c.during);
+            dialog.hide();
+            dialog.show();
+        });
+        struct Restore {
+            int hook;
+            ~Restore()
+            {
+                RemoveHostileWaitHook(hook);
+                SetHostileWaits(false);
+            }
+        } restore { hook };
+        // The dialog's own loop is a wait.
+        tree->SetColorChooser([chosen] {
+            HostileWaitPoint();
+            return chosen;
+        });
+        emit tree->itemDoubleClicked(out, 0);
+
+        QTreeWidgetItem* entrance = tree->topLevelItem(0)->child(0)->child(0);
+        if (c.stored) {
+            EXPECT_TRUE(Colors().contains(QStringLiteral("nvr-1/site-1 255 1193046")));
+            ASSERT_EQ(entrance->childCount(), 2);
+            EXPECT_EQ(swatchColour(entrance->child(1)), chosen);
+        } else {
+            EXPECT_EQ(Colors(),
+                (QStringList { QStringLiteral("nvr-1/site-2 65280 65535"),
+                    QStringLiteral("nvr-2/site-1 255 16711680") }));
+            EXPECT_EQ(entrance->text(0), QStringLiteral("Exit"));
+            EXPECT_EQ(swatchColour(entrance->child(1)), CPeopleCountDb::ToQColor(65535));
+        }
+    }
 }
