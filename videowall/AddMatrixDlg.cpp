@@ -142,25 +142,33 @@ QString CAddMatrixDlg::CheckFields() const
     return QString();
 }
 
-bool CAddMatrixDlg::ConnectServer(CMatrixInfo* server, const QString& id)
+bool CAddMatrixDlg::ConnectServer(CMatrixInfo* server, const QString& id, const QString& port)
 {
-    if (server->IsConnected())
-        server->Disconnect(); // the new port and login take effect
-    const QPointer<CAddMatrixDlg> self(this);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool connected = server->Connect(-1);
-    QApplication::restoreOverrideCursor();
-    // The connect waited pumping: the exit may have taken the server and this dialog.
-    CMatrixDeviceList* servers = self && m_hooks.servers ? m_hooks.servers() : nullptr;
-    if (!servers || !servers->FindServerByID(id, server))
-        return false;
+    bool connected = false;
+    QString reason;
+    if (server->IsConnected()) {
+        reason = QStringLiteral("it is connected already");
+    } else {
+        const QString storedPort = server->GetPort();
+        server->SetPort(port);
+        const QPointer<CAddMatrixDlg> self(this);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        connected = server->Connect(-1);
+        QApplication::restoreOverrideCursor();
+        // The connect waited pumping: the exit may have taken the server and this dialog.
+        CMatrixDeviceList* servers = self && m_hooks.servers ? m_hooks.servers() : nullptr;
+        if (!servers || !servers->FindServerByID(id, server))
+            return false;
+        if (!connected) {
+            server->SetPort(storedPort);
+            reason = server->LastConnectError();
+            if (reason.isEmpty())
+                reason = StringTable::Load(357); // "Connecting"
+        }
+    }
     if (!connected) {
-        QString reason = server->LastConnectError();
-        if (reason.isEmpty())
-            reason = StringTable::Load(357); // "Connecting"
         vyra::MessageBox::Show(this,
-            QStringLiteral("Cannot connect to %1:%2: %3.")
-                .arg(server->GetIP(), server->GetPort(), reason),
+            QStringLiteral("Cannot connect to %1:%2: %3.").arg(server->GetIP(), port, reason),
             vyra::MB_OK | vyra::MB_ICONWARNING);
     }
     return connected;
@@ -206,15 +214,17 @@ void CAddMatrixDlg::OnOK()
     if (servers->FindByIP(address, server)) {
         if (server->IsConnecting())
             return;
+        // The stored login changes only once the server took the connection: a failed try
+        // leaves the one that worked, in memory and in the file.
         const QString id = server->GetID();
-        server->SetStatus(1);
-        server->SetPort(m_port->text());
-        server->SetUsername(m_user->text());
-        server->SetPassword(m_password->text());
-        const bool connected = ConnectServer(server, id);
+        const QString user = m_user->text(), password = m_password->text();
+        const bool connected = ConnectServer(server, id, m_port->text());
         if (!again(id))
             return;
         if (connected) {
+            server->SetStatus(1);
+            server->SetUsername(user);
+            server->SetPassword(password);
             AfterConnect(server); // the monitors' views wait pumping
             if (!self)
                 return;
@@ -236,7 +246,7 @@ void CAddMatrixDlg::OnOK()
     server->SetPort(m_port->text());
     server->SetUsername(m_user->text());
     server->SetPassword(m_password->text());
-    if (!ConnectServer(server, id) || !again(id))
+    if (!ConnectServer(server, id, m_port->text()) || !again(id))
         return; // stays open; the entry stays listed, unsaved
     AfterConnect(server);
     if (!self)

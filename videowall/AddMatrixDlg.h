@@ -62,9 +62,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Connects (waiting pumping); false, and nothing touched, when the server or this dialog
-    // went meanwhile.
-    bool ConnectServer(CMatrixInfo* server, const QString& id);
+    // Connects at the entered port (waiting pumping); a try that fails keeps the stored port and
+    // says why, and an open link is kept as it is. False, and nothing touched, when the server
+    // or this dialog went meanwhile.
+    bool ConnectServer(CMatrixInfo* server, const QString& id, const QString& port);
     void AfterConnect(CMatrixInfo* server);
 
     AddMatrixHooks m_hooks;

@@ -13,6 +13,7 @@
 #include "videowall/WallHost.h"
 
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QTimer>
 
 using vyra::StringTable;
@@ -403,8 +404,9 @@ void CMatrixDeviceDlg::DisableWallControls()
 // After a disconnect or a lost link: the wall controls and the sequence controls, emptied.
 void CMatrixDeviceDlg::DisableWallAndSequenceControls()
 {
-    DisableWallControls();
+    // The 1 x 1 grid waits pumping, and the pane may go in it; the host outlives the pane.
     IWallHost& h = *m_host;
+    DisableWallControls();
     h.ClearSequenceControls();
     h.EnableSequenceCombo(false);
     h.EnableLayoutCombo(false);
@@ -498,12 +500,13 @@ bool CMatrixDeviceDlg::OnDisconnect()
     if (server->IsConnected()) {
         IWallHost& h = *m_host;
         h.SetWallSend(false);
+        // Set again on every way out: the pane may go in the 1 x 1 grid's wait.
+        const auto sendAgain = qScopeGuard([&h] { h.SetWallSend(true); });
         DisableWallAndSequenceControls();
         if (!self)
             return true;
         if ((server = FindServer(id)) != nullptr)
             server->Disconnect();
-        h.SetWallSend(true);
     }
     RebuildTree();
     // The server stays selected, as a closed server: Connect is offered again and the

@@ -151,6 +151,10 @@ bool WallController::SendServerQuery(CMatrixInfo* server, const QString& text, b
     if (!server)
         return false;
     const QString id = server->GetID();
+    // A READY counts only for the query it answers: one that came after an earlier query gave
+    // up must not answer this one.
+    if (wait)
+        server->SetReplyReceived(false);
     SendMatrixCommand(WallProtocol::CmdServerQuery, text, server);
     if (!wait) {
         server->SetRepeatText(text);

@@ -241,6 +241,74 @@ TEST_F(WallConnectTest, DialogRefusesBlankAndBadFieldsAndKeepsARefusedNewServerU
     EXPECT_TRUE(QFile::exists(DataPath(QStringLiteral("MatrixSetting.xml"))));
 }
 
+// A listed server entered again: a try that fails keeps the server's link and its stored port,
+// account and password, in memory and in the file; open, the link is kept as it is.
+TEST_F(WallConnectTest, AFailedTryAtAListedServerKeepsItsLinkAndItsStoredLogin)
+{
+    FakeWallServer::Options options;
+    options.config = ConnectDemoConfig();
+    options.password = QStringLiteral("s3cret");
+    FakeWallServer fake(options);
+    quint16 closed = 0;
+    {
+        vyra::test::ScriptedTcpServer gone;
+        closed = gone.Port();
+    }
+    const QString port = QString::number(fake.Port());
+    StartFrameAndDocument();
+    CAddMatrixDlg* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    Fill(dialog, QStringLiteral("127.0.0.1"), port, QStringLiteral("admin"), options.password);
+    dialog->OnOK();
+    ASSERT_TRUE(fake.WaitForLog(QStringLiteral("login admin ok")));
+    ASSERT_EQ(Servers().GetCount(), 1);
+    auto* server = static_cast<CMatrixInfo*>(Servers().At(0));
+    ASSERT_TRUE(
+        vyra::WaitPumping([&] { return server->GetConfig().Monitors().size() == 2; }, 10000));
+    const auto storedLogin = [&] {
+        return QStringList { server->GetPort(), server->GetUsername(), server->GetPassword() }
+            .join(QLatin1Char(' '))
+            .toStdString();
+    };
+    const std::string before = (port + QStringLiteral(" admin ") + options.password).toStdString();
+
+    // Open or closed, a try at a closed port with another login changes nothing; the operator
+    // is told why.
+    const struct {
+        bool open;
+        QString user, password;
+    } tries[] = { { true, QStringLiteral("admin"), QStringLiteral("guess") },
+        { false, QStringLiteral("other"), QStringLiteral("guess") } };
+    for (const auto& attempt : tries) {
+        if (!attempt.open)
+            server->Disconnect();
+        vyra::MessageBox::ClearShownTexts();
+        dialog = OpenDialog();
+        ASSERT_NE(dialog, nullptr);
+        Fill(dialog, QStringLiteral("127.0.0.1"), QString::number(closed), attempt.user,
+            attempt.password);
+        dialog->OnOK();
+        ASSERT_EQ(vyra::MessageBox::ShownTexts().size(), 1) << attempt.open;
+        EXPECT_TRUE(vyra::MessageBox::ShownTexts()[0].startsWith(
+            QStringLiteral("Cannot connect to 127.0.0.1:")))
+            << vyra::MessageBox::ShownTexts()[0].toStdString();
+        EXPECT_EQ(server->IsConnected(), attempt.open);
+        EXPECT_EQ(storedLogin(), before) << attempt.open;
+        if (attempt.open) {
+            EXPECT_EQ(fake.Server().ClosedByPeerCount(), 0) << "the link was dropped";
+            EXPECT_EQ(server->GetConfig().Monitors().size(), 2u);
+        }
+        dialog->hide();
+    }
+    Stop(); // the closing save
+    QByteArray plain;
+    ASSERT_TRUE(
+        vyra::DecryptSettingsFileBytes(DataPath(QStringLiteral("MatrixSetting.xml")), plain));
+    EXPECT_TRUE(plain.contains(
+        QByteArray("Port=\"") + port.toUtf8() + "\" Username=\"admin\" Password=\"s3cret\""))
+        << plain.constData();
+}
+
 TEST_F(WallConnectTest, DialogTextsFollowALanguageChange)
 {
     StartFrameAndDocument();

@@ -97,6 +97,40 @@ TEST_F(WallFrameTest, DirectConnectionHandshakeAndItsEnds)
         << "no server is connected: the box stays off with the other wall controls";
 }
 
+// A READY that comes after its query gave up answers nothing: the next toggle still waits for
+// its own, and sends nothing while the server says only BUSY.
+TEST_F(WallFrameTest, ALateReadyDoesNotAnswerTheNextDirectConnection)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    options.readyAfter = 0; // BUSY to every query; the late READY is written by hand
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    ConnectSelected(server);
+    Tree().setCurrentItem(Find(server->GetName()));
+    Wall().SetWallReadyTimeout(300);
+    const bool state = Ribbon().State(cmd::kDirectConnection).checked;
+    m_frame->OnCommand(cmd::kDirectConnection, {});
+    ASSERT_TRUE(fake.WaitForLog(QStringLiteral("state query 1 -> BUSY")));
+    EXPECT_EQ(Ribbon().State(cmd::kDirectConnection).checked, state) << "gave up: as it was";
+
+    ASSERT_TRUE(fake.Server().Write(FakeWallServer::Frame("QUERY_SERVER_STATE=READY")));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return server->IsReplyReceived(); }, 10000));
+
+    m_frame->OnCommand(cmd::kDirectConnection, {});
+    EXPECT_TRUE(fake.WaitForLog(QStringLiteral("state query 2 -> BUSY")));
+    EXPECT_EQ(Ribbon().State(cmd::kDirectConnection).checked, state);
+    EXPECT_TRUE(Ribbon().State(cmd::kDirectConnection).enabled);
+    EXPECT_EQ(server->GetConfig().GetMediaSource(), state ? 1 : 0);
+    // Whatever the frame sent has reached the server once the log holds a later line.
+    m_frame->OnCommand(cmd::kIdentifyMonitors, {});
+    ASSERT_TRUE(fake.WaitForDocument(QStringLiteral("MonitorGUID=\"All_DISPLAY\"")));
+    const QStringList log = fake.Log();
+    EXPECT_FALSE(log.contains(QStringLiteral("document Media"))) << log.join('|').toStdString();
+    for (const QString& line : log)
+        EXPECT_FALSE(line.startsWith(QLatin1String("mode request"))) << line.toStdString();
+}
+
 TEST_F(WallFrameTest, IdentifyModesResetDisconnectAndNetworkLoss)
 {
     FakeWallServer::Options options;

@@ -267,3 +267,46 @@ TEST_F(WallFrameTest, DeleteWhileALostLinksRetryConnects)
     EXPECT_FALSE(Servers().FindServerByID(id, again));
     EXPECT_EQ(Find(QStringLiteral("Wall server")), nullptr);
 }
+
+// A disconnect and a lost link show the 1 x 1 grid with the wall send off, and that waits: the
+// pane closed and made anew in the wait neither takes the window down nor leaves the layout
+// choices of the tab unsent.
+TEST_F(WallFrameTest, PaneClosedWhileTheWallControlsGoOffLeavesLayoutChoicesSent)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    const auto wallSend
+        = [&] { return m_frame->Links().LiveGrid().LayoutSelection().m_bNotifyWall; };
+    const struct {
+        const char* name;
+        std::function<void()> start;
+    } starts[] = {
+        { "Disconnect", [&] { m_frame->OnCommand(cmd::kWallDisconnect, {}); } },
+        { "link lost", [&] { server->NotifyConnectionLost(); } },
+    };
+    for (const auto& start : starts) {
+        if (!server->IsConnected())
+            ConnectSelected(server);
+        Tree().setCurrentItem(Find(server->GetName()));
+        bool closed = false;
+        vyra::SetHostileWaits(true);
+        const int hook = vyra::AddHostileWaitHook([&] {
+            // Only inside the wait that sends nothing to the wall.
+            if (closed || wallSend())
+                return;
+            closed = true;
+            delete Wall().WallPane();
+            if (CMatrixDeviceDlg* pane = Wall().ShowWallPane())
+                pane->RebuildTree();
+        });
+        start.start();
+        vyra::WaitPumping([&] { return closed; }, 10000);
+        vyra::RemoveHostileWaitHook(hook);
+        vyra::SetHostileWaits(false);
+        ASSERT_TRUE(closed) << start.name;
+        ASSERT_NE(Wall().WallPane(), nullptr) << start.name;
+        EXPECT_TRUE(wallSend()) << start.name;
+    }
+}
