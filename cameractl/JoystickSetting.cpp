@@ -120,12 +120,22 @@ int CJoysticksetting::ButtonCount() const
 
 void CJoysticksetting::SetButtonAction(int button, int action)
 {
+    // The list writes "Display Mode" for either choice; the empty one leaves its cell empty
+    // and means no action, so the button runs nothing while the sheet is open.
+    const QTreeWidgetItem* row = m_list ? m_list->topLevelItem(button) : nullptr;
+    if (row && row->text(1).isEmpty()) {
+        m_joystick.SetButtonAction(button, -1);
+        m_joystick.SetButtonParameter(button, -1);
+        return;
+    }
     m_joystick.SetButtonAction(button, action);
 }
 
 void CJoysticksetting::SetButtonParameter(int button, int parameter)
 {
-    m_joystick.SetButtonParameter(button, parameter);
+    // The list gives the choice's position (0 for "1X1"); a button's parameter counts the
+    // layouts from 1, as the settings file stores it.
+    m_joystick.SetButtonParameter(button, parameter < 0 ? -1 : parameter + 1);
 }
 
 void CJoysticksetting::apply()

@@ -438,3 +438,42 @@ TEST_F(HotKeysJoystickEndToEndTest, ClearedButtonStaysClearedThroughLaterSetting
         EXPECT_EQ(joystick.LiveRows()[0].Action, -1);
     }
 }
+
+TEST_F(HotKeysJoystickEndToEndTest, ChoicesInTheListTakeEffectAsTheyAreMade)
+{
+    Start();
+    CJoystickControl& joystick = m_frame->Controllers().hotKeys->Joystick();
+    joystick.SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
+    joystick.AddStoredButtonRow(0, 1, 3); // button 1: Display Mode 3X3
+    auto backend = std::make_unique<CScriptedJoystickBackend>();
+    backend->devices = { { QStringLiteral("Vyra Virtual Stick"), QStringLiteral("/dev/null") } };
+    m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
+    ASSERT_TRUE(joystick.IsDeviceOpen());
+
+    bool seen = false;
+    WhenModal([&](QWidget* modal) {
+        auto* sheet = qobject_cast<PropertySheet*>(modal);
+        ASSERT_TRUE(sheet);
+        seen = true;
+        CJoysticksetting* page = nullptr;
+        for (int i = 0; i < sheet->PageCount() && !page; ++i)
+            if ((page = qobject_cast<CJoysticksetting*>(sheet->Page(i))))
+                ASSERT_TRUE(sheet->SetActivePage(i));
+        ASSERT_TRUE(page);
+        // What the button does while the sheet is open is what the list shows.
+        page->List()->OnCellDoubleClicked(0, 1);
+        page->List()->OnActionChosen(1); // Display Mode
+        page->List()->OnLayoutChosen(1); // "2X2"
+        EXPECT_EQ(page->List()->topLevelItem(0)->text(2), QStringLiteral("2X2"));
+        EXPECT_EQ(joystick.LiveRows()[0].Action, 1);
+        EXPECT_EQ(joystick.LiveRows()[0].Parameter, 2); // as the settings file has 2X2
+        page->List()->OnCellDoubleClicked(0, 1);
+        page->List()->OnActionChosen(0); // the empty action
+        EXPECT_EQ(joystick.LiveRows()[0].Action, -1);
+        EXPECT_EQ(CJoyButtonSet::CommandOfParameter(joystick.LiveRows()[0].Parameter), 0);
+        sheet->OkButton()->click();
+    });
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kSettings));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(joystick.LiveRows()[0].Action, -1);
+}
