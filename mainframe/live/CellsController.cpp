@@ -533,8 +533,9 @@ void CellsController::OnToggleOsd(int id)
     else
         m_bOsdRecord = on;
     ApplyOsdToAllTiles(id);
+    // Through the frame: a tour step or a group layout on screen is not the operator's view.
     if (m_frame.CurrentTab() == kRibbonTabLiveview)
-        doc->SaveLastProfile(false);
+        m_frame.SaveLastProfile(false);
 }
 
 void CellsController::UpdateOsdChecks(bool name, bool time, bool record)
