@@ -435,8 +435,9 @@ void CellsController::ToggleSelectedCellStreamFromRecord()
     m_links.Selection().ShowCameraInfo(camera);
     if (owner)
         owner->SetChannelSetting(camera->GetChannelIndex(), on ? 1 : 0, 2);
-    if (CVyraClientDoc* doc = m_frame.Document())
-        doc->SaveSettings();
+    // As in SetSelectedCellStream: a failed save waits for the operator, with the devices free.
+    lock.unlock();
+    m_frame.SaveSettings();
 }
 
 void CellsController::RegisterCommands()
