@@ -6,6 +6,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Trace.h"
+#include "platform/ui/StringTable.h"
 
 #include <QFile>
 #include <QProcess>
@@ -15,6 +16,8 @@
 namespace vyra {
 
 namespace {
+
+constexpr int kLeftOutNvrsMessageId = 9240;
 
 PlaybackLauncher::Starter& StarterSlot()
 {
@@ -112,10 +115,13 @@ QByteArray BuildPlaybackInfo(const CDeviceManager& devices, QStringList* leftOut
     return text;
 }
 
-bool WritePlaybackInfo(const QString& path, const CDeviceManager& devices, QString* failure)
+bool WritePlaybackInfo(
+    const QString& path, const CDeviceManager& devices, QString* failure, QStringList* leftOutNames)
 {
     QStringList leftOut;
     const QByteArray text = BuildPlaybackInfo(devices, &leftOut);
+    if (leftOutNames)
+        *leftOutNames = leftOut;
     for (const QString& name : leftOut) {
         Trace(QStringLiteral("playback_info.ini: NVR \"%1\" left out, a field holds a comma or "
                              "a line break")
@@ -130,6 +136,18 @@ bool WritePlaybackInfo(const QString& path, const CDeviceManager& devices, QStri
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     return true;
+}
+
+QString LeftOutNvrsMessage(const QStringList& names)
+{
+    QStringList lines;
+    for (QString name : names) {
+        name.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        name.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        name.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        lines << QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    return StringTable::Load(kLeftOutNvrsMessageId).arg(lines.join(QLatin1Char('\n')));
 }
 
 bool PlaybackLauncher::IsRunning()

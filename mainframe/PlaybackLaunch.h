@@ -25,9 +25,12 @@ QString GetPlaybackLanguageCode(int languageId);
 // to leftOut), since the reader would split it into other fields.
 QByteArray BuildPlaybackInfo(const CDeviceManager& devices, QStringList* leftOut = nullptr);
 // Builds and writes the file; false with *error set when it could not be written. Traces
-// left-out NVRs by name (never a password).
-bool WritePlaybackInfo(
-    const QString& path, const CDeviceManager& devices, QString* error = nullptr);
+// left-out NVRs by name (never a password) and hands their names to leftOut.
+bool WritePlaybackInfo(const QString& path, const CDeviceManager& devices, QString* error = nullptr,
+    QStringList* leftOut = nullptr);
+// The operator's message naming the NVRs left out of the file (names in double quotes, one a
+// line, their line breaks shown as spaces).
+QString LeftOutNvrsMessage(const QStringList& names);
 
 class PlaybackLauncher {
 public:

@@ -435,8 +435,9 @@ void CellsController::ToggleSelectedCellStreamFromRecord()
     m_links.Selection().ShowCameraInfo(camera);
     if (owner)
         owner->SetChannelSetting(camera->GetChannelIndex(), on ? 1 : 0, 2);
-    if (CVyraClientDoc* doc = m_frame.Document())
-        doc->SaveSettings();
+    // As in SetSelectedCellStream: a failed save waits for the operator, with the devices free.
+    lock.unlock();
+    m_frame.SaveSettings();
 }
 
 void CellsController::RegisterCommands()
@@ -533,8 +534,9 @@ void CellsController::OnToggleOsd(int id)
     else
         m_bOsdRecord = on;
     ApplyOsdToAllTiles(id);
+    // Through the frame: a tour step or a group layout on screen is not the operator's view.
     if (m_frame.CurrentTab() == kRibbonTabLiveview)
-        doc->SaveLastProfile(false);
+        m_frame.SaveLastProfile(false);
 }
 
 void CellsController::UpdateOsdChecks(bool name, bool time, bool record)

@@ -33,6 +33,7 @@
 #include "runtime/SystemHelpers.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace vyra {
 
@@ -75,10 +76,11 @@ void PlaybackTabController::RegisterPlaybackCommands()
     // Timer 9: the program may be installed, or removed, while the client runs.
     m_frame.RegisterTimerWork(9, [this] { RefreshPlaybackButton(); });
     // No pass of the time line may run on what the shutdown takes down.
-    m_frame.AddShutdownStep(IFrameServices::kShutdownTimers, QStringLiteral("time line timer"), [this] {
-        if (m_timeLine)
-            m_timeLine->KillAllTimers();
-    });
+    m_frame.AddShutdownStep(
+        IFrameServices::kShutdownTimers, QStringLiteral("time line timer"), [this] {
+            if (m_timeLine)
+                m_timeLine->KillAllTimers();
+        });
 }
 
 void PlaybackTabController::RefreshPlaybackButton()
@@ -106,13 +108,22 @@ void PlaybackTabController::LaunchPlaybackProgram()
         return;
     const QString path = CVyraClientDoc::GetDataFilePath(QStringLiteral("playback_info.ini"));
     QString error;
-    if (!WritePlaybackInfo(path, doc->GetDeviceManager(), &error)) {
+    QStringList leftOut;
+    if (!WritePlaybackInfo(path, doc->GetDeviceManager(), &error, &leftOut)) {
         // An older list would open QXM-Playback on NVRs the client no longer has.
         MessageBox::Show(m_frame.Window(),
             QStringLiteral("QXM-Playback is not started: its NVR list could not be written.\n\n")
                 + StoredFile::WriteFailureMessage(path, error),
             MB_OK | MB_ICONWARNING);
         return;
+    }
+    if (!leftOut.isEmpty()) {
+        // Without a word QXM-Playback would list the others as if they were all. The box is a
+        // wait: nothing of the frame but its window is looked at after it.
+        const QPointer<QWidget> window = m_frame.Window();
+        MessageBox::Show(window, LeftOutNvrsMessage(leftOut), MB_OK | MB_ICONWARNING);
+        if (!window)
+            return;
     }
     PlaybackLauncher::Launch(g_szPlaybackExePath, path, GetPlaybackLanguageCode(g_nLanguageID));
 }

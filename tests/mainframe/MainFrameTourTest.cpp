@@ -371,6 +371,41 @@ TEST_F(MainFrameTourTest, CloseKeepsTheOperatorsTilesWithAGroupSelectedAfterItsL
     EXPECT_EQ(ProfileKeys(), own);
 }
 
+// A click on "Show Channel Name" while a tour step or a favourite layout is on screen, its
+// NVR channel's cell clicked first: the next start still shows the operator's own tiles.
+TEST_F(MainFrameTourTest, OsdBoxKeepsTheOperatorsTilesInTheProfile)
+{
+    for (const bool tour : { false, true }) {
+        SCOPED_TRACE(tour ? "tour running" : "favourite layout selected");
+        Start();
+        const KeyList own = Keys(m_doc->GetViewerManager());
+        ASSERT_FALSE(own.empty());
+        ASSERT_FALSE(Has(own, KeyOf(QStringLiteral("Warehouse"))));
+        AddLayoutOf(QStringLiteral("Warehouse")); // the tree is left on the layout
+        if (tour) {
+            m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
+            ASSERT_EQ(Keys(m_doc->GetViewerManager()), own);
+            ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+            Passes(3);
+        }
+        ASSERT_EQ(Keys(m_doc->GetViewerManager()),
+            KeyList { KeyOf(QStringLiteral("Warehouse")).toStdString() });
+        CLiveviewView* cell = nullptr;
+        for (CLiveviewView* c : Cells()) {
+            CViewerInfo* tile = nullptr;
+            if (m_doc->GetViewerManager().FindByUUID(c->GetViewerID(), &tile)
+                && tile->GetDeviceID() == KeyOf(QStringLiteral("Warehouse")))
+                cell = c;
+        }
+        ASSERT_TRUE(cell);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(30, 30));
+        ASSERT_TRUE(m_ribbon->State(cmd::kShowChannelName).enabled);
+        ASSERT_TRUE(m_ribbon->Execute(cmd::kShowChannelName));
+        EXPECT_EQ(ProfileKeys(), own);
+        Stop();
+    }
+}
+
 // A user switch shows the operator's tiles again; a favourite layout left on screen under a
 // group's item does not become them.
 TEST_F(MainFrameTourTest, UserSwitchWithAGroupSelectedAfterItsLayoutBringsTheOperatorsTiles)

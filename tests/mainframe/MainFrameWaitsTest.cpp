@@ -376,6 +376,60 @@ TEST_F(MainFrameWaitsTest, PickedStreamSavesTheChoiceAndOutlivesTheNvrDeletedDur
     }
 }
 
+// Stream from record saves the channel's choice. When setting.xml cannot be written, the box
+// that says so waits for the operator with the devices free: a reconnect that needs them
+// meanwhile gets them.
+TEST_F(MainFrameWaitsTest, StreamFromRecordSaveBoxLeavesTheDevicesFree)
+{
+    StartDemo(QSize(1280, 800));
+    Passes(3);
+    const QString settingFile = CVyraClientDoc::GetDataFilePath(QStringLiteral("setting.xml"));
+    auto cells = Cells();
+    ASSERT_GE(cells.size(), 1u);
+    QTest::mouseClick(cells[0], Qt::LeftButton, {}, QPoint(40, 40));
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByUUID(cells[0]->GetViewerID(), &tile));
+    CSiteInfo* camera = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(tile->GetDeviceID(), camera));
+    ASSERT_TRUE(camera->GetParent()) << "a channel of an NVR";
+    const bool fromRecord = camera->GetEnableFromRecord();
+    QFile::remove(settingFile);
+    ASSERT_TRUE(QDir().mkpath(settingFile)); // a folder in the file's place
+    StoredFile::ResetForTests();
+    MessageBox::SetAutoAnswer(IDOK);
+    MessageBox::ClearShownTexts();
+
+    bool boxUp = false;
+    bool gotWhileUp = false;
+    std::atomic<bool> got { false };
+    std::thread reconnect;
+    const bool wasHostile = HostileWaits();
+    SetHostileWaits(true);
+    const int hook = AddHostileWaitHook([&] {
+        if (boxUp || MessageBox::ShownTexts().isEmpty())
+            return;
+        boxUp = true;
+        reconnect = std::thread([&] {
+            CsLock lock(::g_csDevices);
+            got = true;
+        });
+        // Ten seconds at most: only a lock held across the box lasts that long.
+        for (int i = 0; i < 1000 && !got; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        gotWhileUp = got;
+    });
+    m_frame->ExecuteCommand(cellcmd::kFromRecord, {});
+    RemoveHostileWaitHook(hook);
+    SetHostileWaits(wasHostile);
+    MessageBox::SetAutoAnswer(0);
+    if (reconnect.joinable())
+        reconnect.join();
+    EXPECT_TRUE(QDir().rmdir(settingFile));
+    ASSERT_TRUE(boxUp) << "the failed save was told";
+    EXPECT_TRUE(gotWhileUp) << "the devices were held while the box was up";
+    EXPECT_NE(camera->GetEnableFromRecord(), fromRecord);
+}
+
 // A direct camera shown in a cell, its stream taken from the recording with the cell's menu:
 // it connects again once and plays, and the following passes leave it as it is.
 TEST_F(MainFrameWaitsTest, DirectCameraFromRecordSettlesAfterOneReconnect)

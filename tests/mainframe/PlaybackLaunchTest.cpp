@@ -253,6 +253,49 @@ TEST_F(PlaybackButtonTest, ButtonWithAnUnwritableListTellsAndStartsNothing)
     QDir(file).removeRecursively();
 }
 
+// NVRs whose fields would split in the list file are left out of it: the operator is told which
+// (never their passwords) before the program starts on the others.
+TEST_F(PlaybackButtonTest, ButtonTellsWhichNvrsAreLeftOutBeforeTheStart)
+{
+    LoadFrame();
+    CDeviceManager& devices = m_frame->Document()->GetDeviceManager();
+    devices.AddDevice(Nvr("Hall,East", "192.168.1.20", "80", "u", "pw1"));
+    devices.AddDevice(Nvr("Cellar", "192.168.1.22", "80", "u", "p,w"));
+    devices.AddDevice(Nvr("Attic", "192.168.1.24", "80", "first\nsecond", "pw3"));
+    devices.AddDevice(Nvr("Upper\nDeck", "192.168.1.25", "80", "u", "pw4"));
+    devices.AddDevice(Nvr("Roof", "192.168.1.23", "80", "u", "ok"));
+    const QString savedExe = g_szPlaybackExePath;
+    g_szPlaybackExePath = QStringLiteral("/opt/vyra/QXM-Playback");
+    MessageBox::SetAutoAnswer(IDOK);
+    MessageBox::ClearShownTexts();
+
+    StartLog log;
+    LauncherScope scope(log);
+    QStringList toldBeforeStart;
+    PlaybackLauncher::SetStarter([&](const QString&, const QStringList&) {
+        toldBeforeStart = MessageBox::ShownTexts();
+        ++log.starts;
+        return true;
+    });
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kPlayback, {}));
+    EXPECT_TRUE(WaitPumping([&log] { return log.starts > 0; }, 10000));
+    g_szPlaybackExePath = savedExe;
+    MessageBox::SetAutoAnswer(0);
+    MessageBox::ClearShownTexts();
+
+    ASSERT_EQ(toldBeforeStart.size(), 1) << toldBeforeStart.join('\n').toStdString();
+    const QString told = toldBeforeStart.front();
+    for (const char* name : { "\"Hall,East\"", "\"Cellar\"", "\"Attic\"", "\"Upper Deck\"" })
+        EXPECT_TRUE(told.contains(QLatin1String(name))) << name << "\n" << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("comma or a line break"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("Roof")));
+    EXPECT_FALSE(told.contains(QStringLiteral("p,w")));
+    QFile f(DataPath(QStringLiteral("playback_info.ini")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(
+        f.readAll(), QByteArray("[PlaybackInfo]\r\nCount=5\r\nNVR5=Roof,192.168.1.23,80,u,ok\r\n"));
+}
+
 // The Playback button starts the built QXM-Playback (beside the test program, where the build
 // puts it for the client too) on the list file; with its screenshot hook the program logs in to
 // the first NVR of that file, plays its first camera and saves a grab of its window.
