@@ -176,17 +176,9 @@ TEST_F(WallFrameTest, ServerAnswersKeepTheSelectedMonitorTheViewAndTheLiveRibbon
     ASSERT_TRUE(playing({ "Lobby PTZ", "Gate" }));
     const int open = vyrasim::SimControl::ConnectionCount();
     // Each answer rebuilds the tree: a new item for the monitor tells that it was handled.
-    const auto answered = [&](QTreeWidgetItem* before) {
-        return vyra::WaitPumping(
-            [&] {
-                QTreeWidgetItem* now = Find(QStringLiteral("Wall A"));
-                return now && now != before;
-            },
-            10000);
-    };
-    QTreeWidgetItem* before = Find(QStringLiteral("Wall A"));
+    MarkOld(Find(QStringLiteral("Wall A")));
     m_frame->OnCommand(cmd::kLayout3x3, {});
-    ASSERT_TRUE(answered(before));
+    ASSERT_TRUE(WaitForNewItem(QStringLiteral("Wall A")));
     vyra::PumpMessages(0);
     EXPECT_EQ(selected(), QStringLiteral("Wall A"));
     EXPECT_EQ(grid.CurrentCellCount(), 9);
