@@ -50,7 +50,8 @@ public:
     // configuration and the link); the root when it is gone. `answeredBy` names the server
     // whose configuration came: after a lost link it brings back the item the loss deselected.
     void OnConfigurationChanged(const QString& answeredBy = QString());
-    // The item a lost link deselected is not brought back (the operator left the tab).
+    // The item a lost link deselected is not brought back: the operator's own step (a connect,
+    // a disconnect, leaving the tab) chooses the place now.
     void ForgetPlaceBeforeLoss();
     void SelectServerById(const QString& id);
     bool GetSelectedServer(CMatrixInfo*& server) const;
