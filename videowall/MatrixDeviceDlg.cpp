@@ -348,20 +348,33 @@ QTreeWidgetItem* CMatrixDeviceDlg::FindPlace(const Place& place) const
     return nullptr;
 }
 
-void CMatrixDeviceDlg::OnConfigurationChanged()
+void CMatrixDeviceDlg::OnConfigurationChanged(const QString& answeredBy)
 {
     if (m_tree->IsApplying()) {
-        QTimer::singleShot(0, this, [this] { OnConfigurationChanged(); });
+        QTimer::singleShot(0, this, [this, answeredBy] { OnConfigurationChanged(answeredBy); });
         return;
     }
     // The operator's place stays: the server's answer to a change made on the tab must not
     // take the selected monitor (and with it the view and the ribbon) away.
-    const Place place = SelectedPlace();
+    Place place = SelectedPlace();
+    if (m_placeBeforeLoss.set && (place.set || answeredBy == m_lostServerId)) {
+        // The first configuration after a lost link came back: the place the loss took away
+        // returns with it, unless the operator chose another meanwhile.
+        if (!place.set)
+            place = m_placeBeforeLoss;
+        ForgetPlaceBeforeLoss();
+    }
     RebuildTree();
     if (QTreeWidgetItem* item = FindPlace(place))
         m_tree->setCurrentItem(item); // the selection handling runs on the new item
     else
         SelectRoot();
+}
+
+void CMatrixDeviceDlg::ForgetPlaceBeforeLoss()
+{
+    m_placeBeforeLoss = {};
+    m_lostServerId.clear();
 }
 
 void CMatrixDeviceDlg::SelectServerById(const QString& id)
@@ -436,6 +449,7 @@ int CMatrixDeviceDlg::OnConnect()
     CMatrixInfo* server = FindServer(id);
     if (server && server->IsConnecting())
         return 1; // its connect runs further up: the server is busy
+    ForgetPlaceBeforeLoss(); // the operator's own connect chooses the place now
     // Connect waits pumping. The server is busy meanwhile (neither deleted nor connected again,
     // Connect is off), and the pane and the server are looked up again after each wait; the
     // exit may have taken both.
@@ -495,6 +509,7 @@ bool CMatrixDeviceDlg::OnDisconnect()
         return false;
     // The 1 x 1 grid of the controls' reset waits pumping: the server is looked up again.
     const QString id = info->serverId;
+    ForgetPlaceBeforeLoss();
     const QPointer<CMatrixDeviceDlg> self(this);
     ResetWallLiveView(true);
     if (server->IsConnected()) {
@@ -526,6 +541,13 @@ bool CMatrixDeviceDlg::OnConnectionLost(const QString& serverId)
     const QPointer<CMatrixDeviceDlg> self(this);
     IWallHost& h = *m_host;
     const bool wallTab = h.IsWallTabActive();
+    // The root is selected below; the operator's item comes back with the link.
+    if (wallTab && server->IsConnected()) {
+        if (const Place place = SelectedPlace(); place.set) {
+            m_placeBeforeLoss = place;
+            m_lostServerId = serverId;
+        }
+    }
     if (wallTab)
         ResetWallLiveView(true);
     if (server->IsConnected()) {

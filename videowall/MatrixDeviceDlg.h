@@ -47,8 +47,12 @@ public:
     // A server's configuration or link changed: the tree is rebuilt, at once or, while a
     // selection is being applied (its waits run events), right after it. The selected item
     // is selected again (its selection applied anew, so the view and the ribbon show the new
-    // configuration and the link); the root when it is gone.
-    void OnConfigurationChanged();
+    // configuration and the link); the root when it is gone. `answeredBy` names the server
+    // whose configuration came: after a lost link it brings back the item the loss deselected.
+    void OnConfigurationChanged(const QString& answeredBy = QString());
+    // The item a lost link deselected is not brought back: the operator's own step (a connect,
+    // a disconnect, leaving the tab) chooses the place now.
+    void ForgetPlaceBeforeLoss();
     void SelectServerById(const QString& id);
     bool GetSelectedServer(CMatrixInfo*& server) const;
     // The selected item's record; null for none or the root.
@@ -103,4 +107,8 @@ private:
     QPointer<CAddMatrixDlg> m_connectDlg;
     std::vector<QTreeWidgetItem*> m_index;
     bool m_firstShown = false;
+    // The item selected when a link was lost, and that server: selected again when the server's
+    // configuration comes after the link is back, unless the operator chose another meanwhile.
+    Place m_placeBeforeLoss;
+    QString m_lostServerId;
 };

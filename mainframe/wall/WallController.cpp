@@ -390,7 +390,7 @@ void WallController::OnWallLinkEvent(const QVariant& arg)
     case WallProtocol::ReplyKind::Configuration:
         server->GetConfig().ParseReply(fields[2].toString());
         if (m_wallPane)
-            m_wallPane->OnConfigurationChanged();
+            m_wallPane->OnConfigurationChanged(id);
         break;
     }
 }

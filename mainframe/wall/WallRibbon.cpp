@@ -176,6 +176,7 @@ void WallController::ResetWallSelection()
     // Quietly: the root's own handling would rebuild the wall's grid (a wait) only for the
     // next tab to replace it. What it leaves behind is set here; the controls follow on entry.
     const bool moved = tree->currentItem() != root;
+    m_wallPane->ForgetPlaceBeforeLoss();
     tree->SelectQuietly(root);
     tree->ResetState();
     SetWallLayoutItem(nullptr);

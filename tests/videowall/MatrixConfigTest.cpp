@@ -278,10 +278,12 @@ TEST(CMatrixConfig, LaterRepliesMergeDevicesAndKeepWhatTheyDoNotCarry)
     const QString sameNvr = QStringLiteral(
         "<Devices><NVS type=\"2\" dis=\"VU-RAD Main\" ip=\"127.0.0.1\" port=\"1095\" "
         "Account=\"admin\" "
-        "Password=\"\" mac=\"00:1A:2B:00:00:01\" id=\"{D0000000-0000-4000-8000-000000000001}\" "
-        "model=\"MollNVRLV\"><SITE dis=\"Lobby PTZ\" mac=\"00:1A:2B:00:01:01\" "
-        "id=\"{E0000000-0000-4000-8000-000000000001}\" ip=\"127.0.0.1\" port=\"80\" ch=\"0\" "
-        "model=\"PTZ\" %1><Position MonitorGUID=\"%2\" CellID=\"1\" IsSeq=\"0\" SeqGUID=\"\"/>"
+        "Password=\"admin\" mac=\"00:1B:FE:20:00:01\" "
+        "id=\"{D0000000-0000-4000-8000-000000000001}\" "
+        "model=\"MollNVRLV\"><SITE dis=\"Lobby PTZ\" mac=\"00:1B:FE:21:00:01\" "
+        "id=\"{E0000000-0000-4000-8000-000000000001}\" ip=\"192.168.1.21\" port=\"80\" "
+        "ch=\"0\" model=\"VS-PTZ 20\" Password=\"admin\" %1><Position MonitorGUID=\"%2\" "
+        "CellID=\"1\" IsSeq=\"0\" SeqGUID=\"\"/>"
         "</SITE></NVS></Devices>");
     // The same NVR with the same channel replaces the earlier entry.
     ASSERT_EQ(config.ParseReply(Doc(sameNvr.arg(QStringLiteral("Account=\"admin\""), kWallA))), 0);
@@ -321,8 +323,9 @@ TEST(CMatrixConfig, DemoNvrTakesTheClientNvrIdentity)
     client->SetID(QStringLiteral("client-nvr"));
     client->SetName(QStringLiteral("VU-RAD Main"));
     client->SetIP(QStringLiteral("127.0.0.1"));
-    client->SetMAC(QStringLiteral("00:1A:2B:00:00:01"));
+    client->SetMAC(QStringLiteral("00:1B:FE:20:00:01"));
     client->SetUsername(QStringLiteral("admin"));
+    client->SetPassword(QStringLiteral("admin"));
     client->SetConnectionID(7);
     CMatrixConfig::SetClientDevices(
         [client] { return std::vector<CMatrixConfig::DevicePtr> { client }; });

@@ -128,6 +128,20 @@ protected:
         const auto found = Tree().findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.front();
     }
+    // The server's answers rebuild the tree. An item marked old is replaced once an answer
+    // came: the item of that text is then one without the mark. (Its address tells nothing: a
+    // new item may take the freed one's.)
+    static void MarkOld(QTreeWidgetItem* item) { item->setData(0, kOldItemRole, true); }
+    bool WaitForNewItem(const QString& text)
+    {
+        return vyra::WaitPumping(
+            [&] {
+                QTreeWidgetItem* now = Find(text);
+                return now && !now->data(0, kOldItemRole).toBool();
+            },
+            10000);
+    }
+    static constexpr int kOldItemRole = Qt::UserRole + 1;
     // Connects the selected server through 146 and waits for its configuration.
     void ConnectSelected(CMatrixInfo* server)
     {

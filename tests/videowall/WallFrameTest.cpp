@@ -187,6 +187,49 @@ TEST_F(WallFrameTest, IdentifyModesResetDisconnectAndNetworkLoss)
     EXPECT_TRUE(vyra::WaitPumping([&] { return !server->IsConnected(); }, 10000));
 }
 
+// The sample wall describes the demo devices as the demo seeder writes them (addresses, MACs,
+// logins, models): a client on the demo world finds its own cameras on the wall, and they play.
+TEST_F(WallFrameTest, TheSampleWallShowsTheClientsDemoCamerasPlaying)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake, true);
+    const auto clientKey = [&](const char* nvr, const char* name) {
+        for (const auto& device : *m_doc->GetDeviceManager().Devices()) {
+            if (device->GetName() != QLatin1String(nvr))
+                continue;
+            for (CSiteInfo* channel : WallCameras(device.get()))
+                if (channel->GetName() == QLatin1String(name))
+                    return channel->GetFullID();
+        }
+        return QString();
+    };
+    const QString lobby = clientKey("VU-RAD Main", "Lobby PTZ");
+    const QString gate = clientKey("S-NVR East", "Gate");
+    ASSERT_FALSE(lobby.isEmpty());
+    ASSERT_FALSE(gate.isEmpty());
+    ConnectSelected(server);
+    Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    const auto tileAt = [&](int cell) {
+        CViewerInfo* tile = nullptr;
+        return viewers.FindByCellIndex(cell, &tile) ? tile : nullptr;
+    };
+    ASSERT_NE(tileAt(0), nullptr);
+    ASSERT_NE(tileAt(3), nullptr);
+    EXPECT_EQ(tileAt(0)->GetDeviceID().toStdString(), lobby.toStdString());
+    EXPECT_EQ(tileAt(3)->GetDeviceID().toStdString(), gate.toStdString());
+    // A camera the wall names with settings no device has says "Connecting" for ever.
+    EXPECT_TRUE(vyra::WaitPumping(
+        [&] {
+            CViewerInfo* a = tileAt(0);
+            CViewerInfo* b = tileAt(3);
+            return a && b && !a->IsConnecting() && !b->IsConnecting();
+        },
+        10000));
+}
+
 TEST_F(WallFrameTest, SessionOnTheDemoWall)
 {
     FakeWallServer first({});

@@ -111,14 +111,13 @@ TEST_F(WallFrameTest, MonitorCheckButtonKeepsTheMonitorsShownState)
     // Wall A off: told to the server, kept by the client, and the server's answer agrees.
     m_frame->OnCommand(cmd::kFirstMonitorButton, {});
     EXPECT_EQ(server->GetConfig().Monitors().front().Shown, 0) << "kept before any answer";
-    QTreeWidgetItem* before = Find(server->GetName());
+    MarkOld(Find(server->GetName()));
     ASSERT_TRUE(fake.WaitForDocument(
         QStringLiteral("<ShowMonitor MonitorGUID=\"%1\" bShow=\"0\"").arg(kEditedMonitor)));
     EXPECT_TRUE(fake.Config().contains("Name=\"Wall A\" ID=\"1\" GUID=\"" + kEditedMonitor.toUtf8()
         + "\" IsSequence=\"0\" IsShow=\"0\""))
         << fake.Config().toStdString();
-    ASSERT_TRUE(vyra::WaitPumping([&] { return Find(server->GetName()) != before; }, 10000))
-        << "the server's answer rebuilds the tree";
+    ASSERT_TRUE(WaitForNewItem(server->GetName())) << "the server's answer rebuilds the tree";
     EXPECT_EQ(Tree().currentItem(), Find(server->GetName())) << "the server stays selected";
     EXPECT_EQ(server->GetConfig().Monitors().front().Shown, 0);
     EXPECT_FALSE(Ribbon().State(cmd::kFirstMonitorButton).checked);

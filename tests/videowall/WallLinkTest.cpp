@@ -176,17 +176,9 @@ TEST_F(WallFrameTest, ServerAnswersKeepTheSelectedMonitorTheViewAndTheLiveRibbon
     ASSERT_TRUE(playing({ "Lobby PTZ", "Gate" }));
     const int open = vyrasim::SimControl::ConnectionCount();
     // Each answer rebuilds the tree: a new item for the monitor tells that it was handled.
-    const auto answered = [&](QTreeWidgetItem* before) {
-        return vyra::WaitPumping(
-            [&] {
-                QTreeWidgetItem* now = Find(QStringLiteral("Wall A"));
-                return now && now != before;
-            },
-            10000);
-    };
-    QTreeWidgetItem* before = Find(QStringLiteral("Wall A"));
+    MarkOld(Find(QStringLiteral("Wall A")));
     m_frame->OnCommand(cmd::kLayout3x3, {});
-    ASSERT_TRUE(answered(before));
+    ASSERT_TRUE(WaitForNewItem(QStringLiteral("Wall A")));
     vyra::PumpMessages(0);
     EXPECT_EQ(selected(), QStringLiteral("Wall A"));
     EXPECT_EQ(grid.CurrentCellCount(), 9);
@@ -344,6 +336,67 @@ TEST_F(WallFrameTest, ALostLinkIsToldOnceAndComesBackInTheBackground)
     EXPECT_FALSE(Ribbon().FindGroup(vyra::grp::kMonitors, vyra::kRibbonTabVideoWall)->IsVisible());
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
     EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 1);
+}
+
+// The link lost with a monitor selected comes back with that monitor selected, its grid and its
+// cameras shown; a configuration without the monitor leaves the root selected.
+TEST_F(WallFrameTest, ALinkBackSelectsTheMonitorTheLossTookAway)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    auto fake = std::make_unique<FakeWallServer>(options);
+    CMatrixInfo* server = StartOnWallTab(*fake);
+    const QString id = server->GetID();
+    Wall().SetWallRetryInterval(50);
+    ConnectSelected(server);
+    Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
+    vyra::ILiveGrid& grid = m_frame->Links().LiveGrid();
+    ASSERT_EQ(grid.CurrentCellCount(), 4);
+    const auto selected
+        = [&] { return Tree().currentItem() ? Tree().currentItem()->text(0) : QString(); };
+    const auto tileAt = [&](int cell) {
+        CViewerInfo* tile = nullptr;
+        return m_doc->GetViewerManager().FindByCellIndex(cell, &tile) ? tile->GetDeviceID()
+                                                                      : QString();
+    };
+    // The server goes and comes back on its port with `config`; true once it has answered.
+    options.port = fake->Port();
+    const auto loseAndGetBack = [&](const QByteArray& config) {
+        fake.reset();
+        if (!vyra::WaitPumping([&] { return Wall().IsRetryingWallLink(id); }, 10000))
+            return false;
+        options.config = config;
+        fake = std::make_unique<FakeWallServer>(options);
+        return fake->IsListening()
+            && vyra::WaitPumping(
+                [&] { return Find(QStringLiteral("Wall B")) && !Wall().IsRetryingWallLink(id); },
+                10000);
+    };
+
+    ASSERT_TRUE(loseAndGetBack(FrameDemoConfig()));
+    EXPECT_TRUE(vyra::WaitPumping([&] { return selected() == QStringLiteral("Wall A"); }, 10000))
+        << "selected: " << selected().toStdString();
+    vyra::PumpMessages(0);
+    EXPECT_EQ(grid.CurrentCellCount(), 4);
+    EXPECT_EQ(Wall().GetSelectedMonitorName(), QStringLiteral("Wall A"));
+    EXPECT_TRUE(tileAt(0).contains(QLatin1String("{E0000000-0000-4000-8000-000000000001}")))
+        << tileAt(0).toStdString();
+    EXPECT_TRUE(tileAt(3).contains(QLatin1String("{E0000000-0000-4000-8000-000000000002}")))
+        << tileAt(3).toStdString();
+    EXPECT_FALSE(Ribbon().State(cmd::kWallConnect).enabled);
+    EXPECT_TRUE(Ribbon().State(cmd::kWallReset).enabled);
+
+    // Lost again, and the server comes back without Wall A.
+    QByteArray withoutA = FrameDemoConfig();
+    const qsizetype from = withoutA.indexOf("<Monitor Name=\"Wall A\"");
+    const qsizetype to = withoutA.indexOf("</Monitor>", from);
+    ASSERT_TRUE(from >= 0 && to > from);
+    withoutA.remove(from, to + qsizetype(qstrlen("</Monitor>")) - from);
+    ASSERT_TRUE(loseAndGetBack(withoutA));
+    vyra::PumpMessages(0);
+    EXPECT_EQ(Find(QStringLiteral("Wall A")), nullptr);
+    EXPECT_EQ(Tree().currentItem(), Tree().Root());
+    EXPECT_EQ(grid.CurrentCellCount(), 1);
 }
 
 // Connect to a server that does not answer says why and leaves Connect on; the next Connect
