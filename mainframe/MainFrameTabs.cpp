@@ -216,6 +216,9 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         if (!first)
             ApplyTabPanes(*this, tab);
         UpdatePaneToggles();
+        // The device tree follows each tab entered here, not the ribbon's clicks: a tab clicked
+        // during the wait above is entered after this one, and its tree with it.
+        m_links.DeviceTab().FollowTab(tab);
     }
 }
 

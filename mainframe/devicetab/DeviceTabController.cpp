@@ -32,7 +32,6 @@
 #include "mainframe/users/IUsers.h"
 #include "mainframe/wall/IWall.h"
 #include "platform/ui/DockingPaneManager.h"
-#include "platform/ui/RibbonBar.h"
 
 #include <QUrl>
 
@@ -77,10 +76,7 @@ DeviceTabController::DeviceTabController(IFrameServices& frame, ControllerLinks&
     links.Use(static_cast<IDeviceTab&>(*this));
 }
 
-DeviceTabController::~DeviceTabController()
-{
-    QObject::disconnect(m_tabChanged);
-}
+DeviceTabController::~DeviceTabController() = default;
 
 void DeviceTabController::RegisterCommands()
 {
@@ -346,30 +342,6 @@ void DeviceTabController::CreateDeviceTab()
     layouts.wallLayoutItemSelected = [] { return g_hSelectedWallLayoutItem != nullptr; };
     layouts.updateGroupLayout
         = [this](const CLayoutCells& cells) { m_links.Sequences().UpdateGroupLayout(cells); };
-    // Every ribbon page has its tree (after the frame noted the new tab).
-    RibbonBar* ribbon = m_frame.Ribbon();
-    m_tabChanged = QObject::connect(ribbon, &RibbonBar::CurrentTabChanged, ribbon, [this](int tab) {
-        if (!m_deviceTab)
-            return;
-        switch (tab) {
-        case kRibbonTabLiveview:
-            m_deviceTab->SetTreeMode(0);
-            break;
-        case kRibbonTabPlayback:
-            m_deviceTab->SetTreeMode(1);
-            break;
-        case kRibbonTabEmap:
-            m_deviceTab->SetTreeMode(2);
-            break;
-        case kRibbonTabVideoWall:
-            m_deviceTab->SetTreeMode(3);
-            m_deviceTab->SetMainListOnly(true);
-            break;
-        default:
-            return;
-        }
-        m_deviceTab->BuildDeviceTree();
-    });
     m_links.Users().AddUserRightsStep([this] {
         if (m_deviceTab)
             m_deviceTab->RefreshForUser();
@@ -381,6 +353,30 @@ void DeviceTabController::CreateDeviceTab()
                 m_frame.DialogRegistry().Unregister(m_texts.get());
             g_hSelectedGroupItem = nullptr;
         });
+}
+
+void DeviceTabController::FollowTab(int tab)
+{
+    if (!m_deviceTab)
+        return;
+    switch (tab) {
+    case kRibbonTabLiveview:
+        m_deviceTab->SetTreeMode(0);
+        break;
+    case kRibbonTabPlayback:
+        m_deviceTab->SetTreeMode(1);
+        break;
+    case kRibbonTabEmap:
+        m_deviceTab->SetTreeMode(2);
+        break;
+    case kRibbonTabVideoWall:
+        m_deviceTab->SetTreeMode(3);
+        m_deviceTab->SetMainListOnly(true);
+        break;
+    default:
+        return;
+    }
+    m_deviceTab->BuildDeviceTree();
 }
 
 // The device messages (devicemsg/DeviceWorkersController.cpp) reach the page through these;

@@ -10,7 +10,6 @@
 #include "devicemgmt/DeviceTabHost.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
 #include <memory>
@@ -43,6 +42,7 @@ public:
     void RebuildDeviceTree() override;
     void SelectDeviceOfCell(const QString& key) override;
     int GetTreeMode() const override;
+    void FollowTab(int tab) override;
     void SetFindStartKey(const QString& key) override;
     bool AddSequenceGroup() override;
     bool DeleteSelectedTreeGroup() override;
@@ -117,7 +117,6 @@ private:
     ControllerLinks& m_links;
     QPointer<CDeviceDlg> m_deviceTab; // the pane's window; the frame's shutdown deletes it
     std::unique_ptr<DeviceTabTexts> m_texts;
-    QMetaObject::Connection m_tabChanged;
 };
 
 } // namespace vyra

@@ -21,6 +21,8 @@ public:
     virtual void SelectDeviceOfCell(const QString& key) = 0;
     // The tree's mode (0 without the pane) and where its next search starts.
     virtual int GetTreeMode() const = 0;
+    // The tree takes the mode of the tab the frame has just entered and is built anew for it.
+    virtual void FollowTab(int tab) = 0;
     virtual void SetFindStartKey(const QString& key) = 0;
     // The group part of the tree (false / nothing without the pane).
     virtual bool AddSequenceGroup() = 0;

@@ -52,6 +52,11 @@ public:
             m_real->SelectDeviceOfCell(key);
     }
     int GetTreeMode() const override { return m_real ? m_real->GetTreeMode() : 0; }
+    void FollowTab(int tab) override
+    {
+        if (m_real)
+            m_real->FollowTab(tab);
+    }
     void SetFindStartKey(const QString& key) override
     {
         if (m_real)

@@ -494,42 +494,77 @@ TEST_F(MainFrameWaitsTest, DirectCameraFromRecordSettlesAfterOneReconnect)
     EXPECT_TRUE(camera->IsPlaying());
 }
 
-// A tab clicked while the change to Playback waits for the Liveview streams to stop (E-map, or
-// Liveview itself again): the frame follows the ribbon to it once that change is done, leaving
-// each mode it entered, and Liveview has the operator's tiles whenever it comes back.
+// A tab clicked while the change away from Liveview waits for its streams to stop (to Playback,
+// then E-map or Liveview itself again; to the Video Wall, then Liveview): the frame follows the
+// ribbon to it once that change is done, leaving each mode it entered, and Liveview has the
+// operator's tiles whenever it comes back. The device tree is the one of the tab shown: back on
+// Liveview a camera double-clicked in it goes into a free cell.
 TEST_F(MainFrameWaitsTest, TabClickedDuringATabChangeIsTakenAfterIt)
 {
     StartDemo(QSize(1280, 800));
     Passes(3);
     RibbonBar* ribbon = m_frame->GetRibbonBar();
-    const int tiles = m_doc->GetViewerManager().GetCount();
+    ASSERT_TRUE(ribbon->Execute(cmd::kLayout4x4));
+    Passes(3);
+    CDeviceDlg* tree = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tree);
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    int tiles = viewers.GetCount();
     ASSERT_GT(tiles, 0);
-    for (const int second : { kRibbonTabEmap, kRibbonTabLiveview }) {
-        SCOPED_TRACE(second);
+    // A direct camera that no tile shows yet, placed by a double click in the device tree.
+    const auto placeUnshownCamera = [&] {
+        QString key;
+        for (const auto& d : *m_doc->GetDeviceManager().Devices()) {
+            QList<CViewerInfo*> shown;
+            if (d->GetType() == CDevice::TypeCamera && !d->GetParent()
+                && !viewers.GetViewersOfDevice(d->GetID(), shown))
+                key = d->GetID();
+        }
+        ASSERT_FALSE(key.isEmpty()) << "a camera without a tile";
+        QTreeWidgetItem* item = tree->FindDeviceItem(key);
+        ASSERT_TRUE(item);
+        tree->Tree()->SelectItem(item);
+        tree->OnTreeDoubleClick();
+        QList<CViewerInfo*> shown;
+        EXPECT_TRUE(viewers.GetViewersOfDevice(key, shown)) << "placed in a free cell";
+        tiles = viewers.GetCount();
+    };
+    struct Case {
+        int first;
+        int second;
+        int treeMode;
+    };
+    for (const Case& c : { Case { kRibbonTabPlayback, kRibbonTabEmap, 2 },
+             Case { kRibbonTabPlayback, kRibbonTabLiveview, 0 },
+             Case { kRibbonTabVideoWall, kRibbonTabLiveview, 0 } }) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
         ASSERT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
         bool clicked = false;
         const bool wasHostile = HostileWaits();
         SetHostileWaits(true);
         const int hook = AddHostileWaitHook([&] {
             if (!clicked && m_frame->CurrentTab() == kRibbonTabLiveview
-                && ribbon->CurrentTabId() == kRibbonTabPlayback) {
+                && ribbon->CurrentTabId() == c.first) {
                 clicked = true;
-                EXPECT_TRUE(ribbon->SelectTab(second));
+                EXPECT_TRUE(ribbon->SelectTab(c.second));
             }
         });
-        EXPECT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
+        EXPECT_TRUE(ribbon->SelectTab(c.first));
         RemoveHostileWaitHook(hook);
         SetHostileWaits(wasHostile);
         ASSERT_TRUE(clicked);
-        EXPECT_EQ(ribbon->CurrentTabId(), second);
-        EXPECT_EQ(m_frame->CurrentTab(), second);
-        if (second == kRibbonTabEmap) {
+        EXPECT_EQ(ribbon->CurrentTabId(), c.second);
+        EXPECT_EQ(m_frame->CurrentTab(), c.second);
+        EXPECT_EQ(tree->GetTreeMode(), c.treeMode);
+        if (c.second == kRibbonTabEmap) {
             EXPECT_TRUE(Cells().empty()) << "the map is shown, not a grid";
             ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
             EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
         }
-        EXPECT_EQ(m_doc->GetViewerManager().GetCount(), tiles);
+        EXPECT_EQ(viewers.GetCount(), tiles);
         EXPECT_FALSE(Cells().empty());
+        placeUnshownCamera();
+        Passes(3);
     }
 }
 
