@@ -289,6 +289,8 @@ TEST_F(MainFrameOperatorTourTest, PtzPadOffersHomeAndThePresetsOfTheClickedCells
     QApplication::processEvents();
     EXPECT_TRUE(pad->isVisibleTo(m_frame.get()));
     EXPECT_TRUE(presets->isVisibleTo(m_frame.get()));
+    // The presets are read off the UI thread: they arrive when that read ends.
+    EXPECT_TRUE(vyra::WaitPumping([&] { return presets->count() == 2; }, 20000));
     ASSERT_EQ(presets->count(), 2);
     EXPECT_EQ(presets->itemText(0), QStringLiteral("Entrance"));
     EXPECT_EQ(presets->itemText(1), QStringLiteral("Desk"));
