@@ -32,8 +32,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 
 #include <ctime>
 #include <set>
@@ -166,6 +168,62 @@ TEST_F(MainFrameTimeSearchTest, RibbonEntryToRecordedPicturesInTwoCellsForBothFa
             + QStringLiteral("/time-search-playing-%1.png")
                   .arg(QString::fromLatin1(nvr).replace(QLatin1Char(' '), QLatin1Char('-'))));
         g_nPlayState = 0;
+    }
+}
+
+// A period dragged for one NVR is not carried to the next: the search reopened for another NVR
+// from the ribbon starts over the whole selected day, in the pickers and in the bar view, however
+// the first search ended.
+TEST_F(MainFrameTimeSearchTest, ReopenedForAnotherNvrStartsOverTheWholeDay)
+{
+    const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+    const int64_t midnight = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    for (const char* closeWith : { "2", "1" }) { // Cancel, OK
+        SCOPED_TRACE(closeWith);
+        CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
+        ASSERT_TRUE(dlg && dlg->isVisible());
+        // Yesterday picked as a click on its day picks it.
+        dlg->Picker()->SetDate(day.year(), day.month(), day.day());
+        emit dlg->Picker()->DateChanged();
+        ASSERT_GE(dlg->NameView()->Rows().size(), 1u);
+        dlg->NameView()->SetRowChecked(0, true);
+
+        // The operator drags from 10:00 to 11:00 over the bar view.
+        CBarList* bars = dlg->BarView();
+        auto xOfHour = [&](float hour) {
+            for (int x = 0; x < bars->viewport()->width(); ++x)
+                if (bars->HourAtPoint(x, 0) >= hour)
+                    return x;
+            return -1;
+        };
+        const int y = CBarList::kHeaderHeight + bars->GetRowHeight() / 2;
+        const int from = xOfHour(11.0f), to = xOfHour(12.0f);
+        ASSERT_GT(from, 0);
+        ASSERT_GT(to, from);
+        QTest::mousePress(bars->viewport(), Qt::LeftButton, {}, QPoint(from, y));
+        QTest::mouseMove(bars->viewport(), QPoint(to, y));
+        QTest::mouseRelease(bars->viewport(), Qt::LeftButton, {}, QPoint(to, y));
+        ASSERT_NEAR(double(dlg->PickerWallClock(false)), double(midnight + 10 * 3600), 60.0);
+        ASSERT_NEAR(double(dlg->PickerWallClock(true)), double(midnight + 11 * 3600), 60.0);
+
+        dlg->findChild<QPushButton*>(QString::fromLatin1(closeWith))->click();
+        ASSERT_FALSE(dlg->isVisible()) << MessageBox::ShownTexts().join('|').toStdString();
+        g_nPlayState = 0;
+
+        ASSERT_EQ(OpenTimeSearch(QStringLiteral("VU-RAD Main")), dlg);
+        ASSERT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->PickerWallClock(false), midnight);
+        EXPECT_EQ(dlg->PickerWallClock(true), midnight + 86399);
+        auto* start = dlg->findChild<QDateTimeEdit*>(QStringLiteral("1043"));
+        auto* end = dlg->findChild<QDateTimeEdit*>(QStringLiteral("1044"));
+        ASSERT_TRUE(start && end);
+        EXPECT_EQ(start->time(), QTime(0, 0, 0));
+        EXPECT_EQ(end->time(), QTime(23, 59, 59));
+        // The bar view's band follows the pickers: the whole day.
+        const auto [bandStart, bandEnd] = bars->SelectionBand();
+        EXPECT_FLOAT_EQ(bandStart, 1.0f);
+        EXPECT_NEAR(bandEnd, 25.0f, 0.001f);
+        dlg->OnBnClickedCancel();
     }
 }
 
