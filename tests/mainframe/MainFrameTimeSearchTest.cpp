@@ -6,6 +6,9 @@
 
 #include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceItemInfo.h"
+#include "devicemgmt/DevicePanel.h"
 #include "devices/DeviceClock.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
@@ -225,6 +228,41 @@ TEST_F(MainFrameTimeSearchTest, ReopenedForAnotherNvrStartsOverTheWholeDay)
         EXPECT_NEAR(bandEnd, 25.0f, 0.001f);
         dlg->OnBnClickedCancel();
     }
+}
+
+// The Playback page's tree lists the NVR the time search plays from: the Delete key there (the
+// page's menu offers no Delete) leaves it to the search, and playback goes on from it.
+TEST_F(MainFrameTimeSearchTest, DeleteKeyOnThePlaybackPageKeepsTheSearchsNvr)
+{
+    CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+    dlg->Picker()->SetDate(day.year(), day.month(), day.day());
+    emit dlg->Picker()->DateChanged();
+    ASSERT_GE(dlg->NameView()->Rows().size(), 1u);
+    dlg->NameView()->SetRowChecked(0, true);
+    const int64_t wall = QDateTime(day, QTime(10, 30), Qt::UTC).toSecsSinceEpoch();
+    dlg->SetPickers(wall, wall + 60);
+    dlg->findChild<QPushButton*>(QStringLiteral("1"))->click();
+    ASSERT_FALSE(dlg->isVisible()) << MessageBox::ShownTexts().join('|').toStdString();
+    const QString playbackId = dlg->GetPlaybackDeviceID();
+
+    CDeviceDlg* tree = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tree);
+    const auto found = tree->Tree()->findItems(
+        QStringLiteral("S-NVR East"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    ASSERT_EQ(CDevicePanel::DeviceData(found.first())->m_strKey, playbackId);
+    tree->Tree()->SelectItem(found.first());
+    MessageBox::ClearShownTexts();
+    QTest::keyClick(tree->Tree(), Qt::Key_Delete);
+    QTest::qWait(0);
+    CDevice* device = nullptr;
+    EXPECT_TRUE(m_doc->GetDeviceManager().FindDevice(playbackId, device));
+    EXPECT_EQ(dlg->GetPlaybackDeviceID(), playbackId);
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
+        << MessageBox::ShownTexts().join('|').toStdString();
+    g_nPlayState = 0;
 }
 
 TEST(TimeSearchLaunch, SearchBrandsAndTheWebPageAddress)
