@@ -222,7 +222,12 @@ QString CAddNVRDlg::AddFailureText(int code, const QString& name) const
 bool CAddNVRDlg::IsAlreadyListed(const QString& address, const QString& port) const
 {
     IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
-    const CDeviceManager* devices = host ? host->Devices() : nullptr;
+    return IsListed(host ? host->Devices() : nullptr, address, port);
+}
+
+bool CAddNVRDlg::IsListed(
+    const CDeviceManager* devices, const QString& address, const QString& port)
+{
     if (!devices)
         return false;
     // Addresses are host names or numbers: compared without case; ports as numbers.

@@ -12,6 +12,7 @@
 #include <QDialog>
 
 class CDeviceDlg;
+class CDeviceManager;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -47,6 +48,9 @@ public:
     QString AddFailureText(int code, const QString& name) const;
     // The site list already holds a device at this address and port.
     bool IsAlreadyListed(const QString& address, const QString& port) const;
+    // The same for any way of adding a device: one device per address and port (null: none).
+    static bool IsListed(
+        const CDeviceManager* devices, const QString& address, const QString& port);
 
     // OK: the add operation.
     void accept() override;

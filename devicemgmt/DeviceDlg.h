@@ -124,6 +124,8 @@ public:
     void ModifyDevice(const MODIFY_DEVICE_PARAM& param);
     // The modify dialog was cancelled: the device's reconnect runs again.
     void CancelModify(const QString& key);
+    // Every route (the ribbon, the tree's menu, the Delete key) ends here: what the ribbon and
+    // the menu would not offer is refused, silently, as a greyed command does nothing.
     bool DeleteSelectedDevice();
     bool DeleteSelectedDevices();
     // 32897, 32898, 32899 with the device key (DeviceDlgCommands.cpp).
@@ -180,6 +182,10 @@ protected:
 
 private:
     void LoadTexts();
+    // Deleting needs the current account's "Delete device" right, every device of the keys
+    // allowed to it, and the Liveview page's tree (the other pages' menus offer no Delete; the
+    // Playback page's devices are the time search's own).
+    bool MayDelete(const QStringList& deviceKeys) const;
     // colourBy: the account whose rights colour the new device items (null: not coloured).
     QTreeWidgetItem* AddNode(
         const DeviceTreeNode& node, QTreeWidgetItem* parent, const CAccount* colourBy = nullptr);

@@ -25,6 +25,7 @@
 #include "platform/ui/StringTable.h"
 #include "runtime/SystemHelpers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -341,11 +342,23 @@ void CDeviceDlg::ModifyDevice(const MODIFY_DEVICE_PARAM& p)
 // ---------------------------------------------------------------------------------------------
 // Delete
 
+bool CDeviceDlg::MayDelete(const QStringList& deviceKeys) const
+{
+    if (m_nTreeMode != CDeviceTreeBuilder::ModeLiveview)
+        return false;
+    CAccount account;
+    CurrentAccount(account);
+    if (!account.HasAuthority_DeviceSetting_Delete())
+        return false;
+    return std::all_of(deviceKeys.begin(), deviceKeys.end(),
+        [&account](const QString& key) { return account.IsDeviceAllowed(key); });
+}
+
 bool CDeviceDlg::DeleteSelectedDevice()
 {
     QTreeWidgetItem* item = m_tree->FirstSelectedItem();
     CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
-    if (!data || !m_host || !m_host->Devices() || m_bBusy)
+    if (!data || !m_host || !m_host->Devices() || m_bBusy || !MayDelete({ data->m_strKey }))
         return false;
     std::shared_ptr<CDevice> device = m_host->Devices()->FindDeviceShared(data->m_strKey);
     if (!device || !device->IsType(0))
@@ -453,10 +466,16 @@ bool CDeviceDlg::DeleteSelectedDevices()
     // The question's loop may rebuild the tree (an NVR's reconnect replaces its channel
     // items): the selection is kept by key and its items are found again after it.
     QStringList keys;
+    QStringList deleted; // the top-level devices among them: these go
     for (QTreeWidgetItem* item : std::as_const(selected)) {
-        if (CDeviceItemInfo* data = CDevicePanel::DeviceData(item))
+        if (CDeviceItemInfo* data = CDevicePanel::DeviceData(item)) {
             keys << data->m_strKey;
+            if (CDevice* device = FindDevice(data->m_strKey); device && device->IsType(0))
+                deleted << data->m_strKey;
+        }
     }
+    if (!MayDelete(deleted))
+        return false;
     QString question = StringTable::Load(227);
     question.replace(QStringLiteral("%1"), QString::number(selected.size()));
     if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK)

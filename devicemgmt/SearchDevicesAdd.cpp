@@ -4,6 +4,7 @@
 
 #include "controls/BasicListCtrl.h"
 #include "controls/ProgressBarDlg.h"
+#include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/SearchLoginDlg.h"
@@ -14,6 +15,7 @@
 #include "platform/core/Text.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -22,7 +24,8 @@
 #include <thread>
 #include <vector>
 
-std::shared_ptr<CDevice> CSearchDevicesDlg::PrepareDevice(const QString& mac, QString* id)
+std::shared_ptr<CDevice> CSearchDevicesDlg::PrepareDevice(
+    const QString& mac, QString* id, bool* alreadyListed)
 {
     IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
     CDeviceManager* devices = host ? host->Devices() : nullptr;
@@ -50,6 +53,17 @@ std::shared_ptr<CDevice> CSearchDevicesDlg::PrepareDevice(const QString& mac, QS
     int port = 0;
     record.GetWebAccess(scheme, address, port);
     QString portText = QString::number(port);
+    // One device per address and port, as the add dialog has it: a row of a device the site
+    // list holds (its row says so) would connect it a second time.
+    if (CAddNVRDlg::IsListed(devices, address,
+            record.kind == SEARCH_DEVICE_INFO::KindNVR ? QStringLiteral("1095") : portText)) {
+        const int row = RowOf(mac);
+        SetRowStatus(row, kAlreadyInSiteList);
+        m_list->SetCellText(row, CellCheck, QStringLiteral("0"));
+        if (alreadyListed)
+            *alreadyListed = true;
+        return nullptr;
+    }
     QString user, password;
     record.GetLogin(user, password);
     if (user.isEmpty())
@@ -93,6 +107,11 @@ std::shared_ptr<CDevice> CSearchDevicesDlg::PrepareDevice(const QString& mac, QS
     device->SetPassword(password);
     device->SetNVRFamily(record.kind);
     return device;
+}
+
+void CSearchDevicesDlg::SayAlreadyListed()
+{
+    vyra::MessageBox::ShowId(this, kAlreadyInSiteList, vyra::MB_OK | vyra::MB_ICONWARNING);
 }
 
 int CSearchDevicesDlg::ConnectionResult(CDevice* device) const
@@ -165,6 +184,7 @@ void CSearchDevicesDlg::OnAdd()
     if (!devices || !m_control || m_owner->IsBusy())
         return;
     std::map<QString, Pending> pending;
+    bool refused = false;
     for (int row = 0; row < m_list->RowCount(); ++row) {
         const QString mac = m_list->GetCellText(row, CellMAC);
         if (m_list->GetCellText(row, CellCheck) != QLatin1String("1"))
@@ -179,9 +199,10 @@ void CSearchDevicesDlg::OnAdd()
             }))
             continue;
         QString id;
-        if (std::shared_ptr<CDevice> device = PrepareDevice(mac, &id))
+        if (std::shared_ptr<CDevice> device = PrepareDevice(mac, &id, &refused))
             pending[id] = { mac, device };
     }
+    UpdateAddButton();
     host->EnableUserInterface(false);
     std::map<QString, bool> connected;
     for (const auto& [id, entry] : pending)
@@ -215,6 +236,9 @@ void CSearchDevicesDlg::OnAdd()
     }
     update();
     host->EnableUserInterface(true);
+    // Said once, after the others were added: nothing of the operation waits on the answer.
+    if (refused)
+        SayAlreadyListed();
 }
 
 void CSearchDevicesDlg::ConnectOne(int row)
@@ -228,9 +252,14 @@ void CSearchDevicesDlg::ConnectOne(int row)
     m_control->SetCurrentKey(mac);
     host->EnableUserInterface(false);
     QString id;
-    std::shared_ptr<CDevice> device = PrepareDevice(mac, &id);
+    bool listed = false;
+    std::shared_ptr<CDevice> device = PrepareDevice(mac, &id, &listed);
     if (!device) {
         host->EnableUserInterface(true);
+        if (listed) {
+            UpdateAddButton();
+            SayAlreadyListed();
+        }
         return;
     }
     for (;;) {

@@ -105,7 +105,12 @@ private:
     void OpenWebPage();
     // The device for the found device of that MAC, made but not connected; null when the
     // record is gone or its address or port may not be used (the row then says why).
-    std::shared_ptr<CDevice> PrepareDevice(const QString& mac, QString* id);
+    // alreadyListed: set when the site list holds a device at its address and port already
+    // (a second one would connect it twice): nothing is made then.
+    std::shared_ptr<CDevice> PrepareDevice(
+        const QString& mac, QString* id, bool* alreadyListed = nullptr);
+    // The add dialog's word for a device the site list holds already.
+    void SayAlreadyListed();
     int ConnectionResult(CDevice* device) const;
     // A connected device: a camera of the maker's is asked for the codec and size of the stream
     // it plays, then the device joins the tree and its row says so. False when this dialog

@@ -15,6 +15,7 @@
 #include <QDate>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct BAR_SEGMENT {
@@ -55,6 +56,8 @@ public:
     // The selection band from a wall-clock time (counted as UTC); equal times clear it.
     void SetSelectionStart(int64_t wallClock);
     void SetSelectionEnd(int64_t wallClock);
+    // The selection band as hour values (1 = 00:00), -1 when none was set.
+    std::pair<float, float> SelectionBand() const { return { m_dragStart, m_dragEnd }; }
 
     const std::vector<BAR_SEGMENT>& Rows() const { return m_rows; }
     const std::vector<BAR_SEGMENT>& Spans() const { return m_spans; }

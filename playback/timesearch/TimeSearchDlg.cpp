@@ -306,9 +306,9 @@ void CTimeSearchDlg::LoadDay(bool busyBox, bool selectionFromPickers)
             counts.Set(d, m_monthList[size_t(d - 1)].first, m_monthList[size_t(d - 1)].second);
         m_picker->update();
     }
-    if (!selectionFromPickers)
-        SetPickers(
-            UtcAt(day, 0).toSecsSinceEpoch(), UtcAt(day, kLastSecondOfDay).toSecsSinceEpoch());
+    // Every refresh, the one on show included, starts the pickers over the whole selected day:
+    // a period chosen for an earlier NVR or day means nothing here.
+    SetPickers(UtcAt(day, 0).toSecsSinceEpoch(), UtcAt(day, kLastSecondOfDay).toSecsSinceEpoch());
     store.ClearRecordLists();
     CProgressBarDlg::Handle box;
     if (busyBox) {

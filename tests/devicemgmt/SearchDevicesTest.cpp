@@ -15,6 +15,7 @@
 #include "devices/SiteInfo.h"
 #include "liveview/ViewerManager.h"
 #include "platform/core/Waits.h"
+#include "platform/ui/MessageBox.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/VyraTypes.h"
 #include "tests/common/RecordingDeviceTabHost.h"
@@ -31,6 +32,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -234,6 +237,82 @@ TEST_F(SearchDevicesTest, AddedCameraIsAskedForTheStreamItPlays)
         m_host.devices.RemoveDevice(id);
     }
     vyrasim::SimControl::StopCameraCgis();
+}
+
+// A row of a device that the site list holds at the same address and port is refused, by a
+// double click and by "Add", with the add dialog's word for it: the device is not connected a
+// second time. Other rows ticked with it are added.
+TEST_F(SearchDevicesTest, RowOfADeviceListedAlreadyIsRefusedAndTheOthersAreAdded)
+{
+    CSearchDevicesDlg* d = Search();
+    ASSERT_TRUE(d && d->isVisible());
+    const QString east = QStringLiteral("00:1B:FE:40:00:01");
+    // The "Nobody" row becomes the maker's camera at 127.0.0.1:18081: the NVR's address on
+    // another port.
+    const QString camera = QStringLiteral("00:1B:FE:40:00:03");
+    ASSERT_TRUE(m_control.UpdateFoundDevice(camera, [](SEARCH_DEVICE_INFO& found) {
+        found.kind = SEARCH_DEVICE_INFO::KindCamera;
+        found.protocol = SEARCH_DEVICE_INFO::ProtocolUPnP;
+        found.httpPort.enabled = 1;
+        found.httpPort.port = 18081;
+    }));
+    d->findChild<QLineEdit*>(QStringLiteral("1087"))->setText(QStringLiteral("admin"));
+    d->findChild<QLineEdit*>(QStringLiteral("1088"))->setText(QStringLiteral("admin"));
+    auto* add = d->findChild<QPushButton*>(QStringLiteral("1093"));
+    ASSERT_TRUE(add);
+    auto clickAdd = [&] {
+        QTest::mouseClick(add, Qt::LeftButton);
+        QApplication::processEvents();
+    };
+    for (int r = 0; r < d->List()->RowCount(); ++r)
+        d->List()->SetCellText(r, CSearchDevicesDlg::CellCheck, "0");
+    Tick(d, "00:1B:FE:40:00:01", true);
+    ASSERT_TRUE(add->isEnabled());
+    clickAdd();
+    ASSERT_EQ(m_host.devices.GetDeviceCount(false), 1);
+    ASSERT_EQ(Status(d, "00:1B:FE:40:00:01"), "Already in Site List");
+    const int links = vyrasim::SimControl::ConnectionCount("127.0.0.1:18000");
+    ASSERT_GE(links, 1);
+
+    MessageBox::SetAutoAnswer(IDOK);
+    MessageBox::ClearShownTexts();
+    // A double click on the NVR's row, in its name.
+    QTreeWidgetItem* item
+        = d->List()->topLevelItem(d->List()->FindRow(CSearchDevicesDlg::CellMAC, east));
+    ASSERT_TRUE(item);
+    const QRect rect = d->List()->visualItemRect(item);
+    const QPoint at(d->List()->columnViewportPosition(2) + 10, rect.center().y());
+    // As the window system sends it: a click, then the double click and its release.
+    QTest::mouseClick(d->List()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(d->List()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(d->List()->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_EQ(m_host.devices.GetDeviceCount(false), 1);
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount("127.0.0.1:18000"), links);
+    EXPECT_EQ(MessageBox::ShownTexts(), QStringList { "Already in Site List" });
+    EXPECT_TRUE(m_host.uiEnabled);
+
+    // Ticked again beside the camera, then "Add": the camera alone is added.
+    MessageBox::ClearShownTexts();
+    Tick(d, "00:1B:FE:40:00:01", true);
+    Tick(d, "00:1B:FE:40:00:03", true);
+    clickAdd();
+    EXPECT_EQ(m_host.devices.GetDeviceCount(false), 2);
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount("127.0.0.1:18000"), links);
+    int nvrs = 0, cameras = 0;
+    for (int i = 0; i < m_host.devices.GetDeviceCount(false); ++i) {
+        QString id;
+        CDevice* device = nullptr;
+        if (m_host.devices.GetDeviceID(i, id, false) && m_host.devices.FindDevice(id, device))
+            (device->GetType() == CDevice::TypeNVR ? nvrs : cameras) += 1;
+    }
+    EXPECT_EQ(nvrs, 1);
+    EXPECT_EQ(cameras, 1);
+    EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "Already in Site List");
+    EXPECT_EQ(Status(d, "00:1B:FE:40:00:03"), "Already in Site List");
+    EXPECT_EQ(MessageBox::ShownTexts(), QStringList { "Already in Site List" });
+    EXPECT_TRUE(m_host.uiEnabled);
+    MessageBox::SetAutoAnswer(0);
 }
 
 // Catches what the dialog hands the desktop to open.

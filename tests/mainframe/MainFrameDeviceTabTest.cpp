@@ -2,6 +2,9 @@
 // Modify and Delete, the tree's Reconnect and the Delete key.
 #include "mainframe/MainFrame.h"
 
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
+
 #include "cameractl/CamInfoDlg.h"
 #include "cameractl/TasklPanelDlg.h"
 #include "controls/BasicListCtrl.h"
@@ -15,6 +18,8 @@
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/users/UsersController.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
@@ -447,6 +452,88 @@ TEST_F(MainFrameDeviceTabTest, DeleteAsksForOneOrForManyBySelection)
         EXPECT_EQ(MessageBox::ShownTexts(), QStringList { QString::fromLatin1(c.question) });
     }
     EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 2);
+}
+
+// The Delete key deletes only what the ribbon and the tree's menu would offer to delete: the
+// account holds the "Delete device" right, may use every device selected, and the tree is the
+// Liveview page's. Anything else keeps the devices, asks nothing and saves nothing.
+TEST_F(MainFrameDeviceTabTest, DeleteKeyHonoursTheRightTheDenyListAndThePage)
+{
+    ASSERT_TRUE(Tab());
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    // An NVR and a camera, by the tree's "Add NVR" and "Add Camera".
+    const struct {
+        int command;
+        QStringList fields;
+    } devices[] = { { 32776, { "S-NVR East", "127.0.0.1", "18000", "admin", "admin" } },
+        { 32782, { "Front Door", "127.0.0.1", "18081", "admin", "admin" } } };
+    struct Case {
+        const char* what;
+        int tab;
+        bool deleteRight;
+        bool denied; // the NVR is on the account's deny list
+        bool several; // the camera selected too
+        bool deleted;
+    } const cases[] = {
+        { "one, Liveview", kRibbonTabLiveview, true, false, false, true },
+        { "one, no right", kRibbonTabLiveview, false, false, false, false },
+        { "one, denied", kRibbonTabLiveview, true, true, false, false },
+        { "one, E-map", kRibbonTabEmap, true, false, false, false },
+        { "one, Video Wall", kRibbonTabVideoWall, true, false, false, false },
+        { "two, Liveview", kRibbonTabLiveview, true, false, true, true },
+        { "two, no right", kRibbonTabLiveview, false, false, true, false },
+        { "two, one denied", kRibbonTabLiveview, true, true, true, false },
+        { "two, E-map", kRibbonTabEmap, true, false, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The administrator puts back what an earlier row deleted.
+        g_AccountList.resize(1);
+        ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("admin")));
+        m_frame->Controllers().users->ApplyUserRights();
+        ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+        for (const auto& d : devices) {
+            if (Item(d.fields[0]))
+                continue;
+            Tab()->Tree()->SelectItem(Tab()->Tree()->topLevelItem(0));
+            Tab()->OnPanelCommand(d.command);
+            Fill(Tab()->AddDialog(), d.fields);
+            Tab()->AddDialog()->accept();
+            ASSERT_TRUE(Item(d.fields[0]));
+        }
+        const QString nvrKey
+            = CDevicePanel::DeviceData(Item(QStringLiteral("S-NVR East")))->m_strKey;
+
+        // A Power User with every right but the ones the row takes away.
+        auto user = std::make_unique<CAccount>(QStringLiteral("u"), QStringLiteral("p"), 1);
+        for (int i = 0; i < 42; ++i)
+            user->SetAuthorityByIndex(i, i == 2 && !c.deleteRight ? 0 : 1);
+        if (c.denied)
+            user->SetDeviceList({ nvrKey });
+        g_AccountList.push_back(std::move(user));
+        ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("u")));
+        m_frame->Controllers().users->ApplyUserRights();
+        ASSERT_TRUE(ribbon->SelectTab(c.tab));
+
+        QTreeWidgetItem* nvr = Item(QStringLiteral("S-NVR East"));
+        QTreeWidgetItem* camera = Item(QStringLiteral("Front Door"));
+        ASSERT_TRUE(nvr && camera);
+        Tab()->Tree()->SelectItem(nvr);
+        camera->setSelected(c.several);
+        ASSERT_EQ(Tab()->Tree()->SelectedCount(), c.several ? 2 : 1);
+        MessageBox::ClearShownTexts();
+        QTest::keyClick(Tab()->Tree(), Qt::Key_Delete);
+        QTest::qWait(0);
+
+        const int left = c.deleted ? (c.several ? 0 : 1) : 2;
+        EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), left);
+        EXPECT_EQ(Setting().contains("S-NVR East"), !c.deleted);
+        EXPECT_EQ(Setting().contains("Front Door"), !(c.deleted && c.several));
+        EXPECT_EQ(vyrasim::SimControl::ConnectionCount("127.0.0.1:18000") > 0, !c.deleted);
+        if (!c.deleted)
+            EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
+                << MessageBox::ShownTexts().join('|').toStdString();
+    }
 }
 
 // The ribbon's device buttons follow the tree: an NVR may be deleted and modified from the

@@ -6,13 +6,14 @@
 
 #include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceItemInfo.h"
+#include "devicemgmt/DevicePanel.h"
 #include "devices/DeviceClock.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/PlaybackState.h"
 #include "devices/SiteInfo.h"
-#include "devicemgmt/DeviceDlg.h"
-#include "devicemgmt/DevicePanel.h"
 #include "liveview/CellPane.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
@@ -37,8 +38,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 
 #include <ctime>
 #include <set>
@@ -198,6 +201,97 @@ TEST_F(MainFrameTimeSearchTest, TilesClearedForPlaybackLeaveTheirDevicesMarkedNo
     EXPECT_NE(after, shown);
     tab->UpdateDeviceTreeState(device, false); // what the tree says with no tile left
     EXPECT_EQ(CDevicePanel::ItemIcon(tab->FindDeviceItem(key)), after);
+}
+
+// A period dragged for one NVR is not carried to the next: the search reopened for another NVR
+// from the ribbon starts over the whole selected day, in the pickers and in the bar view, however
+// the first search ended.
+TEST_F(MainFrameTimeSearchTest, ReopenedForAnotherNvrStartsOverTheWholeDay)
+{
+    const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+    const int64_t midnight = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    for (const char* closeWith : { "2", "1" }) { // Cancel, OK
+        SCOPED_TRACE(closeWith);
+        CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
+        ASSERT_TRUE(dlg && dlg->isVisible());
+        // Yesterday picked as a click on its day picks it.
+        dlg->Picker()->SetDate(day.year(), day.month(), day.day());
+        emit dlg->Picker()->DateChanged();
+        ASSERT_GE(dlg->NameView()->Rows().size(), 1u);
+        dlg->NameView()->SetRowChecked(0, true);
+
+        // The operator drags from 10:00 to 11:00 over the bar view.
+        CBarList* bars = dlg->BarView();
+        auto xOfHour = [&](float hour) {
+            for (int x = 0; x < bars->viewport()->width(); ++x)
+                if (bars->HourAtPoint(x, 0) >= hour)
+                    return x;
+            return -1;
+        };
+        const int y = CBarList::kHeaderHeight + bars->GetRowHeight() / 2;
+        const int from = xOfHour(11.0f), to = xOfHour(12.0f);
+        ASSERT_GT(from, 0);
+        ASSERT_GT(to, from);
+        QTest::mousePress(bars->viewport(), Qt::LeftButton, {}, QPoint(from, y));
+        QTest::mouseMove(bars->viewport(), QPoint(to, y));
+        QTest::mouseRelease(bars->viewport(), Qt::LeftButton, {}, QPoint(to, y));
+        ASSERT_NEAR(double(dlg->PickerWallClock(false)), double(midnight + 10 * 3600), 60.0);
+        ASSERT_NEAR(double(dlg->PickerWallClock(true)), double(midnight + 11 * 3600), 60.0);
+
+        dlg->findChild<QPushButton*>(QString::fromLatin1(closeWith))->click();
+        ASSERT_FALSE(dlg->isVisible()) << MessageBox::ShownTexts().join('|').toStdString();
+        g_nPlayState = 0;
+
+        ASSERT_EQ(OpenTimeSearch(QStringLiteral("VU-RAD Main")), dlg);
+        ASSERT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->PickerWallClock(false), midnight);
+        EXPECT_EQ(dlg->PickerWallClock(true), midnight + 86399);
+        auto* start = dlg->findChild<QDateTimeEdit*>(QStringLiteral("1043"));
+        auto* end = dlg->findChild<QDateTimeEdit*>(QStringLiteral("1044"));
+        ASSERT_TRUE(start && end);
+        EXPECT_EQ(start->time(), QTime(0, 0, 0));
+        EXPECT_EQ(end->time(), QTime(23, 59, 59));
+        // The bar view's band follows the pickers: the whole day.
+        const auto [bandStart, bandEnd] = bars->SelectionBand();
+        EXPECT_FLOAT_EQ(bandStart, 1.0f);
+        EXPECT_NEAR(bandEnd, 25.0f, 0.001f);
+        dlg->OnBnClickedCancel();
+    }
+}
+
+// The Playback page's tree lists the NVR the time search plays from: the Delete key there (the
+// page's menu offers no Delete) leaves it to the search, and playback goes on from it.
+TEST_F(MainFrameTimeSearchTest, DeleteKeyOnThePlaybackPageKeepsTheSearchsNvr)
+{
+    CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+    dlg->Picker()->SetDate(day.year(), day.month(), day.day());
+    emit dlg->Picker()->DateChanged();
+    ASSERT_GE(dlg->NameView()->Rows().size(), 1u);
+    dlg->NameView()->SetRowChecked(0, true);
+    const int64_t wall = QDateTime(day, QTime(10, 30), Qt::UTC).toSecsSinceEpoch();
+    dlg->SetPickers(wall, wall + 60);
+    dlg->findChild<QPushButton*>(QStringLiteral("1"))->click();
+    ASSERT_FALSE(dlg->isVisible()) << MessageBox::ShownTexts().join('|').toStdString();
+    const QString playbackId = dlg->GetPlaybackDeviceID();
+
+    CDeviceDlg* tree = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tree);
+    const auto found = tree->Tree()->findItems(
+        QStringLiteral("S-NVR East"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    ASSERT_EQ(CDevicePanel::DeviceData(found.first())->m_strKey, playbackId);
+    tree->Tree()->SelectItem(found.first());
+    MessageBox::ClearShownTexts();
+    QTest::keyClick(tree->Tree(), Qt::Key_Delete);
+    QTest::qWait(0);
+    CDevice* device = nullptr;
+    EXPECT_TRUE(m_doc->GetDeviceManager().FindDevice(playbackId, device));
+    EXPECT_EQ(dlg->GetPlaybackDeviceID(), playbackId);
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
+        << MessageBox::ShownTexts().join('|').toStdString();
+    g_nPlayState = 0;
 }
 
 TEST(TimeSearchLaunch, SearchBrandsAndTheWebPageAddress)
