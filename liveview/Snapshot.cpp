@@ -306,5 +306,5 @@ void CSnapshot::RunJob(Job job, ILiveviewHost* host, CLiveviewView* cell, const 
     }
     vyra::WaitForThread(worker);
     LastSaved() = saved;
-    host->OpenSnapshotFolder(folder);
+    host->OpenSnapshotResult(folder);
 }

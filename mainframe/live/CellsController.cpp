@@ -33,6 +33,7 @@
 #include "platform/ui/StringTable.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "accounts/Account.h"
@@ -46,7 +47,7 @@ namespace vyra {
 
 namespace {
 
-std::function<void(const QString&)>& FolderOpener()
+std::function<void(const QString&)>& FileOpener()
 {
     static std::function<void(const QString&)> opener;
     return opener;
@@ -80,9 +81,9 @@ CellsController::CellsController(IFrameServices& frame, ControllerLinks& links)
     links.Use(static_cast<ILiveCells&>(*this));
 }
 
-void CellsController::SetSnapshotFolderOpener(std::function<void(const QString&)> opener)
+void CellsController::SetSnapshotOpener(std::function<void(const QString&)> opener)
 {
-    FolderOpener() = std::move(opener);
+    FileOpener() = std::move(opener);
 }
 
 void CellsController::ClearOsdButtons()
@@ -116,14 +117,18 @@ void CellsController::SnapshotFormats(bool& bmp, bool& jpg, bool& png) const
     png = p != 0;
 }
 
-void CellsController::OpenSnapshotFolder(const QString& folder)
+void CellsController::OpenSnapshotResult(const QString& folder)
 {
-    m_frame.ShowSnapshotStatus(CSnapshot::LastSavedFiles(), folder);
-    if (FolderOpener()) {
-        FolderOpener()(folder);
+    const QStringList saved = CSnapshot::LastSavedFiles();
+    m_frame.ShowSnapshotStatus(saved, folder);
+    // The picture saved last is opened, and only when it is there.
+    if (saved.isEmpty() || !QFileInfo::exists(saved.last()))
+        return;
+    if (FileOpener()) {
+        FileOpener()(saved.last());
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(saved.last()));
 }
 
 QImage CellsController::DewarpSnapshot(const QString& viewerId, const QImage& picture)

@@ -98,9 +98,9 @@ public:
         jpg = snapshotJpg;
         png = snapshotPng;
     }
-    void OpenSnapshotFolder(const QString& folder) override
+    void OpenSnapshotResult(const QString& folder) override
     {
-        Record("OpenSnapshotFolder", folder);
+        Record("OpenSnapshotResult", folder);
     }
     QImage DewarpSnapshot(const QString& viewerId, const QImage&) override
     {
