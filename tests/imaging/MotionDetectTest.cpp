@@ -136,7 +136,8 @@ TEST(MotionDetectTest, AreasReachingPastTheWorkImageGiveNoRegions)
         PaintRect(frame, 320, c.squareX, c.squareY, 10, 10, { 255, 255, 255 });
         md.DetectInAreas(frame, 320, 240, 0.0f, {}, out, 1);
         ASSERT_EQ(out.size(), c.reported ? 1u : 0u) << c.area.left << "," << c.area.top;
-        if (c.reported)
+        if (c.reported) {
             EXPECT_NEAR(out[0].x, c.squareX + 4, 1);
+        }
     }
 }

@@ -124,8 +124,9 @@ TEST(KTZHTTPClient, SaveBodyWritesALargeBodyAndRefusesAFailedOne)
         EXPECT_EQ(client.SaveBody(path), c.saved);
         QFile file(path);
         EXPECT_EQ(file.open(QIODevice::ReadOnly), c.saved);
-        if (c.saved)
+        if (c.saved) {
             EXPECT_EQ(file.readAll(), large);
+        }
     }
 }
 
