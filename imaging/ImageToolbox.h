@@ -285,7 +285,6 @@ private:
     std::array<uint8_t, 256> m_equivalence {};
     std::array<Offset, 21> m_disk21;
     std::array<Offset, 9> m_square9;
-    int m_referenceWidth = 0, m_referenceHeight = 0; // frame size the reference was taken at
     size_t m_currentDirty = PackedSize, m_savedDirty = PackedSize, m_referenceDirty = PackedSize;
 };
 

@@ -39,7 +39,9 @@ void CImageToolbox::ClearTail(std::vector<uint8_t>& buffer, size_t used, size_t&
 void CImageToolbox::GreyOfFrame(ConstBytes frame, int W, int H)
 {
     const size_t n = static_cast<size_t>(m_currentWidth) * m_currentHeight;
-    if (m_downscale) {
+    // The first frame fixed the current size: any other frame is brought to it, so a frame
+    // smaller than the reference is never read past its end.
+    if (m_downscale || W != m_currentWidth || H != m_currentHeight) {
         ResizeAverage(frame, W, H, 3, m_savedFrame, m_currentWidth, m_currentHeight);
         RgbToGrey(m_savedFrame, m_currentWidth, m_currentHeight, 3, m_currentGrey);
     } else {
@@ -65,8 +67,6 @@ void CImageToolbox::TakeReference(ConstBytes frame, int W, int H)
     }
     ClearTail(
         m_referenceGrey, static_cast<size_t>(m_currentWidth) * m_currentHeight, m_referenceDirty);
-    m_referenceWidth = W;
-    m_referenceHeight = H;
     m_referenceTaken = true;
 }
 
@@ -76,9 +76,7 @@ CImageToolbox::MotionStep CImageToolbox::MotionMask(ConstBytes frame, int W, int
         return MotionStep::Refused;
     m_inputWidth = W;
     m_inputHeight = H;
-    // The first frame, and a frame whose size differs from the reference's, become the
-    // reference: comparing images of two sizes would read past the smaller one.
-    if (!m_referenceTaken || W != m_referenceWidth || H != m_referenceHeight) {
+    if (!m_referenceTaken) {
         TakeReference(frame, W, H);
         return MotionStep::Reference;
     }
@@ -154,16 +152,20 @@ void CImageToolbox::DetectMotionInZones(ConstBytes frame, int W, int H, RegionLi
     out.clear();
     for (const AreaRect& zone : m_zones) {
         CopyRows(m_greyRows, m_auxRows, cw, ch);
-        // The zone the right way round and clipped to the frame, then at the current scale.
-        const int64_t l = std::clamp(std::min(zone.left, zone.right), 0, W);
-        const int64_t r = std::clamp(std::max(zone.left, zone.right), 0, W);
-        const int64_t t = std::clamp(std::min(zone.top, zone.bottom), 0, H);
-        const int64_t b = std::clamp(std::max(zone.top, zone.bottom), 0, H);
-        const int zx = static_cast<int>(l * cw / W);
-        const int zy = static_cast<int>(t * ch / H);
-        const int zw = static_cast<int>((r - l) * cw / W);
-        const int zh = static_cast<int>((b - t) * ch / H);
-        if (zw <= 0 || zh <= 0 || !CropRowsChecked(m_greyRows, cw, ch, zx, zy, zw, zh, m_labelRows))
+        // The zone the right way round and at the current scale; one that does not fit inside
+        // the current image is skipped rather than clipped, so it never watches pixels outside
+        // the rectangle it was given.
+        const int64_t l = std::min(zone.left, zone.right);
+        const int64_t r = std::max(zone.left, zone.right);
+        const int64_t t = std::min(zone.top, zone.bottom);
+        const int64_t b = std::max(zone.top, zone.bottom);
+        const int64_t sx = l * cw / W, sy = t * ch / H;
+        const int64_t sw = (r - l) * cw / W, sh = (b - t) * ch / H;
+        if (sx < 0 || sy < 0 || sw <= 0 || sh <= 0 || sx + sw > cw || sy + sh > ch)
+            continue;
+        const int zx = static_cast<int>(sx), zy = static_cast<int>(sy);
+        const int zw = static_cast<int>(sw), zh = static_cast<int>(sh);
+        if (!CropRowsChecked(m_greyRows, cw, ch, zx, zy, zw, zh, m_labelRows))
             continue;
         CopyRows(m_greyRows, m_labelRows, zw, zh);
         int count = 0;
@@ -196,7 +198,7 @@ bool CImageToolbox::DetectMotionTimed(ConstBytes frame, int W, int H, RegionList
         return false;
     m_inputWidth = W;
     m_inputHeight = H;
-    if (!m_referenceTaken || W != m_referenceWidth || H != m_referenceHeight) {
+    if (!m_referenceTaken) {
         m_currentWidth = m_workWidth / 4 * 4;
         m_currentHeight = m_workHeight / 4 * 4;
         if (m_currentWidth <= 0 || m_currentHeight <= 0)
@@ -206,8 +208,6 @@ bool CImageToolbox::DetectMotionTimed(ConstBytes frame, int W, int H, RegionList
         ClearTail(m_referenceGrey, static_cast<size_t>(m_currentWidth) * m_currentHeight,
             m_referenceDirty);
         m_downscale = false;
-        m_referenceWidth = W;
-        m_referenceHeight = H;
         m_referenceTaken = true;
         return false;
     }

@@ -10,15 +10,18 @@ namespace NIQ_MEM2 {
 
 namespace {
 
-// An area as a window of the work image: inverted edges are swapped and the window is clipped
-// to the image, so no caller's rectangle reaches the window operations unchecked.
-detail::Rect AreaWindow(const AreaRect& a, int width, int height)
+// An area as a window of the work image, inverted edges swapped. The window is not clipped:
+// an area reaching past the work image is left out (see WindowInside), never shrunk to fit.
+detail::Rect AreaWindow(const AreaRect& a)
 {
-    const int x0 = std::clamp(std::min(a.left, a.right), 0, width);
-    const int x1 = std::clamp(std::max(a.left, a.right), 0, width);
-    const int y0 = std::clamp(std::min(a.top, a.bottom), 0, height);
-    const int y1 = std::clamp(std::max(a.top, a.bottom), 0, height);
-    return { x0, y0, x1, y1 };
+    return { std::min(a.left, a.right), std::min(a.top, a.bottom), std::max(a.left, a.right),
+        std::max(a.top, a.bottom) };
+}
+
+bool WindowInside(const detail::Rect& r, int width, int height)
+{
+    return r.x0 >= 0 && r.y0 >= 0 && r.x1 <= width && r.y1 <= height && r.Width() > 0
+        && r.Height() > 0;
 }
 
 } // namespace
@@ -221,11 +224,12 @@ void CMotionDetect::DetectInAreas(ConstBytes frame, int frameWidth, int frameHei
     m_saved = m_current;
     out.clear();
     for (const AreaRect& area : m_setting.areas) {
-        const detail::Rect r = AreaWindow(area, w, h);
+        const detail::Rect r = AreaWindow(area);
         m_current = m_spare;
         std::fill(m_difference.begin(), m_difference.end(), 0);
         std::fill(m_mask.begin(), m_mask.end(), 0);
-        if (r.Width() <= 0 || r.Height() <= 0)
+        // An area reaching past the work image keeps a cleared difference: no regions.
+        if (!WindowInside(r, w, h))
             continue;
         m_ipa.DifferenceScaledWindow(
             m_current, w, h, m_previous, r.x0, r.y0, r.Width(), r.Height(), f, m_difference);

@@ -8,6 +8,9 @@ namespace CKTZ {
 CKTZBaseThread::~CKTZBaseThread()
 {
     Close();
+    // Only when the object is destroyed by its own thread, which cannot join itself.
+    if (m_thread.joinable())
+        m_thread.detach();
 }
 
 int CKTZBaseThread::Start()
@@ -30,7 +33,9 @@ int CKTZBaseThread::Start()
 
 void CKTZBaseThread::Body()
 {
+    m_ownThread.store(std::this_thread::get_id());
     m_exitCode.store(Run());
+    m_ownThread.store(std::thread::id());
     m_running.store(false); // whatever path Run took, the thread no longer runs
     std::lock_guard lock(m_mutex);
     m_finished = true;
@@ -56,10 +61,8 @@ void CKTZBaseThread::Close()
     if (!m_thread.joinable())
         return;
     m_running.store(false);
-    if (m_thread.get_id() == std::this_thread::get_id()) {
-        m_thread.detach(); // Close from Run itself: the thread ends on its own
-        return;
-    }
+    if (OnOwnThread())
+        return; // from Run itself: the loop ends when the handler returns
     m_thread.join();
 }
 

@@ -36,8 +36,12 @@ public:
     // kWaitTimeout; kWaitObject0 at once when no thread is held.
     uint32_t Wait(uint32_t ms);
     // Clears the running flag, waits for the thread without limit and forgets it; the object
-    // can then be started again.
+    // can then be started again. Called on the object's own thread (from a handler) it only
+    // clears the running flag: the thread stays held until the owner's Close or the
+    // destructor joins it, so no second thread can start on the object meanwhile.
     void Close();
+    // True on the object's own thread while Run (or a handler it calls) runs.
+    bool OnOwnThread() const { return m_ownThread.load() == std::this_thread::get_id(); }
     // True while a thread is held (from Start until Close), also after it has ended.
     bool HasThread() const { return m_thread.joinable(); }
     // Exit code of the last Run that ended.
@@ -52,6 +56,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_running { false };
     std::atomic<unsigned> m_exitCode { 0 };
+    std::atomic<std::thread::id> m_ownThread {};
     std::mutex m_mutex;
     std::condition_variable m_ended;
     bool m_finished = false; // guarded by m_mutex

@@ -2,6 +2,7 @@
 
 #include "netsupport/KTZProxyRule.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -25,15 +26,15 @@ int ParseRawContentLength(const std::string& header)
     if (first == std::string::npos)
         return -1;
     value = value.substr(first, last - first + 1);
-    if (value.size() > 6)
+    if (value.size() > 10)
         return -1;
-    int v = 0;
+    int64_t v = 0;
     for (char c : value) {
         if (c < '0' || c > '9')
             return -1;
         v = v * 10 + (c - '0');
     }
-    return v <= CKTZHTTPClient::kMaxContentLength ? v : -1;
+    return v <= CKTZHTTPClient::kMaxContentLength ? int(v) : -1;
 }
 
 CKTZHTTPClient::~CKTZHTTPClient()
@@ -49,6 +50,7 @@ void CKTZHTTPClient::Reset()
     m_state = 0;
     m_contentLength = 0;
     m_sent = 0;
+    m_failed = false;
 }
 
 bool CKTZHTTPClient::Request(const std::string& host, uint16_t port, const std::string& request)
@@ -87,14 +89,19 @@ void CKTZHTTPClient::GetHeader(std::string& out) const
     out.assign(reinterpret_cast<const char*>(m_header.Data()), size_t(m_header.Length()));
 }
 
-void CKTZHTTPClient::GetBody(std::string& out) const
+bool CKTZHTTPClient::GetBody(std::string& out) const
 {
+    if (m_failed) {
+        out.clear();
+        return false;
+    }
     out.assign(reinterpret_cast<const char*>(m_body.Data()), size_t(m_body.Length()));
+    return true;
 }
 
 bool CKTZHTTPClient::SaveBody(const QString& path) const
 {
-    return m_body.Length() > 0 && m_body.SaveToFile(path);
+    return !m_failed && m_body.Length() > 0 && m_body.SaveToFile(path);
 }
 
 void CKTZHTTPClient::OnSend()
@@ -123,11 +130,29 @@ void CKTZHTTPClient::FinishBody()
     Stop();
 }
 
+// The body cannot be read: the response ends with the header and an empty body.
+void CKTZHTTPClient::Fail()
+{
+    m_failed = true;
+    m_body.Reset();
+    m_contentLength = 0;
+    FinishBody();
+}
+
+// Grows the body's room by doubling, so a large body costs linear time in 1024-byte reads.
+bool CKTZHTTPClient::AppendBody(const unsigned char* bytes, int n)
+{
+    if (m_body.Capacity() - m_body.Length() < n
+        && !m_body.Reserve(std::max(n, std::min(m_body.Length(), kMaxContentLength))))
+        return false;
+    return m_body.Append(bytes, n);
+}
+
 void CKTZHTTPClient::TakeHeader(int blankLineEnd)
 {
     const std::string header(reinterpret_cast<const char*>(m_header.Data()), size_t(blankLineEnd));
     const int afterLength = m_header.Length() - blankLineEnd;
-    if (afterLength <= kMaxContentLength)
+    if (afterLength <= kMaxFirstBody)
         m_body.Assign(m_header.Data() + blankLineEnd, afterLength);
     m_header.Erase(blankLineEnd, m_header.Length());
     if (m_header.Reserve(2)) {
@@ -137,10 +162,7 @@ void CKTZHTTPClient::TakeHeader(int blankLineEnd)
     m_state = 1;
     m_contentLength = ParseRawContentLength(header);
     if (m_contentLength < 0) {
-        // A length that is not a number: the response is the header with an empty body.
-        m_body.Reset();
-        m_contentLength = 0;
-        FinishBody();
+        Fail();
         return;
     }
     CheckBody();
@@ -183,8 +205,12 @@ void CKTZHTTPClient::OnRecv()
             TakeHeader(int(static_cast<const char*>(at) - data) + 4);
             continue;
         }
-        m_body.Append(m_receive.Data(), m_receive.Length());
+        const bool kept = AppendBody(m_receive.Data(), m_receive.Length());
         m_receive.Reset();
+        if (!kept) {
+            Fail();
+            return;
+        }
         CheckBody();
     }
 }

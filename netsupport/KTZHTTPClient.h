@@ -5,9 +5,11 @@
 // own. The response is complete when the client's thread has ended (Wait).
 //
 // The header is read up to its blank line (at most kMaxHeader bytes). The body ends at its
-// Content-Length (decimal digits, at most kMaxContentLength), at a blank line in the body, or
-// when the server closes; without a Content-Length it ends at kDefaultLength bytes. A
-// malformed Content-Length ends the response with the header and an empty body.
+// Content-Length (decimal digits), at a blank line in the body, or when the server closes;
+// without a Content-Length it ends at kDefaultLength bytes. A Content-Length that is not a
+// number or above kMaxContentLength (a bound against hostile peers, far above any camera
+// page) ends the response with the header and an empty body, and the response counts as
+// failed: Failed() is true and GetBody and SaveBody report failure.
 //
 // Threads: Request, RequestText, Close and the getters belong to the owner's thread; the
 // getters are meant for after the thread has ended.
@@ -17,6 +19,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <string>
 
 namespace CKTZ {
@@ -24,7 +27,9 @@ namespace CKTZ {
 class CKTZHTTPClient : public CKTZEventClient {
 public:
     static constexpr int kDefaultLength = 7168;
-    static constexpr int kMaxContentLength = 65536;
+    static constexpr int kMaxContentLength = 64 << 20;
+    // The body bytes that arrive with the header's blank line are kept up to this many.
+    static constexpr int kMaxFirstBody = 65536;
     static constexpr int kMaxHeader = 65536;
 
     CKTZHTTPClient() = default;
@@ -43,9 +48,13 @@ public:
     void Disconnect() { OnDisconnect(); }
 
     void GetHeader(std::string& out) const;
-    void GetBody(std::string& out) const;
-    // False when the body is empty or the file cannot be written.
+    // False (out empty) when the response failed.
+    bool GetBody(std::string& out) const;
+    // False when the response failed, the body is empty or the file cannot be written.
     bool SaveBody(const QString& path) const;
+    // True when the body could not be read: its length was not a number or too large, or the
+    // memory for it was not there.
+    bool Failed() const { return m_failed; }
 
     const std::string& RequestTextSent() const { return m_request; }
 
@@ -60,6 +69,8 @@ private:
     void TakeHeader(int blankLineEnd);
     void FinishBody();
     void CheckBody();
+    void Fail();
+    bool AppendBody(const unsigned char* bytes, int n);
 
     std::string m_request;
     size_t m_sent = 0;
@@ -68,6 +79,7 @@ private:
     CKTZDataBuffer m_receive;
     int m_state = 0;
     int m_contentLength = 0;
+    std::atomic<bool> m_failed { false };
 };
 
 // The Content-Length of a header block as this client reads it: the value of "Content-length"

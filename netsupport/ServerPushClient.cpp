@@ -15,6 +15,8 @@ CServerPushClient::~CServerPushClient()
 bool CServerPushClient::Connect(
     const std::string& host, uint16_t port, const std::string& firstCommand)
 {
+    if (OnOwnThread())
+        return false; // a handler cannot start a second thread on this object
     {
         std::lock_guard lock(m_mutex);
         m_savedHost = host;
@@ -35,6 +37,15 @@ int CServerPushClient::SendCommand(const std::string& command)
         m_responseBody.clear();
         if (IsRunning())
             return SendPending();
+        if (OnOwnThread()) {
+            // A handler (an owner answering the loss notice) cannot reconnect: the thread it
+            // runs on still owns the socket and the parser. The command is dropped.
+            m_pending.clear();
+            vyra::Trace(QStringLiteral(
+                "CServerPushClient: a command sent from the client's own thread after the "
+                "connection ended was refused"));
+            return 0;
+        }
     }
     CKTZBaseThread::Close();
     return CKTZEventClient::Connect(m_savedHost, m_savedPort) ? 1 : 0;

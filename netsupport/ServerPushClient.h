@@ -34,11 +34,13 @@ public:
 
     // Before Connect, or while no handler can run.
     void SetOwner(IServerPushOwner* owner) { m_owner.store(owner); }
-    // Saves host and port, makes the command pending (sent once the connection is up).
+    // Saves host and port, makes the command pending (sent once the connection is up). False
+    // (nothing changed) when called from a handler on the client's own thread.
     bool Connect(const std::string& host, uint16_t port, const std::string& firstCommand);
     // Sends at once while connected (the result of the send: the bytes of the command, or -1
     // when it stays pending), else reconnects to the saved host and port and sends it when the
-    // connection is up (1 when the new connection started, 0 when not).
+    // connection is up (1 when the new connection started, 0 when not). From the client's own
+    // thread (the owner's handler) it never reconnects: 0, and the command is dropped.
     int SendCommand(const std::string& command);
     // True when the response (or the loss of the connection) arrived within ms.
     bool WaitResponse(uint32_t ms);

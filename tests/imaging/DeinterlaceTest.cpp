@@ -49,6 +49,19 @@ TEST(DeinterlaceTest, StillSceneIsLeftAlone)
     EXPECT_EQ(frame, before);
 }
 
+TEST(DeinterlaceTest, StillSceneAtAnotherHeightIsLeftAlone)
+{
+    // A PAL-height frame and then an NTSC-height one of the same still scene: the second is
+    // compared with the first, not taken as a fresh start that doubles the whole field.
+    CDeinterlace d;
+    auto first = Combed(576, 100, 110);
+    ASSERT_TRUE(d.Deinterlace(576, first, 0, 0));
+    auto frame = Combed(480, 100, 110);
+    const auto before = frame;
+    ASSERT_TRUE(d.Deinterlace(480, frame, 0, 0));
+    EXPECT_EQ(frame, before);
+}
+
 TEST(DeinterlaceTest, OnlyTheMovingBoxIsDoubled)
 {
     CDeinterlace d;

@@ -69,31 +69,79 @@ TEST(ToolboxMotionTest, DistantObjectsGiveAtMostTwoRegions)
     EXPECT_EQ(out.size(), 2u);
 }
 
-TEST(ToolboxMotionTest, SizeChangeTakesANewReference)
+TEST(ToolboxMotionTest, LaterFramesOfAnotherSizeAreComparedAtTheFirstSize)
 {
+    struct Case {
+        int firstW, firstH, laterW, laterH, current;
+    } cases[] = {
+        { 640, 480, 200, 100, 320 }, // downscaled: the small frame is brought to 320 x 240
+        { 768, 576, 640, 480, 320 },
+        { 200, 100, 100, 50, 200 }, // not downscaled: a smaller frame is brought to 200 x 100
+        { 200, 100, 640, 480, 200 },
+    };
+    for (const Case& c : cases) {
+        CImageToolbox tb;
+        RegionList out;
+        const auto first = SolidFrame(c.firstW, c.firstH, { 9, 9, 9 });
+        EXPECT_FALSE(tb.DetectMotion(first, c.firstW, c.firstH, out));
+        auto later = SolidFrame(c.laterW, c.laterH, { 9, 9, 9 });
+        EXPECT_TRUE(tb.DetectMotion(later, c.laterW, c.laterH, out)) << c.laterW;
+        EXPECT_TRUE(out.empty()) << c.laterW;
+        EXPECT_EQ(tb.GetCurrentWidth(), c.current);
+        // Motion in the frame of the new size is found and reported in its own pixels.
+        const int side = c.laterW / 5, x = c.laterW / 2, y = c.laterH / 4;
+        PaintRect(later, c.laterW, x, y, side, side, { 255, 255, 255 });
+        ASSERT_TRUE(tb.DetectMotion(later, c.laterW, c.laterH, out));
+        ASSERT_EQ(out.size(), 1u) << c.laterW;
+        EXPECT_NEAR(out[0].x, x + side / 2, c.laterW / 20) << c.laterW;
+        EXPECT_NEAR(out[0].y, y + side / 2, c.laterH / 10) << c.laterW;
+        EXPECT_EQ(tb.GetCurrentWidth(), c.current);
+    }
+    // Frames beyond the toolbox limit or their buffer are refused.
     CImageToolbox tb;
     RegionList out;
-    const auto big = SolidFrame(640, 480, { 9, 9, 9 });
     const auto small = SolidFrame(200, 100, { 9, 9, 9 });
-    tb.DetectMotion(big, 640, 480, out);
-    EXPECT_FALSE(tb.DetectMotion(small, 200, 100, out));
-    EXPECT_EQ(tb.GetCurrentWidth(), 200);
-    EXPECT_TRUE(tb.DetectMotion(small, 200, 100, out));
-    // Frames beyond the toolbox limit or their buffer are refused.
+    tb.DetectMotion(small, 200, 100, out);
     const auto huge = SolidFrame(1281, 2, { 0, 0, 0 });
     EXPECT_FALSE(tb.DetectMotion(huge, 1281, 2, out));
     EXPECT_FALSE(tb.DetectMotion(small, 640, 480, out));
 }
 
-TEST(ToolboxMotionTest, ZonesAreClippedAndScaled)
+TEST(ToolboxMotionTest, ZonesThatDoNotFitAreSkipped)
 {
+    // Motion in the top right corner of a 768 x 576 frame, seen through one zone at a time.
+    struct Case {
+        AreaRect zone; // left, right, top, bottom in frame pixels
+        bool reported;
+    } cases[] = {
+        { { 600, 768, 0, 100 }, true }, // 250 + 70 columns at 320 x 240: fits
+        { { 768, 600, 100, 0 }, true }, // the same, inverted
+        { { 600, 800, 0, 100 }, false }, // 250 + 83 > 320: skipped, not clipped
+        { { 600, 768, 0, 700 }, false }, // past the bottom
+        { { 900, 1000, 0, 100 }, false }, // outside the frame entirely
+    };
+    for (const Case& c : cases) {
+        CImageToolbox tb;
+        tb.SetZones({ c.zone });
+        RegionList out;
+        auto frame = SolidFrame(768, 576, { 0, 0, 0 });
+        tb.DetectMotionInZones(frame, 768, 576, out);
+        EXPECT_TRUE(out.empty());
+        PaintRect(frame, 768, 660, 20, 48, 48, { 255, 255, 255 });
+        tb.DetectMotionInZones(frame, 768, 576, out);
+        ASSERT_EQ(out.size(), c.reported ? 1u : 0u) << c.zone.left << "," << c.zone.right;
+        if (c.reported) {
+            EXPECT_NEAR(out[0].x, 684, 6);
+            EXPECT_NEAR(out[0].y, 44, 6);
+        }
+    }
+
+    // Several zones: each is scaled and offset on its own.
     CImageToolbox tb;
-    // One zone inverted, one reaching past the frame, one outside it entirely.
-    tb.SetZones({ { 300, 0, 200, 0 }, { 400, 900, 250, 700 }, { 700, 800, 500, 600 } });
+    tb.SetZones({ { 300, 0, 200, 0 }, { 400, 640, 250, 480 }, { 700, 800, 500, 600 } });
     RegionList out;
     auto frame = SolidFrame(640, 480, { 0, 0, 0 });
     tb.DetectMotionInZones(frame, 640, 480, out);
-    EXPECT_TRUE(out.empty());
     PaintRect(frame, 640, 100, 100, 40, 40, { 255, 255, 255 });
     PaintRect(frame, 640, 500, 350, 40, 40, { 255, 255, 255 });
     tb.DetectMotionInZones(frame, 640, 480, out);

@@ -112,19 +112,32 @@ TEST(MotionDetectTest, SettingConvertsMergeDistance)
     EXPECT_EQ(md.GetSetting().minBlob, 5);
 }
 
-TEST(MotionDetectTest, AreasAreNormalisedAndClipped)
+TEST(MotionDetectTest, AreasReachingPastTheWorkImageGiveNoRegions)
 {
-    CMotionDetect md;
-    RegionList out;
-    auto frame = SolidFrame(320, 240, { 0, 0, 0 });
-    // An inverted area and one reaching past the work image both watch their real rectangle.
-    const std::vector<AreaRect> areas = { { 60, 0, 80, 0 }, { 200, 400, 100, 300 } };
-    md.DetectInAreas(frame, 320, 240, 0.0f, areas, out, 1);
-    PaintRect(frame, 320, 20, 20, 10, 10, { 255, 255, 255 });
-    PaintRect(frame, 320, 250, 150, 10, 10, { 255, 255, 255 });
-    md.DetectInAreas(frame, 320, 240, 0.0f, {}, out, 1);
-    ASSERT_EQ(out.size(), 2u);
-    EXPECT_NEAR(out[0].x, 24, 1);
-    EXPECT_NEAR(out[1].x, 254, 1);
-    EXPECT_LE(out[1].right, 319);
+    // Each area watches a moving square that lies inside the work image; only the areas that
+    // themselves lie inside it report the square.
+    struct Case {
+        AreaRect area; // left, right, top, bottom
+        int squareX, squareY;
+        bool reported;
+    } cases[] = {
+        { { 60, 0, 80, 0 }, 20, 20, true }, // inverted edges: the real rectangle
+        { { 200, 320, 100, 240 }, 250, 150, true }, // touching the far edges
+        { { 200, 400, 100, 200 }, 250, 150, false }, // past the right edge
+        { { 200, 300, 100, 300 }, 250, 150, false }, // past the bottom edge
+        { { -10, 100, 0, 100 }, 20, 20, false }, // left of the image
+        { { 0, 100, -1, 100 }, 20, 20, false }, // above the image
+    };
+    for (const Case& c : cases) {
+        CMotionDetect md;
+        RegionList out = { Marker() };
+        auto frame = SolidFrame(320, 240, { 0, 0, 0 });
+        md.DetectInAreas(frame, 320, 240, 0.0f, { c.area }, out, 1);
+        PaintRect(frame, 320, c.squareX, c.squareY, 10, 10, { 255, 255, 255 });
+        md.DetectInAreas(frame, 320, 240, 0.0f, {}, out, 1);
+        ASSERT_EQ(out.size(), c.reported ? 1u : 0u) << c.area.left << "," << c.area.top;
+        if (c.reported) {
+            EXPECT_NEAR(out[0].x, c.squareX + 4, 1);
+        }
+    }
 }

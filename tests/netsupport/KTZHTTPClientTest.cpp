@@ -6,6 +6,9 @@
 #include "sdk/vyrasite/HttpResponder.h"
 #include "tests/common/ScriptedTcpServer.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace CKTZ;
@@ -18,6 +21,7 @@ namespace {
 struct RawResult {
     std::string header;
     std::string body;
+    bool bodyRead = false; // what GetBody said
 };
 
 // One raw request against a server that answers with the given pieces and then closes (or
@@ -31,7 +35,8 @@ RawResult RawExchange(const QList<QByteArray>& pieces, bool closeAfter)
     EXPECT_EQ(client.Wait(kInfinite), kWaitObject0);
     RawResult r;
     client.GetHeader(r.header);
-    client.GetBody(r.body);
+    r.bodyRead = client.GetBody(r.body);
+    EXPECT_EQ(r.bodyRead, !client.Failed());
     return r;
 }
 
@@ -49,11 +54,15 @@ public:
 TEST(KTZHTTPClient, ResponseEndsByItsRules)
 {
     const std::string big(7200, 'b');
+    std::string large(100000, 'x');
+    for (size_t i = 0; i < large.size(); i += 1000)
+        large[i] = char('0' + i / 1000 % 10); // a shifted or lost read shows
     struct Case {
         const char* name;
         QList<QByteArray> pieces;
         bool close;
         std::string body;
+        bool read = true;
     };
     const Case cases[] = {
         { "content length over two reads",
@@ -68,18 +77,57 @@ TEST(KTZHTTPClient, ResponseEndsByItsRules)
         { "no length: the server closes", { "HTTP/1.0 200 OK\r\n\r\npartial" }, true, "partial" },
         { "one character after the colon counts as missing",
             { "HTTP/1.0 200 OK\r\nContent-Length:5\r\n\r\nabcdefgh" }, true, "abcdefgh" },
-        { "a negative length gives an empty body",
-            { "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\nabc" }, false, "" },
+        { "a body far above 64 KiB is read whole",
+            { "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n"
+                + QByteArray::fromStdString(large) },
+            false, large },
+        { "a negative length fails with an empty body",
+            { "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\nabc" }, false, "", false },
+        { "a length above the bound fails with an empty body",
+            { "HTTP/1.0 200 OK\r\nContent-Length: 67108865\r\n\r\nabc" }, false, "", false },
     };
     for (const Case& c : cases) {
         const RawResult r = RawExchange(c.pieces, c.close);
         EXPECT_EQ(r.body, c.body) << c.name;
+        EXPECT_EQ(r.bodyRead, c.read) << c.name;
         EXPECT_EQ(r.header.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << c.name;
         EXPECT_EQ(r.header.substr(r.header.size() - 4), "\r\n\r\n") << c.name;
     }
     EXPECT_EQ(ParseRawContentLength("Content-length: 12\r\n"), 12);
-    EXPECT_EQ(ParseRawContentLength("Content-Length: 65537\r\n"), -1);
+    EXPECT_EQ(ParseRawContentLength("Content-Length: 100000\r\n"), 100000);
+    EXPECT_EQ(ParseRawContentLength("Content-Length: 67108864\r\n"), 64 << 20);
+    EXPECT_EQ(ParseRawContentLength("Content-Length: 67108865\r\n"), -1);
+    EXPECT_EQ(ParseRawContentLength("Content-Length: 99999999999\r\n"), -1);
     EXPECT_EQ(ParseRawContentLength("Content-Length: 7"), CKTZHTTPClient::kDefaultLength);
+}
+
+TEST(KTZHTTPClient, SaveBodyWritesALargeBodyAndRefusesAFailedOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("body.bin");
+    const QByteArray large(100000, 'q');
+    struct Case {
+        QByteArray response;
+        bool saved;
+    } cases[] = {
+        { "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + large, true },
+        { "HTTP/1.0 200 OK\r\nContent-Length: 2x\r\n\r\nab", false },
+    };
+    for (const Case& c : cases) {
+        QFile::remove(path);
+        ScriptedTcpServer server;
+        server.AddReply("\r\n\r\n", { c.response });
+        CKTZHTTPClient client;
+        ASSERT_TRUE(client.RequestText("127.0.0.1", server.Port(), "GET / HTTP/1.0\r\n\r\n"));
+        ASSERT_EQ(client.Wait(kInfinite), kWaitObject0);
+        EXPECT_EQ(client.SaveBody(path), c.saved);
+        QFile file(path);
+        EXPECT_EQ(file.open(QIODevice::ReadOnly), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(file.readAll(), large);
+        }
+    }
 }
 
 TEST(KTZProxyRule, BypassAndRewrite)

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace CKTZ;
@@ -260,6 +262,39 @@ protected:
     }
 };
 
+// Answers the loss of the connection by sending a command again, on the client's thread.
+class ResendingOwner : public IServerPushOwner {
+public:
+    void SetClient(CServerPushClient* client) { m_client = client; }
+    void OnServerPushEvent(const char* text) override
+    {
+        if (text)
+            return;
+        const int sent = m_client->SendCommand("GET /again\r\n\r\n");
+        const bool running = m_client->IsRunning();
+        std::lock_guard lock(m_mutex);
+        m_sent = sent;
+        m_runningAfter = running;
+        m_answered = true;
+        m_done.notify_all();
+    }
+    // Waits for the loss notice: the result of its SendCommand and whether a thread then ran.
+    std::pair<int, bool> Answer()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_answered; });
+        return { m_sent, m_runningAfter };
+    }
+
+private:
+    CServerPushClient* m_client = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_answered = false;
+    int m_sent = -2;
+    bool m_runningAfter = false;
+};
+
 } // namespace
 
 TEST(KTZEventClient, WritabilityIsReportedOnceAndCloseIsSeen)
@@ -345,4 +380,30 @@ TEST(CServerPushClient, BadStreamDropsTheConnection)
     EXPECT_EQ(client.Wait(kInfinite), kWaitObject0);
     EXPECT_EQ(owner.Texts(), (std::vector<std::string> { "<null>" }));
     ASSERT_TRUE(server.WaitFor([&] { return server.ClosedByPeerCount() == 1; }));
+}
+
+TEST(CServerPushClient, ReconnectFromTheLossNoticeIsRefused)
+{
+    ScriptedTcpServer server;
+    server.AddReply("GET /x", { "Content-Length: -1\r\n\r\nxx" });
+    server.AddReply("GET /later", { "Content-Length: 2\r\n\r\nok" });
+    ResendingOwner owner;
+    CServerPushClient client;
+    owner.SetClient(&client);
+    client.SetOwner(&owner);
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), "GET /x\r\n\r\n"));
+    const auto [sent, runningAfter] = owner.Answer();
+    EXPECT_EQ(sent, 0);
+    // No second thread started on the object while the first one still ran its handler.
+    ASSERT_FALSE(runningAfter);
+    EXPECT_EQ(client.Wait(kInfinite), kWaitObject0);
+    EXPECT_TRUE(client.HasThread()); // the one thread stays held until it is joined
+    EXPECT_EQ(server.ConnectionCount(), 1);
+    EXPECT_FALSE(server.Received().contains("GET /again"));
+
+    // From the owner's thread the client connects again as usual.
+    EXPECT_EQ(client.SendCommand("GET /later\r\n\r\n"), 1);
+    ASSERT_TRUE(client.WaitResponse(10000));
+    EXPECT_EQ(std::string(client.GetResponseBody().data()), "ok");
+    EXPECT_EQ(server.ConnectionCount(), 2);
 }
