@@ -85,6 +85,15 @@ bool CAlarmManageCamViewDlg::GetPlaybackDevice(CNVSInfo*& out) const
     return true;
 }
 
+int CAlarmManageCamViewDlg::DisconnectThreadProc(CNVSInfo* device)
+{
+    if (!device)
+        return -1;
+    device->Stop();
+    device->Disconnect(true);
+    return 1;
+}
+
 void CAlarmManageCamViewDlg::StartCloseTimer(int seconds)
 {
     m_closeAfter = seconds;

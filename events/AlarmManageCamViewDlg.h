@@ -30,6 +30,9 @@ public:
     bool OpenCamera(CSiteInfo* camera);
     void CreateVideoPane();
     bool GetPlaybackDevice(CNVSInfo*& out) const;
+    // Worker thread body: stops the playback device, then disconnects it and waits for its
+    // keep-alive thread to end. -1 without a device, else 1. The view itself never starts it.
+    static int DisconnectThreadProc(CNVSInfo* device);
     const QString& Key() const { return m_key; }
 
     // Timer 0: the window closes at the first tick after `seconds` (the pop-up duration).

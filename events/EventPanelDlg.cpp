@@ -141,8 +141,6 @@ int CEventPanelDlg::ProcessPendingEvents()
         added = int(rows.size());
         PutRowsOnTop(rows);
     }
-    if (added && m_context.rowsAdded)
-        m_context.rowsAdded(added);
     return added;
 }
 

@@ -52,8 +52,6 @@ public:
         std::function<CDeviceManager*()> devices;
         // Posts command 32892 with the request to the main window.
         std::function<void(const InstantPlaybackRequest&)> requestPlayback;
-        // Called once per timer pass that added rows (the sound alarm).
-        std::function<void(int rowsAdded)> rowsAdded;
         // The product name for message 693.
         std::function<QString()> productName;
     };

@@ -8,10 +8,12 @@
 #include "liveview/LivePump.h"
 #include "liveview/TileDrawer.h"
 #include "platform/core/Trace.h"
+#include "sdk/vyrasite/VyraSite.h"
 #include "sdk/vyrasite/VyraSite_Client.h"
 
 #include <QWidget>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -301,6 +303,10 @@ void COnePanePlayer::FetchFrame(
         DrawConnecting();
         return;
     }
+    if (channel->IsDirectMode()) {
+        FetchDirect(channel, connectionId, osdName);
+        return;
+    }
     const QString engineChannel = channel->GetEngineChannel();
     if (engineChannel != d->engineChannelText) {
         d->engineChannelText = engineChannel;
@@ -387,5 +393,74 @@ void COnePanePlayer::FetchFrame(
     pane.SetWasConnected(channel->IsOffline());
     pane.SetConnecting(false);
     pane.SetRecording(recording);
+    DrawFrame();
+}
+
+void COnePanePlayer::FetchDirect(CSiteInfo* channel, int connectionId, const QString& osdName)
+{
+    // A camera of its own: one stream on channel 0, no frame time.
+    CViewerInfo& pane = d->pane;
+    VyraSite engine;
+    engine.Object(connectionId);
+    int cookie = 0;
+    if (!engine.CurImageLock(0, cookie))
+        return;
+    bool locked = true;
+    const auto unlock = [&] {
+        if (locked)
+            engine.CurImageUnLock(0, cookie);
+        locked = false;
+    };
+    BITMAPINFO bmi {};
+    unsigned char* pixels = nullptr;
+    RECT rect {};
+    engine.CurImageGet(0, &bmi, &pixels, &rect);
+    pane.SetOSDName(osdName);
+    pane.SetOSDTimeText(QString());
+    const bool connected = engine.ConnectionStatus();
+    pane.SetStreamConnected(connected);
+    if (!connected) {
+        // The stream is lost and the engine reads it again: "Reconnecting..." until the next
+        // picture, over the last frame's size.
+        unlock();
+        pane.SetWasConnected(true);
+        pane.SetConnecting(false);
+        d->drawer.DrawViewer(
+            pane, nullptr, bmi.bmiHeader.biWidth, std::abs(bmi.bmiHeader.biHeight));
+        return;
+    }
+
+    bool copied = false;
+    if (engine.IsMPEG(0)) {
+        const bool rows = engine.IsH264(0) ? engine.GetH264RowImage(0, &pixels, &bmi, cookie)
+                                           : engine.GetRowImage(0, &pixels, &bmi, cookie);
+        if (rows && pixels) {
+            // Sides outside 1..5000 or rows that are not 24-bit are dropped.
+            if (CLivePump::RowHeaderValid(bmi)) {
+                FrameHeader header;
+                header.Size = 40;
+                header.Width = bmi.bmiHeader.biWidth;
+                header.Height = bmi.bmiHeader.biHeight;
+                header.Planes = 1;
+                header.BitCount = 24;
+                header.SizeImage = uint32_t(header.Width) * uint32_t(header.Height) * 3;
+                copied = CopyFrameToPane(header, pixels);
+            }
+            ++(copied ? m_stats.rowFrames : m_stats.dropped);
+        }
+    } else {
+        unsigned char* data = nullptr;
+        int size = 0;
+        if (engine.GetJPEGRowImage(0, &data, &size, cookie) && data) {
+            copied = DecodeJpeg(data, size);
+            if (!copied && size > CFrameDecoder::kMinOpenSize && size < CFrameDecoder::kMaxOpenSize)
+                vyra::TraceLive(QStringLiteral("================MJPEG Decode Error"));
+        }
+    }
+    // The engine's lock is never held while drawing.
+    unlock();
+    if (!copied)
+        return;
+    pane.SetWasConnected(channel->IsOffline());
     DrawFrame();
 }

@@ -52,9 +52,10 @@ public:
     void Resize(QWidget* window, int width, int height);
     CViewerInfo& Pane();
 
-    // One tick for an NVR channel. connectionId is the engine connection to read through (the
+    // One tick for a channel. connectionId is the engine connection to read through (the
     // playback NVR's), family the NVR's device family (4: the second family). osdName is the
-    // pane's name text. Nothing happens while the channel has no connection id.
+    // pane's name text. Nothing happens while the channel has no connection id. A channel in
+    // direct mode is read as a camera of its own (channel 0, its link state shown).
     void FetchFrame(CSiteInfo* channel, int connectionId, int family, const QString& osdName);
     // Draws "Connecting" (or "Reconnecting..." once connected before) into the pane.
     void DrawConnecting();
@@ -97,6 +98,7 @@ public:
     int DecoderLowres() const;
 
 private:
+    void FetchDirect(CSiteInfo* channel, int connectionId, const QString& osdName);
     bool DecodeJpeg(const uint8_t* data, int size);
     // The reduction for the next JPEG picture.
     int ChooseLowres() const;

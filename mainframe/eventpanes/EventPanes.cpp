@@ -17,8 +17,6 @@
 #include "mainframe/IIDialog.h"
 #include "mainframe/maps/IMaps.h"
 #include "mainframe/users/IUsers.h"
-#include "platform/core/Registry.h"
-#include "platform/core/Text.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
@@ -83,12 +81,6 @@ void EventsController::CreateEventPanes()
     context.requestPlayback = [this](const InstantPlaybackRequest& request) {
         m_frame.PostFrameCommand(cmd::kOpenInstantPlayback, QVariant::fromValue(request));
     };
-    context.rowsAdded = [this](int) {
-        const QString seconds = Registry::GetValue(
-            Hive::CurrentUser, UserProductKey(), QStringLiteral("AlarmSoundSeconds"))
-                                    .value_or(QString());
-        SoundAlarm(seconds.isEmpty() ? 10 : AtoI(seconds));
-    };
     context.productName = [] { return g_szProduct; };
     panel->SetContext(std::move(context));
     m_eventPanes->panel = panel;
@@ -116,10 +108,11 @@ void EventsController::CreateEventPanes()
         pane->ApplyAccountRights();
         pane->EnablePanel(!pane->testAttribute(Qt::WA_ForceDisabled));
     });
-    m_frame.AddShutdownStep(IFrameServices::kShutdownPanes, QStringLiteral("people counting"), [this] {
-        if (m_eventPanes && m_eventPanes->people)
-            m_eventPanes->people->hide();
-    });
+    m_frame.AddShutdownStep(
+        IFrameServices::kShutdownPanes, QStringLiteral("people counting"), [this] {
+            if (m_eventPanes && m_eventPanes->people)
+                m_eventPanes->people->hide();
+        });
 }
 
 void EventsController::RegisterEventPaneCommands()

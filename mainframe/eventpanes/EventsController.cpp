@@ -1,22 +1,17 @@
 // The events engine: the configuration store and the dispatch thread, the camera events of
-// timer 6, the trees' alarmed-site list emptied on timer 7, the frame's own event set-up and the
-// sound alarm.
+// timer 6, the trees' alarmed-site list emptied on timer 7 and the frame's own event set-up.
 #include "mainframe/eventpanes/EventsController.h"
 
 #include "app/VyraClientDoc.h"
 #include "events/AdvEventPane.h"
 #include "events/AlarmEventList.h"
-#include "events/AlsaSoundPlayer.h"
 #include "events/CameraEventSetup.h"
-#include "events/DLMixer.h"
 #include "events/EventConfig.h"
 #include "events/EventDispatchThread.h"
 #include "events/EventQueue.h"
-#include "events/SoundAlarmThread.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
-#include "platform/core/Registry.h"
 #include "runtime/Globals.h"
 
 namespace vyra {
@@ -49,10 +44,6 @@ struct EventsController::EventEngine {
     std::unique_ptr<CEventConfig> store;
     std::unique_ptr<CEventDispatchThread> thread;
     CCameraEventSetup setup;
-    // The sound alarm, made on first use.
-    std::unique_ptr<CDLMixer> mixer;
-    std::unique_ptr<CAlsaSoundPlayer> player;
-    std::unique_ptr<CSoundAlarmThread> sound;
 };
 
 void EventsController::EventEngineDeleter::operator()(EventEngine* engine) const
@@ -73,8 +64,6 @@ void EventsController::DestroyEventEngine()
 {
     if (!m_events)
         return;
-    if (m_events->sound)
-        m_events->sound->StopAndWait();
     // The thread first (its copies may run stored objects), then the store with the queue.
     if (m_events->thread) {
         m_events->thread->StopAndWait();
@@ -123,25 +112,6 @@ void EventsController::ApplyAdvEventSetting(int rowLimit, int eventTypes, bool s
         return;
     if (auto* pane = dynamic_cast<IAdvEventPane*>(m_frame.GetPaneDialog(kPaneAdvEvent)))
         pane->SetRowsLimit(rowLimit, eventTypes);
-}
-
-void EventsController::SoundAlarm(int seconds)
-{
-    if (!m_events)
-        return;
-    const QString file
-        = Registry::GetValue(Hive::CurrentUser, UserProductKey(), QStringLiteral("AlarmSoundFile"))
-              .value_or(QString());
-    if (file.isEmpty())
-        return; // no sound chosen: the alarm stays silent
-    if (!m_events->sound) {
-        m_events->mixer = std::make_unique<CDLMixer>();
-        m_events->player = std::make_unique<CAlsaSoundPlayer>();
-        m_events->sound = std::make_unique<CSoundAlarmThread>(
-            m_frame.Window(), *m_events->mixer, *m_events->player);
-    }
-    m_events->sound->SetSoundFile(file);
-    m_events->sound->SoundFor(seconds);
 }
 
 } // namespace vyra

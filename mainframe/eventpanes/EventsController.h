@@ -2,9 +2,8 @@
 
 // The events engine and the event panes: the configuration store and the dispatch thread (made
 // with the controller, stopped when it goes), the camera events of timer 6 and the alarmed-site
-// list of timer 7, the frame's own event set-up, the sound alarm, the event panel (pane 402),
-// the advanced event pane (pane 429) with its people-counting window, and the pop-up options
-// 401, 647, 648 and 643.
+// list of timer 7, the frame's own event set-up, the event panel (pane 402), the advanced event
+// pane (pane 429) with its people-counting window, and the pop-up options 401, 647, 648 and 643.
 //
 // UI thread only.
 
@@ -21,7 +20,7 @@ class EventsController : public IEvents {
 public:
     // Makes the events engine and points the events link at itself.
     EventsController(IFrameServices& frame, ControllerLinks& links);
-    // Stops the sound alarm and the dispatch thread, then frees the store.
+    // Stops the dispatch thread, then frees the store.
     ~EventsController() override;
     EventsController(const EventsController&) = delete;
     EventsController& operator=(const EventsController&) = delete;
@@ -40,9 +39,6 @@ public:
     // The advanced event pane's device tree and row settings, when that pane exists.
     void RefreshAdvEventDeviceTree() override;
     void ApplyAdvEventSetting(int rowLimit, int eventTypes, bool skip) override;
-    // Sounds the alarm file named by the registry value "AlarmSoundFile" (none by default:
-    // silent) until now + seconds, making the master and wave output audible.
-    void SoundAlarm(int seconds);
 
     // ---- event panes (EventPanes.cpp)
     // Makes the event panel (pane 402) and the advanced event pane (pane 429).

@@ -130,7 +130,6 @@ protected:
         context.devices = [this] { return hasDocument ? &manager : nullptr; };
         context.requestPlayback
             = [this](const InstantPlaybackRequest& r) { requests.push_back(r); };
-        context.rowsAdded = [this](int n) { soundCalls.push_back(n); };
         context.productName = [] { return QStringLiteral("KEST-Client"); };
         panel.SetContext(std::move(context));
     }
@@ -166,7 +165,6 @@ protected:
     CEventPanelDlg panel;
     bool hasDocument = true;
     std::vector<InstantPlaybackRequest> requests;
-    std::vector<int> soundCalls;
     const QString channelKey = QStringLiteral("N1/N1c0");
 };
 
@@ -182,7 +180,6 @@ TEST_F(EventPanelTest, RowsOfAnNvrAndAChannelShowTheSameShiftedTime)
     EXPECT_EQ(panel.ProcessPendingEvents(), 2);
     EXPECT_TRUE(PanelListEmpty());
     ASSERT_EQ(panel.List()->RowCount(), 2);
-    EXPECT_EQ(soundCalls, std::vector<int> { 2 });
     // Newest on top: the channel's row.
     EXPECT_EQ(Cell(0, CEventPanelDlg::kCellName), QStringLiteral("Lobby NVR/Gate"));
     EXPECT_EQ(Cell(0, CEventPanelDlg::kCellNvrTime), QStringLiteral("2014-03-05 16:07:06"));
@@ -259,7 +256,6 @@ TEST_F(EventPanelTest, EntriesThatGiveNoRowAreStillConsumed)
     }
     // Logged out left the channel's flag as it was.
     EXPECT_TRUE(channel->GetAlarm());
-    EXPECT_TRUE(soundCalls.empty());
 }
 
 TEST_F(EventPanelTest, RowLimitKeepsTheNewestRows)
@@ -303,7 +299,6 @@ TEST_F(EventPanelTest, OnePassOfManyRowsKeepsTheNewestWithinTheLimit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pass);
         panel.List()->DeleteAllRows();
-        soundCalls.clear();
         control.SetRowLimit(1000, false);
         camera->SetName(QStringLiteral("old"));
         for (int i = 0; i < c.before; ++i) {
@@ -314,7 +309,6 @@ TEST_F(EventPanelTest, OnePassOfManyRowsKeepsTheNewestWithinTheLimit)
         for (int i = 0; i < c.pass; ++i)
             Alarm(*big->GetChannelAt(i), motion, QStringLiteral("B/Bc%1").arg(i));
         EXPECT_EQ(panel.ProcessPendingEvents(), c.pass);
-        EXPECT_EQ(soundCalls.back(), c.pass);
         ASSERT_EQ(panel.List()->RowCount(), c.rows);
         EXPECT_TRUE(
             Cell(0, CEventPanelDlg::kCellName).endsWith(QStringLiteral("/ch%1").arg(c.pass - 1)));

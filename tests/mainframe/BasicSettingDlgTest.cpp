@@ -133,7 +133,7 @@ TEST_F(BasicSettingDlgTest, OkOverAnUnreadableRegistryStoreKeepsItsBytesAndTells
         QFile f(store);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[Software\\Kestrava\\KEST-Client]\nLangID=1033\nMapTileFolder=/srv/tiles\n"
-                "ExportFolder=/srv/export\nAlarmSoundSeconds=30\n");
+                "ExportFolder=/srv/export\nAutoPopWndDuration=30\n");
         ASSERT_TRUE(f.resize(16 * 1024 * 1024 + 1));
     }
     const QByteArray before = test::ReadFileBytes(store);
