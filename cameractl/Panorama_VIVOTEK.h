@@ -57,8 +57,6 @@ public:
     void SetViewPositions(const PanoramaDisplayTypes&) override { }
     void GetViewPositions(PanoramaDisplayTypes*) override { }
 
-    // The lens entry this kit offers.
-    static QString LensName() { return QStringLiteral("Fisheye"); }
     // The request over HTTP (500 ms a step, 3 s in all) unless a test hands in its own.
     void SetWatermarkRequest(WatermarkRequest request) { m_request = std::move(request); }
     static bool LoadWatermark(const PANORAMA_SETUP::Vivotek& camera, int stepMs = kWatermarkStepMs,
