@@ -4,6 +4,8 @@
 #include "cameractl/PanoramaManager.h"
 #include "cameractl/Panorama_IMAY.h"
 #include "cameractl/Panorama_VIVOTEK.h"
+#include "platform/core/Clock.h"
+#include "platform/core/HttpClient.h"
 #include "platform/core/Waits.h"
 #include "sdk/dewarp/FisheyeScene.h"
 #include "sdk/dewarp/Pano360API.h"
@@ -431,6 +433,11 @@ public:
         }
         return head.substr(0, head.find("\r\n"));
     }
+    void Send(char byte)
+    {
+        if (m_conn >= 0)
+            send(m_conn, &byte, 1, MSG_NOSIGNAL);
+    }
     void Hangup()
     {
         if (m_conn >= 0)
@@ -477,6 +484,34 @@ TEST(PanoramaVIVOTEK, DeletingTheEngineDoesNotWaitForAWatermarkRequestTheCameraH
     camera.Hangup();
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(120)), std::future_status::ready);
     EXPECT_FALSE(answer.get());
+}
+
+// A camera that trickles its answer, each gap far inside the step time-outs, is given up at the
+// request's deadline. The clock of the time-outs moves a second with every byte.
+TEST(PanoramaVIVOTEK, TheWatermarkRequestEndsAtItsDeadlineHoweverTheCameraPacesItsAnswer)
+{
+    SilentCamera camera;
+    ASSERT_GT(camera.Port(), 0);
+    PANORAMA_SETUP::Vivotek kit = VivotekSetup(1, 1).vivotek;
+    kit.port = camera.Port();
+    vyra::ManualClock clock;
+    vyra::HttpClient::SetClockForTests(&clock);
+    std::future<bool> answer = std::async(
+        std::launch::async, [&] { return CPanorama_VIVOTEK::LoadWatermark(kit, 600000); });
+    EXPECT_FALSE(camera.TakeRequest().empty());
+    const std::string reply
+        = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n" + std::string(200, 'x');
+    size_t sent = 0;
+    while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready
+        && sent < reply.size()) {
+        camera.Send(reply[sent++]);
+        clock.Advance(1000);
+    }
+    const bool ok = answer.get();
+    vyra::HttpClient::SetClockForTests(nullptr);
+    EXPECT_FALSE(ok) << sent << " bytes";
+    EXPECT_GE(sent * 1000, size_t(CPanorama_VIVOTEK::kWatermarkDeadlineMs));
+    EXPECT_LT(sent, 30u) << "given up long after the deadline";
 }
 
 namespace {
