@@ -3,7 +3,6 @@
 #include "cameractl/Panorama.h"
 #include "cameractl/Panorama_IMAY.h"
 #include "cameractl/Panorama_IMV.h"
-#include "cameractl/Panorama_VIVOTEK.h"
 #include "cameractl/TileDewarper.h"
 #include "liveview/ViewerManager.h"
 #include "platform/ui/StringTable.h"
@@ -91,8 +90,6 @@ std::vector<CPanoSettingDlg::LensEntry> CPanoSettingDlg::LensList()
     int lensType = 1;
     for (const QString& name : CPanorama_IMV::LensNames())
         entries.push_back({ name, 1, lensType++ });
-    // The third entry stays kit 3's (stored codes keep their meaning); kit 2 follows.
-    entries.push_back({ CPanorama_VIVOTEK::LensName(), 3, 3 });
     entries.push_back({ CPanorama_IMAY::LensName(), 2, CTileDewarper::kImayLensType });
     return entries;
 }

@@ -2,7 +2,7 @@
 
 #include "liveview/FrameDecoder.h"
 
-#include "netsupport/KTZHTTPPageLoader.h"
+#include "platform/core/HttpClient.h"
 #include "platform/core/Trace.h"
 
 extern "C" {
@@ -12,8 +12,10 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -26,7 +28,15 @@ int MountCode(int position)
 
 } // namespace
 
+struct CPanorama_VIVOTEK::WatermarkAsk {
+    std::mutex mutex;
+    bool running = false;
+    bool answered = false; // an answer not counted yet
+    bool ok = false;
+};
+
 CPanorama_VIVOTEK::CPanorama_VIVOTEK()
+    : m_ask(std::make_shared<WatermarkAsk>())
 {
     m_nSDKType = 3;
     m_nLensType = 3;
@@ -44,22 +54,25 @@ CPanorama_VIVOTEK::~CPanorama_VIVOTEK()
     sws_freeContext(m_sws);
 }
 
-bool CPanorama_VIVOTEK::LoadWatermark(const PANORAMA_SETUP::Vivotek& camera)
+bool CPanorama_VIVOTEK::LoadWatermark(
+    const PANORAMA_SETUP::Vivotek& camera, int stepMs, int deadlineMs)
 {
-    CKTZ::CKTZHTTPPageLoader loader;
-    loader.SetTimeout(500);
-    CKTZ::KTZ_PAGE_REQUEST request;
-    request.method = "GET";
-    request.user = camera.user;
-    request.password = camera.password;
-    request.host = camera.host;
-    request.port = camera.port;
-    request.path = kWatermarkPath;
-    request.flag = 1;
-    if (!loader.Load(request))
+    if (camera.port < 1 || camera.port > 65535)
         return false;
-    loader.WaitStatus();
-    return !loader.GetBody().empty();
+    vyra::HttpRequest r;
+    r.method = "GET";
+    r.url.host = QString::fromStdString(camera.host);
+    r.url.port = camera.port;
+    r.url.target = kWatermarkPath;
+    r.user = QString::fromStdString(camera.user);
+    r.password = QString::fromStdString(camera.password);
+    r.auth = vyra::HttpAuth::Basic;
+    r.userAgent = "Mollavex Browser";
+    r.connectTimeoutMs = r.sendTimeoutMs = r.receiveTimeoutMs = stepMs;
+    r.totalTimeoutMs = deadlineMs;
+    r.maxBodyBytes = 64 * 1024; // only whether there is one counts
+    const vyra::HttpResponse response = vyra::HttpClient::Perform(r);
+    return response.Ok() && response.status == 200 && !response.body.isEmpty();
 }
 
 void CPanorama_VIVOTEK::Send(int mask)
@@ -236,31 +249,45 @@ bool CPanorama_VIVOTEK::Convert(
 
 bool CPanorama_VIVOTEK::WatermarkAsking() const
 {
-    return m_watermark.valid()
-        && m_watermark.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    std::lock_guard<std::mutex> lock(m_ask->mutex);
+    return m_ask->running;
 }
 
 void CPanorama_VIVOTEK::Watermark()
 {
     if (m_watermarkDone || !m_record)
         return;
-    if (m_watermark.valid()) {
+    {
+        std::lock_guard<std::mutex> lock(m_ask->mutex);
         // One request at a time: a frame failing while it runs asks nothing more.
-        if (WatermarkAsking())
+        if (m_ask->running)
             return;
-        if (m_watermark.get()) {
-            m_watermarkDone = true;
-            return;
+        if (m_ask->answered) {
+            m_ask->answered = false;
+            if (m_ask->ok || m_failures >= kMaxRequests - 1) {
+                m_watermarkDone = true;
+                return;
+            }
+            ++m_failures;
         }
-        if (m_failures >= kMaxRequests - 1) {
-            m_watermarkDone = true;
-            return;
-        }
-        ++m_failures;
+        m_ask->running = true;
     }
-    m_watermark = std::async(std::launch::async, [request = m_request, camera = m_record->kit] {
-        return request ? request(camera) : LoadWatermark(camera);
-    });
+    auto ask = m_ask;
+    try {
+        std::thread([ask, request = m_request, camera = m_record->kit] {
+            const bool ok = request ? request(camera) : LoadWatermark(camera);
+            std::lock_guard<std::mutex> lock(ask->mutex);
+            ask->ok = ok;
+            ask->answered = true;
+            ask->running = false;
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to ask on: a failed request like any other.
+        std::lock_guard<std::mutex> lock(ask->mutex);
+        ask->ok = false;
+        ask->answered = true;
+        ask->running = false;
+    }
 }
 
 bool CPanorama_VIVOTEK::Render()

@@ -11,7 +11,7 @@
 #include "sdk/dewarp/fisheyesw.h"
 
 #include <functional>
-#include <future>
+#include <memory>
 #include <vector>
 
 struct AVFrame;
@@ -24,6 +24,10 @@ public:
     static constexpr int kMaxRequests = 6;
     static constexpr const char* kWatermarkPath
         = "/cgi-bin/admin/setparam.cgi?videoin_c0_enablewatermark=1";
+    // Connect, send and each wait for the answer; and the whole request, however the camera
+    // paces its bytes.
+    static constexpr int kWatermarkStepMs = 500;
+    static constexpr int kWatermarkDeadlineMs = 3000;
 
     struct SubView {
         int wallPan = 0, tilt = 0, pan = 0, zoom = 0;
@@ -53,11 +57,10 @@ public:
     void SetViewPositions(const PanoramaDisplayTypes&) override { }
     void GetViewPositions(PanoramaDisplayTypes*) override { }
 
-    // The lens entry this kit offers.
-    static QString LensName() { return QStringLiteral("Fisheye"); }
-    // The request through the page loader (500 ms) unless a test hands in its own.
+    // The request over HTTP (500 ms a step, 3 s in all) unless a test hands in its own.
     void SetWatermarkRequest(WatermarkRequest request) { m_request = std::move(request); }
-    static bool LoadWatermark(const PANORAMA_SETUP::Vivotek& camera);
+    static bool LoadWatermark(const PANORAMA_SETUP::Vivotek& camera, int stepMs = kWatermarkStepMs,
+        int deadlineMs = kWatermarkDeadlineMs);
 
     const FISHEYE_OPTION& Option() const { return m_opt; }
     const SubView& Sub(int i) const { return m_sub[i & 3]; }
@@ -101,9 +104,12 @@ private:
     int m_selected = 0;
     bool m_watermarkDone = false;
     int m_failures = 0;
-    // The request runs on a thread of its own (the pump renders on the user-interface thread
-    // and the camera may take its whole time-out); its answer counts at the next failed frame.
-    std::future<bool> m_watermark;
+    // The request runs on a detached thread of its own (the pump renders and engines are
+    // deleted on the user-interface thread, and the camera may take its whole deadline); it
+    // shares only this state, so an engine deleted meanwhile neither waits for it nor hears
+    // its answer. The answer counts at the next failed frame.
+    struct WatermarkAsk;
+    std::shared_ptr<WatermarkAsk> m_ask;
     std::vector<uint8_t> m_inBgra, m_outBgra, m_outBgr;
     AVFrame* m_frames[2] = { nullptr, nullptr };
     SwsContext* m_sws = nullptr; // the kit's 32-bit output to the 24-bit rows handed out

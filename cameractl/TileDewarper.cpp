@@ -15,6 +15,14 @@ int CTileDewarper::EngineLensType(int kitType, int lensType)
     return lensType;
 }
 
+int CTileDewarper::ImaySlot(int cellIndex)
+{
+    // The dialog's preview (cell 999) and the panes of windows of their own (no cell: the
+    // instant-playback pop-ups) take the last slot. The slot only names the display to the kit;
+    // each engine renders into a buffer of its own, so sharing it costs nothing.
+    return cellIndex == 999 || cellIndex < 0 ? kSharedImaySlot : cellIndex;
+}
+
 void CTileDewarper::ToBottomUpBgr(const QImage& image, std::vector<uint8_t>& out)
 {
     const QImage src
@@ -79,8 +87,9 @@ bool CTileDewarper::InitEngine(CPanorama& engine, const CViewerDisplaySettings& 
     s.cameraPosition = d.PanoCamPos;
     s.displayTypes = d.DisplayTypes;
     CameraAccess camera;
-    if (d.PanoSdkType != 1 && m_lookup)
+    if (d.PanoSdkType == 2 && m_lookup)
         m_lookup(view.deviceId, camera);
+    // Kit 3 gets no set-up: its engine stays not ready and the tile shows the frame as it is.
     switch (d.PanoSdkType) {
     case 1:
         s.model = d.PanoLensType == 2 ? "A8TRT" : "A0**V";
@@ -92,25 +101,13 @@ bool CTileDewarper::InitEngine(CPanorama& engine, const CViewerDisplaySettings& 
         break;
     case 2:
         s.model = "FishEye360";
-        // The dialog's preview (cell 999) has slot 64 of its own.
-        s.imay.slot = view.cellIndex == 999 ? 64 : view.cellIndex;
+        s.imay.slot = ImaySlot(view.cellIndex);
         s.imay.mac = camera.mac;
         s.imay.inWidth = frame.width();
         s.imay.inHeight = frame.height();
         s.imay.inData = input;
         s.imay.outWidth = tileW;
         s.imay.outHeight = tileH;
-        break;
-    case 3:
-        s.vivotek.host = camera.host;
-        s.vivotek.user = camera.user;
-        s.vivotek.password = camera.password;
-        s.vivotek.port = camera.port;
-        s.vivotek.inWidth = frame.width();
-        s.vivotek.inHeight = frame.height();
-        s.vivotek.inData = input;
-        s.vivotek.outWidth = tileW;
-        s.vivotek.outHeight = tileH;
         break;
     default:
         return false;
@@ -168,6 +165,8 @@ QImage CTileDewarper::ProcessOnce(const CViewerInfo& tile, const QImage& frame)
 const QImage* CTileDewarper::Render(CPanorama& engine, CViewerDisplaySettings& d,
     const TileView& view, const QImage& frame, Buffers& b)
 {
+    if (!engine.IsReady() && engine.GetSDKType() != 1 && engine.GetSDKType() != 2)
+        return nullptr; // a kit the pump never sets up
     ToBottomUpBgr(frame, b.input);
     const int tileW = view.width, tileH = view.height;
     if (!engine.IsReady() && !InitEngine(engine, d, view, frame, b.input.data()))

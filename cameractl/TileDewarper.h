@@ -44,15 +44,16 @@ public:
 
     // The lens type an engine reports for a tile's kit and lens settings.
     static int EngineLensType(int kitType, int lensType);
+    // Kit 2's slot for a tile: its cell index, or the last slot for a tile outside the grid.
+    static constexpr int kSharedImaySlot = 64;
+    static int ImaySlot(int cellIndex);
     // The tile lens type of kit 2's lens entry (its engine reports 0, which a tile reads as
     // "no lens chosen").
     static constexpr int kImayLensType = 4;
 
-    // What kits 2 and 3 need of the tile's camera: its MAC text, and its address and login for
-    // kit 3's watermark request.
+    // What kit 2 needs of the tile's camera: its MAC text.
     struct CameraAccess {
-        std::string mac, host, user, password;
-        int port = 80;
+        std::string mac;
     };
     using CameraLookup = std::function<bool(const QString& deviceId, CameraAccess& out)>;
     void SetCameraLookup(CameraLookup lookup) { m_lookup = std::move(lookup); }

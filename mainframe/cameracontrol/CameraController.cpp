@@ -79,7 +79,7 @@ void CameraController::CreateWindows()
 void CameraController::CreateCameraControl()
 {
     m_cameraControl = std::make_shared<CameraControlState>();
-    // Kits 2 and 3 know the tile's camera by its MAC text and ask it over HTTP.
+    // Kit 2 knows the tile's camera by its MAC text.
     m_cameraControl->dewarper.SetCameraLookup(
         [this](const QString& deviceId, CTileDewarper::CameraAccess& out) {
             return DewarpCameraAccess(deviceId, out);
@@ -159,11 +159,6 @@ bool CameraController::DewarpCameraAccess(
     if (!device)
         return false;
     out.mac = device->GetMAC().toStdString();
-    out.host = device->GetIP().toStdString();
-    out.user = device->GetUsername().toStdString();
-    out.password = device->GetPassword().toStdString();
-    const auto* site = dynamic_cast<const CSiteInfo*>(device.get());
-    out.port = site ? site->GetHttpPort() : 80;
     return true;
 }
 

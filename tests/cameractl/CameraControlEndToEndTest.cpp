@@ -211,15 +211,17 @@ TEST_F(CameraControlEndToEndTest, EachKitsLensDewarpsItsFisheyeCell)
     };
     const Case cases[] = {
         { atrium, 0, 1, 2, 1, "dewarp-kit1-cell.png" },
-        { byName("Lounge Fisheye"), 3, 3, 3, 2, "dewarp-kit2-cell.png" },
-        { byName("Hall Fisheye"), 2, 1, 2, 3, "dewarp-kit3-cell.png" },
+        { byName("Lounge Fisheye"), 2, 3, 3, 2, "dewarp-kit2-cell.png" },
     };
+    // A camera whose stored tile names kit 3: no lens of the dialog leads there.
+    CDevice* hall = byName("Hall Fisheye");
+    ASSERT_TRUE(hall);
     CViewerManager& viewers = m_doc->GetViewerManager();
     std::vector<int> cells;
-    for (const Case& c : cases) {
-        ASSERT_TRUE(c.device);
+    for (CDevice* device : { cases[0].device, cases[1].device, hall }) {
+        ASSERT_TRUE(device);
         const int before = viewers.GetCount();
-        m_frame->Links().Selection().ShowDeviceInLiveview(c.device, false);
+        m_frame->Links().Selection().ShowDeviceInLiveview(device, false);
         ASSERT_EQ(viewers.GetCount(), before + 1);
         cells.push_back(before); // the first free cell
     }
@@ -231,7 +233,7 @@ TEST_F(CameraControlEndToEndTest, EachKitsLensDewarpsItsFisheyeCell)
             m_frame->Controllers().cameraControl->PanoramaSettingsDialog());
         ASSERT_TRUE(dialog);
         auto* lens = dialog->findChild<QComboBox*>(QStringLiteral("1050"));
-        ASSERT_EQ(lens->count(), 4) << "both kit-1 lenses, kit 3's and kit 2's";
+        ASSERT_EQ(lens->count(), 3) << "both kit-1 lenses and kit 2's";
         auto* enable = dialog->findChild<QCheckBox*>(QStringLiteral("1202"));
         if (!enable->isChecked())
             enable->click();
@@ -252,11 +254,22 @@ TEST_F(CameraControlEndToEndTest, EachKitsLensDewarpsItsFisheyeCell)
         ASSERT_FALSE(m_frame->Controllers().cameraControl->PanoramaSettingsDialog())
             << "the dialog is gone after OK";
     }
-    // Each tile dewarps through its kit's engine once its camera delivers pictures.
+    const QString texts[3];
+    ASSERT_TRUE(viewers.SetPanoramaSettings(cells[2], true, 3, 1, 2, 3, {}, texts));
+    // Each tile dewarps through its kit's engine once its camera delivers pictures; the kit-3
+    // tile gets an engine that is never set up and shows its camera's picture as it is.
     CViewerInfo* tiles[3] = {};
-    for (size_t i = 0; i < std::size(cases); ++i)
+    for (size_t i = 0; i < 3; ++i)
         ASSERT_TRUE(viewers.FindByCellIndex(cells[i], &tiles[i]));
     auto allShow = [&] {
+        if (!tiles[2]->HasSurface() || !tiles[2]->Display().Panorama)
+            return false;
+        const QImage raw = tiles[2]->Surface().convertToFormat(QImage::Format_RGB888);
+        std::vector<uint8_t> rows;
+        for (int y = 0; y < raw.height(); ++y)
+            rows.insert(rows.end(), raw.constScanLine(y), raw.constScanLine(y) + raw.width() * 3);
+        if (!HasLight(rows.data(), raw.width(), raw.height()))
+            return false;
         for (size_t i = 0; i < std::size(cases); ++i) {
             CPanorama* e = tiles[i]->Display().Panorama;
             void* data = nullptr;
@@ -272,16 +285,21 @@ TEST_F(CameraControlEndToEndTest, EachKitsLensDewarpsItsFisheyeCell)
             return allShow();
         },
         30000));
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(tiles[i]->Display().Panorama->GetSDKType(), cases[i].kit);
-        EXPECT_EQ(tiles[i]->Display().PanoSdkType, cases[i].kit);
+    EXPECT_EQ(tiles[2]->Display().Panorama->GetSDKType(), 3);
+    EXPECT_FALSE(tiles[2]->Display().Panorama->IsReady());
+    const char* shots[3] = { cases[0].shot, cases[1].shot, "dewarp-kit3-raw-cell.png" };
+    for (size_t i = 0; i < 3; ++i) {
+        if (i < std::size(cases)) {
+            EXPECT_EQ(tiles[i]->Display().Panorama->GetSDKType(), cases[i].kit);
+            EXPECT_EQ(tiles[i]->Display().PanoSdkType, cases[i].kit);
+        }
         CLiveviewView* cell = nullptr;
         auto* grid = qobject_cast<CSplitterView*>(m_frame->CurrentView());
         for (CCellPane* p : grid->CellsInReadingOrder())
             if (auto* v = qobject_cast<CLiveviewView*>(p); v && v->GetCellIndex() == cells[i])
                 cell = v;
         ASSERT_TRUE(cell);
-        cell->grab().save(test::ShotsDir() + QLatin1Char('/') + QLatin1String(cases[i].shot));
+        cell->grab().save(test::ShotsDir() + QLatin1Char('/') + QLatin1String(shots[i]));
     }
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/main-window-dewarp-kits.png"));
 }

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QStringList>
 
 namespace {
 
@@ -62,6 +63,13 @@ TEST_F(PanoSettingDlgTest, UnsetPositionAndModeShowCeilingAndQuadAndOkWritesThem
     EXPECT_EQ(List(1206)->currentText(), QStringLiteral("Ceiling"));
     EXPECT_EQ(List(1210)->currentText(), QStringLiteral("Quad"));
     EXPECT_EQ(List(1050)->currentText(), QStringLiteral("Panomorph A0**V"));
+    QStringList lenses;
+    for (int i = 0; i < List(1050)->count(); ++i)
+        lenses << List(1050)->itemText(i);
+    EXPECT_EQ(lenses,
+        QStringList({ QStringLiteral("Panomorph A0**V"), QStringLiteral("Panomorph A8TRT"),
+            QStringLiteral("FishEye") }))
+        << "the kit-1 lenses and kit 2's; kit 3 is offered nowhere";
     EXPECT_EQ(Preview()->Display().PanoCamPos, 0) << "the preview keeps what it was given";
     EXPECT_EQ(Preview()->Display().PanoDisplayMode, 0);
     EXPECT_EQ(Preview()->Display().DisplayTypes, Real()->Display().DisplayTypes);

@@ -172,6 +172,34 @@ TEST_F(TileDewarperTest, KitOneQuadEqualsTheCoresQuadOfTheSameFrame)
     EXPECT_EQ(*out, CTileDewarper::FromBottomUpBgr(core.data(), 160, 120));
 }
 
+// A tile whose stored settings name kit 3 gets that kit's engine, but no set-up: the engine
+// stays not ready, the tile (and a snapshot of it) shows the frame as it is, and nothing of the
+// tile's camera is looked up, so the camera is never asked anything.
+TEST_F(TileDewarperTest, AKitThreeTileKeepsAnIdleEngineAndShowsItsFrame)
+{
+    CTileDewarper dewarper(m_engines);
+    int lookups = 0;
+    dewarper.SetCameraLookup([&](const QString&, CTileDewarper::CameraAccess& out) {
+        ++lookups;
+        out.mac = "00:02:D1:10:00:03";
+        return true;
+    });
+    const QString texts[3];
+    ASSERT_TRUE(m_viewers.SetPanoramaSettings(0, true, 3, 1, 2, 3, {}, texts));
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(dewarper.Process(*m_tile, m_frame), nullptr) << "frame " << frame;
+    CPanorama* engine = m_tile->Display().Panorama;
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->GetSDKType(), 3);
+    EXPECT_FALSE(engine->IsReady());
+    EXPECT_TRUE(dewarper.ProcessOnce(*m_tile, m_frame).isNull());
+    EXPECT_EQ(lookups, 0);
+    // The same tile switched to kit 1 dewarps on its next frame.
+    ASSERT_TRUE(m_viewers.SetPanoramaSettings(0, true, 1, 1, 2, 1, {}, texts));
+    EXPECT_NE(dewarper.Process(*m_tile, m_frame), nullptr);
+    EXPECT_EQ(m_engines.Count(), 1);
+}
+
 // What a tile's dewarping holds (its engine and its frame-sized buffers) goes when the tile goes,
 // whichever removal takes it, and when its dewarping is switched off.
 TEST_F(TileDewarperTest, EngineAndBuffersGoWithTheTileOrItsDewarping)

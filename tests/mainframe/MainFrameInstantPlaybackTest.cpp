@@ -1,12 +1,13 @@
 // Instant-playback pop-ups in the real main window with the demo data on the simulator: 32892
 // opens one that plays, closing its window frees it after its 32895, and a log-out closes them.
-#include "mainframe/MainFrame.h"
 #include "mainframe/FrameControllers.h"
+#include "mainframe/MainFrame.h"
 #include "mainframe/users/UsersController.h"
 
 #include "accounts/SwitchUserDlg.h"
 #include "cameractl/Panorama.h"
 #include "cameractl/PanoramaManager.h"
+#include "cameractl/TileDewarper.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -161,7 +162,8 @@ TEST_F(MainFrameInstantPlaybackTest, TwoEventsOfOneCameraPlayInTwoPopups)
 
 TEST_F(MainFrameInstantPlaybackTest, FisheyePopupDewarpsWithEnginesOfItsOwn)
 {
-    // The fisheye channel of the maker's NVR, dewarped in its live tile (kit 1, ceiling, quad).
+    // The fisheye channel of the maker's NVR, dewarped in its live tile by kit 1 (ceiling, quad)
+    // and then by kit 2 (wall, perimeter); the pop-up's pane has no cell of its own.
     CDeviceManager& devices = m_doc->GetDeviceManager();
     CSiteInfo* atrium = nullptr;
     for (int i = 0; i < devices.GetDeviceCount(true) && !atrium; ++i) {
@@ -183,51 +185,63 @@ TEST_F(MainFrameInstantPlaybackTest, FisheyePopupDewarpsWithEnginesOfItsOwn)
         m_frame->Links().Selection().ShowDeviceInLiveview(atrium, false);
         ASSERT_TRUE(viewers.GetViewersOfDevice(key, tiles));
     }
-    CViewerDisplaySettings& live = tiles.front()->Display();
-    live.PanoEnabled = true;
-    live.PanoSdkType = 1;
-    live.PanoLensType = 2;
-    live.PanoCamPos = 1;
-    live.PanoDisplayMode = 2;
+    struct Kit {
+        int sdk, lens, position, mode;
+        const char* shot;
+    };
+    const Kit kits[] = {
+        { 1, 2, 1, 2, "/instant-playback-dewarped.png" },
+        { 2, CTileDewarper::kImayLensType, 3, 3, "/instant-playback-dewarped-kit2.png" },
+    };
+    for (const Kit& kit : kits) {
+        SCOPED_TRACE(kit.sdk);
+        CViewerDisplaySettings& live = tiles.front()->Display();
+        live.PanoEnabled = true;
+        live.PanoSdkType = kit.sdk;
+        live.PanoLensType = kit.lens;
+        live.PanoCamPos = kit.position;
+        live.PanoDisplayMode = kit.mode;
 
-    CInstantPBCamViewDlg* popup = Request(key);
-    ASSERT_TRUE(popup);
-    CViewerInfo& pane = popup->Player().Pane();
-    EXPECT_TRUE(pane.Display().PanoEnabled);
-    auto dewarped = [&] {
-        CPanorama* e = pane.Display().Panorama;
+        CInstantPBCamViewDlg* popup = Request(key, RequestOf(key, 3600 + kit.sdk));
+        ASSERT_TRUE(popup);
+        CViewerInfo& pane = popup->Player().Pane();
+        EXPECT_TRUE(pane.Display().PanoEnabled);
+        EXPECT_EQ(pane.Display().PanoSdkType, kit.sdk);
+        auto dewarped = [&] {
+            CPanorama* e = pane.Display().Panorama;
+            void* data = nullptr;
+            int w = 0, h = 0;
+            if (!e || !e->IsReady() || !e->GetOutput(&data, &w, &h) || w < 8 || h < 8)
+                return false;
+            const auto* p = static_cast<const uint8_t*>(data);
+            long long sum = 0;
+            for (size_t i = 0; i < size_t(w) * size_t(h) * 3; ++i)
+                sum += p[i];
+            return popup->Player().Picture() && sum > (long long)w * h * 3 * 20;
+        };
+        ASSERT_TRUE(WaitPumping(dewarped, 30000));
+        // The engine is the pop-up's, not one of the live tiles'.
+        CPanorama* engine = pane.Display().Panorama;
+        EXPECT_EQ(engine->GetSDKType(), kit.sdk);
+        EXPECT_TRUE(popup->Player().Panoramas().Holds(engine));
+        EXPECT_FALSE(m_frame->Controllers().cameraControl->PanoramaManager()->Holds(engine));
+        // Its picture is made for the pane (the raw circle is square, the pane is not).
         void* data = nullptr;
         int w = 0, h = 0;
-        if (!e || !e->IsReady() || !e->GetOutput(&data, &w, &h) || w < 8 || h < 8)
-            return false;
-        const auto* p = static_cast<const uint8_t*>(data);
-        long long sum = 0;
-        for (size_t i = 0; i < size_t(w) * size_t(h) * 3; ++i)
-            sum += p[i];
-        return popup->Player().Picture() && sum > (long long)w * h * 3 * 20;
-    };
-    ASSERT_TRUE(WaitPumping(dewarped, 30000));
-    // The engine is the pop-up's, not one of the live tiles'.
-    CPanorama* engine = pane.Display().Panorama;
-    EXPECT_EQ(engine->GetSDKType(), 1);
-    EXPECT_TRUE(popup->Player().Panoramas().Holds(engine));
-    EXPECT_FALSE(m_frame->Controllers().cameraControl->PanoramaManager()->Holds(engine));
-    // Its picture is made for the pane (the raw circle is square, the pane is not).
-    void* data = nullptr;
-    int w = 0, h = 0;
-    ASSERT_TRUE(engine->GetOutput(&data, &w, &h));
-    EXPECT_EQ(w, pane.Surface().width() / 4 * 4);
-    EXPECT_EQ(h, pane.Surface().height() / 4 * 4);
-    EXPECT_NE(w, h);
-    QApplication::processEvents();
-    popup->grab().save(test::ShotsDir() + QStringLiteral("/instant-playback-dewarped.png"));
+        ASSERT_TRUE(engine->GetOutput(&data, &w, &h));
+        EXPECT_EQ(w, pane.Surface().width() / 4 * 4);
+        EXPECT_EQ(h, pane.Surface().height() / 4 * 4);
+        EXPECT_NE(w, h);
+        QApplication::processEvents();
+        popup->grab().save(test::ShotsDir() + QLatin1String(kit.shot));
 
-    // WM_USER+999 to the pop-up lets its engine go; the next frame makes a new one.
-    const int id = popup->Player().Panoramas().IdOf(engine);
-    ASSERT_GT(id, 0);
-    EXPECT_TRUE(popup->OnCommand(CInstantPBCamViewDlg::kReleasePanoramaCommand, id));
-    EXPECT_FALSE(popup->Player().Panoramas().Find(id));
-    ASSERT_TRUE(WaitPumping(dewarped, 30000));
-    m_frame->Controllers().instantPlayback->CloseAllInstantPlaybackPopups();
-    ASSERT_TRUE(WaitEmpty());
+        // WM_USER+999 to the pop-up lets its engine go; the next frame makes a new one.
+        const int id = popup->Player().Panoramas().IdOf(engine);
+        ASSERT_GT(id, 0);
+        EXPECT_TRUE(popup->OnCommand(CInstantPBCamViewDlg::kReleasePanoramaCommand, id));
+        EXPECT_FALSE(popup->Player().Panoramas().Find(id));
+        ASSERT_TRUE(WaitPumping(dewarped, 30000));
+        m_frame->Controllers().instantPlayback->CloseAllInstantPlaybackPopups();
+        ASSERT_TRUE(WaitEmpty());
+    }
 }

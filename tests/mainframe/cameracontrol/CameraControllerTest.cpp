@@ -61,7 +61,7 @@ TEST(CameraControllerTest, TaskPaneAndEnginesLiveWithTheController)
     EXPECT_TRUE(frame.ExecuteCommand(2023, firstId));
     EXPECT_EQ(engines.Count(), 1);
 
-    // What kits 2 and 3 need of the tile's camera.
+    // What kit 2 needs of the tile's camera: its MAC text, and no login.
     CVyraClientDoc doc;
     frame.document = &doc;
     QString id;
@@ -76,10 +76,6 @@ TEST(CameraControllerTest, TaskPaneAndEnginesLiveWithTheController)
     CTileDewarper::CameraAccess access;
     ASSERT_TRUE(control->DewarpCameraAccess(camera->GetID(), access));
     EXPECT_EQ(access.mac, "00:11:22:33:44:55");
-    EXPECT_EQ(access.host, "10.0.0.7");
-    EXPECT_EQ(access.user, "admin");
-    EXPECT_EQ(access.password, "secret");
-    EXPECT_EQ(access.port, 8080);
     EXPECT_FALSE(control->DewarpCameraAccess(QStringLiteral("nobody"), access));
 
     control.reset();
