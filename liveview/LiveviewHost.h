@@ -77,7 +77,7 @@ public:
     // Snapshots: the folder they go to (created) and opening it when a job is done.
     virtual QString SnapshotFolder() const = 0;
     virtual void SnapshotFormats(bool& bmp, bool& jpg, bool& png) const = 0;
-    virtual void OpenSnapshotResult(const QString&) = 0;
+    virtual void OpenSnapshotFolder(const QString&) = 0;
     // A snapshot of a dewarped tile goes through the tile's dewarping (UI thread); null when
     // the tile is gone or not dewarped.
     virtual QImage DewarpSnapshot(const QString& /*viewerId*/, const QImage&) = 0;

@@ -306,5 +306,5 @@ void CSnapshot::RunJob(Job job, ILiveviewHost* host, CLiveviewView* cell, const 
     }
     vyra::WaitForThread(worker);
     LastSaved() = saved;
-    host->OpenSnapshotResult(folder);
+    host->OpenSnapshotFolder(folder);
 }

@@ -33,7 +33,6 @@
 #include "platform/ui/StringTable.h"
 
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QUrl>
 
 #include "accounts/Account.h"
@@ -47,7 +46,7 @@ namespace vyra {
 
 namespace {
 
-std::function<void(const QString&)>& FileOpener()
+std::function<void(const QString&)>& FolderOpener()
 {
     static std::function<void(const QString&)> opener;
     return opener;
@@ -81,9 +80,9 @@ CellsController::CellsController(IFrameServices& frame, ControllerLinks& links)
     links.Use(static_cast<ILiveCells&>(*this));
 }
 
-void CellsController::SetSnapshotOpener(std::function<void(const QString&)> opener)
+void CellsController::SetSnapshotFolderOpener(std::function<void(const QString&)> opener)
 {
-    FileOpener() = std::move(opener);
+    FolderOpener() = std::move(opener);
 }
 
 void CellsController::ClearOsdButtons()
@@ -117,18 +116,14 @@ void CellsController::SnapshotFormats(bool& bmp, bool& jpg, bool& png) const
     png = p != 0;
 }
 
-void CellsController::OpenSnapshotResult(const QString& folder)
+void CellsController::OpenSnapshotFolder(const QString& folder)
 {
-    const QStringList saved = CSnapshot::LastSavedFiles();
-    m_frame.ShowSnapshotStatus(saved, folder);
-    // The picture saved last is opened, and only when it is there.
-    if (saved.isEmpty() || !QFileInfo::exists(saved.last()))
-        return;
-    if (FileOpener()) {
-        FileOpener()(saved.last());
+    m_frame.ShowSnapshotStatus(CSnapshot::LastSavedFiles(), folder);
+    if (FolderOpener()) {
+        FolderOpener()(folder);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(saved.last()));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 QImage CellsController::DewarpSnapshot(const QString& viewerId, const QImage& picture)

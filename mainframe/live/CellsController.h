@@ -50,9 +50,9 @@ public:
     const QImage* CellBackground() const override;
     QString SnapshotFolder() const override;
     void SnapshotFormats(bool& bmp, bool& jpg, bool& png) const override;
-    void OpenSnapshotResult(const QString& folder) override;
-    // Tests replace the desktop's opening of the saved picture.
-    static void SetSnapshotOpener(std::function<void(const QString&)> opener);
+    void OpenSnapshotFolder(const QString& folder) override;
+    // Tests replace the desktop's folder opening.
+    static void SetSnapshotFolderOpener(std::function<void(const QString&)> opener);
     // A snapshot of a dewarped tile: the picture through the tile's dewarping (null when the
     // tile is gone or not dewarped: the picture is saved as it is).
     QImage DewarpSnapshot(const QString& viewerId, const QImage& picture) override;

@@ -16,7 +16,7 @@ public:
     virtual void EnableOsdChecks(bool enable) = 0;
     virtual void ClearOsdButtons() = 0;
     virtual const QImage* CellBackground() const = 0;
-    virtual void OpenSnapshotResult(const QString& folder) = 0;
+    virtual void OpenSnapshotFolder(const QString& folder) = 0;
     virtual QImage DewarpSnapshot(const QString& viewerId, const QImage& picture) = 0;
     virtual QString SnapshotFolder() const = 0;
     virtual void SnapshotFormats(bool& bmp, bool& jpg, bool& png) const = 0;

@@ -347,9 +347,9 @@ void LiveController::SnapshotFormats(bool& bmp, bool& jpg, bool& png) const
     m_links.LiveCells().SnapshotFormats(bmp, jpg, png);
 }
 
-void LiveController::OpenSnapshotResult(const QString& folder)
+void LiveController::OpenSnapshotFolder(const QString& folder)
 {
-    m_links.LiveCells().OpenSnapshotResult(folder);
+    m_links.LiveCells().OpenSnapshotFolder(folder);
 }
 
 QImage LiveController::DewarpSnapshot(const QString& viewerId, const QImage& picture)

@@ -115,7 +115,7 @@ public:
     void UpdateOsdChecks(bool name, bool time, bool record) override;
     QString SnapshotFolder() const override;
     void SnapshotFormats(bool& bmp, bool& jpg, bool& png) const override;
-    void OpenSnapshotResult(const QString& folder) override;
+    void OpenSnapshotFolder(const QString& folder) override;
     QImage DewarpSnapshot(const QString& viewerId, const QImage& picture) override;
 
 private:

@@ -98,9 +98,9 @@ public:
         jpg = snapshotJpg;
         png = snapshotPng;
     }
-    void OpenSnapshotResult(const QString& folder) override
+    void OpenSnapshotFolder(const QString& folder) override
     {
-        Record("OpenSnapshotResult", folder);
+        Record("OpenSnapshotFolder", folder);
     }
     QImage DewarpSnapshot(const QString& viewerId, const QImage&) override
     {

@@ -63,13 +63,13 @@ protected:
     {
         ClientFrameFixture::SetUp();
         UseManualClocks();
-        CellsController::SetSnapshotOpener([this](const QString& f) { m_opened.append(f); });
+        CellsController::SetSnapshotFolderOpener([this](const QString& f) { m_opened.append(f); });
         CSnapshot::SetNowForTest([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); });
     }
     void TearDown() override
     {
         ClientFrameFixture::TearDown();
-        CellsController::SetSnapshotOpener({});
+        CellsController::SetSnapshotFolderOpener({});
         CSnapshot::SetNowForTest({});
     }
 
@@ -116,11 +116,8 @@ TEST_F(MainFrameCellsTest, RightClickMenuSnapshotsAndJpgFromTheSettingsSheet)
     ASSERT_TRUE(cell->OnCellCommand(cellcmd::kSnapshotSingle));
     EXPECT_EQ(
         SnapshotFiles(), QStringList { QStringLiteral("Snapshot_Site0_Cam0_20240102030405.bmp") });
-    // The saved picture is opened (not its folder).
     ASSERT_EQ(m_opened.size(), 1);
-    EXPECT_EQ(m_opened[0],
-        m_frame->Links().LiveCells().SnapshotFolder()
-            + QStringLiteral("/Snapshot_Site0_Cam0_20240102030405.bmp"));
+    EXPECT_EQ(m_opened[0], m_frame->Links().LiveCells().SnapshotFolder());
     // The status bar says what was saved, where.
     const QString status = m_frame->statusBar()->currentMessage();
     EXPECT_TRUE(status.contains(QStringLiteral("Snapshot_Site0_Cam0_20240102030405.bmp")))
@@ -159,19 +156,6 @@ TEST_F(MainFrameCellsTest, RightClickMenuSnapshotsAndJpgFromTheSettingsSheet)
     for (const QString& f : SnapshotFiles())
         all += f.contains(QStringLiteral("030407.bmp")) ? 1 : 0;
     EXPECT_EQ(all, 4) << SnapshotFiles().join(QLatin1Char(',')).toStdString();
-
-    // A snapshot that could save nothing (each file name is taken by a folder) opens nothing.
-    const QString folder = m_frame->Links().LiveCells().SnapshotFolder();
-    for (const char* ext : { "bmp", "jpg", "png" })
-        ASSERT_TRUE(QDir(folder).mkpath(
-            QStringLiteral("Snapshot_Site0_Cam0_20240102030408.") + QLatin1String(ext)));
-    const QStringList before = SnapshotFiles();
-    m_opened.clear();
-    CSnapshot::SetNowForTest([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 8)); });
-    ASSERT_TRUE(cell->OnCellCommand(cellcmd::kSnapshotSingle));
-    EXPECT_EQ(SnapshotFiles(), before);
-    EXPECT_TRUE(m_opened.isEmpty()) << m_opened.join(QLatin1Char(',')).toStdString();
-    EXPECT_TRUE(m_frame->statusBar()->currentMessage().startsWith(QStringLiteral("No snapshot saved")));
 }
 
 TEST_F(MainFrameCellsTest, CellDroppedOnAnotherSwapsAndDeleteAllEmptiesTheCells)

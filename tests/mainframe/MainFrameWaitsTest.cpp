@@ -60,13 +60,13 @@ protected:
     {
         ClientFrameFixture::SetUp();
         UseManualClocks();
-        CellsController::SetSnapshotOpener([](const QString&) {});
+        CellsController::SetSnapshotFolderOpener([](const QString&) {});
         CSnapshot::SetNowForTest([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); });
     }
     void TearDown() override
     {
         ClientFrameFixture::TearDown();
-        CellsController::SetSnapshotOpener({});
+        CellsController::SetSnapshotFolderOpener({});
         CSnapshot::SetNowForTest({});
     }
 
