@@ -217,6 +217,13 @@ void CPanoSettingDlg::OnEnable()
     if (on == m_bEnable)
         return;
     m_bEnable = on;
+    // The kit follows the lens shown in the list, as a lens choice does.
+    const std::vector<LensEntry> lenses = LensList();
+    const int index = m_lens->currentIndex();
+    if (index >= 0 && size_t(index) < lenses.size()) {
+        m_nKitType = lenses[size_t(index)].kitType;
+        m_nLensType = lenses[size_t(index)].lensType;
+    }
     PushToPreview();
 }
 

@@ -17,10 +17,11 @@ int CTileDewarper::EngineLensType(int kitType, int lensType)
 
 int CTileDewarper::ImaySlot(int cellIndex)
 {
-    // The dialog's preview (cell 999) and the panes of windows of their own (no cell: the
-    // instant-playback pop-ups) take the last slot. The slot only names the display to the kit;
-    // each engine renders into a buffer of its own, so sharing it costs nothing.
-    return cellIndex == 999 || cellIndex < 0 ? kSharedImaySlot : cellIndex;
+    // The dialog's preview (cell 999), the panes of windows of their own (no cell: the
+    // instant-playback pop-ups) and the cells past the kit's last slot (a 9X9 grid's 65th on)
+    // take the last slot. The slot only names the display to the kit; each engine renders into
+    // a buffer of its own, so sharing it costs nothing.
+    return cellIndex < 0 || cellIndex > kSharedImaySlot ? kSharedImaySlot : cellIndex;
 }
 
 void CTileDewarper::ToBottomUpBgr(const QImage& image, std::vector<uint8_t>& out)

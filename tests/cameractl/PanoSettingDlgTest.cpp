@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QStringList>
@@ -91,6 +92,30 @@ TEST_F(PanoSettingDlgTest, UnsetPositionAndModeShowCeilingAndQuadAndOkWritesThem
     EXPECT_FALSE(Real()->Display().DisplayTypesChanged) << "nothing was aimed";
     EXPECT_FALSE(Preview()) << "the preview tile goes with the dialog";
     EXPECT_EQ(m_released, 1);
+}
+
+// A tile stored with a kit the list does not offer (an older file's kit 3), dewarping off:
+// ticking Enable takes the kit of the lens the list shows, so OK never leaves a kit whose engine
+// is never set up.
+TEST_F(PanoSettingDlgTest, EnableTakesTheKitOfTheShownLens)
+{
+    m_dialog.reset();
+    Real()->Display().PanoEnabled = false;
+    Real()->Display().PanoSdkType = 3;
+    Real()->Display().PanoLensType = 0;
+    m_dialog = std::make_unique<CPanoSettingDlg>();
+    CPanoSettingDlg::Host host;
+    host.viewers = &m_viewers;
+    host.engineOf = [](CViewerInfo&) -> CPanorama* { return nullptr; };
+    host.releaseEngine = [this](CPanorama*) { ++m_released; };
+    m_dialog->SetViewer(host, 1, 3, m_realId);
+    ASSERT_TRUE(m_dialog->Open());
+    ASSERT_EQ(List(1050)->currentIndex(), 0);
+    m_dialog->findChild<QCheckBox*>(QStringLiteral("1202"))->click();
+    EXPECT_EQ(Preview()->Display().PanoSdkType, 1);
+    m_dialog->findChild<QPushButton*>(QStringLiteral("1"))->click();
+    EXPECT_TRUE(Real()->Display().PanoEnabled);
+    EXPECT_EQ(Real()->Display().PanoSdkType, 1);
 }
 
 TEST_F(PanoSettingDlgTest, CancelAfterADragLeavesTheTile)

@@ -146,6 +146,16 @@ TEST_F(TileDewarperTest, EachFrameRunsTheStepsInOrderAndAKitChangeRemakesTheEngi
     EXPECT_EQ(d.Panorama, nullptr);
 }
 
+// The second kit names its displays 0..64: a cell past that (a 9X9 grid's 65th on), the
+// dialog's preview and a pop-up's pane share the last one instead of being refused.
+TEST(TileDewarperSlots, EveryCellGetsASlotTheSecondKitTakes)
+{
+    const std::pair<int, int> cases[]
+        = { { 0, 0 }, { 63, 63 }, { 64, 64 }, { 65, 64 }, { 80, 64 }, { 999, 64 }, { -1, 64 } };
+    for (const auto& [cell, slot] : cases)
+        EXPECT_EQ(CTileDewarper::ImaySlot(cell), slot) << cell;
+}
+
 TEST_F(TileDewarperTest, KitOneQuadEqualsTheCoresQuadOfTheSameFrame)
 {
     // A frame with structure: every pixel its own colour.
