@@ -64,6 +64,24 @@ constexpr TypeBoxSpec kTypeBoxes[] = { { CEventSettingTabDlg::kAll, 1, 183 },
 
 } // namespace
 
+namespace {
+
+// Digits only, and an empty box is a finished entry too (it reads as 0, then the smallest
+// limit): a plain integer validator holds back the edit's end for it, and the box stays empty.
+class RowsValidator : public QIntValidator {
+public:
+    explicit RowsValidator(QObject* parent)
+        : QIntValidator(0, 99999, parent)
+    {
+    }
+    State validate(QString& text, int& pos) const override
+    {
+        return text.isEmpty() ? Acceptable : QIntValidator::validate(text, pos);
+    }
+};
+
+} // namespace
+
 CEventSettingTabDlg::CEventSettingTabDlg(QWidget* parent)
     : QWidget(parent)
 {
@@ -78,7 +96,7 @@ CEventSettingTabDlg::CEventSettingTabDlg(QWidget* parent)
     m_rowsEdit = new QLineEdit(this);
     m_rowsEdit->setObjectName(QString::number(kRowsEdit));
     m_rowsEdit->setMaxLength(5);
-    m_rowsEdit->setValidator(new QIntValidator(0, 99999, m_rowsEdit));
+    m_rowsEdit->setValidator(new RowsValidator(m_rowsEdit));
     m_rowsRange = new QLabel(this);
     m_rowsRange->setObjectName(QString::number(kRowsRange));
     m_typeBox = new QGroupBox(this);

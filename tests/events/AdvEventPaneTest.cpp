@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace vyra;
 using eventtest::MakeCamera;
@@ -76,8 +77,9 @@ TEST_F(AdvEventPaneTest, RowLimitIsClampedAndWrittenBack)
     EXPECT_EQ(page->RowsEdit()->maxLength(), 5);
     for (auto [typed, limit] :
         { std::pair { "50", 100 }, { "99999", 65535 }, { "", 100 }, { "4000", 4000 } }) {
+        // What the operator does: types, then presses Return.
         page->RowsEdit()->setText(QString::fromLatin1(typed));
-        page->OnRowsLimitEdited();
+        QTest::keyClick(page->RowsEdit(), Qt::Key_Return);
         EXPECT_EQ(page->RowsEdit()->text(), QString::number(limit)) << typed;
         EXPECT_EQ(control.GetRowLimit(false), limit) << typed;
     }
