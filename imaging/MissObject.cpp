@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using NIQ_MEM2::CMissingObject;
 using NIQ_MEM2::MissRegionRect;
@@ -16,12 +17,18 @@ using NIQ_MEM2::MissSiteSetting;
 namespace {
 
 const QString kRootEnd = QStringLiteral("</VYRA_MISS_OBJ_SETTING>");
-constexpr int kWorkWidth = 320;
-constexpr int kWorkHeight = 240;
 
 int32_t ToInt32(int64_t v)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// |width × height|, saturated: stored edges may lie anywhere in the 32-bit range.
+int32_t RegionArea(const MissRegionRect& r)
+{
+    const int64_t w = std::min<int64_t>(std::llabs(int64_t { r.right } - r.left), INT32_MAX);
+    const int64_t h = std::min<int64_t>(std::llabs(int64_t { r.bottom } - r.top), INT32_MAX);
+    return ToInt32(w * h);
 }
 
 QString Attr(const char* name, long long value)
@@ -233,23 +240,19 @@ bool CMissObject::LoadText(const QString& text)
                 m_reader.GetAttrValue(line, QStringLiteral("bottom"), bottom);
                 m_reader.GetAttrValue(line, QStringLiteral("areano"), areaNo);
                 m_reader.GetAttrValue(line, QStringLiteral("timecnt"), timeCnt);
-                // Regions from the file are clipped to the work image and put the right way
-                // round before any detector sees them.
+                // Kept as stored: the detector drops a region outside its work image when it
+                // takes a background, and Save writes back what was read.
                 MissRegionRect r;
-                r.left = static_cast<int32_t>(std::clamp<int64_t>(left, 0, kWorkWidth - 1));
-                r.right = static_cast<int32_t>(std::clamp<int64_t>(right, 0, kWorkWidth - 1));
-                r.top = static_cast<int32_t>(std::clamp<int64_t>(top, 0, kWorkHeight - 1));
-                r.bottom = static_cast<int32_t>(std::clamp<int64_t>(bottom, 0, kWorkHeight - 1));
-                if (r.left > r.right)
-                    std::swap(r.left, r.right);
-                if (r.top > r.bottom)
-                    std::swap(r.top, r.bottom);
+                r.left = ToInt32(left);
+                r.right = ToInt32(right);
+                r.top = ToInt32(top);
+                r.bottom = ToInt32(bottom);
                 r.index = static_cast<int32_t>(counter);
                 r.areaNumber = areaNo == 0 ? static_cast<int32_t>(counter + 1) : ToInt32(areaNo);
                 m_regions.push_back(r);
                 states.emplace_back();
                 changed.push_back(false);
-                areas.push_back((r.right - r.left) * (r.bottom - r.top));
+                areas.push_back(RegionArea(r));
             }
         }
         MissSiteSetting setting;

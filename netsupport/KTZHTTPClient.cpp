@@ -49,6 +49,8 @@ void CKTZHTTPClient::Reset()
     m_receive.Reset();
     m_state = 0;
     m_contentLength = 0;
+    m_bodySearched = 0;
+    m_bodyBytesScanned = 0;
     m_sent = 0;
     m_failed = false;
 }
@@ -169,13 +171,21 @@ void CKTZHTTPClient::TakeHeader(int blankLineEnd)
 }
 
 // The body is complete at its length or at a blank line in it (also when the first read
-// already held it).
+// already held it). Only the bytes not yet searched are, plus the three before them for a
+// blank line split across reads: a large body costs linear time.
 void CKTZHTTPClient::CheckBody()
 {
     if (m_body.Length() >= m_contentLength) {
         FinishBody();
-    } else if (m_body.Length() >= 4
-        && memmem(m_body.Data(), size_t(m_body.Length()), "\r\n\r\n", 4)) {
+        return;
+    }
+    const int from = std::max(0, m_bodySearched - 3);
+    const int length = m_body.Length() - from;
+    m_bodySearched = m_body.Length();
+    if (length < 4)
+        return;
+    m_bodyBytesScanned += length;
+    if (memmem(m_body.Data() + from, size_t(length), "\r\n\r\n", 4)) {
         if (m_body.Reserve(2)) {
             m_body.Data()[m_body.Length()] = '\r';
             m_body.Data()[m_body.Length() + 1] = '\n';

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace CKTZ {
@@ -57,6 +58,8 @@ public:
     bool Failed() const { return m_failed; }
 
     const std::string& RequestTextSent() const { return m_request; }
+    // Body bytes the blank-line search has looked at, over the response (shows its cost).
+    int64_t BodyBytesScanned() const { return m_bodyBytesScanned; }
 
 protected:
     void OnConnect() override { }
@@ -79,6 +82,8 @@ private:
     CKTZDataBuffer m_receive;
     int m_state = 0;
     int m_contentLength = 0;
+    int m_bodySearched = 0; // body bytes the blank-line search has covered
+    int64_t m_bodyBytesScanned = 0;
     std::atomic<bool> m_failed { false };
 };
 

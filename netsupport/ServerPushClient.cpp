@@ -172,15 +172,17 @@ void CServerPushClient::OnRecv()
         DropConnection("more than 1048576 bytes without a complete message");
 }
 
+// Stops before the owner hears of the loss, as a drop does: a command it answers with is
+// refused instead of being left pending on the closed socket with no thread to send it.
 void CServerPushClient::OnDisconnect()
 {
+    Stop();
     {
         std::lock_guard lock(m_mutex);
         m_pending.clear();
     }
     m_parser.Reset();
     Notify(nullptr);
-    Stop();
     WakeEmpty();
 }
 

@@ -1,9 +1,11 @@
 #include "imaging/MissObject.h"
 
+#include "platform/core/Trace.h"
 #include "tests/common/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -91,8 +93,8 @@ TEST(MissObjectTest, ReaderQuirks)
     const QString dir = vyra::test::MakeTempDir(QStringLiteral("missobj-quirks"));
     CMissObject store(dir);
     // A Site without timeinterval takes the last one read (3 at the start); a Site without idx
-    // is skipped; a region line clipped and put the right way round; the last line without a
-    // CR LF is never read.
+    // is skipped; a region line is taken as it stands, even inverted and outside the work image;
+    // the last line without a CR LF is never read.
     WriteAll(store.FilePath(),
         "<VYRA_MISS_OBJ_SETTING>\r\n"
         "<NODE dis=\"Groups\" startidx=\"0\" >\r\n"
@@ -112,10 +114,12 @@ TEST(MissObjectTest, ReaderQuirks)
     const MissSiteSetting s2 = store.GetSite(1)->GetSiteSetting();
     EXPECT_EQ(s2.timeInterval, 5);
     ASSERT_EQ(s2.regions.size(), 1u);
-    EXPECT_EQ(s2.regions[0].left, 20);
-    EXPECT_EQ(s2.regions[0].right, 319);
-    EXPECT_EQ(s2.regions[0].top, 0);
+    EXPECT_EQ(s2.regions[0].left, 400);
+    EXPECT_EQ(s2.regions[0].right, 20);
+    EXPECT_EQ(s2.regions[0].top, -9);
+    EXPECT_EQ(s2.regions[0].bottom, 30);
     EXPECT_EQ(s2.regions[0].areaNumber, 7);
+    EXPECT_EQ(s2.areas, (std::vector<int32_t> { 380 * 39 }));
     EXPECT_FLOAT_EQ(s2.sensitivity, 0.5f);
     const MissSiteSetting s3 = store.GetSite(2)->GetSiteSetting();
     EXPECT_EQ(s3.siteIndex, 3);
@@ -128,6 +132,61 @@ TEST(MissObjectTest, ReaderQuirks)
     empty.AddSite(Detector(1, 1, 0.5f, true, 3));
     EXPECT_TRUE(empty.Load());
     EXPECT_EQ(empty.GetGroup(0)->size(), 0u);
+}
+
+TEST(MissObjectTest, StoredRegionsReachTheDetectorAndTheFileUnchanged)
+{
+    // One region outside the work image, one inside, one past the 32-bit range.
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("missobj-asstored"));
+    const QByteArray file = "<VYRA_MISS_OBJ_SETTING>\r\n"
+                            "<NODE dis=\"Groups\" startidx=\"0\" >\r\n"
+                            "\t<GROUP idx=\"0\" >\r\n"
+                            "\t\t<Site idx=\"1\" cam=\"0\" sen=\"50\" timeinterval=\"3\" "
+                            "regioncnt=\"3\" enable=\"1\" >\r\n"
+                            "\t\t\t<REGION idx=\"0\" left=\"20\" top=\"-9\" right=\"400\" "
+                            "bottom=\"30\" areano=\"1\" timecnt=\"0\" >\r\n"
+                            "\t\t\t<REGION idx=\"1\" left=\"10\" top=\"20\" right=\"50\" "
+                            "bottom=\"60\" areano=\"2\" timecnt=\"0\" >\r\n"
+                            "\t\t\t<REGION idx=\"2\" left=\"-2147483648\" top=\"0\" "
+                            "right=\"2147483647\" bottom=\"9999999999\" areano=\"3\" timecnt=\"0\" "
+                            ">\r\n"
+                            "\t</GROUP>\r\n"
+                            "</NODE>\r\n"
+                            "</VYRA_MISS_OBJ_SETTING>";
+    CMissObject store(dir);
+    WriteAll(store.FilePath(), file);
+    ASSERT_TRUE(store.Load());
+    ASSERT_EQ(store.GetGroup(0)->size(), 1u);
+    const MissSiteSetting s = store.GetSite(0)->GetSiteSetting();
+    ASSERT_EQ(s.regions.size(), 3u);
+    EXPECT_EQ(s.regions[0].left, 20);
+    EXPECT_EQ(s.regions[0].right, 400);
+    EXPECT_EQ(s.regions[0].top, -9);
+    EXPECT_EQ(s.regions[0].bottom, 30);
+    EXPECT_EQ(s.regions[2].bottom, INT32_MAX);
+    EXPECT_EQ(s.areas, (std::vector<int32_t> { 380 * 39, 1600, INT32_MAX }));
+
+    // Saving writes back what was read (the last region saturated to 32 bits).
+    ASSERT_TRUE(store.Save());
+    QByteArray saved = file;
+    saved.replace("9999999999", "2147483647");
+    EXPECT_EQ(vyra::test::ReadFileBytes(store.FilePath()), saved);
+
+    // The detector, on its first frame, keeps only the region inside its work image.
+    QStringList trace;
+    vyra::SetTraceSink([&trace](const QString& l) { trace << l; });
+    CMissingObject* d = store.GetSite(0);
+    const std::vector<uint8_t> frame(320 * 240 * 3, 0);
+    RegionList states;
+    uint32_t now = 1;
+    EXPECT_FALSE(d->Detect(frame, 320, 240, 0.5f, states, now, 1));
+    vyra::SetTraceSink({});
+    const MissSiteSetting after = d->GetSiteSetting();
+    ASSERT_EQ(after.regions.size(), 1u);
+    EXPECT_EQ(after.regions[0].left, 10);
+    EXPECT_EQ(after.regions[0].bottom, 60);
+    EXPECT_EQ(
+        trace.count(QStringLiteral("CMissingObject::SetBkImage() size too large, erase!!\r\n")), 2);
 }
 
 TEST(MissObjectTest, AddReplacesAndRemoveRenumbers)

@@ -101,6 +101,45 @@ TEST(KTZHTTPClient, ResponseEndsByItsRules)
     EXPECT_EQ(ParseRawContentLength("Content-Length: 7"), CKTZHTTPClient::kDefaultLength);
 }
 
+TEST(KTZHTTPClient, BlankLineSearchCostsLinearTimeInTheBody)
+{
+    // Several MiB of text lines, read in 1024-byte pieces: each byte is searched about once,
+    // not once per read. The second body is shorter than its length and ends on its blank
+    // line; its server closes too, so a missed blank line cannot hang the test.
+    std::string lines;
+    while (lines.size() < (6u << 20))
+        lines += "line " + std::to_string(lines.size()) + "\r\n";
+    const std::string length = std::to_string(lines.size());
+    const std::string longer = std::to_string(lines.size() + 100);
+    struct Case {
+        const char* name;
+        QList<QByteArray> pieces;
+        bool close;
+        std::string body;
+    };
+    const Case cases[] = {
+        { "a large body read to its length",
+            { QByteArray::fromStdString(
+                "HTTP/1.0 200 OK\r\nContent-Length: " + length + "\r\n\r\n" + lines) },
+            false, lines },
+        { "a large body that ends on a blank line",
+            { QByteArray::fromStdString(
+                "HTTP/1.0 200 OK\r\nContent-Length: " + longer + "\r\n\r\n" + lines + "\r\n") },
+            true, lines + "\r\n" },
+    };
+    for (const Case& c : cases) {
+        ScriptedTcpServer server;
+        server.AddReply("\r\n\r\n", c.pieces, c.close);
+        CKTZHTTPClient client;
+        ASSERT_TRUE(client.RequestText("127.0.0.1", server.Port(), "GET / HTTP/1.0\r\n\r\n"));
+        ASSERT_EQ(client.Wait(kInfinite), kWaitObject0);
+        std::string body;
+        EXPECT_TRUE(client.GetBody(body)) << c.name;
+        EXPECT_TRUE(body == c.body) << c.name << ": " << body.size() << " bytes";
+        EXPECT_LE(client.BodyBytesScanned(), 2 * int64_t(c.body.size())) << c.name;
+    }
+}
+
 TEST(KTZHTTPClient, SaveBodyWritesALargeBodyAndRefusesAFailedOne)
 {
     QTemporaryDir dir;

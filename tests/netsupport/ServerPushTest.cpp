@@ -384,26 +384,41 @@ TEST(CServerPushClient, BadStreamDropsTheConnection)
 
 TEST(CServerPushClient, ReconnectFromTheLossNoticeIsRefused)
 {
-    ScriptedTcpServer server;
-    server.AddReply("GET /x", { "Content-Length: -1\r\n\r\nxx" });
-    server.AddReply("GET /later", { "Content-Length: 2\r\n\r\nok" });
-    ResendingOwner owner;
-    CServerPushClient client;
-    owner.SetClient(&client);
-    client.SetOwner(&owner);
-    ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), "GET /x\r\n\r\n"));
-    const auto [sent, runningAfter] = owner.Answer();
-    EXPECT_EQ(sent, 0);
-    // No second thread started on the object while the first one still ran its handler.
-    ASSERT_FALSE(runningAfter);
-    EXPECT_EQ(client.Wait(kInfinite), kWaitObject0);
-    EXPECT_TRUE(client.HasThread()); // the one thread stays held until it is joined
-    EXPECT_EQ(server.ConnectionCount(), 1);
-    EXPECT_FALSE(server.Received().contains("GET /again"));
+    // The connection ends by a drop (a bad message) or by the server closing it; either way a
+    // command sent from the loss notice is refused and dropped, and the owner's thread later
+    // connects again.
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        bool close;
+    } cases[] = {
+        { "dropped", "Content-Length: -1\r\n\r\nxx", false },
+        { "closed by the server", "Content-Length: 2\r\n\r\nhi", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTcpServer server;
+        server.AddReply("GET /x", { c.reply }, c.close);
+        server.AddReply("GET /later", { "Content-Length: 2\r\n\r\nok" });
+        ResendingOwner owner;
+        CServerPushClient client;
+        owner.SetClient(&client);
+        client.SetOwner(&owner);
+        ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), "GET /x\r\n\r\n"));
+        const auto [sent, runningAfter] = owner.Answer();
+        EXPECT_EQ(sent, 0);
+        // No second thread started on the object while the first one still ran its handler.
+        ASSERT_FALSE(runningAfter);
+        EXPECT_EQ(client.Wait(kInfinite), kWaitObject0);
+        EXPECT_TRUE(client.HasThread()); // the one thread stays held until it is joined
+        EXPECT_EQ(server.ConnectionCount(), 1);
+        EXPECT_FALSE(server.Received().contains("GET /again"));
 
-    // From the owner's thread the client connects again as usual.
-    EXPECT_EQ(client.SendCommand("GET /later\r\n\r\n"), 1);
-    ASSERT_TRUE(client.WaitResponse(10000));
-    EXPECT_EQ(std::string(client.GetResponseBody().data()), "ok");
-    EXPECT_EQ(server.ConnectionCount(), 2);
+        // From the owner's thread the client connects again as usual.
+        EXPECT_EQ(client.SendCommand("GET /later\r\n\r\n"), 1);
+        ASSERT_TRUE(client.WaitResponse(10000));
+        EXPECT_EQ(std::string(client.GetResponseBody().data()), "ok");
+        EXPECT_EQ(server.ConnectionCount(), 2);
+        EXPECT_FALSE(server.Received().contains("GET /again"));
+    }
 }
