@@ -79,7 +79,7 @@ const std::vector<CSiteInfo::XmlAttribute>& CSiteInfo::XmlTable()
         { kSetting, "PluginName", [](const C& c) { return c.GetPluginName(); },
             [](C& c, T t) { c.SetPluginName(t); } },
         { kSetting, "Type", [](const C& c) { return QString::number(c.GetType()); },
-            [](C& c, T t) { c.SetType(vyra::AtoI(t)); } },
+            [](C& c, T t) { ReadStoredType(c, vyra::AtoI(t)); } },
         { kSetting, "AudioCodec", [](const C& c) { return c.GetAudioCodec(SettingStream(c)); },
             [](C& c, T t) { c.SetAudioCodec(SettingStream(c), t); } },
         { kSetting, "VideoCodec", [](const C& c) { return c.GetVideoCodec(SettingStream(c)); },

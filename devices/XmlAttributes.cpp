@@ -3,6 +3,7 @@
 #include "devices/Device.h"
 
 #include "platform/core/Text.h"
+#include "platform/core/Trace.h"
 
 #include <algorithm>
 
@@ -94,7 +95,17 @@ void ReadDeviceIdentity(pugi::xml_node e, CDevice& device)
     if (Read(e, "PluginName", text))
         device.SetPluginName(text);
     if (Has(e, "Type"))
-        device.SetType(Int(e, "Type"));
+        ReadStoredType(device, Int(e, "Type"));
+}
+
+void ReadStoredType(CDevice& device, int stored)
+{
+    if (stored == device.GetType())
+        return;
+    vyra::Trace(QStringLiteral("Device %1: stored type %2 ignored, it is of type %3\r\n")
+                    .arg(device.GetID())
+                    .arg(stored)
+                    .arg(device.GetType()));
 }
 
 } // namespace devices_xml

@@ -35,6 +35,10 @@ void SetInt(pugi::xml_node e, const char* name, int value);
 // device holds.
 void ReadDeviceIdentity(pugi::xml_node e, CDevice& device);
 
+// A stored device type: the device's class has set its type already and lookups cast by it, so a
+// stored type that names another kind is ignored (and traced).
+void ReadStoredType(CDevice& device, int stored);
+
 // Stores in values[k] the value of the attribute named names[k], null when there is none,
 // found in one pass over the element's attributes instead of one search per name: a wall reply
 // has hundreds of elements of some twenty attributes each. A repeated name counts with its first

@@ -67,6 +67,12 @@ public:
     // ---- geographic maps
     int GetGoogleMapCount() const { return int(m_googleMaps.size()); }
     bool GetGoogleMapID(int index, QString& id) const;
+    // The map at the index, null past the end: IDs read from a file need not be unique.
+    const CGoogleMapInfo* GetGoogleMap(int index) const
+    {
+        return index >= 0 && index < GetGoogleMapCount() ? m_googleMaps[size_t(index)].get()
+                                                         : nullptr;
+    }
     CGoogleMapInfo* AddGoogleMap(
         const QString& name, int zoom, double longitude, double latitude, QString& newID);
     bool FindGoogleMap(const QString& id, CGoogleMapInfo*& out) const;

@@ -138,10 +138,10 @@ bool AppendElementXml(IEnXMLDOMElement& parent, const QString& xml)
 
 void WriteGoogleMapsSection(CXmlDocument& doc, IEnXMLDOMElement& section, const CEMapManager& maps)
 {
+    // By position: two maps read with the same (or no) ID are both written.
     for (int i = 0; i < maps.GetGoogleMapCount(); ++i) {
-        QString id;
-        CGoogleMapInfo* map = nullptr;
-        if (!maps.GetGoogleMapID(i, id) || !maps.FindGoogleMap(id, map))
+        const CGoogleMapInfo* map = maps.GetGoogleMap(i);
+        if (!map)
             continue;
         IEnXMLDOMElement e = section.AppendChildElement(doc, QStringLiteral("GoogleMap"));
         SetText(doc, e, "ID", map->GetID());

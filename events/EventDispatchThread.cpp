@@ -11,6 +11,8 @@ CEventDispatchThread* g_eventDispatchThread = nullptr;
 CEventDispatchThread::CEventDispatchThread(void* owner, int param)
     : CLoopThread(owner, param)
 {
+    m_bSynchronizationEnabled = true;
+    m_strSynchronizationName = QStringLiteral("CEventDispatchThread");
 }
 
 CEventDispatchThread::~CEventDispatchThread()

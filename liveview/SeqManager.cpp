@@ -109,18 +109,16 @@ void CSeqManager::ReadXml(const vyra::IEnXMLDOMElement& section)
 
 void CSeqManager::WriteXml(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement& section) const
 {
-    for (unsigned i = 0; i < m_groups.size(); ++i) {
+    // By position: groups or layouts read with the same (or no) ID are each written.
+    for (const auto& group : m_groups) {
         vyra::IEnXMLDOMElement g = section.AppendChildElement(doc, QStringLiteral("SeqGroup"));
-        QString guid;
-        CSeqGroupInfo* group = nullptr;
-        if (!GetGroupGUID(i, guid) || !FindGroup(guid, &group))
+        if (!group)
             continue;
         g.SetAttribute(doc, QStringLiteral("Name"), group->GetName());
         g.SetAttribute(doc, QStringLiteral("ID"), group->GetGUID());
-        for (int j = 0; j < group->GetLayoutCount(); ++j) {
+        for (const auto& layout : group->Layouts()) {
             vyra::IEnXMLDOMElement l = g.AppendChildElement(doc, QStringLiteral("SeqLayout"));
-            CSeqLayoutInfo* layout = nullptr;
-            if (!group->GetLayoutGUID(unsigned(j), guid) || !group->FindLayout(guid, &layout))
+            if (!layout)
                 continue;
             l.SetAttribute(doc, QStringLiteral("Name"), layout->GetName());
             l.SetAttribute(doc, QStringLiteral("ID"), layout->GetGUID());

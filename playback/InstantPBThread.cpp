@@ -26,6 +26,8 @@ CInstantPBThread::CInstantPBThread()
     : CThread(nullptr, 0)
 {
     m_bNotificationEnabled = true; // the runs are steered by commands
+    m_bSynchronizationEnabled = true;
+    m_strSynchronizationName = QStringLiteral("CInstantPBThread");
 }
 
 CInstantPBThread::~CInstantPBThread()

@@ -2,14 +2,17 @@
 // start again keep every section it read.
 #include "app/VyraClientDoc.h"
 
+#include "devices/Device.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
 #include "settings/SavedLogin.h"
 #include "settings/SavedPasswordCipher.h"
 #include "settings/SettingsCipher.h"
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/DecipheredFile.h"
 #include "tests/common/TestEnv.h"
 #include "tests/settings/CanonicalXml.h"
 #include "xml/XmlDocument.h"
-#include "tests/common/DecipheredFile.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +28,8 @@ const QString kSavedPassword = QStringLiteral("Nacht-Schicht 7");
 // The fixture with every section filled, the saved login's password in its stored form.
 QByteArray AllSectionsFixture()
 {
-    QByteArray xml
-        = vyra::test::ReadFileBytes(test::DataDir() + QStringLiteral("/settings/setting-all-sections.xml"));
+    QByteArray xml = vyra::test::ReadFileBytes(
+        test::DataDir() + QStringLiteral("/settings/setting-all-sections.xml"));
     xml.replace("@LOGIN_PASSWORD@", EncodeSavedPassword(kSavedPassword).toLatin1());
     return xml;
 }
@@ -60,6 +63,12 @@ protected:
     }
 
     void Start() { StartFrameAndDocument(); }
+
+    static QByteArray SettingWith(const QByteArray& sections)
+    {
+        return "<?xml version=\"1.0\"?>\n<Vyra_Client_Setting>" + sections
+            + "</Vyra_Client_Setting>\n";
+    }
 };
 
 } // namespace
@@ -108,7 +117,8 @@ TEST_F(DocSettingsRoundTripTest, StartAndSaveKeepsEverySection)
         test::CanonicalSection(own.SaveToBytes(), QString()));
 
     EXPECT_EQ(test::CanonicalSection(saved, QStringLiteral("Servers")), QStringLiteral("<none>"));
-    EXPECT_EQ(test::CanonicalSection(vyra::test::DecipheredFile(Path("MatrixSetting.xml")), QString()),
+    EXPECT_EQ(
+        test::CanonicalSection(vyra::test::DecipheredFile(Path("MatrixSetting.xml")), QString()),
         test::CanonicalSection(kTwoServers, QString()));
 }
 
@@ -170,4 +180,106 @@ TEST_F(DocSettingsRoundTripTest, EventListSectionsGoThroughTheClientControl)
     const qsizetype history = saved.indexOf("<AdvEvent_History");
     EXPECT_LT(dock, current);
     EXPECT_LT(current, history);
+}
+
+// A stored "Type" that contradicts the element it is on: the element's kind decides, the start
+// goes through (its direct-channel pass walks the NVRs) and the exit writes every device back
+// under its own element with its own type.
+TEST_F(DocSettingsRoundTripTest, StoredTypeNeverChangesWhatADeviceIs)
+{
+    struct Case {
+        const char* id;
+        const char* element; // as stored
+        const char* savedTag;
+    };
+    const Case cases[] = {
+        { "cam-typed-nvr", "<Camera ID=\"cam-typed-nvr\" PluginName=\"Mollavex\" Type=\"2\"/>",
+            "Camera" },
+        { "cam-empty-type", "<Camera ID=\"cam-empty-type\" PluginName=\"Mollavex\" Type=\"\"/>",
+            "Camera" },
+        { "cam-odd-type", "<Camera ID=\"cam-odd-type\" PluginName=\"Mollavex\" Type=\"7\"/>",
+            "Camera" },
+        { "nvr-type-zero", "<NVR ID=\"nvr-type-zero\" PluginName=\"MollNVRLV\" Type=\"0\"/>",
+            "NVR" },
+        { "nvr-typed-camera", "<NVR ID=\"nvr-typed-camera\" PluginName=\"KestNVRLV\" Type=\"1\"/>",
+            "NVR" },
+        { "nvr-no-type", "<NVR ID=\"nvr-no-type\" PluginName=\"MollNVRLV\"/>", "NVR" },
+    };
+    QByteArray devices = "<Devices>";
+    for (const Case& c : cases)
+        devices += QByteArray(c.element).replace("/>", " IP=\"127.0.0.1\" Port=\"1\"/>");
+    devices += "</Devices>";
+    Place("setting.xml", SettingWith(devices));
+    Start();
+
+    for (const Case& c : cases) {
+        CDevice* device = nullptr;
+        ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(QLatin1String(c.id), device)) << c.id;
+        const bool nvr = QLatin1String(c.savedTag) == QLatin1String("NVR");
+        EXPECT_EQ(device->GetType(), nvr ? CDevice::TypeNVR : CDevice::TypeCamera) << c.id;
+        EXPECT_EQ(dynamic_cast<CNVSInfo*>(device) != nullptr, nvr) << c.id;
+    }
+    Stop();
+
+    const QByteArray saved = vyra::test::DecipheredFile(Path("setting.xml"));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(saved.constData(), size_t(saved.size())));
+    const pugi::xml_node section = doc.document_element().child("Devices");
+    ASSERT_EQ(std::distance(section.begin(), section.end()), std::ptrdiff_t(std::size(cases)));
+    for (const Case& c : cases) {
+        const pugi::xml_node e = section.find_child_by_attribute("ID", c.id);
+        ASSERT_TRUE(e) << c.id;
+        EXPECT_STREQ(e.name(), c.savedTag) << c.id;
+        EXPECT_STREQ(e.attribute("Type").value(),
+            QLatin1String(c.savedTag) == QLatin1String("NVR") ? "2" : "1")
+            << c.id;
+        EXPECT_STREQ(e.attribute("IP").value(), "127.0.0.1") << c.id;
+    }
+}
+
+// Two entries with the same ID, or none, are two entries: the exit writes both, in their order.
+TEST_F(DocSettingsRoundTripTest, EntriesSharingAnIdAreEachKept)
+{
+    struct Case {
+        const char* what;
+        const char* section;
+        QByteArray stored;
+    };
+    const auto maps = [](const char* first, const char* second) {
+        return "<GoogleMaps><GoogleMap " + QByteArray(first)
+            + " Name=\"North\" Zoom=\"3\" Longitude=\"1.00000\" Latitude=\"2.00000\"/>"
+              "<GoogleMap "
+            + second
+            + " Name=\"South\" Zoom=\"4\" Longitude=\"3.00000\" Latitude=\"4.00000\"/>"
+              "</GoogleMaps>";
+    };
+    const auto groups = [](const char* first, const char* second) {
+        return "<SeqManagerSetting><SeqGroup Name=\"North\" " + QByteArray(first)
+            + "/><SeqGroup Name=\"South\" " + second + "/></SeqManagerSetting>";
+    };
+    const auto layouts = [](const char* first, const char* second) {
+        return "<SeqManagerSetting><SeqGroup Name=\"Tour\" ID=\"t\"><SeqLayout Name=\"North\" "
+            + QByteArray(first) + " Time=\"5\"/><SeqLayout Name=\"South\" " + second
+            + " Time=\"7\"/></SeqGroup></SeqManagerSetting>";
+    };
+    const Case cases[] = {
+        { "maps, same ID", "GoogleMaps", maps("ID=\"m\"", "ID=\"m\"") },
+        { "maps, no ID", "GoogleMaps", maps("", "") },
+        { "groups, same ID", "SeqManagerSetting", groups("ID=\"g\"", "ID=\"g\"") },
+        { "groups, no ID", "SeqManagerSetting", groups("", "") },
+        { "layouts, same ID", "SeqManagerSetting", layouts("ID=\"l\"", "ID=\"l\"") },
+        { "layouts, no ID", "SeqManagerSetting", layouts("", "") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place("setting.xml", SettingWith(c.stored));
+        Start();
+        Stop();
+        const QString section = test::CanonicalSection(
+            vyra::test::DecipheredFile(Path("setting.xml")), QLatin1String(c.section));
+        EXPECT_EQ(section.count(QStringLiteral("[North]")), 1) << section.toStdString();
+        EXPECT_EQ(section.count(QStringLiteral("[South]")), 1) << section.toStdString();
+        EXPECT_LT(
+            section.indexOf(QStringLiteral("[North]")), section.indexOf(QStringLiteral("[South]")));
+    }
 }

@@ -125,6 +125,9 @@ TEST_F(ThreadFixture, FirstReloadStartsAndAnEmptyStoreDropsEveryEvent)
     EXPECT_FALSE(thread->IsAlive());
     EXPECT_TRUE(thread->ReloadConfig());
     EXPECT_TRUE(thread->IsAlive());
+    // Registered under its class name while it runs.
+    EXPECT_EQ(CThread::SynchronizationCount(QStringLiteral("CEventDispatchThread")), 1);
+    EXPECT_NE(thread->GetSynchronizationLock(), nullptr);
     for (int i = 0; i < 3; ++i)
         QueueEvent(std::make_unique<CCameraEvent>(QStringLiteral("k%1").arg(i), 1));
     ASSERT_TRUE(WaitFor([&] { return thread->DispatchedCount() == 3; }));
@@ -134,6 +137,7 @@ TEST_F(ThreadFixture, FirstReloadStartsAndAnEmptyStoreDropsEveryEvent)
     thread->StopAndWait();
     EXPECT_FALSE(thread->IsAlive());
     EXPECT_EQ(thread->GetActivityStatus(), CThread::STATUS_IDLE);
+    EXPECT_EQ(CThread::SynchronizationCount(QStringLiteral("CEventDispatchThread")), 0);
 }
 
 TEST_F(ThreadFixture, ReloadWhileAnEventIsInHandLosesNoneAndRepeatsNone)

@@ -105,6 +105,12 @@ TEST_F(PopupsTest, JpegAndRowsChannelsPlayRecordedFrames)
     const QString jpeg = Open("Corridor");
     const QString rows = Open("Lobby PTZ");
     ASSERT_EQ(popups->Count(), 2);
+    // The two workers share the one entry of their class name while they run.
+    const QString syncName = QStringLiteral("CInstantPBThread");
+    EXPECT_EQ(vyra::CThread::SynchronizationCount(syncName), 2);
+    ASSERT_NE(popups->Find(jpeg)->Thread()->GetSynchronizationLock(), nullptr);
+    EXPECT_EQ(popups->Find(jpeg)->Thread()->GetSynchronizationLock(),
+        popups->Find(rows)->Thread()->GetSynchronizationLock());
     for (const QString& key : { jpeg, rows }) {
         CInstantPBCamViewDlg* popup = popups->Find(key);
         ASSERT_TRUE(popup);
@@ -126,6 +132,7 @@ TEST_F(PopupsTest, JpegAndRowsChannelsPlayRecordedFrames)
         popups->Find(key)->close();
     EXPECT_EQ(popups->Count(), 2); // hidden until their workers report
     ASSERT_TRUE(WaitFreed());
+    EXPECT_EQ(vyra::CThread::SynchronizationCount(syncName), 0);
     const auto locks = vyrasim::SimControl::GetLockStats();
     EXPECT_EQ(locks.outstanding, 0);
     EXPECT_EQ(locks.badUnlocks, 0);
