@@ -15,6 +15,7 @@
 #include <QTimeZone>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -360,14 +361,23 @@ void CLivePump::DrawTiles(Step& s)
         t->SetWasConnected(info.WasConnected || (s.direct && !t->IsStreamConnected()));
         const QImage* picture = live.Picture();
         int fullWidth = live.FullWidth(), fullHeight = live.FullHeight();
+        bool turn = true;
         if (m_dewarpHook && picture && (t->Display().PanoEnabled || t->Display().Panorama)) {
+            // The engine is handed the turned frame, so a turned fisheye's views stay upright;
+            // its view is drawn as it comes.
+            const int rotation = t->Display().Rotation;
+            const QImage* turned = m_drawer.Rotated(*picture, rotation);
+            if (turned != picture && rotation % 180 != 0)
+                std::swap(fullWidth, fullHeight);
+            picture = turned;
+            turn = false;
             if (const QImage* dewarped = m_dewarpHook(*t, *picture)) {
                 picture = dewarped;
                 fullWidth = dewarped->width();
                 fullHeight = dewarped->height();
             }
         }
-        m_drawer.DrawViewer(*t, picture, fullWidth, fullHeight);
+        m_drawer.DrawViewer(*t, picture, fullWidth, fullHeight, turn);
         ++m_stats.tilesDrawn;
     }
 }

@@ -158,7 +158,7 @@ void CTileDrawer::Finish(CViewerInfo& tile)
 }
 
 void CTileDrawer::DrawViewer(
-    CViewerInfo& tile, const QImage* picture, int fullWidth, int fullHeight)
+    CViewerInfo& tile, const QImage* picture, int fullWidth, int fullHeight, bool turn)
 {
     if (!tile.HasSurface())
         return;
@@ -172,7 +172,7 @@ void CTileDrawer::DrawViewer(
     const QImage* src = picture;
     int width = fullWidth;
     int height = fullHeight;
-    if (picture && !picture->isNull()) {
+    if (turn && picture && !picture->isNull()) {
         src = Rotated(*picture, d.Rotation);
         if (src != picture && (d.Rotation % 180) != 0)
             std::swap(width, height);

@@ -61,10 +61,16 @@ public:
 
     // Draws one picture into the tile. picture may be null (no picture) or reduced in size;
     // fullWidth x fullHeight is the picture's own size, which the tile's sizes and zoom
-    // rectangle refer to. The picture is never changed.
-    void DrawViewer(CViewerInfo& tile, const QImage* picture, int fullWidth, int fullHeight);
+    // rectangle refer to. The picture is never changed. turn false: the picture is drawn as it
+    // is, already turned or made for the tile (a dewarped view).
+    void DrawViewer(
+        CViewerInfo& tile, const QImage* picture, int fullWidth, int fullHeight, bool turn = true);
     // Draws the waiting tile.
     void DrawConnecting(CViewerInfo& tile);
+
+    // The picture turned clockwise by angle (90, 180 or 270; the picture itself for any other
+    // angle or a picture that cannot be turned). The turned picture lives until the next turn.
+    const QImage* Rotated(const QImage& picture, int angle);
 
     // Drops the cached texts of tiles that are gone.
     void ForgetTile(const QString& viewerId) { m_texts.erase(viewerId); }
@@ -82,7 +88,6 @@ private:
     TileTexts& TextsOf(const CViewerInfo& tile, OsdFontSize size);
     void DrawCentred(class QPainter& p, const QRect& r, const QString& text, OsdFontSize size);
     void Finish(CViewerInfo& tile);
-    const QImage* Rotated(const QImage& picture, int angle);
 
     FrameView m_view;
     std::function<QDateTime()> m_now;

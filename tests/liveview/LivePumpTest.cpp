@@ -1,5 +1,8 @@
 #include "liveview/LivePump.h"
 
+#include "cameractl/Panorama.h"
+#include "cameractl/PanoramaManager.h"
+#include "cameractl/TileDewarper.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -9,8 +12,10 @@
 #include "tests/devices/DeviceTestSupport.h"
 
 #include <QTimeZone>
+#include <QTransform>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -249,6 +254,66 @@ TEST_F(LivePumpTest, WaitingTilesAreDrawnOncePerPass)
             red += IsRed(tile->Surface().pixel(x, y)) ? 1 : 0;
     EXPECT_GT(red, 20) << "the name and Connecting in red";
     ExpectBalancedLocks();
+}
+
+// A fisheye camera turned in its cell: the engine is handed the turned frame and its view is
+// drawn as it comes, so the views stay upright and fill the cell. A tile whose engine gives no
+// view yet, and a tile without dewarping, show the turned frame.
+TEST_F(LivePumpTest, ATurnedFisheyeIsDewarpedFromTheTurnedFrame)
+{
+    CPanoramaManager engines;
+    CTileDewarper dewarper(engines);
+    std::map<QString, QImage> handed; // by viewer ID
+    m_pump->SetDewarpHook([&](CViewerInfo& tile, const QImage& frame) {
+        handed[tile.GetViewerID()] = frame.copy();
+        return dewarper.Process(tile, frame);
+    });
+    // All show the 640 x 360 channel; kit 3 never gets ready, so its tile keeps the frame.
+    CViewerInfo* upright = Show(m_moll, 0);
+    CViewerInfo* turned = Show(m_moll, 0);
+    CViewerInfo* idle = Show(m_moll, 0);
+    CViewerInfo* plain = Show(m_moll, 0);
+    for (CViewerInfo* t : { upright, turned, idle, plain }) {
+        t->SetOSDNameEnabled(false);
+        t->SetOSDTimeEnabled(false);
+        CViewerDisplaySettings& d = t->Display();
+        d.PanoEnabled = t != plain;
+        d.PanoSdkType = t == idle ? 3 : 1;
+        d.PanoCamPos = 1;
+        d.PanoDisplayMode = 2;
+        d.Rotation = t == upright ? 0 : 90;
+    }
+    m_pump->Pass();
+    m_pump->Flush();
+    ASSERT_EQ(handed.count(upright->GetViewerID()), 1u);
+    ASSERT_EQ(handed.count(turned->GetViewerID()), 1u);
+    const QImage frame = handed[upright->GetViewerID()];
+    ASSERT_EQ(frame.size(), QSize(640, 360));
+    const QImage turnedFrame = frame.transformed(QTransform().rotate(90));
+    EXPECT_EQ(handed[turned->GetViewerID()], turnedFrame);
+
+    // The views of both tiles are those of their frames dewarped for an upright cell.
+    const QImage uprightView = dewarper.ProcessOnce(*upright, frame);
+    const QImage turnedView = dewarper.ProcessOnce(*upright, turnedFrame);
+    ASSERT_EQ(turnedView.size(), QSize(320, 180));
+    ASSERT_NE(uprightView, turnedView);
+    auto shown
+        = [](const CViewerInfo* t) { return t->Surface().convertToFormat(QImage::Format_RGB32); };
+    EXPECT_EQ(shown(upright), uprightView);
+    EXPECT_EQ(shown(turned), turnedView);
+    EXPECT_EQ(turned->Display().SourceWidth, 320);
+    EXPECT_EQ(turned->Display().SourceHeight, 180);
+
+    EXPECT_EQ(handed[idle->GetViewerID()], turnedFrame);
+    EXPECT_EQ(idle->Display().SourceWidth, 360);
+    EXPECT_EQ(idle->Display().SourceHeight, 640);
+    EXPECT_EQ(shown(idle), shown(plain));
+    EXPECT_TRUE(HasPicture(*plain));
+    EXPECT_EQ(plain->Display().SourceWidth, 360);
+
+    m_pump->SetDewarpHook(nullptr);
+    for (CViewerInfo* t : { upright, turned, idle })
+        dewarper.Forget(*t);
 }
 
 TEST(LivePumpRules, RowHeaderChecks)
