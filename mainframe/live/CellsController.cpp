@@ -15,6 +15,7 @@
 #include "liveview/CellMenu.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/Snapshot.h"
+#include "liveview/TileDrawer.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/BasicSettingControl.h"
 #include "mainframe/ControllerLinks.h"
@@ -138,10 +139,16 @@ QImage CellsController::DewarpSnapshot(const QString& viewerId, const QImage& pi
     ICameraControl& cameraControl = m_links.CameraControl();
     CPanoramaManager* engines = cameraControl.PanoramaManager();
     const CViewerDisplaySettings& d = tile->Display();
+    // The engines are handed the tile's turned frame, as the pump hands it.
+    CTileDrawer turner;
+    const QImage frame = picture.format() == QImage::Format_RGB32
+        ? picture
+        : picture.convertToFormat(QImage::Format_RGB32);
+    const QImage turned = turner.Rotated(frame, d.Rotation)->copy();
     if (engines && d.Panorama && engines->Holds(d.Panorama) && d.Panorama->IsReady()
         && CTileDewarper::EngineFits(*d.Panorama, d)) {
         CTileDewarper dewarper(*engines);
-        const QImage* out = dewarper.Process(*tile, picture);
+        const QImage* out = dewarper.Process(*tile, turned);
         return out ? out->copy() : QImage();
     }
     // Otherwise an engine of this picture's own, set up from the tile and gone with the job:
@@ -151,7 +158,7 @@ QImage CellsController::DewarpSnapshot(const QString& viewerId, const QImage& pi
     dewarper.SetCameraLookup([&cameraControl](const QString& id, CTileDewarper::CameraAccess& out) {
         return cameraControl.DewarpCameraAccess(id, out);
     });
-    return dewarper.ProcessOnce(*tile, picture);
+    return dewarper.ProcessOnce(*tile, turned);
 }
 
 // ---------------------------------------------------------------------------------------------
