@@ -50,14 +50,42 @@ bool CHotKeyEdit::event(QEvent* event)
     return QLineEdit::event(event);
 }
 
+namespace {
+
+// The hot-key flag a modifier key stands for; -1 for a key that is no modifier.
+int ModifierFlag(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+        return kHotKeyShift;
+    case Qt::Key_Control:
+        return kHotKeyControl;
+    case Qt::Key_Alt:
+        return kHotKeyAlt;
+    case Qt::Key_Meta:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
 void CHotKeyEdit::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    const int flags = QtModifiersToHotKeyFlags(event->modifiers());
-    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
-        || key == Qt::Key_Meta) {
-        // A modifier alone shows what is held so far; the chord needs a key.
-        setText(ChordText(0, flags));
+    int flags = QtModifiersToHotKeyFlags(event->modifiers());
+    if (const int modifier = ModifierFlag(key); modifier >= 0) {
+        // Modifiers alone only show what is held; the chord in force changes with a key.
+        // Platforms differ on whether a modifier's own press carries its flag.
+        flags |= modifier;
+        setText(flags ? ChordText(0, flags) : ChordText(m_vk, m_flags));
+        return;
+    }
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && !flags) {
+        // Backspace or Delete alone empty the control: no hot key.
+        SetHotKey(0, 0);
+        emit HotKeyChanged(m_vk, m_flags);
         return;
     }
     const int vk = QtKeyToVk(key, event->modifiers() & Qt::KeypadModifier);
@@ -65,4 +93,22 @@ void CHotKeyEdit::keyPressEvent(QKeyEvent* event)
         return;
     SetHotKey(vk, flags);
     emit HotKeyChanged(m_vk, m_flags);
+}
+
+void CHotKeyEdit::keyReleaseEvent(QKeyEvent* event)
+{
+    const int modifier = ModifierFlag(event->key());
+    if (modifier < 0)
+        return;
+    // The released modifier may still be in the event's state; what is left held is shown, and
+    // with nothing held the chord in force, which is what the cell stores.
+    const int held = QtModifiersToHotKeyFlags(event->modifiers()) & ~modifier;
+    setText(held ? ChordText(0, held) : ChordText(m_vk, m_flags));
+}
+
+void CHotKeyEdit::focusOutEvent(QFocusEvent* event)
+{
+    // Modifiers still held when the cell loses the keyboard are no chord.
+    setText(ChordText(m_vk, m_flags));
+    QLineEdit::focusOutEvent(event);
 }

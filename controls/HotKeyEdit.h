@@ -1,7 +1,8 @@
 #pragma once
 // The hot-key cell's editor: takes one key chord (modifiers and one key) and shows it, like the
-// system's hot-key control. The chord is kept as a virtual key and hot-key flags (shift 1,
-// control 2, alt 4). UI thread only.
+// system's hot-key control. Backspace or Delete alone clear it ("None"); modifiers held alone
+// are shown until released, then the chord in force shows again. The chord is kept as a virtual
+// key and hot-key flags (shift 1, control 2, alt 4). UI thread only.
 
 #include <QLineEdit>
 
@@ -22,6 +23,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
+
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -129,6 +133,80 @@ TEST(HotKeySettingPage, RefusesAKeyAlreadyTakenNamingItsFunction)
     EXPECT_EQ(table.Rows()[2].NewVK, 'B');
     EXPECT_EQ(vyra::MessageBox::ShownTexts().size(), 1);
     vyra::MessageBox::SetAutoAnswer(0);
+}
+
+// The operator types on the page of the settings sheet and presses OK: what each cell shows
+// when OK is pressed is what is stored and registered.
+TEST(HotKeySettingPage, TypedKeysAreStoredAsTheCellsShowThem)
+{
+    struct Case {
+        const char* name;
+        int row;
+        std::function<void(CHotKeyEdit*)> type;
+        QString shown;
+        int flags;
+        int vk;
+    };
+    const auto click = [](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        return [=](CHotKeyEdit* e) { QTest::keyClick(e, key, mods); };
+    };
+    const Case cases[] = {
+        { "Backspace empties the cell", 1, click(Qt::Key_Backspace), QStringLiteral("None"), 0, 0 },
+        { "Delete empties the cell", 3, click(Qt::Key_Delete), QStringLiteral("None"), 0, 0 },
+        { "Ctrl+Delete is a key", 2, click(Qt::Key_Delete, Qt::ControlModifier),
+            CHotKeyEdit::ChordText(0x2E, 2), 2, 0x2E },
+        { "Ctrl pressed and released alone keeps the key", 0, click(Qt::Key_Control),
+            QStringLiteral("Alt + S"), 4, 'S' },
+        { "Alt and Shift released one by one keep the key", 0,
+            [](CHotKeyEdit* e) {
+                QTest::keyPress(e, Qt::Key_Alt);
+                QTest::keyPress(e, Qt::Key_Shift, Qt::AltModifier);
+                EXPECT_EQ(e->text().toStdString(), "Shift + Alt") << "shows what is held";
+                // A release still carries its own modifier, as the X server reports it.
+                QKeyEvent altUp(
+                    QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier | Qt::ShiftModifier);
+                QApplication::sendEvent(e, &altUp);
+                EXPECT_EQ(e->text().toStdString(), "Shift");
+                QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
+                QApplication::sendEvent(e, &shiftUp);
+            },
+            QStringLiteral("Alt + S"), 4, 'S' },
+        { "Ctrl held while OK is clicked keeps the key", 0,
+            [](CHotKeyEdit* e) { QTest::keyPress(e, Qt::Key_Control); }, QStringLiteral("Alt + S"),
+            4, 'S' },
+        { "Shift+F7 after a cleared cell", 3,
+            [](CHotKeyEdit* e) {
+                QTest::keyClick(e, Qt::Key_Backspace);
+                QTest::keyClick(e, Qt::Key_F7, Qt::ShiftModifier);
+            },
+            CHotKeyEdit::ChordText(0x76, 1), 1, 0x76 },
+    };
+    for (const Case& c : cases) {
+        CHotKeySettingControl table;
+        table.AddDefault();
+        std::vector<HOTKEY_SET> registered;
+        CHotKeySettingDlg::Hooks hooks;
+        hooks.registerAll = [&] { registered = table.Rows(); };
+        vyra::PropertySheet sheet(QStringLiteral("Settings"), 129, QStringLiteral("Settings"),
+            QStringLiteral("OK"), QStringLiteral("Cancel"));
+        auto* page = new CHotKeySettingDlg(table, hooks);
+        sheet.AddPage(page, QStringLiteral("HotKey Setting"));
+        sheet.show();
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet)) << c.name;
+        page->OnInitDialog();
+        ASSERT_EQ(page->List()->RowCount(), 4) << c.name;
+        CHotKeyEdit* cell = page->List()->RowData(c.row)->m_hotKey;
+        ASSERT_TRUE(cell) << c.name;
+        cell->setFocus();
+        c.type(cell);
+        QTest::mouseClick(sheet.OkButton(), Qt::LeftButton);
+        ASSERT_FALSE(sheet.isVisible()) << c.name;
+        EXPECT_EQ(cell->text().toStdString(), c.shown.toStdString()) << c.name;
+        ASSERT_EQ(registered.size(), 4u) << c.name;
+        EXPECT_EQ(registered[size_t(c.row)].NewModifies, c.flags) << c.name;
+        EXPECT_EQ(registered[size_t(c.row)].NewVK, c.vk) << c.name;
+    }
 }
 
 } // namespace
