@@ -22,6 +22,26 @@ bool IsChannel(const CSiteInfo* camera)
     return camera && camera->GetParent() != nullptr;
 }
 
+void ForgetChannelConnection(CNVSInfo* nvr, const QString& id)
+{
+    if (const auto channels = nvr->Channels())
+        for (const auto& channel : *channels)
+            if (channel && channel->GetID() == id)
+                channel->SetConnectionID(-1);
+    if (const auto children = nvr->Children())
+        for (const auto& child : *children)
+            if (child)
+                ForgetChannelConnection(child.get(), id);
+}
+
+// A wall channel may hold the connection of the client's channel it stands for: it gives it up
+// before it goes, or its disconnect would stop the client's stream or close its connection.
+void RemoveWallChannel(CNVSInfo* nvr, const QString& id)
+{
+    ForgetChannelConnection(nvr, id);
+    nvr->RemoveChannel(id);
+}
+
 } // namespace
 
 bool CMatrixConfig::GetMonitorByName(
@@ -292,7 +312,7 @@ void CMatrixConfig::RemoveMonitorDevices(const QString& guid)
                     [&](const CMonitorCellInfo& b) { return !b.IsSeq && b.MonitorGUID == guid; });
                 SetBindings(channel, bindings);
                 if (bindings.empty())
-                    nvr->RemoveChannel(channel->GetID());
+                    RemoveWallChannel(nvr, channel->GetID());
             }
             if (nvr->GetChannelCount() > 0)
                 kept.push_back(entry);
@@ -352,7 +372,7 @@ void CMatrixConfig::RemoveCellOccupant(const QString& guid, int cell)
             auto* nvr = static_cast<CNVSInfo*>(entry.get());
             for (CSiteInfo* channel : WallCameras(entry.get())) {
                 if (channel->GetCellBindingCount() == 0)
-                    nvr->RemoveChannel(channel->GetID());
+                    RemoveWallChannel(nvr, channel->GetID());
             }
             if (nvr->GetChannelCount() > 0)
                 kept.push_back(entry);

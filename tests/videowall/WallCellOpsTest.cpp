@@ -14,6 +14,7 @@
 #include "platform/ui/DragFormats.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -74,12 +75,21 @@ class WallCellOpsTest : public WallFrameTest {
 protected:
     // The frame on the Video Wall tab, connected to a server that holds the demo wall linked
     // to the client's demo devices and applies what it receives.
-    CMatrixInfo* StartSession(bool applyAndAnswer = true)
+    CMatrixInfo* StartSession(
+        bool applyAndAnswer = true, const std::function<void(pugi::xml_document&)>& edit = {})
     {
         FakeWallServer first({});
         CMatrixInfo* server = StartOnWallTab(first, true);
         FakeWallServer::Options options;
         options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
+        if (edit) {
+            pugi::xml_document doc;
+            EXPECT_TRUE(doc.load_buffer(options.config.constData(), size_t(options.config.size())));
+            edit(doc);
+            std::ostringstream out;
+            doc.save(out, "\t");
+            options.config = QByteArray::fromStdString(out.str());
+        }
         options.applyAndAnswer = applyAndAnswer;
         m_fake = std::make_unique<FakeWallServer>(options);
         server->SetPort(QString::number(m_fake->Port()));
@@ -299,4 +309,101 @@ TEST_F(WallCellOpsTest, SmallerSequenceLayoutDropsItsCellsPastIt)
         if (b.contains(kOpsWallB) && b.endsWith('s')) {
             EXPECT_LT(b.section('#', 1).chopped(1).toInt(), 4) << b.toStdString();
         }
+}
+
+// The wall's copy of a channel plays through the connection of the client's matching channel.
+// Taking the copy off the wall (Reset of its monitor, or the cell of another camera of its NVR
+// emptied while the copy has no cell left) must leave that connection to the client: the wall
+// here reaches Lobby PTZ directly, the client through its NVR, so a copy that closed what it
+// holds would close the client's NVR connection.
+class WallCopyRemovalTest : public WallCellOpsTest {
+protected:
+    static pugi::xml_node Site(pugi::xml_document& doc, const char* name)
+    {
+        for (pugi::xml_node nvs : doc.document_element().child("Devices").children("NVS"))
+            for (pugi::xml_node site : nvs.children("SITE"))
+                if (std::string(site.attribute("dis").value()) == name)
+                    return site;
+        return {};
+    }
+    static void LobbyDirectOnTheWall(pugi::xml_document& doc)
+    {
+        Site(doc, "Lobby PTZ").attribute("directly_connect").set_value("1");
+    }
+    // The client's Lobby PTZ still plays on the connection it had: dropped on a free cell, its
+    // tile gets new pictures.
+    void ExpectLobbyPlaysOn(int connection, int freeCell)
+    {
+        CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
+        ASSERT_NE(lobby, nullptr);
+        EXPECT_EQ(lobby->GetConnectionID(), connection);
+        CLiveviewView* cell = Cell(freeCell);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_TRUE(cell->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(lobby->GetFullID())));
+        const auto tileText = [&] {
+            CViewerInfo* tile = nullptr;
+            return m_doc->GetViewerManager().FindByCellIndex(freeCell, &tile) && tile
+                ? tile->Display().TimeText
+                : QString();
+        };
+        ASSERT_TRUE(vyra::WaitPumping([&] { return !tileText().isEmpty(); }, 10000))
+            << "no picture";
+        const QString first = tileText();
+        EXPECT_TRUE(vyra::WaitPumping([&] { return tileText() != first; }, 10000))
+            << "no new pictures";
+        EXPECT_EQ(lobby->GetConnectionID(), connection);
+    }
+};
+
+TEST_F(WallCopyRemovalTest, ResetOfTheMonitorLeavesTheClientsConnection)
+{
+    CMatrixInfo* server = StartSession(true, LobbyDirectOnTheWall);
+    ASSERT_TRUE(server);
+    Show(QStringLiteral("Wall A"), 2); // Lobby PTZ in cell 0, Gate in cell 3
+    CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return lobby->IsConnected(); }, 10000));
+    const int connection = lobby->GetConnectionID();
+
+    m_frame->OnCommand(cmd::kWallReset, {});
+    ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("<RemoveAllLiveview")));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return Find(QStringLiteral("Wall A")); }, 10000));
+    Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
+    ExpectLobbyPlaysOn(connection, 0);
+}
+
+TEST_F(WallCopyRemovalTest, EmptyingAWallOnlyCameraCellLeavesTheClientsConnection)
+{
+    // Lobby PTZ is on the wall without a cell; the NVR's other camera, one the client does not
+    // have, is in cell 1.
+    CMatrixInfo* server = StartSession(true, [](pugi::xml_document& doc) {
+        LobbyDirectOnTheWall(doc);
+        pugi::xml_node lobby = Site(doc, "Lobby PTZ");
+        pugi::xml_node ghost = lobby.parent().append_copy(lobby);
+        while (lobby.remove_child("Position")) { }
+        ghost.attribute("dis").set_value("Stairs");
+        ghost.attribute("CameraName").set_value("Stairs");
+        ghost.attribute("mac").set_value("00:1B:FE:21:00:99");
+        ghost.attribute("id").set_value("{E0000000-0000-4000-8000-000000000099}");
+        ghost.attribute("ch").set_value("1");
+        ghost.attribute("directly_connect").set_value("0");
+        ghost.child("Position").attribute("CellID").set_value("1");
+    });
+    ASSERT_TRUE(server);
+    Show(QStringLiteral("Wall A"), 2); // Stairs in cell 1, Gate in cell 3
+    CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return lobby->IsConnected(); }, 10000));
+    const int connection = lobby->GetConnectionID();
+
+    CLiveviewView* stairs = Cell(1);
+    ASSERT_NE(stairs, nullptr);
+    m_frame->Links().Selection().SetCurrentViewerID(
+        m_frame->Links().Selection().GetViewerIdAtCell(1));
+    ASSERT_TRUE(stairs->OnCellCommand(cellcmd::kDisableThis));
+    ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("option=\"2\"")));
+    EXPECT_FALSE(
+        ClientBindings(server->GetConfig()).contains(CellBinding("Stairs", kOpsWallA, 1, false)));
+    Show(QStringLiteral("Wall A"), 1); // Gate
+    ExpectLobbyPlaysOn(connection, 0);
 }
