@@ -159,6 +159,7 @@ public:
 
     // ---- the window's state the live view reads
     int CurrentTab() const override { return m_nCurrentTab; }
+    bool IsTabChanging() const override { return m_bTabChanging; }
     bool IsFullScreen() const override { return m_bFullScreen; }
     CViewerManager* Viewers() override;
     CDeviceManager* Devices() override;
@@ -264,7 +265,11 @@ private:
     bool m_bClosing = false;
     bool m_closeConfirmed = false;
     bool m_bTabChanging = false; // tabs clicked meanwhile follow (OnRibbonTabChanged)
-    struct ShutdownStep { int order; QString name; std::function<void()> run; };
+    struct ShutdownStep {
+        int order;
+        QString name;
+        std::function<void()> run;
+    };
     std::vector<ShutdownStep> m_shutdownSteps;
     bool m_documentClosed = false;
     int m_nMonitorID = -1;
