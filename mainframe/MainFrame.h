@@ -132,8 +132,7 @@ public:
     bool ReloadCaptions(bool reapplyPanes = true);
 
     // ---- commands (ribbon, panes, device workers)
-    // Runs the handler registered for id (ribbon controls, posted and sent commands). False
-    // when the id has none.
+    // Runs the handler registered for id (ribbon, posted and sent commands); false without one.
     bool OnCommand(int id, const QVariant& arg) override;
     // What a command does and, for controls the idle update keeps, its state. Each concern
     // registers its own ids once; an id has one owner, a second registration is refused.
@@ -265,11 +264,7 @@ private:
     bool m_bClosing = false;
     bool m_closeConfirmed = false;
     bool m_bTabChanging = false; // tabs clicked meanwhile follow (OnRibbonTabChanged)
-    struct ShutdownStep {
-        int order;
-        QString name;
-        std::function<void()> run;
-    };
+    struct ShutdownStep { int order; QString name; std::function<void()> run; };
     std::vector<ShutdownStep> m_shutdownSteps;
     bool m_documentClosed = false;
     int m_nMonitorID = -1;
