@@ -277,7 +277,7 @@ void CLiveviewView::StartDrag()
 
 bool CLiveviewView::AcceptsDrag(const QDropEvent* event) const
 {
-    if (!df::IsFromThisProcess(event))
+    if (!df::IsFromThisProcess(event) || (m_host && m_host->TabChanging()))
         return false;
     const QMimeData* mime = event->mimeData();
     return df::HasCell(mime) || df::HasDeviceKey(mime);
@@ -325,7 +325,10 @@ void CLiveviewView::dropEvent(QDropEvent* event)
 
 bool CLiveviewView::DropCell(const QByteArray& block)
 {
-    CViewerManager* viewers = m_host ? m_host->Viewers() : nullptr;
+    // While the tab changes the tiles are stored for the tab's return (or dropped) and their
+    // streams stopped: a tile added or moved then would stream on, or the profile written
+    // would differ from the tiles that come back.
+    CViewerManager* viewers = m_host && !m_host->TabChanging() ? m_host->Viewers() : nullptr;
     if (!viewers)
         return false;
     const int tab = m_host->CurrentTab();
@@ -375,7 +378,8 @@ bool CLiveviewView::DropCell(const QByteArray& block)
 
 bool CLiveviewView::DropDeviceKey(const QByteArray& block)
 {
-    CViewerManager* viewers = m_host ? m_host->Viewers() : nullptr;
+    // Refused while the tab changes, as a moved tile is (DropCell).
+    CViewerManager* viewers = m_host && !m_host->TabChanging() ? m_host->Viewers() : nullptr;
     if (!viewers)
         return false;
     g_bLiveviewEdited = true;

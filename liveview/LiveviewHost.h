@@ -26,6 +26,9 @@ class ILiveviewHost {
 public:
     virtual ~ILiveviewHost() = default;
     virtual int CurrentTab() const = 0;
+    // The ribbon's tab is changing: the tiles are being stored or dropped while their streams
+    // stop, so the cells take no drops meanwhile.
+    virtual bool TabChanging() const = 0;
     // The layout number of a tab (1..9 for n x n, 0 for a user-defined layout).
     virtual int GetTabLayout(int tab) const = 0;
     // Rebuilds the central view (1 live view, 4 playback).

@@ -54,7 +54,6 @@ public:
         kShutdownSplitTree = 110,
     };
 
-
     // ---- window and document
     virtual QWidget* Window() = 0;
     // Where posted commands go (the frame's OnCommand).
@@ -70,6 +69,8 @@ public:
 
     // ---- state of the window and the client area
     virtual int CurrentTab() const = 0;
+    // A ribbon tab change is in progress (it waits while the tab left stops its streams).
+    virtual bool IsTabChanging() const = 0;
     virtual bool IsFullScreen() const = 0;
     // The frame is the active window (the hot keys act only then).
     virtual bool IsFrameActive() const = 0;

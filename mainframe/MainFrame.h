@@ -132,8 +132,7 @@ public:
     bool ReloadCaptions(bool reapplyPanes = true);
 
     // ---- commands (ribbon, panes, device workers)
-    // Runs the handler registered for id (ribbon controls, posted and sent commands). False
-    // when the id has none.
+    // Runs the handler registered for id (ribbon, posted and sent commands); false without one.
     bool OnCommand(int id, const QVariant& arg) override;
     // What a command does and, for controls the idle update keeps, its state. Each concern
     // registers its own ids once; an id has one owner, a second registration is refused.
@@ -159,6 +158,7 @@ public:
 
     // ---- the window's state the live view reads
     int CurrentTab() const override { return m_nCurrentTab; }
+    bool IsTabChanging() const override { return m_bTabChanging; }
     bool IsFullScreen() const override { return m_bFullScreen; }
     CViewerManager* Viewers() override;
     CDeviceManager* Devices() override;

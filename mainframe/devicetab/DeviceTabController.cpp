@@ -213,6 +213,10 @@ void DeviceTabController::RedrawLiveViews()
 
 void DeviceTabController::ShowDeviceInLiveview(CDevice* device, bool restore)
 {
+    // Refused while the tab changes: a tile placed then would outlive the stop of the tab's
+    // streams and miss the copy the tab keeps of its tiles.
+    if (m_frame.IsTabChanging())
+        return;
     m_links.Selection().ShowDeviceInLiveview(device, restore);
 }
 

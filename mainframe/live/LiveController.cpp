@@ -169,6 +169,11 @@ int LiveController::CurrentTab() const
     return m_frame.CurrentTab();
 }
 
+bool LiveController::TabChanging() const
+{
+    return m_frame.IsTabChanging();
+}
+
 bool LiveController::IsFullScreen() const
 {
     return m_frame.IsFullScreen();

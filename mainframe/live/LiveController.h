@@ -80,6 +80,7 @@ public:
     // ---- what the live-view model asks (LiveController.cpp); the frame's state and the other
     // concerns' answers
     int CurrentTab() const override;
+    bool TabChanging() const override;
     bool IsFullScreen() const override;
     CViewerManager* Viewers() override;
     CDeviceManager* Devices() override;

@@ -105,9 +105,10 @@ void PlaybackTabController::RegisterTimeSearchCommands()
 {
     m_frame.RegisterCommandRange(cmd::kFirstNvrTimeSearch, cmd::kLastNvrTimeSearch,
         [this](int id, const QVariant& arg) { PopupTimeSearchDialog(id, arg.toString()); }, {});
-    m_frame.AddShutdownStep(IFrameServices::kShutdownTimeSearch, QStringLiteral("time search"), [this] {
-        delete m_timeSearch.data(); // its playback device goes with it
-    });
+    m_frame.AddShutdownStep(
+        IFrameServices::kShutdownTimeSearch, QStringLiteral("time search"), [this] {
+            delete m_timeSearch.data(); // its playback device goes with it
+        });
 }
 
 void PlaybackTabController::FillTimeSearchMenu()
@@ -186,7 +187,7 @@ void PlaybackTabController::PopupTimeSearchDialog(int id, const QString& nvrId)
     Trace(QStringLiteral("====SetTimer( 1, 3000, 0 )====\r\n"));
     m_timeSearch->ClearStoredDay();
     Trace(QStringLiteral("====Show TimeSearchDlg====\r\n"));
-    m_timeSearch->show();
+    m_timeSearch->ShowForSearch();
     m_timeSearch->raise();
     box.SetDone();
     PumpMessages(100);

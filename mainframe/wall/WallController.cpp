@@ -291,6 +291,9 @@ void WallController::RunWallRename(QTreeWidgetItem* item)
             }
         }
     };
+    // The layout itself is the wall server's (the rename is sent to it); the settings are
+    // written as for any rename of a sequence tree.
+    hooks.saveSettings = [this] { m_frame.SaveSettings(); };
     CSeqRenameDlg dialog(std::move(hooks), m_frame.Window());
     dialog.SetItem(item);
     dialog.SetKind(4);

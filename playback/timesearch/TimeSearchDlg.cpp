@@ -257,6 +257,20 @@ bool CTimeSearchDlg::ReadAnswer(const QByteArray& answer, std::vector<std::pair<
 void CTimeSearchDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    RefreshViewsOnShow();
+}
+
+void CTimeSearchDlg::ShowForSearch()
+{
+    if (!isVisible()) {
+        show();
+        return;
+    }
+    RefreshViewsOnShow();
+}
+
+void CTimeSearchDlg::RefreshViewsOnShow()
+{
     QDate day;
     if (m_picker->GetSelDate(&day)) {
         m_barView->SetDay(day);

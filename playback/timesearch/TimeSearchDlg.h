@@ -46,6 +46,9 @@ public:
     void ClearStoredDay() { m_storedDay = QDate(); }
 
     void RefreshCalendarOnShow();
+    // Shows the dialog for the NVR it was last given. A dialog already open gets no show
+    // event: its views are filled for the new NVR here, as showing them would.
+    void ShowForSearch();
     void OnCalendarSelChange();
     void OnBnClickedOk();
     void OnBnClickedCancel();
@@ -88,6 +91,8 @@ private:
     void OnTypeListCheck(int row, bool ticked);
     void OnRangeSelected();
     void DropPlaybackDevice();
+    // What showing the dialog fills: both views for the picked day, the day's records.
+    void RefreshViewsOnShow();
     struct Ticked {
         QString siteName;
         QString mac;

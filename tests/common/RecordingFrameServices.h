@@ -47,6 +47,7 @@ public:
     CViewerManager* viewers = nullptr;
     CViewPageInfo* pages = nullptr;
     int currentTab = -1;
+    bool tabChanging = false;
     bool fullScreen = false;
     bool frameActive = true;
     bool closing = false;
@@ -92,6 +93,7 @@ public:
     void RefreshLiveviewLayouts() override { Record("RefreshLiveviewLayouts"); }
 
     int CurrentTab() const override { return currentTab; }
+    bool IsTabChanging() const override { return tabChanging; }
     bool IsFullScreen() const override { return fullScreen; }
     bool IsFrameActive() const override { return frameActive; }
     bool IsClosing() const override { return closing; }

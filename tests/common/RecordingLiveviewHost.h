@@ -22,6 +22,7 @@ public:
     CViewPageInfo* pages = nullptr;
     bool hasDocument = true;
     int tab = kTabLiveview;
+    bool tabChanging = false;
     int layout = 2;
     // When set, the layout of a tab; else `layout` for every tab.
     std::function<int(int tab)> tabLayout;
@@ -41,6 +42,7 @@ public:
     QImage cellBackground; // null: none
 
     int CurrentTab() const override { return tab; }
+    bool TabChanging() const override { return tabChanging; }
     int GetTabLayout(int t) const override { return tabLayout ? tabLayout(t) : layout; }
     void OnChooseView(int view) override { Record("OnChooseView", view); }
     int CurrentCellCount() const override { return cellCount; }

@@ -15,11 +15,11 @@
 #include "devices/PlaybackState.h"
 #include "devices/SiteInfo.h"
 #include "liveview/CellPane.h"
-#include "liveview/ViewerInfo.h"
-#include "liveview/ViewerManager.h"
 #include "liveview/LivePump.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/SplitterView.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -257,6 +257,68 @@ TEST_F(MainFrameTimeSearchTest, ReopenedForAnotherNvrStartsOverTheWholeDay)
         EXPECT_NEAR(bandEnd, 25.0f, 0.001f);
         dlg->OnBnClickedCancel();
     }
+}
+
+// The search chosen for another NVR from the ribbon while it is still open shows that NVR's
+// cameras and recordings, as it does when it was closed first; OK then plays that NVR's.
+TEST_F(MainFrameTimeSearchTest, ChosenForAnotherNvrWhileOpenShowsThatNvr)
+{
+    const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+    // What each NVR's search shows for yesterday, opened afresh.
+    const auto open = [&](const char* nvr) -> CTimeSearchDlg* {
+        CTimeSearchDlg* dlg = OpenTimeSearch(QString::fromLatin1(nvr));
+        if (!dlg || !dlg->isVisible())
+            return nullptr;
+        dlg->Picker()->SetDate(day.year(), day.month(), day.day());
+        emit dlg->Picker()->DateChanged();
+        return dlg;
+    };
+    // Each row as "name/MAC", each span as "row:start-end", one text per view.
+    const auto names = [](const CBarList* view) {
+        QStringList out;
+        for (const BAR_SEGMENT& row : view->Rows())
+            out << row.siteName + QLatin1Char('/') + row.mac;
+        return out.join(QLatin1Char('|')).toStdString();
+    };
+    const auto spans = [](const CBarList* view) {
+        QStringList out;
+        for (const BAR_SEGMENT& s : view->Spans())
+            out << QStringLiteral("%1:%2-%3").arg(s.row).arg(s.startHour).arg(s.endHour);
+        return out.join(QLatin1Char('|')).toStdString();
+    };
+    CTimeSearchDlg* dlg = open("VU-RAD Main");
+    ASSERT_TRUE(dlg);
+    const std::string mainNames = names(dlg->NameView());
+    const std::string mainSpans = spans(dlg->BarView());
+    ASSERT_FALSE(mainNames.empty());
+    ASSERT_FALSE(mainSpans.empty()) << "yesterday was recorded";
+    dlg->OnBnClickedCancel();
+    ASSERT_FALSE(dlg->isVisible());
+
+    ASSERT_EQ(open("S-NVR East"), dlg);
+    ASSERT_NE(names(dlg->NameView()), mainNames) << "the two NVRs' cameras tell apart";
+    // Without closing it: the other NVR from the ribbon.
+    ASSERT_EQ(OpenTimeSearch(QStringLiteral("VU-RAD Main")), dlg);
+    ASSERT_TRUE(dlg->isVisible());
+    EXPECT_EQ(names(dlg->NameView()), mainNames);
+    EXPECT_EQ(spans(dlg->BarView()), mainSpans);
+
+    // OK plays the shown NVR's first camera.
+    dlg->NameView()->SetRowChecked(0, true);
+    const int64_t wall = QDateTime(day, QTime(10, 30), Qt::UTC).toSecsSinceEpoch();
+    dlg->SetPickers(wall, wall + 60);
+    vyrasim::SimControl::ClearCallLog();
+    dlg->findChild<QPushButton*>(QStringLiteral("1"))->click();
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
+        << MessageBox::ShownTexts().join('|').toStdString();
+    ASSERT_FALSE(dlg->isVisible());
+    // The NVR is told that camera by its name and MAC (one family is told twice).
+    std::set<std::string> told;
+    for (const auto& c : vyrasim::SimControl::CallLog())
+        if (c.name == "SetTimeStamp" && c.args.size() > 2)
+            told.insert(c.args[1] + "/" + c.args[2]);
+    EXPECT_EQ(told, std::set<std::string> { mainNames.substr(0, mainNames.find('|')) });
+    g_nPlayState = 0;
 }
 
 // The Playback page's tree lists the NVR the time search plays from: the Delete key there (the

@@ -23,6 +23,7 @@
 #include "mainframe/live/CellsController.h"
 #include "mainframe/live/ILiveCells.h"
 #include "platform/core/Waits.h"
+#include "platform/ui/DragFormats.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StoredFile.h"
@@ -565,6 +566,85 @@ TEST_F(MainFrameWaitsTest, TabClickedDuringATabChangeIsTakenAfterIt)
         EXPECT_FALSE(Cells().empty());
         placeUnshownCamera();
         Passes(3);
+    }
+}
+
+// Leaving Liveview for E-map waits for the shown cameras to stop. A camera the operator drags
+// from the device tree onto a free cell then, or double-clicks there, must neither stream on
+// behind the map nor be written to the profile unless Liveview shows it again on its return.
+TEST_F(MainFrameWaitsTest, CameraPlacedWhileLiveviewWaitsForItsStopsIsNotLost)
+{
+    StartDemo(QSize(1280, 800));
+    Passes(3);
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->Execute(cmd::kLayout4x4));
+    Passes(3);
+    CDeviceDlg* tree = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tree);
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    CDeviceManager& devices = m_doc->GetDeviceManager();
+    for (const char* how : { "drop", "double click" }) {
+        SCOPED_TRACE(how);
+        ASSERT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
+        ASSERT_GT(viewers.GetCount(), 0);
+        // A connected direct camera that no tile shows, and a camera the tiles show.
+        CSiteInfo* camera = nullptr;
+        for (const auto& d : *devices.Devices()) {
+            QList<CViewerInfo*> shown;
+            if (d->GetType() == CDevice::TypeCamera && !d->GetParent()
+                && static_cast<CSiteInfo*>(d.get())->IsConnected()
+                && !viewers.GetViewersOfDevice(d->GetID(), shown))
+                camera = static_cast<CSiteInfo*>(d.get());
+        }
+        ASSERT_TRUE(camera) << "a connected camera without a tile";
+        const QString key = camera->GetID();
+        CViewerInfo* first = nullptr;
+        ASSERT_TRUE(viewers.GetAt(0, &first) && first);
+        CDevice* shownDevice = nullptr;
+        ASSERT_TRUE(devices.FindDevice(first->GetDeviceID(), shownDevice) && shownDevice);
+        auto* shownCamera = static_cast<CSiteInfo*>(shownDevice);
+        ASSERT_TRUE(shownCamera->IsPlaying());
+
+        bool placed = false;
+        const bool wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        // Once the stops are done and the tiles are still there.
+        const int hook = AddHostileWaitHook([&] {
+            if (placed || m_frame->CurrentTab() != kRibbonTabLiveview
+                || ribbon->CurrentTabId() != kRibbonTabEmap || viewers.GetCount() == 0
+                || shownCamera->IsPlaying())
+                return;
+            placed = true;
+            if (std::string(how) == "drop") {
+                for (CLiveviewView* cell : Cells())
+                    if (cell->GetViewerID().isEmpty()) {
+                        cell->DropDeviceKey(DragFormats::EncodeDeviceKey(key));
+                        return;
+                    }
+                ADD_FAILURE() << "a free cell";
+            } else {
+                QTreeWidgetItem* item = tree->FindDeviceItem(key);
+                ASSERT_TRUE(item);
+                tree->Tree()->SelectItem(item);
+                tree->OnTreeDoubleClick();
+            }
+        });
+        EXPECT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        ASSERT_TRUE(placed);
+        ASSERT_EQ(m_frame->CurrentTab(), kRibbonTabEmap);
+        EXPECT_FALSE(camera->IsPlaying()) << "no stream runs behind the map";
+        QByteArray profile;
+        ASSERT_TRUE(DecryptSettingsFileBytes(
+            CVyraClientDoc::GetDataFilePath(QStringLiteral("LastProfileInfo.xml")), profile));
+
+        ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+        Passes(3);
+        QList<CViewerInfo*> shown;
+        const bool back = viewers.GetViewersOfDevice(key, shown);
+        EXPECT_EQ(profile.contains(key.toUtf8()), back)
+            << "the profile written holds what Liveview shows again";
     }
 }
 

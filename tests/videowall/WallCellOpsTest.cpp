@@ -3,15 +3,25 @@
 // compared with the client's own model of that wall right after the operation.
 #include "tests/videowall/WallFrameFixture.h"
 
+#include "app/VyraClientDoc.h"
 #include "devices/MonitorCellInfo.h"
 #include "liveview/CellMenu.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/SeqGroupInfo.h"
 #include "liveview/SeqLayoutInfo.h"
+#include "liveview/SeqRenameDlg.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/FrameSelection.h"
 #include "platform/ui/DragFormats.h"
+#include "settings/SettingsCipher.h"
+#include "settings/SettingsFiles.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -236,6 +246,76 @@ TEST_F(WallCellOpsTest, WallLayoutRenamed)
                     group->FindLayout(kOpsYard, &layout) && layout)
                     name = layout->GetName();
     EXPECT_EQ(name, QStringLiteral("Back yard")) << "the model has the new name";
+}
+
+// "Rename" from a wall layout's menu in the tree: OK tells the server (which keeps the wall's
+// layouts) and writes the settings at once, so that the client ended without a clean close
+// has them; Cancel changes and writes nothing.
+TEST_F(WallCellOpsTest, LayoutRenamedFromTheTreeMenuIsToldAndSavedOnOk)
+{
+    ASSERT_TRUE(StartSession());
+    const QString settings
+        = vyra::CVyraClientDoc::GetDataFilePath(vyra::CSettingsFiles::kSettingFileName);
+    struct Case {
+        const char* name;
+        bool ok;
+    };
+    QString shown = QStringLiteral("Yard");
+    for (const Case& c : { Case { "Side yard", false }, Case { "Back yard", true } }) {
+        SCOPED_TRACE(c.name);
+        QTreeWidgetItem* item = Find(shown);
+        ASSERT_NE(item, nullptr);
+        Tree().setCurrentItem(item);
+        QFile::remove(settings);
+        const int sent = int(m_fake->Documents().size());
+        // The menu's Rename, then the dialog's answer.
+        bool answered = false;
+        QTimer dialogWatch;
+        dialogWatch.setInterval(5);
+        QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<CSeqRenameDlg*>(QApplication::activeModalWidget());
+            if (!dialog || answered)
+                return;
+            answered = true;
+            dialog->findChild<QLineEdit*>(QStringLiteral("1154"))
+                ->setText(QString::fromLatin1(c.name));
+            dialog->findChild<QPushButton*>(QString::fromLatin1(c.ok ? "1155" : "1156"))->click();
+        });
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions())
+                if (a->data().toInt() == CMatrixPanel::kCmdRenameLayout && a->isEnabled()) {
+                    chosen = true;
+                    dialogWatch.start();
+                    menu->setActiveAction(a);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            menu->close();
+        });
+        const QPoint at = Tree().visualItemRect(item).center();
+        QTest::mousePress(Tree().viewport(), Qt::RightButton, {}, at);
+        ASSERT_TRUE(chosen) << "the layout's menu offers Rename";
+        ASSERT_TRUE(vyra::WaitPumping([&] { return answered; }, 10000));
+        dialogWatch.stop();
+        QApplication::processEvents();
+        if (c.ok) {
+            shown = QString::fromLatin1(c.name);
+            EXPECT_TRUE(Find(shown));
+            EXPECT_TRUE(m_fake->WaitForDocument(QStringLiteral("Name=\"%1\"").arg(shown)));
+        } else {
+            EXPECT_TRUE(Find(QStringLiteral("Yard")));
+            EXPECT_EQ(int(m_fake->Documents().size()), sent);
+        }
+        EXPECT_EQ(QFile::exists(settings), c.ok) << "settings written on OK only";
+    }
+    // Read back as the next start would, without the client's close having run.
+    QByteArray bytes;
+    EXPECT_TRUE(vyra::DecryptSettingsFileBytes(settings, bytes));
+    EXPECT_TRUE(bytes.contains("<Devices")) << bytes.left(200).toStdString();
 }
 
 TEST_F(WallCellOpsTest, SmallerLayoutDropsTheBindingsPastIt)
