@@ -10,7 +10,9 @@
 #include "mainframe/FrameSelection.h"
 #include "mainframe/instantplayback/IInstantPlayback.h"
 #include "platform/core/Clock.h"
+#include "platform/core/NetState.h"
 #include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
@@ -131,6 +133,9 @@ void CMainFrame::OnRibbonTabChanged(int tab)
                 QStringLiteral("CMainFrm::OnRibbonTabChanged()--disable all liveview(IDS_NVR_MGT). "
                                "spend: %1 millisecond\n")
                     .arg(SystemClock().NowMs() - start));
+            // The wait ran events: a close confirmed meanwhile has torn the frame down.
+            if (m_bClosing)
+                return;
             doc->GetViewerManager().RemoveAll();
             // The tour waits for Liveview to come back; meanwhile it shows and starts nothing.
             m_links.Sequences().ParkSequenceTour();
@@ -151,12 +156,16 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         PublishCurrentTab();
         if (!first && (tab == kRibbonTabEmap || old == kRibbonTabEmap))
             m_links.Maps().OnEmapTabChanged(tab == kRibbonTabEmap);
+        if (m_bClosing)
+            return;
         m_links.Wall().ResetWallSelection();
         if (tab == kRibbonTabEmap) {
             KillTimer(7);
             EnableDevicePane(1);
             if (!first)
                 m_links.LiveGrid().SwitchToEmapView();
+            if (m_bClosing)
+                return;
             m_links.Maps().FillPopoutLimitCombo();
             m_links.Maps().FillPopoutDurationCombo();
         } else if (tab == kRibbonTabVideoWall) {
@@ -164,13 +173,21 @@ void CMainFrame::OnRibbonTabChanged(int tab)
             m_links.Wall().ShowWallPane();
             m_links.Wall().EnterWallSelection();
             if (doc && doc->GetViewerManager().GetCount() > 0) {
+                const uint64_t start = SystemClock().NowMs();
                 m_links.DeviceWorkers().DisableAllLiveview();
+                Trace(QStringLiteral("CMainFrm::OnRibbonTabChanged()--disable all liveview. "
+                                     "spend(IDS_MATRIX): %1 millisecond\n")
+                          .arg(SystemClock().NowMs() - start));
+                if (m_bClosing)
+                    return;
                 doc->GetViewerManager().RemoveAll();
             }
             if (!first) {
                 if (CViewPageInfo* pages = Pages())
                     pages->ResetCurrentPage(kRibbonTabVideoWall, false);
                 m_links.LiveGrid().OnChooseView(5);
+                if (m_bClosing)
+                    return;
             }
             m_links.LiveGrid().LayoutSelection().m_nWallSequenceLayout = 1;
             SetTimer(7, 1000);
@@ -188,6 +205,8 @@ void CMainFrame::OnRibbonTabChanged(int tab)
             }
             if (!first)
                 grid.OnChooseView(1);
+            if (m_bClosing)
+                return;
             if (m_paneManager && m_paneManager->HasPane(kPaneDevice))
                 m_paneManager->SetCaption(kPaneDevice, StringTable::Load(kPaneDevice));
             EnableDevicePane(1);
@@ -219,6 +238,13 @@ void CMainFrame::OnRibbonTabChanged(int tab)
         // The device tree follows each tab entered here, not the ribbon's clicks: a tab clicked
         // during the wait above is entered after this one, and its tree with it.
         m_links.DeviceTab().FollowTab(tab);
+        // On the map's entry, with a network to fetch web maps from, what the map has started
+        // is given half a second to come in.
+        if (tab == kRibbonTabEmap && !first && IsInternetConnected()) {
+            PumpMessages(500);
+            if (m_bClosing)
+                return;
+        }
     }
 }
 

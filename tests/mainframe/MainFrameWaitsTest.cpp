@@ -569,6 +569,39 @@ TEST_F(MainFrameWaitsTest, TabClickedDuringATabChangeIsTakenAfterIt)
     }
 }
 
+// A close confirmed while the tab change waits for the streams to stop tears the frame down
+// inside the wait: the change then ends there, and nothing of the new tab (its timers, the wall
+// pane, streams played again) is set up after the shutdown.
+TEST_F(MainFrameWaitsTest, CloseConfirmedDuringATabChangeEndsTheChange)
+{
+    StartDemo(QSize(1280, 800));
+    Passes(3);
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_GT(m_doc->GetViewerManager().GetCount(), 0);
+    ASSERT_EQ(m_frame->Links().Wall().WallPane(), nullptr);
+    bool closed = false;
+    const bool wasHostile = HostileWaits();
+    SetHostileWaits(true);
+    MessageBox::SetAutoAnswer(IDYES);
+    const int hook = AddHostileWaitHook([&] {
+        if (!closed && m_frame->CurrentTab() == kRibbonTabLiveview
+            && ribbon->CurrentTabId() == kRibbonTabVideoWall) {
+            closed = true;
+            EXPECT_TRUE(m_frame->close());
+        }
+    });
+    ribbon->SelectTab(kRibbonTabVideoWall);
+    RemoveHostileWaitHook(hook);
+    SetHostileWaits(wasHostile);
+    MessageBox::SetAutoAnswer(0);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(m_frame->IsClosing());
+    EXPECT_FALSE(m_frame->IsTimerSet(6));
+    EXPECT_FALSE(m_frame->IsTimerSet(7));
+    EXPECT_EQ(m_frame->Links().Wall().WallPane(), nullptr) << "no wall pane made after the close";
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0) << "nothing connected again";
+}
+
 // Leaving Liveview for E-map waits for the shown cameras to stop. A camera the operator drags
 // from the device tree onto a free cell then, or double-clicks there, must neither stream on
 // behind the map nor be written to the profile unless Liveview shows it again on its return.
