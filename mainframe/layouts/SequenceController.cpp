@@ -23,7 +23,10 @@
 #include "platform/core/Trace.h"
 #include "platform/ui/RibbonBar.h"
 
+#include <QLineEdit>
+
 #include <algorithm>
+#include <utility>
 
 namespace vyra {
 
@@ -123,25 +126,70 @@ void SequenceController::OnSequenceInterval(int, const QVariant& text)
     RibbonBar* ribbon = m_frame.Ribbon();
     if (!ribbon)
         return;
-    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
-        // The edit shows the seconds the wall is sent.
-        bool rewritten = false;
-        const int seconds = ClampSequenceInterval(text.toString(), &rewritten);
-        if (rewritten)
-            ribbon->SetText(cmd::kSequenceInterval, QString::number(seconds));
+    // The edit reports every key; the clamp waits for the finished value, so that "30" can be
+    // typed through its "3".
+    HookIntervalEdits();
+    m_intervalTab = m_frame.CurrentTab();
+    m_bIntervalTyped = true;
+    if (m_intervalTab == kRibbonTabVideoWall)
+        return; // the wall is sent the finished value only
+    bool ok = false;
+    const int seconds = text.toString().trimmed().toInt(&ok);
+    if (ok && seconds > 600) {
+        // Three characters cannot grow back into range.
+        ApplySequenceInterval(text.toString());
+        return;
+    }
+    if (ok && seconds >= 5)
+        StoreSequenceInterval(seconds);
+}
+
+void SequenceController::HookIntervalEdits()
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon)
+        return;
+    for (QWidget* control : ribbon->FindControls(cmd::kSequenceInterval)) {
+        auto* edit = qobject_cast<QLineEdit*>(control);
+        if (!edit)
+            edit = control ? control->findChild<QLineEdit*>() : nullptr;
+        if (!edit || edit->property("vyraIntervalHooked").toBool())
+            continue;
+        edit->setProperty("vyraIntervalHooked", true);
+        QObject::connect(
+            edit, &QLineEdit::editingFinished, &m_intervalHooks, [this] { OnIntervalFinished(); });
+    }
+}
+
+void SequenceController::OnIntervalFinished()
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    // Only what was typed on the tab still in front: a tab change ends the edit too.
+    if (!ribbon || !std::exchange(m_bIntervalTyped, false) || m_frame.CurrentTab() != m_intervalTab)
+        return;
+    ApplySequenceInterval(ribbon->State(cmd::kSequenceInterval).text);
+}
+
+void SequenceController::ApplySequenceInterval(const QString& text)
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon)
+        return;
+    bool rewritten = false;
+    const int seconds = ClampSequenceInterval(text, &rewritten);
+    if (rewritten)
+        ribbon->SetText(cmd::kSequenceInterval, QString::number(seconds));
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall)
         m_links.Wall().WallIntervalChanged(seconds);
+    else
+        StoreSequenceInterval(seconds);
+}
+
+void SequenceController::StoreSequenceInterval(int seconds)
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon)
         return;
-    }
-    if (text.toString().isEmpty())
-        return;
-    // The edit reports every key: a value above 600 is cut at once, one below 5 is stored
-    // as 5 while the operator may still be typing.
-    int seconds = AtoI(text.toString());
-    if (seconds > 600) {
-        seconds = 600;
-        ribbon->SetText(cmd::kSequenceInterval, QStringLiteral("600"));
-    }
-    seconds = std::max(seconds, 5);
     const RibbonCommandState& group = ribbon->State(cmd::kSequenceCombo);
     const RibbonCommandState& layout = ribbon->State(cmd::kSequenceLayoutCombo);
     CVyraClientDoc* doc = m_frame.Document();
@@ -236,9 +284,8 @@ void SequenceController::FillSequenceLayoutCombo(int groupIndex)
     QStringList names;
     for (const auto& l : group->Layouts())
         names << l->GetName();
-    int index = ribbon->State(cmd::kSequenceLayoutCombo).currentIndex;
-    if (index < 0 || index >= names.size())
-        index = 0;
+    // A group (again) chosen starts at its first layout.
+    const int index = 0;
     ribbon->SetItems(cmd::kSequenceLayoutCombo, names);
     const bool any = !names.isEmpty();
     const bool allowed = m_frame.Rights().Allows(FrameRight::SeqSetting);
@@ -311,6 +358,7 @@ void SequenceController::OnEnableSequence()
         return;
     const bool on = !IsSequenceChecked();
     ribbon->SetChecked(cmd::kEnableSequence, on);
+    ++m_showGeneration; // a layout display still waiting belongs to the tour before
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         m_links.Wall().OnWallEnableSequence(on);
         return;
@@ -347,6 +395,7 @@ void SequenceController::StopTourForUserSwitch()
     if (!running && !m_bSequenceParked)
         return;
     m_bSequenceParked = false;
+    ++m_showGeneration;
     if (running && m_frame.CurrentTab() == kRibbonTabLiveview && IsSequenceChecked()) {
         // As the check box ends it: the device pane, the ribbon controls and the operator's
         // own live view come back.
@@ -393,6 +442,7 @@ void SequenceController::StartSequenceTour()
 void SequenceController::ParkSequenceTour()
 {
     if (m_bSequenceRunning) {
+        ++m_showGeneration;
         m_bSequenceParked = true;
         m_bSequenceRunning = false;
     }
