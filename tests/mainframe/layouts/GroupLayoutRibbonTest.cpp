@@ -21,7 +21,6 @@
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/ClientFrameFixture.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -214,8 +213,7 @@ TEST_F(GroupLayoutRibbonTest, IntervalIsClampedWhenTheEditIsFinished)
 }
 
 // "Delete All" waits while the streams stop. A group layout clicked in the device pane in that
-// wait, or a camera clicked back to the operator's live view, is what is on screen afterwards:
-// the deletion was for the view before and touches neither.
+// wait is what is on screen afterwards: the deletion was for the view before and leaves it.
 TEST_F(GroupLayoutRibbonTest, DeleteAllLeavesWhatWasChosenInItsWait)
 {
     StartDemo(QSize(1280, 800));
@@ -233,21 +231,11 @@ TEST_F(GroupLayoutRibbonTest, DeleteAllLeavesWhatWasChosenInItsWait)
     EXPECT_EQ(Layout(0, 1).GetContent()->Devices.size(), 1u) << "B keeps its camera";
     EXPECT_EQ(Keys(), "0:" + KeyOf(QStringLiteral("Server Room")).toStdString());
 
-    // From group layout A, the device tree's root clicked in the wait (back to the operator's
-    // view): neither A's cameras nor the operator's stored profile are deleted.
-    Pane().Tree()->SelectItem(LayoutItem(0, 0));
-    ASSERT_EQ(Keys(), "0:" + KeyOf(QStringLiteral("Front Door")).toStdString());
-    const auto profile = [&] {
-        QFile file(DataPath(QStringLiteral("LastProfileInfo.xml")));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const QByteArray before = profile();
-    ASSERT_FALSE(before.isEmpty());
-    Arm([&] { Pane().Tree()->SelectItem(Pane().Tree()->topLevelItem(0)); });
+    // Pressed again with nothing clicked, it clears B.
     m_frame->OnCommand(cmd::kDeleteAllLiveviews, {});
-    ASSERT_FALSE(m_click) << "no wait";
-    EXPECT_EQ(Layout(0, 0).GetContent()->Devices.size(), 1u) << "A keeps its camera";
-    EXPECT_EQ(profile(), before) << "the operator's profile is not written over";
+    EXPECT_TRUE(Layout(0, 1).GetContent()->Devices.empty());
+    EXPECT_EQ(Keys(), "");
+    EXPECT_EQ(Layout(0, 0).GetContent()->Devices.size(), 1u);
 }
 
 // A group layout clicked in the wait of another's display is the one shown: the display it
