@@ -109,16 +109,20 @@ void SequenceController::OnSequenceCombo(int, const QVariant& index)
     }
     if (CVyraClientDoc* doc = m_frame.Document())
         doc->GetSeqManager().GetGroupGUID(unsigned(index.toInt()), m_strLiveGroupGUID);
+    // A group chosen starts at its first layout.
+    m_strLiveLayoutGUID.clear();
     FillSequenceLayoutCombo(index.toInt());
 }
 
 void SequenceController::OnSequenceLayoutCombo(int, const QVariant& index)
 {
     RibbonBar* ribbon = m_frame.Ribbon();
-    if (m_frame.CurrentTab() == kRibbonTabVideoWall)
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         m_links.Wall().WallLayoutChosen(index.toInt());
-    else if (ribbon)
+    } else if (ribbon) {
+        NoteLiveLayout(ribbon->State(cmd::kSequenceCombo).currentIndex, index.toInt());
         ShowSequenceInterval(ribbon->State(cmd::kSequenceCombo).currentIndex, index.toInt(), 0);
+    }
 }
 
 void SequenceController::OnSequenceInterval(int, const QVariant& text)
@@ -281,11 +285,15 @@ void SequenceController::FillSequenceLayoutCombo(int groupIndex)
         ribbon->SetItems(cmd::kSequenceLayoutCombo, {});
         return;
     }
+    // The first layout, unless the combo is filled again for the group it already showed (a view
+    // choice refills it): then the layout it named stays.
     QStringList names;
-    for (const auto& l : group->Layouts())
+    int index = 0;
+    for (const auto& l : group->Layouts()) {
+        if (!m_strLiveLayoutGUID.isEmpty() && l->GetGUID() == m_strLiveLayoutGUID)
+            index = int(names.size());
         names << l->GetName();
-    // A group (again) chosen starts at its first layout.
-    const int index = 0;
+    }
     ribbon->SetItems(cmd::kSequenceLayoutCombo, names);
     const bool any = !names.isEmpty();
     const bool allowed = m_frame.Rights().Allows(FrameRight::SeqSetting);
@@ -297,7 +305,21 @@ void SequenceController::FillSequenceLayoutCombo(int groupIndex)
         return;
     }
     ribbon->SetCurrentIndex(cmd::kSequenceLayoutCombo, index);
+    NoteLiveLayout(groupIndex, index);
     ShowSequenceInterval(groupIndex, index, 0);
+}
+
+void SequenceController::NoteLiveLayout(int groupIndex, int layoutIndex)
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    QString guid;
+    CSeqGroupInfo* group = nullptr;
+    m_strLiveLayoutGUID.clear();
+    if (doc && groupIndex >= 0 && layoutIndex >= 0
+        && doc->GetSeqManager().GetGroupGUID(unsigned(groupIndex), guid)
+        && doc->GetSeqManager().FindGroup(guid, &group)
+        && group->GetLayoutGUID(unsigned(layoutIndex), guid))
+        m_strLiveLayoutGUID = guid;
 }
 
 void SequenceController::SelectInSequenceCombos(const QString& groupGuid, const QString& layoutGuid)
@@ -318,6 +340,7 @@ void SequenceController::SelectInSequenceCombos(const QString& groupGuid, const 
     if (at == layouts.end() || layoutIndex >= ribbon->State(cmd::kSequenceLayoutCombo).items.size())
         return;
     ribbon->SetCurrentIndex(cmd::kSequenceLayoutCombo, layoutIndex);
+    NoteLiveLayout(groupIndex, layoutIndex);
     ShowSequenceInterval(groupIndex, layoutIndex, 0);
 }
 

@@ -140,6 +140,8 @@ private:
     // Clamps, shows the clamped text and stores it (Liveview) or sends it to the wall.
     void ApplySequenceInterval(const QString& text);
     void StoreSequenceInterval(int seconds);
+    // Remembers the layout the Liveview "Layout" combo names.
+    void NoteLiveLayout(int groupIndex, int layoutIndex);
 
     IFrameServices& m_frame;
     ControllerLinks& m_links;
@@ -165,6 +167,8 @@ private:
     // The group chosen in the Liveview tab's "Sequence" combo; the Video Wall tab fills the
     // same combo with its own list, so the choice is found again by its GUID.
     QString m_strLiveGroupGUID;
+    // The layout the Liveview "Layout" combo names; a refill for its group keeps it.
+    QString m_strLiveLayoutGUID;
 };
 
 } // namespace vyra
