@@ -23,7 +23,10 @@
 #include "platform/core/Trace.h"
 #include "platform/ui/RibbonBar.h"
 
+#include <QLineEdit>
+
 #include <algorithm>
+#include <utility>
 
 namespace vyra {
 
@@ -106,16 +109,20 @@ void SequenceController::OnSequenceCombo(int, const QVariant& index)
     }
     if (CVyraClientDoc* doc = m_frame.Document())
         doc->GetSeqManager().GetGroupGUID(unsigned(index.toInt()), m_strLiveGroupGUID);
+    // A group chosen starts at its first layout.
+    m_strLiveLayoutGUID.clear();
     FillSequenceLayoutCombo(index.toInt());
 }
 
 void SequenceController::OnSequenceLayoutCombo(int, const QVariant& index)
 {
     RibbonBar* ribbon = m_frame.Ribbon();
-    if (m_frame.CurrentTab() == kRibbonTabVideoWall)
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         m_links.Wall().WallLayoutChosen(index.toInt());
-    else if (ribbon)
+    } else if (ribbon) {
+        NoteLiveLayout(ribbon->State(cmd::kSequenceCombo).currentIndex, index.toInt());
         ShowSequenceInterval(ribbon->State(cmd::kSequenceCombo).currentIndex, index.toInt(), 0);
+    }
 }
 
 void SequenceController::OnSequenceInterval(int, const QVariant& text)
@@ -123,25 +130,70 @@ void SequenceController::OnSequenceInterval(int, const QVariant& text)
     RibbonBar* ribbon = m_frame.Ribbon();
     if (!ribbon)
         return;
-    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
-        // The edit shows the seconds the wall is sent.
-        bool rewritten = false;
-        const int seconds = ClampSequenceInterval(text.toString(), &rewritten);
-        if (rewritten)
-            ribbon->SetText(cmd::kSequenceInterval, QString::number(seconds));
+    // The edit reports every key; the clamp waits for the finished value, so that "30" can be
+    // typed through its "3".
+    HookIntervalEdits();
+    m_intervalTab = m_frame.CurrentTab();
+    m_bIntervalTyped = true;
+    if (m_intervalTab == kRibbonTabVideoWall)
+        return; // the wall is sent the finished value only
+    bool ok = false;
+    const int seconds = text.toString().trimmed().toInt(&ok);
+    if (ok && seconds > 600) {
+        // Three characters cannot grow back into range.
+        ApplySequenceInterval(text.toString());
+        return;
+    }
+    if (ok && seconds >= 5)
+        StoreSequenceInterval(seconds);
+}
+
+void SequenceController::HookIntervalEdits()
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon)
+        return;
+    for (QWidget* control : ribbon->FindControls(cmd::kSequenceInterval)) {
+        auto* edit = qobject_cast<QLineEdit*>(control);
+        if (!edit)
+            edit = control ? control->findChild<QLineEdit*>() : nullptr;
+        if (!edit || edit->property("vyraIntervalHooked").toBool())
+            continue;
+        edit->setProperty("vyraIntervalHooked", true);
+        QObject::connect(
+            edit, &QLineEdit::editingFinished, &m_intervalHooks, [this] { OnIntervalFinished(); });
+    }
+}
+
+void SequenceController::OnIntervalFinished()
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    // Only what was typed on the tab still in front: a tab change ends the edit too.
+    if (!ribbon || !std::exchange(m_bIntervalTyped, false) || m_frame.CurrentTab() != m_intervalTab)
+        return;
+    ApplySequenceInterval(ribbon->State(cmd::kSequenceInterval).text);
+}
+
+void SequenceController::ApplySequenceInterval(const QString& text)
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon)
+        return;
+    bool rewritten = false;
+    const int seconds = ClampSequenceInterval(text, &rewritten);
+    if (rewritten)
+        ribbon->SetText(cmd::kSequenceInterval, QString::number(seconds));
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall)
         m_links.Wall().WallIntervalChanged(seconds);
+    else
+        StoreSequenceInterval(seconds);
+}
+
+void SequenceController::StoreSequenceInterval(int seconds)
+{
+    RibbonBar* ribbon = m_frame.Ribbon();
+    if (!ribbon)
         return;
-    }
-    if (text.toString().isEmpty())
-        return;
-    // The edit reports every key: a value above 600 is cut at once, one below 5 is stored
-    // as 5 while the operator may still be typing.
-    int seconds = AtoI(text.toString());
-    if (seconds > 600) {
-        seconds = 600;
-        ribbon->SetText(cmd::kSequenceInterval, QStringLiteral("600"));
-    }
-    seconds = std::max(seconds, 5);
     const RibbonCommandState& group = ribbon->State(cmd::kSequenceCombo);
     const RibbonCommandState& layout = ribbon->State(cmd::kSequenceLayoutCombo);
     CVyraClientDoc* doc = m_frame.Document();
@@ -233,12 +285,15 @@ void SequenceController::FillSequenceLayoutCombo(int groupIndex)
         ribbon->SetItems(cmd::kSequenceLayoutCombo, {});
         return;
     }
+    // The first layout, unless the combo is filled again for the group it already showed (a view
+    // choice refills it): then the layout it named stays.
     QStringList names;
-    for (const auto& l : group->Layouts())
+    int index = 0;
+    for (const auto& l : group->Layouts()) {
+        if (!m_strLiveLayoutGUID.isEmpty() && l->GetGUID() == m_strLiveLayoutGUID)
+            index = int(names.size());
         names << l->GetName();
-    int index = ribbon->State(cmd::kSequenceLayoutCombo).currentIndex;
-    if (index < 0 || index >= names.size())
-        index = 0;
+    }
     ribbon->SetItems(cmd::kSequenceLayoutCombo, names);
     const bool any = !names.isEmpty();
     const bool allowed = m_frame.Rights().Allows(FrameRight::SeqSetting);
@@ -250,7 +305,21 @@ void SequenceController::FillSequenceLayoutCombo(int groupIndex)
         return;
     }
     ribbon->SetCurrentIndex(cmd::kSequenceLayoutCombo, index);
+    NoteLiveLayout(groupIndex, index);
     ShowSequenceInterval(groupIndex, index, 0);
+}
+
+void SequenceController::NoteLiveLayout(int groupIndex, int layoutIndex)
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    QString guid;
+    CSeqGroupInfo* group = nullptr;
+    m_strLiveLayoutGUID.clear();
+    if (doc && groupIndex >= 0 && layoutIndex >= 0
+        && doc->GetSeqManager().GetGroupGUID(unsigned(groupIndex), guid)
+        && doc->GetSeqManager().FindGroup(guid, &group)
+        && group->GetLayoutGUID(unsigned(layoutIndex), guid))
+        m_strLiveLayoutGUID = guid;
 }
 
 void SequenceController::SelectInSequenceCombos(const QString& groupGuid, const QString& layoutGuid)
@@ -271,6 +340,7 @@ void SequenceController::SelectInSequenceCombos(const QString& groupGuid, const 
     if (at == layouts.end() || layoutIndex >= ribbon->State(cmd::kSequenceLayoutCombo).items.size())
         return;
     ribbon->SetCurrentIndex(cmd::kSequenceLayoutCombo, layoutIndex);
+    NoteLiveLayout(groupIndex, layoutIndex);
     ShowSequenceInterval(groupIndex, layoutIndex, 0);
 }
 
@@ -311,6 +381,7 @@ void SequenceController::OnEnableSequence()
         return;
     const bool on = !IsSequenceChecked();
     ribbon->SetChecked(cmd::kEnableSequence, on);
+    ++m_showGeneration; // a layout display still waiting belongs to the tour before
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         m_links.Wall().OnWallEnableSequence(on);
         return;
@@ -347,6 +418,7 @@ void SequenceController::StopTourForUserSwitch()
     if (!running && !m_bSequenceParked)
         return;
     m_bSequenceParked = false;
+    ++m_showGeneration;
     if (running && m_frame.CurrentTab() == kRibbonTabLiveview && IsSequenceChecked()) {
         // As the check box ends it: the device pane, the ribbon controls and the operator's
         // own live view come back.
@@ -393,6 +465,7 @@ void SequenceController::StartSequenceTour()
 void SequenceController::ParkSequenceTour()
 {
     if (m_bSequenceRunning) {
+        ++m_showGeneration;
         m_bSequenceParked = true;
         m_bSequenceRunning = false;
     }

@@ -11,10 +11,12 @@
 #include "mainframe/IDialog.h"
 #include "mainframe/layouts/ISequences.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -132,6 +134,14 @@ private:
     void OnSequenceCombo(int id, const QVariant& index);
     void OnSequenceLayoutCombo(int id, const QVariant& index);
     void OnSequenceInterval(int id, const QVariant& text);
+    // The interval edits report their finished value (Enter, focus out) here.
+    void HookIntervalEdits();
+    void OnIntervalFinished();
+    // Clamps, shows the clamped text and stores it (Liveview) or sends it to the wall.
+    void ApplySequenceInterval(const QString& text);
+    void StoreSequenceInterval(int seconds);
+    // Remembers the layout the Liveview "Layout" combo names.
+    void NoteLiveLayout(int groupIndex, int layoutIndex);
 
     IFrameServices& m_frame;
     ControllerLinks& m_links;
@@ -146,10 +156,19 @@ private:
     CLayoutMenu* m_layoutMenu = nullptr; // child of the frame's window
     std::unique_ptr<CSequenceTour> m_tour;
     bool m_bSequenceParked = false; // the tour ran when Liveview was left
+    // Context of the interval edits' finish connections: they go with the controller.
+    QObject m_intervalHooks;
+    int m_intervalTab = -1; // the tab the interval was typed on
+    bool m_bIntervalTyped = false;
+    // Counts every layout display and every tour start or end: a display whose waits saw it
+    // change has been overtaken and places nothing more.
+    uint64_t m_showGeneration = 0;
     bool m_bStepping = false; // a step is showing its layout (its waits run timer passes)
     // The group chosen in the Liveview tab's "Sequence" combo; the Video Wall tab fills the
     // same combo with its own list, so the choice is found again by its GUID.
     QString m_strLiveGroupGUID;
+    // The layout the Liveview "Layout" combo names; a refill for its group keeps it.
+    QString m_strLiveLayoutGUID;
 };
 
 } // namespace vyra

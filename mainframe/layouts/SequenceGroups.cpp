@@ -64,10 +64,14 @@ void SequenceController::DisplayEachLayout(const QString& bindingKey, CSeqLayout
     const std::vector<std::shared_ptr<CDevice>> devices = layout->GetContent()->Devices;
     // A click in those waits may end the tour ("Enable Sequence" off, another tab) and bring
     // the operator's tiles back: the layout is then no longer wanted on screen.
+    // So may another layout's display (a click in the device pane, the tour started over), which
+    // then owns the grid: this one places nothing into it.
     const bool touring = m_bSequenceRunning;
     const int tab = m_frame.CurrentTab();
-    const auto stillWanted = [this, touring, tab] {
-        return (!touring || m_bSequenceRunning) && m_frame.CurrentTab() == tab;
+    const uint64_t generation = ++m_showGeneration;
+    const auto stillWanted = [this, touring, tab, generation] {
+        return (!touring || m_bSequenceRunning) && m_frame.CurrentTab() == tab
+            && m_showGeneration == generation;
     };
     ShowCellGrid(grid);
     m_links.LiveGrid().OnChooseView(tab == kRibbonTabVideoWall ? 5 : 1);
@@ -129,6 +133,7 @@ void SequenceController::ShowLiveviewProfile()
     CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return;
+    ++m_showGeneration; // a layout display still waiting is overtaken
     ILiveGrid& grid = m_links.LiveGrid();
     grid.LayoutSelection().m_bSequenceShown = false;
     CViewerManager& viewers = doc->GetViewerManager();

@@ -23,6 +23,7 @@
 #include "mainframe/FrameServices.h"
 #include "mainframe/cameracontrol/ICameraControl.h"
 #include "mainframe/devicemsg/IDeviceWorkers.h"
+#include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/live/ILiveGrid.h"
 #include "mainframe/placement/ISelection.h"
 #include "mainframe/settingsheet/ISettingsSheet.h"
@@ -176,6 +177,9 @@ void CellsController::OnClearAllLiveview()
         return;
     g_bCellJustAssigned = true;
     const int tab = m_frame.CurrentTab();
+    // What the tiles belong to: the group layout selected in the device pane, or (empty) the
+    // operator's own live view. A click in the wait below may show another.
+    const QString shown = ShownGroupLayout();
     const uint64_t start = SystemClock().NowMs();
     m_links.DeviceWorkers().DisableAllLiveview(false, {});
     Trace(
@@ -201,6 +205,10 @@ void CellsController::OnClearAllLiveview()
             m_frame.SaveLastProfile(false);
         return;
     }
+    // Another group layout or the operator's own view came up in the wait: its tiles and
+    // bindings were not the ones to delete.
+    if (ShownGroupLayout() != shown)
+        return;
     // The tree's icons as if no tile showed the devices: the tiles go next.
     m_links.LiveGrid().ShowTileDevicesAsUnshown();
     // The stop's wait ran events: the document is looked up again.
@@ -218,6 +226,14 @@ void CellsController::OnClearAllLiveview()
     } else {
         m_frame.SaveLastProfile(false);
     }
+}
+
+QString CellsController::ShownGroupLayout() const
+{
+    QString group, layout;
+    if (!g_hSelectedGroupItem || !m_links.DeviceTab().SelectedGroupLayout(group, layout))
+        return QString();
+    return group + QLatin1Char('/') + layout;
 }
 
 const QImage* CellsController::CellBackground() const

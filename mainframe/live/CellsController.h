@@ -78,6 +78,9 @@ public:
     void SetCameraAudio(CSiteInfo* camera, int volume);
 
 private:
+    // "group/layout" GUIDs of the group layout the device pane shows; empty for the
+    // operator's own live view.
+    QString ShownGroupLayout() const;
     // The tile of the current viewer and the document's devices; null without either.
     CViewerInfo* SelectedTile(CDeviceManager*& devices) const;
 

@@ -9,6 +9,9 @@
 #include "liveview/ViewerManager.h"
 #include "platform/core/Trace.h"
 
+#include <QLineEdit>
+#include <QTest>
+
 namespace {
 
 const QString kEditedMonitor = QStringLiteral("{A0000000-0000-4000-8000-00000000000A}");
@@ -174,8 +177,8 @@ TEST_F(WallFrameTest, WallCamerasThisClientDoesNotKnowAreShown)
     EXPECT_FALSE(wallListed("VU-RAD Main"));
 }
 
-// The interval typed for a wall sequence layout is cut to 5..600 seconds and the edit shows the
-// seconds kept; a number within stays as typed.
+// The interval typed for a wall sequence layout is cut to 5..600 seconds once the edit is
+// finished and the edit shows the seconds kept; a number within stays as typed, key by key.
 TEST_F(WallFrameTest, WallSequenceIntervalIsClampedAndWrittenBack)
 {
     FakeWallServer::Options options;
@@ -185,15 +188,28 @@ TEST_F(WallFrameTest, WallSequenceIntervalIsClampedAndWrittenBack)
     ConnectSelected(server);
     Tree().setCurrentItem(Find(QStringLiteral("Entrances")));
     ASSERT_NE(g_hSelectedWallLayoutItem, nullptr);
+    QLineEdit* edit = nullptr;
+    for (QWidget* w : Ribbon().FindControls(cmd::kSequenceInterval))
+        if (w->isVisibleTo(m_frame.get()) && !edit)
+            edit = qobject_cast<QLineEdit*>(w) ? qobject_cast<QLineEdit*>(w)
+                                               : w->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    // Keys reach an enabled edit only (the panel enables it with the sequence's controls).
+    Wall().EnableIntervalEdit(true);
+    ASSERT_TRUE(edit->isEnabled());
     struct Case {
         const char* typed;
         const char* shown;
     } cases[] = { { "999", "600" }, { "4", "5" }, { "0", "5" }, { "", "5" }, { "x", "5" },
-        { "30", "30" }, { "600", "600" } };
+        { "30", "30" }, { "45", "45" }, { "600", "600" } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        Ribbon().SetText(cmd::kSequenceInterval, QString::fromLatin1(c.typed));
-        m_frame->OnCommand(cmd::kSequenceInterval, QString::fromLatin1(c.typed));
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed)) << "changed while typed";
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
         EXPECT_EQ(Ribbon().State(cmd::kSequenceInterval).text, QString::fromLatin1(c.shown));
     }
 }
