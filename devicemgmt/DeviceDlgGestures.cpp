@@ -2,6 +2,7 @@
 #include "devicemgmt/DeviceDlg.h"
 
 #include "accounts/Account.h"
+#include "accounts/UACManager.h"
 #include "devicemgmt/DeviceItemInfo.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTabHost.h"
@@ -46,11 +47,14 @@ void CDeviceDlg::OnTreeSelectionChanged(QTreeWidgetItem* item, bool)
             SetFindStartKey(QString());
             // Edits of the live view made while a group (or nothing) was selected are kept
             // first; the frame keeps only the operator's own tiles, never a group layout's.
-            m_host->RefreshLiveviewLayouts();
+            // Logged out, the tiles on screen are nobody's to keep or to bring back.
+            if (!g_bLoggedOut)
+                m_host->RefreshLiveviewLayouts();
             SetSelectedLayoutItem(nullptr);
             // Back from the group part: the operator's own live view returns, unless a camera
             // was just placed in a cell (the profile would take it away again).
-            if (!m_host->TakeCellJustAssigned() && !std::exchange(m_bLiveviewReturn, true))
+            if (!m_host->TakeCellJustAssigned() && !std::exchange(m_bLiveviewReturn, true)
+                && !g_bLoggedOut)
                 m_host->ShowLiveviewProfile();
             m_host->EnableDisplayModeGroup(true);
             m_host->EnableAllViews(true);

@@ -4,6 +4,7 @@
 #include "devicemgmt/DeviceDlg.h"
 
 #include "accounts/Account.h"
+#include "accounts/UACManager.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/DeviceTreeIcons.h"
@@ -293,6 +294,9 @@ void CDeviceDlg::OnGroupItemSelected(QTreeWidgetItem* item)
     // only tiles of the operator's own view.
     // A camera placed before belongs to the view that is left now.
     m_host->TakeCellJustAssigned();
+    // Logged out, no layout is shown or edited and the live view stays as it is.
+    if (g_bLoggedOut)
+        return;
     if (std::exchange(m_bLiveviewReturn, false) || !m_selectedLayoutItem)
         m_host->RefreshLiveviewLayouts();
     m_host->ShowNoDeviceInfo();

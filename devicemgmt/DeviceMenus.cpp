@@ -61,7 +61,8 @@ DeviceMenu BuildDeviceMenu(const DeviceMenuQuery& q, const CAccount& a)
         if (wallOrMap)
             return menu;
         menu.menuId = 316;
-        // "Add Camera" stays: the ribbon has no button for it.
+        // "Add Camera" stays: it is the operator's only way to add a camera (the ribbon's Add
+        // and the add dialog it opens are for NVRs, and the LAN search adds NVRs only).
         menu.entries = { { 32776, 124, a.HasAuthority_DeviceSetting_Add() },
             { 32782, 308, a.HasAuthority_DeviceSetting_Add() }, { 32786, 101, true },
             { 32871, 326, a.HasAuthority_AccountManager() },

@@ -15,7 +15,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 
+#include <algorithm>
 #include <functional>
 
 CDevicePanel::CDevicePanel(CDeviceDlg* owner, QWidget* parent)
@@ -283,17 +285,114 @@ void CDevicePanel::mousePressEvent(QMouseEvent* event)
     const DeviceMenu model = ContextMenuFor(item);
     if (!model.menuId)
         return;
-    QMenu menu(this);
-    menu.setObjectName(QString::number(model.menuId));
+    // The menu's loop runs events: a reconnect may rebuild items and move the selection, or
+    // the tree may go. The subjects are kept by key and looked up again afterwards.
+    std::vector<ItemRef> subjects;
+    for (QTreeWidgetItem* selected : SelectedItemsInOrder())
+        subjects.push_back(RefOf(selected));
+    const QPointer<CDevicePanel> self(this);
+    const QPointer<QMenu> menu = new QMenu(this);
+    menu->setObjectName(QString::number(model.menuId));
     for (const DeviceMenuEntry& entry : model.entries) {
-        QAction* action = menu.addAction(vyra::StringTable::Load(entry.textId));
+        QAction* action = menu->addAction(vyra::StringTable::Load(entry.textId));
         action->setObjectName(QString::number(entry.id));
         action->setEnabled(entry.enabled);
         action->setData(entry.id);
     }
-    QAction* chosen = menu.exec(viewport()->mapToGlobal(event->pos()));
-    if (chosen && chosen->isEnabled())
-        RunCommand(chosen->data().toInt());
+    QAction* chosen = menu->exec(viewport()->mapToGlobal(event->pos()));
+    if (!self)
+        return; // the menu went with the tree
+    const int id = menu && chosen && chosen->isEnabled() ? chosen->data().toInt() : 0;
+    delete menu.data();
+    if (id)
+        RunMenuCommand(id, subjects);
+}
+
+CDevicePanel::ItemRef CDevicePanel::RefOf(QTreeWidgetItem* item) const
+{
+    ItemRef ref;
+    if (!item)
+        return ref;
+    if (item == topLevelItem(0)) {
+        ref.kind = ItemRef::DeviceRoot;
+    } else if (const CDeviceItemInfo* device = DeviceData(item)) {
+        ref.kind = ItemRef::Device;
+        ref.key = device->m_strKey;
+    } else if (const CGroupItemInfo* group = GroupData(item)) {
+        ref.key = group->m_strID;
+        if (group->m_nKind == CGroupItemInfo::KindLayout) {
+            const CGroupItemInfo* parent = GroupData(item->parent());
+            if (parent) {
+                ref.kind = ItemRef::Layout;
+                ref.group = parent->m_strID;
+            }
+        } else if (group->m_nKind == CGroupItemInfo::KindGroup) {
+            ref.kind = ItemRef::Group;
+        }
+    } else if (ItemSelectedIcon(item) == devtree::kIconGroupRoot) {
+        ref.kind = ItemRef::GroupRoot;
+    }
+    return ref;
+}
+
+QTreeWidgetItem* CDevicePanel::FindAgain(const ItemRef& ref) const
+{
+    switch (ref.kind) {
+    case ItemRef::DeviceRoot:
+        return topLevelItem(0);
+    case ItemRef::GroupRoot:
+        return m_owner->FindGroupRootItem();
+    case ItemRef::Device:
+        return m_owner->FindDeviceItem(ref.key);
+    case ItemRef::Group:
+        return m_owner->FindGroupTreeItem(ref.key, QString());
+    case ItemRef::Layout:
+        return m_owner->FindGroupTreeItem(ref.group, ref.key);
+    case ItemRef::None:
+        break;
+    }
+    return nullptr;
+}
+
+void CDevicePanel::RunMenuCommand(int id, const std::vector<ItemRef>& subjects)
+{
+    const auto findAll = [&] {
+        QList<QTreeWidgetItem*> items;
+        for (const ItemRef& ref : subjects)
+            if (QTreeWidgetItem* item = FindAgain(ref); item && !items.contains(item))
+                items.append(item);
+        return items;
+    };
+    const auto sameAsSelection = [this](const QList<QTreeWidgetItem*>& items) {
+        const QList<QTreeWidgetItem*> selected = selectedItems();
+        return selected.size() == items.size()
+            && std::all_of(items.begin(), items.end(),
+                [](QTreeWidgetItem* item) { return item->isSelected(); });
+    };
+    QList<QTreeWidgetItem*> items = findAll();
+    if (items.isEmpty())
+        return; // what the menu was opened on is gone
+    if (!sameAsSelection(items)) {
+        // The commands act on the selection: the menu's items are selected again.
+        clearSelection();
+        for (QTreeWidgetItem* item : std::as_const(items))
+            item->setSelected(true);
+        // The current item last: its follow-ups may wait in turn.
+        const QPointer<CDevicePanel> self(this);
+        setCurrentItem(items.first(), 0, QItemSelectionModel::NoUpdate);
+        if (!self)
+            return;
+        items = findAll();
+        if (items.isEmpty() || !sameAsSelection(items))
+            return;
+    }
+    // The command must still be offered for them (rights, connection and page may have
+    // changed while the menu was open).
+    const DeviceMenu now = ContextMenuFor(items.first());
+    const DeviceMenuEntry* entry = now.Find(id);
+    if (!entry || !entry->enabled)
+        return;
+    RunCommand(id);
 }
 
 void CDevicePanel::contextMenuEvent(QContextMenuEvent* event)

@@ -11,6 +11,8 @@
 
 #include <QTreeWidget>
 
+#include <vector>
+
 class CDeviceDlg;
 class CDeviceTreeItem;
 class CDeviceItemInfo;
@@ -69,6 +71,17 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // What names a tree item across a wait: the tree may be rebuilt meanwhile.
+    struct ItemRef {
+        enum Kind { None, DeviceRoot, GroupRoot, Device, Group, Layout } kind = None;
+        QString key; // device key, group ID, or layout ID
+        QString group; // a layout's group ID
+    };
+    ItemRef RefOf(QTreeWidgetItem* item) const;
+    QTreeWidgetItem* FindAgain(const ItemRef& ref) const;
+    // A command chosen in the menu opened on these items: it acts on them (those still there),
+    // whatever the menu's wait did to the selection.
+    void RunMenuCommand(int id, const std::vector<ItemRef>& subjects);
     void OnSelectionChanged();
 
     CDeviceDlg* m_owner;

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace vyra;
@@ -37,6 +38,7 @@ protected:
     void TearDown() override
     {
         m_page.reset();
+        g_bLoggedOut = 0;
         g_AccountList.clear();
         g_strCurrentUserID.clear();
     }
@@ -264,6 +266,65 @@ TEST_F(DeviceGroupsTest, SelectedLayoutIsShownUntilTheDeviceRootOrARebuild)
     EXPECT_EQ(m_host.shownLayout, Root()->child(0)->child(1));
     ASSERT_TRUE(m_page->SelectedGroupLayout(group, layoutGuid));
     EXPECT_EQ(layoutGuid, m_host.sequences.Groups()[0]->Layouts()[1]->GetGUID());
+}
+
+// Logged out, clicking a layout neither stores the operator's live view nor shows the layout
+// for editing, a group leaves the ribbon alone, and "My Vyra" brings no stored view back.
+// Logged in again, the same clicks do all of it.
+TEST_F(DeviceGroupsTest, LoggedOutClicksLeaveTheLiveViewAndTheLayoutsAlone)
+{
+    MakeGroups();
+    m_page->resize(300, 400);
+    m_page->show();
+    CDevicePanel* tree = m_page->Tree();
+    QTreeWidgetItem* deviceRoot = tree->topLevelItem(0);
+    const QString layout1 = Root()->child(0)->child(0)->text(0);
+    const QString layout2 = Root()->child(0)->child(1)->text(0);
+    const QString group2 = Root()->child(1)->text(0);
+    const auto find = [&](const QString& text) {
+        return tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    };
+    const QStringList watched { "RefreshLiveviewLayouts", "ShowLiveviewProfile", "ShowNoDeviceInfo",
+        "SetSelectedGroupLayout", "EnableDisplayModeGroup", "UpdateSequenceLayoutCombo" };
+    struct Case {
+        bool loggedOut;
+        QString click; // empty: "My Vyra"
+        QStringList calls;
+    };
+    const Case cases[] = {
+        { false, layout1,
+            { "RefreshLiveviewLayouts", "ShowNoDeviceInfo", "EnableDisplayModeGroup 1",
+                "SetSelectedGroupLayout ptr" } },
+        { true, layout2, {} },
+        { true, group2, {} },
+        { true, QString(),
+            { "ShowNoDeviceInfo", "SetSelectedGroupLayout null", "EnableDisplayModeGroup 1" } },
+        { false, layout2,
+            { "RefreshLiveviewLayouts", "ShowNoDeviceInfo", "EnableDisplayModeGroup 1",
+                "SetSelectedGroupLayout ptr" } },
+        { false, QString(),
+            { "ShowNoDeviceInfo", "RefreshLiveviewLayouts", "SetSelectedGroupLayout null",
+                "ShowLiveviewProfile", "EnableDisplayModeGroup 1" } },
+    };
+    for (const Case& c : cases) {
+        const QString what = (c.loggedOut ? "logged out, " : "logged in, ")
+            + (c.click.isEmpty() ? QStringLiteral("My Vyra") : c.click);
+        g_bLoggedOut = c.loggedOut ? 1 : 0;
+        QTreeWidgetItem* item = c.click.isEmpty() ? deviceRoot : find(c.click);
+        ASSERT_TRUE(item) << what.toStdString();
+        tree->scrollToItem(item);
+        const QRect rect = tree->visualItemRect(item);
+        ASSERT_FALSE(rect.isEmpty()) << what.toStdString();
+        m_host.Clear();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+        QStringList calls;
+        for (const QString& call : m_host.calls)
+            if (watched.contains(call.section(QLatin1Char(' '), 0, 0)))
+                calls << call;
+        EXPECT_EQ(calls.join(" | ").toStdString(), c.calls.join(" | ").toStdString())
+            << what.toStdString();
+    }
+    g_bLoggedOut = 0;
 }
 
 } // namespace

@@ -26,7 +26,9 @@
 #include <climits>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -734,6 +736,91 @@ TEST_F(DeviceTabTest, DeletedDeviceLeavesTheTaskPane)
         while (m_host.devices.GetDeviceID(0, left, true))
             m_host.devices.RemoveDevice(left);
         m_host.Clear();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The operator right-clicks an NVR and chooses a command; while the menu is open another NVR
+// reconnects (its channels are put in anew and the device root is selected) or the clicked
+// NVR is deleted. The command acts on the NVR the menu was opened on, or on nothing once it
+// has gone: never on the root (which would mean every device for "Add All Camera").
+TEST_F(DeviceTabTest, MenuCommandActsOnTheRightClickedNvrWhateverTheMenuWaitDid)
+{
+    CNVSInfo* a = AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("NVR A"), 2);
+    CNVSInfo* b = AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("NVR B"), 2);
+    a->SetIP(QStringLiteral("127.0.0.1"));
+    a->SetPort(QStringLiteral("18000"), 0);
+    a->SetUsername(QStringLiteral("admin"));
+    a->SetPassword(QStringLiteral("admin"));
+    const QString aId = a->GetID();
+    Page().resize(300, 400);
+    Page().show();
+    MessageBox::SetAutoAnswer(IDCANCEL);
+    struct Case {
+        const char* what;
+        int command;
+        bool deleteClicked; // else the other NVR reconnects
+        std::function<QStringList()> seen; // what the command did, read after it
+        QStringList expected;
+    };
+    const auto calls = [this](const char* prefix) {
+        return [this, prefix] { return m_host.Calls(QLatin1String(prefix)).mid(0, 1); };
+    };
+    const Case cases[] = {
+        { "Add All Camera", 32786, false, calls("ShowDeviceInLiveview"),
+            { QStringLiteral("ShowDeviceInLiveview %1 0").arg(aId) } },
+        { "Reconnect", 32862, false, calls("SetViewerFlagForDevice"),
+            { QStringLiteral("SetViewerFlagForDevice %1 0").arg(aId) } },
+        { "Modify NVR", 61458, false,
+            [this] {
+                QStringList shown;
+                if (Page().ModifyDialog()->isVisible())
+                    shown << Page().ModifyDialog()->Edit(CModifyNVRDlg::Name)->text();
+                Page().ModifyDialog()->reject();
+                return shown;
+            },
+            { QStringLiteral("NVR A") } },
+        { "Delete NVR", 61459, false,
+            [] { return MessageBox::ShownTexts().filter(QLatin1String("\"NVR A\"")); },
+            { QStringLiteral("Are you sure to delete this NVR \"NVR A\"?") } },
+        { "Go to NVR WebUI", 32885, false, calls("OpenWebPage"),
+            { QStringLiteral("OpenWebPage http://127.0.0.1:18000") } },
+        { "Add All Camera of a deleted NVR", 32786, true, calls("ShowDeviceInLiveview"), {} },
+    };
+    for (const Case& c : cases) {
+        Page().BuildDeviceTree();
+        CDevicePanel* tree = Page().Tree();
+        tree->SelectItem(tree->topLevelItem(0));
+        QTreeWidgetItem* item = Page().FindDeviceItem(aId);
+        ASSERT_TRUE(item) << c.what;
+        tree->scrollToItem(item);
+        const QPoint at = tree->visualItemRect(item).center();
+        m_host.Clear();
+        MessageBox::ClearShownTexts();
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction* action = menu->findChild<QAction*>(QString::number(c.command));
+            if (c.deleteClicked) {
+                a->Disconnect(true);
+                Page().OnCommand(CDeviceDlg::kDeviceDeleted, aId);
+            } else
+                Page().RefreshNVRItem(b);
+            if (!action || !action->isEnabled()) {
+                menu->close();
+                return;
+            }
+            chosen = true;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        });
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at);
+        ASSERT_TRUE(chosen) << c.what;
+        EXPECT_EQ(c.seen(), c.expected) << c.what;
     }
 }
 
