@@ -1,13 +1,10 @@
-// What the live-view cells ask of the frame (menu state, saves, snapshots) and the cell
+// What the live-view cells ask of the frame (menu state, saves) and the cell
 // commands the frame carries out for the selected cell: stream choice, automatic stream
 // choice, stream from record, clearing every cell.
 #include "mainframe/live/CellsController.h"
 #include "mainframe/settingsheet/ISettingsSheet.h"
 
 #include "app/VyraClientDoc.h"
-#include "cameractl/Panorama.h"
-#include "cameractl/PanoramaManager.h"
-#include "cameractl/TileDewarper.h"
 #include "controls/ProgressBarDlg.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
@@ -15,7 +12,6 @@
 #include "liveview/CellMenu.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/Snapshot.h"
-#include "liveview/TileDrawer.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/BasicSettingControl.h"
 #include "mainframe/ControllerLinks.h"
@@ -34,8 +30,6 @@
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
 
-#include <QDesktopServices>
-#include <QUrl>
 
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
@@ -47,12 +41,6 @@
 namespace vyra {
 
 namespace {
-
-std::function<void(const QString&)>& FolderOpener()
-{
-    static std::function<void(const QString&)> opener;
-    return opener;
-}
 
 // The channel a tile shows and the NVR that owns it (null for a direct camera).
 CSiteInfo* ChannelOfTile(CDeviceManager& devices, const CViewerInfo& tile, CNVSInfo** owner)
@@ -82,11 +70,6 @@ CellsController::CellsController(IFrameServices& frame, ControllerLinks& links)
     links.Use(static_cast<ILiveCells&>(*this));
 }
 
-void CellsController::SetSnapshotFolderOpener(std::function<void(const QString&)> opener)
-{
-    FolderOpener() = std::move(opener);
-}
-
 void CellsController::ClearOsdButtons()
 {
     RibbonBar* ribbon = m_frame.Ribbon();
@@ -95,71 +78,6 @@ void CellsController::ClearOsdButtons()
     for (int id : { cmd::kShowChannelName, cmd::kShowChannelTime, cmd::kShowRecordingStatus })
         if (ribbon->HasCommand(id))
             ribbon->SetChecked(id, false);
-}
-
-QString CellsController::SnapshotFolder() const
-{
-    QString configured;
-    m_links.SettingsSheet().BasicSettings().GetSnapshotPath(configured);
-    const QString folder = CSnapshot::ResolveFolder(configured, CVyraClientDoc::DataFolderPath());
-    if (folder.isEmpty())
-        m_frame.ShowSnapshotStatus({}, {});
-    return folder;
-}
-
-void CellsController::SnapshotFormats(bool& bmp, bool& jpg, bool& png) const
-{
-    int b = 0, j = 0, p = 0;
-    m_links.SettingsSheet().BasicSettings().GetBmpFormat(b);
-    m_links.SettingsSheet().BasicSettings().GetJpgFormat(j);
-    m_links.SettingsSheet().BasicSettings().GetPngFormat(p);
-    bmp = b != 0;
-    jpg = j != 0;
-    png = p != 0;
-}
-
-void CellsController::OpenSnapshotFolder(const QString& folder)
-{
-    m_frame.ShowSnapshotStatus(CSnapshot::LastSavedFiles(), folder);
-    if (FolderOpener()) {
-        FolderOpener()(folder);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-}
-
-QImage CellsController::DewarpSnapshot(const QString& viewerId, const QImage& picture)
-{
-    CViewerManager* viewers = m_frame.Viewers();
-    CViewerInfo* tile = nullptr;
-    if (!viewers || picture.isNull() || !viewers->FindByUUID(viewerId, &tile) || !tile
-        || !tile->Display().PanoEnabled)
-        return {};
-    // A tile the pump shows dewarped now: its own engine renders the picture, so the file shows
-    // the view the operator has turned and zoomed to. Buffers of its own.
-    ICameraControl& cameraControl = m_links.CameraControl();
-    CPanoramaManager* engines = cameraControl.PanoramaManager();
-    const CViewerDisplaySettings& d = tile->Display();
-    // The engines are handed the tile's turned frame, as the pump hands it.
-    CTileDrawer turner;
-    const QImage frame = picture.format() == QImage::Format_RGB32
-        ? picture
-        : picture.convertToFormat(QImage::Format_RGB32);
-    const QImage turned = turner.Rotated(frame, d.Rotation)->copy();
-    if (engines && d.Panorama && engines->Holds(d.Panorama) && d.Panorama->IsReady()
-        && CTileDewarper::EngineFits(*d.Panorama, d)) {
-        CTileDewarper dewarper(*engines);
-        const QImage* out = dewarper.Process(*tile, turned);
-        return out ? out->copy() : QImage();
-    }
-    // Otherwise an engine of this picture's own, set up from the tile and gone with the job:
-    // the tile's engine stays the pump's to make.
-    CPanoramaManager own;
-    CTileDewarper dewarper(own);
-    dewarper.SetCameraLookup([&cameraControl](const QString& id, CTileDewarper::CameraAccess& out) {
-        return cameraControl.DewarpCameraAccess(id, out);
-    });
-    return dewarper.ProcessOnce(*tile, turned);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 # The live grids and the live cells. Paths are relative to mainframe/.
 target_sources(vyra_client PRIVATE
     live/CellsController.cpp
+    live/CellsSnapshots.cpp
     live/CellsController.h
     live/ILiveCells.h
     live/ILiveGrid.h
