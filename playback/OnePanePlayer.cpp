@@ -17,6 +17,23 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// The header of a 24-bit row image the engine handed over, for the pane's copy.
+FrameHeader RowsHeader(const BITMAPINFO& bmi)
+{
+    FrameHeader header;
+    header.Size = 40;
+    header.Width = bmi.bmiHeader.biWidth;
+    header.Height = bmi.bmiHeader.biHeight;
+    header.Planes = 1;
+    header.BitCount = 24;
+    header.SizeImage = uint32_t(header.Width) * uint32_t(header.Height) * 3;
+    return header;
+}
+
+} // namespace
+
 struct COnePanePlayer::Private {
     CViewerInfo pane;
     CFrameDecoder decoder;
@@ -347,14 +364,7 @@ void COnePanePlayer::FetchFrame(
         const bool rows = engine.IsH264(ch) ? engine.GetH264RowImage(ch, &pixels, &bmi, cookie)
                                             : engine.GetRowImage(ch, &pixels, &bmi, cookie);
         if (rows && pixels && CLivePump::RowHeaderValid(bmi)) {
-            FrameHeader header;
-            header.Size = 40;
-            header.Width = bmi.bmiHeader.biWidth;
-            header.Height = bmi.bmiHeader.biHeight;
-            header.Planes = 1;
-            header.BitCount = 24;
-            header.SizeImage = uint32_t(header.Width) * uint32_t(header.Height) * 3;
-            copied = CopyFrameToPane(header, pixels);
+            copied = CopyFrameToPane(RowsHeader(bmi), pixels);
             if (copied)
                 ++m_stats.rowFrames;
             else
@@ -437,14 +447,7 @@ void COnePanePlayer::FetchDirect(CSiteInfo* channel, int connectionId, const QSt
         if (rows && pixels) {
             // Sides outside 1..5000 or rows that are not 24-bit are dropped.
             if (CLivePump::RowHeaderValid(bmi)) {
-                FrameHeader header;
-                header.Size = 40;
-                header.Width = bmi.bmiHeader.biWidth;
-                header.Height = bmi.bmiHeader.biHeight;
-                header.Planes = 1;
-                header.BitCount = 24;
-                header.SizeImage = uint32_t(header.Width) * uint32_t(header.Height) * 3;
-                copied = CopyFrameToPane(header, pixels);
+                copied = CopyFrameToPane(RowsHeader(bmi), pixels);
             }
             ++(copied ? m_stats.rowFrames : m_stats.dropped);
         }
