@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QIntValidator>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -73,6 +74,10 @@ public:
     explicit RowsValidator(QObject* parent)
         : QIntValidator(0, 99999, parent)
     {
+        // Digits only: a thousands separator would be taken, then read as no number at all.
+        QLocale digits = QLocale::c();
+        digits.setNumberOptions(QLocale::RejectGroupSeparator);
+        setLocale(digits);
     }
     State validate(QString& text, int& pos) const override
     {

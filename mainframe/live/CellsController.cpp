@@ -118,7 +118,9 @@ void CellsController::OnClearAllLiveview()
         // new tab's tiles are not touched. A group layout's cells are found through the device
         // pane's selection, which the tab change rebuilt: they are left as they are.
         doc = m_frame.Document();
-        if (doc && tab == kRibbonTabLiveview && !g_hSelectedGroupItem
+        // What was shown is told by what was noted before the wait: the rebuild has cleared
+        // the selection since.
+        if (doc && tab == kRibbonTabLiveview && shown.isEmpty()
             && doc->GetViewerManager().RemoveStoredBoundViewers(QStringLiteral("Liveview")))
             m_frame.SaveLastProfile(false);
         return;

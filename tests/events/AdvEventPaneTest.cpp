@@ -83,6 +83,12 @@ TEST_F(AdvEventPaneTest, RowLimitIsClampedAndWrittenBack)
         EXPECT_EQ(page->RowsEdit()->text(), QString::number(limit)) << typed;
         EXPECT_EQ(control.GetRowLimit(false), limit) << typed;
     }
+    // Typed key by key, a thousands separator is not taken.
+    page->RowsEdit()->clear();
+    QTest::keyClicks(page->RowsEdit(), QStringLiteral("2,000"));
+    QTest::keyClick(page->RowsEdit(), Qt::Key_Return);
+    EXPECT_EQ(page->RowsEdit()->text(), QStringLiteral("2000"));
+    EXPECT_EQ(control.GetRowLimit(false), 2000);
 }
 
 TEST_F(AdvEventPaneTest, TypeBoxesFollowTheMask)

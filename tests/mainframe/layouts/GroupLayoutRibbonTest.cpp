@@ -238,6 +238,25 @@ TEST_F(GroupLayoutRibbonTest, DeleteAllLeavesWhatWasChosenInItsWait)
     EXPECT_EQ(Layout(0, 0).GetContent()->Devices.size(), 1u);
 }
 
+// A group layout on screen, Delete All, and E-map chosen in its wait: the group layout's cells
+// are left as they are, and the operator's own tiles kept for Liveview's return are not touched.
+TEST_F(GroupLayoutRibbonTest, DeleteAllOfAGroupLayoutLeftForAnotherTabKeepsTheOperatorsTiles)
+{
+    StartDemo(QSize(1280, 800));
+    const std::string own = Keys();
+    ASSERT_FALSE(own.empty());
+    MakeGroup({ { cmd::kLayout1x1, { "Front Door" } }, { cmd::kLayout1x1, { "Server Room" } } });
+    Pane().Tree()->SelectItem(LayoutItem(0, 1));
+    ASSERT_EQ(Keys(), "0:" + KeyOf(QStringLiteral("Server Room")).toStdString());
+    Arm([&] { Ribbon().SelectTab(kRibbonTabEmap); });
+    m_frame->OnCommand(cmd::kDeleteAllLiveviews, {});
+    ASSERT_FALSE(m_click) << "no wait";
+    ASSERT_EQ(m_frame->CurrentTab(), kRibbonTabEmap);
+    EXPECT_EQ(Layout(0, 1).GetContent()->Devices.size(), 1u) << "B keeps its camera";
+    ASSERT_TRUE(Ribbon().SelectTab(kRibbonTabLiveview));
+    EXPECT_EQ(Keys(), own) << "the operator's own tiles come back";
+}
+
 // A group layout clicked in the wait of another's display is the one shown: the display it
 // overtook places nothing into its grid.
 TEST_F(GroupLayoutRibbonTest, LayoutClickedInAnotherLayoutsWaitIsTheOneShown)
