@@ -7,7 +7,6 @@
 #include "cameractl/PanoramaManager.h"
 #include "cameractl/TileDewarper.h"
 #include "liveview/Snapshot.h"
-#include "liveview/TileDrawer.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/BasicSettingControl.h"
 #include "mainframe/ControllerLinks.h"
@@ -78,12 +77,11 @@ QImage CellsController::DewarpSnapshot(const QString& viewerId, const QImage& pi
     ICameraControl& cameraControl = m_links.CameraControl();
     CPanoramaManager* engines = cameraControl.PanoramaManager();
     const CViewerDisplaySettings& d = tile->Display();
-    // The engines are handed the tile's turned frame, as the pump hands it.
-    CTileDrawer turner;
-    const QImage frame = picture.format() == QImage::Format_RGB32
+    // The picture comes turned as the tile shows it (the snapshot turns it), as the pump hands
+    // its engine the turned frame.
+    const QImage turned = picture.format() == QImage::Format_RGB32
         ? picture
         : picture.convertToFormat(QImage::Format_RGB32);
-    const QImage turned = turner.Rotated(frame, d.Rotation)->copy();
     if (engines && d.Panorama && engines->Holds(d.Panorama) && d.Panorama->IsReady()
         && CTileDewarper::EngineFits(*d.Panorama, d)) {
         CTileDewarper dewarper(*engines);

@@ -7,6 +7,7 @@
 #include "app/VyraClientDoc.h"
 #include "cameractl/Panorama.h"
 #include "cameractl/PanoramaManager.h"
+#include "cameractl/TileDewarper.h"
 #include "devices/DeviceClock.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -15,6 +16,7 @@
 #include "liveview/LiveviewView.h"
 #include "liveview/Snapshot.h"
 #include "liveview/SplitterView.h"
+#include "liveview/TileDrawer.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/BasicSettingControl.h"
@@ -209,9 +211,9 @@ TEST_F(MainFrameCellsTest, EmapTabAndBackRestoresTheTilesAndTheirVideo)
     }
 }
 
-// A fisheye channel dropped on a cell and replaced there before its first picture came: its panorama
-// settings, taken when that picture comes, stay off the camera that replaced it; the fisheye
-// dropped on another cell at the same time gets them.
+// A fisheye channel dropped on a cell and replaced there before its first picture came: its
+// panorama settings, taken when that picture comes, stay off the camera that replaced it; the
+// fisheye dropped on another cell at the same time gets them.
 TEST_F(MainFrameCellsTest, PanoramaSettingsOfADroppedFisheyeGoOnlyToItsOwnTile)
 {
     Start();
@@ -311,6 +313,72 @@ TEST_F(MainFrameCellsTest, SnapshotOfADewarpedTileIsTheDewarpedPicture)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !m_frame->Controllers().cameraControl->PanoramaManager()->Holds(engine); }));
     EXPECT_EQ(m_frame->Controllers().cameraControl->PanoramaManager()->Count(), engines - 1);
+}
+
+// A fisheye turned in its cell: the snapshot is the view of the frame turned once, as the cell
+// shows it, whichever engine renders it.
+TEST_F(MainFrameCellsTest, SnapshotOfATurnedDewarpedTileTurnsTheFrameOnce)
+{
+    Start();
+    auto cells = Cells();
+    ASSERT_GE(cells.size(), 2u);
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByCellIndex(1, &tile));
+    const QString folder = m_frame->Links().LiveCells().SnapshotFolder();
+    ASSERT_TRUE(cells[1]->OnCellCommand(cellcmd::kSnapshotSingle));
+    const QImage plain = QImage(folder + QStringLiteral("/Snapshot_Site0_Cam1_20240102030405.bmp"))
+                             .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(plain.isNull());
+    CViewerDisplaySettings& d = tile->Display();
+    d.Rotation = 90;
+    CTileDrawer turner;
+    const QImage turned = turner.Rotated(plain, 90)->copy();
+    ASSERT_EQ(turned.size(), plain.size().transposed());
+
+    // Not dewarped: the file is the turned frame.
+    CSnapshot::SetNowForTest([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 6)); });
+    ASSERT_TRUE(cells[1]->OnCellCommand(cellcmd::kSnapshotSingle));
+    EXPECT_EQ(QImage(folder + QStringLiteral("/Snapshot_Site0_Cam1_20240102030406.bmp"))
+                  .convertToFormat(QImage::Format_RGB32),
+        turned);
+
+    d.PanoSdkType = 1;
+    d.PanoDisplayMode = 2;
+    d.PanoCamPos = 1;
+    CPanoramaManager own;
+    CTileDewarper reference(own);
+    const struct {
+        const char* what;
+        bool tileEngine;
+        int second;
+    } cases[] = { { "an engine of the snapshot's own", false, 7 },
+        { "the tile's ready engine", true, 8 } };
+    auto shot = [&](int second) {
+        CSnapshot::SetNowForTest(
+            [second] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, second)); });
+        EXPECT_TRUE(cells[1]->OnCellCommand(cellcmd::kSnapshotSingle));
+        return QImage(
+            folder + QStringLiteral("/Snapshot_Site0_Cam1_202401020304%1.bmp").arg(second))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        d.PanoEnabled = true;
+        if (c.tileEngine) {
+            Passes(3);
+            ASSERT_TRUE(d.Panorama && d.Panorama->IsReady());
+        }
+        // The frame as the cell turns it now, and its view.
+        d.PanoEnabled = false;
+        const QImage frame = shot(c.second * 2);
+        d.PanoEnabled = true;
+        ASSERT_EQ(frame.size(), plain.size().transposed());
+        const QImage expected = reference.ProcessOnce(*tile, frame);
+        ASSERT_FALSE(expected.isNull());
+        ASSERT_NE(expected, reference.ProcessOnce(*tile, turner.Rotated(frame, 90)->copy()));
+        EXPECT_EQ(shot(c.second * 2 + 1), expected.convertToFormat(QImage::Format_RGB32));
+    }
+    reference.Forget(*tile);
 }
 
 // A fisheye tile whose own engine is not ready (the pump has not drawn it dewarped yet) or is
