@@ -179,6 +179,10 @@ void PlaybackTabController::PopupTimeSearchDialog(int id, const QString& nvrId)
         return;
     }
     if (!opened) {
+        // The open let go of the NVR searched before: a dialog left on show would offer that
+        // NVR's cameras for one that cannot be searched, and its OK would have nothing to play
+        // from. It closes as Cancel closes it, as a first open that fails leaves it hidden.
+        m_timeSearch->OnBnClickedCancel();
         box.SetDone();
         PumpMessages(100);
         MessageBox::ShowId(m_frame.Window(), 357);

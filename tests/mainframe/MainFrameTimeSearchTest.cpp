@@ -321,6 +321,52 @@ TEST_F(MainFrameTimeSearchTest, ChosenForAnotherNvrWhileOpenShowsThatNvr)
     g_nPlayState = 0;
 }
 
+// An NVR that cannot be reached is told as "Connecting" and its search is not shown, whether
+// the search opens for it first or is re-targeted at it while it shows another NVR: the other
+// NVR's cameras are not left on show as if they were this one's, for an OK that plays nothing.
+TEST_F(MainFrameTimeSearchTest, UnreachableNvrIsToldAndNotShownWithAnotherNvrsCameras)
+{
+    const std::string mainKey = "127.0.0.1:1095"; // "VU-RAD Main"
+    vyrasim::SimControl::RefuseConnect(mainKey, VYRA_INVALIDURL);
+    const QStringList told { QStringLiteral("Connecting") };
+    CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("VU-RAD Main"));
+    ASSERT_TRUE(dlg);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(MessageBox::ShownTexts(), told);
+
+    MessageBox::ClearShownTexts();
+    ASSERT_EQ(OpenTimeSearch(QStringLiteral("S-NVR East")), dlg);
+    ASSERT_TRUE(dlg->isVisible());
+    const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+    dlg->Picker()->SetDate(day.year(), day.month(), day.day());
+    emit dlg->Picker()->DateChanged();
+    ASSERT_GE(dlg->NameView()->Rows().size(), 1u);
+    const QString eastCamera = dlg->NameView()->Rows().front().siteName;
+    dlg->NameView()->SetRowChecked(0, true);
+    ASSERT_TRUE(MessageBox::ShownTexts().isEmpty())
+        << MessageBox::ShownTexts().join('|').toStdString();
+
+    // Re-targeted while open.
+    ASSERT_EQ(OpenTimeSearch(QStringLiteral("VU-RAD Main")), dlg);
+    EXPECT_EQ(MessageBox::ShownTexts(), told);
+    EXPECT_FALSE(dlg->isVisible()) << "still showing S-NVR East's cameras";
+    EXPECT_TRUE(dlg->GetPlaybackDeviceID().isEmpty());
+
+    // Reachable again: the search shows the NVR's own cameras.
+    vyrasim::SimControl::RefuseConnect(mainKey, 0);
+    MessageBox::ClearShownTexts();
+    ASSERT_EQ(OpenTimeSearch(QStringLiteral("VU-RAD Main")), dlg);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
+        << MessageBox::ShownTexts().join('|').toStdString();
+    dlg->Picker()->SetDate(day.year(), day.month(), day.day());
+    emit dlg->Picker()->DateChanged();
+    ASSERT_GE(dlg->NameView()->Rows().size(), 1u);
+    for (const BAR_SEGMENT& row : dlg->NameView()->Rows())
+        EXPECT_NE(row.siteName, eastCamera);
+    dlg->OnBnClickedCancel();
+}
+
 // The Playback page's tree lists the NVR the time search plays from: the Delete key there (the
 // page's menu offers no Delete) leaves it to the search, and playback goes on from it.
 TEST_F(MainFrameTimeSearchTest, DeleteKeyOnThePlaybackPageKeepsTheSearchsNvr)
