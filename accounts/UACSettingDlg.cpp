@@ -40,15 +40,20 @@ CUACSettingDlg::CUACSettingDlg(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(DialogUnits::Size(484, 287));
 
-    m_accountGroup = PlaceControl<QGroupBox>(this, IDC_ACCOUNT_GROUP, DialogUnits::Rect(5, 4, 122, 276));
+    m_accountGroup
+        = PlaceControl<QGroupBox>(this, IDC_ACCOUNT_GROUP, DialogUnits::Rect(5, 4, 122, 276));
     m_tree = PlaceControl<QTreeWidget>(this, IDC_ACCOUNT_TREE, DialogUnits::Rect(8, 13, 115, 246));
     m_tree->setHeaderHidden(true);
     m_add = PlaceControl<QPushButton>(this, IDC_ADD, DialogUnits::Rect(7, 261, 50, 16));
     m_delete = PlaceControl<QPushButton>(this, IDC_DELETE, DialogUnits::Rect(73, 261, 50, 16));
-    m_settingGroup = PlaceControl<QGroupBox>(this, IDC_SETTING_GROUP, DialogUnits::Rect(132, 4, 346, 276));
-    m_accountLabel = PlaceControl<QLabel>(this, IDC_ACCOUNT_LABEL, DialogUnits::Rect(140, 26, 93, 12));
-    m_passwordLabel = PlaceControl<QLabel>(this, IDC_PASSWORD_LABEL, DialogUnits::Rect(140, 50, 93, 12));
-    m_confirmLabel = PlaceControl<QLabel>(this, IDC_CONFIRM_LABEL, DialogUnits::Rect(140, 74, 100, 12));
+    m_settingGroup
+        = PlaceControl<QGroupBox>(this, IDC_SETTING_GROUP, DialogUnits::Rect(132, 4, 346, 276));
+    m_accountLabel
+        = PlaceControl<QLabel>(this, IDC_ACCOUNT_LABEL, DialogUnits::Rect(140, 26, 93, 12));
+    m_passwordLabel
+        = PlaceControl<QLabel>(this, IDC_PASSWORD_LABEL, DialogUnits::Rect(140, 50, 93, 12));
+    m_confirmLabel
+        = PlaceControl<QLabel>(this, IDC_CONFIRM_LABEL, DialogUnits::Rect(140, 74, 100, 12));
     m_account = PlaceControl<QLineEdit>(this, IDC_ACCOUNT, DialogUnits::Rect(239, 23, 75, 14));
     m_password = PlaceControl<QLineEdit>(this, IDC_PASSWORD, DialogUnits::Rect(239, 47, 75, 14));
     m_confirm = PlaceControl<QLineEdit>(this, IDC_CONFIRM, DialogUnits::Rect(239, 70, 75, 14));
@@ -56,7 +61,8 @@ CUACSettingDlg::CUACSettingDlg(QWidget* parent)
         edit->setMaxLength(64);
     m_password->setEchoMode(QLineEdit::Password);
     m_confirm->setEchoMode(QLineEdit::Password);
-    m_statusGroup = PlaceControl<QGroupBox>(this, IDC_STATUS_GROUP, DialogUnits::Rect(317, 12, 156, 83));
+    m_statusGroup
+        = PlaceControl<QGroupBox>(this, IDC_STATUS_GROUP, DialogUnits::Rect(317, 12, 156, 83));
     auto* radios = new QButtonGroup(this);
     for (int g = 0; g < kGradeCount; ++g) {
         m_radios[g] = PlaceControl<QRadioButton>(
@@ -349,7 +355,9 @@ void CUACSettingDlg::OnAccountSelChanged()
     m_apply->setEnabled(false);
     if (type < 0 || type == kRootItem) {
         SelectGrade(kGradeGuest, false);
-        m_edited.Reset();
+        // A fresh account: the lists of the account shown before must not carry into it.
+        CAccount fresh;
+        m_edited.CopyFrom(fresh);
         m_edited.SetGrade(kGradeGuest);
         ShowAccountEdits(nullptr);
         m_selectedID.clear();

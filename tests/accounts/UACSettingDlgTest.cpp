@@ -394,4 +394,56 @@ TEST_F(UACSettingDlgTest, PanelsFollowTheSelectedAccount)
     dlg.hide();
 }
 
+// An account added from the root item starts with nothing denied, whichever account was shown
+// before (the denials of that account were carried into the new one, hidden keys too).
+TEST_F(UACSettingDlgTest, AccountAddedFromTheRootDeniesNothingOfTheAccountShownBefore)
+{
+    Stored("guest")->SetDeviceList({ "NVR1/CH2", "GONE" });
+    Stored("guest")->SetNVRList({ "NVR1" });
+    Stored("guest")->SetLayoutList({ "G1/L2" });
+    Stored("guest")->SetGroupList({ "G1" });
+    const struct {
+        const char* what;
+        bool reopen;
+        int radio;
+    } cases[] = { { "root clicked after the account", false, -1 },
+        { "root clicked, then a grade chosen", false, kGradeUser },
+        { "dialog opened again after the account was shown", true, -1 } };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUACSettingDlg dlg;
+        Open(dlg, vyra::DefaultAccountName());
+        Select(dlg, "guest");
+        if (c.reopen) {
+            dlg.hide();
+            dlg.ShowDialog();
+        } else {
+            dlg.AccountTree()->setCurrentItem(dlg.FindItem(QString(), -1));
+        }
+        ASSERT_EQ(dlg.AccountTree()->currentItem(), dlg.FindItem(QString(), -1));
+        if (c.radio >= 0)
+            Control<QRadioButton>(dlg, CUACSettingDlg::IDC_GRADE0 + c.radio)->click();
+        const auto& devices = dlg.DeviceModel();
+        EXPECT_TRUE(devices.items[devices.Find(CUACPanelItem::Channel, "NVR1/CH2")].box);
+        const QString name = QStringLiteral("new%1").arg(++n);
+        Control<QLineEdit>(dlg, CUACSettingDlg::IDC_ACCOUNT)->setText(name);
+        Control<QLineEdit>(dlg, CUACSettingDlg::IDC_PASSWORD)->setText("pw");
+        Control<QLineEdit>(dlg, CUACSettingDlg::IDC_CONFIRM)->setText("pw");
+        Control<QPushButton>(dlg, CUACSettingDlg::IDC_ADD)->click();
+        CAccount* added = Stored(name);
+        ASSERT_TRUE(added);
+        QStringList list;
+        added->GetDeviceList(list);
+        EXPECT_TRUE(list.isEmpty()) << list.join(',').toStdString();
+        added->GetNVRList(list);
+        EXPECT_TRUE(list.isEmpty()) << list.join(',').toStdString();
+        added->GetLayoutList(list);
+        EXPECT_TRUE(list.isEmpty()) << list.join(',').toStdString();
+        added->GetGroupList(list);
+        EXPECT_TRUE(list.isEmpty()) << list.join(',').toStdString();
+        dlg.hide();
+    }
+}
+
 } // namespace
