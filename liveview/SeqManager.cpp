@@ -93,15 +93,24 @@ int CSeqManager::GetSingleGroupLayoutCount() const
 
 void CSeqManager::ReadXml(const vyra::IEnXMLDOMElement& section)
 {
+    // The tree, the ribbon and the tour find groups and layouts by ID: a repeated or empty ID
+    // read from the file is replaced by a fresh one (the first holder keeps its ID), so each
+    // entry can be shown, renamed and deleted on its own. The next save stores the new IDs.
+    const auto unique = [](const QString& id, const auto& taken) {
+        for (const auto& other : taken)
+            if (other && other->GetGUID() == id)
+                return vyra::NewUuidText();
+        return id.isEmpty() ? vyra::NewUuidText() : id;
+    };
     for (const auto& g : section.ChildElements()) {
         if (g.TagName() != QLatin1String("SeqGroup"))
             continue;
-        CSeqGroupInfo* group = InsertGroup(Attr(g, "Name"), Attr(g, "ID"));
+        CSeqGroupInfo* group = InsertGroup(Attr(g, "Name"), unique(Attr(g, "ID"), m_groups));
         for (const auto& l : g.ChildElements()) {
             if (l.TagName() != QLatin1String("SeqLayout"))
                 continue;
-            CSeqLayoutInfo* layout
-                = group->InsertLayout(Attr(l, "Name"), Attr(l, "ID"), vyra::AtoI(Attr(l, "Time")));
+            CSeqLayoutInfo* layout = group->InsertLayout(Attr(l, "Name"),
+                unique(Attr(l, "ID"), group->Layouts()), vyra::AtoI(Attr(l, "Time")));
             layout->GetContent()->LoadXml(l);
         }
     }
