@@ -387,3 +387,35 @@ TEST_F(DocSettingsRoundTripTest, TreeCommandsActOnTheChosenOfEntriesSharingAnId)
     Start();
     EXPECT_EQ(names(), kept);
 }
+
+// Devices stored with one ID: each is written back from its own entry, so a start, an exit and
+// another start give the same devices with their own names and addresses.
+TEST_F(DocSettingsRoundTripTest, DevicesSharingAnIdKeepTheirOwnSettings)
+{
+    Place("setting.xml",
+        SettingWith("<Devices>"
+                    "<Camera ID=\"cam\" Name=\"Lobby\" PluginName=\"Mollavex\" IP=\"127.0.0.1\" "
+                    "Port=\"1\"/>"
+                    "<NVR ID=\"nvr\" Name=\"Hall\" PluginName=\"MollNVRLV\" IP=\"127.0.0.3\" "
+                    "Port=\"3\"/>"
+                    "<Camera ID=\"cam\" Name=\"Gate\" PluginName=\"Mollavex\" IP=\"127.0.0.2\" "
+                    "Port=\"2\"/>"
+                    "<NVR ID=\"nvr\" Name=\"Depot\" PluginName=\"KestNVRLV\" IP=\"127.0.0.4\" "
+                    "Port=\"4\"/>"
+                    "</Devices>"));
+    const auto devices = [this] {
+        QStringList out;
+        for (const auto& d : *m_doc->GetDeviceManager().Devices())
+            out << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(d->GetID(), d->GetName(), d->GetPluginName(), d->GetIP())
+                       .arg(d->GetPort(0));
+        return out.join(QStringLiteral(" / ")).toStdString();
+    };
+    const QStringList stored { "cam Lobby Mollavex 127.0.0.1 1", "nvr Hall MollNVRLV 127.0.0.3 3",
+        "cam Gate Mollavex 127.0.0.2 2", "nvr Depot KestNVRLV 127.0.0.4 4" };
+    Start();
+    EXPECT_EQ(devices(), stored.join(QStringLiteral(" / ")).toStdString());
+    Stop();
+    Start();
+    EXPECT_EQ(devices(), stored.join(QStringLiteral(" / ")).toStdString());
+}
