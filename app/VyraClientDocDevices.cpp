@@ -3,12 +3,12 @@
 // and keeps the order of work.
 #include "app/VyraClientDoc.h"
 
-#include "xml/XmlDocument.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "platform/core/Waits.h"
+#include "xml/XmlDocument.h"
 
 #include <memory>
 #include <thread>
@@ -28,13 +28,12 @@ bool IsLiveviewNvrPlugin(const QString& plugin)
 void CVyraClientDoc::WriteDevicesSection(CXmlDocument& doc, IEnXMLDOMElement& devices)
 {
     // Only the main list is stored: the video-wall tab's extra devices are rebuilt from the
-    // layouts each time.
-    const int count = m_deviceManager.GetDeviceCount(true);
-    for (int i = 0; i < count; ++i) {
-        QString id;
-        CDevice* device = nullptr;
-        if (!m_deviceManager.GetDeviceID(i, id, true) || !m_deviceManager.FindDevice(id, device)
-            || !device)
+    // layouts each time. Each entry is written from itself, not looked up by its ID: devices
+    // read with the same ID are each kept with their own settings.
+    const CDeviceManager::DeviceSnapshot list = m_deviceManager.Devices();
+    for (const CDeviceManager::DevicePtr& entry : *list) {
+        CDevice* device = entry.get();
+        if (!device)
             continue;
         if (device->GetType() == CDevice::TypeNVR) {
             // Playback NVRs are made on demand and never stored.

@@ -173,11 +173,16 @@ void ReadGoogleMapsSection(const IEnXMLDOMElement& section, CEMapManager& maps)
     for (const IEnXMLDOMElement& e : section.ChildElements()) {
         if (e.TagName() != QLatin1String("GoogleMap"))
             continue;
+        // Maps are found by ID (the active map, the markers of the page): a repeated or empty
+        // stored ID keeps the fresh one the map was made with; the first holder keeps its ID.
+        const QString stored = Attribute(e, "ID");
+        const bool own = !stored.isEmpty() && !maps.HasGoogleMap(stored);
         QString newID;
         CGoogleMapInfo* map = maps.AddGoogleMap(Attribute(e, "Name"), AtoI(Attribute(e, "Zoom")),
             ReadCoordinate(Attribute(e, "Longitude")), ReadCoordinate(Attribute(e, "Latitude")),
             newID);
-        map->SetID(Attribute(e, "ID"));
+        if (own)
+            map->SetID(stored);
         for (const IEnXMLDOMElement& site : e.ChildElements()) {
             const QString id = Attribute(site, "ID");
             map->AddSite(id, ReadCoordinate(Attribute(site, "Longitude")),

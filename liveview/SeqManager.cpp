@@ -5,6 +5,8 @@
 #include "platform/ui/StringTable.h"
 #include "xml/EnXMLDOMElement.h"
 
+#include <QSet>
+
 namespace {
 
 constexpr int kSequenceGroupName = 653; // "Sequence Group"
@@ -93,15 +95,28 @@ int CSeqManager::GetSingleGroupLayoutCount() const
 
 void CSeqManager::ReadXml(const vyra::IEnXMLDOMElement& section)
 {
+    // The tree, the ribbon and the tour find groups and layouts by ID: a repeated or empty ID
+    // read from the file is replaced by a fresh one (the first holder keeps its ID), so each
+    // entry can be shown, renamed and deleted on its own. The next save stores the new IDs.
+    const auto unique = [](const QString& id, QSet<QString>& taken) {
+        const QString kept = id.isEmpty() || taken.contains(id) ? vyra::NewUuidText() : id;
+        taken.insert(kept);
+        return kept;
+    };
+    QSet<QString> groupIds;
+    for (const auto& g : m_groups)
+        if (g)
+            groupIds.insert(g->GetGUID());
     for (const auto& g : section.ChildElements()) {
         if (g.TagName() != QLatin1String("SeqGroup"))
             continue;
-        CSeqGroupInfo* group = InsertGroup(Attr(g, "Name"), Attr(g, "ID"));
+        CSeqGroupInfo* group = InsertGroup(Attr(g, "Name"), unique(Attr(g, "ID"), groupIds));
+        QSet<QString> layoutIds;
         for (const auto& l : g.ChildElements()) {
             if (l.TagName() != QLatin1String("SeqLayout"))
                 continue;
-            CSeqLayoutInfo* layout
-                = group->InsertLayout(Attr(l, "Name"), Attr(l, "ID"), vyra::AtoI(Attr(l, "Time")));
+            CSeqLayoutInfo* layout = group->InsertLayout(
+                Attr(l, "Name"), unique(Attr(l, "ID"), layoutIds), vyra::AtoI(Attr(l, "Time")));
             layout->GetContent()->LoadXml(l);
         }
     }

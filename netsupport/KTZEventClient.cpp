@@ -20,11 +20,19 @@ bool CKTZEventClient::Connect(const std::string& host, uint16_t port)
         return false;
     m_host = host;
     m_port = port;
+    {
+        std::lock_guard lock(m_ioMutex);
+        m_linkDown = false;
+    }
     return Start() == 2;
 }
 
 bool CKTZEventClient::Restart()
 {
+    if (!HasThread() && !IsRunning()) {
+        std::lock_guard lock(m_ioMutex);
+        m_linkDown = false; // a new socket is made
+    }
     return Start() == 2;
 }
 
@@ -48,6 +56,7 @@ void CKTZEventClient::CloseSocket()
     std::lock_guard lock(m_ioMutex);
     m_socket.Shutdown();
     m_socket.Close();
+    m_linkDown = true;
 }
 
 int CKTZEventClient::PeekState()

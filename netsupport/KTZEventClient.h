@@ -65,6 +65,10 @@ protected:
     // Held by Run while it closes the socket; a thread that sends from outside the client
     // thread holds it around the send, so the socket is never closed under it.
     std::recursive_mutex& IoMutex() { return m_ioMutex; }
+    // True from the moment the loop closed the socket (peer close, failed connect, stop) until
+    // the next Connect or Restart: the running flag is still set while OnDisconnect runs, but
+    // nothing can be sent any more. Callers hold IoMutex().
+    bool LinkDown() const { return m_linkDown; }
 
 private:
     void CloseSocket();
@@ -75,6 +79,7 @@ private:
     uint16_t m_port = 80;
     std::atomic<bool> m_watchWrite { false };
     std::recursive_mutex m_ioMutex;
+    bool m_linkDown = false; // under m_ioMutex
 };
 
 } // namespace CKTZ

@@ -31,23 +31,38 @@ int CServerPushClient::SendCommand(const std::string& command)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_pending = command;
-        m_responseEvent.Reset();
-        m_responseHeader.clear();
-        m_responseBody.clear();
-        if (IsRunning())
+        if (IsRunning() && !LinkDown()) {
+            m_pending = command;
+            m_responseEvent.Reset();
+            m_responseHeader.clear();
+            m_responseBody.clear();
             return SendPending();
+        }
         if (OnOwnThread()) {
             // A handler (an owner answering the loss notice) cannot reconnect: the thread it
             // runs on still owns the socket and the parser. The command is dropped.
             m_pending.clear();
+            m_responseEvent.Reset();
+            m_responseHeader.clear();
+            m_responseBody.clear();
             vyra::Trace(QStringLiteral(
                 "CServerPushClient: a command sent from the client's own thread after the "
                 "connection ended was refused"));
             return 0;
         }
     }
+    // Disconnected, or the client thread is handling the peer's close: that handling ends first
+    // (it empties the pending command and wakes the sender of a command the old link lost), and
+    // only then is this command made pending, so it goes out on the new link and its sender
+    // waits for its own response, not for that empty wake-up.
     CKTZBaseThread::Close();
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending = command;
+        m_responseEvent.Reset();
+        m_responseHeader.clear();
+        m_responseBody.clear();
+    }
     return CKTZEventClient::Connect(m_savedHost, m_savedPort) ? 1 : 0;
 }
 

@@ -38,8 +38,9 @@ public:
     // (nothing changed) when called from a handler on the client's own thread.
     bool Connect(const std::string& host, uint16_t port, const std::string& firstCommand);
     // Sends at once while connected (the result of the send: the bytes of the command, or -1
-    // when it stays pending), else reconnects to the saved host and port and sends it when the
-    // connection is up (1 when the new connection started, 0 when not). From the client's own
+    // when it stays pending), else (also while the client thread is handling the peer's close)
+    // reconnects to the saved host and port and sends it when the connection is up (1 when the
+    // new connection started, 0 when not). From the client's own
     // thread (the owner's handler) it never reconnects: 0, and the command is dropped.
     int SendCommand(const std::string& command);
     // True when the response (or the loss of the connection) arrived within ms.

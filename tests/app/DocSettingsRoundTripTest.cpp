@@ -2,9 +2,16 @@
 // start again keep every section it read.
 #include "app/VyraClientDoc.h"
 
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
 #include "devices/Device.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "liveview/SeqGroupInfo.h"
+#include "liveview/SeqLayoutInfo.h"
+#include "liveview/SeqManager.h"
+#include "mainframe/CommandIds.h"
+#include "platform/ui/RibbonBar.h"
 #include "settings/SavedLogin.h"
 #include "settings/SavedPasswordCipher.h"
 #include "settings/SettingsCipher.h"
@@ -16,8 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 
 using namespace vyra;
 
@@ -282,4 +294,128 @@ TEST_F(DocSettingsRoundTripTest, EntriesSharingAnIdAreEachKept)
         EXPECT_LT(
             section.indexOf(QStringLiteral("[North]")), section.indexOf(QStringLiteral("[South]")));
     }
+}
+
+// Groups and layouts stored with one ID, or none: the tree's rename and delete act on the entry
+// chosen and leave the others alone, and saving and starting again keeps every entry.
+TEST_F(DocSettingsRoundTripTest, TreeCommandsActOnTheChosenOfEntriesSharingAnId)
+{
+    Place("setting.xml",
+        SettingWith("<SeqManagerSetting>"
+                    "<SeqGroup Name=\"North\" ID=\"g\"><SeqLayout Name=\"Gates\" ID=\"l\" "
+                    "Time=\"5\"/><SeqLayout Name=\"Yard\" ID=\"l\" Time=\"7\"/></SeqGroup>"
+                    "<SeqGroup Name=\"South\" ID=\"g\"><SeqLayout Name=\"Dock\" ID=\"l\" "
+                    "Time=\"9\"/></SeqGroup>"
+                    "<SeqGroup Name=\"East\"/><SeqGroup Name=\"West\"/>"
+                    "</SeqManagerSetting>"));
+    SignInBuiltInAdministrator();
+    Start();
+    const auto names = [this] {
+        QStringList out;
+        for (const auto& g : m_doc->GetSeqManager().Groups()) {
+            out << g->GetName();
+            for (const auto& l : g->Layouts())
+                out << QStringLiteral(" ") + l->GetName() + QLatin1Char('@')
+                        + QString::number(l->GetTime());
+        }
+        return out;
+    };
+    const auto treeTexts = [this] {
+        QStringList out;
+        QTreeWidgetItem* root = m_frame->Links().DeviceTab().DeviceTab()->FindGroupRootItem();
+        for (int g = 0; root && g < root->childCount(); ++g) {
+            out << root->child(g)->text(0);
+            for (int l = 0; l < root->child(g)->childCount(); ++l)
+                out << QStringLiteral(" ") + root->child(g)->child(l)->text(0);
+        }
+        return out;
+    };
+    // The tree's menu command on a group item (layout -1) or a layout item; a rename types the
+    // new name into the dialog.
+    const auto command = [this](int group, int layout, int id, const QString& newName) {
+        CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+        ASSERT_NE(tab, nullptr);
+        // The live-view page's tree, as the pane shows it.
+        ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabLiveview));
+        if (!tab->FindGroupRootItem())
+            tab->BuildDeviceTree();
+        QTreeWidgetItem* root = tab->FindGroupRootItem();
+        ASSERT_NE(root, nullptr);
+        QTreeWidgetItem* item = root->child(group);
+        ASSERT_NE(item, nullptr);
+        if (layout >= 0)
+            item = item->child(layout);
+        ASSERT_NE(item, nullptr);
+        tab->Tree()->clearSelection();
+        tab->Tree()->SelectItem(item);
+        if (!newName.isEmpty()) {
+            QTimer::singleShot(0, [newName] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                ASSERT_NE(dialog, nullptr);
+                dialog->findChild<QLineEdit*>(QStringLiteral("1154"))->setText(newName);
+                dialog->findChild<QPushButton*>(QStringLiteral("1155"))->click();
+            });
+        }
+        tab->OnPanelCommand(id);
+    };
+    constexpr int kRenameGroup = 32829, kRenameLayout = 32831, kDeleteGroup = 32826,
+                  kDeleteLayouts = 32827;
+
+    command(1, -1, kRenameGroup, QStringLiteral("Harbour")); // the second group of ID g
+    command(0, 1, kRenameLayout, QStringLiteral("Fence")); // the second layout of ID l
+    command(3, -1, kRenameGroup, QStringLiteral("Hill")); // the second group without ID
+    const QStringList renamed { "North", " Gates@5", " Fence@7", "Harbour", " Dock@9", "East",
+        "Hill" };
+    EXPECT_EQ(names(), renamed);
+    QStringList shown = renamed;
+    shown.replaceInStrings(QRegularExpression(QStringLiteral("@\\d+$")), QString());
+    EXPECT_EQ(treeTexts(), shown);
+    // The first holder of an ID keeps it.
+    ASSERT_EQ(m_doc->GetSeqManager().GetGroupCount(), 4);
+    EXPECT_EQ(m_doc->GetSeqManager().Groups()[0]->GetGUID(), QStringLiteral("g"));
+    EXPECT_EQ(m_doc->GetSeqManager().Groups()[0]->Layouts()[0]->GetGUID(), QStringLiteral("l"));
+    Stop();
+    Start();
+    EXPECT_EQ(names(), renamed);
+
+    command(1, -1, kDeleteGroup, QString());
+    command(0, 1, kDeleteLayouts, QString());
+    command(2, -1, kDeleteGroup, QString());
+    const QStringList kept { "North", " Gates@5", "East" };
+    EXPECT_EQ(names(), kept);
+    Stop();
+    Start();
+    EXPECT_EQ(names(), kept);
+}
+
+// Devices stored with one ID: each is written back from its own entry, so a start, an exit and
+// another start give the same devices with their own names and addresses.
+TEST_F(DocSettingsRoundTripTest, DevicesSharingAnIdKeepTheirOwnSettings)
+{
+    Place("setting.xml",
+        SettingWith("<Devices>"
+                    "<Camera ID=\"cam\" Name=\"Lobby\" PluginName=\"Mollavex\" IP=\"127.0.0.1\" "
+                    "Port=\"1\"/>"
+                    "<NVR ID=\"nvr\" Name=\"Hall\" PluginName=\"MollNVRLV\" IP=\"127.0.0.3\" "
+                    "Port=\"3\"/>"
+                    "<Camera ID=\"cam\" Name=\"Gate\" PluginName=\"Mollavex\" IP=\"127.0.0.2\" "
+                    "Port=\"2\"/>"
+                    "<NVR ID=\"nvr\" Name=\"Depot\" PluginName=\"KestNVRLV\" IP=\"127.0.0.4\" "
+                    "Port=\"4\"/>"
+                    "</Devices>"));
+    const auto devices = [this] {
+        QStringList out;
+        for (const auto& d : *m_doc->GetDeviceManager().Devices())
+            out << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(d->GetID(), d->GetName(), d->GetPluginName(), d->GetIP())
+                       .arg(d->GetPort(0));
+        return out.join(QStringLiteral(" / ")).toStdString();
+    };
+    const QStringList stored { "cam Lobby Mollavex 127.0.0.1 1", "nvr Hall MollNVRLV 127.0.0.3 3",
+        "cam Gate Mollavex 127.0.0.2 2", "nvr Depot KestNVRLV 127.0.0.4 4" };
+    Start();
+    EXPECT_EQ(devices(), stored.join(QStringLiteral(" / ")).toStdString());
+    Stop();
+    Start();
+    EXPECT_EQ(devices(), stored.join(QStringLiteral(" / ")).toStdString());
 }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QTimer>
 
@@ -128,6 +129,39 @@ TEST_F(MainFrameEMapTest, GoogleMapCommandShowsThePageAndAPlacementIsSaved)
     EXPECT_TRUE(m_frame->OnCommand(cmd::kRemoveMapSitesOfDevice, QStringLiteral("cam3")));
     EXPECT_FALSE(map->HasSite(QStringLiteral("cam3")));
     EXPECT_TRUE(map->HasSite(QStringLiteral("cam1")));
+}
+
+// Two web maps stored with one ID: each keeps its own cameras on the page, and the first keeps
+// the ID (the second gets one of its own).
+TEST_F(MainFrameEMapTest, WebMapsSharingAnIdEachPlaceTheirOwnMarkers)
+{
+    const auto map = [](const char* name, const char* site, const char* ip, const char* lon) {
+        return QByteArray("<GoogleMap ID=\"m\" Name=\"") + name
+            + "\" Zoom=\"5\" Longitude=\"121.00000\" Latitude=\"24.00000\"><Site ID=\"" + site
+            + "\" Longitude=\"" + lon + "\" Latitude=\"24.50000\" SiteIP=\"" + ip
+            + "\" MAC=\"\" CameraIndex=\"0\"/></GoogleMap>";
+    };
+    QDir().mkpath(DataFolder());
+    ASSERT_TRUE(WriteEncipheredSettingsFile(DataPath(QStringLiteral("setting.xml")),
+        "<?xml version=\"1.0\"?>\n<Vyra_Client_Setting><GoogleMaps>"
+            + map("North", "cam1", "10.0.0.1", "121.00000")
+            + map("South", "cam2", "10.0.0.2", "122.00000")
+            + "</GoogleMaps></Vyra_Client_Setting>\n"));
+    LoadFrame();
+    AddCamera(QStringLiteral("cam1"), QStringLiteral("Lobby"), QStringLiteral("10.0.0.1"));
+    AddCamera(QStringLiteral("cam2"), QStringLiteral("Gate"), QStringLiteral("10.0.0.2"));
+
+    ASSERT_TRUE(m_frame->OnCommand(121, {}));
+    ASSERT_TRUE(WaitPumping([this] { return m_page->calls.size() >= 3; }, 5000));
+    EXPECT_EQ(m_page->calls,
+        QStringList({ QStringLiteral("SetMapPosition(5|121.000000|24.000000)"),
+            QStringLiteral("placeMarker1(cam1|Lobby|121.000000|24.500000)"),
+            QStringLiteral("placeMarker1(cam2|Gate|122.000000|24.500000)") }));
+    const CEMapManager& store = m_frame->Document()->GetEMapManager();
+    ASSERT_EQ(store.GetGoogleMapCount(), 2);
+    EXPECT_EQ(store.GetGoogleMap(0)->GetID(), QStringLiteral("m"));
+    EXPECT_NE(store.GetGoogleMap(1)->GetID(), QStringLiteral("m"));
+    EXPECT_EQ(store.GetActiveMapID(), QStringLiteral("m"));
 }
 
 } // namespace

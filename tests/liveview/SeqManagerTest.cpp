@@ -111,7 +111,8 @@ TEST(SeqGroups, SettingSectionGoldenAndRoundTrip)
     EXPECT_EQ(LayoutNames(read), QStringList({ "Layout1", "B" }));
     EXPECT_EQ(read.Layouts()[0]->GetTime(), 0);
     EXPECT_EQ(read.Layouts()[1]->GetTime(), 8);
-    EXPECT_TRUE(read.Layouts()[1]->GetGUID().isEmpty());
+    // A layout without ID gets one of its own: the tree finds layouts by ID.
+    EXPECT_FALSE(read.Layouts()[1]->GetGUID().isEmpty());
 }
 
 TEST(SeqRenameDlg, TextsAndBlankName)

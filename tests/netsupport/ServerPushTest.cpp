@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -421,4 +422,72 @@ TEST(CServerPushClient, ReconnectFromTheLossNoticeIsRefused)
         EXPECT_EQ(server.ConnectionCount(), 2);
         EXPECT_FALSE(server.Received().contains("GET /again"));
     }
+}
+
+namespace {
+
+// Sends a command from another thread while the client thread handles the peer's close: after
+// the socket is closed, before the client stops and tells the owner.
+class CloseRaceClient : public CServerPushClient {
+public:
+    ~CloseRaceClient() override
+    {
+        CKTZBaseThread::Close(); // the hook has run, or never will
+        if (m_sender.joinable())
+            m_sender.join();
+    }
+    // The sender's SendCommand result, once it returned.
+    int SenderResult()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_sent != -2; });
+        return m_sent;
+    }
+
+protected:
+    void OnDisconnect() override
+    {
+        if (!m_raced.exchange(true)) {
+            m_sender = std::thread([this] {
+                const int sent = SendCommand("GET /during\r\n\r\n");
+                m_returned.store(true);
+                std::lock_guard lock(m_mutex);
+                m_sent = sent;
+                m_done.notify_all();
+            });
+            // Until the send has returned, or is waiting for this thread to end (it stops the
+            // loop first).
+            while (!m_returned.load() && IsRunning())
+                std::this_thread::yield();
+        }
+        CServerPushClient::OnDisconnect();
+    }
+
+private:
+    std::atomic<bool> m_raced { false };
+    std::atomic<bool> m_returned { false };
+    std::thread m_sender; // client thread, then the destructor
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    int m_sent = -2;
+};
+
+} // namespace
+
+// The peer closes while another thread sends: the command goes out on a new connection and its
+// sender gets its own response, not the empty wake-up meant for a command the old link lost.
+TEST(CServerPushClient, CommandSentWhileThePeerClosesIsSentAgain)
+{
+    ScriptedTcpServer server;
+    server.AddReply("GET /first", { "Content-Length: 2\r\n\r\nhi" }, true);
+    server.AddReply("GET /during", { "Content-Length: 3\r\n\r\nyes" });
+    CloseRaceClient client;
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), "GET /first\r\n\r\n"));
+    EXPECT_EQ(client.SenderResult(), 1);
+    ASSERT_TRUE(client.WaitResponse(10000));
+    const std::vector<char> body = client.GetResponseBody();
+    ASSERT_FALSE(body.empty());
+    EXPECT_EQ(std::string(body.data()), "yes");
+    EXPECT_EQ(server.ConnectionCount(), 2);
+    EXPECT_TRUE(server.Received().contains("GET /during"));
 }
