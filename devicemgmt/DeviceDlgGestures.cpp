@@ -92,8 +92,8 @@ void CDeviceDlg::OnTreeDoubleClick()
     CViewerManager* viewers = m_host->Viewers();
     if (!device || device->GetType() != CDevice::TypeCamera || !viewers)
         return;
-    const int cell = viewers->GetFreeCellIndex(m_host->CurrentCellCount());
-    if (cell < 0 || cell >= m_host->CurrentCellCount())
+    const int cell = m_host->PlacementCell();
+    if (cell < 0)
         return;
     m_host->ShowDeviceInLiveview(device, false);
     CViewerInfo* tile = nullptr;

@@ -56,7 +56,9 @@ public:
     virtual void OnDeviceChanged(CDevice* device) = 0;
     virtual void RedrawLiveViews() = 0;
     virtual void ShowDeviceInLiveview(CDevice*, bool) = 0;
-    virtual int CurrentCellCount() const = 0;
+    // The cell a camera placed from the tree goes to: the shown page's cell of the paged single
+    // view, else the first free cell of the grid; -1 when there is none.
+    virtual int PlacementCell() = 0;
     virtual void SetLastShownKey(const QString&) = 0;
     // Whether a camera was placed in a cell since the tree's selection last asked; asking
     // clears it.

@@ -220,9 +220,9 @@ void DeviceTabController::ShowDeviceInLiveview(CDevice* device, bool restore)
     m_links.Selection().ShowDeviceInLiveview(device, restore);
 }
 
-int DeviceTabController::CurrentCellCount() const
+int DeviceTabController::PlacementCell()
 {
-    return m_links.LiveGrid().CurrentCellCount();
+    return m_links.Selection().PlacementCell();
 }
 
 void DeviceTabController::SetLastShownKey(const QString& key)

@@ -85,7 +85,7 @@ public:
     void OnDeviceChanged(CDevice* device) override;
     void RedrawLiveViews() override;
     void ShowDeviceInLiveview(CDevice* device, bool restore) override;
-    int CurrentCellCount() const override;
+    int PlacementCell() override;
     void SetLastShownKey(const QString& key) override;
     bool TakeCellJustAssigned() override;
     bool IsWallDeviceSelected() override;

@@ -15,6 +15,9 @@ public:
     virtual ~ISelection() = default;
     virtual void ShowDeviceInLiveview(CDevice* device, bool restore) = 0;
     virtual int GetFreeCellIndex() = 0;
+    // Where a camera placed in the live view goes (the shown page's cell of the paged single
+    // view, else the first free cell); -1 when the view has none.
+    virtual int PlacementCell() = 0;
     virtual QString GetViewerIdAtCell(int cell) const = 0;
     virtual void SetViewerFlagForDevice(const QString& key, bool allowed) = 0;
     virtual void ShowNoDeviceInfo() = 0;

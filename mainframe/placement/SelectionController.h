@@ -26,6 +26,7 @@ public:
     // cells of the current grid, or (restore) into the cells their bindings mark.
     void ShowDeviceInLiveview(CDevice* device, bool restore) override;
     int GetFreeCellIndex() override;
+    int PlacementCell() override;
     QString GetViewerIdAtCell(int cell) const override;
     // Sets the live-allowed flag of every tile whose device key contains key (all for empty).
     void SetViewerFlagForDevice(const QString& key, bool allowed) override;

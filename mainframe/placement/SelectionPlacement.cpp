@@ -47,6 +47,25 @@ int SelectionController::GetFreeCellIndex()
                : -1;
 }
 
+int SelectionController::PlacementCell()
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc)
+        return -1;
+    CViewerManager& viewers = doc->GetViewerManager();
+    CViewPageInfo& pages = doc->GetPageInfo();
+    // The paged single view: the tiles of the other pages have no window while another page is
+    // shown, and stay theirs; the camera goes to the page shown.
+    if (m_links.LiveGrid().LiveviewLayout() == 1 && pages.GetLivePage() != 0) {
+        const int cell = pages.GetCurrentPage();
+        return viewers.IsCellShowing(cell) ? -1 : cell;
+    }
+    // The live view shows 64 cells at most; the cells of a 9 x 9 grid past them stay empty.
+    const int count = m_links.LiveGrid().CurrentCellCount();
+    const int cell = viewers.GetFreeCellIndex(count);
+    return cell >= 0 && cell < std::min(count, CLiveviewView::kMaxCells) ? cell : -1;
+}
+
 QString SelectionController::GetViewerIdAtCell(int cell) const
 {
     CVyraClientDoc* doc = m_frame.Document();
@@ -152,16 +171,8 @@ void SelectionController::ShowDeviceInLiveview(CDevice* device, bool restore)
         if (viewers.HasDevice(key) || camera->IsConnectionLost())
             return;
         g_bCellJustAssigned = true;
-        CViewPageInfo& pages = doc->GetPageInfo();
-        const bool pagedSingle
-            = m_links.LiveGrid().LiveviewLayout() == 1 && pages.GetLivePage() != 0;
-        const int cell = pagedSingle
-            ? pages.GetCurrentPage()
-            : viewers.GetFreeCellIndex(m_links.LiveGrid().CurrentCellCount());
-        // The live view shows 64 cells at most; the cells of a 9 x 9 grid past them stay empty.
-        if (pagedSingle
-                ? viewers.IsCellShowing(cell)
-                : cell >= std::min(m_links.LiveGrid().CurrentCellCount(), CLiveviewView::kMaxCells))
+        const int cell = PlacementCell();
+        if (cell < 0)
             return;
         if (m_frame.CurrentTab() == kRibbonTabLiveview) {
             const bool single = m_links.LiveGrid().GetTabLayout(kRibbonTabLiveview) == 1

@@ -20,7 +20,7 @@ public:
     CViewerManager viewers;
     CSeqManager sequences;
     int tab = 106;
-    int cellCount = 0;
+    int placementCell = -1;
     std::set<QString> onMap; // keys placed on a map
     bool activeMap = false;
     bool wallDeviceSelected = false;
@@ -72,7 +72,7 @@ public:
     {
         Record("ShowDeviceInLiveview", device, restore);
     }
-    int CurrentCellCount() const override { return cellCount; }
+    int PlacementCell() override { return placementCell; }
     void SetLastShownKey(const QString& key) override { Record("SetLastShownKey", key); }
     bool TakeCellJustAssigned() override { return std::exchange(cellJustAssigned, false); }
     bool IsWallDeviceSelected() override { return wallDeviceSelected; }

@@ -310,6 +310,46 @@ TEST_F(MainFrameLayoutsTest, LiveviewGridSurvivesAnotherTabAfterTheTour)
     GridSurvivesAnotherTab(true);
 }
 
+// The single view paged on: a camera double-clicked in the tree goes to the page shown, and the
+// tiles of the other pages (no window while their page is away) stay, in the profile too.
+TEST_F(MainFrameLayoutsTest, CameraPlacedOnAnotherPageOfTheSingleViewKeepsTheFirstPagesTile)
+{
+    Start();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->Execute(cmd::kLayout1x1));
+    QApplication::processEvents();
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    const QList<QTreeWidgetItem*> cameras = CameraItems(tab);
+    ASSERT_GE(cameras.size(), 2);
+    auto keyOf = [](QTreeWidgetItem* item) { return CDevicePanel::DeviceData(item)->m_strKey; };
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    tab->Tree()->SelectItem(cameras[0]);
+    tab->OnTreeDoubleClick();
+    CViewerInfo* first = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(0, &first) && first);
+    ASSERT_EQ(first->GetDeviceID(), keyOf(cameras[0]));
+
+    m_doc->GetPageInfo().NextPage(); // the ">" button
+    QApplication::processEvents();
+    ASSERT_EQ(m_doc->GetPageInfo().GetLivePage(), 1);
+    tab->Tree()->SelectItem(cameras[1]);
+    tab->OnTreeDoubleClick();
+    CViewerInfo* second = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(1, &second) && second);
+    EXPECT_EQ(second->GetDeviceID(), keyOf(cameras[1]));
+    EXPECT_TRUE(viewers.HasDevice(keyOf(cameras[0]))) << "the first page's tile is kept";
+
+    m_doc->GetPageInfo().PreviousPage(); // the "<" button
+    QApplication::processEvents();
+    ASSERT_TRUE(viewers.FindByCellIndex(0, &first) && first);
+    EXPECT_EQ(first->GetDeviceID(), keyOf(cameras[0]));
+    QByteArray profile;
+    ASSERT_TRUE(DecryptSettingsFileBytes(DataPath("LastProfileInfo.xml"), profile));
+    EXPECT_TRUE(profile.contains(keyOf(cameras[0]).toUtf8())) << profile.toStdString();
+    EXPECT_TRUE(profile.contains(keyOf(cameras[1]).toUtf8())) << profile.toStdString();
+}
+
 TEST(MainFrameSections, DockPanesReadAndWrite)
 {
     struct Case {
