@@ -214,9 +214,12 @@ void CMainFrame::OnRibbonTabChanged(int tab)
             SetTimer(7, 1000);
             // The restored tiles play again with the stream each camera had; a running tour
             // (parked meanwhile) replaces them with its first layout instead.
-            if (m_links.Sequences().UnparkSequenceTour())
+            if (m_links.Sequences().UnparkSequenceTour()) {
                 m_links.Sequences().ResumeSequenceTour();
-            else if (doc) {
+                // Showing its first layout waits: a close confirmed meanwhile ends the change.
+                if (m_bClosing)
+                    return;
+            } else if (doc) {
                 CViewerManager& viewers = doc->GetViewerManager();
                 for (int i = 0; i < viewers.GetCount(); ++i) {
                     CViewerInfo* tile = nullptr;

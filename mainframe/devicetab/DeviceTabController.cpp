@@ -283,6 +283,10 @@ void DeviceTabController::UpdateSequenceLayoutCombo()
 
 void DeviceTabController::SetSelectedGroupLayout(QTreeWidgetItem* item)
 {
+    // Refused while the tab changes, as a placed camera is: the layout's cameras would outlive
+    // the stop of the tab's streams. The tree is built anew for the tab entered.
+    if (item && m_frame.IsTabChanging())
+        return;
     g_hSelectedGroupItem = item;
     if (item)
         m_links.Sequences().ShowSelectedGroupLayout();

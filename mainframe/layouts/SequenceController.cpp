@@ -498,7 +498,10 @@ void SequenceController::ResumeSequenceTour()
 
 void SequenceController::CheckSequenceTour()
 {
-    if (!m_bSequenceRunning || m_bStepping || !m_tour
+    // No step while the tab changes: leaving Liveview stops the tour's streams and parks it,
+    // and a step then would show cameras that stream on behind the next tab. Liveview's
+    // return starts the tour over.
+    if (!m_bSequenceRunning || m_bStepping || !m_tour || m_frame.IsTabChanging()
         || m_frame.CurrentTab() == kRibbonTabVideoWall)
         return;
     CVyraClientDoc* doc = m_frame.Document();
@@ -517,7 +520,7 @@ void SequenceController::CheckSequenceTour()
 void SequenceController::StepSequence()
 {
     CVyraClientDoc* doc = m_frame.Document();
-    if (!doc || m_bStepping)
+    if (!doc || m_bStepping || m_frame.IsTabChanging()) // as in CheckSequenceTour
         return;
     m_bStepping = true;
     Tour().Step(doc->GetSeqManager(),

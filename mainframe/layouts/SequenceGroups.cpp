@@ -24,6 +24,7 @@
 #include "platform/core/Trace.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
 namespace vyra {
 
@@ -136,16 +137,42 @@ void SequenceController::ShowLiveviewProfile()
     ++m_showGeneration; // a layout display still waiting is overtaken
     ILiveGrid& grid = m_links.LiveGrid();
     grid.LayoutSelection().m_bSequenceShown = false;
-    CViewerManager& viewers = doc->GetViewerManager();
-    viewers.RestoreLayout(QStringLiteral("Liveview"));
+    // The cameras on screen now (a tour's or a favourite layout's step) stream until their
+    // cells let them go; their tiles are replaced below, so they are kept by key.
+    QSet<QString> leaving;
+    CViewerManager* viewers = &doc->GetViewerManager();
+    for (int i = 0; i < viewers->GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (viewers->GetAt(i, &tile) && tile && tile->GetCellIndex() != -1)
+            leaving.insert(tile->GetDeviceID());
+    }
+    viewers->RestoreLayout(QStringLiteral("Liveview"));
     grid.SelectLayout(kRibbonTabLiveview, grid.LayoutSelection().m_nLiveviewLayout);
     if (grid.SingleCellIndex() != -1)
         doc->GetPageInfo().SetPage(grid.SingleCellIndex());
     grid.OnChooseView(1);
-    for (int i = 0; i < viewers.GetCount(); ++i) {
+    // The view's wait ran events: the tiles are those on screen now, whoever placed them.
+    if (!(doc = m_frame.Document()))
+        return;
+    viewers = &doc->GetViewerManager();
+    for (int i = 0; i < viewers->GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (viewers->GetAt(i, &tile) && tile)
+            leaving.remove(tile->GetDeviceID());
+    }
+    // A camera no tile holds any more stops, as it does when its cell is closed (the view
+    // stopped those that only hidden cells hold).
+    for (const QString& key : std::as_const(leaving)) {
+        CDevice* device = nullptr;
+        if (key.isEmpty() || !doc->GetDeviceManager().FindDevice(key, device) || !device)
+            continue;
+        doc->GetDeviceManager().StopDevice(key);
+        m_links.DeviceTab().UpdateDeviceTreeState(device, false);
+    }
+    for (int i = 0; i < viewers->GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
         CDevice* device = nullptr;
-        if (!viewers.GetAt(i, &tile) || !tile
+        if (!viewers->GetAt(i, &tile) || !tile
             || !doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) || !device)
             continue;
         // The tour stopped every stream; the operator's cameras play again.

@@ -469,6 +469,43 @@ TEST_F(MainFrameTourTest, LiveviewDropSurvivesAVisitToAFavouriteLayout)
     }
 }
 
+// "Enable Sequence" unticked: the operator's tiles come back, the camera of the tour's layout
+// that none of them shows stops streaming, and the one they show goes on.
+TEST_F(MainFrameTourTest, TourEndedStopsTheCamerasOnlyItsLayoutShowed)
+{
+    Start();
+    const KeyList own = Keys(m_doc->GetViewerManager());
+    const QString lobby = KeyOf(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(Has(own, lobby));
+    ASSERT_FALSE(Has(own, KeyOf(QStringLiteral("Server Room"))));
+    AddGroupWithLayouts(1);
+    m_tab->Tree()->SelectItem(GroupItem(0)->child(0));
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
+    for (const char* name : { "Server Room", "Lobby PTZ" }) {
+        m_tab->Tree()->SelectItem(DeviceItem(QString::fromLatin1(name)));
+        m_tab->OnTreeDoubleClick();
+    }
+    m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
+    ASSERT_EQ(Keys(m_doc->GetViewerManager()), own);
+
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+    ASSERT_TRUE(ShowsPicture(QStringLiteral("Server Room")));
+    CSiteInfo* room = Camera(QStringLiteral("Server Room"));
+    ASSERT_TRUE(room && room->IsPlaying());
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+    Passes(5);
+    EXPECT_FALSE(room->IsPlaying()) << "no cell shows it any more";
+    EXPECT_EQ(Keys(m_doc->GetViewerManager()), own);
+    for (const auto& key : own) {
+        QList<CViewerInfo*> tiles;
+        ASSERT_TRUE(
+            m_doc->GetViewerManager().GetViewersOfDevice(QString::fromStdString(key), tiles));
+        EXPECT_LT(tiles.front()->GetCellIndex(), m_frame->Links().LiveGrid().CurrentCellCount())
+            << key << " is shown in a cell";
+    }
+    EXPECT_TRUE(ShowsPicture(QStringLiteral("Lobby PTZ")));
+}
+
 // A tour step takes the "shown" mark off the previous step's cameras.
 TEST_F(MainFrameTourTest, TourStepUnmarksThePreviousStepsCameras)
 {

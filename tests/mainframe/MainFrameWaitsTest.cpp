@@ -15,11 +15,13 @@
 #include "devices/SiteInfo.h"
 #include "liveview/CellMenu.h"
 #include "liveview/LiveviewView.h"
+#include "liveview/SequenceTour.h"
 #include "liveview/Snapshot.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/cameracontrol/CameraController.h"
+#include "mainframe/layouts/SequenceController.h"
 #include "mainframe/live/CellsController.h"
 #include "mainframe/live/ILiveCells.h"
 #include "platform/core/Waits.h"
@@ -101,6 +103,45 @@ protected:
         if (camera->GetAutoSwitch())
             ChooseFromMenu(Cells()[0], cellcmd::kOptimization);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !camera->GetAutoSwitch(); }, 5000));
+    }
+    CSiteInfo* Camera(const QString& name) const
+    {
+        for (const auto& d : *m_doc->GetDeviceManager().Devices())
+            if (d->GetName() == name && d->GetType() == CDevice::TypeCamera)
+                return static_cast<CSiteInfo*>(d.get());
+        return nullptr;
+    }
+    // Signed in as the built-in administrator, the demo started and a favourite group made as
+    // the operator makes it: one 1X1 layout per direct camera named; the tree is back on its
+    // root afterwards, with the operator's own tiles on screen.
+    void StartWithGroupOf(const QStringList& cameras)
+    {
+        SignInBuiltInAdministrator();
+        MessageBox::SetAutoAnswer(IDOK);
+        StartDemo(QSize(1280, 800));
+        Passes(3);
+        RibbonBar* ribbon = m_frame->GetRibbonBar();
+        CDeviceDlg* tree = m_frame->Links().DeviceTab().DeviceTab();
+        ASSERT_TRUE(tree && tree->FindGroupRootItem());
+        tree->Tree()->SelectItem(tree->FindGroupRootItem());
+        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceGroup, {}));
+        const auto group = [tree] { return tree->FindGroupRootItem()->child(0); };
+        for (int i = 0; i < cameras.size(); ++i) {
+            tree->Tree()->SelectItem(group());
+            ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
+        }
+        for (int i = 0; i < cameras.size(); ++i) {
+            ASSERT_TRUE(group() && group()->child(i));
+            tree->Tree()->SelectItem(group()->child(i));
+            ASSERT_TRUE(ribbon->Execute(cmd::kLayout1x1));
+            CSiteInfo* camera = Camera(cameras[i]);
+            ASSERT_TRUE(camera && !camera->GetParent()) << cameras[i].toStdString();
+            tree->Tree()->SelectItem(tree->FindDeviceItem(camera->GetID()));
+            tree->OnTreeDoubleClick();
+        }
+        tree->Tree()->SelectItem(tree->Tree()->topLevelItem(0));
+        MessageBox::SetAutoAnswer(0);
+        Passes(3);
     }
 };
 
@@ -600,6 +641,123 @@ TEST_F(MainFrameWaitsTest, CloseConfirmedDuringATabChangeEndsTheChange)
     EXPECT_FALSE(m_frame->IsTimerSet(7));
     EXPECT_EQ(m_frame->Links().Wall().WallPane(), nullptr) << "no wall pane made after the close";
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0) << "nothing connected again";
+}
+
+// Leaving Liveview for E-map waits for the shown cameras to stop. A favourite layout clicked in
+// the device tree then, or a tour step falling due on the image pump's timer, would place
+// cameras that the change drops at once and that stream on behind the map: both are refused,
+// and back on Liveview the tour steps as before.
+TEST_F(MainFrameWaitsTest, LayoutShownWhileLiveviewWaitsForItsStopsIsRefused)
+{
+    for (const bool tour : { false, true }) {
+        SCOPED_TRACE(tour ? "tour step due" : "favourite layout clicked");
+        StartWithGroupOf({ QStringLiteral("Server Room"), QStringLiteral("Front Door") });
+        RibbonBar* ribbon = m_frame->GetRibbonBar();
+        SequenceController& sequences = *m_frame->Controllers().sequences;
+        CDeviceDlg* tree = m_frame->Links().DeviceTab().DeviceTab();
+        CViewerManager& viewers = m_doc->GetViewerManager();
+        CSiteInfo* room = Camera(QStringLiteral("Server Room"));
+        CSiteInfo* door = Camera(QStringLiteral("Front Door"));
+        ASSERT_TRUE(room && door);
+        ManualClock clock(1000000);
+        sequences.Tour().SetClock(clock);
+        if (tour) {
+            ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
+            Passes(3);
+            ASSERT_TRUE(room->IsPlaying());
+        }
+        ASSERT_FALSE(door->IsPlaying());
+        // The stops are done once the camera of the first tile no longer plays.
+        CViewerInfo* first = nullptr;
+        ASSERT_TRUE(viewers.GetAt(0, &first) && first);
+        CDevice* firstDevice = nullptr;
+        ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(first->GetDeviceID(), firstDevice));
+        auto* firstCamera = static_cast<CSiteInfo*>(firstDevice);
+        ASSERT_TRUE(firstCamera->IsPlaying());
+
+        bool clicked = false;
+        const bool wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            if (clicked || m_frame->CurrentTab() != kRibbonTabLiveview
+                || ribbon->CurrentTabId() != kRibbonTabEmap || firstCamera->IsPlaying())
+                return;
+            clicked = true;
+            if (tour) {
+                clock.Advance(60000);
+                static_cast<WindowTimers*>(m_frame.get())->OnTimer(0);
+            } else {
+                tree->Tree()->SelectItem(tree->FindGroupRootItem()->child(0)->child(1));
+            }
+        });
+        EXPECT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        ASSERT_TRUE(clicked);
+        ASSERT_EQ(m_frame->CurrentTab(), kRibbonTabEmap);
+        Passes(3);
+        EXPECT_FALSE(door->IsPlaying()) << "no stream runs behind the map";
+        EXPECT_FALSE(room->IsPlaying()) << "no stream runs behind the map";
+
+        ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+        Passes(3);
+        if (tour) {
+            const QString shown = sequences.Tour().ShownLayoutGUID();
+            EXPECT_FALSE(shown.isEmpty()) << "the tour runs again";
+            clock.Advance(60000);
+            static_cast<WindowTimers*>(m_frame.get())->OnTimer(0);
+            EXPECT_NE(sequences.Tour().ShownLayoutGUID(), shown) << "and steps";
+        } else {
+            QList<CViewerInfo*> tiles;
+            EXPECT_FALSE(viewers.GetViewersOfDevice(door->GetID(), tiles))
+                << "the operator's own tiles";
+        }
+        Stop();
+    }
+}
+
+// A close confirmed while Liveview, entered again, starts the parked tour over ends the tab
+// change in that wait: nothing of the tab (its panes, the tour's cameras) is set up again
+// after the shutdown. The cases close in the first and in a later wait of the tour's start.
+TEST_F(MainFrameWaitsTest, CloseConfirmedWhileTheTourComesBackEndsTheChange)
+{
+    for (const int closeAt : { 1, 3 }) {
+        SCOPED_TRACE(closeAt);
+        StartWithGroupOf({ QStringLiteral("Server Room") });
+        RibbonBar* ribbon = m_frame->GetRibbonBar();
+        SequenceController& sequences = *m_frame->Controllers().sequences;
+        ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
+        Passes(3);
+        ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+        ASSERT_TRUE(sequences.IsSequenceParked());
+
+        int waits = 0;
+        bool closed = false;
+        const bool wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        MessageBox::SetAutoAnswer(IDYES);
+        const int hook = AddHostileWaitHook([&] {
+            if (closed || m_frame->CurrentTab() != kRibbonTabLiveview || !sequences.SequenceBusy()
+                || ++waits < closeAt)
+                return;
+            closed = true;
+            EXPECT_TRUE(m_frame->close());
+        });
+        ribbon->SelectTab(kRibbonTabLiveview);
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        MessageBox::SetAutoAnswer(0);
+        ASSERT_TRUE(closed);
+        QApplication::processEvents();
+        EXPECT_TRUE(m_frame->IsClosing());
+        DockingPaneManager* panes = m_frame->GetPaneManager();
+        ASSERT_TRUE(panes);
+        for (int pane : { kPaneEvent, kPaneAdvEvent })
+            EXPECT_TRUE(panes->IsPaneClosed(pane)) << pane << " stays as the shutdown left it";
+        EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0) << "no tile placed after the close";
+        EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0) << "nothing connected again";
+        Stop();
+    }
 }
 
 // Leaving Liveview for E-map waits for the shown cameras to stop. A camera the operator drags
