@@ -134,7 +134,7 @@ void CViewLayoutDlg::Prepare()
 {
     m_manager.ClearTree(m_tree);
     m_manager.Reset();
-    m_manager.FillTree(m_tree);
+    RefillTree();
     OnTreeSelection();
     m_size->setCurrentIndex(kDefaultGridIndex);
     m_gridChoice = kDefaultGridIndex;
@@ -145,7 +145,7 @@ void CViewLayoutDlg::Prepare()
 void CViewLayoutDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    m_manager.FillTree(m_tree);
+    RefillTree();
     if (IsLayoutItem(m_tree->currentItem()))
         OnTreeSelection();
     m_size->setCurrentIndex(kDefaultGridIndex);
@@ -231,7 +231,7 @@ void CViewLayoutDlg::OnAdd()
     if (!m_manager.AddLayout(layout))
         return;
     m_manager.SetCurrentGuid(layout.Name_GUID);
-    m_manager.FillTree(m_tree);
+    RefillTree();
     OnTreeSelection();
 }
 
@@ -258,6 +258,13 @@ void CViewLayoutDlg::OnDelete()
     }
     OnTreeSelection();
     m_tree->setFocus();
+}
+
+void CViewLayoutDlg::RefillTree()
+{
+    // The items go with the tree: an item armed for a rename is no item of the new tree.
+    m_editRequest = nullptr;
+    m_manager.FillTree(m_tree);
 }
 
 bool CViewLayoutDlg::BeginLabelEdit(QTreeWidgetItem* item)

@@ -64,6 +64,7 @@ protected:
 
 private:
     void OnTreeSelection();
+    void RefillTree();
     void EnterGridMode();
     int ChosenGridSize();
     bool IsLayoutItem(const QTreeWidgetItem* item) const;

@@ -176,6 +176,14 @@ TEST_F(LayoutEditor, AddRenameDeleteAndOkWriteTheFile)
     EXPECT_EQ(item->text(0), QStringLiteral("Layout (2)"));
     dlg.EndLabelEdit(item, "Doors & Gates");
     EXPECT_EQ(item->text(0), QStringLiteral("Doors & Gates"));
+    // An item armed before the tree is built again arms nothing in the new tree.
+    EXPECT_TRUE(dlg.BeginLabelEdit(item)) << "still armed";
+    dlg.hide();
+    dlg.show();
+    item = tree->currentItem();
+    ASSERT_TRUE(item && item->parent());
+    EXPECT_FALSE(dlg.BeginLabelEdit(item));
+    EXPECT_TRUE(dlg.BeginLabelEdit(item));
     // Delete the first layout: its rows go at OK.
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
     dlg.OnDelete();
