@@ -80,8 +80,10 @@ void CDeviceDlg::OnTreeDoubleClick()
     CAccount account;
     CurrentAccount(account);
     if (m_nTreeMode == 2) {
+        // The map's locate waits (its dispatch reload pumps) and the tree may be built again
+        // meanwhile: the key goes as a copy of its own.
         if (data && account.IsDeviceAllowed(data->m_strKey) && data->m_bOnMap)
-            m_host->LocateCameraOnMap(data->m_strKey);
+            m_host->LocateCameraOnMap(QString(data->m_strKey));
         return;
     }
     if (m_nTreeMode == 3 && !m_host->IsWallDeviceSelected())

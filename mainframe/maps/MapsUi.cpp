@@ -290,8 +290,10 @@ void MapsController::UnmapEmapCamera(const QString& key)
         tree->UnmapCameraItem(key);
 }
 
-void MapsController::LocateCameraOnMap(const QString& siteID)
+void MapsController::LocateCameraOnMap(const QString& key)
 {
+    // A copy: the item's selection below waits, and the caller's text may go meanwhile.
+    const QString siteID = key;
     CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return;

@@ -45,7 +45,14 @@ public:
         Record("RemoveMapSitesOfDevice", id);
     }
     void ReconnectMapCameras() override { Record("ReconnectMapCameras"); }
-    void LocateCameraOnMap(const QString& key) override { Record("LocateCameraOnMap", key); }
+    // Runs inside the map's locate, as its waits may run other work (e.g. a tree rebuild).
+    std::function<void()> duringLocate;
+    void LocateCameraOnMap(const QString& key) override
+    {
+        if (duringLocate)
+            duringLocate();
+        Record("LocateCameraOnMap", key);
+    }
     void OnDeviceTreeDrag(const QString& key) override { Record("OnDeviceTreeDrag", key); }
 
     void SaveSettings() override { Record("SaveSettings"); }

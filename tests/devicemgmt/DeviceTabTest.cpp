@@ -1,6 +1,7 @@
 // The device tab over a device manager of its own: icons, menus, the tree of each ribbon page,
 // find, the drag block and the add dialog's checks.
 #include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceItemInfo.h"
 
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
@@ -232,6 +233,30 @@ TEST_F(DeviceTabTest, TreeOfEachPage)
     EXPECT_EQ(CDevicePanel::ItemIcon(refused), 12);
     Page().UpdateDeviceTreeState(moll, true);
     EXPECT_EQ(CDevicePanel::ItemIcon(refused), 1);
+}
+
+// On the E-map page a double-click locates the camera on its map; the map's waits may build the
+// tree again meanwhile (a device message), and the key it was given stays whole.
+TEST_F(DeviceTabTest, CameraLocatedOnTheMapKeepsItsKeyWhenTheTreeIsBuiltAgainMeanwhile)
+{
+    // A channel's key is made for its item (the NVR's ID and the channel's).
+    CNVSInfo* nvr = AddNvr(QStringLiteral("MollNVRLV"), QStringLiteral("VU-RAD"), 2);
+    CSiteInfo* camera = nvr->GetChannelAt(1).get();
+    m_host.onMap.insert(camera->GetFullID());
+    m_host.tab = 102;
+    Page().SetTreeMode(2);
+    Page().BuildDeviceTree();
+    QTreeWidgetItem* item = Page().FindDeviceItem(camera->GetFullID());
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(CDevicePanel::DeviceData(item) && CDevicePanel::DeviceData(item)->m_bOnMap);
+    Page().Tree()->SelectItem(item);
+    ASSERT_EQ(Page().Tree()->FirstSelectedItem(), item);
+    m_host.Clear();
+    m_host.duringLocate = [this] { Page().BuildDeviceTree(); };
+    Page().OnTreeDoubleClick();
+    m_host.duringLocate = nullptr;
+    EXPECT_EQ(m_host.Calls(QStringLiteral("LocateCameraOnMap")),
+        QStringList { QStringLiteral("LocateCameraOnMap ") + camera->GetFullID() });
 }
 
 // The channel items an NVR's refresh puts in are the ones lookups and state updates reach
