@@ -31,6 +31,9 @@ constexpr int kLabelIds[] = { 1017, 1019, 1025, 1021, 1023, 1115 };
 constexpr int kEditIds[] = { 1018, 1020, 1026, 1022, 1024 };
 // String ids of the labels (name, address, port, user name, password, brand).
 constexpr int kLabelTexts[] = { 107, 108, 109, 208, 209, 111 };
+// String ids naming the empty fields: the user name is the "Account", the name "NVR Name" in
+// both modes.
+constexpr int kBlankTexts[] = { 107, 108, 109, 110, 209 };
 constexpr int kMaxLength[] = { 64, 64, 5, 64, 64 };
 constexpr int kMinPort = 1;
 constexpr int kMaxPort = 65535;
@@ -182,8 +185,7 @@ QString CAddNVRDlg::GetBlankFields() const
     QString blanks;
     for (int i = 0; i < FieldCount; ++i) {
         if (m_edits[i]->text().isEmpty())
-            // Each field as its label names it.
-            blanks += QStringLiteral("[%1] ").arg(StringTable::Load(kLabelTexts[i]));
+            blanks += QStringLiteral("[%1] ").arg(StringTable::Load(kBlankTexts[i]));
     }
     return blanks;
 }

@@ -109,8 +109,8 @@ CSearchDevicesDlg::CSearchDevicesDlg(
     });
     connect(m_add, &QPushButton::clicked, this, &CSearchDevicesDlg::OnAdd);
     connect(m_applySelected, &QCheckBox::clicked, this, &CSearchDevicesDlg::OnApplySelected);
-    connect(m_userEdit, &QLineEdit::textEdited, this, &CSearchDevicesDlg::OnLoginEdited);
-    connect(m_passwordEdit, &QLineEdit::textEdited, this, &CSearchDevicesDlg::OnLoginEdited);
+    connect(m_userEdit, &QLineEdit::textEdited, this, [this] { OnLoginEdited(true); });
+    connect(m_passwordEdit, &QLineEdit::textEdited, this, [this] { OnLoginEdited(false); });
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
         OnListClick(m_list->indexOfTopLevelItem(item), column);
     });
@@ -385,15 +385,19 @@ void CSearchDevicesDlg::OnApplySelected(bool on)
     m_list->setFocus();
 }
 
-void CSearchDevicesDlg::OnLoginEdited()
+void CSearchDevicesDlg::OnLoginEdited(bool user)
 {
     const QString mac = m_control ? m_control->GetCurrentKey() : QString();
     if (mac.isEmpty() || RowOf(mac) < 0)
         return;
-    const QString user = m_userEdit->text(), password = m_passwordEdit->text();
+    // Only the field typed in: the other box may be empty (the dialog shown again) while the
+    // found device keeps its stored value.
+    const QString text = user ? m_userEdit->text() : m_passwordEdit->text();
     m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
-        stored.SetLoginUser(user);
-        stored.SetLoginPassword(password);
+        if (user)
+            stored.SetLoginUser(text);
+        else
+            stored.SetLoginPassword(text);
     });
 }
 

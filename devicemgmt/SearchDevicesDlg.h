@@ -101,7 +101,7 @@ private:
     void UpdateAddButton();
     void OnListClick(int row, int column);
     void OnApplySelected(bool on);
-    void OnLoginEdited();
+    void OnLoginEdited(bool user);
     void OpenWebPage();
     // The device for the found device of that MAC, made but not connected; null when the
     // record is gone or its address or port may not be used (the row then says why).

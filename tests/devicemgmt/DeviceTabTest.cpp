@@ -372,7 +372,7 @@ TEST_F(DeviceTabTest, AddDialogNamesTheBlankFieldsInBothModes)
         MessageBox::ClearShownTexts();
         add->accept();
         EXPECT_EQ(MessageBox::ShownTexts(),
-            QStringList({ "[NVR Name] [IP Address] [Port] [Username] [Password]  can not be "
+            QStringList({ "[NVR Name] [IP Address] [Port] [Account] [Password]  can not be "
                           "blank" }));
         EXPECT_EQ(m_host.devices.GetDeviceCount(true), 0);
         add->hide();

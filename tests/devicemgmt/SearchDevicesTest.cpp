@@ -125,6 +125,34 @@ TEST_F(SearchDevicesTest, RowsPerMacAndAddWithTheDefaultCredentialIsRefused)
     EXPECT_EQ(user, "quorp");
 }
 
+// Typing in one login box stores that box only: with the dialog shown again (both boxes empty,
+// the same row current) a new user name keeps the password typed before.
+TEST_F(SearchDevicesTest, TypingInOneLoginBoxKeepsTheOtherStoredValue)
+{
+    CSearchDevicesDlg* d = Search();
+    const QString mac = QStringLiteral("00:1B:FE:40:00:01");
+    const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, mac);
+    ASSERT_GE(row, 0);
+    emit d->List()->itemClicked(d->List()->topLevelItem(row), 2);
+    auto* user = d->findChild<QLineEdit*>(QStringLiteral("1087"));
+    auto* password = d->findChild<QLineEdit*>(QStringLiteral("1088"));
+    ASSERT_TRUE(user && password);
+    user->clear();
+    password->clear();
+    QTest::keyClicks(user, QStringLiteral("admin"));
+    QTest::keyClicks(password, QStringLiteral("secret"));
+    d->hide();
+    Search();
+    ASSERT_TRUE(user->text().isEmpty() && password->text().isEmpty());
+    QTest::keyClicks(user, QStringLiteral("root"));
+    SEARCH_DEVICE_INFO stored;
+    ASSERT_TRUE(m_control.CopyFoundDevice(mac, stored));
+    QString storedUser, storedPassword;
+    stored.GetLogin(storedUser, storedPassword);
+    EXPECT_EQ(storedUser, QStringLiteral("root"));
+    EXPECT_EQ(storedPassword, QStringLiteral("secret"));
+}
+
 TEST_F(SearchDevicesTest, RefusedCodesGiveTheirStatusAndRemoveTheDevice)
 {
     CSearchDevicesDlg* d = Search();
