@@ -8,10 +8,12 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "platform/ui/DragFormats.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/StringTable.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 CDevicePanel::CDevicePanel(CDeviceDlg* owner, QWidget* parent)
     : QTreeWidget(parent)
@@ -268,6 +271,23 @@ void CDevicePanel::startDrag(Qt::DropActions)
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::CopyAction);
 }
 
+namespace {
+
+// The picture each menu command shows; commands not listed have none.
+QIcon MenuIcon(int command)
+{
+    static const std::pair<int, int> kPictures[]
+        = { { 32776, 393 }, { 32786, 395 }, { 32885, 652 }, { 32832, 445 }, { 32871, 550 },
+              { 32862, 448 }, { 61458, 392 }, { 32829, 392 }, { 32831, 392 }, { 61459, 394 },
+              { 32826, 394 }, { 32827, 394 }, { 32818, 404 }, { 32819, 404 } };
+    for (auto [id, bitmap] : kPictures)
+        if (id == command)
+            return QIcon(vyra::Resources::Bitmap(bitmap));
+    return {};
+}
+
+} // namespace
+
 void CDevicePanel::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::RightButton) {
@@ -294,7 +314,8 @@ void CDevicePanel::mousePressEvent(QMouseEvent* event)
     const QPointer<QMenu> menu = new QMenu(this);
     menu->setObjectName(QString::number(model.menuId));
     for (const DeviceMenuEntry& entry : model.entries) {
-        QAction* action = menu->addAction(vyra::StringTable::Load(entry.textId));
+        QAction* action
+            = menu->addAction(MenuIcon(entry.id), vyra::StringTable::Load(entry.textId));
         action->setObjectName(QString::number(entry.id));
         action->setEnabled(entry.enabled);
         action->setData(entry.id);

@@ -131,10 +131,17 @@ QWidget* RibbonBar::CreateControl(RibbonControlKind kind, int id, const QString&
         auto* slider = new QSlider(Qt::Horizontal);
         slider->setRange(options.minimum, options.maximum);
         slider->setFixedWidth(80);
-        connect(slider, &QSlider::sliderMoved, this, [this, id](int position) {
+        const auto moved = [this, id](int position) {
             MutableState(id).position = position;
             ApplyState(id);
             emit SliderMoved(id, position);
+        };
+        connect(slider, &QSlider::sliderMoved, this, moved);
+        // A track click, the keys and the wheel change the value without a move; the program's
+        // own settings come with the slider's signals blocked, and a drag reported its moves.
+        connect(slider, &QSlider::valueChanged, this, [this, id, slider, moved](int position) {
+            if (!slider->isSliderDown() && State(id).position != position)
+                moved(position);
         });
         control = captioned(slider);
         break;

@@ -19,6 +19,7 @@
 #include "liveview/ViewerManager.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Resources.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/VyraTypes.h"
 #include "tests/common/RecordingDeviceTabHost.h"
@@ -846,6 +847,65 @@ TEST_F(DeviceTabTest, MenuCommandActsOnTheRightClickedNvrWhateverTheMenuWaitDid)
         QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at);
         ASSERT_TRUE(chosen) << c.what;
         EXPECT_EQ(c.seen(), c.expected) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Each command of the tree's menus carries its picture, whichever item was right-clicked.
+TEST_F(DeviceTabTest, MenuCommandsShowTheirPictures)
+{
+    const QString nvr = AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("NVR A"), 1)->GetID();
+    Page().BuildDeviceTree();
+    ASSERT_TRUE(Page().AddSequenceGroup());
+    Page().Tree()->SelectItem(Page().FindGroupRootItem()->child(0));
+    ASSERT_TRUE(Page().AddSequenceLayout());
+    Page().resize(300, 400);
+    Page().show();
+    CDevicePanel* tree = Page().Tree();
+    QTreeWidgetItem* groupRoot = Page().FindGroupRootItem();
+    struct Case {
+        QTreeWidgetItem* item;
+        std::vector<std::pair<int, int>> pictures; // command, bitmap
+    };
+    const Case cases[] = {
+        { tree->topLevelItem(0),
+            { { 32776, 393 }, { 32786, 395 }, { 32871, 550 }, { 32832, 445 } } },
+        { Page().FindDeviceItem(nvr),
+            { { 32862, 448 }, { 61458, 392 }, { 61459, 394 }, { 32786, 395 }, { 32885, 652 } } },
+        { groupRoot, { { 32818, 404 } } },
+        { groupRoot->child(0), { { 32819, 404 }, { 32829, 392 }, { 32826, 394 } } },
+        { groupRoot->child(0)->child(0), { { 32831, 392 }, { 32827, 394 } } },
+    };
+    const auto same = [](const QIcon& icon, int bitmap) {
+        const QImage want = Resources::Image(bitmap).convertToFormat(QImage::Format_ARGB32);
+        return !want.isNull()
+            && icon.pixmap(want.size()).toImage().convertToFormat(QImage::Format_ARGB32) == want;
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.item);
+        tree->clearSelection();
+        tree->scrollToItem(c.item);
+        QStringList wrong;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            shown = true;
+            for (auto [command, bitmap] : c.pictures) {
+                QAction* action = menu->findChild<QAction*>(QString::number(command));
+                if (!action || !same(action->icon(), bitmap))
+                    wrong << QString::number(command);
+            }
+            menu->close();
+        });
+        QTest::mouseClick(
+            tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(c.item).center());
+        ASSERT_TRUE(shown) << c.item->text(0).toStdString();
+        EXPECT_EQ(wrong, QStringList()) << c.item->text(0).toStdString();
     }
 }
 

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QSlider>
@@ -265,6 +267,54 @@ TEST_F(MainFrameHostCallsTest, SpeakerVolumeOfTheClickedTileReachesTheEngineAndC
     EXPECT_EQ(Ribbon()->State(cmd::kSpeakerVolume).caption, QStringLiteral("Speaker Volume (60%)"));
     QTest::mouseClick(cells[1], Qt::LeftButton, {}, QPoint(40, 40));
     EXPECT_EQ(Ribbon()->State(cmd::kSpeakerVolume).position, 0);
+}
+
+// A key or a click on the track moves the slider without a drag: the clicked tile's camera
+// takes the volume all the same, and the tile shows it when clicked again.
+TEST_F(MainFrameHostCallsTest, SpeakerVolumeSetByKeyOrTrackClickReachesTheTile)
+{
+    Start();
+    auto cells = Cells();
+    ASSERT_EQ(cells.size(), 4u);
+    QTest::mouseClick(cells[2], Qt::LeftButton, {}, QPoint(40, 40));
+    QWidget* control = Ribbon()->FindControl(cmd::kSpeakerVolume);
+    auto* slider = qobject_cast<QSlider*>(control);
+    if (!slider && control)
+        slider = control->findChild<QSlider*>();
+    ASSERT_TRUE(slider);
+    m_frame->resize(2400, 800);
+    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->isVisible(); }));
+    CDevice* camera = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(KeyAt(2), camera));
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "page up", [&] { QTest::keyClick(slider, Qt::Key_PageUp); } },
+        { "track click",
+            [&] {
+                QTest::mouseClick(
+                    slider, Qt::LeftButton, {}, QPoint(slider->width() - 3, slider->height() / 2));
+            } },
+        { "arrow key", [&] { QTest::keyClick(slider, Qt::Key_Left); } },
+    };
+    for (const Case& c : cases) {
+        const int before = slider->value();
+        c.act();
+        const int now = slider->value();
+        ASSERT_NE(now, before) << c.what;
+        EXPECT_EQ(Ribbon()->State(cmd::kSpeakerVolume).caption,
+            QStringLiteral("Speaker Volume (%1%)").arg(now))
+            << c.what;
+        EXPECT_EQ(TileAt(2)->GetSpeakerVolume(), now) << c.what;
+        EXPECT_EQ(static_cast<CSiteInfo*>(camera)->GetVolume(), now) << c.what;
+        // Another tile and back: the slider shows the tile's volume, not the old one.
+        QTest::mouseClick(cells[1], Qt::LeftButton, {}, QPoint(40, 40));
+        QTest::mouseClick(cells[2], Qt::LeftButton, {}, QPoint(40, 40));
+        EXPECT_EQ(slider->value(), now) << c.what;
+    }
 }
 
 // The start restores the last live view and marks its channels as shown in the device tree.

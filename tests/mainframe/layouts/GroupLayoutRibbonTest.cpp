@@ -21,6 +21,7 @@
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/ClientFrameFixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -297,4 +298,46 @@ TEST_F(GroupLayoutRibbonTest, TourStartedOverInAStepsWaitShowsItsFirstLayout)
     EXPECT_EQ(Keys(), first);
     EXPECT_EQ(sequences.Tour().ShownLayoutGUID(), Layout(0, 0).GetGUID());
     Ribbon().Execute(cmd::kEnableSequence);
+}
+
+// A camera only a favourite layout showed is no longer marked shown in the tree once the
+// operator clicks "My Vyra" and gets the own live view back.
+TEST_F(GroupLayoutRibbonTest, MyVyraClickedAfterALayoutUnmarksTheLayoutsCamera)
+{
+    StartDemo(QSize(1280, 800));
+    const std::string own = Keys();
+    // A connected NVR channel that is not one of the operator's.
+    const char* name = nullptr;
+    QString key;
+    for (const char* candidate : { "Warehouse", "Dock", "Lobby PTZ", "Corridor" }) {
+        key = KeyOf(QString::fromLatin1(candidate));
+        if (!key.isEmpty() && own.find(key.toStdString()) == std::string::npos) {
+            name = candidate;
+            break;
+        }
+    }
+    ASSERT_TRUE(name);
+    CDevicePanel* tree = Pane().Tree();
+    ASSERT_TRUE(Pane().FindDeviceItem(key));
+    const int unshown = CDevicePanel::ItemIcon(Pane().FindDeviceItem(key));
+    MakeGroup({ { cmd::kLayout1x1, { name } } });
+    QTreeWidgetItem* camera = Pane().FindDeviceItem(key);
+    ASSERT_TRUE(camera);
+    const auto click = [&](QTreeWidgetItem* item) {
+        tree->scrollToItem(item);
+        QTest::mouseClick(
+            tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree->currentItem() == item; }));
+        QApplication::processEvents();
+    };
+    ASSERT_TRUE(tree->isVisible());
+    click(LayoutItem(0, 0));
+    ASSERT_EQ(Keys(), "0:" + key.toStdString());
+    ASSERT_NE(CDevicePanel::ItemIcon(camera), unshown) << "the layout shows it";
+    click(tree->topLevelItem(0));
+    EXPECT_EQ(Keys(), own);
+    EXPECT_EQ(CDevicePanel::ItemIcon(camera), unshown);
+    CDevice* device = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(key, device));
+    EXPECT_FALSE(static_cast<CSiteInfo*>(device)->IsPlaying()) << "its stream stopped";
 }
