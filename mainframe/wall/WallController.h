@@ -207,6 +207,7 @@ private:
     QStringList m_retryIds;
     std::unique_ptr<QTimer> m_retryTimer;
     int m_wallRetryMs = 5000;
+    bool m_lossBoxUp = false; // the lost link's box is shown
     // False once this controller is gone: a connect finishing later learns it here.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,9 +1,11 @@
 // Lost links of the video-wall servers: the operator is told once per loss, and the link is
 // tried again in the background (a connect without a wait) until it is back, the operator
-// disconnects or deletes the server, or the window closes.
+// disconnects or deletes the server, or the window closes. Without a network no try is made:
+// a link over loopback would come back only to be dropped by the next network check.
 #include "mainframe/wall/WallController.h"
 
 #include "mainframe/FrameServices.h"
+#include "platform/core/NetState.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/MessageBox.h"
 #include "videowall/MatrixDeviceDlg.h"
@@ -37,12 +39,19 @@ void WallController::OnWallLinkLost(const QString& serverId)
     m_retryTimer->setInterval(m_wallRetryMs);
     if (!m_retryTimer->isActive())
         m_retryTimer->start();
-    // Told once per loss; the tries meanwhile are silent. The box waits: the tries go on.
+    // Told once per loss; the tries meanwhile are silent. The box waits: the tries go on. A
+    // loss while the box is still up is not told again (no box inside the box).
+    if (m_lossBoxUp)
+        return;
     const QString text = QStringLiteral(
         "The link to the video wall server \"%1\" (%2:%3) was lost. It is tried again in the "
         "background.")
                              .arg(server->GetName(), server->GetIP(), server->GetPort());
+    const std::shared_ptr<bool> alive = m_alive;
+    m_lossBoxUp = true;
     MessageBox::Show(m_frame.Window(), text, MB_OK | MB_ICONWARNING);
+    if (*alive)
+        m_lossBoxUp = false;
 }
 
 void WallController::StopRetrying(const QString& serverId)
@@ -60,6 +69,8 @@ void WallController::RetryLostWallLinks()
         m_retryTimer->stop();
         return;
     }
+    if (!IsInternetConnected())
+        return; // the tries wait for the network
     for (const QString& id : QStringList(m_retryIds)) {
         CMatrixInfo* server = nullptr;
         if (!servers->FindServerByID(id, server) || server->IsDeleting() || server->IsConnected()) {

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <atomic>
 #include <map>
 
 namespace {
@@ -336,6 +337,106 @@ TEST_F(WallFrameTest, ALostLinkIsToldOnceAndComesBackInTheBackground)
     EXPECT_FALSE(Ribbon().FindGroup(vyra::grp::kMonitors, vyra::kRibbonTabVideoWall)->IsVisible());
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
     EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 1);
+}
+
+// The machine loses its network while the wall server stays reachable (here over loopback):
+// timer 8 drops the link, and the tries wait for the network instead of logging in again only
+// to be dropped by the next check, with a new box each time. The network back, the link is.
+TEST_F(WallFrameTest, WithoutANetworkTheLostLinkWaitsForItAndIsToldOnce)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    const QString id = server->GetID();
+    Wall().SetWallRetryInterval(50);
+    ConnectSelected(server);
+    const auto links = [&] { return fake.Server().ConnectionCount(); };
+    const auto told
+        = [] { return vyra::MessageBox::ShownTexts().filter(QStringLiteral("was lost")).size(); };
+    const int linked = links();
+    vyra::MessageBox::ClearShownTexts();
+
+    const auto network = std::make_shared<std::atomic<bool>>(false);
+    vyra::SetInternetConnectedProbe([network] { return network->load(); });
+    m_frame->SetTimer(8, 50);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !server->IsConnected(); }, 10000));
+    vyra::PumpMessages(600); // many tries and checks
+    EXPECT_FALSE(server->IsConnected());
+    EXPECT_FALSE(server->IsConnecting());
+    EXPECT_TRUE(Wall().IsRetryingWallLink(id));
+    EXPECT_EQ(links(), linked) << "no try without a network";
+    EXPECT_EQ(told(), 1);
+
+    network->store(true);
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] { return server->IsConnected() && !Wall().IsRetryingWallLink(id); }, 10000));
+    EXPECT_EQ(links(), linked + 1);
+    EXPECT_TRUE(fake.WaitForLog(QStringLiteral("login admin ok")));
+    EXPECT_EQ(told(), 1);
+}
+
+// A loss while the box of the previous one is still open opens no box inside it.
+TEST_F(WallFrameTest, ALossWhileTheLossBoxIsOpenOpensNoSecondBox)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    const QString id = server->GetID();
+    Wall().SetWallRetryInterval(50);
+    ConnectSelected(server);
+
+    const auto network = std::make_shared<std::atomic<bool>>(false);
+    vyra::SetInternetConnectedProbe([network] { return network->load(); });
+    vyra::MessageBox::SetAutoAnswer(0);
+    QList<QMessageBox*> boxes;
+    QMessageBox* first = nullptr;
+    enum { kWaitBox, kWaitBack, kWaitLost, kDone } step = kWaitBox;
+    int ticks = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QMessageBox* box = OpenBox(QStringLiteral("The link to the video wall server"));
+        if (box && !boxes.contains(box)) {
+            boxes << box;
+            if (!first)
+                first = box;
+            else
+                box->accept(); // a box inside the first one
+        }
+        switch (step) {
+        case kWaitBox: // the first box is up: the network comes back, and the link
+            if (first) {
+                network->store(true);
+                step = kWaitBack;
+            }
+            break;
+        case kWaitBack: // back under the box: the network goes again, and so does the link
+            if (server->IsConnected()) {
+                network->store(false);
+                step = kWaitLost;
+            }
+            break;
+        case kWaitLost:
+            if (!server->IsConnected() && Wall().IsRetryingWallLink(id) && ++ticks > 20) {
+                step = kDone;
+                if (first)
+                    first->accept();
+            }
+            break;
+        case kDone:
+            break;
+        }
+    });
+    watch.start(10);
+    m_frame->SetTimer(8, 50);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return step == kDone; }, 20000));
+    vyra::PumpMessages(200);
+    watch.stop();
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_FALSE(server->IsConnected());
+    network->store(true);
+    EXPECT_TRUE(vyra::WaitPumping([&] { return server->IsConnected(); }, 10000));
 }
 
 // The link lost with a monitor selected comes back with that monitor selected, its grid and its
