@@ -190,7 +190,8 @@ void CPanorama_IMAY::SetOutputSize(int width, int height)
 
 bool CPanorama_IMAY::Render()
 {
-    return m_bReady && m_display->SendBufferBGR24(m_record->kit.inData) == 0;
+    return m_bReady && m_record->kit.inData
+        && m_display->SendBufferBGR24(m_record->kit.inData) == 0;
 }
 
 bool CPanorama_IMAY::InputDiffers(int width, int height, const void* data)
@@ -219,6 +220,10 @@ void CPanorama_IMAY::SetInput(int width, int height, const void* data)
         k.inHeight = height;
         m_display->SetAutoPanSpeed(0);
         k.inData = image;
+    } else {
+        // The kit keeps the old size, but the old image is gone with the caller's buffer: no
+        // picture until a frame of a size the kit takes comes (the next frame tries again).
+        k.inData = nullptr;
     }
 }
 

@@ -248,7 +248,8 @@ private:
     enum class MotionStep { Reference, Compared, Refused };
     MotionStep MotionMask(ConstBytes frame, int W, int H);
     void TakeReference(ConstBytes frame, int W, int H);
-    void GreyOfFrame(ConstBytes frame, int W, int H);
+    // False (nothing written) when the frame cannot be brought to the current size.
+    bool GreyOfFrame(ConstBytes frame, int W, int H);
     // Regions of a label image above the minimum area, as candidate records.
     void Candidates(const RowImage& labels, const detail::Rect& window, int count,
         RegionList& candidates) const;

@@ -36,18 +36,22 @@ void CImageToolbox::ClearTail(std::vector<uint8_t>& buffer, size_t used, size_t&
     dirty = used;
 }
 
-void CImageToolbox::GreyOfFrame(ConstBytes frame, int W, int H)
+bool CImageToolbox::GreyOfFrame(ConstBytes frame, int W, int H)
 {
     const size_t n = static_cast<size_t>(m_currentWidth) * m_currentHeight;
     // The first frame fixed the current size: any other frame is brought to it, so a frame
     // smaller than the reference is never read past its end.
     if (m_downscale || W != m_currentWidth || H != m_currentHeight) {
-        ResizeAverage(frame, W, H, 3, m_savedFrame, m_currentWidth, m_currentHeight);
+        // The resizer refuses a current size wider than its tables (a first frame kept at its
+        // own size); the saved frame then holds another layout and must not be read.
+        if (ResizeAverage(frame, W, H, 3, m_savedFrame, m_currentWidth, m_currentHeight) != 0)
+            return false;
         RgbToGrey(m_savedFrame, m_currentWidth, m_currentHeight, 3, m_currentGrey);
     } else {
         RgbToGrey(frame, m_currentWidth, m_currentHeight, 3, m_currentGrey);
     }
     ClearTail(m_currentGrey, n, m_currentDirty);
+    return true;
 }
 
 void CImageToolbox::TakeReference(ConstBytes frame, int W, int H)
@@ -80,10 +84,15 @@ CImageToolbox::MotionStep CImageToolbox::MotionMask(ConstBytes frame, int W, int
         TakeReference(frame, W, H);
         return MotionStep::Reference;
     }
+    if (!GreyOfFrame(frame, W, H)) {
+        // A frame that cannot be brought to the reference's size starts again as the reference,
+        // at a size taken from it.
+        TakeReference(frame, W, H);
+        return MotionStep::Reference;
+    }
     const int cw = m_currentWidth, ch = m_currentHeight;
     const size_t n = static_cast<size_t>(cw) * ch;
     RecomputeDerived();
-    GreyOfFrame(frame, W, H);
     std::memcpy(m_savedFrame.data(), m_currentGrey.data(), n);
     ClearTail(m_savedFrame, n, m_savedDirty);
     DifferenceStretched(m_currentGrey, cw, ch, m_referenceGrey, m_maskRows, m_differenceFraction);

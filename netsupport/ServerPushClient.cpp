@@ -152,6 +152,13 @@ void CServerPushClient::DropConnection(const std::string& why)
     WakeEmpty();
 }
 
+unsigned CServerPushClient::Run()
+{
+    m_parser.Reset();
+    m_items.clear();
+    return CKTZEventClient::Run();
+}
+
 void CServerPushClient::OnRecv()
 {
     if (m_parser.Buffered() > ServerPushParser::kMaxBuffered) {

@@ -54,6 +54,9 @@ public:
     void GetResponse(std::vector<char>& body, size_t& size);
 
 protected:
+    // Every connection's stream starts afresh: a part the last one left half-read (the owner
+    // closed it, or a send reconnected) is dropped with its bytes.
+    unsigned Run() override;
     void OnConnect() override { }
     void OnRecv() override;
     void OnSend() override;

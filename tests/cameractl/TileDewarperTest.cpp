@@ -260,4 +260,39 @@ TEST_F(TileDewarperTest, EngineAndBuffersGoWithTheTileOrItsDewarping)
         m_viewers.StoredViewers(QStringLiteral("Liveview")).front()->Display().Panorama, nullptr);
 }
 
+// A kit-2 tile whose camera switches to a size the kit refuses: those frames give no picture
+// (nothing may be rendered from the earlier frame's buffer, which the bigger frame replaced),
+// and the tile dewarps again once a size the kit takes comes, the old one or a new one.
+TEST_F(TileDewarperTest, KitTwoFramesOfARefusedSizeGiveNoPictureUntilAGoodSizeComes)
+{
+    CViewerDisplaySettings& d = m_tile->Display();
+    d.PanoSdkType = 2;
+    d.PanoLensType = CTileDewarper::kImayLensType;
+    CTileDewarper dewarper(m_engines);
+    struct Case {
+        int width, height;
+        QRgb colour;
+        bool picture;
+    } cases[] = {
+        { 64, 64, qRgb(200, 0, 0), true },
+        { 8200, 4, qRgb(0, 200, 0), false }, // wider than the kit takes, and a bigger buffer
+        { 8200, 4, qRgb(0, 0, 200), false },
+        { 64, 64, qRgb(0, 200, 200), true }, // the size the kit still holds
+        { 9000, 2, qRgb(200, 200, 0), false },
+        { 96, 96, qRgb(200, 0, 200), true }, // a new size the kit takes
+    };
+    for (const Case& c : cases) {
+        QImage frame(c.width, c.height, QImage::Format_RGB32);
+        frame.fill(c.colour);
+        const QImage* out = dewarper.Process(*m_tile, frame);
+        ASSERT_EQ(out != nullptr, c.picture) << c.width << "x" << c.height;
+        if (!out)
+            continue;
+        ASSERT_EQ(out->size(), QSize(160, 120));
+        // Each quadrant looks into the lens circle: this frame's colour, nothing older.
+        EXPECT_EQ(out->pixel(40, 30), c.colour) << c.width << "x" << c.height;
+        EXPECT_EQ(out->pixel(120, 90), c.colour) << c.width << "x" << c.height;
+    }
+}
+
 } // namespace

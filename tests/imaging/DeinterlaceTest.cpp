@@ -62,6 +62,30 @@ TEST(DeinterlaceTest, StillSceneAtAnotherHeightIsLeftAlone)
     EXPECT_EQ(frame, before);
 }
 
+// A short first frame fixes a detection size wider than a later full-height frame can be brought
+// to: that frame starts the comparison again, like a first frame, and motion in the frames after
+// it is found where it is.
+TEST(DeinterlaceTest, ShortFrameThenFullHeightFramesStartAgainAndFindMotion)
+{
+    CDeinterlace d;
+    auto first = Combed(96, 20, 200);
+    ASSERT_TRUE(d.Deinterlace(96, first, 0, 0));
+    auto full = Combed(576, 20, 200);
+    ASSERT_TRUE(d.Deinterlace(576, full, 0, 1));
+    for (int y = 0; y < 576; y += 25)
+        ASSERT_EQ(At(full, 400, y, 2), 255) << "nothing to compare yet: all doubled, row " << y;
+    auto still = Combed(576, 20, 200);
+    const auto before = still;
+    ASSERT_TRUE(d.Deinterlace(576, still, 0, 0));
+    EXPECT_EQ(still, before);
+    auto moved = Combed(576, 20, 200);
+    PaintRect(moved, W, 300, 200, 96, 96, { 90, 90, 90 });
+    ASSERT_TRUE(d.Deinterlace(576, moved, 0, 1));
+    EXPECT_EQ(At(moved, 340, 240, 2), 255);
+    EXPECT_EQ(At(moved, 50, 50, 2), 0);
+    EXPECT_EQ(At(moved, 700, 500, 2), 0);
+}
+
 TEST(DeinterlaceTest, OnlyTheMovingBoxIsDoubled)
 {
     CDeinterlace d;

@@ -491,3 +491,30 @@ TEST(CServerPushClient, CommandSentWhileThePeerClosesIsSentAgain)
     EXPECT_EQ(server.ConnectionCount(), 2);
     EXPECT_TRUE(server.Received().contains("GET /during"));
 }
+
+// The owner ends a connection in the middle of a part: the next connection's stream starts
+// afresh, so the next response is its own, not the old part completed with the new bytes.
+TEST(CServerPushClient, ConnectionClosedByTheOwnerMidPartLeavesNothingForTheNext)
+{
+    const std::string fresh(60, 'B');
+    ScriptedTcpServer server;
+    server.AddReply("GET /first",
+        { QByteArray("X: 1\r\n\r\n<CONN a>\r\n\r\nContent-Length: 100\r\n\r\n")
+            + QByteArray(40, 'A') });
+    server.AddReply("GET /second",
+        { QByteArray("Content-Length: 60\r\n\r\n") + QByteArray::fromStdString(fresh) });
+    RecordingOwner owner;
+    CServerPushClient client;
+    client.SetOwner(&owner);
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), "GET /first\r\n\r\n"));
+    // The text comes in the same write as the part's first 40 bytes.
+    ASSERT_TRUE(server.WaitFor([&] { return !owner.Texts().empty(); }));
+    EXPECT_TRUE(client.Close(200));
+
+    EXPECT_EQ(client.SendCommand("GET /second\r\n\r\n"), 1);
+    ASSERT_TRUE(client.WaitResponse(10000));
+    const std::vector<char> body = client.GetResponseBody();
+    ASSERT_FALSE(body.empty());
+    EXPECT_EQ(std::string(body.data()), fresh);
+    EXPECT_EQ(server.ConnectionCount(), 2);
+}
