@@ -126,11 +126,16 @@ protected:
             EXPECT_TRUE(m_frame->close());
         });
         confirm.start(5);
+        // The confirmed close keeps the operator's tiles for the profile.
+        const size_t kept = m_doc->GetViewerManager().GetCount();
+        ASSERT_GT(kept, 0u);
         change();
         confirm.stop();
         ASSERT_TRUE(closed);
         EXPECT_TRUE(m_frame->IsClosing());
         EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview) << "the change ended";
+        EXPECT_EQ(m_doc->GetViewerManager().StoredViewers(QStringLiteral("Liveview")).size(), kept)
+            << "the tiles the close kept stay as it kept them";
         EXPECT_TRUE(popup.isNull()) << "freed after the wait";
         EXPECT_FALSE(instant.HasInstantPlaybackPopups());
         EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0);
