@@ -204,6 +204,9 @@ bool CLiveviewView::OnCellCommand(int id)
 
 void CLiveviewView::RemoveCamera()
 {
+    // The wall calls wait and the saves may show a modal box: a tour step meanwhile may free
+    // this cell.
+    QPointer<CLiveviewView> self(this);
     g_bLiveviewEdited = true;
     const int tab = m_host->CurrentTab();
     if (tab == kTabVideoWall) {
@@ -217,6 +220,8 @@ void CLiveviewView::RemoveCamera()
         m_host->DropCameraOnViewer(GetCellIndex(), 2, nullptr);
     }
     g_bLiveviewEdited = false;
+    if (!self)
+        return;
     m_host->ClearOsdButtons();
     CViewerInfo* tile = Tile();
     if (!tile)
@@ -241,8 +246,10 @@ void CLiveviewView::RemoveCamera()
         else
             m_host->SaveLiveProfile();
     }
+    if (!self)
+        return;
     CDevice* device = nullptr;
-    if (devices && devices->FindDevice(key, device) && device)
+    if (CDeviceManager* now = m_host->Devices(); now && now->FindDevice(key, device) && device)
         m_host->UpdateDeviceTreeState(device, false);
     m_strViewerID.clear();
     repaint();
@@ -339,6 +346,9 @@ bool CLiveviewView::DropCell(const QByteArray& block)
         auto* source = qobject_cast<CLiveviewView*>(sourceCell);
         if (!data || !source || source->m_strViewerID != data->viewerId)
             return false;
+        // The wall calls wait and the save may show a modal box: a tour step meanwhile may free
+        // this cell.
+        QPointer<CLiveviewView> self(this);
         QString rememberedKey;
         if (!m_strViewerID.isEmpty()) {
             if (CViewerInfo* mine = Tile())
@@ -370,6 +380,8 @@ bool CLiveviewView::DropCell(const QByteArray& block)
         } else {
             m_host->SaveLiveProfile();
         }
+        if (!self)
+            return true;
     }
     m_bMouseDown = false;
     m_host->SetSelectedDeviceKey(m_strViewerID);
@@ -425,8 +437,9 @@ bool CLiveviewView::DropDeviceKey(const QByteArray& block)
     if (allowed && devices)
         devices->PlayDevice(*key);
     m_host->SetCurrentViewerID(m_strViewerID);
-    CDevice* device = nullptr;
-    const bool found = devices && devices->FindDevice(*key, device) && device;
+    // The saves below may show a modal box (a file that cannot be written) and the wall calls
+    // wait: a tour step or a layout key meanwhile may free this cell and the devices.
+    QPointer<CLiveviewView> self(this);
     if (wall) {
         if (m_host->WallSequenceSelected())
             m_host->AssignCameraToWallCell(GetCellIndex());
@@ -440,7 +453,10 @@ bool CLiveviewView::DropDeviceKey(const QByteArray& block)
             StartPanoramaWait(camera);
         m_host->SaveLiveProfile();
     }
-    if (found)
+    if (!self)
+        return true;
+    CDevice* device = nullptr;
+    if (CDeviceManager* now = m_host->Devices(); now && now->FindDevice(*key, device) && device)
         m_host->UpdateDeviceTreeState(device, false);
     update();
     return true;

@@ -119,8 +119,12 @@ void CMainFrame::OnRibbonTabChanged(int tab)
             if (m_paneManager && m_paneManager->HasPane(pane) && !m_paneManager->IsPaneClosed(pane))
                 m_paneManager->ClosePane(pane);
 
-        if (m_links.InstantPlayback().HasInstantPlaybackPopups())
+        if (m_links.InstantPlayback().HasInstantPlaybackPopups()) {
             m_links.InstantPlayback().CloseAllInstantPlaybackPopups();
+            // The wait ran events: a close confirmed meanwhile has torn the frame down.
+            if (m_bClosing)
+                return;
+        }
 
         // Leave the old tab.
         if (old == kRibbonTabLiveview && doc) {

@@ -68,7 +68,12 @@ void InstantPlaybackController::RegisterCommands()
     m_frame.AddShutdownStep(
         IFrameServices::kShutdownInstantPopups, QStringLiteral("instant playback pop-ups"), [this] {
             CloseAllInstantPlaybackPopups();
-            m_instantPopups.reset();
+            // A close confirmed during a tab change's wait for the pop-ups runs here, inside
+            // that wait: the pop-ups go once it has returned.
+            if (m_closeAllDepth > 0)
+                m_releasePending = true;
+            else
+                m_instantPopups.reset();
         });
 }
 
@@ -129,7 +134,13 @@ bool InstantPlaybackController::CloseAllInstantPlaybackPopups()
         Trace(QStringLiteral("==========All Instant PB Device Disonnect done!!==========\r\n"));
         return true;
     }
-    return m_instantPopups->CloseAll();
+    ++m_closeAllDepth;
+    const bool closed = m_instantPopups->CloseAll();
+    if (--m_closeAllDepth == 0 && m_releasePending) {
+        m_releasePending = false;
+        m_instantPopups.reset();
+    }
+    return closed;
 }
 
 bool InstantPlaybackController::HasInstantPlaybackPopups() const

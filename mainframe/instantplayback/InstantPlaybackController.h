@@ -48,6 +48,9 @@ private:
         void operator()(CInstantPlaybackPopups* popups) const;
     };
     std::unique_ptr<CInstantPlaybackPopups, InstantPopupsDeleter> m_instantPopups;
+    // Close-all waits on the stack; the shutdown frees the pop-ups only when none is.
+    int m_closeAllDepth = 0;
+    bool m_releasePending = false;
 };
 
 } // namespace vyra

@@ -138,6 +138,9 @@ void UsersController::RegisterCommands()
             // Nothing the previous user opened stays: the playback pop-ups and the map's
             // camera pop-ups close first.
             m_links.InstantPlayback().CloseAllInstantPlaybackPopups();
+            // That wait ran events: after a close confirmed meanwhile there is nothing to apply.
+            if (m_frame.IsClosing())
+                return;
             if (CEMapView* canvas = m_links.Maps().EMapCanvas())
                 canvas->CloseAllPopups();
             ApplyUserRights();

@@ -22,6 +22,7 @@
 #include "playback/InstantPlaybackPopups.h"
 #include "playback/OnePanePlayer.h"
 #include "runtime/Globals.h"
+#include "sdk/vyrasite/SimControl.h"
 #include "settings/LoginDefaults.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
@@ -30,8 +31,12 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 using namespace vyra;
 
@@ -87,6 +92,53 @@ protected:
                     == 0;
             },
             20000);
+    }
+    // Opens a pop-up whose close run cannot end until the close is confirmed, runs `change`
+    // and confirms the close while the change waits for the pop-ups.
+    void CloseConfirmedWhileClosingAll(const std::function<void()>& change)
+    {
+        // The pop-up's NVR answers its connect only when the engine's clock goes on; its close
+        // run waits behind the open.
+        constexpr int64_t kHoldMs = 3600 * 1000;
+        vyrasim::SimControl::UseManualClock(vyrasim::SimControl::NowMs());
+        const auto devices = vyrasim::SimControl::DeviceKeys();
+        for (const std::string& key : devices)
+            vyrasim::SimControl::SetConnectDelay(key, kHoldMs);
+        const QPointer<CInstantPBCamViewDlg> popup = Request(m_shown[1]);
+        ASSERT_TRUE(popup);
+        ASSERT_TRUE(WaitPumping([] { return vyrasim::SimControl::WaitingConnects() > 0; }, 20000));
+
+        InstantPlaybackController& instant = *m_frame->Controllers().instantPlayback;
+        bool closed = false;
+        QTimer confirm;
+        QObject::connect(&confirm, &QTimer::timeout, [&] {
+            if (closed)
+                return;
+            CInstantPlaybackPopups* popups = instant.InstantPlaybackPopups();
+            // Closing all: none is listed any more, none is freed yet.
+            if (!popups || popups->Count() == 0 || !popups->Keys().isEmpty())
+                return;
+            closed = true;
+            for (const std::string& key : devices)
+                vyrasim::SimControl::SetConnectDelay(key, 0);
+            vyrasim::SimControl::AdvanceClock(kHoldMs);
+            MessageBox::SetAutoAnswer(IDYES);
+            EXPECT_TRUE(m_frame->close());
+        });
+        confirm.start(5);
+        // The confirmed close keeps the operator's tiles for the profile.
+        const size_t kept = m_doc->GetViewerManager().GetCount();
+        ASSERT_GT(kept, 0u);
+        change();
+        confirm.stop();
+        ASSERT_TRUE(closed);
+        EXPECT_TRUE(m_frame->IsClosing());
+        EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview) << "the change ended";
+        EXPECT_EQ(m_doc->GetViewerManager().StoredViewers(QStringLiteral("Liveview")).size(), kept)
+            << "the tiles the close kept stay as it kept them";
+        EXPECT_TRUE(popup.isNull()) << "freed after the wait";
+        EXPECT_FALSE(instant.HasInstantPlaybackPopups());
+        EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0);
     }
 };
 
@@ -244,4 +296,21 @@ TEST_F(MainFrameInstantPlaybackTest, FisheyePopupDewarpsWithEnginesOfItsOwn)
         m_frame->Controllers().instantPlayback->CloseAllInstantPlaybackPopups();
         ASSERT_TRUE(WaitEmpty());
     }
+}
+
+// A close confirmed while a tab change or a log-out waits for the pop-ups' close runs tears the
+// frame down inside that wait: the pop-ups outlive the wait, and the change ends after it.
+TEST_F(MainFrameInstantPlaybackTest, CloseConfirmedWhileATabChangeWaitsForThePopupsEndsIt)
+{
+    CloseConfirmedWhileClosingAll([&] { m_frame->GetRibbonBar()->SelectTab(kRibbonTabPlayback); });
+}
+
+TEST_F(MainFrameInstantPlaybackTest, CloseConfirmedWhileALogOutWaitsForThePopupsEndsIt)
+{
+    CloseConfirmedWhileClosingAll([&] {
+        ASSERT_TRUE(m_frame->OnCommand(cmd::kSwitchUser, {}));
+        QTest::mouseClick(m_frame->Controllers().users->SwitchUserDialog()->findChild<QPushButton*>(
+                              QString::number(CSwitchUserDlg::IDC_LOGOUT)),
+            Qt::LeftButton);
+    });
 }

@@ -874,3 +874,51 @@ TEST_F(MainFrameWaitsTest, EmapClickedWhileALayoutChoiceWaitsShowsTheMap)
     EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabEmap);
     EXPECT_TRUE(Cells().empty()) << "the map is shown, not a grid";
 }
+
+// A camera dropped on a cell while a tour runs writes the profile. When LastProfileInfo.xml
+// cannot be written the box that says so is a modal loop: the tour steps in it, the grid is
+// made anew and the cell the camera was dropped on is freed. The drop ends on the new grid.
+TEST_F(MainFrameWaitsTest, TourStepDuringTheDropsSaveBoxLeavesTheFreedCellAlone)
+{
+    StartWithGroupOf({ QStringLiteral("Server Room"), QStringLiteral("Front Door") });
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    SequenceController& sequences = *m_frame->Controllers().sequences;
+    ManualClock clock(1000000);
+    sequences.Tour().SetClock(clock);
+    ASSERT_TRUE(ribbon->Execute(cmd::kEnableSequence));
+    Passes(3);
+    const QString shown = sequences.Tour().ShownLayoutGUID();
+    ASSERT_FALSE(shown.isEmpty());
+    CSiteInfo* camera = Camera(QStringLiteral("Front Door"));
+    ASSERT_TRUE(camera);
+    const QString profile = CVyraClientDoc::GetDataFilePath(QStringLiteral("LastProfileInfo.xml"));
+    QFile::remove(profile);
+    ASSERT_TRUE(QDir().mkpath(profile)); // a folder in the file's place
+    StoredFile::ResetForTests();
+    MessageBox::SetAutoAnswer(IDOK);
+    MessageBox::ClearShownTexts();
+
+    auto cells = Cells();
+    ASSERT_FALSE(cells.empty());
+    QPointer<CLiveviewView> cell = cells[0];
+    bool stepped = false;
+    const bool wasHostile = HostileWaits();
+    SetHostileWaits(true);
+    const int hook = AddHostileWaitHook([&] {
+        if (stepped || MessageBox::ShownTexts().isEmpty())
+            return;
+        stepped = true;
+        clock.Advance(60000);
+        static_cast<WindowTimers*>(m_frame.get())->OnTimer(0);
+    });
+    EXPECT_TRUE(cell->DropDeviceKey(DragFormats::EncodeDeviceKey(camera->GetFullID())));
+    RemoveHostileWaitHook(hook);
+    SetHostileWaits(wasHostile);
+    MessageBox::SetAutoAnswer(0);
+    EXPECT_TRUE(QDir().rmdir(profile));
+    ASSERT_TRUE(stepped) << "the failed save was told";
+    EXPECT_TRUE(cell.isNull()) << "the step made the grid anew";
+    EXPECT_NE(sequences.Tour().ShownLayoutGUID(), shown);
+    Passes(3);
+    EXPECT_FALSE(Cells().empty());
+}
