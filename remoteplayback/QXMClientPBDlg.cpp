@@ -127,18 +127,19 @@ void CQXMClientPBDlg::OnSelectNvr(int id)
 void CQXMClientPBDlg::OnAbout()
 {
     using vyra::DialogUnits;
-    QDialog about(this);
-    about.setObjectName(QStringLiteral("100"));
-    about.setWindowTitle(QStringLiteral("About QXM-ClientPB"));
-    about.setFixedSize(DialogUnits::Size(170, 62));
-    auto* text = vyra::PlaceControl<QLabel>(&about, -1, DialogUnits::Rect(14, 14, 142, 8));
-    text->setObjectName(QString());
-    text->setText(QStringLiteral("QXM-ClientPB, Version 1.0"));
-    auto* ok = vyra::PlaceControl<QPushButton>(&about, 1, DialogUnits::Rect(113, 41, 50, 14));
+    // On the heap: the window may go while the box waits, and takes its children with it.
+    const QPointer<QDialog> about = new QDialog(this);
+    about->setObjectName(QStringLiteral("100"));
+    about->setWindowTitle(QStringLiteral("About QXM-ClientPB"));
+    about->setFixedSize(DialogUnits::Size(170, 62));
+    auto* text = new QLabel(QStringLiteral("QXM-ClientPB, Version 1.0"), about);
+    text->setGeometry(DialogUnits::Rect(14, 14, 142, 8));
+    auto* ok = vyra::PlaceControl<QPushButton>(about.data(), 1, DialogUnits::Rect(113, 41, 50, 14));
     ok->setText(QStringLiteral("OK"));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
-    about.exec(); // holds nothing of the window across the wait
+    connect(ok, &QPushButton::clicked, about, &QDialog::accept);
+    about->exec();
+    delete about.data();
 }
 
 void CQXMClientPBDlg::closeEvent(QCloseEvent* event)

@@ -229,6 +229,7 @@ TEST(QXMClientPBDlg, AboutBoxAndProgramIcon)
             return;
         }
         okText = ok->text();
+        dialog->grab().save(vyra::test::ShotsDir() + QStringLiteral("/qxm-about.png"));
         ok->click();
     });
     about->trigger();
