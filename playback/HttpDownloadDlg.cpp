@@ -37,6 +37,7 @@ constexpr int kTimeLeftLabel = 9641;
 constexpr int kRateLabel = 9642;
 constexpr int kCancel = 205;
 constexpr int kRetrieving = 9644;
+constexpr int kGettingInfo = 9666;
 constexpr int kAborting = 9649;
 constexpr int kCompleted = 9650;
 constexpr int kFrom = 9651;
@@ -56,6 +57,12 @@ CHttpDownloadDlg::CredentialsAsker& Asker()
 {
     static CHttpDownloadDlg::CredentialsAsker asker;
     return asker;
+}
+
+std::function<void(const QString&)>& StatusObserver()
+{
+    static std::function<void(const QString&)> observer;
+    return observer;
 }
 
 // The server's question for a name and password. The password field echoes nothing.
@@ -112,6 +119,11 @@ std::vector<CHttpDownloadDlg*>& OpenDialogs()
 void CHttpDownloadDlg::SetCredentialsAsker(CredentialsAsker asker)
 {
     Asker() = std::move(asker);
+}
+
+void CHttpDownloadDlg::SetStatusObserver(std::function<void(const QString& text)> observer)
+{
+    StatusObserver() = std::move(observer);
 }
 
 CHttpDownloadDlg::CHttpDownloadDlg(QWidget* parent)
@@ -243,6 +255,8 @@ void CHttpDownloadDlg::SetStatus(int textId, const QString& info)
     m_statusInfo = info;
     const QString text = Text(textId);
     m_status->setText(info.isEmpty() ? text : QStringLiteral("%1 %2").arg(text, info));
+    if (StatusObserver())
+        StatusObserver()(m_status->text());
 }
 
 void CHttpDownloadDlg::ShowFileText()
@@ -336,6 +350,8 @@ void CHttpDownloadDlg::Worker(const vyra::HttpUrl& target)
         progress.total = total;
         progress.startMs = progress.lastRateMs = qint64(clock.NowMs());
         onUi([total](CHttpDownloadDlg& d) {
+            // The answer's headers (and so its length) are in: the body comes next.
+            d.SetStatus(kGettingInfo);
             d.SetStatus(kRetrieving);
             if (total < 0)
                 d.m_progress->setRange(0, 0);

@@ -2,8 +2,8 @@
 
 // Downloads one file over HTTP to a local path while showing what happens: the connection
 // steps, a progress bar, the transfer rate, the time left and the share copied in the caption.
-// The transfer runs on a worker (CHttpFileDownload: no redirects, the file appears only when
-// complete); a 401 or 407 answer asks for credentials and tries once more per answer. Cancel
+// The transfer runs on a worker (CHttpFileDownload: redirects followed, the file appears only
+// when complete); a 401 or 407 answer asks for credentials and tries once more per answer. Cancel
 // aborts; an aborted or failed transfer leaves no file.
 //
 // Exec and everything else: the user-interface thread. The worker reaches the dialog through
@@ -51,6 +51,8 @@ public:
     // asks with a small dialog; tests replace it.
     using CredentialsAsker = std::function<bool(QWidget* parent, QString& user, QString& password)>;
     static void SetCredentialsAsker(CredentialsAsker asker);
+    // Tests: told every text the status line shows, in order (UI thread).
+    static void SetStatusObserver(std::function<void(const QString& text)> observer);
 
     // Texts of the dialog.
     static QString FileNameOf(const QString& object);

@@ -6,6 +6,26 @@
 
 #include <QSaveFile>
 
+#include <optional>
+
+namespace {
+
+// Redirects followed at most before the answer counts as refused.
+constexpr int kMaxRedirects = 10;
+
+bool IsRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool SameServer(const vyra::HttpUrl& a, const vyra::HttpUrl& b)
+{
+    return a.secure == b.secure && a.host.compare(b.host, Qt::CaseInsensitive) == 0
+        && a.EffectivePort() == b.EffectivePort();
+}
+
+} // namespace
+
 QString CHttpFileDownload::ErrorText(int result, const QString& code)
 {
     auto withCode
@@ -62,12 +82,25 @@ int CHttpFileDownload::Download(const vyra::HttpUrl& url, const QString& localFi
         if (status == 200 && options.onStart)
             options.onStart(response.ContentLength());
     };
+    bool resolved = false;
     if (options.onStep)
         request.onPhase = [&](vyra::HttpPhase phase, const QString& info) {
-            options.onStep(phase == vyra::HttpPhase::Resolving ? 10
-                    : phase == vyra::HttpPhase::Connecting     ? 20
-                                                               : 21,
-                info);
+            switch (phase) {
+            case vyra::HttpPhase::Resolving:
+                resolved = false;
+                options.onStep(10, info);
+                break;
+            case vyra::HttpPhase::Connecting:
+                // The address is known once the connection to it starts.
+                if (!resolved)
+                    options.onStep(11, info);
+                resolved = true;
+                options.onStep(20, info);
+                break;
+            case vyra::HttpPhase::Connected:
+                options.onStep(21, info);
+                break;
+            }
         };
     request.onBody = [&](const char* data, size_t size) {
         // The body of a refused answer is read and dropped.
@@ -82,7 +115,26 @@ int CHttpFileDownload::Download(const vyra::HttpUrl& url, const QString& localFi
             options.onProgress(done);
         return true;
     };
-    const vyra::HttpResponse response = vyra::HttpClient::Perform(request);
+    vyra::HttpResponse response = vyra::HttpClient::Perform(request);
+    // Redirects are followed; the credentials go only to the server they were given for.
+    for (int redirects = 0; response.Ok() && IsRedirect(response.status)
+         && !response.Header("Location").isEmpty() && !(abort && abort->load());
+         ++redirects) {
+        const std::optional<vyra::HttpUrl> next
+            = vyra::ResolveHttpLocation(request.url, response.Header("Location"));
+        if (!next || redirects == kMaxRedirects) {
+            file.cancelWriting();
+            return fail(kBadResponse, QString::number(response.status));
+        }
+        if (options.onStep)
+            options.onStep(110, next->ToString());
+        if (!SameServer(*next, url)) {
+            request.user.clear();
+            request.password.clear();
+        }
+        request.url = *next;
+        response = vyra::HttpClient::Perform(request);
+    }
     if (bytesDone)
         *bytesDone = done;
     // Nothing is committed on any failure: QSaveFile drops its temporary file.

@@ -1,8 +1,9 @@
 #pragma once
-// One file fetched over HTTP into a local path: a GET through HttpClient (no redirects, body
-// streamed), written to a temporary file that replaces the target only when every byte the
-// server announced has arrived. A failed, short or cancelled download leaves no file and an
-// existing file untouched. Any thread (it blocks; the UI runs it on a worker).
+// One file fetched over HTTP into a local path: a GET through HttpClient (redirects followed,
+// at most 10, credentials kept for the first server only; body streamed), written to a temporary
+// file that replaces the target only when every byte the server announced has arrived. A failed,
+// short or cancelled download leaves no file and an existing file untouched. Any thread (it blocks;
+// the UI runs it on a worker).
 
 #include "platform/core/HttpUrl.h"
 
@@ -28,7 +29,9 @@ public:
         QString user; // never traced
         QString password; // never traced
         const std::atomic<bool>* abort = nullptr;
-        // Connection steps: 10 resolving, 20 connecting, 21 connected, with the host or address.
+        // Connection steps with the host or address: 10 resolving, 11 resolved (told when the
+        // connection to the address starts), 20 connecting, 21 connected, 110 redirected (with
+        // the new address).
         std::function<void(int step, const QString& info)> onStep;
         // Once the server answered 200: total is the announced length or -1.
         std::function<void(qint64 total)> onStart;

@@ -1,17 +1,30 @@
 #include "remoteplayback/QXMClientPBDlg.h"
 
 #include "platform/core/Trace.h"
+#include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Resources.h"
 #include "remoteplayback/PlaybackStrings.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 
 using vyra::playback::PlaybackString;
+
+QIcon CQXMClientPBDlg::ProgramIcon()
+{
+    QIcon icon;
+    icon.addPixmap(vyra::Resources::Bitmap(kIconId));
+    icon.addPixmap(QPixmap(QStringLiteral(":/bitmaps/%1_16.png").arg(kIconId)));
+    return icon;
+}
 
 CQXMClientPBDlg::CQXMClientPBDlg(INvrPlaybackDispatch* control, QString listPath,
     QString languageCode, QString product, QRect screen, QWidget* parent)
@@ -21,6 +34,7 @@ CQXMClientPBDlg::CQXMClientPBDlg(INvrPlaybackDispatch* control, QString listPath
     , m_languageCode(std::move(languageCode))
     , m_product(std::move(product))
     , m_screen(screen)
+    , m_icon(ProgramIcon())
 {
     setObjectName(QStringLiteral("102"));
     m_languageId = LanguageCodeToId(m_languageCode);
@@ -44,6 +58,9 @@ CQXMClientPBDlg::~CQXMClientPBDlg()
 void CQXMClientPBDlg::OnInitDialog()
 {
     setWindowTitle(m_product);
+    // Large and small icon in one: the window manager picks the size, and draws the minimised
+    // window and the task switcher's entry from it.
+    setWindowIcon(m_icon);
 
     QRect screen = m_screen;
     if (screen.isEmpty() && QGuiApplication::primaryScreen())
@@ -109,8 +126,20 @@ void CQXMClientPBDlg::OnSelectNvr(int id)
 
 void CQXMClientPBDlg::OnAbout()
 {
-    vyra::MessageBox::Show(
-        this, QStringLiteral("QXM-Playback 1.1.3.3\n%1").arg(m_product), vyra::MB_OK, m_product);
+    using vyra::DialogUnits;
+    // On the heap: the window may go while the box waits, and takes its children with it.
+    const QPointer<QDialog> about = new QDialog(this);
+    about->setObjectName(QStringLiteral("100"));
+    about->setWindowTitle(QStringLiteral("About QXM-ClientPB"));
+    about->setFixedSize(DialogUnits::Size(170, 62));
+    auto* text = new QLabel(QStringLiteral("QXM-ClientPB, Version 1.0"), about);
+    text->setGeometry(DialogUnits::Rect(14, 14, 142, 8));
+    auto* ok = vyra::PlaceControl<QPushButton>(about.data(), 1, DialogUnits::Rect(113, 41, 50, 14));
+    ok->setText(QStringLiteral("OK"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, about, &QDialog::accept);
+    about->exec();
+    delete about.data();
 }
 
 void CQXMClientPBDlg::closeEvent(QCloseEvent* event)

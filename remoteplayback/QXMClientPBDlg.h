@@ -9,6 +9,7 @@
 #include "remoteplayback/Nvrplaybackctrl1.h"
 #include "remoteplayback/PlaybackNvrList.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -20,6 +21,10 @@ public:
     static constexpr int kFirstNvrId = 4249;
     static constexpr int kLastNvrId = 4505;
     static constexpr int kAboutId = 16;
+    static constexpr int kIconId = 130;
+
+    // The program icon: picture 130, drawn at 32 and 16 pixels.
+    static QIcon ProgramIcon();
 
     // control: the playback control (not owned; its widget becomes the central widget).
     // screen: the primary screen's geometry (empty: asked of the system).
@@ -27,11 +32,12 @@ public:
         QString product, QRect screen = {}, QWidget* parent = nullptr);
     ~CQXMClientPBDlg() override;
 
-    // Runs the window's initialisation: title, About item, size and place, NVR list, language,
-    // menu. Called once by the constructor.
+    // Runs the window's initialisation: title, icon, About item, size and place, NVR list,
+    // language, menu. Called once by the constructor.
     void OnInitDialog();
     // An NVR was chosen by its command id; ids outside 4249..4505 are ignored.
     void OnSelectNvr(int id);
+    // The About box, modal, closed by its OK button.
     void OnAbout();
 
     const PlaybackNvrMap& NvrMap() const { return m_nvrs; }
@@ -50,6 +56,7 @@ private:
     QString m_languageCode;
     QString m_product;
     QRect m_screen;
+    QIcon m_icon;
     int m_languageId = 9;
     PlaybackNvrMap m_nvrs;
     QPointer<QMenu> m_nvrMenu;

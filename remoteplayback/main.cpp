@@ -50,6 +50,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QXM-Playback"));
+    QApplication::setApplicationVersion(QStringLiteral("1.1.3.3"));
     const QStringList args = QApplication::arguments();
     const QString folder = QApplication::applicationDirPath() + QLatin1Char('/');
     const QString product = ProductFromBrand(folder);

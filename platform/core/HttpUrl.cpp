@@ -1,5 +1,7 @@
 #include "platform/core/HttpUrl.h"
 
+#include <QUrl>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -182,6 +184,14 @@ std::optional<HttpUrl> ParseHttpUrl(const QString& text, QString* why)
         return fail("invalid path");
     url.target = *target;
     return url;
+}
+
+std::optional<HttpUrl> ResolveHttpLocation(const HttpUrl& from, const QByteArray& location)
+{
+    const QUrl next = QUrl(from.ToString()).resolved(QUrl::fromEncoded(location.trimmed()));
+    if (!next.isValid())
+        return std::nullopt;
+    return ParseHttpUrl(next.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded));
 }
 
 } // namespace vyra

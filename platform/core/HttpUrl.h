@@ -37,6 +37,10 @@ int ParseHttpPort(const QString& text);
 // the URL. Returns nullopt, with a reason in *why when given, for anything else.
 std::optional<HttpUrl> ParseHttpUrl(const QString& text, QString* why = nullptr);
 
+// The address a redirect's Location value names, read relative to the address that answered
+// (a fragment is dropped). nullopt for anything ParseHttpUrl refuses.
+std::optional<HttpUrl> ResolveHttpLocation(const HttpUrl& from, const QByteArray& location);
+
 // The host as it stands in a URL: IPv6 literals in brackets.
 QString HttpHostForUrl(const QString& host);
 

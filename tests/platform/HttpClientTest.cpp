@@ -147,6 +147,27 @@ TEST(HttpUrlTest, TextHoldsBracketsAndTraceTextDropsTheQuery)
     EXPECT_EQ(url.ToTraceString(), QStringLiteral("http://[::1]:8080/cgi-bin/login.cgi"));
 }
 
+TEST(HttpUrlTest, RedirectLocationsAreReadAgainstTheAnsweringAddress)
+{
+    const HttpUrl from = *ParseHttpUrl(QStringLiteral("http://10.0.0.1:81/a/b?c"));
+    const struct {
+        const char* location;
+        const char* expected; // empty: refused
+    } cases[] = {
+        { "/x/clip.avi", "http://10.0.0.1:81/x/clip.avi" },
+        { "clip.avi?d=1#part", "http://10.0.0.1:81/a/clip.avi?d=1" },
+        { " https://cam.local/z ", "https://cam.local/z" },
+        { "//10.0.0.2/y", "http://10.0.0.2/y" },
+        { "ftp://10.0.0.1/x", "" },
+        { "http://user:pw@10.0.0.1/x", "" },
+        { "http://bad host/x", "" },
+    };
+    for (const auto& c : cases) {
+        const auto url = ResolveHttpLocation(from, c.location);
+        EXPECT_EQ(url ? url->ToString() : QString(), QString::fromLatin1(c.expected)) << c.location;
+    }
+}
+
 TEST(HttpClientTest, AnswersReachTheCallerAsTheyCame)
 {
     HttpResponder server;

@@ -103,6 +103,10 @@ TEST_F(DownloadTest, TransfersTable)
     moved.status = 302;
     moved.headers = { { "Location", "/ok/clip.avi" } };
     server.SetRoute("/moved", moved);
+    vyra::HttpScript loop;
+    loop.status = 301;
+    loop.headers = { { "Location", "/loop" } };
+    server.SetRoute("/loop", loop);
 
     const struct {
         const char* path;
@@ -117,7 +121,8 @@ TEST_F(DownloadTest, TransfersTable)
         { "/half", true, 0, CHttpFileDownload::kFileError, false },
         { "/locked", true, 1, CHttpFileDownload::kOk, true },
         { "/locked", true, 0, CHttpFileDownload::kBadResponse, false },
-        { "/moved", true, 0, CHttpFileDownload::kBadResponse, false },
+        { "/moved", true, 0, CHttpFileDownload::kOk, true },
+        { "/loop", true, 0, CHttpFileDownload::kBadResponse, false },
     };
     for (const auto& c : cases) {
         QDir(dir).removeRecursively();
@@ -148,6 +153,55 @@ TEST_F(DownloadTest, TransfersTable)
     for (const auto& r : server.Requests())
         withUser += r.authUser == "op";
     EXPECT_EQ(withUser, 1);
+}
+
+TEST_F(DownloadTest, StatusLineFollowsTheStepsThroughARedirect)
+{
+    server.SetRoute("/ok/clip.avi", vyra::HttpScript::Text(Body(3000)));
+    vyra::HttpScript moved;
+    moved.status = 302;
+    moved.headers = { { "Location", "/ok/clip.avi" } };
+    server.SetRoute("/moved", moved);
+    QStringList shown;
+    CHttpDownloadDlg::SetStatusObserver([&shown](const QString& text) { shown << text; });
+    CHttpDownloadDlg dlg;
+    dlg.SetUrl(Url("/moved"));
+    dlg.SetLocalPath(dir + QStringLiteral("/out.avi"));
+    EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
+    CHttpDownloadDlg::SetStatusObserver({});
+    const QStringList connecting { "Resolving name: 127.0.0.1", "Resolved name to 127.0.0.1",
+        "Connecting to 127.0.0.1", "Connecting to 127.0.0.1" };
+    const QStringList expected = connecting
+        + QStringList { QStringLiteral("Redirecting to ") + Url("/ok/clip.avi") } + connecting
+        + QStringList { "Getting file information", "Retrieving the file" };
+    EXPECT_EQ(shown, expected) << shown.join('|').toStdString();
+}
+
+TEST_F(DownloadTest, CredentialsStayWithTheirServerAcrossARedirect)
+{
+    vyra::HttpResponder other;
+    ASSERT_TRUE(other.IsListening());
+    vyra::HttpScript locked = vyra::HttpScript::Text(Body(100));
+    locked.auth = vyra::HttpScript::Auth::Basic;
+    locked.user = "op";
+    locked.password = "s3cret";
+    other.SetRoute("/locked", locked);
+    vyra::HttpScript away;
+    away.status = 307;
+    away.headers = { { "Location",
+        QStringLiteral("http://127.0.0.1:%1/locked").arg(other.Port()).toLatin1() } };
+    server.SetRoute("/away", away);
+    CHttpDownloadDlg::SetCredentialsAsker([](QWidget*, QString&, QString&) { return false; });
+    CHttpDownloadDlg dlg;
+    dlg.SetUrl(Url("/away"));
+    dlg.SetLocalPath(dir + QStringLiteral("/out.avi"));
+    dlg.SetCredentials(QStringLiteral("op"), QStringLiteral("s3cret"));
+    EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+    EXPECT_EQ(dlg.LastResult(), CHttpFileDownload::kBadResponse);
+    ASSERT_FALSE(other.Requests().isEmpty());
+    for (const auto& r : other.Requests())
+        EXPECT_TRUE(r.authUser.isEmpty());
+    EXPECT_TRUE(Files().isEmpty());
 }
 
 TEST_F(DownloadTest, CancelMidBodyLeavesNoFile)

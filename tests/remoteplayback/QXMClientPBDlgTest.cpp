@@ -1,18 +1,25 @@
+#include "remoteplayback/QXMClientPBDlg.h"
 #include "remoteplayback/PlaybackNvrList.h"
 #include "remoteplayback/PlaybackStrings.h"
-#include "remoteplayback/QXMClientPBDlg.h"
 
 #include "platform/core/Trace.h"
+#include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -74,7 +81,8 @@ TEST(PlaybackNvrList, ReaderTable)
         { "count -1", "[PlaybackInfo]\r\nCount=-1\r\nNVR1=A,h,80,u,p\r\n", {} },
         { "no count", "[PlaybackInfo]\r\nNVR1=A,h,80,u,p\r\n", {} },
         { "huge count uses only present keys",
-            "[playbackinfo]\r\ncount=2147483647\r\nnvr7=B,h,80,u,p\r\nNVR07=C,h,80,u,p\r\n", { "B" } },
+            "[playbackinfo]\r\ncount=2147483647\r\nnvr7=B,h,80,u,p\r\nNVR07=C,h,80,u,p\r\n",
+            { "B" } },
         { "key beyond count", "[PlaybackInfo]\r\nCount=1\r\nNVR2=A,h,80,u,p\r\n", {} },
         { "other section ignored", "[Other]\r\nCount=1\r\nNVR1=A,h,80,u,p\r\n", {} },
     };
@@ -119,8 +127,8 @@ TEST(QXMClientPBDlg, MenuOrderLanguageAndPlacement)
     const QString path = WriteList("[PlaybackInfo]\r\nCount=4\r\nNVR1=b,hb,80,u,p\r\n"
                                    "NVR2=A,ha,80,u,p\r\nNVR3=a,h1,80,u,p\r\nNVR4=a,h2,81,u,p\r\n");
     RecordingControl control;
-    CQXMClientPBDlg w(&control, path, QStringLiteral("zh-tw"), QStringLiteral("Vyra"),
-        QRect(0, 0, 1920, 1080));
+    CQXMClientPBDlg w(
+        &control, path, QStringLiteral("zh-tw"), QStringLiteral("Vyra"), QRect(0, 0, 1920, 1080));
     EXPECT_EQ(MenuTexts(w), (QStringList { "A", "a", "b" }));
     EXPECT_EQ(w.NvrMenu()->title(), QStringLiteral("選擇NVR"));
     EXPECT_EQ(w.geometry(), QRect(96, 81, 1728, 918));
@@ -183,4 +191,51 @@ TEST(QXMClientPBDlg, ItemsPastTheLastIdAreDisabled)
     ASSERT_EQ(items.size(), 300);
     EXPECT_TRUE(items[256]->isEnabled());
     EXPECT_FALSE(items[257]->isEnabled());
+}
+
+TEST(QXMClientPBDlg, AboutBoxAndProgramIcon)
+{
+    RecordingControl control;
+    CQXMClientPBDlg w(&control, WriteList("[PlaybackInfo]\r\nCount=0\r\n"), "en-us", "Vyra",
+        QRect(0, 0, 800, 600));
+
+    // The program icon (picture 130, drawn 32 and 16 pixels wide) is the window's.
+    const QIcon icon = w.windowIcon();
+    EXPECT_FALSE(icon.isNull());
+    for (const auto& [size, picture] : std::vector<std::pair<int, QString>> {
+             { 32, ":/bitmaps/130.png" }, { 16, ":/bitmaps/130_16.png" } }) {
+        const QImage program = QImage(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(program.size(), QSize(size, size)) << size;
+        EXPECT_EQ(
+            icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            program)
+            << size;
+    }
+
+    QAction* about = w.findChild<QAction*>(QString::number(CQXMClientPBDlg::kAboutId));
+    ASSERT_NE(about, nullptr);
+    QString caption, text, okText;
+    QSize size;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        size = dialog->size();
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            text += label->text();
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("1"));
+        if (!ok) {
+            dialog->reject();
+            return;
+        }
+        okText = ok->text();
+        dialog->grab().save(vyra::test::ShotsDir() + QStringLiteral("/qxm-about.png"));
+        ok->click();
+    });
+    about->trigger();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(caption, QStringLiteral("About QXM-ClientPB"));
+    EXPECT_EQ(text, QStringLiteral("QXM-ClientPB, Version 1.0"));
+    EXPECT_EQ(okText, QStringLiteral("OK"));
+    EXPECT_EQ(size, vyra::DialogUnits::Size(170, 62));
 }
