@@ -22,6 +22,12 @@ CViewerInfo* CViewerInfo::MakeStoredCopy(const CViewerInfo& from)
     copy->m_strDeviceID = from.m_strDeviceID;
     copy->m_Geometry = from.m_Geometry;
     copy->m_Display = from.m_Display;
+    // What the operator set on the tile (the profile stores these too) comes back with it.
+    copy->m_bEnableOSDName = from.m_bEnableOSDName;
+    copy->m_bEnableOSDTime = from.m_bEnableOSDTime;
+    copy->m_bEnableRecordState = from.m_bEnableRecordState;
+    copy->m_nSpeakerVolume = from.m_nSpeakerVolume;
+    copy->m_bEnableStreamFromRecord = from.m_bEnableStreamFromRecord;
     // The engine is the live tile's: it goes with that tile, and a copy made from it later
     // gets one of its own.
     copy->m_Display.Panorama = nullptr;

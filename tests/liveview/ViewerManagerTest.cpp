@@ -122,7 +122,7 @@ TEST(ViewerManager, SwapMovesWhatIsShownAndKeepsCellsAndSurfaces)
     EXPECT_EQ(vb->GetWindow(), &wb);
 }
 
-TEST(ViewerManager, StoreAndRestoreKeepCellDeviceAndSettingsOnly)
+TEST(ViewerManager, StoreAndRestoreKeepCellDeviceAndTheTilesSettings)
 {
     QWidget w;
     CViewerManager m;
@@ -148,9 +148,9 @@ TEST(ViewerManager, StoreAndRestoreKeepCellDeviceAndSettingsOnly)
     EXPECT_EQ(v->GetDeviceID(), QStringLiteral("cam"));
     EXPECT_EQ(v->Display().Rotation, 270);
     EXPECT_EQ(v->Display().PanoSdkType, 3);
-    EXPECT_TRUE(v->IsOSDNameEnabled());
-    EXPECT_EQ(v->GetSpeakerVolume(), 0);
-    EXPECT_FALSE(v->IsStreamFromRecord());
+    EXPECT_FALSE(v->IsOSDNameEnabled());
+    EXPECT_EQ(v->GetSpeakerVolume(), 7);
+    EXPECT_TRUE(v->IsStreamFromRecord());
     EXPECT_FALSE(v->IsConnecting());
     EXPECT_TRUE(v->WasConnected());
     EXPECT_FALSE(v->HasSurface());
@@ -239,7 +239,7 @@ TEST(ViewerManager, WriteViewersBothForms)
     ASSERT_TRUE(m.WriteViewers(stored, sp, QStringLiteral("Liveview"), true));
     EXPECT_EQ(Xml(stored),
         "<LiveviewInfo><Viewer Index=\"-1\" DeviceID=\"nvr/ch\" EnableOSDName=\"1\" "
-        "EnableOSDTime=\"1\" EnableRecordState=\"1\" SpeakerVolume=\"0\" ImageRadio=\"0\" "
+        "EnableOSDTime=\"0\" EnableRecordState=\"1\" SpeakerVolume=\"0\" ImageRadio=\"0\" "
         "ImageRotate=\"90\" Name=\"Hall &amp; &lt;1>\" EnableStreamFromRecord=\"0\" "
         "panoEnable=\"1\" panoSDKType=\"2\" panoLensType=\"1\" panoCamPos=\"0\" "
         "panoDisplayMode=\"0\"><panoDisplayType Type=\"Quad\"><Position Zoom=\"2.50\" "

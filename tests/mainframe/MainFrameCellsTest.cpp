@@ -193,6 +193,16 @@ TEST_F(MainFrameCellsTest, EmapTabAndBackRestoresTheTilesAndTheirVideo)
     Start();
     CViewerManager& viewers = m_doc->GetViewerManager();
     ASSERT_EQ(viewers.GetCount(), 4);
+    // What the operator set on a tile (its texts, its speaker, its stream) comes back with it.
+    {
+        CViewerInfo* tile = nullptr;
+        ASSERT_TRUE(viewers.FindByCellIndex(1, &tile));
+        tile->SetOSDNameEnabled(false);
+        tile->SetOSDTimeEnabled(true);
+        tile->SetRecordStateEnabled(false);
+        tile->SetSpeakerVolume(30);
+        tile->SetStreamFromRecord(true);
+    }
     ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
     EXPECT_EQ(m_frame->m_nCurrentTab, kRibbonTabEmap);
     EXPECT_EQ(viewers.GetCount(), 0);
@@ -209,6 +219,13 @@ TEST_F(MainFrameCellsTest, EmapTabAndBackRestoresTheTilesAndTheirVideo)
         ASSERT_TRUE(viewers.FindByCellIndex(i, &tile));
         EXPECT_FALSE(tile->IsConnecting()) << i;
     }
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(1, &tile));
+    EXPECT_FALSE(tile->IsOSDNameEnabled());
+    EXPECT_TRUE(tile->IsOSDTimeEnabled());
+    EXPECT_FALSE(tile->IsRecordStateEnabled());
+    EXPECT_EQ(tile->GetSpeakerVolume(), 30);
+    EXPECT_TRUE(tile->IsStreamFromRecord());
 }
 
 // A fisheye channel dropped on a cell and replaced there before its first picture came: its
