@@ -466,7 +466,17 @@ TEST_F(DocSettingsRoundTripTest, ChannelSettingsOfAnUnreachableNvrSurviveTheRun)
 // one added this run) holds when the NVR drops and comes back, and is what the exit writes.
 TEST_F(DocSettingsRoundTripTest, StreamPickedForAChannelOutlivesTheNvrsReconnect)
 {
-    UseManualClocks();
+    // The NVR notices the drop and tries again soon.
+    struct ShortPeriods {
+        ShortPeriods()
+        {
+            CNVSInfo::Timings t;
+            t.keepAliveMs = 50;
+            t.reconnectMs = 50;
+            CNVSInfo::SetTimings(t);
+        }
+        ~ShortPeriods() { CNVSInfo::SetTimings({}); }
+    } periods;
     // The demo, its NVRs stored without channel settings.
     DemoSeedResult seeded;
     QString error;
@@ -513,8 +523,10 @@ TEST_F(DocSettingsRoundTripTest, StreamPickedForAChannelOutlivesTheNvrsReconnect
     vyrasim::SimControl::DropLink(host);
     ASSERT_TRUE(WaitPumping([&] { return nvr->IsConnectionLost(); }, 30000));
     vyrasim::SimControl::RestoreLink(host);
-    ASSERT_TRUE(
-        WaitPumping([&] { return !nvr->IsConnectionLost() && nvr->IsReconnectIdle(); }, 30000));
+    // Back: the link is up again, the attempt is over and the window has heard of it.
+    ASSERT_TRUE(WaitPumping(
+        [&] { return nvr->IsLinkUp() && !nvr->IsReconnectActive() && nvr->IsReconnectIdle(); },
+        30000));
     CSiteInfo* back = nullptr;
     ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(key, back));
     EXPECT_EQ(back->GetLiveStreamIndex(), stream);
