@@ -521,7 +521,9 @@ TEST_F(DocSettingsRoundTripTest, StreamPickedForAChannelOutlivesTheNvrsReconnect
 
     const std::string host = (nvr->GetIP() + QLatin1Char(':') + nvr->GetPort(0)).toStdString();
     vyrasim::SimControl::DropLink(host);
-    ASSERT_TRUE(WaitPumping([&] { return nvr->IsConnectionLost(); }, 30000));
+    // The NVR has given the link up and tries to connect again.
+    ASSERT_TRUE(
+        WaitPumping([&] { return nvr->IsConnectionLost() && nvr->IsReconnectActive(); }, 30000));
     vyrasim::SimControl::RestoreLink(host);
     // Back: the link is up again, the attempt is over and the window has heard of it.
     ASSERT_TRUE(WaitPumping(
