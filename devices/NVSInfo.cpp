@@ -291,10 +291,25 @@ void CNVSInfo::ClearReceiveChannels()
 
 void CNVSInfo::SetChannelSetting(int channelIndex, int value, int which)
 {
-    std::lock_guard lock(m_dataLock);
-    auto it = m_channelSettings.find(channelIndex);
-    if (channelIndex == -1 || it == m_channelSettings.end())
+    if (channelIndex == -1)
         return;
+    // A channel without an entry (an NVR added this run, or one that had no channels when
+    // setting.xml was read) gets one from what it has now, so that a reconnect, which rebuilds
+    // the channels, and the save keep the choice.
+    CHANNEL_SETTING now;
+    const ChannelSnapshot channels = Channels();
+    for (const ChannelPtr& c : *channels) {
+        if (c->GetChannelIndex() != channelIndex)
+            continue;
+        now.AutoSwitch = c->GetAutoSwitch();
+        now.StreamType = c->GetLiveStreamIndex();
+        now.Volume = c->GetVolume();
+        now.EnableFromRecord = c->GetEnableFromRecord();
+        now.AdvEventCheck = c->GetAdvEventCheck();
+        break;
+    }
+    std::lock_guard lock(m_dataLock);
+    auto it = m_channelSettings.try_emplace(channelIndex, now).first;
     switch (which) {
     case 0:
         it->second.AutoSwitch = value != 0;

@@ -20,7 +20,8 @@ class CSiteInfo;
 
 #include "xml/EnXMLDOMElement.h"
 
-// Per-channel settings kept by channel index, read from setting.xml before the NVR connects.
+// Per-channel settings kept by channel index: read from setting.xml before the NVR connects,
+// changed with the operator's choices, applied to the channels whenever they are rebuilt.
 struct CHANNEL_SETTING {
     bool AutoSwitch = false;
     int StreamType = 1;

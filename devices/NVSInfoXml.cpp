@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 using namespace devices_xml;
 
@@ -73,9 +74,24 @@ bool CNVSInfo::SaveSettingXml(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement el
     SetInt(e, "DeviceType", GetNVRFamily());
     SetInt(e, "AdvEventCheck", GetAdvEventCheck() ? 1 : 0);
     const ChannelSnapshot channels = Channels();
+    std::set<int> written;
     for (const ChannelPtr& c : *channels) {
         pugi::xml_node site = e.append_child("Site");
         c->SaveChannelXml(doc, Wrap(site));
+        written.insert(c->GetChannelIndex());
+    }
+    // Channels not here now (the NVR is unreachable or reconnecting) keep what was chosen for
+    // them, written as a present channel is.
+    for (const auto& [index, s] : GetChannelSettings()) {
+        if (written.count(index))
+            continue;
+        pugi::xml_node site = e.append_child("Site");
+        SetInt(site, "Index", index);
+        SetInt(site, "AutoSwitch", s.AutoSwitch ? 1 : 0);
+        SetInt(site, "StreamType", s.StreamType);
+        SetInt(site, "EnableFromRecord", s.EnableFromRecord ? 1 : 0);
+        SetInt(site, "AdvEventCheck", s.AdvEventCheck ? 1 : 0);
+        SetInt(site, "Volume", s.Volume);
     }
     return true;
 }

@@ -30,6 +30,12 @@ CLivePump::CLivePump(CDeviceManager& devices, CViewerManager& viewers, ILiveview
     , m_now([] { return QDateTime::currentDateTime(); })
     , d(std::make_unique<Private>())
 {
+    // Every tile gets a new viewer ID: the texts cached for one that goes would never be used.
+    std::weak_ptr<bool> alive = m_alive;
+    m_viewers.SetReleaseHook(this, [this, alive](CViewerInfo& tile) {
+        if (alive.lock())
+            m_drawer.ForgetTile(tile.GetViewerID());
+    });
 }
 
 CLivePump::~CLivePump() = default;

@@ -127,6 +127,8 @@ private:
     CViewerManager& m_viewers;
     ILiveviewHost* m_host;
     CTileDrawer m_drawer;
+    // Held only by the pump: the viewer manager's hook for gone tiles checks it is still here.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::function<void()> m_tourHook;
     std::function<void(CSiteInfo*)> m_joystickHook;
     DewarpHook m_dewarpHook;

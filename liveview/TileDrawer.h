@@ -74,6 +74,7 @@ public:
 
     // Drops the cached texts of tiles that are gone.
     void ForgetTile(const QString& viewerId) { m_texts.erase(viewerId); }
+    size_t CachedTileCount() const { return m_texts.size(); }
 
 private:
     struct TileTexts {

@@ -34,8 +34,26 @@ CViewerManager::CViewerManager() = default;
 CViewerManager::~CViewerManager()
 {
     // Whoever kept things for the tiles may be gone already; they go with it.
-    m_release = nullptr;
+    m_release.clear();
     RemoveAll();
+}
+
+void CViewerManager::SetReleaseHook(const void* owner, ReleaseHook hook)
+{
+    auto it = std::find_if(
+        m_release.begin(), m_release.end(), [&](const auto& h) { return h.first == owner; });
+    if (it != m_release.end())
+        m_release.erase(it);
+    if (hook)
+        m_release.emplace_back(owner, std::move(hook));
+}
+
+void CViewerManager::Release(CViewerInfo& tile)
+{
+    // A copy: a hook may set or take away hooks.
+    const auto hooks = m_release;
+    for (const auto& h : hooks)
+        h.second(tile);
 }
 
 bool CViewerManager::LiveAllowed(const QString& deviceId) const
@@ -57,8 +75,7 @@ std::vector<std::unique_ptr<CViewerInfo>>::iterator CViewerManager::FindIt(
 
 void CViewerManager::Erase(std::vector<std::unique_ptr<CViewerInfo>>::iterator it)
 {
-    if (m_release)
-        m_release(**it);
+    Release(**it);
     m_viewers.erase(it);
 }
 
@@ -69,8 +86,8 @@ void CViewerManager::EraseIf(const std::function<bool(const CViewerInfo&)>& pred
     for (auto& v : m_viewers) {
         if (!pred(*v)) {
             kept.push_back(std::move(v));
-        } else if (m_release) {
-            m_release(*v);
+        } else {
+            Release(*v);
         }
     }
     m_viewers = std::move(kept);
@@ -256,8 +273,8 @@ bool CViewerManager::SetPanoramaSettings(int cellIndex, bool enabled, int sdkTyp
     if (!FindByCellIndex(cellIndex, &v))
         return false;
     CViewerDisplaySettings& d = v->m_Display;
-    if (!enabled && d.Panorama && m_release)
-        m_release(*v); // dewarping off: its engine and buffers go now
+    if (!enabled && d.Panorama)
+        Release(*v); // dewarping off: its engine and buffers go now
     d.PanoEnabled = enabled;
     d.PanoSdkType = sdkType;
     d.PanoCamPos = camPos;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vyra {
@@ -32,7 +33,9 @@ public:
     CViewerManager& operator=(const CViewerManager&) = delete;
 
     void SetLiveAllowedQuery(LiveAllowedQuery query) { m_liveAllowed = std::move(query); }
-    void SetReleaseHook(ReleaseHook hook) { m_release = std::move(hook); }
+    // Each party that keeps things per tile sets its own hook, under its own address; setting
+    // again replaces that party's hook, an empty one takes it away.
+    void SetReleaseHook(const void* owner, ReleaseHook hook);
 
     int GetCount() const { return static_cast<int>(m_viewers.size()); }
     bool GetAt(int index, CViewerInfo** viewer) const;
@@ -98,10 +101,11 @@ private:
         const std::function<bool(const CViewerInfo&)>& pred);
     // Every removal of a tile goes through these two.
     void Erase(std::vector<std::unique_ptr<CViewerInfo>>::iterator it);
+    void Release(CViewerInfo& tile);
     void EraseIf(const std::function<bool(const CViewerInfo&)>& pred);
 
     std::vector<std::unique_ptr<CViewerInfo>> m_viewers;
     std::map<QString, std::vector<std::unique_ptr<CViewerInfo>>> m_store;
     LiveAllowedQuery m_liveAllowed;
-    ReleaseHook m_release;
+    std::vector<std::pair<const void*, ReleaseHook>> m_release;
 };

@@ -172,7 +172,7 @@ void CameraController::InstallDewarpHook(CLivePump& pump)
         return s ? s->dewarper.Process(tile, frame) : nullptr;
     });
     // A tile that goes, or whose dewarping is switched off, takes its engine and buffers along.
-    pump.Viewers().SetReleaseHook([state](CViewerInfo& tile) {
+    pump.Viewers().SetReleaseHook(this, [state](CViewerInfo& tile) {
         if (auto s = state.lock())
             s->dewarper.Forget(tile);
     });

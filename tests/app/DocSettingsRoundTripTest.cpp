@@ -7,11 +7,16 @@
 #include "devices/Device.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "liveview/CellMenu.h"
+#include "liveview/LiveviewView.h"
 #include "liveview/SeqGroupInfo.h"
 #include "liveview/SeqLayoutInfo.h"
 #include "liveview/SeqManager.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
 #include "platform/ui/RibbonBar.h"
+#include "sdk/vyrasite/SimControl.h"
 #include "settings/SavedLogin.h"
 #include "settings/SavedPasswordCipher.h"
 #include "settings/SettingsCipher.h"
@@ -29,7 +34,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
+
+#include <sstream>
 
 using namespace vyra;
 
@@ -418,4 +426,124 @@ TEST_F(DocSettingsRoundTripTest, DevicesSharingAnIdKeepTheirOwnSettings)
     Stop();
     Start();
     EXPECT_EQ(devices(), stored.join(QStringLiteral(" / ")).toStdString());
+}
+
+// What the operator chose for an NVR's channel survives runs in which the NVR cannot be
+// reached (it has no channels then): the exit writes it back as it was read, and the next start
+// with the NVR back gives it to the channel.
+TEST_F(DocSettingsRoundTripTest, ChannelSettingsOfAnUnreachableNvrSurviveTheRun)
+{
+    ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
+        (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
+    const QByteArray site = "<Site Index=\"1\" AutoSwitch=\"0\" StreamType=\"0\" "
+                            "EnableFromRecord=\"1\" AdvEventCheck=\"1\" Volume=\"0\"";
+    Place("setting.xml",
+        SettingWith("<Devices><NVR ID=\"moll\" Name=\"Moll Front\" IP=\"127.0.0.1\" "
+                    "Port=\"1095\" Username=\"admin\" Password=\"admin\" "
+                    "PluginName=\"MollNVRLV\" Type=\"2\">"
+            + site + "/></NVR></Devices>"));
+    const std::string host = "127.0.0.1:1095";
+    vyrasim::SimControl::DropLink(host);
+    Start();
+    CDevice* device = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(QStringLiteral("moll"), device));
+    EXPECT_EQ(static_cast<CNVSInfo*>(device)->GetChannelCount(), 0);
+    Stop();
+    EXPECT_TRUE(vyra::test::DecipheredFile(Path("setting.xml")).contains(site));
+
+    vyrasim::SimControl::RestoreLink(host);
+    Start();
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(QStringLiteral("moll"), device));
+    auto* nvr = static_cast<CNVSInfo*>(device);
+    ASSERT_TRUE(WaitPumping([&] { return nvr->GetChannelCount() == 2; }, 30000));
+    const CSiteInfo& stairs = *(*nvr->Channels())[1];
+    EXPECT_FALSE(stairs.GetAutoSwitch());
+    EXPECT_EQ(stairs.GetLiveStreamIndex(), 0);
+    EXPECT_TRUE(stairs.GetEnableFromRecord());
+}
+
+// A stream the operator picks for a channel of an NVR with nothing stored for its channels (as
+// one added this run) holds when the NVR drops and comes back, and is what the exit writes.
+TEST_F(DocSettingsRoundTripTest, StreamPickedForAChannelOutlivesTheNvrsReconnect)
+{
+    // The NVR notices the drop and tries again soon.
+    struct ShortPeriods {
+        ShortPeriods()
+        {
+            CNVSInfo::Timings t;
+            t.keepAliveMs = 50;
+            t.reconnectMs = 50;
+            CNVSInfo::SetTimings(t);
+        }
+        ~ShortPeriods() { CNVSInfo::SetTimings({}); }
+    } periods;
+    // The demo, its NVRs stored without channel settings.
+    DemoSeedResult seeded;
+    QString error;
+    ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
+    {
+        const QByteArray seededXml = vyra::test::DecipheredFile(Path("setting.xml"));
+        pugi::xml_document stored;
+        ASSERT_TRUE(stored.load_buffer(seededXml.constData(), size_t(seededXml.size())));
+        for (pugi::xml_node nvr : stored.document_element().child("Devices").children("NVR"))
+            while (nvr.remove_child("Site")) { }
+        std::ostringstream out;
+        stored.save(out);
+        Place("setting.xml", QByteArray::fromStdString(out.str()));
+    }
+    m_frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+    m_frame->KillTimer(0);
+    m_doc = std::make_unique<CVyraClientDoc>();
+    ASSERT_TRUE(m_doc->OnNewDocument());
+    m_frame->KillTimer(0);
+    m_frame->resize(QSize(1280, 800));
+    m_frame->show();
+    QApplication::processEvents();
+    Passes(3);
+    auto cells = Cells();
+    ASSERT_GE(cells.size(), 1u);
+    QTest::mouseClick(cells[0], Qt::LeftButton, {}, QPoint(40, 40));
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByUUID(cells[0]->GetViewerID(), &tile));
+    const QString key = tile->GetDeviceID();
+    CSiteInfo* camera = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(key, camera));
+    auto* nvr = static_cast<CNVSInfo*>(camera->GetParent());
+    ASSERT_TRUE(nvr) << "a channel of an NVR";
+    const int index = camera->GetChannelIndex();
+    ASSERT_FALSE(nvr->GetChannelSettings().count(index)) << "nothing stored for it";
+    const int stream = camera->GetLiveStreamIndex() == 1 ? 0 : 1;
+    m_frame->ExecuteCommand(stream == 0 ? cellcmd::kStream1 : cellcmd::kStream2, {});
+    ASSERT_EQ(camera->GetLiveStreamIndex(), stream);
+    camera = nullptr; // the reconnect makes the channels anew
+
+    const std::string host = (nvr->GetIP() + QLatin1Char(':') + nvr->GetPort(0)).toStdString();
+    vyrasim::SimControl::DropLink(host);
+    // The NVR has given the link up and tries to connect again.
+    ASSERT_TRUE(
+        WaitPumping([&] { return nvr->IsConnectionLost() && nvr->IsReconnectActive(); }, 30000));
+    vyrasim::SimControl::RestoreLink(host);
+    // Back: the link is up again, the attempt is over and the window has heard of it.
+    ASSERT_TRUE(WaitPumping(
+        [&] { return nvr->IsLinkUp() && !nvr->IsReconnectActive() && nvr->IsReconnectIdle(); },
+        30000));
+    CSiteInfo* back = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(key, back));
+    EXPECT_EQ(back->GetLiveStreamIndex(), stream);
+    EXPECT_FALSE(back->GetAutoSwitch());
+
+    const QString nvrId = nvr->GetID();
+    Stop();
+    const QByteArray saved = vyra::test::DecipheredFile(Path("setting.xml"));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(saved.constData(), size_t(saved.size())));
+    const pugi::xml_node entry = doc.document_element().child("Devices").find_child_by_attribute(
+        "NVR", "ID", nvrId.toUtf8().constData());
+    ASSERT_TRUE(entry);
+    const pugi::xml_node written
+        = entry.find_child_by_attribute("Site", "Index", std::to_string(index).c_str());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written.attribute("StreamType").as_int(-1), stream);
 }

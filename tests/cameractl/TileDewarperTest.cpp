@@ -215,7 +215,7 @@ TEST_F(TileDewarperTest, AKitThreeTileKeepsAnIdleEngineAndShowsItsFrame)
 TEST_F(TileDewarperTest, EngineAndBuffersGoWithTheTileOrItsDewarping)
 {
     CTileDewarper dewarper(m_engines);
-    m_viewers.SetReleaseHook([&](CViewerInfo& tile) { dewarper.Forget(tile); });
+    m_viewers.SetReleaseHook(&dewarper, [&](CViewerInfo& tile) { dewarper.Forget(tile); });
     const QString texts[3];
     struct Case {
         const char* what;

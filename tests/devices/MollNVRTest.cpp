@@ -49,9 +49,9 @@ TEST_F(SimFixture, FourChannelNVRConnectsItsChannelsWithTheirStoredSettings)
     s1.AdvEventCheck = false;
     nvr->StoreChannelSetting(1, s1);
     nvr->SetChannelSetting(1, 9, 4); // volume of an existing entry
-    nvr->SetChannelSetting(2, 1, 0); // no entry for 2: nothing created
+    nvr->SetChannelSetting(2, 1, 0); // no entry for 2: one is made
     nvr->SetChannelSetting(-1, 1, 0);
-    EXPECT_EQ(nvr->GetChannelSettings().size(), 1u);
+    EXPECT_EQ(nvr->GetChannelSettings().size(), 2u);
 
     ASSERT_TRUE(nvr->Connect(-1));
     EXPECT_GE(nvr->GetConnectionID(), 0);
@@ -78,6 +78,7 @@ TEST_F(SimFixture, FourChannelNVRConnectsItsChannelsWithTheirStoredSettings)
     EXPECT_TRUE((*channels)[1]->GetEnableFromRecord());
     EXPECT_FALSE((*channels)[1]->GetAdvEventCheck());
     EXPECT_TRUE((*channels)[0]->GetAutoSwitch());
+    EXPECT_TRUE((*channels)[2]->GetAutoSwitch());
 
     // Play list: playing NVR-mode channels joined by "&".
     EXPECT_TRUE(nvr->PlayChannel((*channels)[0]->GetID()));

@@ -354,3 +354,27 @@ TEST(LivePumpRules, FrameTimeTexts)
         CLivePump::FrameTimeText(1765700000, 1, false, now), QStringLiteral("2025/12/14 09:13:20"));
     EXPECT_EQ(CLivePump::FrameTimeText(0, 0, false, now), QStringLiteral("2025/12/14 08:13:20"));
 }
+
+// The texts the drawer keeps for a tile go with the tile: tiles that come and go (tour steps,
+// layout switches; each new tile has a new viewer ID) leave only the live ones cached.
+TEST_F(LivePumpTest, TextsOfGoneTilesAreForgotten)
+{
+    for (int round = 0; round < 3; ++round) {
+        CViewerInfo* kept = Show(m_moll, 0);
+        CViewerInfo* gone = Show(m_kest, 1);
+        ASSERT_TRUE(kept && gone);
+        const QString goneId = gone->GetViewerID();
+        m_pump->Pass();
+        m_pump->Flush();
+        EXPECT_EQ(m_pump->Drawer().CachedTileCount(), 2u) << round;
+        ASSERT_TRUE(m_viewers.RemoveViewer(goneId));
+        EXPECT_EQ(m_pump->Drawer().CachedTileCount(), 1u) << round;
+        m_viewers.RemoveAll();
+        EXPECT_EQ(m_pump->Drawer().CachedTileCount(), 0u) << round;
+    }
+    // A pump that is gone is not told of tiles going after it.
+    Show(m_moll, 1);
+    m_pump->Pass();
+    m_pump.reset();
+    m_viewers.RemoveAll();
+}
