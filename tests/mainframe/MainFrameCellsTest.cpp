@@ -8,6 +8,8 @@
 #include "cameractl/Panorama.h"
 #include "cameractl/PanoramaManager.h"
 #include "cameractl/TileDewarper.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
 #include "devices/DeviceClock.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -158,6 +160,32 @@ TEST_F(MainFrameCellsTest, RightClickMenuSnapshotsAndJpgFromTheSettingsSheet)
     for (const QString& f : SnapshotFiles())
         all += f.contains(QStringLiteral("030407.bmp")) ? 1 : 0;
     EXPECT_EQ(all, 4) << SnapshotFiles().join(QLatin1Char(',')).toStdString();
+}
+
+// At start the profile's cameras play in their cells, and the device tree marks them shown:
+// the icons are those a refresh of the tiles' devices gives.
+TEST_F(MainFrameCellsTest, ProfileCamerasAreMarkedShownInTheTreeAtStart)
+{
+    Start();
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    ASSERT_EQ(viewers.GetCount(), 4);
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    auto icons = [&] {
+        QStringList out;
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            viewers.GetAt(i, &tile);
+            QTreeWidgetItem* item = tile ? tab->FindDeviceItem(tile->GetDeviceID()) : nullptr;
+            out << QStringLiteral("%1 %2")
+                       .arg(tile ? tile->GetDeviceID() : QString())
+                       .arg(item ? CDevicePanel::ItemIcon(item) : -1);
+        }
+        return out;
+    };
+    const QStringList atStart = icons();
+    m_frame->Links().LiveGrid().RefreshTileDeviceStates(false);
+    EXPECT_EQ(atStart, icons());
 }
 
 TEST_F(MainFrameCellsTest, CellDroppedOnAnotherSwapsAndDeleteAllEmptiesTheCells)
