@@ -57,6 +57,10 @@ void CKTZHTTPClient::Reset()
 
 bool CKTZHTTPClient::Request(const std::string& host, uint16_t port, const std::string& request)
 {
+    // A request still held (running, or its answer not yet collected by Close) keeps its
+    // buffers: the new one is refused before anything of the old is touched.
+    if (HasThread() || IsRunning())
+        return false;
     Reset();
     std::string text = request;
     KTZProxyRoute route;
@@ -69,6 +73,8 @@ bool CKTZHTTPClient::Request(const std::string& host, uint16_t port, const std::
 bool CKTZHTTPClient::RequestText(const std::string& host, uint16_t port, const std::string& text,
     const std::string& prefix1, const std::string& prefix2)
 {
+    if (HasThread() || IsRunning())
+        return false;
     Reset();
     m_request = prefix1 + prefix2 + text;
     return CKTZEventClient::Connect(host, port);

@@ -101,6 +101,25 @@ TEST(KTZHTTPClient, ResponseEndsByItsRules)
     EXPECT_EQ(ParseRawContentLength("Content-Length: 7"), CKTZHTTPClient::kDefaultLength);
 }
 
+// A second request while the first is held (its answer not collected yet) is refused and leaves
+// the first answer as it came.
+TEST(KTZHTTPClient, RequestWhileTheLastIsHeldIsRefusedAndKeepsItsAnswer)
+{
+    ScriptedTcpServer server;
+    server.AddReply("\r\n\r\n", { "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nfirst" }, false);
+    CKTZHTTPClient client;
+    ASSERT_TRUE(client.RequestText("127.0.0.1", server.Port(), "GET /a HTTP/1.0\r\n\r\n"));
+    ASSERT_EQ(client.Wait(kInfinite), kWaitObject0);
+    EXPECT_FALSE(client.Request("127.0.0.1", server.Port(), "GET /b HTTP/1.0\r\n\r\n"));
+    EXPECT_FALSE(client.RequestText("127.0.0.1", server.Port(), "GET /c HTTP/1.0\r\n\r\n"));
+    std::string header, body;
+    client.GetHeader(header);
+    EXPECT_TRUE(client.GetBody(body));
+    EXPECT_EQ(body, "first");
+    EXPECT_EQ(header.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+    client.Close(1000);
+}
+
 TEST(KTZHTTPClient, BlankLineSearchCostsLinearTimeInTheBody)
 {
     // Several MiB of text lines, read in 1024-byte pieces: each byte is searched about once,
