@@ -261,8 +261,9 @@ void CDevicePanel::startDrag(Qt::DropActions)
     const QByteArray block = DragBlockFor(item);
     if (block.isEmpty())
         return;
-    if (CDevice* device = m_owner->DeviceOf(item))
-        m_owner->Host()->OnDeviceTreeDrag(device->GetID());
+    // The map is told the key the drag carries: a channel's is its NVR's ID "/" its site ID.
+    if (const auto key = vyra::DragFormats::DecodeDeviceKey(block))
+        m_owner->Host()->OnDeviceTreeDrag(*key);
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(vyra::DragFormats::kDeviceKeyMime), block);
     auto* drag = new QDrag(this);

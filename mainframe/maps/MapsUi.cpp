@@ -49,11 +49,16 @@ void MapsController::OnDeleteMap(int, const QVariant&)
 
 void MapsController::OnMapPanel(int, const QVariant&)
 {
+    // The 7th pane flag is what the settings store as "MapPanel".
+    constexpr int kMapPaneFlag = 6;
     DockingPaneManager* panes = m_frame.Panes();
-    if (panes && panes->HasPane(kPaneMap) && !panes->IsPaneClosed(kPaneMap))
+    if (panes && panes->HasPane(kPaneMap) && !panes->IsPaneClosed(kPaneMap)) {
         panes->ClosePane(kPaneMap);
-    else
+        m_frame.SetPaneFlag(kMapPaneFlag, false);
+    } else {
         ShowEmapTreePane();
+        m_frame.SetPaneFlag(kMapPaneFlag, true);
+    }
     m_frame.UpdatePaneToggles();
 }
 

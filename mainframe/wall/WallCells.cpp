@@ -354,10 +354,9 @@ void WallController::SendCameraToWallCell(int cell)
     GetCurrentMonitorInfo(name, id, guid, mode, shown);
     if (guid.isEmpty())
         return;
-    // A direct camera with two streams shows its smaller one on the wall.
-    int stream = camera->GetWallStreamIndex();
-    if (camera->IsDirectMode() && camera->HasSecondStream())
-        stream = camera->IsStream1Larger() ? 1 : 0;
+    // The wall shows the smaller of two streams; a camera with one stream only that one (asking
+    // for its second sends the wall a stream name and codec the camera does not have).
+    const int stream = camera->HasSecondStream() && camera->IsStream1Larger() ? 1 : 0;
     server->GetConfig().AssignCamera(guid, camera, cell);
     SendWallDevices(server, 1, stream, camera.get(), cell);
     const bool monitorItem

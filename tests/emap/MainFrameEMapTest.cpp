@@ -1,5 +1,8 @@
 // The geographic view in the real main window, with a recording page in place of the engine.
 #include "app/VyraClientDoc.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapRecord.h"
 #include "emap/EMapSections.h"
@@ -10,17 +13,21 @@
 #include "mainframe/CommandIds.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/devicetab/DeviceTabController.h"
 #include "mainframe/maps/MapsController.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/RibbonBar.h"
 #include "settings/SettingsCipher.h"
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/DocEMapHost.h"
 #include "tests/emap/FakeMapPage.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 
 using namespace vyra;
@@ -230,3 +237,52 @@ TEST_F(MainFrameEMapTest, PopoutCombosFollowAndSetThePopupSettings)
 }
 
 } // namespace
+
+// The operator drags a camera or an NVR's channel out of the device tree while the web map is
+// shown: the page is asked to place that camera (a channel was looked up by its bare site ID,
+// found nothing and the page was told "None").
+TEST_F(MainFrameEMapTest, CameraOrChannelDraggedFromTheDeviceTreeIsOfferedToTheWebMap)
+{
+    LoadFrame();
+    m_frame->resize(1300, 700);
+    m_frame->show();
+    CVyraClientDoc* doc = m_frame->Document();
+    AddCamera(QStringLiteral("cam4"), QStringLiteral("Door"), QStringLiteral("10.0.0.4"));
+    std::shared_ptr<CNVSInfo> nvr = test::AddTwoChannelNvr(*doc, QStringLiteral("Recorder"));
+    ASSERT_TRUE(m_frame->OnCommand(121, {}));
+    ASSERT_TRUE(WaitPumping([this] { return !m_page->calls.isEmpty(); }, 5000));
+    struct Case {
+        const char* key;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "cam4", "NewCameraInfo(cam4|Door)" },
+        { "nvr/ch2", "NewCameraInfo(nvr/ch2|Channel 2)" },
+    };
+    CDeviceDlg* tab = m_frame->Controllers().deviceTab->DeviceTab();
+    ASSERT_NE(tab, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString key = QString::fromLatin1(c.key);
+        CSiteInfo* camera = nullptr;
+        ASSERT_TRUE(doc->GetDeviceManager().FindChannel(key, camera));
+        camera->SetConnectionID(7); // playing: only those are dragged
+        tab->BuildDeviceTree();
+        CDevicePanel* tree = tab->Tree();
+        QTreeWidgetItem* item = tab->FindDeviceItem(key);
+        ASSERT_NE(item, nullptr);
+        tree->scrollToItem(item);
+        QApplication::processEvents();
+        const QPoint at = tree->visualItemRect(item).center();
+        m_page->calls.clear();
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+        const QPoint to = at + QPoint(0, 3 * QApplication::startDragDistance());
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(tree->viewport()->mapToGlobal(to)),
+            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        // The first move with the button held arms the drag, the second starts it.
+        QApplication::sendEvent(tree->viewport(), &move);
+        QApplication::sendEvent(tree->viewport(), &move);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, to);
+        EXPECT_EQ(m_page->calls.join(QLatin1Char(' ')).toStdString(), c.shown);
+    }
+}

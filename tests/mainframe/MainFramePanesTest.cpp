@@ -6,6 +6,7 @@
 #include "mainframe/CommandIds.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
+#include "settings/SettingsCipher.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 
@@ -270,5 +272,46 @@ TEST_F(MainFramePanesTest, LiveviewVisitKeepsTheWallPaneAtItsSize)
         const QSize now = wall->size();
         EXPECT_NEAR(now.width(), enlarged.width(), 4);
         EXPECT_NEAR(now.height(), enlarged.height(), 4);
+    }
+}
+
+// The pane commands of the ribbon decide what the settings store: each toggle, saved, is read
+// back as the pane's state (the map pane's command used to leave "MapPanel" as it was read).
+TEST_F(MainFramePanesTest, PaneCommandsAreStoredWithTheSettings)
+{
+    StartFrameAndDocument();
+    m_frame->show();
+    QApplication::processEvents();
+    DockingPaneManager* panes = m_frame->GetPaneManager();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    QApplication::processEvents();
+    const auto stored = [&](const char* name) {
+        QByteArray xml;
+        EXPECT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), xml));
+        const QRegularExpression attribute(QStringLiteral(" %1=\"(\\d)\"").arg(name));
+        const QRegularExpressionMatch m = attribute.match(QString::fromUtf8(xml));
+        return m.hasMatch() ? m.captured(1) : QStringLiteral("none");
+    };
+    struct Case {
+        int command;
+        int pane;
+        const char* attribute;
+    };
+    const Case cases[] = {
+        { cmd::kMapPanel, kPaneMap, "MapPanel" },
+        { cmd::kDevicePanel, kPaneDevice, "DevicePanel" },
+    };
+    for (const Case& c : cases) {
+        for (int toggle = 0; toggle < 2; ++toggle) {
+            SCOPED_TRACE(std::string(c.attribute) + " toggle " + std::to_string(toggle));
+            const bool wasShown = panes->HasPane(c.pane) && !panes->IsPaneClosed(c.pane);
+            ASSERT_TRUE(ribbon->Execute(c.command));
+            QApplication::processEvents();
+            const bool shown = panes->HasPane(c.pane) && !panes->IsPaneClosed(c.pane);
+            ASSERT_NE(shown, wasShown);
+            m_frame->SaveSettings();
+            EXPECT_EQ(stored(c.attribute), shown ? QStringLiteral("1") : QStringLiteral("0"));
+        }
     }
 }

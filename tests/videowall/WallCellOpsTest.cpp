@@ -487,3 +487,47 @@ TEST_F(WallCopyRemovalTest, EmptyingAWallOnlyCameraCellLeavesTheClientsConnectio
     Show(QStringLiteral("Wall A"), 1); // Gate
     ExpectLobbyPlaysOn(connection, 0);
 }
+
+// A camera dropped on a cell of the selected monitor goes to the wall on its smaller stream, a
+// camera with one stream on that one (a single-stream camera was sent on its second stream,
+// named "Stream2" with no codec).
+TEST_F(WallCellOpsTest, CameraDroppedOnAMonitorCellGoesOnAStreamItHas)
+{
+    ASSERT_TRUE(StartSession(false));
+    Show(QStringLiteral("Wall B"), 0);
+    ASSERT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 9);
+    struct Case {
+        const char* name;
+        bool twoStreams;
+        int streamMode;
+    };
+    const Case cases[] = {
+        { "Loading Bay", false, 0 }, // a direct camera
+        { "Corridor", false, 0 }, // NVR channels, their streams as the NVR reports them
+        { "Lobby PTZ", true, 1 }, // 1280 x 720 and 640 x 360
+    };
+    int cell = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSiteInfo* camera = ClientCamera(QString::fromLatin1(c.name));
+        ASSERT_NE(camera, nullptr);
+        ASSERT_EQ(camera->HasSecondStream(), c.twoStreams);
+        const int before = int(DevicesDocuments(*m_fake, 1).size());
+        CLiveviewView* target = Cell(cell++);
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(camera->GetFullID())));
+        ASSERT_TRUE(vyra::WaitPumping(
+            [&] { return int(DevicesDocuments(*m_fake, 1).size()) > before; }, 10000));
+        const QString sent = DevicesDocuments(*m_fake, 1).last();
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(sent.toUtf8().constData())) << sent.toStdString();
+        const pugi::xml_node site = doc.find_node([&](pugi::xml_node n) {
+            return std::string(n.name()) == "SITE"
+                && std::string(n.attribute("dis").value()) == c.name;
+        });
+        ASSERT_TRUE(site) << sent.toStdString();
+        EXPECT_EQ(site.attribute("streammode").as_int(-1), c.streamMode) << sent.toStdString();
+        EXPECT_EQ(QString::fromUtf8(site.attribute("VideoCodec").value()),
+            camera->GetVideoCodec(c.streamMode));
+    }
+}
