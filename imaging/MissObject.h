@@ -10,12 +10,12 @@
 #include <vector>
 
 // The missing-object detectors of the watched cameras, one per site and camera, and their
-// settings file "Player_missobjsetting.xml" in the data folder.
+// settings file "Player_missobjsetting.xml" in the user's documents folder.
 class CMissObject {
 public:
     using Group = std::vector<std::unique_ptr<NIQ_MEM2::CMissingObject>>;
 
-    // folder: where the settings file lives; empty means the user's data folder.
+    // folder: where the settings file lives; empty means the user's documents folder.
     explicit CMissObject(const QString& folder = QString());
     virtual ~CMissObject();
     CMissObject(const CMissObject&) = delete;
