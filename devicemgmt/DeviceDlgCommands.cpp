@@ -2,6 +2,7 @@
 // the tree's menus.
 #include "devicemgmt/DeviceDlg.h"
 
+#include "accounts/Account.h"
 #include "controls/ProgressBarDlg.h"
 #include "devicemgmt/DeviceItemInfo.h"
 #include "devicemgmt/DevicePanel.h"
@@ -126,9 +127,14 @@ void CDeviceDlg::OnPanelCommand(int id)
         DeleteSelectedGroup();
         return;
     case 32817: // "Delete" of several group items: the selected layouts go
-    case 32827:
-        DeleteSelectedGroupLayouts();
+    case 32827: {
+        // Layouts go only with the right to delete layouts, whichever menu offered it.
+        CAccount account;
+        CurrentAccount(account);
+        if (account.HasAuthority_SeqManager_LayoutSetting_Del())
+            DeleteSelectedGroupLayouts();
         return;
+    }
     case 32829:
     case 32831:
         RenameSelectedGroupItem();

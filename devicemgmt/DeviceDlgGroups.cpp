@@ -147,6 +147,7 @@ bool CDeviceDlg::DeleteSelectedGroupLayouts()
     m_host->EnableUserInterface(false);
     bool lastOfGroup = false;
     bool alsoFirst = false;
+    bool deletedAny = false;
     std::pair<QString, QString> previous; // the layout to select afterwards, by IDs
     for (const auto& [groupId, layoutId] : targets) {
         QTreeWidgetItem* item = FindGroupTreeItem(groupId, layoutId);
@@ -163,6 +164,7 @@ bool CDeviceDlg::DeleteSelectedGroupLayouts()
             alsoFirst = alsoFirst || index == 0;
         }
         sequences->RemoveLayout(groupId, layoutId);
+        deletedAny = true;
         // The cells may show the layout being edited: every stream stops, every tile goes.
         m_host->DisableAllLiveview();
         if (!self)
@@ -181,19 +183,22 @@ bool CDeviceDlg::DeleteSelectedGroupLayouts()
         if (QTreeWidgetItem* gone = FindGroupTreeItem(groupId, layoutId))
             DeleteItemWithChildren(gone);
     }
+    // The deleted items went unannounced and the tree moved its current item on its own (to
+    // a neighbour): unless the last of a group went, that neighbour is the one chosen.
+    QTreeWidgetItem* next = deletedAny ? m_tree->currentItem() : nullptr;
     if (lastOfGroup) {
         QTreeWidgetItem* before = previous.second.isEmpty()
             ? nullptr
             : FindGroupTreeItem(previous.first, previous.second);
-        QTreeWidgetItem* next = alsoFirst || !before ? m_tree->topLevelItem(0) : before;
-        if (next) {
-            // The tree may already have moved its current item there while the deleted one
-            // went away unannounced: then selecting it again reports nothing, so report it here.
-            const bool alreadyCurrent = m_tree->currentItem() == next;
-            m_tree->SelectItem(next);
-            if (alreadyCurrent)
-                OnTreeSelectionChanged(next, false);
-        }
+        next = alsoFirst || !before ? m_tree->topLevelItem(0) : before;
+    }
+    if (next) {
+        // Selecting the current item again reports nothing, and a click on it neither: the
+        // choice is reported here, as a selection change would.
+        const bool alreadyCurrent = m_tree->currentItem() == next;
+        m_tree->SelectItem(next);
+        if (alreadyCurrent)
+            OnTreeSelectionChanged(next, false);
     }
     m_host->EnableUserInterface(true);
     m_host->SaveSettings();

@@ -61,13 +61,14 @@ vyra::CommandTarget* ReportTarget(vyra::CommandTarget* page)
     return main ? main : page;
 }
 
-// The tiles of a deleted device go, also from the layouts stored per key.
+// The tiles of a deleted device go, also from the layouts stored per key: all of them, as a
+// camera may show in several cells.
 void RemoveDeviceTiles(CViewerManager* viewers, const std::shared_ptr<CDevice>& device)
 {
     if (!viewers || !device)
         return;
     if (device->GetType() != CDevice::TypeNVR) {
-        viewers->RemoveDevice(static_cast<CSiteInfo*>(device.get())->GetFullID(), true);
+        viewers->RemoveDeviceEverywhere(static_cast<CSiteInfo*>(device.get())->GetFullID());
         return;
     }
     const auto channels = static_cast<CNVSInfo*>(device.get())->Channels();
@@ -76,7 +77,7 @@ void RemoveDeviceTiles(CViewerManager* viewers, const std::shared_ptr<CDevice>& 
         return;
     }
     for (const auto& channel : *channels)
-        viewers->RemoveDevice(channel->GetFullID(), true);
+        viewers->RemoveDeviceEverywhere(channel->GetFullID());
 }
 
 int ConnectionIdOf(CDevice* device)

@@ -31,7 +31,8 @@ DeviceMenu BuildDeviceMenu(const DeviceMenuQuery& q, const CAccount& a)
     if (IsGroupSubject(q.subject)) {
         if (several) {
             menu.menuId = 436;
-            menu.entries = { { 32817, 117, a.HasAuthority_SeqManager_GroupSetting_Del() } };
+            // Several group items: "Delete" deletes the selected layouts.
+            menu.entries = { { 32817, 117, a.HasAuthority_SeqManager_LayoutSetting_Del() } };
         } else if (q.subject == Q::GroupRoot) {
             menu.menuId = 437;
             menu.entries = { { 32818, 345, a.HasAuthority_SeqManager_GroupSetting_Add() } };

@@ -364,6 +364,13 @@ bool CViewerManager::RemoveDevice(const QString& deviceId, bool alsoStored)
     return true;
 }
 
+void CViewerManager::RemoveDeviceEverywhere(const QString& deviceId)
+{
+    EraseIf([&](const CViewerInfo& v) { return v.m_strDeviceID == deviceId; });
+    for (auto& [key, stored] : m_store)
+        std::erase_if(stored, [&](const auto& v) { return v->m_strDeviceID == deviceId; });
+}
+
 void CViewerManager::RemoveDeviceContaining(const QString& text)
 {
     EraseIf([&](const CViewerInfo& v) { return v.m_strDeviceID.contains(text); });

@@ -68,6 +68,9 @@ public:
 
     bool RemoveViewer(const QString& viewerId);
     bool RemoveDevice(const QString& deviceId, bool alsoStored);
+    // A deleted device: every tile of it goes (one camera may show in several cells), and every
+    // stored copy, so that none comes back when a stored layout is restored.
+    void RemoveDeviceEverywhere(const QString& deviceId);
     void RemoveDeviceContaining(const QString& text);
     bool RemoveBoundViewers();
     bool RemoveViewersFrom(int firstCellIndex);

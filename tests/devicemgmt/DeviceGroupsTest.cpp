@@ -7,6 +7,7 @@
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/DeviceTreeIcons.h"
+#include "devicemgmt/GroupItemInfo.h"
 #include "devices/DeviceManager.h"
 #include "liveview/SeqManager.h"
 #include "liveview/ViewerManager.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -70,6 +72,35 @@ protected:
         m_page->Tree()->clearSelection();
         for (QTreeWidgetItem* item : items)
             item->setSelected(true);
+    }
+
+    // The operator's mouse on a shown tree.
+    void Click(QTreeWidgetItem* item, Qt::MouseButton button = Qt::LeftButton,
+        Qt::KeyboardModifiers keys = {})
+    {
+        m_page->Tree()->scrollToItem(item);
+        QTest::mouseClick(m_page->Tree()->viewport(), button, keys,
+            m_page->Tree()->visualItemRect(item).center());
+    }
+    // Right-clicks the item and chooses the command when the menu offers it enabled (else the
+    // menu is closed); tells whether it was enabled.
+    bool ChooseFromMenu(QTreeWidgetItem* item, int command)
+    {
+        bool enabled = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction* action = menu->findChild<QAction*>(QString::number(command));
+            enabled = action && action->isEnabled();
+            if (!enabled) {
+                menu->close();
+                return;
+            }
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        });
+        Click(item, Qt::RightButton);
+        return enabled;
     }
 
     test::RecordingDeviceTabHost m_host;
@@ -161,6 +192,80 @@ TEST_F(DeviceGroupsTest, DeletingLayoutsEmptiesTheCellsAndMovesTheSelection)
         CSeqGroupInfo* group = nullptr;
         ASSERT_TRUE(m_host.sequences.FindGroup(m_host.sequences.Groups()[0]->GetGUID(), &group));
         EXPECT_EQ(group->GetLayoutCount(), c.left.size());
+    }
+}
+
+// A layout deleted that is not the last of its group: the tree moves to its neighbour without
+// a word, and that neighbour is the one chosen, selected and shown for editing, by "Del Layout"
+// or by "Delete" of several. A click on it keeps it so.
+TEST_F(DeviceGroupsTest, DeletedLayoutLeavesItsNeighbourChosenAndShown)
+{
+    struct Case {
+        QList<int> rows; // clicked in order (the first alone, the others with Ctrl)
+        int command;
+        QString chosen;
+    } cases[] = {
+        { { 0 }, 32827, "Layout2" },
+        { { 1 }, 32827, "Layout1" },
+        { { 0, 1 }, 32817, "Layout3" },
+    };
+    m_page->resize(300, 400);
+    m_page->show();
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.command) + " " + c.chosen.toStdString();
+        m_host.sequences.RemoveAll();
+        MakeGroups();
+        QTreeWidgetItem* group = Root()->child(0);
+        for (int i = 0; i < c.rows.size(); ++i)
+            Click(group->child(c.rows[i]), Qt::LeftButton,
+                i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+        ASSERT_NE(m_host.shownLayout, nullptr) << what;
+        ASSERT_TRUE(ChooseFromMenu(group->child(c.rows[0]), c.command)) << what;
+        ASSERT_EQ(group->childCount(), 3 - c.rows.size()) << what;
+
+        const auto check = [&](const char* when) {
+            QTreeWidgetItem* selected = m_page->Tree()->FirstSelectedItem();
+            ASSERT_NE(selected, nullptr) << what << when;
+            EXPECT_EQ(selected->text(0), c.chosen) << what << when;
+            EXPECT_EQ(m_page->Tree()->SelectedCount(), 1) << what << when;
+            EXPECT_EQ(m_host.shownLayout, selected) << what << when;
+            QString groupGuid, layoutGuid;
+            ASSERT_TRUE(m_page->SelectedGroupLayout(groupGuid, layoutGuid)) << what << when;
+            EXPECT_EQ(CDevicePanel::GroupData(selected)->m_strID, layoutGuid) << what << when;
+        };
+        check(" after the delete");
+        Click(m_page->Tree()->findItems(c.chosen, Qt::MatchExactly | Qt::MatchRecursive).value(0));
+        check(" after a click on it");
+    }
+}
+
+// "Delete" of several group items deletes layouts: it goes by the right to delete layouts,
+// not groups, in the menu and in the command.
+TEST_F(DeviceGroupsTest, DeleteOfSeveralLayoutsNeedsTheLayoutDeleteRight)
+{
+    auto user = std::make_unique<CAccount>(QStringLiteral("user"), QStringLiteral("pw"), 2);
+    for (int kind = 0; kind < 42; ++kind)
+        user->SetAuthorityByIndex(kind, 1);
+    user->SetID(QStringLiteral("user-1"));
+    CAccount* account = user.get();
+    g_AccountList.push_back(std::move(user));
+    ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("user")));
+    ASSERT_TRUE(account->HasAuthority_SeqManager_GroupSetting_Del());
+    m_page->resize(300, 400);
+    m_page->show();
+    for (const bool layoutDel : { false, true }) {
+        account->SetAuthorityByIndex(22, layoutDel ? 1 : 0);
+        ASSERT_EQ(account->HasAuthority_SeqManager_LayoutSetting_Del(), layoutDel);
+        m_host.sequences.RemoveAll();
+        MakeGroups();
+        QTreeWidgetItem* group = Root()->child(0);
+        Click(group->child(0));
+        Click(group->child(1), Qt::LeftButton, Qt::ControlModifier);
+        ASSERT_EQ(m_page->Tree()->SelectedCount(), 2);
+        EXPECT_EQ(ChooseFromMenu(group->child(1), 32817), layoutDel) << layoutDel;
+        if (!layoutDel)
+            m_page->OnPanelCommand(32817); // the command reached some other way
+        EXPECT_EQ(m_host.sequences.Groups()[0]->GetLayoutCount(), layoutDel ? 1 : 3) << layoutDel;
     }
 }
 

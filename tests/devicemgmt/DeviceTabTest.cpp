@@ -769,6 +769,42 @@ TEST_F(DeviceTabTest, DeletedDeviceLeavesTheTaskPane)
 
 namespace {
 
+// A camera dropped on two cells, and kept in the stored live view, is deleted by the Delete key
+// (alone or with another camera): no tile of it is left, and none comes back with the stored
+// live view.
+TEST_F(DeviceTabTest, DeletedCameraLeavesNoneOfItsCellsNorStoredCopies)
+{
+    MessageBox::SetAutoAnswer(IDOK);
+    for (const bool several : { false, true }) {
+        CSiteInfo* camera = AddCamera(QStringLiteral("Door"));
+        CSiteInfo* other = AddCamera(QStringLiteral("Gate"));
+        const QString key = camera->GetFullID();
+        const QString otherKey = other->GetFullID();
+        QWidget window;
+        window.resize(100, 100);
+        for (const auto& [cell, shown] : { std::pair { 0, key }, { 1, otherKey }, { 2, key } })
+            ASSERT_TRUE(m_host.viewers.AddViewer(
+                cell, &window, shown, 100, 100, nullptr, false, 0, QString(), false));
+        ASSERT_TRUE(m_host.viewers.StoreLayout(QStringLiteral("Liveview")));
+        Page().BuildDeviceTree();
+        Page().Tree()->SelectItem(Page().FindDeviceItem(camera->GetID()));
+        if (several)
+            Page().FindDeviceItem(other->GetID())->setSelected(true);
+        QTest::keyClick(Page().Tree(), Qt::Key_Delete);
+        ASSERT_FALSE(m_host.devices.FindDeviceShared(key)) << several;
+        EXPECT_FALSE(m_host.viewers.HasDevice(key)) << several;
+        EXPECT_EQ(m_host.viewers.HasDevice(otherKey), !several) << several;
+        ASSERT_TRUE(m_host.viewers.RestoreLayout(QStringLiteral("Liveview"))) << several;
+        EXPECT_FALSE(m_host.viewers.HasDevice(key)) << several;
+        EXPECT_EQ(m_host.viewers.HasDevice(otherKey), !several) << several;
+        m_page.reset();
+        m_host.viewers.RemoveAll();
+        QString left;
+        while (m_host.devices.GetDeviceID(0, left, true))
+            m_host.devices.RemoveDevice(left);
+    }
+}
+
 // The operator right-clicks an NVR and chooses a command; while the menu is open another NVR
 // reconnects (its channels are put in anew and the device root is selected) or the clicked
 // NVR is deleted. The command acts on the NVR the menu was opened on, or on nothing once it
