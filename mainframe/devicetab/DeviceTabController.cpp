@@ -540,9 +540,10 @@ void DeviceTabController::OnDeviceChanged(CDevice* device)
     if (device->GetType() == CDevice::TypeNVR) {
         const auto channels = static_cast<CNVSInfo*>(device)->Channels();
         for (const auto& channel : *channels)
-            viewers.RemoveDevice(channel->GetFullID(), true);
+            viewers.RemoveDeviceEverywhere(channel->GetFullID());
     } else if (device->GetType() == CDevice::TypeCamera) {
-        viewers.RemoveDevice(static_cast<CSiteInfo*>(device)->GetFullID(), true);
+        // Every cell of it: a camera dropped on a second cell shows there too.
+        viewers.RemoveDeviceEverywhere(static_cast<CSiteInfo*>(device)->GetFullID());
     }
     if (QWidget* client = m_frame.ClientArea())
         for (CLiveviewView* cell : client->findChildren<CLiveviewView*>())

@@ -25,6 +25,7 @@
 #include "mainframe/FrameControllers.h"
 #include "mainframe/FrameSelection.h"
 #include "mainframe/cameracontrol/CameraController.h"
+#include "mainframe/devicetab/DeviceTabController.h"
 #include "mainframe/live/CellsController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Waits.h"
@@ -186,6 +187,31 @@ TEST_F(MainFrameCellsTest, ProfileCamerasAreMarkedShownInTheTreeAtStart)
     const QStringList atStart = icons();
     m_frame->Links().LiveGrid().RefreshTileDeviceStates(false);
     EXPECT_EQ(atStart, icons());
+}
+
+// A camera dropped on a second cell, then modified: every cell of it goes, none is left on its
+// last picture.
+TEST_F(MainFrameCellsTest, ModifiedCameraLeavesNoneOfItsCells)
+{
+    Start();
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout3x3));
+    QApplication::processEvents();
+    auto cells = Cells();
+    ASSERT_GE(cells.size(), 6u);
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(0, &tile));
+    const QString key = tile->GetDeviceID();
+    ASSERT_TRUE(cells[5]->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(key)));
+    int shown = 0;
+    for (int i = 0; i < viewers.GetCount(); ++i)
+        shown += viewers.GetAt(i, &tile) && tile->GetDeviceID() == key ? 1 : 0;
+    ASSERT_EQ(shown, 2);
+    CDevice* device = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(key, device) && device);
+    m_frame->Controllers().deviceTab->OnDeviceChanged(device);
+    EXPECT_FALSE(viewers.HasDevice(key));
+    EXPECT_FALSE(viewers.FindByCellIndex(5, &tile));
 }
 
 TEST_F(MainFrameCellsTest, CellDroppedOnAnotherSwapsAndDeleteAllEmptiesTheCells)
