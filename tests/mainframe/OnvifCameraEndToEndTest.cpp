@@ -12,6 +12,8 @@
 #include "devicemgmt/DeviceTreeIcons.h"
 #include "devices/SiteInfo.h"
 #include "liveview/CellMenu.h"
+#include "platform/core/Clock.h"
+#include "platform/core/HttpClient.h"
 #include "platform/ui/DragFormats.h"
 #include "platform/ui/MessageBox.h"
 #include "sdk/vyrasite/OnvifEngine.h"
@@ -361,7 +363,10 @@ TEST_F(OnvifCameraEndToEndTest, CancellingAddCameraEndsOnlyItsOwnConnect)
                 QStringLiteral("silent") },
         &why, &missing))
         << why.toStdString();
-    // Neither connect ends by its deadline while the test runs.
+    // Neither connect ends by a deadline while the test runs, however slowly the busy box
+    // comes to its Cancel: only an abort ends the one held.
+    ManualClock frozen;
+    HttpClient::SetClockForTests(&frozen);
     vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(kWaitMs);
     VyraMonitor monitor;
     monitor.Object(CreateSiteConnectionMode(".", 0));
@@ -381,6 +386,7 @@ TEST_F(OnvifCameraEndToEndTest, CancellingAddCameraEndsOnlyItsOwnConnect)
         }
         connecting.join();
         vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(0);
+        HttpClient::SetClockForTests(nullptr);
     });
     ASSERT_TRUE(onviftest::WaitFor(
         [&] { return logOf(QStringLiteral("slow.log")).contains(QLatin1String("CALL ")); },
@@ -412,7 +418,8 @@ TEST_F(OnvifCameraEndToEndTest, CancellingAddCameraEndsOnlyItsOwnConnect)
     pressCancel.stop();
     EXPECT_TRUE(pressed) << "the busy box had a Cancel button";
     EXPECT_TRUE(otherRunningAtCancel) << "the slow camera answers for longer than the add";
-    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty());
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
+        << MessageBox::ShownTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), count);
     add->hide();
 
