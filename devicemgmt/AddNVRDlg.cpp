@@ -22,6 +22,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include <atomic>
+#include <thread>
+
 using vyra::StringTable;
 using vyra::WithColon;
 
@@ -304,9 +307,12 @@ void CAddNVRDlg::accept()
     const bool probe = m_nMode == 1 && device->GetPluginName() == QLatin1String("Mollavex");
     bool connected = false;
     vyra::CameraProbeInfo info;
+    // Cancel ends this add's own connects only: another camera's connect or reconnect runs on.
+    std::atomic<std::thread::id> worker {};
     const bool finished = CProgressBarDlg::RunWithBusyBox(
         this,
         [&] {
+            worker.store(std::this_thread::get_id());
             {
                 vyra::CsLock lock(g_csDevices);
                 connected = device->Connect(-1);
@@ -315,7 +321,11 @@ void CAddNVRDlg::accept()
                 vyra::ProbeCameraInfo(
                     texts[Address], texts[Port].toInt(), texts[Username], texts[Password], &info);
         },
-        [] { VyraOnvif_AbortConnects(); });
+        [&worker] {
+            // Not started yet: the busy box tells again until the work ends.
+            if (const std::thread::id on = worker.load(); on != std::thread::id())
+                VyraOnvif_AbortConnectsOn(on);
+        });
     if (!finished) {
         // The operator cancelled (or the program is quitting): nothing is added, no message.
         devices->RemoveDevice(id);

@@ -4,6 +4,7 @@
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/SearchLoginDlg.h"
+#include "devicemgmt/search/LoginFieldValidator.h"
 #include "devices/DeviceManager.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Trace.h"
@@ -64,9 +65,9 @@ CSearchDevicesDlg::CSearchDevicesDlg(
     m_passwordEdit = new QLineEdit(this);
     m_passwordEdit->setObjectName(QStringLiteral("1088"));
     m_passwordEdit->setEchoMode(QLineEdit::Password);
-    // The record keeps 29 characters; a longer text would be refused without a word.
-    m_userEdit->setMaxLength(29);
-    m_passwordEdit->setMaxLength(29);
+    // The record keeps 29 bytes of UTF-8; a longer text would be refused without a word.
+    CLoginFieldValidator::Install(m_userEdit);
+    CLoginFieldValidator::Install(m_passwordEdit);
     m_applySelected = new QCheckBox(this);
     m_applySelected->setObjectName(QStringLiteral("1101"));
     m_searchAgain = new QPushButton(this);

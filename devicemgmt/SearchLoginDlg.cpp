@@ -1,5 +1,6 @@
 #include "devicemgmt/SearchLoginDlg.h"
 
+#include "devicemgmt/search/LoginFieldValidator.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "runtime/SystemHelpers.h"
@@ -27,9 +28,9 @@ CSearchLoginDlg::CSearchLoginDlg(QWidget* parent)
     m_passwordEdit = new QLineEdit(this);
     m_passwordEdit->setObjectName(QStringLiteral("1088"));
     m_passwordEdit->setEchoMode(QLineEdit::Password);
-    // The record holds 29 characters; a longer text could not be stored.
-    m_userEdit->setMaxLength(29);
-    m_passwordEdit->setMaxLength(29);
+    // The record holds 29 bytes of UTF-8; a longer text could not be stored.
+    CLoginFieldValidator::Install(m_userEdit);
+    CLoginFieldValidator::Install(m_passwordEdit);
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(9);
     font.setStyleHint(QFont::TypeWriter);

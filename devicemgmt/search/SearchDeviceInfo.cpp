@@ -106,7 +106,7 @@ QUrl SEARCH_DEVICE_INFO::GetWebURL() const
 
 bool SEARCH_DEVICE_INFO::SetLoginUser(const QString& user)
 {
-    if (user.size() > 29)
+    if (!LoginFits(user))
         return false;
     login.SetUser(user);
     return true;
@@ -114,7 +114,7 @@ bool SEARCH_DEVICE_INFO::SetLoginUser(const QString& user)
 
 bool SEARCH_DEVICE_INFO::SetLoginPassword(const QString& password)
 {
-    if (password.size() > 29)
+    if (!LoginFits(password))
         return false;
     login.SetPassword(password);
     return true;

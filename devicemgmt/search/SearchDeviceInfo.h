@@ -43,7 +43,11 @@ struct SEARCH_DEVICE_INFO {
     // that port. Empty when the address is not a usable dotted IPv4 or the port lies outside
     // 1..65535, so a reply cannot point the browser anywhere else.
     QUrl GetWebURL() const;
-    // False (nothing stored) for a text of more than 29 characters.
+    // The record's login fields hold this many bytes of UTF-8 (and the terminating zero).
+    static constexpr int kLoginBytes = 29;
+    static bool LoginFits(const QString& text) { return text.toUtf8().size() <= kLoginBytes; }
+    // False (nothing stored) for a text of more than 29 bytes of UTF-8: stored shortened, it
+    // would be a different login.
     bool SetLoginUser(const QString& user);
     bool SetLoginPassword(const QString& password);
     void GetLogin(QString& user, QString& password) const;

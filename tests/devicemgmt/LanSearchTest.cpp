@@ -216,3 +216,35 @@ TEST(LanSearch, RecordsMergeHoldAndLogin)
     EXPECT_EQ(user, QString(29, QLatin1Char('u')));
     EXPECT_EQ(password, "pässwort");
 }
+
+// The record's login fields hold 29 bytes of UTF-8: a longer text is refused whole (the stored
+// one kept), never stored shortened, whatever characters it is made of.
+TEST(LanSearchTest, LoginTextIsMeasuredInBytesOfUtf8)
+{
+    const QChar zhe(0x0416); // two bytes of UTF-8
+    const struct {
+        QString text;
+        bool stored;
+    } cases[] = {
+        { QString(29, QLatin1Char('u')), true },
+        { QString(30, QLatin1Char('u')), false },
+        { QString(14, zhe), true }, // 28 bytes
+        { QString(14, zhe) + QLatin1Char('u'), true }, // 29 bytes
+        { QString(15, zhe), false }, // 30 bytes
+        { QString(20, zhe), false },
+    };
+    for (const auto& c : cases) {
+        for (const bool user : { true, false }) {
+            SEARCH_DEVICE_INFO info;
+            ASSERT_TRUE(info.SetLoginUser(QStringLiteral("before")));
+            ASSERT_TRUE(info.SetLoginPassword(QStringLiteral("before")));
+            const bool ok = user ? info.SetLoginUser(c.text) : info.SetLoginPassword(c.text);
+            QString storedUser, storedPassword;
+            info.GetLogin(storedUser, storedPassword);
+            const QString& stored = user ? storedUser : storedPassword;
+            EXPECT_EQ(ok, c.stored) << c.text.size() << " user " << user;
+            EXPECT_EQ(stored.toStdString(), c.stored ? c.text.toStdString() : std::string("before"))
+                << c.text.size() << " user " << user;
+        }
+    }
+}

@@ -30,6 +30,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -151,6 +152,63 @@ TEST_F(SearchDevicesTest, TypingInOneLoginBoxKeepsTheOtherStoredValue)
     stored.GetLogin(storedUser, storedPassword);
     EXPECT_EQ(storedUser, QStringLiteral("root"));
     EXPECT_EQ(storedPassword, QStringLiteral("secret"));
+}
+
+// Types text a key at a time, as a keyboard of any layout does (QTest types ASCII only).
+void TypeText(QWidget* box, const QString& text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+// Typed Cyrillic takes two bytes a character: the login boxes stop at what the record holds, so
+// the text shown is the text stored and the one the device is given at "Add".
+TEST_F(SearchDevicesTest, LoginBoxesKeepOnlyWhatTheRecordHoldsAndTheDeviceGetsWhatIsShown)
+{
+    CSearchDevicesDlg* d = Search();
+    const QString mac = QStringLiteral("00:1B:FE:40:00:01");
+    const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, mac);
+    ASSERT_GE(row, 0);
+    emit d->List()->itemClicked(d->List()->topLevelItem(row), 2);
+    auto* user = d->findChild<QLineEdit*>(QStringLiteral("1087"));
+    auto* password = d->findChild<QLineEdit*>(QStringLiteral("1088"));
+    ASSERT_TRUE(user && password);
+    const QString typed(20, QChar(0x0416));
+    TypeText(user, typed);
+    TypeText(password, typed);
+    for (QLineEdit* box : { user, password }) {
+        EXPECT_TRUE(typed.startsWith(box->text()));
+        EXPECT_LE(box->text().toUtf8().size(), 29);
+        EXPECT_GE(box->text().size(), 14);
+    }
+    SEARCH_DEVICE_INFO stored;
+    ASSERT_TRUE(m_control.CopyFoundDevice(mac, stored));
+    QString storedUser, storedPassword;
+    stored.GetLogin(storedUser, storedPassword);
+    EXPECT_EQ(storedUser.toStdString(), user->text().toStdString());
+    EXPECT_EQ(storedPassword.toStdString(), password->text().toStdString());
+
+    // The login prompt of a double click takes no more either.
+    CSearchLoginDlg prompt(d);
+    for (const char* name : { "1087", "1088" }) {
+        auto* box = prompt.findChild<QLineEdit*>(QLatin1String(name));
+        ASSERT_TRUE(box);
+        TypeText(box, typed);
+        EXPECT_EQ(box->text().toStdString(), user->text().toStdString()) << name;
+    }
+
+    vyrasim::SimControl::ClearCallLog();
+    Tick(d, "00:1B:FE:40:00:01", true);
+    d->OnAdd();
+    std::string given;
+    for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
+        if (call.name == "Cr_Si" && call.args.size() > 2 && call.args[1] == "18000")
+            given = call.args[2];
+    EXPECT_EQ(given, user->text().toStdString());
 }
 
 TEST_F(SearchDevicesTest, RefusedCodesGiveTheirStatusAndRemoveTheDevice)

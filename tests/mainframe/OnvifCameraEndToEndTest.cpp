@@ -12,6 +12,8 @@
 #include "devicemgmt/DeviceTreeIcons.h"
 #include "devices/SiteInfo.h"
 #include "liveview/CellMenu.h"
+#include "platform/core/Clock.h"
+#include "platform/core/HttpClient.h"
 #include "platform/ui/DragFormats.h"
 #include "platform/ui/MessageBox.h"
 #include "sdk/vyrasite/OnvifEngine.h"
@@ -29,9 +31,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 using namespace vyra;
 using onviftest::OnvifPeers;
@@ -327,6 +333,104 @@ TEST_F(OnvifCameraEndToEndTest, ACameraThatTricklesHoldsNeitherTheStartNorAddCam
     ASSERT_TRUE(m_frame->close());
     Stop();
     EXPECT_LT(spent.elapsed(), 5000);
+}
+
+// Another camera's connect is under way (its camera answers slowly) when the operator cancels
+// Add Camera against a camera that never answers: the add's connect ends, the other one runs
+// on and connects.
+TEST_F(OnvifCameraEndToEndTest, CancellingAddCameraEndsOnlyItsOwnConnect)
+{
+    // A hostile wait inside the busy box's own wait takes the device lock that the add's
+    // connect holds: the Cancel is seen only once that connect has ended by itself.
+    if (qgetenv("VYRA_HOSTILE_WAITS") == "1")
+        GTEST_SKIP() << "the cancel cannot be served while a nested wait holds the busy box";
+    const QString dir = test::MakeTempDir(QStringLiteral("onvif-cancel"));
+    const auto logOf = [&](const QString& name) {
+        QFile f(dir + QLatin1Char('/') + name);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    PeerProcess slow, silent;
+    QString why;
+    bool missing = false;
+    const QString script = OnvifPeers::Script(QStringLiteral("onvif_responder.py"));
+    const QStringList common { QStringLiteral("--rtsp-port"), QStringLiteral("1"),
+        QStringLiteral("--log") };
+    ASSERT_TRUE(slow.Start(script,
+        common
+            + QStringList { dir + QStringLiteral("/slow.log"), QStringLiteral("--delay-seconds"),
+                QStringLiteral("2") },
+        &why, &missing))
+        << why.toStdString();
+    ASSERT_TRUE(silent.Start(script,
+        common
+            + QStringList { dir + QStringLiteral("/silent.log"), QStringLiteral("--behave"),
+                QStringLiteral("silent") },
+        &why, &missing))
+        << why.toStdString();
+    // Neither connect ends by a deadline while the test runs, however slowly the busy box
+    // comes to its Cancel: only an abort ends the one held.
+    ManualClock frozen;
+    HttpClient::SetClockForTests(&frozen);
+    vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(kWaitMs);
+    VyraMonitor monitor;
+    monitor.Object(CreateSiteConnectionMode(".", 0));
+    std::atomic<int> other { 0 };
+    std::atomic<bool> otherDone { false };
+    std::thread connecting([&] {
+        int error = 0;
+        other = monitor.Cr_Si("127.0.0.1", slow.Port(), "admin", "secret", error, nullptr,
+            VYRA_PLUGIN_ONVIF, 1, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, 1,
+            false);
+        otherDone = true;
+    });
+    const auto endOther = qScopeGuard([&] {
+        while (!otherDone.load()) {
+            vyraonvif::OnvifEngine::Get().AbortConnects(connecting.get_id());
+            onviftest::WaitFor([&] { return otherDone.load(); }, 100);
+        }
+        connecting.join();
+        vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(0);
+        HttpClient::SetClockForTests(nullptr);
+    });
+    ASSERT_TRUE(onviftest::WaitFor(
+        [&] { return logOf(QStringLiteral("slow.log")).contains(QLatin1String("CALL ")); },
+        kWaitMs));
+
+    const int count = m_doc->GetDeviceManager().GetDeviceCount(true);
+    CAddNVRDlg* add
+        = OpenAddCamera(QStringLiteral("Silent ONVIF"), QStringLiteral("secret"), silent.Port());
+    bool pressed = false;
+    bool otherRunningAtCancel = false;
+    QTimer pressCancel;
+    QObject::connect(&pressCancel, &QTimer::timeout, [&] {
+        if (pressed || !logOf(QStringLiteral("silent.log")).contains(QLatin1String("CALL held")))
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<CProgressBarDlg*>(w);
+            auto* cancel = box ? box->findChild<QPushButton*>(QStringLiteral("cancel")) : nullptr;
+            if (box && box->isVisible() && cancel && cancel->isEnabled()) {
+                pressed = true;
+                otherRunningAtCancel = !otherDone.load();
+                cancel->click();
+                return;
+            }
+        }
+    });
+    pressCancel.start(50);
+    MessageBox::ClearShownTexts();
+    add->accept();
+    pressCancel.stop();
+    EXPECT_TRUE(pressed) << "the busy box had a Cancel button";
+    EXPECT_TRUE(otherRunningAtCancel) << "the slow camera answers for longer than the add";
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
+        << MessageBox::ShownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), count);
+    add->hide();
+
+    EXPECT_TRUE(onviftest::WaitFor([&] { return otherDone.load(); }, 2 * kWaitMs));
+    EXPECT_GE(other.load(), 0) << logOf(QStringLiteral("slow.log")).toStdString();
+    if (other.load() >= 0)
+        monitor.De_Si(other.load());
 }
 
 // The stored camera is down when the program starts and comes up only when the test lets it:
