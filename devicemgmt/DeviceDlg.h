@@ -186,6 +186,7 @@ private:
     // allowed to it, and the Liveview page's tree (the other pages' menus offer no Delete; the
     // Playback page's devices are the time search's own).
     bool MayDelete(const QStringList& deviceKeys) const;
+    bool MayModify(const QString& deviceKey) const;
     // colourBy: the account whose rights colour the new device items (null: not coloured).
     QTreeWidgetItem* AddNode(
         const DeviceTreeNode& node, QTreeWidgetItem* parent, const CAccount* colourBy = nullptr);

@@ -178,7 +178,7 @@ bool CDeviceDlg::ShowModifyDialog()
     CDevice* device = DeviceOf(item);
     // Only a top-level device has a connection of its own to modify: a channel (or an NVR
     // under an NVR) lives on its NVR's, and reconnecting it alone would cut its video off.
-    if (!device || !device->IsType(0) || !m_host || m_bBusy)
+    if (!device || !device->IsType(0) || !m_host || m_bBusy || !MayModify(device->GetID()))
         return false;
     if (!device->IsReconnectPaused())
         device->SetReconnectPaused(true);
@@ -285,7 +285,7 @@ void CDeviceDlg::ModifyDevice(const MODIFY_DEVICE_PARAM& p)
     if (!m_host || !m_host->Devices())
         return;
     std::shared_ptr<CDevice> device = m_host->Devices()->FindDeviceShared(p.key);
-    if (!device || !device->IsType(0) || !BeginOperation()) {
+    if (!device || !device->IsType(0) || !MayModify(device->GetID()) || !BeginOperation()) {
         if (device && device->IsReconnectPaused())
             device->SetReconnectPaused(false);
         m_host->EnableUserInterface(true);
@@ -342,6 +342,15 @@ void CDeviceDlg::ModifyDevice(const MODIFY_DEVICE_PARAM& p)
 
 // ---------------------------------------------------------------------------------------------
 // Delete
+
+bool CDeviceDlg::MayModify(const QString& deviceKey) const
+{
+    // The ribbon keeps the buttons of the last allowed selection when a refused device is
+    // clicked: the right and the device are checked here, where its settings would be shown.
+    CAccount account;
+    CurrentAccount(account);
+    return account.HasAuthority_DeviceSetting_Modify() && account.IsDeviceAllowed(deviceKey);
+}
 
 bool CDeviceDlg::MayDelete(const QStringList& deviceKeys) const
 {

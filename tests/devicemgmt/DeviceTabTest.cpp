@@ -512,6 +512,46 @@ TEST_F(DeviceTabTest, ScreenshotsForReview)
 
 namespace {
 
+// Modify shows and changes only a device the account may use, with the Modify right: a refused
+// device clicked after an allowed one keeps the ribbon's Modify on, and must not open.
+TEST_F(DeviceTabTest, ModifyRefusesADeviceTheAccountMayNotUse)
+{
+    CNVSInfo* allowed = AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), 0);
+    CNVSInfo* refused = AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR West"), 0);
+    refused->SetIP(QStringLiteral("10.0.0.9"));
+    refused->SetPassword(QStringLiteral("west-secret"));
+    MessageBox::SetAutoAnswer(IDOK); // the allowed modify's failed reconnect is told
+    const struct {
+        const char* what;
+        bool modifyRight;
+        CNVSInfo* nvr;
+        bool opens;
+    } cases[] = { { "refused device", true, refused, false },
+        { "no Modify right", false, allowed, false }, { "allowed", true, allowed, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Admin().SetDeviceList({ refused->GetID() });
+        // A User whose Modify flag the case sets (an Administrator holds every right).
+        Admin().SetGrade(2);
+        Admin().SetAuthorityByIndex(3, c.modifyRight ? 1 : 0);
+        CDeviceDlg& page = Page();
+        page.BuildDeviceTree();
+        page.Tree()->SelectItem(page.FindDeviceItem(c.nvr->GetID()));
+        EXPECT_EQ(page.ShowModifyDialog(), c.opens);
+        EXPECT_EQ(page.ModifyDialog()->isVisible(), c.opens);
+        page.ModifyDialog()->reject();
+        MODIFY_DEVICE_PARAM p;
+        p.key = c.nvr->GetID();
+        p.name = QStringLiteral("Renamed");
+        p.address = QStringLiteral("127.0.0.1");
+        p.port = QStringLiteral("1");
+        page.ModifyDevice(p);
+        EXPECT_EQ(c.nvr->GetName() == QStringLiteral("Renamed"), c.opens);
+        EXPECT_EQ(refused->GetIP(), QStringLiteral("10.0.0.9"));
+        EXPECT_TRUE(m_host.uiEnabled);
+    }
+}
+
 TEST_F(DeviceTabTest, DeletingAnNvrWithTwoOfItsChannelsAsksOnceAndDisconnectsOnce)
 {
     QString id;
