@@ -27,6 +27,7 @@ namespace layoutdb_detail {
 
 // Tests' hook run at each statement of a whole-list save.
 static std::function<void()> g_statementHook;
+static std::function<bool()> g_loadFails;
 static bool g_inSaveAll = false;
 
 // One prepared statement, finalised when it goes.
@@ -119,6 +120,7 @@ private:
 } // namespace layoutdb_detail
 
 using layoutdb_detail::g_inSaveAll;
+using layoutdb_detail::g_loadFails;
 using layoutdb_detail::g_statementHook;
 using layoutdb_detail::Statement;
 
@@ -340,6 +342,8 @@ bool CLayoutDB::LoadLayouts(CustomLayoutList& list)
 {
     if (!d->db)
         return true;
+    if (g_loadFails && g_loadFails())
+        return Fail("LoadLayouts");
     // Every cell row in one pass, grouped by the stored bytes of its layout key: the cell table
     // has no index on the key, so a query per layout would read the whole table each time.
     QHash<QByteArray, std::vector<LAYOUT_CELL>> cellsByKey;
@@ -506,6 +510,11 @@ bool CLayoutDB::LoadCurrentLayout(QString& key)
 void CLayoutDB::SetStatementHook(std::function<void()> hook)
 {
     g_statementHook = std::move(hook);
+}
+
+void CLayoutDB::SetLoadFailureHook(std::function<bool()> fails)
+{
+    g_loadFails = std::move(fails);
 }
 
 bool CLayoutDB::SaveAll(const std::vector<QString>& removedKeys, const CustomLayoutList& layouts,

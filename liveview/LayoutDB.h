@@ -70,6 +70,8 @@ public:
     // Test hook: called after every statement that SaveAll runs and after each table that
     // Create makes (crash tests end the process there).
     static void SetStatementHook(std::function<void()> hook);
+    // Test hook: LoadLayouts fails, reading nothing, while it returns true.
+    static void SetLoadFailureHook(std::function<bool()> fails);
 
     // 32 hexadecimal characters: upper case but for the third group.
     static QString NewGuid();

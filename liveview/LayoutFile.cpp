@@ -2,6 +2,7 @@
 // and by the editor (an unreadable file is kept aside and replaced by a new database).
 #include "liveview/LayoutDB.h"
 
+#include "platform/core/Trace.h"
 #include "platform/ui/StoredFile.h"
 
 #include <QDir>
@@ -68,8 +69,15 @@ bool WriteLayouts(const QString& path, bool replaceUnreadable,
         if (!db.SaveAll(removedKeys, g_CustomLayouts, currentKey, error))
             return false;
     }
-    db.LoadLayouts(reloaded);
+    const bool read = db.LoadLayouts(reloaded);
     db.Close();
+    // The list read back replaces the one just written only when it was read whole; else the
+    // written list stays the program's (the file holds it).
+    if (!read) {
+        vyra::Trace(QStringLiteral("Layout.db: the saved layouts could not be read back; the "
+                                   "list written stays"));
+        return true;
+    }
     SortCustomLayouts(reloaded);
     vyra::CsLock lock(g_csCustomLayouts);
     g_CustomLayouts = std::move(reloaded);

@@ -348,6 +348,35 @@ TEST(LayoutDB, InterruptedSaveKeepsOneWholeList)
     }
 }
 
+// The list read back after a save cannot be read: the layouts just written stay the program's
+// list, none is lost from it.
+TEST(LayoutDB, SavedListStaysWhenItCannotBeReadBack)
+{
+    const QString path = vyra::test::MakeTempDir("layoutdb-reload") + QStringLiteral("/Layout.db");
+    {
+        vyra::CsLock lock(g_csCustomLayouts);
+        g_CustomLayouts.clear();
+        g_CustomLayouts.push_back(Grid("A", "A", 2));
+        g_CustomLayouts.push_back(Grid("B", "B", 3));
+        g_CustomLayouts.push_back(Grid("C", "C", 4));
+    }
+    CLayoutDB::SetLoadFailureHook([] { return true; });
+    QString error;
+    const bool saved = SaveCustomLayouts(path, {}, nullptr, &error, vyra::StoredFile::Tell::Caller);
+    CLayoutDB::SetLoadFailureHook({});
+    EXPECT_TRUE(saved) << error.toStdString();
+    {
+        vyra::CsLock lock(g_csCustomLayouts);
+        EXPECT_EQ(Keys(g_CustomLayouts), QStringList({ "A", "B", "C" }));
+        g_CustomLayouts.clear();
+    }
+    CLayoutDB db;
+    ASSERT_TRUE(db.Open(path));
+    CustomLayoutList stored;
+    ASSERT_TRUE(db.LoadLayouts(stored));
+    EXPECT_EQ(Keys(stored), QStringList({ "A", "B", "C" }));
+}
+
 TEST(LayoutDB, WithoutConnection)
 {
     CLayoutDB db;
