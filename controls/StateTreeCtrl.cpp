@@ -96,7 +96,9 @@ void CStateTreeCtrl::mousePressEvent(QMouseEvent* event)
 
 void CStateTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    mousePressEvent(event);
+    // The second click of a double click arrives as this event, not as a press: it toggles
+    // nothing (the first click did), and like a press it neither selects nor expands.
+    event->accept();
 }
 
 void CStateTreeCtrl::keyPressEvent(QKeyEvent* event)

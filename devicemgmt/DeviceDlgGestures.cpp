@@ -63,6 +63,11 @@ void CDeviceDlg::OnTreeSelectionChanged(QTreeWidgetItem* item, bool)
     }
     if (mode == 2) {
         if (CDevice* device = DeviceOf(item)) {
+            // A device the account may not use shows nothing of itself, as on the live page.
+            CAccount account;
+            CurrentAccount(account);
+            if (!account.IsDeviceAllowed(CDevicePanel::DeviceData(item)->m_strKey))
+                return;
             if (device->GetType() == CDevice::TypeNVR)
                 m_host->ShowDeviceInfo(device);
             else

@@ -42,6 +42,11 @@ TEST(TreeCtrlTest, StateTreeClickTogglesOnlyOnTheStateImage)
     QTest::keyClick(&tree, Qt::Key_Space);
     EXPECT_EQ(tree.GetItemStateIndex(group), 2);
     EXPECT_EQ(tree.GetItemStateIndex(nullptr), 0);
+    // A double click is one toggle: its second click comes as the double click, no press.
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, StateIconOf(tree, a));
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, StateIconOf(tree, a));
+    EXPECT_EQ(tree.GetItemStateIndex(a), 1);
+    EXPECT_EQ(tree.GetItemStateIndex(group), 3);
 }
 
 TEST(TreeCtrlTest, MultiTreeReportsBeforeTheClickIsHandled)

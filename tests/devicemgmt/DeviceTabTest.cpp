@@ -512,6 +512,26 @@ TEST_F(DeviceTabTest, ScreenshotsForReview)
 
 namespace {
 
+// On the E-map page a refused device's item, clicked, shows nothing of it; an allowed one does.
+TEST_F(DeviceTabTest, EmapPageClickOnARefusedDeviceShowsNothingOfIt)
+{
+    CNVSInfo* nvr = AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), 0);
+    CSiteInfo* refused = AddCamera(QStringLiteral("Vault"));
+    CSiteInfo* allowed = AddCamera(QStringLiteral("Door"));
+    Admin().SetDeviceList({ refused->GetFullID(), nvr->GetID() });
+    m_host.tab = 102;
+    Page().SetTreeMode(2);
+    Page().BuildDeviceTree();
+    for (CDevice* device : std::initializer_list<CDevice*> { refused, nvr, allowed }) {
+        m_host.Clear();
+        Page().Tree()->SelectItem(Page().FindDeviceItem(
+            device == nvr ? nvr->GetID() : static_cast<CSiteInfo*>(device)->GetFullID()));
+        const bool shown = !m_host.Calls(QStringLiteral("ShowCameraInfo")).isEmpty()
+            || !m_host.Calls(QStringLiteral("ShowDeviceInfo")).isEmpty();
+        EXPECT_EQ(shown, device == allowed) << device->GetName().toStdString();
+    }
+}
+
 // Modify shows and changes only a device the account may use, with the Modify right: a refused
 // device clicked after an allowed one keeps the ribbon's Modify on, and must not open.
 TEST_F(DeviceTabTest, ModifyRefusesADeviceTheAccountMayNotUse)
