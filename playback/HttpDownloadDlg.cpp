@@ -383,6 +383,8 @@ void CHttpDownloadDlg::Worker(const vyra::HttpUrl& target)
     };
     int result = CHttpFileDownload::kSetupError;
     QString error;
+    std::optional<vyra::HttpUrl> askedBy;
+    options.askedBy = &askedBy;
     while (!m_abort.load()) {
         result = CHttpFileDownload::Download(target, m_localPath, options, &error);
         if (result != CHttpFileDownload::kNeedsCredentials)
@@ -394,8 +396,10 @@ void CHttpDownloadDlg::Worker(const vyra::HttpUrl& target)
             error = CHttpFileDownload::ErrorText(result, QString());
             break;
         }
+        // The answer is for the server that asked, which may be a redirect's target.
         options.user = m_user;
         options.password = m_password;
+        options.credentialsFor = askedBy;
     }
     if (m_abort.load())
         result = CHttpFileDownload::kCancelled;

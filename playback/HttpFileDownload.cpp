@@ -74,8 +74,14 @@ int CHttpFileDownload::Download(const vyra::HttpUrl& url, const QString& localFi
     // A long download is ended by the operator's cancel, not by a total deadline.
     if (abort)
         request.totalTimeoutMs = 0;
-    request.user = options.user;
-    request.password = options.password;
+    const vyra::HttpUrl& owner = options.credentialsFor ? *options.credentialsFor : url;
+    // Each request carries the credentials only when it goes to the server they are for.
+    auto credentialsFor = [&](const vyra::HttpUrl& target) {
+        const bool theirs = SameServer(target, owner);
+        request.user = theirs ? options.user : QString();
+        request.password = theirs ? options.password : QString();
+    };
+    credentialsFor(url);
     int status = 0;
     request.onHeaders = [&](const vyra::HttpResponse& response) {
         status = response.status;
@@ -128,10 +134,7 @@ int CHttpFileDownload::Download(const vyra::HttpUrl& url, const QString& localFi
         }
         if (options.onStep)
             options.onStep(110, next->ToString());
-        if (!SameServer(*next, url)) {
-            request.user.clear();
-            request.password.clear();
-        }
+        credentialsFor(*next);
         request.url = *next;
         response = vyra::HttpClient::Perform(request);
     }
@@ -166,6 +169,8 @@ int CHttpFileDownload::Download(const vyra::HttpUrl& url, const QString& localFi
     }
     if (response.status == 401 || response.status == 407) {
         file.cancelWriting();
+        if (options.askedBy)
+            *options.askedBy = request.url;
         if (errorText)
             *errorText = ErrorText(kBadResponse, QString());
         return kNeedsCredentials;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class CHttpFileDownload {
 public:
@@ -28,6 +29,11 @@ public:
     struct Options {
         QString user; // never traced
         QString password; // never traced
+        // The server the credentials were given for; unset: the first address's. They go to
+        // no other server a redirect leads to.
+        std::optional<vyra::HttpUrl> credentialsFor;
+        // Set with kNeedsCredentials: the server that asked (the last redirect's target).
+        std::optional<vyra::HttpUrl>* askedBy = nullptr;
         const std::atomic<bool>* abort = nullptr;
         // Connection steps with the host or address: 10 resolving, 11 resolved (told when the
         // connection to the address starts), 20 connecting, 21 connected, 110 redirected (with

@@ -204,6 +204,44 @@ TEST_F(DownloadTest, CredentialsStayWithTheirServerAcrossARedirect)
     EXPECT_TRUE(Files().isEmpty());
 }
 
+// The redirect's target asks for a login: what the operator types goes to that server (not to
+// the first), and the file comes after one question.
+TEST_F(DownloadTest, LoginTypedForTheRedirectsTargetIsUsedThere)
+{
+    vyra::HttpResponder other;
+    ASSERT_TRUE(other.IsListening());
+    vyra::HttpScript locked = vyra::HttpScript::Text(Body(100));
+    locked.auth = vyra::HttpScript::Auth::Basic;
+    locked.user = "op";
+    locked.password = "s3cret";
+    other.SetRoute("/locked", locked);
+    vyra::HttpScript away;
+    away.status = 307;
+    away.headers = { { "Location",
+        QStringLiteral("http://127.0.0.1:%1/locked").arg(other.Port()).toLatin1() } };
+    server.SetRoute("/away", away);
+    int asked = 0;
+    CHttpDownloadDlg::SetCredentialsAsker([&asked](QWidget*, QString& user, QString& password) {
+        if (++asked > 3)
+            return false;
+        user = QStringLiteral("op");
+        password = QStringLiteral("s3cret");
+        return true;
+    });
+    CHttpDownloadDlg dlg;
+    dlg.SetUrl(Url("/away"));
+    dlg.SetLocalPath(dir + QStringLiteral("/out.avi"));
+    EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
+    CHttpDownloadDlg::SetCredentialsAsker({});
+    EXPECT_EQ(dlg.LastResult(), CHttpFileDownload::kOk);
+    EXPECT_EQ(asked, 1);
+    ASSERT_FALSE(other.Requests().isEmpty());
+    EXPECT_EQ(other.Requests().back().authUser, QStringLiteral("op"));
+    for (const auto& r : server.Requests())
+        EXPECT_TRUE(r.authUser.isEmpty());
+    EXPECT_EQ(Files(), QStringList { QStringLiteral("out.avi") });
+}
+
 TEST_F(DownloadTest, CancelMidBodyLeavesNoFile)
 {
     // About 40 s of body: the cancel comes long before the end even under a thread checker.
