@@ -18,6 +18,12 @@ void CDeviceDlg::OnTreeSelectionChanged(QTreeWidgetItem* item, bool)
     if (!m_host || !item || m_tree->IsClearing())
         return;
     const int mode = m_nTreeMode;
+    // A device the account may not use gives no follow-up on either page.
+    auto allowed = [item] {
+        CAccount account;
+        CurrentAccount(account);
+        return account.IsDeviceAllowed(CDevicePanel::DeviceData(item)->m_strKey);
+    };
     if (mode == 0) {
         SetFindStartItem(item);
         QTreeWidgetItem* top = CDevicePanel::TopLevelOf(item);
@@ -28,9 +34,7 @@ void CDeviceDlg::OnTreeSelectionChanged(QTreeWidgetItem* item, bool)
         }
         CDevice* device = DeviceOf(item);
         if (device) {
-            CAccount account;
-            CurrentAccount(account);
-            if (!account.IsDeviceAllowed(CDevicePanel::DeviceData(item)->m_strKey))
+            if (!allowed())
                 return;
             SetFindStartKey(CDevicePanel::DeviceData(item)->m_strKey);
             if (device->GetType() == CDevice::TypeNVR) {
@@ -63,10 +67,7 @@ void CDeviceDlg::OnTreeSelectionChanged(QTreeWidgetItem* item, bool)
     }
     if (mode == 2) {
         if (CDevice* device = DeviceOf(item)) {
-            // A device the account may not use shows nothing of itself, as on the live page.
-            CAccount account;
-            CurrentAccount(account);
-            if (!account.IsDeviceAllowed(CDevicePanel::DeviceData(item)->m_strKey))
+            if (!allowed())
                 return;
             if (device->GetType() == CDevice::TypeNVR)
                 m_host->ShowDeviceInfo(device);
