@@ -16,6 +16,8 @@
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceClock.h"
 #include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
 #include "liveview/LivePump.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/SplitterView.h"
@@ -121,6 +123,32 @@ protected:
         return m_root + QStringLiteral("/Documents/Kestrava/KEST-Client");
     }
     QString DataPath(const QString& name) const { return DataFolder() + QLatin1Char('/') + name; }
+    // The device key of the camera or NVR channel of that name.
+    QString KeyOf(const QString& name) const
+    {
+        for (const auto& d : *m_doc->GetDeviceManager().Devices()) {
+            if (d->GetType() == CDevice::TypeCamera && d->GetName() == name)
+                return d->GetID();
+            if (d->GetType() == CDevice::TypeNVR)
+                for (const auto& c : *static_cast<CNVSInfo*>(d.get())->Channels())
+                    if (c->GetName() == name)
+                        return c->GetFullID();
+        }
+        return QString();
+    }
+    // "cell:key" of every tile, sorted.
+    std::string Keys() const
+    {
+        QStringList keys;
+        CViewerManager& viewers = m_doc->GetViewerManager();
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            if (viewers.GetAt(i, &tile) && tile && !tile->GetDeviceID().isEmpty())
+                keys << QStringLiteral("%1:%2").arg(tile->GetCellIndex()).arg(tile->GetDeviceID());
+        }
+        keys.sort();
+        return keys.join(' ').toStdString();
+    }
     // Copies tests/data/<fixture> into the data folder as `name`.
     void PlaceFixture(const QString& fixture, const QString& name)
     {

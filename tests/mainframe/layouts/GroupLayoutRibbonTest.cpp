@@ -79,31 +79,6 @@ protected:
         return Pane().FindGroupRootItem()->child(group)->child(layout);
     }
 
-    QString KeyOf(const QString& name) const
-    {
-        for (const auto& d : *m_doc->GetDeviceManager().Devices()) {
-            if (d->GetType() == CDevice::TypeCamera && d->GetName() == name)
-                return d->GetID();
-            if (d->GetType() == CDevice::TypeNVR)
-                for (const auto& c : *static_cast<CNVSInfo*>(d.get())->Channels())
-                    if (c->GetName() == name)
-                        return c->GetFullID();
-        }
-        return QString();
-    }
-    // "cell:key" of every tile, sorted.
-    std::string Keys() const
-    {
-        QStringList keys;
-        CViewerManager& viewers = m_doc->GetViewerManager();
-        for (int i = 0; i < viewers.GetCount(); ++i) {
-            CViewerInfo* tile = nullptr;
-            if (viewers.GetAt(i, &tile) && tile && !tile->GetDeviceID().isEmpty())
-                keys << QStringLiteral("%1:%2").arg(tile->GetCellIndex()).arg(tile->GetDeviceID());
-        }
-        keys.sort();
-        return keys.join(' ').toStdString();
-    }
     // A favourite group made in the device pane: one layout per entry, each with the grid
     // command given and the cameras named, placed by double-click.
     struct LayoutPlan {
