@@ -1,5 +1,6 @@
 #include "sdk/vyrasite/OnvifClient.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/HttpClient.h"
 #include "platform/core/HttpUrl.h"
 
@@ -14,6 +15,18 @@ namespace vyraonvif {
 namespace {
 
 constexpr const char* kDevicePath = "/onvif/device_service";
+
+std::atomic<vyra::Clock*> g_testClock { nullptr };
+
+// Milliseconds of the clock LimitTotal's bound is measured on.
+int64_t BoundNowMs()
+{
+    if (vyra::Clock* clock = g_testClock.load())
+        return int64_t(clock->NowMs());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 int64_t NowSeconds()
 {
@@ -91,18 +104,19 @@ void OnvifClient::SetTimeouts(int connectMs, int callMs)
 
 void OnvifClient::LimitTotal(int ms)
 {
-    m_until = ms > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)
-                     : std::chrono::steady_clock::time_point {};
+    m_untilMs = ms > 0 ? BoundNowMs() + ms : -1;
+}
+
+void OnvifClient::SetClockForTests(vyra::Clock* clock)
+{
+    g_testClock = clock;
 }
 
 int OnvifClient::CallBudgetMs() const
 {
-    if (m_until == std::chrono::steady_clock::time_point {})
+    if (m_untilMs < 0)
         return m_callMs;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        m_until - std::chrono::steady_clock::now())
-                          .count();
-    return int(std::clamp<int64_t>(left, 0, m_callMs));
+    return int(std::clamp<int64_t>(m_untilMs - BoundNowMs(), 0, m_callMs));
 }
 
 void OnvifClient::Bound(vyra::HttpRequest& request, int budgetMs) const

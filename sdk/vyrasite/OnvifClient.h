@@ -9,12 +9,12 @@
 #include "sdk/vyrasite/OnvifSoap.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vyra {
+class Clock;
 struct HttpRequest;
 }
 
@@ -70,6 +70,9 @@ public:
     // Bounds every call from now on to end within ms milliseconds of now, whatever each call's
     // own deadline leaves (0: no such bound). Open and the stream address of a connect share one.
     void LimitTotal(int ms);
+    // Tests only: the clock LimitTotal's bound is measured on (nullptr: the steady clock). It
+    // must outlive every client that uses it.
+    static void SetClockForTests(vyra::Clock* clock);
 
     // SOAP answers are cut here; a longer answer is an error.
     static constexpr int64_t kMaxAnswerBytes = 1 << 20;
@@ -91,7 +94,7 @@ private:
     std::string m_password;
     int m_connectMs = kConnectMs;
     int m_callMs = kCallMs;
-    std::chrono::steady_clock::time_point m_until {}; // LimitTotal's end; the epoch: none
+    int64_t m_untilMs = -1; // LimitTotal's end on the bound's clock; -1: none
     int64_t m_clockOffset = 0; // camera time minus ours, seconds
     ServiceAddresses m_services;
     DeviceInfo m_info;

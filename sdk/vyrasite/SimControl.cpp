@@ -80,9 +80,25 @@ int SimControl::ServeCameraCgis()
     return int(CgiServers().size());
 }
 
+std::map<std::string, int> SimControl::ServeCameraCgisOnOwnPorts()
+{
+    StopCameraCgis();
+    std::map<std::string, int> ports;
+    for (const auto& [key, fixed] : E().LoopbackCameras()) {
+        auto server = std::make_unique<SimCgiServer>(key, quint16(0));
+        if (!server->IsListening())
+            continue;
+        ports[key] = server->Port();
+        E().AddAlias("127.0.0.1:" + std::to_string(server->Port()), key);
+        CgiServers().push_back(std::move(server));
+    }
+    return ports;
+}
+
 void SimControl::StopCameraCgis()
 {
     CgiServers().clear();
+    E().ClearAliases();
 }
 
 std::vector<SimCall> SimControl::CallLog()

@@ -5,6 +5,7 @@
 // from any thread except FlushCallbacks (not from inside an engine callback).
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,10 @@ public:
     // the program's camera probe gets answers; a port that is taken is skipped. Returns how
     // many listen. StopCameraCgis ends them (also at process end).
     static int ServeCameraCgis();
+    // The same for tests, each camera on a free port of 127.0.0.1 instead, where it then also
+    // answers Cr_Si: another program (the client itself) may hold the fixed ports. Returns the
+    // port of each camera's world key.
+    static std::map<std::string, int> ServeCameraCgisOnOwnPorts();
     static void StopCameraCgis();
 
     // --- Call log ---

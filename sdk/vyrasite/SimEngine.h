@@ -216,6 +216,9 @@ public:
     // ("localhost" finds the devices on 127.0.0.1); false, with the network's answer in error
     // (SimReach.h), for a device outside the world.
     bool WorldKey(const char* host, int port, std::string& key, int& error);
+    // host:port (alias) also names the device of key, until ClearAliases or Reset.
+    void AddAlias(const std::string& alias, const std::string& key);
+    void ClearAliases();
     // Keys of the cameras on 127.0.0.1, with their ports.
     std::vector<std::pair<std::string, int>> LoopbackCameras();
     std::vector<SimCall> CallLog();
@@ -296,6 +299,7 @@ private:
     std::minstd_rand eventRandom_ { 55 }; // the spread of repeated events (under mutex_)
     World world_;
     std::map<std::string, DeviceState> states_;
+    std::map<std::string, std::string> aliases_; // host:port -> world key
     std::map<int, std::shared_ptr<Connection>> connections_;
     int nextId_ = 1;
     int waitingConnects_ = 0;

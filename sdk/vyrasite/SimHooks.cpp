@@ -30,6 +30,7 @@ void Engine::Reset()
         ParseWorld(DemoWorldXml(), w, error);
     world_ = std::move(w);
     states_.clear();
+    aliases_.clear();
     kept_.clear();
     keepFrames_ = 0;
     log_.clear();
@@ -64,6 +65,10 @@ bool Engine::WorldKey(const char* host, int port, std::string& key, int& error)
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (world_.Find(key))
             return true;
+        if (const auto alias = aliases_.find(key); alias != aliases_.end()) {
+            key = alias->second;
+            return true;
+        }
     }
     // The network is asked outside the lock: a silent peer holds this call for its time-out.
     for (const std::string& numeric : ResolveNumeric(name)) {
@@ -75,6 +80,18 @@ bool Engine::WorldKey(const char* host, int port, std::string& key, int& error)
     }
     error = ReachOutside(name, port);
     return false;
+}
+
+void Engine::AddAlias(const std::string& alias, const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    aliases_[alias] = key;
+}
+
+void Engine::ClearAliases()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    aliases_.clear();
 }
 
 std::vector<std::string> Engine::Keys()

@@ -13,10 +13,12 @@
 #include "devicemgmt/DeviceTreeIcons.h"
 #include "devicemgmt/FindControl.h"
 #include "devicemgmt/ModifyNVRDlg.h"
+#include "devices/DeviceClock.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/ViewerManager.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
@@ -32,10 +34,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 using namespace vyra;
 
@@ -712,6 +718,75 @@ TEST_F(DeviceTabTest, ReconnectKeepsTheUiRunningAndARefusalChangesNothing)
     EXPECT_TRUE(MessageBox::ShownTexts().isEmpty());
     EXPECT_EQ(Dump(), before);
     camera->Disconnect(true);
+}
+
+// A held clock that counts the sleeps begun: two begun after a move of the time mean that a
+// reconnect thread has looked at the new time and is waiting again.
+class CountingClock : public ManualClock {
+public:
+    void SleepMs(uint64_t) override
+    {
+        ++m_sleeps;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    int Sleeps() const { return m_sleeps.load(); }
+
+private:
+    std::atomic<int> m_sleeps { 0 };
+};
+
+// The tree's Modify on a camera that is being reconnected: while the dialog is open the
+// reconnection makes no attempt (the camera must not come live on the address being edited);
+// Cancel lets it try again.
+TEST_F(DeviceTabTest, ModifyOnAReconnectingCameraHoldsItsAttemptsUntilTheDialogCloses)
+{
+    CountingClock clock;
+    CDeviceClock::Set(&clock);
+    CSiteInfo* camera = AddCamera(QStringLiteral("Front Door"));
+    const auto restore = qScopeGuard([&] {
+        camera->Disconnect(true);
+        CDeviceClock::Set(nullptr);
+    });
+    camera->SetIP(QStringLiteral("127.0.0.1"));
+    camera->SetPort(QStringLiteral("18081"), 0);
+    camera->SetUsername(QStringLiteral("admin"));
+    camera->SetPassword(QStringLiteral("admin"));
+    ASSERT_TRUE(camera->SetDirectMode());
+    vyrasim::SimControl::RefuseConnect("127.0.0.1:18081", VYRA_INVALIDURL, 1);
+    EXPECT_FALSE(camera->ConnectVia(camera));
+    ASSERT_TRUE(camera->IsReconnecting());
+    const auto attempts = [] {
+        int n = 0;
+        for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
+            n += call.name == "Cr_Si";
+        return n;
+    };
+    ASSERT_EQ(attempts(), 1);
+    const auto waitForAttemptAfter = [&](uint64_t ms) {
+        const int sleeps = clock.Sleeps();
+        clock.Advance(ms);
+        return WaitPumping(
+            [&] {
+                return (clock.Sleeps() >= sleeps + 2 && camera->IsReconnectIdle())
+                    || !camera->IsReconnecting();
+            },
+            20000);
+    };
+
+    Page().BuildDeviceTree();
+    Page().Tree()->SelectItem(Page().FindDeviceItem(camera->GetID()));
+    Page().OnPanelCommand(61458); // "Modify Camera"
+    ASSERT_TRUE(Page().ModifyDialog()->isVisible());
+    for (int pause = 0; pause < 3; ++pause) {
+        ASSERT_TRUE(waitForAttemptAfter(CSiteInfo::kReconnectMaxMs)) << pause;
+        EXPECT_EQ(attempts(), 1) << "pause " << pause;
+        EXPECT_TRUE(camera->IsReconnecting());
+    }
+
+    Page().ModifyDialog()->reject();
+    ASSERT_TRUE(waitForAttemptAfter(CSiteInfo::kReconnectMaxMs));
+    EXPECT_EQ(attempts(), 2);
+    EXPECT_TRUE(camera->IsConnected());
 }
 
 } // namespace

@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -279,15 +280,19 @@ TEST_F(SearchDevicesTest, DoubleClickAsksForTheLoginUntilAcceptedOrCancelled)
 // stream it plays: its codec, size and stream names come with it, as for one added by hand.
 TEST_F(SearchDevicesTest, AddedCameraIsAskedForTheStreamItPlays)
 {
-    ASSERT_GT(vyrasim::SimControl::ServeCameraCgis(), 0);
+    // The demo cameras on ports of this test's own: the client may run on this machine.
+    const auto ports = vyrasim::SimControl::ServeCameraCgisOnOwnPorts();
+    const auto stop = qScopeGuard([] { vyrasim::SimControl::StopCameraCgis(); });
+    ASSERT_TRUE(ports.count("127.0.0.1:18081"));
+    const int port = ports.at("127.0.0.1:18081");
     CSearchDevicesDlg* d = Search();
-    // The "Nobody" row becomes the maker's camera at 127.0.0.1:18081 ("Front Door"), over http.
+    // The "Nobody" row becomes the maker's camera "Front Door" at 127.0.0.1, over http.
     const QString mac = QStringLiteral("00:1B:FE:40:00:03");
-    ASSERT_TRUE(m_control.UpdateFoundDevice(mac, [](SEARCH_DEVICE_INFO& found) {
+    ASSERT_TRUE(m_control.UpdateFoundDevice(mac, [port](SEARCH_DEVICE_INFO& found) {
         found.kind = SEARCH_DEVICE_INFO::KindCamera;
         found.protocol = SEARCH_DEVICE_INFO::ProtocolUPnP;
         found.httpPort.enabled = 1;
-        found.httpPort.port = 18081;
+        found.httpPort.port = port;
         found.SetLoginUser(QStringLiteral("admin"));
         found.SetLoginPassword(QStringLiteral("admin"));
     }));
@@ -322,7 +327,6 @@ TEST_F(SearchDevicesTest, AddedCameraIsAskedForTheStreamItPlays)
         m_page->SyncSearchList(camera->GetIP(), nullptr, true);
         m_host.devices.RemoveDevice(id);
     }
-    vyrasim::SimControl::StopCameraCgis();
 }
 
 // A row of a device that the site list holds at the same address and port is refused, by a

@@ -10,6 +10,7 @@
 #include "runtime/UiLanguage.h"
 #include "settings/LoginDefaults.h"
 #include "settings/Md5.h"
+#include "tests/common/PermissionChecks.h"
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <optional>
 
 using namespace vyra;
 
@@ -122,31 +125,57 @@ TEST_F(BasicSettingDlgTest, ChoosingALanguageLoadsItsPackTellsTheDialogsAndStore
     EXPECT_EQ(language, 7);
 }
 
-// The operator's registry store cannot be read (here: far too large; without read permission
-// its bytes could not even be copied and it would stay as it is). OK stores the language in a
-// new store only after the old bytes are kept beside it, and the operator hears of it once.
+// The operator's registry store cannot be read. OK stores the language in a new store only
+// after the old bytes are kept beside it; a store whose bytes cannot even be copied (no read
+// permission) is not replaced at all. The operator hears of it once.
 TEST_F(BasicSettingDlgTest, OkOverAnUnreadableRegistryStoreKeepsItsBytesAndTellsOnce)
 {
-    StoredFile::ResetForTests();
-    const QString store = Registry::StorePath(Hive::CurrentUser);
-    {
-        QFile f(store);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Software\\Kestrava\\KEST-Client]\nLangID=1033\nMapTileFolder=/srv/tiles\n"
-                "ExportFolder=/srv/export\nAutoPopWndDuration=30\n");
-        ASSERT_TRUE(f.resize(16 * 1024 * 1024 + 1));
+    const struct {
+        const char* what;
+        bool noReadPermission; // else far too large
+    } cases[] = { { "far too large", false }, { "no read permission", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoredFile::ResetForTests();
+        MessageBox::ClearShownTexts();
+        const QString store
+            = test::MakeTempDir(QStringLiteral("reg")) + QStringLiteral("/user.ini");
+        qputenv("VYRA_REGISTRY_HKCU", store.toUtf8());
+        {
+            QFile f(store);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Software\\Kestrava\\KEST-Client]\nLangID=1033\nMapTileFolder=/srv/tiles\n"
+                    "ExportFolder=/srv/export\nAutoPopWndDuration=30\n");
+            if (!c.noReadPermission)
+                ASSERT_TRUE(f.resize(16 * 1024 * 1024 + 1));
+        }
+        const QByteArray before = test::ReadFileBytes(store);
+        {
+            std::optional<test::PermissionChecks> checks;
+            if (c.noReadPermission) {
+                checks.emplace();
+                if (!checks->Active())
+                    GTEST_SKIP() << "this thread cannot give up root's right to read every file";
+                ASSERT_TRUE(test::PermissionChecks::TakeReadPermission(store));
+            }
+            for (int ok = 0; ok < 2; ++ok) {
+                CBasicSettingDlg page(m_control, &m_registry);
+                page.apply();
+            }
+            QCoreApplication::processEvents();
+        }
+        QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner);
+        if (c.noReadPermission) {
+            EXPECT_EQ(test::ReadFileBytes(store), before);
+            EXPECT_FALSE(QFile::exists(store + StoredFile::kUnreadableSuffix));
+        } else {
+            EXPECT_EQ(test::ReadFileBytes(store + StoredFile::kUnreadableSuffix), before);
+            EXPECT_EQ(LangId(), QStringLiteral("9"));
+        }
+        const QString name = QLatin1Char('"') + QFileInfo(store).fileName() + QLatin1Char('"');
+        EXPECT_EQ(MessageBox::ShownTexts().filter(name).size(), 1)
+            << MessageBox::ShownTexts().join(QLatin1Char('\n')).toStdString();
     }
-    const QByteArray before = test::ReadFileBytes(store);
-    for (int ok = 0; ok < 2; ++ok) {
-        CBasicSettingDlg page(m_control, &m_registry);
-        page.apply();
-    }
-    QCoreApplication::processEvents();
-    EXPECT_EQ(test::ReadFileBytes(store + StoredFile::kUnreadableSuffix), before);
-    EXPECT_EQ(LangId(), QStringLiteral("9"));
-    const QString name = QLatin1Char('"') + QFileInfo(store).fileName() + QLatin1Char('"');
-    EXPECT_EQ(MessageBox::ShownTexts().filter(name).size(), 1)
-        << MessageBox::ShownTexts().join(QLatin1Char('\n')).toStdString();
     StoredFile::ResetForTests();
 }
 

@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -359,13 +360,18 @@ TEST_F(MainFrameDeviceTabTest, SearchOnANetworkWithoutDevicesSaysNoneWasFound)
 TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheTreeMenuDeletesIt)
 {
     ASSERT_TRUE(Tab());
-    const int serving = vyrasim::SimControl::ServeCameraCgis();
+    // The demo cameras on ports of this test's own: the client may run on this machine.
+    const auto ports = vyrasim::SimControl::ServeCameraCgisOnOwnPorts();
+    const auto stop = qScopeGuard([] { vyrasim::SimControl::StopCameraCgis(); });
+    ASSERT_TRUE(ports.count("127.0.0.1:18081"));
     // The tree's "Add Camera" (menu 316).
     Tab()->OnPanelCommand(32782);
     CAddNVRDlg* add = Tab()->AddDialog();
     ASSERT_TRUE(add->isVisible());
     EXPECT_EQ(add->Mode(), 1);
-    Fill(add, { "Front Door", "127.0.0.1", "18081", "admin", "admin" });
+    Fill(add,
+        { "Front Door", "127.0.0.1", QString::number(ports.at("127.0.0.1:18081")), "admin",
+            "admin" });
     add->accept();
     QTreeWidgetItem* item = Item(QStringLiteral("Front Door"));
     ASSERT_TRUE(item);
@@ -373,9 +379,7 @@ TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheTreeMenuDeletesIt)
     CDevice* camera = nullptr;
     ASSERT_TRUE(
         m_doc->GetDeviceManager().FindDevice(CDevicePanel::DeviceData(item)->m_strKey, camera));
-    if (serving > 0) {
-        EXPECT_EQ(camera->GetMAC(), QStringLiteral("00:1B:FE:10:00:01"));
-    }
+    EXPECT_EQ(camera->GetMAC(), QStringLiteral("00:1B:FE:10:00:01"));
 
     // A camera selected: the ribbon's 117 is off; the tree's "Delete Camera" deletes it.
     Tab()->Tree()->SelectItem(item);
@@ -384,7 +388,6 @@ TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheTreeMenuDeletesIt)
     QTest::qWait(0);
     EXPECT_FALSE(Item(QStringLiteral("Front Door")));
     EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), 0);
-    vyrasim::SimControl::StopCameraCgis();
 }
 
 // A camera whose second stream is switched off (its CRLF answer says "CH2.video.enabled=0")
@@ -393,10 +396,14 @@ TEST_F(MainFrameDeviceTabTest, AddedCameraIsProbedAndTheTreeMenuDeletesIt)
 TEST_F(MainFrameDeviceTabTest, AddedCameraKeepsNoSecondStreamItHasSwitchedOff)
 {
     ASSERT_TRUE(Tab());
-    ASSERT_GT(vyrasim::SimControl::ServeCameraCgis(), 0);
+    const auto ports = vyrasim::SimControl::ServeCameraCgisOnOwnPorts();
+    const auto stop = qScopeGuard([] { vyrasim::SimControl::StopCameraCgis(); });
+    ASSERT_TRUE(ports.count("127.0.0.1:18085"));
     Tab()->OnPanelCommand(32782);
     CAddNVRDlg* add = Tab()->AddDialog();
-    Fill(add, { "Server Room", "127.0.0.1", "18085", "admin", "admin" });
+    Fill(add,
+        { "Server Room", "127.0.0.1", QString::number(ports.at("127.0.0.1:18085")), "admin",
+            "admin" });
     add->accept();
     QTreeWidgetItem* item = Item(QStringLiteral("Server Room"));
     ASSERT_TRUE(item);
@@ -418,7 +425,6 @@ TEST_F(MainFrameDeviceTabTest, AddedCameraKeepsNoSecondStreamItHasSwitchedOff)
         EXPECT_EQ(info->Label(1015)->text(), QStringLiteral("JPEG")) << index;
         EXPECT_EQ(info->Label(1012)->text(), QStringLiteral("640x480")) << index;
     }
-    vyrasim::SimControl::StopCameraCgis();
 }
 
 // The tree's Delete (61459) asks the one-device question for one selected item and the

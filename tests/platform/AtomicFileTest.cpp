@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <sys/stat.h>
@@ -149,4 +150,61 @@ TEST(AtomicFile, TheDataIsFlushedBeforeTheRenameAndTheFolderAfterIt)
     EXPECT_EQ(
         g_calls, (std::vector<std::string> { "flush file of 8 bytes", "rename", "flush folder" }));
     EXPECT_EQ(test::ReadFileBytes(path), QByteArray("settings"));
+}
+
+namespace {
+
+int g_renames = 0;
+
+int FailSync(int)
+{
+    errno = EIO;
+    return -1;
+}
+
+int FailRename(const char*, const char*)
+{
+    ++g_renames;
+    errno = EACCES;
+    return -1;
+}
+
+int CountRename(const char* from, const char* to)
+{
+    ++g_renames;
+    return ::rename(from, to);
+}
+
+} // namespace
+
+// The disk refuses the flush or the rename: the old bytes stay under the name, nothing of the
+// new ones is left beside it, and the caller hears why. A new name over data that never reached
+// the disk would be an empty file after a power cut.
+TEST(AtomicFile, AFailedFlushOrRenameKeepsTheOldBytesAndSaysSo)
+{
+    const struct {
+        const char* what;
+        AtomicWriteCalls calls;
+        int renames;
+        const char* error;
+    } cases[] = {
+        { "flush fails", { FailSync, CountRename }, 0, "cannot flush" },
+        { "rename fails", { ::fsync, FailRename }, 1, "cannot replace" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = test::MakeTempDir(QStringLiteral("atomic-fail"));
+        const QString path = dir + QStringLiteral("/setting.xml");
+        WriteRaw(path, "old settings");
+        g_renames = 0;
+        SetAtomicWriteCalls(&c.calls);
+        QString error;
+        const bool written = WriteFileAtomically(path, "new settings", &error);
+        SetAtomicWriteCalls(nullptr);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(g_renames, c.renames);
+        EXPECT_TRUE(error.startsWith(QLatin1String(c.error))) << error.toStdString();
+        EXPECT_EQ(test::ReadFileBytes(path), QByteArray("old settings"));
+        EXPECT_TRUE(TemporaryFiles(dir).isEmpty());
+    }
 }

@@ -301,30 +301,41 @@ TEST(HttpClientTest, TimeOutsBoundEachWaitAndTheDeadlineTheWholeTransfer)
 }
 
 // A request whose caller sets no deadline of its own (a camera's CGI, Add Camera's probe) still
-// ends: a peer that trickles its answer, every gap well inside the receive time-out, cannot
-// hold it. The clock of the time-outs moves 20 s with every byte here.
+// ends within two minutes: a peer that trickles its answer, every gap well inside the receive
+// time-out, cannot hold it; an answer that takes less comes through. The clock of the time-outs
+// moves 2 s with every byte here.
 TEST(HttpClientTest, TheDefaultDeadlineEndsARequestThatSetsNone)
 {
-    HttpResponder server;
-    HttpScript trickle = HttpScript::Text(QByteArray(60, 't'));
-    trickle.chunkBytes = 1;
-    trickle.chunkDelayMs = 20;
-    server.SetRoute("/trickle", trickle);
-    ManualClock clock;
-    HttpClient::SetClockForTests(&clock);
-    HttpRequest r = Get(server, "/trickle");
-    r.receiveTimeoutMs = 0; // the gaps are bounded by nothing else
-    int64_t bytes = 0;
-    r.onBody = [&](const char*, size_t size) {
-        bytes += int64_t(size);
-        clock.Advance(20000 * size);
-        return true;
-    };
-    const HttpResponse reply = HttpClient::Perform(r);
-    HttpClient::SetClockForTests(nullptr);
-    EXPECT_EQ(reply.error, HttpError::Timeout) << bytes << " bytes";
-    EXPECT_LT(bytes, 60);
-    EXPECT_GE(bytes * 20000, HttpRequest::kDefaultTotalTimeoutMs);
+    const struct {
+        int bytes;
+        bool ends; // by the deadline
+    } cases[] = { { 50, false }, { 150, true } }; // 100 s and 300 s of answer
+    for (const auto& c : cases) {
+        HttpResponder server;
+        HttpScript trickle = HttpScript::Text(QByteArray(c.bytes, 't'));
+        trickle.chunkBytes = 1;
+        trickle.chunkDelayMs = 20;
+        server.SetRoute("/trickle", trickle);
+        ManualClock clock;
+        HttpClient::SetClockForTests(&clock);
+        HttpRequest r = Get(server, "/trickle");
+        r.receiveTimeoutMs = 0; // the gaps are bounded by nothing else
+        int64_t bytes = 0;
+        r.onBody = [&](const char*, size_t size) {
+            bytes += int64_t(size);
+            clock.Advance(2000 * size);
+            return true;
+        };
+        const HttpResponse reply = HttpClient::Perform(r);
+        HttpClient::SetClockForTests(nullptr);
+        if (c.ends) {
+            EXPECT_EQ(reply.error, HttpError::Timeout) << bytes << " bytes";
+            EXPECT_LT(bytes, c.bytes);
+        } else {
+            EXPECT_TRUE(reply.Ok()) << reply.errorText.toStdString();
+            EXPECT_EQ(bytes, c.bytes);
+        }
+    }
 }
 
 TEST(HttpClientTest, ConnectionFailuresAreReported)

@@ -1,6 +1,9 @@
 // ONVIF cameras that misbehave, through the engine API: our responder (tests/data/onvif) in its
 // hostile modes on 127.0.0.1. No stream is played, so no RTSP server is needed.
 
+#include "platform/core/Clock.h"
+#include "platform/core/HttpClient.h"
+#include "sdk/vyrasite/HttpResponder.h"
 #include "sdk/vyrasite/OnvifClient.h"
 #include "sdk/vyrasite/OnvifEngine.h"
 #include "sdk/vyrasite/SimControl.h"
@@ -12,10 +15,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using onviftest::OnvifPeers;
@@ -130,6 +135,96 @@ TEST_F(OnvifHostileTest, ACameraPacingItsAnswersIsGivenUpAtTheWholeConnectsLimit
     vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(60000);
     EXPECT_GE(Connect(peer.Port(), &error), 0) << Log().toStdString();
     vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(0);
+}
+
+// What a small ONVIF camera answers to each call of a connect.
+QByteArray CameraAnswer(const QByteArray& operation, int port)
+{
+    const QByteArray base = "http://127.0.0.1:" + QByteArray::number(port) + "/onvif";
+    QByteArray body;
+    if (operation == "GetSystemDateAndTime")
+        body = "<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime><tt:UTCDateTime>"
+               "<tt:Time><tt:Hour>12</tt:Hour><tt:Minute>0</tt:Minute><tt:Second>0</tt:Second>"
+               "</tt:Time><tt:Date><tt:Year>2024</tt:Year><tt:Month>5</tt:Month><tt:Day>1"
+               "</tt:Day></tt:Date></tt:UTCDateTime></tds:SystemDateAndTime>"
+               "</tds:GetSystemDateAndTimeResponse>";
+    else if (operation == "GetCapabilities")
+        body = "<tds:GetCapabilitiesResponse><tds:Capabilities><tt:Device><tt:XAddr>" + base
+            + "/device_service</tt:XAddr></tt:Device><tt:Media><tt:XAddr>" + base
+            + "/media_service</tt:XAddr></tt:Media></tds:Capabilities>"
+              "</tds:GetCapabilitiesResponse>";
+    else if (operation == "GetDeviceInformation")
+        body = "<tds:GetDeviceInformationResponse><tds:Manufacturer>Field</tds:Manufacturer>"
+               "<tds:Model>Slow</tds:Model></tds:GetDeviceInformationResponse>";
+    else if (operation == "GetProfiles")
+        body = "<trt:GetProfilesResponse><trt:Profiles token=\"main\"><tt:Name>Main</tt:Name>"
+               "<tt:VideoEncoderConfiguration token=\"e\"><tt:Name>e</tt:Name><tt:Encoding>"
+               "H264</tt:Encoding><tt:Resolution><tt:Width>640</tt:Width><tt:Height>360"
+               "</tt:Height></tt:Resolution></tt:VideoEncoderConfiguration></trt:Profiles>"
+               "</trt:GetProfilesResponse>";
+    else if (operation == "GetStreamUri")
+        body = "<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>rtsp://127.0.0.1:1/main</tt:Uri>"
+               "</trt:MediaUri></trt:GetStreamUriResponse>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope "
+           "xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+           "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\" "
+           "xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\" "
+           "xmlns:tt=\"http://www.onvif.org/ver10/schema\"><s:Body>"
+        + body + "</s:Body></s:Envelope>";
+}
+
+// A camera of the field answers each call just inside a call's own 4 s: the five calls of a
+// connect would hold it for 20 s. The whole connect gives up at its limit of 8 s; a camera
+// whose answers together stay inside it connects. The clock of the deadlines moves by the
+// camera's pace with each answer, so no real time passes.
+TEST_F(OnvifHostileTest, ACameraAnsweringEachCallJustInTimeIsGivenUpAtTheWholeConnectsLimit)
+{
+    const struct {
+        int paceMs;
+        bool connects;
+    } cases[] = { { 3900, false }, { 1500, true } };
+    vyra::ManualClock clock;
+    vyra::HttpClient::SetClockForTests(&clock);
+    vyraonvif::OnvifClient::SetClockForTests(&clock);
+    const auto restore = qScopeGuard([] {
+        vyraonvif::OnvifClient::SetClockForTests(nullptr);
+        vyra::HttpClient::SetClockForTests(nullptr);
+    });
+    for (const auto& c : cases) {
+        std::mutex mutex;
+        QList<QByteArray> calls;
+        vyra::HttpResponder camera;
+        ASSERT_TRUE(camera.IsListening());
+        camera.SetHandler([&](const vyra::HttpLoggedRequest& request) {
+            // Content-Type: ...; action="<namespace>/<operation>"
+            QByteArray action = request.Header("Content-Type");
+            action = action.mid(action.lastIndexOf('/') + 1);
+            action.chop(1);
+            {
+                std::lock_guard lock(mutex);
+                calls.append(action);
+            }
+            clock.Advance(uint64_t(c.paceMs));
+            return std::optional(vyra::HttpScript::Text(CameraAnswer(action, camera.Port())));
+        });
+        const uint64_t start = clock.NowMs();
+        int error = 0;
+        const int id = Connect(camera.Port(), &error);
+        const uint64_t spent = clock.NowMs() - start;
+        std::lock_guard lock(mutex);
+        const std::string seen = QByteArray(calls.join(' ')).toStdString();
+        if (c.connects) {
+            EXPECT_GE(id, 0) << c.paceMs << ": " << seen;
+            EXPECT_TRUE(calls.contains("GetStreamUri")) << seen;
+        } else {
+            EXPECT_EQ(id, VYRA_INVALIDURL) << c.paceMs << ": " << seen;
+            EXPECT_FALSE(calls.contains("GetStreamUri")) << seen;
+            EXPECT_LE(spent, uint64_t(8000 + c.paceMs)) << seen;
+        }
+        for (int open : m_ids)
+            m_monitor.De_Si(open);
+        m_ids.clear();
+    }
 }
 
 TEST_F(OnvifHostileTest, AConnectInProgressIsAbortedAtOnce)

@@ -1,5 +1,6 @@
 #include "settings/SettingsFiles.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/ui/MessageBox.h"
 
 #include "settings/SettingsCipher.h"
@@ -14,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 
 using namespace vyra;
 
@@ -260,6 +263,25 @@ TEST(SettingsFilesTest, FailedWriteKeepsOldFile)
     EXPECT_TRUE(told[0].contains(QStringLiteral("\"setting.xml\"")));
     EXPECT_TRUE(told[0].contains(dir + QStringLiteral("/does-not-exist")));
     EXPECT_TRUE(told[1].contains(QStringLiteral("\"") + dir + QStringLiteral("\"")));
+
+    // The disk refuses to flush the new file: the saved one stays as it was, and it is told.
+    const QString flushDir = vyra::test::MakeTempDir(QStringLiteral("frames-flush"));
+    CSettingsFiles saved(flushDir);
+    ASSERT_TRUE(saved.WriteSettings());
+    const QByteArray before = vyra::test::ReadFileBytes(flushDir + QStringLiteral("/setting.xml"));
+    static const vyra::AtomicWriteCalls refusedFlush { [](int) {
+                                                          errno = EIO;
+                                                          return -1;
+                                                      },
+        ::rename };
+    vyra::SetAtomicWriteCalls(&refusedFlush);
+    error.clear();
+    const bool written = saved.WriteSettings(&error);
+    vyra::SetAtomicWriteCalls(nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.contains(QStringLiteral("cannot flush"))) << error.toStdString();
+    EXPECT_EQ(vyra::test::ReadFileBytes(flushDir + QStringLiteral("/setting.xml")), before);
+    EXPECT_EQ(vyra::MessageBox::ShownTexts().filter(flushDir).size(), 1);
     vyra::MessageBox::SetAutoAnswer(0);
     vyra::MessageBox::ClearShownTexts();
 }
