@@ -15,6 +15,7 @@
 #include "devices/DeviceClock.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LivePump.h"
+#include "liveview/LiveviewView.h"
 #include "liveview/ViewerManager.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Waits.h"
@@ -186,6 +187,25 @@ TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
     EXPECT_FALSE(TabShown(kRibbonTabVideoWall));
     ribbon->RunIdleUpdate();
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/mainframe-logged-out.png"));
+    // The black tiles say why they are black.
+    int tiled = 0;
+    for (CLiveviewView* cell : Cells()) {
+        bool hasTile = false;
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            hasTile = hasTile || (viewers.GetAt(i, &tile) && tile && tile->GetWindow() == cell);
+        }
+        if (!hasTile)
+            continue;
+        ++tiled;
+        const QImage shown = cell->grab().toImage();
+        int bright = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                bright += qGray(shown.pixel(x, y)) > 200 ? 1 : 0;
+        EXPECT_GT(bright, 0) << "cell " << cell->GetCellIndex() << " is black without a word";
+    }
+    EXPECT_GT(tiled, 0);
 
     // Back as the default Administrator: the first state again.
     SwitchTo(DefaultAccountName(), QStringLiteral("root"));
