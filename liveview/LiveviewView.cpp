@@ -167,9 +167,23 @@ void CLiveviewView::paintEvent(QPaintEvent*)
     CViewerInfo* tile = Tile();
     if (tile && tile->HasSurface() && tile->GetWindow() == this) {
         p.drawImage(0, 0, tile->Surface());
+        // Logged out, every tile is refused and black: it says why.
+        if (g_bLoggedOut && !tile->IsLiveAllowed())
+            PaintLoggedOut(p);
         return;
     }
     PaintEmpty(p);
+}
+
+void CLiveviewView::PaintLoggedOut(QPainter& p)
+{
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setBold(true);
+    f.setPixelSize(std::clamp(height() / 12, 10, 28));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(rect(), Qt::AlignCenter, QString::fromLatin1(kLoggedOutText));
 }
 
 void CLiveviewView::resizeEvent(QResizeEvent* event)

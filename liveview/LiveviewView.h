@@ -38,6 +38,8 @@ public:
     // Cursor resources: over a zoomed picture, and while the left button is held.
     static constexpr int kCursorZoomed = 432;
     static constexpr int kCursorHeld = 433;
+    // What a tile says while nobody is logged in.
+    static constexpr const char* kLoggedOutText = "Logged out";
 
     CLiveviewView(ILiveviewHost* host, QWidget* parent = nullptr);
     ~CLiveviewView() override;
@@ -103,6 +105,7 @@ private:
     CViewerInfo* TileAtCell() const;
     void UpdateViewerWindow();
     void PaintEmpty(class QPainter& p);
+    void PaintLoggedOut(class QPainter& p);
     void WheelStep(int direction);
     void OnPress(QMouseEvent* event);
     // On the Playback tab: the playback driver of the cell's NVR plays this channel's sound.

@@ -44,6 +44,9 @@ void CMainFrame::AddFrameShutdownSteps()
         }
         if (m_paneManager->HasPane(kPaneDevice))
             m_paneManager->SetCaption(kPaneDevice, StringTable::Load(kPaneDevice));
+        // The arrangement stored is the same whether or not a pane was shown in this run (the
+        // next start's restore shows the event panes' tabs, and so gives them their windows).
+        m_paneManager->RequestAllWindows();
         // The next start opens the event panes again after restoring: the sizes seen now are
         // the ones it gives back then.
         m_paneManager->NoteShownSizes();

@@ -129,8 +129,14 @@ bool DeviceTabController::IsSiteOnEMap(const QString& key)
 bool DeviceTabController::HasActiveMap()
 {
     CVyraClientDoc* doc = m_frame.Document();
+    if (!doc)
+        return false;
+    // The geographic map shown by Google Map is the active map then: a camera dragged onto it
+    // is offered to its page, which places it where the operator clicks.
     CEMapInfo* map = nullptr;
-    return doc && doc->GetEMapManager().GetActiveMap(map);
+    CGoogleMapInfo* webMap = nullptr;
+    return doc->GetEMapManager().GetActiveMap(map)
+        || doc->GetEMapManager().GetActiveGoogleMap(webMap);
 }
 
 void DeviceTabController::RemoveMapSitesOfDevice(const QString& id)

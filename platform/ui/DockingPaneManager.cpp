@@ -238,6 +238,12 @@ void DockingPaneManager::RequestWindow(int id)
     m_notify(PaneNeedsWindow, id);
 }
 
+void DockingPaneManager::RequestAllWindows()
+{
+    for (int id : PaneIds())
+        RequestWindow(id);
+}
+
 void DockingPaneManager::OnVisibilityChanged(int id, bool visible)
 {
     if (visible)

@@ -90,6 +90,10 @@ public:
     // save and opened again after the load take their room from the others, and this puts
     // every pane back to the pixel (else each start and exit would shift the room between them).
     bool SaveLayout(const QString& name) const;
+    // Asks for the window of every pane that has none yet. Until its window comes a pane holds
+    // a stand-in of its own minimum size, which a stored arrangement records: asked before a
+    // save, what is stored does not depend on which panes happened to be shown in the run.
+    void RequestAllWindows();
     bool LoadLayout(const QString& name);
     void NoteShownSizes();
     // The noted sizes of the last loaded arrangement, in each dock area whose open panes are

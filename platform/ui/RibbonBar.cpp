@@ -110,6 +110,9 @@ void RibbonBar::SetTabVisible(int id, bool on)
         return;
     m_tabs[size_t(index)]->m_visible = on;
     m_tabBar->setTabVisible(index, on);
+    // QTabBar only repaints here: the tab row would keep the width it was last given (one
+    // tab's, after a user with one tab) and scroll the captions of the tabs shown again.
+    m_tabBar->updateGeometry();
 }
 
 bool RibbonBar::SelectTab(int id)

@@ -172,10 +172,16 @@ namespace {
 QString ReadFailureMessage(const QString& path, const QString& consequence)
 {
     const QFileInfo info(path);
-    return QStringLiteral("The file \"%1\" in the folder \"%2\" could not be read.\n\n%3\n\nIts "
-                          "bytes are kept as %1%4 before it is next saved.")
-        .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()), consequence,
-            StoredFile::kUnreadableSuffix);
+    // Only bytes that can be read can be kept aside; anything else (no read permission, a
+    // folder in its place) makes every save of it refuse, so it stays as it is.
+    QFile file(path);
+    const bool bytesReadable = info.isFile() && file.open(QIODevice::ReadOnly);
+    const QString fate = bytesReadable
+        ? QStringLiteral("Its bytes are kept as %1%2 before it is next saved.")
+              .arg(info.fileName(), StoredFile::kUnreadableSuffix)
+        : QStringLiteral("It is left as it is and is not written in this run.");
+    return QStringLiteral("The file \"%1\" in the folder \"%2\" could not be read.\n\n%3\n\n%4")
+        .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()), consequence, fate);
 }
 
 } // namespace

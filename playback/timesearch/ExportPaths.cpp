@@ -1,6 +1,7 @@
 #include "playback/timesearch/ExportPaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -68,6 +69,22 @@ std::optional<ExportTarget> MakeExportTarget(const QString& root, const QDate& t
     t.url.port = port;
     t.url.target = *target;
     return t;
+}
+
+QString ExportPickerFolder(const QString& lastChoice, const QString& defaultRoot)
+{
+    // A picker opened on a folder that is not there offers no folder to choose.
+    QString folder = lastChoice.isEmpty() ? defaultRoot : lastChoice;
+    if (lastChoice.isEmpty())
+        QDir().mkpath(defaultRoot);
+    folder = QDir::cleanPath(QDir(folder).absolutePath());
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).path();
+        if (up == folder)
+            return {};
+        folder = up;
+    }
+    return folder;
 }
 
 bool IsFileDirectlyIn(const QString& folder, const QString& file)

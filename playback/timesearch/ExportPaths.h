@@ -24,6 +24,11 @@ struct ExportTarget {
 std::optional<ExportTarget> MakeExportTarget(const QString& root, const QDate& today,
     const QString& recPath, const QString& host, int port, QString* why = nullptr);
 
+// The folder the export's folder picker opens on: the operator's last choice, or the default
+// root (made when it is not there yet) when there is none; a last choice that has gone gives
+// way to the nearest folder above it that is still there. Empty when none is.
+QString ExportPickerFolder(const QString& lastChoice, const QString& defaultRoot);
+
 // Whether file (a clean path) lies directly in folder (a clean path), not below or beside it.
 bool IsFileDirectlyIn(const QString& folder, const QString& file);
 

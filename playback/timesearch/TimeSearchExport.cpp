@@ -132,9 +132,11 @@ void CTimeSearchDlg::OnExport()
     }
 
     // The export root: the folder the operator chooses, preset from the last one.
-    const QString preset = vyra::Registry::GetValue(
-        vyra::Hive::CurrentUser, vyra::UserProductKey(), QStringLiteral("ExportFolder"))
-                               .value_or(m_host->DataFolder() + QStringLiteral("/Export"));
+    const QString preset
+        = ExportPickerFolder(vyra::Registry::GetValue(vyra::Hive::CurrentUser,
+                                 vyra::UserProductKey(), QStringLiteral("ExportFolder"))
+                                 .value_or(QString()),
+            m_host->DataFolder() + QStringLiteral("/Export"));
     const QString root = FolderChooser()
         ? FolderChooser()(preset)
         : QFileDialog::getExistingDirectory(this, QString(), preset);

@@ -104,9 +104,21 @@ var vyraMap = null;
         options: { position: 'topright' },
         onAdd: function () {
             var button = L.DomUtil.create('div', 'vyra-save');
-            button.textContent = 'Save this view as a map';
+            var caption = 'Save this view as a map';
+            var shown = null;
+            button.textContent = caption;
             L.DomEvent.disableClickPropagation(button);
-            L.DomEvent.on(button, 'click', function () { QueryMapInfo(); });
+            // The saved map is listed nowhere on the page: the button says it was saved.
+            L.DomEvent.on(button, 'click', function () {
+                QueryMapInfo();
+                button.textContent = 'Saved as a map';
+                if (shown)
+                    clearTimeout(shown);
+                shown = setTimeout(function () {
+                    button.textContent = caption;
+                    shown = null;
+                }, 3000);
+            });
             return button;
         }
     });

@@ -113,8 +113,8 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     auto* pause = new QPushButton(QStringLiteral("Pause"), this);
     pause->setObjectName(QStringLiteral("Pause"));
     auto* step = new QPushButton(QStringLiteral("Step"), this);
-    auto* exportButton = new QPushButton(QStringLiteral("Export"), this);
-    exportButton->setObjectName(QStringLiteral("Export"));
+    m_exportButton = new QPushButton(QStringLiteral("Export"), this);
+    m_exportButton->setObjectName(QStringLiteral("Export"));
     m_quadButton = new QPushButton(QStringLiteral("2x2"), this);
     m_quadButton->setObjectName(QStringLiteral("Layout"));
     m_quadButton->setCheckable(true);
@@ -129,7 +129,7 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     controls->addWidget(step);
     controls->addWidget(m_speed);
     controls->addWidget(m_quadButton);
-    controls->addWidget(exportButton);
+    controls->addWidget(m_exportButton);
     controls->addStretch();
     controls->addWidget(m_clock);
     auto* right = new QVBoxLayout;
@@ -141,7 +141,7 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     top->addLayout(right, 1);
 
     connect(m_playButton, &QPushButton::clicked, this, &CNvrPlaybackCtrl::Play);
-    connect(exportButton, &QPushButton::clicked, this, [this] {
+    connect(m_exportButton, &QPushButton::clicked, this, [this] {
         if (IsBusy())
             return;
         // What cannot be exported is said before a folder is asked for.
@@ -275,6 +275,8 @@ void CNvrPlaybackCtrl::Disconnect()
     m_picture = QImage();
     m_picturePane->clear();
     m_dayBar->SetDay(0, {});
+    m_exportButton->setEnabled(true);
+    m_exportButton->setToolTip(QString());
 }
 
 void CNvrPlaybackCtrl::Login(
@@ -317,6 +319,10 @@ void CNvrPlaybackCtrl::FinishLogin()
         return;
     }
     m_picturePane->setText(QString());
+    // An NVR that does not hand out its files has nothing to export, whatever is ticked.
+    const bool exports = m_siteType == VYRA_SITE_KEST_PLAYBACK;
+    m_exportButton->setEnabled(exports);
+    m_exportButton->setToolTip(exports ? QString() : ExportRefusal());
 }
 
 void CNvrPlaybackCtrl::Refresh()

@@ -77,7 +77,8 @@ public:
     // export runs. ExportDone fires on the UI thread with the number of files written.
     bool Export(const QString& folder);
     // Why an export cannot start now, in the operator's words (not connected, an NVR that does
-    // not export, no ticked camera with recordings); empty when it can.
+    // not export, no ticked camera with recordings); empty when it can. The Export button is
+    // greyed, with this as its tooltip, for an NVR that does not export.
     QString ExportRefusal() const;
     int PlayingCount() const { return m_playingCount; }
     bool HasPicture() const { return !m_picture.isNull(); }
@@ -131,6 +132,7 @@ private:
     QComboBox* m_speed = nullptr;
     QPushButton* m_playButton = nullptr;
     QPushButton* m_quadButton = nullptr;
+    QPushButton* m_exportButton = nullptr;
     PlaybackDayBar* m_dayBar = nullptr;
     class QTimer* m_timer = nullptr;
 };

@@ -38,8 +38,7 @@ QString CNvrPlaybackCtrl::ExportRefusal() const
         return QStringLiteral("Log in to an NVR first.");
     if (m_siteType != VYRA_SITE_KEST_PLAYBACK)
         return QStringLiteral(
-            "This NVR does not hand out its recording files: only a second-family "
-            "NVR can export.");
+            "This NVR does not hand out its recording files, so they cannot be exported.");
     for (int i = 0; i < m_list->count() && i < int(m_cameras.size()); ++i)
         if (m_list->item(i)->checkState() == Qt::Checked && !m_cameras[size_t(i)].spans.empty())
             return {};

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QWidget>
@@ -115,6 +116,44 @@ TEST(StartupProcess, QuitAfterHookSavesEverythingAndExitsZero)
     EXPECT_EQ(test::CanonicalSection(savedAgain, QStringLiteral("BasicSettings")),
         test::CanonicalSection(setting, QStringLiteral("BasicSettings")));
     EXPECT_TRUE(savedAgain.contains("ToolPanel=\"0\"")) << savedAgain.toStdString();
+}
+
+// A per-user registry store whose bytes cannot be read (a folder in its place) cannot be kept
+// aside either: the start says that it is left as it is and not written, and it is.
+TEST(StartupProcess, AnUnreadableRegistryStoreIsToldAsLeftAsItIs)
+{
+    test::AppFolders folders;
+    const QString store = folders.root + QStringLiteral("/hkcu.ini");
+    ASSERT_TRUE(QDir().mkpath(store));
+    {
+        QFile inside(store + QStringLiteral("/inside"));
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        inside.write("kept");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VYRA_LOGIN_AUTOANSWER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VYRA_LOGIN_USER"), DefaultAccountName());
+    env.insert(QStringLiteral("VYRA_LOGIN_PASSWORD"), DefaultAccountPassword());
+    env.insert(QStringLiteral("VYRA_QUIT_AFTER_MS"), QStringLiteral("300"));
+    env.insert(QStringLiteral("VYRA_DOCUMENTS_DIR"), folders.root + QStringLiteral("/Documents"));
+    env.insert(QStringLiteral("VYRA_COMMON_APPDATA_DIR"), folders.root + QStringLiteral("/common"));
+
+    const test::ProgramRun run = RunProgram(env);
+    ASSERT_TRUE(run.finished) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(test::HasSanitizerReport(run.err)) << run.err.toStdString();
+    const qsizetype told = run.err.indexOf(QStringLiteral("\"hkcu.ini\" in the folder"));
+    ASSERT_GE(told, 0) << run.err.toStdString();
+    const QString fate = QStringLiteral("It is left as it is and is not written in this run.");
+    const qsizetype end = run.err.indexOf(fate, told);
+    ASSERT_GE(end, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.err.mid(told, end - told).contains(QStringLiteral(".unreadable")))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral(".unreadable")));
+    QFile inside(store + QStringLiteral("/inside"));
+    ASSERT_TRUE(inside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(inside.readAll(), "kept");
 }
 
 // Starts with setting.xml unreadable must not cost the files that name its devices, however

@@ -249,6 +249,8 @@ TEST_F(MainFrameEMapTest, CameraOrChannelDraggedFromTheDeviceTreeIsOfferedToTheW
     CVyraClientDoc* doc = m_frame->Document();
     AddCamera(QStringLiteral("cam4"), QStringLiteral("Door"), QStringLiteral("10.0.0.4"));
     std::shared_ptr<CNVSInfo> nvr = test::AddTwoChannelNvr(*doc, QStringLiteral("Recorder"));
+    // The geographic map is shown from the E-map tab, whose device tree drags only onto a map.
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
     ASSERT_TRUE(m_frame->OnCommand(121, {}));
     ASSERT_TRUE(WaitPumping([this] { return !m_page->calls.isEmpty(); }, 5000));
     struct Case {

@@ -279,10 +279,19 @@ TEST_F(GoogleMapViewTest, ClickPlacesDragMovesAndSaveAddsAMap)
     EXPECT_EQ(Records().back().key, QStringLiteral("nvr/ch1"));
     EXPECT_NEAR(Records().back().latitude, 24.81, 1e-5);
 
-    Js(QStringLiteral("document.querySelector('.vyra-save').click(); 1"));
+    // Saving the view adds a map and says so on the button.
+    const QVariantList save
+        = Js(QStringLiteral("(function(){ var r = document.querySelector('.vyra-save')"
+                            ".getBoundingClientRect(); return [Math.round(r.x + r.width / 2),"
+                            " Math.round(r.y + r.height / 2)]; })()"))
+              .toList();
+    ASSERT_EQ(save.size(), 2);
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(save[0].toInt(), save[1].toInt()));
     ASSERT_TRUE(WaitPumping([this] { return Records().size() >= 3; }, 10000));
     EXPECT_EQ(Records().back().kind, 3);
     EXPECT_EQ(Records().back().zoom, 15);
+    EXPECT_TRUE(WaitJs(
+        QStringLiteral("document.querySelector('.vyra-save').textContent === 'Saved as a map'")));
 
     Call(QStringLiteral("MoveTo"), { QStringLiteral("121.500000"), QStringLiteral("25.000000") });
     EXPECT_TRUE(WaitJs(QStringLiteral("Math.abs(vyraMap.getCenter().lat - 25.0) < 1e-6")));

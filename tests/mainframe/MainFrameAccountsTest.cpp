@@ -15,6 +15,7 @@
 #include "devices/DeviceClock.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LivePump.h"
+#include "liveview/LiveviewView.h"
 #include "liveview/ViewerManager.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Waits.h"
@@ -35,6 +36,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 
 using namespace vyra;
@@ -185,6 +187,25 @@ TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
     EXPECT_FALSE(TabShown(kRibbonTabVideoWall));
     ribbon->RunIdleUpdate();
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/mainframe-logged-out.png"));
+    // The black tiles say why they are black.
+    int tiled = 0;
+    for (CLiveviewView* cell : Cells()) {
+        bool hasTile = false;
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            hasTile = hasTile || (viewers.GetAt(i, &tile) && tile && tile->GetWindow() == cell);
+        }
+        if (!hasTile)
+            continue;
+        ++tiled;
+        const QImage shown = cell->grab().toImage();
+        int bright = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                bright += qGray(shown.pixel(x, y)) > 200 ? 1 : 0;
+        EXPECT_GT(bright, 0) << "cell " << cell->GetCellIndex() << " is black without a word";
+    }
+    EXPECT_GT(tiled, 0);
 
     // Back as the default Administrator: the first state again.
     SwitchTo(DefaultAccountName(), QStringLiteral("root"));
@@ -195,6 +216,40 @@ TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabPlayback));
     ribbon->RunIdleUpdate();
     EXPECT_EQ(ribbon->Dump().toStdString(), adminDump.toStdString());
+}
+
+// A run that started with a user who has only the Liveview tab, then Logout and the
+// Administrator: every tab caption is whole on the tab row, not squeezed into the room the one
+// tab took.
+TEST_F(MainFrameAccountsTest, TabsShownAgainGetTheirRoomOnTheTabRow)
+{
+    g_AccountList.push_back(
+        std::make_unique<CAccount>(QStringLiteral("op"), QStringLiteral("oppw"), 3));
+    ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("op")));
+    Start();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_FALSE(
+        TabShown(kRibbonTabEmap) || TabShown(kRibbonTabPlayback) || TabShown(kRibbonTabVideoWall));
+    auto* tabRow = ribbon->findChild<QTabBar*>(QStringLiteral("9604"));
+    ASSERT_TRUE(tabRow);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+
+    ASSERT_TRUE(m_frame->OnCommand(cmd::kSwitchUser, {}));
+    QTest::mouseClick(m_frame->Controllers().users->SwitchUserDialog()->findChild<QPushButton*>(
+                          QString::number(CSwitchUserDlg::IDC_LOGOUT)),
+        Qt::LeftButton);
+    ASSERT_EQ(g_bLoggedOut, 1);
+    SwitchTo(DefaultAccountName(), QStringLiteral("root"));
+    ASSERT_TRUE(
+        TabShown(kRibbonTabEmap) && TabShown(kRibbonTabPlayback) && TabShown(kRibbonTabVideoWall));
+    const auto allTabsFit = [&] {
+        for (int i = 0; i < tabRow->count(); ++i)
+            if (tabRow->isTabVisible(i) && !tabRow->rect().contains(tabRow->tabRect(i)))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(WaitPumping(allTabsFit, 5000))
+        << tabRow->width() << " wide for " << tabRow->sizeHint().width();
 }
 
 TEST_F(MainFrameAccountsTest, LogoutsRefreshEndsWithTheUserThatHoldsAfterItsWaits)

@@ -172,7 +172,8 @@ TEST_F(MainWindowPlacementTest, RestartBringsBackTheMaximizedWindowAndItsPanes)
 // Starts and exits with nothing changed in between store the same arrangement every time: the
 // event panes that the shutdown closes before storing and the start opens again move no other
 // pane (they used to take the tool pane's height a quarter at a time). The first start has no
-// stored arrangement: from the first one stored on, every exit stores it again byte for byte.
+// stored arrangement: from the first one stored on, every exit stores it again byte for byte,
+// whether or not a pane's window was ever asked for during the run.
 TEST_F(MainWindowPlacementTest, StartsAndExitsStoreTheSameArrangementEveryTime)
 {
     DemoSeedResult seeded;
@@ -195,11 +196,10 @@ TEST_F(MainWindowPlacementTest, StartsAndExitsStoreTheSameArrangementEveryTime)
         Stop();
         const QByteArray bytes = test::ReadFileBytes(stored);
         ASSERT_FALSE(bytes.isEmpty());
-        if (cycle == 2)
+        if (cycle == 1)
             restored = bytes;
-        if (cycle > 2) {
+        else
             EXPECT_EQ(bytes, restored) << "exit " << cycle;
-        }
     }
     // Device and tool pane heights, start after start.
     RecordProperty("PaneHeights", heights.join(QLatin1Char(' ')).toStdString());

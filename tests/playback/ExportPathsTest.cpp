@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 TEST(ExportPaths, HostileRecordPathsNeverLeaveTheFolderOrTheHost)
 {
     const QString root = QStringLiteral("/tmp/exp");
@@ -79,4 +83,27 @@ TEST(ExportPaths, ToolKeyAndQuestion)
     EXPECT_EQ(ExportToolQuestion(QStringLiteral("KEST")),
         QStringLiteral("Do you need download KESTPlayer.exe and KESTCheck.exe?"));
     EXPECT_TRUE(ExportToolQuestion(QString()).isEmpty());
+}
+
+// The picker never opens on a folder that is not there: the default root is made, a last
+// choice that has gone gives way to the nearest folder above it.
+TEST(ExportPaths, PickerOpensOnAFolderThatIsThere)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString base = dir.path();
+    const QString defaultRoot = base + QStringLiteral("/data/Export");
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/kept")));
+    const struct {
+        QString lastChoice;
+        QString opens;
+    } cases[] = {
+        { QString(), defaultRoot },
+        { base + QStringLiteral("/kept"), base + QStringLiteral("/kept") },
+        { base + QStringLiteral("/kept/gone/deeper"), base + QStringLiteral("/kept") },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportPickerFolder(c.lastChoice, defaultRoot), c.opens)
+            << c.lastChoice.toStdString();
+    EXPECT_TRUE(QFileInfo(defaultRoot).isDir());
 }

@@ -69,7 +69,12 @@ TEST_F(MainWindowExportTest, PlaybackTabExportRunsThroughTheDownloadDialog)
     dlg->SetPickers(wall, wall + 60);
 
     const QString root = m_root + QStringLiteral("/exports");
-    CTimeSearchDlg::SetExportFolderChooser([&root](const QString&) { return root; });
+    // The picker opens on a folder that is there, so that it can be chosen at once.
+    QString preset;
+    CTimeSearchDlg::SetExportFolderChooser([&](const QString& shown) {
+        preset = shown;
+        return root;
+    });
     MessageBox::SetAutoAnswer(IDNO); // not the tools
     auto* exportButton = dlg->findChild<QPushButton*>(QStringLiteral("3"));
     ASSERT_TRUE(exportButton && exportButton->isEnabled());
@@ -81,6 +86,7 @@ TEST_F(MainWindowExportTest, PlaybackTabExportRunsThroughTheDownloadDialog)
     qApp->removeEventFilter(&watcher);
 
     EXPECT_EQ(watcher.shown, 1);
+    EXPECT_TRUE(QFileInfo(preset).isDir()) << preset.toStdString();
     EXPECT_TRUE(MessageBox::ShownTexts().contains(QStringLiteral("File has been exported")))
         << MessageBox::ShownTexts().join('|').toStdString();
     EXPECT_FALSE(dlg->isVisible());

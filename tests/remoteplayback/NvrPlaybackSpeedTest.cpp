@@ -188,23 +188,24 @@ TEST_F(NvrPlaybackSpeedTest, CameraAddedToAPlaybackJoinsAtItsPosition)
     }
 }
 
-// Export says first, in plain words, what keeps it from starting, and asks for no folder then;
-// once it can start it asks for its folder in the operator's documents (never the program
-// folder).
+// Export is greyed for an NVR that does not hand out its files, its tooltip saying why; else it
+// says first, in plain words, what keeps it from starting, and asks for no folder then; once it
+// can start it asks for its folder in the operator's documents (never the program folder).
 TEST_F(NvrPlaybackSpeedTest, ExportChecksBeforeItAsksForAFolderInTheDocumentsFolder)
 {
     const QString docs = vyra::test::MakeTempDir(QStringLiteral("qxm-docs"));
     qputenv("VYRA_DOCUMENTS_DIR", QFile::encodeName(docs));
+    const char* const kNoFiles
+        = "This NVR does not hand out its recording files, so they cannot be exported.";
     struct Case {
         int port; // the NVR logged in to
         bool tick; // its first camera ticked
+        const char* greyed; // the greyed button's tooltip, or none
         const char* said; // the message before any folder, or none
     } const cases[] = {
-        { 1095, true,
-            "This NVR does not hand out its recording files: only a second-family NVR can "
-            "export." },
-        { 18000, false, "Tick a camera that has recordings on this day first." },
-        { 18000, true, nullptr },
+        { 1095, true, kNoFiles, nullptr },
+        { 18000, false, nullptr, "Tick a camera that has recordings on this day first." },
+        { 18000, true, nullptr, nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);
@@ -215,6 +216,10 @@ TEST_F(NvrPlaybackSpeedTest, ExportChecksBeforeItAsksForAFolderInTheDocumentsFol
         ASSERT_TRUE(vyra::WaitPumping([&] { return m_ctrl->CameraCount() > 0; }, 20000));
         if (c.tick)
             m_ctrl->CheckCamera(0, true);
+        auto* button = m_ctrl->findChild<QPushButton*>(QStringLiteral("Export"));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->isEnabled(), c.greyed == nullptr);
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(c.greyed));
         QString folder, said;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -230,7 +235,7 @@ TEST_F(NvrPlaybackSpeedTest, ExportChecksBeforeItAsksForAFolderInTheDocumentsFol
         poll.start(20);
         Click("Export");
         poll.stop();
-        if (c.said) {
+        if (c.greyed || c.said) {
             EXPECT_EQ(said, QString::fromLatin1(c.said));
             EXPECT_TRUE(folder.isEmpty()) << "no folder asked for";
         } else {
