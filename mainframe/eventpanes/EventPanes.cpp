@@ -177,7 +177,10 @@ void EventsController::OnAutoRelieveAlarm()
 
 void EventsController::OpenPeopleCounting()
 {
-    if (!m_eventPanes)
+    // The link sits in the advanced event pane: its right is asked when the link runs.
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    if (!m_eventPanes || g_bLoggedOut || !account.HasAuthority_EventTaskPanel_Adv())
         return;
     if (!m_eventPanes->people) {
         auto* dialog = new CIVADialog(m_frame.Window());
