@@ -44,6 +44,28 @@ inline void AddPowerUser(const QString& name, const Refusals& refused = {})
     g_AccountList.push_back(std::move(user));
 }
 
+// An Administrator signed in for the life of the object (tests without the frame's login); the
+// account list is emptied again at the end.
+class SignedInAdministrator {
+public:
+    SignedInAdministrator()
+    {
+        CsLock lock(g_csAccounts);
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        g_bLoggedOut = 0;
+    }
+    ~SignedInAdministrator()
+    {
+        CsLock lock(g_csAccounts);
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+    }
+    SignedInAdministrator(const SignedInAdministrator&) = delete;
+    SignedInAdministrator& operator=(const SignedInAdministrator&) = delete;
+};
+
 inline CSwitchUserDlg* OpenSwitchUser(CMainFrame& frame)
 {
     EXPECT_TRUE(frame.OnCommand(cmd::kSwitchUser, {}));
