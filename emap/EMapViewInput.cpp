@@ -280,7 +280,9 @@ void CEMapView::DeleteKey()
 
 bool CEMapView::DropKey(const QString& key, QPoint at)
 {
-    if (!m_geometry.OnPicture(at.x(), at.y()) || key.isEmpty() || !m_host)
+    // A camera the account may not use is not placed, whatever carried its key here.
+    if (!m_geometry.OnPicture(at.x(), at.y()) || key.isEmpty() || !m_host
+        || !m_host->IsDeviceAllowed(key))
         return false;
     CDeviceManager* devices = m_host->Devices();
     CEMapManager* store = m_host->MapStore();

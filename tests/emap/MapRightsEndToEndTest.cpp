@@ -11,6 +11,8 @@
 #include "cameractl/fkPicture.h"
 #include "controls/PTZButton.h"
 #include "devices/SiteInfo.h"
+#include "emap/EMapInfo.h"
+#include "emap/EMapManager.h"
 #include "emap/EMapPanel.h"
 #include "emap/EMapView.h"
 #include "emap/EmapTreeDlg.h"
@@ -231,6 +233,26 @@ TEST_F(MapRightsEndToEndTest, TheAlarmOfADeniedCameraBlinksNeitherInTheTreeNorOn
     EXPECT_FALSE(iconAlarm(kStairs));
     Tree()->SetWallClock(nullptr);
     Canvas()->SetWallClock(nullptr);
+}
+
+// A camera dropped on the canvas: placed for a user who may use it, not for one who may not.
+TEST_F(MapRightsEndToEndTest, ADeniedCameraDroppedOnTheCanvasIsNotPlaced)
+{
+    const QString entrance = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000003");
+    test::AddPowerUser(QStringLiteral("c"), { {}, { entrance } });
+    CEMapManager& store = m_frame->Document()->GetEMapManager();
+    const struct {
+        QString user;
+        bool placed;
+    } users[] = { { QStringLiteral("c"), false }, { QStringLiteral("admin"), true } };
+    for (const auto& user : users) {
+        test::SwitchUser(*m_frame, user.user, QStringLiteral("pw"));
+        ASSERT_TRUE(WaitPumping([&] { return Canvas() && Canvas()->HasPicture(); }, 5000));
+        EXPECT_EQ(Canvas()->DropKey(entrance, Canvas()->Geometry().Area().center()), user.placed)
+            << user.user.toStdString();
+        EXPECT_EQ(store.IsSiteInTree(store.MapAt(0), entrance), user.placed)
+            << user.user.toStdString();
+    }
 }
 
 } // namespace
