@@ -2,6 +2,8 @@
 // the geographic page kept in step.
 #include "app/VyraClientDoc.h"
 
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
 #include "devices/Device.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -23,6 +25,14 @@
 namespace vyra {
 
 namespace {
+
+// The user at the window may use the camera of that key.
+bool CurrentUserMayUse(const QString& key)
+{
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    return account.IsDeviceAllowed(key);
+}
 
 // The store reports to the main frame while there is one.
 class FrameEMapReports : public IEMapReports {
@@ -250,6 +260,11 @@ void CVyraClientDoc::PlaceGoogleMapMarkers()
             CDevice* camera = nullptr;
             if (!m_deviceManager.FindChannelByIPAndIndex(siteIP, index, camera))
                 continue;
+            // A camera the user may not use gets no marker (nor its name on the page).
+            QString key;
+            camera->AppendKeyPath(key);
+            if (!CurrentUserMayUse(key))
+                continue;
             m_webPage.InvokeScript(QStringLiteral("placeMarker1"),
                 { siteID, camera->GetName(), Coordinate(lon), Coordinate(lat) });
         }
@@ -261,7 +276,7 @@ bool CVyraClientDoc::ShowCameraOnGoogleMap(const QString& siteID)
     if (!m_webPage.HasDocument())
         return false;
     CSiteInfo* camera = nullptr;
-    if (!m_deviceManager.FindChannel(siteID, camera))
+    if (!m_deviceManager.FindChannel(siteID, camera) || !CurrentUserMayUse(camera->GetFullID()))
         return m_webPage.InvokeScript(QStringLiteral("NewCameraInfo"), { None(), QString() });
     int flags = 0;
     if (!m_emapManager.GetCameraPlacement(camera->GetIP(), camera->GetChannelIndex(), flags)) {
@@ -291,6 +306,10 @@ bool CVyraClientDoc::ShowSiteInLiveView(const QString& siteID)
     CMainFrame* frame = GetMainFrame();
     if (!camera || !frame || !frame->ClientArea())
         return false;
+    QString key;
+    camera->AppendKeyPath(key);
+    if (!CurrentUserMayUse(key))
+        return false;
     // The first cell: the lowest cell index of the grid in the client area.
     CLiveviewView* cell = nullptr;
     for (CLiveviewView* c : frame->ClientArea()->findChildren<CLiveviewView*>()) {
@@ -299,8 +318,6 @@ bool CVyraClientDoc::ShowSiteInLiveView(const QString& siteID)
     }
     if (!cell)
         return false;
-    QString key;
-    camera->AppendKeyPath(key);
     cell->RegisterViewer(key);
     cell->update();
     return true;

@@ -70,16 +70,28 @@ CTasklPanelDlg::Rights CTasklPanelDlg::CurrentRights()
     return { account.HasAuthority_TaskPanel_PTZ(), account.HasAuthority_TaskPanel_DeviceInfo() };
 }
 
+bool CTasklPanelDlg::MayShow(const QString& key)
+{
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    return account.IsDeviceAllowed(key);
+}
+
 void CTasklPanelDlg::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_panel->setGeometry(0, 0, event->size().width(), event->size().height());
 }
 
-void CTasklPanelDlg::ShowCameraInfo(CSiteInfo* camera)
+bool CTasklPanelDlg::ShowCameraInfo(CSiteInfo* camera)
 {
     if (!camera)
-        return;
+        return false;
+    if (!MayShow(camera->GetFullID())) {
+        ClearInfo();
+        return false;
+    }
+    m_shownKey = camera->GetFullID();
     m_info->ShowLoadRows(false);
     m_info->SetNvrKey(QString());
     m_info->KillTimer(0);
@@ -99,12 +111,18 @@ void CTasklPanelDlg::ShowCameraInfo(CSiteInfo* camera)
     m_info->SetRow(4, 243, resolution);
     m_info->SetRow(5, 244, QString::number(camera->GetChannelIndex() + 1));
     m_ptz->SetCamera(camera);
+    return true;
 }
 
-void CTasklPanelDlg::ShowNVRInfo(CNVSInfo* nvr)
+bool CTasklPanelDlg::ShowNVRInfo(CNVSInfo* nvr)
 {
     if (!nvr)
-        return;
+        return false;
+    if (!MayShow(nvr->GetID())) {
+        ClearInfo();
+        return false;
+    }
+    m_shownKey = nvr->GetID();
     m_info->ShowLoadRows(true);
     // Copies: the engine's threads write these.
     const NVR_SYSTEM_INFO system = nvr->GetSystemInfo();
@@ -119,6 +137,7 @@ void CTasklPanelDlg::ShowNVRInfo(CNVSInfo* nvr)
     m_info->SetRow(4, 707, system.model);
     m_info->SetRow(5, 708, system.firmwareVersion);
     m_ptz->EnableControls(false);
+    return true;
 }
 
 void CTasklPanelDlg::ShowCameraSettings(CSiteInfo* camera)
@@ -128,6 +147,7 @@ void CTasklPanelDlg::ShowCameraSettings(CSiteInfo* camera)
 
 void CTasklPanelDlg::ClearInfo()
 {
+    m_shownKey.clear();
     for (int r = 0; r < 6; ++r)
         m_info->SetValue(r, QString());
     m_info->SetNvrKey(QString());
@@ -138,6 +158,11 @@ void CTasklPanelDlg::ClearInfo()
 
 void CTasklPanelDlg::ApplyUserRights()
 {
+    // The previous user's device stays only for an account that may use it.
+    if (!m_shownKey.isEmpty() && !MayShow(m_shownKey)) {
+        ClearInfo();
+        EnableGroup(GroupSettings, false, true);
+    }
     const Rights rights = CurrentRights();
     TaskPanelGroup* ptz = m_panel->GroupAt(GroupPTZ);
     ptz->SetEnabled(rights.ptz);

@@ -3,7 +3,9 @@
 // panel), "Camera Settings" (kept hidden) and "Device Info". The main frame fills it when the
 // operator picks a camera, an NVR or nothing, and applies the current user's rights to the
 // groups: the PTZ group needs the task-panel PTZ right, the information group the
-// device-information right, also when the frame re-enables all groups. UI thread only.
+// device-information right, also when the frame re-enables all groups. A device the current
+// account may not use is never shown: asked for, the pane shows nothing, and what it shows
+// goes when the rights are applied to an account that may not use it. UI thread only.
 
 #include <QWidget>
 
@@ -36,8 +38,11 @@ public:
     ~CTasklPanelDlg() override;
     void SetContext(Context context);
 
-    void ShowCameraInfo(CSiteInfo* camera);
-    void ShowNVRInfo(CNVSInfo* nvr);
+    // False (and the pane shows nothing) for a device the current account may not use.
+    bool ShowCameraInfo(CSiteInfo* camera);
+    bool ShowNVRInfo(CNVSInfo* nvr);
+    // The key of the camera or NVR shown; empty when none.
+    QString ShownKey() const { return m_shownKey; }
     void ShowCameraSettings(CSiteInfo* camera);
     void ClearInfo();
     void ApplyUserRights();
@@ -62,10 +67,12 @@ private:
         bool deviceInfo = false;
     };
     static Rights CurrentRights();
+    static bool MayShow(const QString& key);
 
     Context m_context;
     vyra::TaskPanel* m_panel;
     CPTZCtrlDlg* m_ptz;
     CCamSettingDlg* m_settings;
     CCamInfoDlg* m_info;
+    QString m_shownKey;
 };

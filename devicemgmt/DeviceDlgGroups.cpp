@@ -36,6 +36,15 @@ CDeviceTreeItem* InsertGroupItem(
     return item;
 }
 
+// The current account holds the right and does not have the group or layout key hidden from it
+// (an empty key names nothing hidden).
+bool MayChange(bool (CAccount::*right)() const, const QString& key = QString())
+{
+    CAccount account;
+    CDeviceDlg::CurrentAccount(account);
+    return !g_bLoggedOut && (account.*right)() && (key.isEmpty() || account.IsNVRAllowed(key));
+}
+
 } // namespace
 
 bool CDeviceDlg::ForEachGroupLayout(const GroupLayoutVisitor& visit) const
@@ -84,7 +93,8 @@ void CDeviceDlg::AddGroupItems()
 bool CDeviceDlg::AddSequenceGroup()
 {
     CSeqManager* sequences = m_host ? m_host->Sequences() : nullptr;
-    if (!sequences || !FindGroupRootItem())
+    if (!sequences || !FindGroupRootItem()
+        || !MayChange(&CAccount::HasAuthority_SeqManager_GroupSetting_Add))
         return false;
     QString guid;
     if (!sequences->AddGroup(guid))
@@ -101,7 +111,8 @@ bool CDeviceDlg::AddSequenceLayout()
     CGroupItemInfo* data = CDevicePanel::GroupData(m_tree->FirstSelectedItem());
     CSeqGroupInfo* group = nullptr;
     if (!sequences || !data || data->m_nKind != CGroupItemInfo::KindGroup
-        || !sequences->FindGroup(data->m_strID, &group))
+        || !sequences->FindGroup(data->m_strID, &group)
+        || !MayChange(&CAccount::HasAuthority_SeqManager_LayoutSetting_Add, data->m_strID))
         return false;
     QString guid;
     if (!group->AddLayout(guid))
@@ -117,7 +128,9 @@ bool CDeviceDlg::DeleteSelectedGroup()
     CSeqManager* sequences = m_host ? m_host->Sequences() : nullptr;
     CGroupItemInfo* data = CDevicePanel::GroupData(m_tree->FirstSelectedItem());
     // A layout's GUID names no group: nothing happens.
-    if (!sequences || !data || !sequences->RemoveGroup(data->m_strID))
+    if (!sequences || !data
+        || !MayChange(&CAccount::HasAuthority_SeqManager_GroupSetting_Del, data->m_strID)
+        || !sequences->RemoveGroup(data->m_strID))
         return false;
     BuildDeviceTree();
     m_host->SaveSettings();
@@ -128,7 +141,7 @@ bool CDeviceDlg::DeleteSelectedGroup()
 bool CDeviceDlg::DeleteSelectedGroupLayouts()
 {
     CSeqManager* sequences = m_host ? m_host->Sequences() : nullptr;
-    if (!sequences)
+    if (!sequences || !MayChange(&CAccount::HasAuthority_SeqManager_LayoutSetting_Del))
         return false;
     // Stopping the streams pumps messages, and the tree may be rebuilt meanwhile (a modeless
     // dialog's OK): the layouts are carried by their own and their group's ID and their items
@@ -140,7 +153,10 @@ bool CDeviceDlg::DeleteSelectedGroupLayouts()
     for (QTreeWidgetItem* item : selected) {
         const CGroupItemInfo* data = CDevicePanel::GroupData(item);
         const CGroupItemInfo* group = CDevicePanel::GroupData(item->parent());
-        if (data && data->m_nKind == CGroupItemInfo::KindLayout && group)
+        // A layout hidden from the account is left alone.
+        if (data && data->m_nKind == CGroupItemInfo::KindLayout && group
+            && MayChange(&CAccount::HasAuthority_SeqManager_LayoutSetting_Del,
+                group->m_strID + QLatin1Char('/') + data->m_strID))
             targets.emplace_back(group->m_strID, data->m_strID);
     }
     const QPointer<CDeviceDlg> self(this);
@@ -219,6 +235,11 @@ bool CDeviceDlg::RenameSelectedGroupItem()
     const QString id = data->m_strID;
     const CGroupItemInfo* ownerData = isGroup ? nullptr : CDevicePanel::GroupData(item->parent());
     const QString groupId = isGroup ? id : ownerData ? ownerData->m_strID : QString();
+    const auto right = isGroup ? &CAccount::HasAuthority_SeqManager_GroupSetting_Rename
+                               : &CAccount::HasAuthority_SeqManager_LayoutSetting_Rename;
+    const QString key = isGroup ? id : groupId + QLatin1Char('/') + id;
+    if (!MayChange(right, key))
+        return false;
     const QPointer<CDeviceDlg> self(this);
     SeqRenameHooks hooks;
     hooks.isWallTab = [self] { return self && self->m_host && self->m_host->CurrentTab() == 294; };

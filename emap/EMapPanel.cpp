@@ -122,7 +122,9 @@ void CEMapPanel::OnSelChanged(QTreeWidgetItem* item)
     CDeviceManager* devices = m_host->Devices();
     if (data->type == 2) {
         CSiteInfo* camera = nullptr;
-        const bool known = devices && devices->FindChannel(sitePart, camera) && camera;
+        // A camera the account may not use counts as unknown: nothing of it is shown.
+        const bool known = devices && devices->FindChannel(sitePart, camera) && camera
+            && m_host->IsDeviceAllowed(sitePart);
         if (known) {
             camera->SetIconBlink(true); // the alarm picture gives way to the normal one
             CDevice* nvr = camera->GetParent();
@@ -160,7 +162,8 @@ void CEMapPanel::SelectMapPart(const QString& mapPart, const QString& sitePart)
     m_host->SelectSiteOnEMap(mapPart, sitePart);
     CDeviceManager* devices = m_host->Devices();
     CSiteInfo* camera = nullptr;
-    if (devices && devices->FindChannel(sitePart, camera) && camera)
+    if (devices && devices->FindChannel(sitePart, camera) && camera
+        && m_host->IsDeviceAllowed(sitePart))
         m_host->ShowDeviceInfo(sitePart);
     m_bFirstSelection = false;
     m_host->ReloadEventDispatch();

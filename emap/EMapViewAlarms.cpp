@@ -282,7 +282,8 @@ bool CEMapView::MarkItemAlarm(const QString& key, int queued)
     if (!m_host || !m_host->HasDocument() || index < 0)
         return false;
     CEMapItem& item = m_items[index];
-    if (!m_geometry.IsVisible(item.X, item.Y) || item.Alarm)
+    // A camera the account may not use raises no alarm on the map; its mark stays.
+    if (!m_geometry.IsVisible(item.X, item.Y) || item.Alarm || !m_host->IsDeviceAllowed(key))
         return false;
     CDeviceManager* devices = m_host->Devices();
     CSiteInfo* camera = nullptr;

@@ -69,8 +69,11 @@ void CEMapView::LeftDown(QPoint at)
         m_selectedSiteID = item.ID;
         CSiteInfo* camera = nullptr;
         CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
-        if (!devices || !devices->FindChannel(item.ID, camera) || !camera)
-            return; // an unknown camera is selected but neither dragged nor panned
+        // An unknown camera, or one the account may not use, is selected but neither dragged
+        // nor panned, and its alarm stays.
+        if (!devices || !devices->FindChannel(item.ID, camera) || !camera
+            || !m_host->IsDeviceAllowed(item.ID))
+            return;
         camera->SetIconBlink(true); // acknowledges its alarm
         m_host->LocateEmapCamera(item.ID, SecondFamily(camera));
         m_nMouseMode = 2;
@@ -122,7 +125,8 @@ void CEMapView::MoveTo(QPoint at)
                     item.MouseOver = true;
                     changed = true;
                     CSiteInfo* camera = nullptr;
-                    if (devices && devices->FindChannel(item.ID, camera) && camera)
+                    if (devices && devices->FindChannel(item.ID, camera) && camera
+                        && m_host->IsDeviceAllowed(item.ID))
                         m_host->ShowDeviceInfo(item.ID);
                 } else if (!over && item.MouseOver) {
                     item.MouseOver = false;
@@ -276,7 +280,9 @@ void CEMapView::DeleteKey()
 
 bool CEMapView::DropKey(const QString& key, QPoint at)
 {
-    if (!m_geometry.OnPicture(at.x(), at.y()) || key.isEmpty() || !m_host)
+    // A camera the account may not use is not placed, whatever carried its key here.
+    if (!m_geometry.OnPicture(at.x(), at.y()) || key.isEmpty() || !m_host
+        || !m_host->IsDeviceAllowed(key))
         return false;
     CDeviceManager* devices = m_host->Devices();
     CEMapManager* store = m_host->MapStore();

@@ -447,6 +447,9 @@ void CEmapTreeDlg::StartCameraAlarm(const QString& key)
     if (!devices || !devices->FindChannel(key, camera) || !camera || !camera->GetEventPending())
         return;
     camera->SetEventPending(false);
+    // The alarm of a camera the account may not use does not blink.
+    if (!m_host->IsDeviceAllowed(key))
+        return;
     QTreeWidgetItem* item = SiteItem(key);
     EMAP_TREE_ITEM* data = CEMapPanel::Data(item);
     if (!data)

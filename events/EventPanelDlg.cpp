@@ -256,10 +256,33 @@ QTreeWidgetItem* CEventPanelDlg::MakeRowForKey(
     return row;
 }
 
-bool CEventPanelDlg::HasPlaybackRight() const
+QString CEventPanelDlg::RowDeviceKey(int row) const
 {
+    const QString nvrId = m_list->GetCellText(row, kCellNvrId);
+    const QString cameraId = m_list->GetCellText(row, kCellCameraId);
+    if (cameraId.isEmpty())
+        return nvrId;
+    return nvrId.isEmpty() ? cameraId : QStringLiteral("%1/%2").arg(nvrId, cameraId);
+}
+
+bool CEventPanelDlg::MayPlayBackRow(int row) const
+{
+    if (row < 0 || row >= m_list->RowCount())
+        return false;
     CAccount account;
-    return !g_bLoggedOut && CurrentAccount(account) && account.HasAuthority_Playback();
+    return !g_bLoggedOut && CurrentAccount(account) && account.HasAuthority_Playback()
+        && account.IsDeviceAllowed(RowDeviceKey(row));
+}
+
+void CEventPanelDlg::ApplyUserRights()
+{
+    // Rows of a device the account may not use are kept, unseen, for a user who may.
+    CAccount account;
+    CurrentAccount(account);
+    for (int row = 0; row < m_list->RowCount(); ++row) {
+        if (QTreeWidgetItem* item = m_list->topLevelItem(row))
+            item->setHidden(!account.IsDeviceAllowed(RowDeviceKey(row)));
+    }
 }
 
 bool CEventPanelDlg::NvrExists(const QString& nvrId) const
@@ -290,7 +313,7 @@ void CEventPanelDlg::OnListClick(int row, int column)
     if (row < 0 || column != 0)
         return;
     const QString nvrId = m_list->GetCellText(row, kCellNvrId);
-    if (nvrId.isEmpty() || !HasPlaybackRight())
+    if (nvrId.isEmpty() || !MayPlayBackRow(row))
         return;
     if (!NvrExists(nvrId)) {
         ShowNvrDeleted(false);
@@ -302,7 +325,7 @@ void CEventPanelDlg::OnListClick(int row, int column)
 
 void CEventPanelDlg::OnListDoubleClick(int row, int column)
 {
-    if (!HasPlaybackRight() || row < 0 || column == 0)
+    if (row < 0 || column == 0 || !MayPlayBackRow(row))
         return;
     m_list->setCurrentItem(m_list->topLevelItem(row));
     const QString nvrId = m_list->GetCellText(row, kCellNvrId);
@@ -335,7 +358,8 @@ QPersistentModelIndex CEventPanelDlg::RowIndex(QTreeWidgetItem* item) const
 
 QMenu* CEventPanelDlg::BuildRowMenu()
 {
-    if (!HasPlaybackRight())
+    QTreeWidgetItem* current = m_list->currentItem();
+    if (!current || !MayPlayBackRow(m_list->indexOfTopLevelItem(current)))
         return nullptr;
     delete m_lastMenu;
     m_lastMenu = new QMenu(this);
@@ -401,6 +425,9 @@ bool CEventPanelDlg::RequestPlaybackOfRow(const QPersistentModelIndex& picked, i
     if (!devices || !picked.isValid())
         return false;
     const int row = picked.row();
+    // Asked again: the user may have changed since the row was picked.
+    if (!MayPlayBackRow(row))
+        return false;
     const QString nvrId = m_list->GetCellText(row, kCellNvrId);
     const QString cameraId = m_list->GetCellText(row, kCellCameraId);
     InstantPlaybackRequest request;

@@ -4,7 +4,8 @@
 // key whose device is ticked for events, whose event type the current-event mask lets through
 // and which the current user may see. From a row the operator asks for an instant playback of
 // the camera: the panel hands the request (channel key and request fields, never a device
-// pointer) to the main window.
+// pointer) to the main window. A row whose device the current account may not use is neither
+// shown nor played back: after a change of user the rights are applied to the rows again.
 //
 // UI thread only; the timer holds g_alarmedSitesForPanelLock for its whole pass.
 
@@ -76,8 +77,11 @@ public:
     // The click handlers of the list (row, column as shown).
     void OnListClick(int row, int column);
     void OnListDoubleClick(int row, int column);
-    // The context menu of a row (null without the playback right); the caller shows it.
+    // The context menu of the current row (null without the playback right or the row's
+    // device); the caller shows it.
     QMenu* BuildRowMenu();
+    // Hides the rows of devices the current account may not use and shows the others.
+    void ApplyUserRights();
 
     CBasicListCtrl* List() const { return m_list; }
     // The menu a right click showed last (tests).
@@ -109,7 +113,10 @@ private:
         CDeviceManager& devices, const QString& key, const CAccount* account, PassTexts& texts);
     // Puts a pass's rows (newest first) on top in one step, keeping the row limit.
     void PutRowsOnTop(QList<QTreeWidgetItem*> rows);
-    bool HasPlaybackRight() const;
+    // The key of the row's camera or NVR (the NVR's ID, "/" and the camera's ID for a channel).
+    QString RowDeviceKey(int row) const;
+    // The playback right and the row's device, for the current account.
+    bool MayPlayBackRow(int row) const;
     bool NvrExists(const QString& nvrId) const;
     void ShowNvrDeleted(bool later);
     // Row commands (click, double click, menu) carry the row they were given for, held by a

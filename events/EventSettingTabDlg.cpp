@@ -16,9 +16,9 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QIntValidator>
-#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSignalBlocker>
 #include <QTreeWidgetItem>
 
@@ -224,8 +224,22 @@ void CEventSettingTabDlg::SetRowsLimit(int limit, int mask)
     UpdateTypeChecks(mask);
 }
 
+bool CEventSettingTabDlg::MayFilter()
+{
+    // The filter is the advanced event right's; a change that arrives after the user changed
+    // (the edit loses its focus when the pane is disabled) is not taken.
+    CAccount account;
+    return !g_bLoggedOut && g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account)
+        && account.HasAuthority_EventTaskPanel_Adv();
+}
+
 void CEventSettingTabDlg::OnRowsLimitEdited()
 {
+    if (!MayFilter()) {
+        if (m_owner)
+            m_rowsEdit->setText(QString::number(m_owner->GetRowLimit(false)));
+        return;
+    }
     const int limit = ClampRowLimitText(m_rowsEdit->text());
     m_rowsEdit->setText(QString::number(limit));
     if (m_owner)
@@ -237,6 +251,10 @@ void CEventSettingTabDlg::OnTypeClicked(int control)
     QCheckBox* box = TypeBox(control);
     if (!box || !m_owner)
         return;
+    if (!MayFilter()) {
+        UpdateTypeChecks(m_owner->GetSupportEventType(false));
+        return;
+    }
     int bit = 0;
     for (const TypeBoxSpec& spec : kTypeBoxes) {
         if (spec.control == control)

@@ -73,6 +73,8 @@ public:
 
     // The row-limit box lost the focus (or Return).
     void OnRowsLimitEdited();
+    // The current user may change the event filter (the advanced event right, logged in).
+    static bool MayFilter();
     // A type box was clicked (its new state already set).
     void OnTypeClicked(int control);
 

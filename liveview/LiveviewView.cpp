@@ -421,6 +421,11 @@ void CLiveviewView::WheelStep(int direction)
     auto* camera = static_cast<CSiteInfo*>(device);
     const unsigned channel = camera->IsDirectMode() ? 0u : unsigned(camera->GetChannelIndex());
     if (camera->IsType(3)) {
+        // The lens moves: the PTZ right and the camera are asked now.
+        CAccount account;
+        g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+        if (!account.HasAuthority_TaskPanel_PTZ() || !account.IsDeviceAllowed(tile->GetDeviceID()))
+            return;
         VyraSite engine;
         engine.Object(camera->GetConnectionID());
         engine.DOME_CONTROL(direction < 0 ? "ZOOM_OUT" : "ZOOM_IN", channel, 100, 50, 0, 0, 0);

@@ -25,7 +25,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-
 namespace vyra {
 
 namespace {
@@ -153,6 +152,8 @@ CVyraClientDoc* CMainFrame::Document() const
 void CMainFrame::CreateDockingPanes()
 {
     m_paneManager = new DockingPaneManager(this);
+    // A pane's own close button hides a panel as the panel toggles do: the same right.
+    m_paneManager->SetPanesClosable(m_rights.showHide);
     m_paneManager->SetNotifyHandler(
         [this](int code, int paneId) { return OnDockingPaneNotify(code, paneId); });
     using D = DockingPaneManager::Direction;

@@ -207,6 +207,9 @@ bool CMainFrame::ReloadCaptions(bool reapplyPanes)
 
 void CMainFrame::OnTogglePane(int id)
 {
+    // The panel right is asked when the toggle runs, whatever brought it.
+    if (!CFrameRights::OfCurrentUser().showHide)
+        return;
     static const struct {
         int command;
         int pane;

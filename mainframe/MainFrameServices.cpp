@@ -2,6 +2,7 @@
 #include "mainframe/MainFrame.h"
 
 #include "app/VyraClientDoc.h"
+#include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/HotKeyRegistry.h"
 #include "platform/ui/MessageBox.h"
 
@@ -55,6 +56,8 @@ bool CMainFrame::IsFrameActive() const
 void CMainFrame::RefreshRights()
 {
     m_rights = CFrameRights::OfCurrentUser();
+    if (m_paneManager)
+        m_paneManager->SetPanesClosable(m_rights.showHide);
 }
 
 bool CMainFrame::PaneFlag(int index) const

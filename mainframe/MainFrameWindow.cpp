@@ -146,7 +146,12 @@ void CMainFrame::ShowSnapshotStatus(const QStringList& files, const QString& fol
 void CMainFrame::RegisterWindowCommands()
 {
     RegisterCommand(
-        cmd::kFullScreen, [this](int, const QVariant&) { OnFullScreen(); },
+        cmd::kFullScreen,
+        [this](int, const QVariant&) {
+            // The ribbon and the hot key both come here: the right is asked now.
+            if (CFrameRights::OfCurrentUser().splitterFullScreen)
+                OnFullScreen();
+        },
         [this](RibbonCommandUpdate& u) {
             m_links.LiveGrid().UpdateDisplayModeButton(u, FrameRight::SplitterFullScreen);
         });

@@ -1,5 +1,7 @@
 #include "playback/InstantPlaybackPopups.h"
 
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
 #include "devices/DeviceManager.h"
 #include "devices/SiteInfo.h"
 #include "platform/core/Trace.h"
@@ -21,6 +23,13 @@ CInstantPlaybackPopups::~CInstantPlaybackPopups()
 {
     // Each pop-up's destructor runs its close run and joins its worker.
     m_map.clear();
+}
+
+bool CInstantPlaybackPopups::MayPlayBack(const QString& cameraKey)
+{
+    CAccount account;
+    return !g_bLoggedOut && g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account)
+        && account.HasAuthority_Playback() && account.IsDeviceAllowed(cameraKey);
 }
 
 CInstantPBCamViewDlg* CInstantPlaybackPopups::Find(const QString& key) const
@@ -133,6 +142,10 @@ bool CInstantPlaybackPopups::Open(const InstantPlaybackRequest& request, QString
     key.clear();
     CSiteInfo* camera = nullptr;
     if (!m_devices.FindChannel(request.cameraKey, camera) || !camera || !camera->GetParent())
+        return false;
+    // The request may have waited for the user who made it to leave: the user now at the
+    // window needs the playback right and the camera.
+    if (!MayPlayBack(camera->GetFullID()))
         return false;
     if (CInstantPBCamViewDlg* open = FindOpenForRequest(camera->GetFullID(), request)) {
         open->raise();

@@ -46,8 +46,8 @@ public:
     // moved (or shrunk) to lie wholly, with its frame, in screenArea when that is valid. Under
     // X11 the window manager frames a window only after it is mapped, so until then the frame
     // is taken to be frameEstimate (the main window's own frame). False, with key empty, for an
-    // unknown camera, one without an NVR, or a request whose pop-up is open (that pop-up is
-    // raised).
+    // unknown camera, one without an NVR, a current user without the playback right or the
+    // camera (or logged out), or a request whose pop-up is open (that pop-up is raised).
     bool Open(const InstantPlaybackRequest& request, QString& key, const QPoint& cursor,
         const QRect& screenArea = QRect(), const QMargins& frameEstimate = QMargins());
     // Where a window of that inner size goes (its inner rectangle): with its frame centred on
@@ -71,6 +71,9 @@ public:
     // Copies the panorama part of the settings (switch, kit, lens, position, mode, positions).
     static void CopyPanoramaSettings(
         const CViewerDisplaySettings& from, CViewerDisplaySettings& to);
+
+    // The current user may play back the camera of that device key.
+    static bool MayPlayBack(const QString& cameraKey);
 
     int Count() const { return int(m_map.size()); }
     const QStringList& Keys() const { return m_keys; }

@@ -137,8 +137,8 @@ void CameraController::ShowTaskPaneCameraInfo(CSiteInfo* camera)
     CTasklPanelDlg* pane = TaskPane();
     if (!pane || !camera)
         return;
-    pane->ShowCameraInfo(camera);
-    if (camera->IsConnectionLost()) {
+    // A camera the account may not use gets no settings page either.
+    if (!pane->ShowCameraInfo(camera) || camera->IsConnectionLost()) {
         pane->EnableGroup(CTasklPanelDlg::GroupSettings, false, true);
     } else {
         pane->EnableGroup(CTasklPanelDlg::GroupSettings, true, true);

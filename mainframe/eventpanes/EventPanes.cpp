@@ -102,6 +102,9 @@ void EventsController::CreateEventPanes()
     // After a change of user the tree shows what the new user may see, and the groups follow
     // the new user's right; the window keeps the state the frame gave it.
     m_links.Users().AddUserRightsStep([this] {
+        // The event panel's rows: only those of devices the new user may use stay in sight.
+        if (CEventPanelDlg* rows = m_eventPanes ? m_eventPanes->panel.data() : nullptr)
+            rows->ApplyUserRights();
         CEventTaskPanelAdvDlg* pane = m_eventPanes ? m_eventPanes->adv.data() : nullptr;
         if (!pane)
             return;
@@ -174,7 +177,10 @@ void EventsController::OnAutoRelieveAlarm()
 
 void EventsController::OpenPeopleCounting()
 {
-    if (!m_eventPanes)
+    // The link sits in the advanced event pane: its right is asked when the link runs.
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    if (!m_eventPanes || g_bLoggedOut || !account.HasAuthority_EventTaskPanel_Adv())
         return;
     if (!m_eventPanes->people) {
         auto* dialog = new CIVADialog(m_frame.Window());

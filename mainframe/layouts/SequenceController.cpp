@@ -380,6 +380,9 @@ void SequenceController::OnEnableSequence()
     if (!ribbon)
         return;
     const bool on = !IsSequenceChecked();
+    // A tour starts only with the sequence right; it may always be stopped.
+    if (on && !m_frame.Rights().Allows(FrameRight::SeqSetting))
+        return;
     ribbon->SetChecked(cmd::kEnableSequence, on);
     ++m_showGeneration; // a layout display still waiting belongs to the tour before
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
@@ -458,7 +461,7 @@ void SequenceController::StartSequenceTour()
     // Showing the first layout waits: the tour's timer must not step meanwhile.
     const bool stepping = std::exchange(m_bStepping, true);
     Tour().Start(doc->GetSeqManager(), guid,
-        [this](const QString& key, CSeqLayoutInfo* layout) { DisplayEachLayout(key, layout); });
+        [this](const QString& key, CSeqLayoutInfo* layout) { DisplayTourLayout(key, layout); });
     m_bStepping = stepping;
 }
 
@@ -509,7 +512,7 @@ void SequenceController::CheckSequenceTour()
         return;
     m_bStepping = true;
     const auto result = m_tour->Check(doc->GetSeqManager(),
-        [this](const QString& key, CSeqLayoutInfo* layout) { DisplayEachLayout(key, layout); });
+        [this](const QString& key, CSeqLayoutInfo* layout) { DisplayTourLayout(key, layout); });
     m_bStepping = false;
     if (result == CSequenceTour::StepResult::GroupGone) {
         Trace(QStringLiteral("CMainFrame: the toured group is gone; the tour stops"));
@@ -524,7 +527,7 @@ void SequenceController::StepSequence()
         return;
     m_bStepping = true;
     Tour().Step(doc->GetSeqManager(),
-        [this](const QString& key, CSeqLayoutInfo* layout) { DisplayEachLayout(key, layout); });
+        [this](const QString& key, CSeqLayoutInfo* layout) { DisplayTourLayout(key, layout); });
     m_bStepping = false;
 }
 

@@ -92,6 +92,10 @@ public:
 
     // ---- showing a stored layout (SequenceGroups.cpp)
     void DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* layout) override;
+    // A tour's step: the layout only when the account may see it.
+    void DisplayTourLayout(const QString& layoutGuid, CSeqLayoutInfo* layout);
+    // The current account does not have the group's layout hidden from it.
+    static bool MaySeeGroupLayout(const QString& groupGuid, const QString& layoutGuid);
     void ShowCellGrid(const CCellGrid& grid) override;
     // wanted: asked before each camera is placed (placing waits); false ends the placing.
     void ShowLayoutDevices(const QString& layoutGuid,

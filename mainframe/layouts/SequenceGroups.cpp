@@ -2,6 +2,8 @@
 // of the selected group layout from the cells, and the commands of the sequence trees.
 #include "mainframe/layouts/SequenceController.h"
 
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -54,6 +56,22 @@ void SequenceController::ShowCellGrid(const CCellGrid& grid)
         layouts.m_nGroupLayout = count == 1 ? 1 : 0;
         layouts.m_bSequenceShown = true;
     }
+}
+
+bool SequenceController::MaySeeGroupLayout(const QString& groupGuid, const QString& layoutGuid)
+{
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    return account.IsNVRAllowed(groupGuid + QLatin1Char('/') + layoutGuid);
+}
+
+void SequenceController::DisplayTourLayout(const QString& layoutGuid, CSeqLayoutInfo* layout)
+{
+    // A layout hidden from the account is passed over: the one before stays on screen for its
+    // dwell time.
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall
+        || MaySeeGroupLayout(Tour().GroupGUID(), layoutGuid))
+        DisplayEachLayout(layoutGuid, layout);
 }
 
 void SequenceController::DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* layout)
@@ -189,7 +207,8 @@ void SequenceController::ShowSelectedGroupLayout()
         return;
     CSeqGroupInfo* group = nullptr;
     CSeqLayoutInfo* layout = nullptr;
-    if (doc->GetSeqManager().FindGroup(groupGuid, &group)
+    if (MaySeeGroupLayout(groupGuid, layoutGuid)
+        && doc->GetSeqManager().FindGroup(groupGuid, &group)
         && group->FindLayout(layoutGuid, &layout)) {
         SelectInSequenceCombos(groupGuid, layoutGuid);
         DisplayEachLayout(layoutGuid, layout);

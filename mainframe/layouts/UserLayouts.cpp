@@ -84,6 +84,8 @@ void SequenceController::EditorTexts::ReloadString()
 
 void SequenceController::OnUserDefinedLayout()
 {
+    if (!CFrameRights::OfCurrentUser().splitterCustomLayout)
+        return;
     CViewLayoutDlg* editor = LayoutEditor();
     editor->Prepare();
     editor->exec();
@@ -91,6 +93,8 @@ void SequenceController::OnUserDefinedLayout()
 
 void SequenceController::OnCustomLayoutChosen(const QString& key)
 {
+    if (!CFrameRights::OfCurrentUser().splitterCustomLayout)
+        return;
     const int tab = m_frame.CurrentTab();
     {
         CsLock lock(g_csCustomLayouts);

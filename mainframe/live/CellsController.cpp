@@ -15,6 +15,7 @@
 #include "liveview/ViewerManager.h"
 #include "mainframe/BasicSettingControl.h"
 #include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameRights.h"
 #include "mainframe/FrameSelection.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/cameracontrol/ICameraControl.h"
@@ -29,7 +30,6 @@
 #include "platform/core/Waits.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
-
 
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
@@ -172,11 +172,19 @@ void CellsController::SetTileOsd(CViewerInfo& tile, int checkId, bool on)
         tile.SetRecordStateEnabled(on);
 }
 
+bool CellsController::OsdRightOf(int checkId)
+{
+    const CFrameRights rights = CFrameRights::OfCurrentUser();
+    return checkId == cmd::kShowChannelName ? rights.osdName
+        : checkId == cmd::kShowChannelTime  ? rights.osdTime
+                                            : rights.recordState;
+}
+
 void CellsController::ApplyOsdToAllTiles(int checkId)
 {
     RibbonBar* ribbon = m_frame.Ribbon();
     CViewerManager* viewers = m_frame.Viewers();
-    if (!viewers || !ribbon)
+    if (!viewers || !ribbon || !OsdRightOf(checkId))
         return;
     const bool on = ribbon->State(checkId).checked;
     if (m_frame.CurrentTab() != kRibbonTabLiveview)
@@ -463,7 +471,7 @@ void CellsController::OnToggleOsd(int id)
     RibbonBar* ribbon = m_frame.Ribbon();
     CVyraClientDoc* doc = m_frame.Document();
     CViewerInfo* tile = nullptr;
-    if (!doc || !ribbon || m_links.Selection().SelectedViewerId().isEmpty()
+    if (!doc || !ribbon || !OsdRightOf(id) || m_links.Selection().SelectedViewerId().isEmpty()
         || !doc->GetViewerManager().FindByUUIDText(m_links.Selection().SelectedViewerId(), &tile)
         || !tile)
         return;

@@ -44,6 +44,8 @@ public:
     static void SetTileOsd(CViewerInfo& tile, int checkId, bool on);
     // 541..543: the check state of 341..343 to every tile (live-view tab only).
     void ApplyOsdToAllTiles(int checkId);
+    // The current user's right for the on-screen text of that check box (341, 342 or 343).
+    static bool OsdRightOf(int checkId);
 
     // ---- the empty-cell picture and snapshots
     // The document's empty-cell picture; null without a document or picture.

@@ -148,7 +148,12 @@ void LiveController::RegisterCommands()
               { cmd::kLayout7x7, 7 }, { cmd::kLayout8x8, 8 }, { cmd::kLayout9x9, 9 } };
     for (auto [id, n] : grids)
         m_frame.RegisterCommand(
-            id, [this, n = n](int, const QVariant&) { OnLayoutGrid(n); },
+            id,
+            [this, n = n](int, const QVariant&) {
+                // The operator's grid buttons (ribbon, joystick) need the right when they run.
+                if (CFrameRights::OfCurrentUser().splitterNormal)
+                    OnLayoutGrid(n);
+            },
             [this](RibbonCommandUpdate& u) {
                 UpdateDisplayModeButton(u, FrameRight::SplitterNormal);
             });

@@ -2,6 +2,8 @@
 // map store reports when maps go, and the E-map tab's pop-up combos.
 #include "mainframe/maps/MapsController.h"
 
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
 #include "emap/EMapPictureFile.h"
 #include "emap/EMapRecord.h"
@@ -12,9 +14,11 @@
 #include "mainframe/CommandIds.h"
 #include "mainframe/CommandTable.h"
 #include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameRights.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/live/ILiveGrid.h"
 #include "mainframe/maps/MapRecordEndpoint.h"
+#include "mainframe/users/IUsers.h"
 #include "platform/core/Text.h"
 #include "platform/core/Trace.h"
 
@@ -74,10 +78,20 @@ void MapsController::RegisterCommands()
             &MapsController::UpdateMapPanel },
     } };
     RegisterCommandRows<MapsController>(m_frame, *this, kRows);
+    // After a change of user the geographic page on screen is made anew: its markers are then
+    // those of the cameras the new user may use.
+    m_links.Users().AddUserRightsStep([this] {
+        QWidget* client = m_frame.ClientArea();
+        if (m_frame.CurrentTab() == kRibbonTabEmap && client
+            && client->findChild<QWidget*>(QString::fromLatin1(kGoogleMapViewName)))
+            m_links.LiveGrid().OnChooseView(3);
+    });
 }
 
 void MapsController::OnGoogleMap(int, const QVariant&)
 {
+    if (!CFrameRights::OfCurrentUser().emap)
+        return;
     if (CVyraClientDoc* doc = m_frame.Document())
         doc->ShowMapView();
     else
@@ -137,6 +151,15 @@ bool MapsController::OnCopyData(const QByteArray& record)
     EMapRecordAnswer answer;
     if (!DecodeEMapRecord(record, answer)) {
         Trace(QStringLiteral("Map record refused: a field has no terminator"));
+        return true;
+    }
+    // A record changes the maps for the user at the window: the map right, and a camera that
+    // user may use.
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    if (!account.HasAuthority_EMap()
+        || ((answer.kind == 1 || answer.kind == 2) && !account.IsDeviceAllowed(answer.key))) {
+        Trace(QStringLiteral("Map record refused: not allowed to the current user"));
         return true;
     }
     if (CVyraClientDoc* doc = m_frame.Document())

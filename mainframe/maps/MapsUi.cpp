@@ -9,6 +9,7 @@
 #include "emap/EmapTreeDlg.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameRights.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/eventpanes/IEvents.h"
@@ -31,24 +32,32 @@ void MapsController::RegisterEMapUi()
 
 void MapsController::OnEmap(int, const QVariant&)
 {
+    if (!CFrameRights::OfCurrentUser().emap)
+        return;
     if (m_frame.CurrentTab() == kRibbonTabEmap)
         m_links.LiveGrid().SwitchToEmapView();
 }
 
 void MapsController::OnAddMap(int, const QVariant&)
 {
+    if (!CFrameRights::OfCurrentUser().emap)
+        return;
     if (CEmapTreeDlg* tree = ShowEmapTreePane())
         tree->OnCommand(32789);
 }
 
 void MapsController::OnDeleteMap(int, const QVariant&)
 {
+    if (!CFrameRights::OfCurrentUser().emap)
+        return;
     if (CEmapTreeDlg* tree = EmapTreeDlg())
         tree->OnCommand(32792);
 }
 
 void MapsController::OnMapPanel(int, const QVariant&)
 {
+    if (!CFrameRights::OfCurrentUser().showHide)
+        return;
     // The 7th pane flag is what the settings store as "MapPanel".
     constexpr int kMapPaneFlag = 6;
     DockingPaneManager* panes = m_frame.Panes();
@@ -297,6 +306,8 @@ void MapsController::UnmapEmapCamera(const QString& key)
 
 void MapsController::LocateCameraOnMap(const QString& key)
 {
+    if (!CFrameRights::OfCurrentUser().emap || !IsDeviceAllowed(key))
+        return;
     // A copy: the item's selection below waits, and the caller's text may go meanwhile.
     const QString siteID = key;
     CVyraClientDoc* doc = m_frame.Document();

@@ -160,6 +160,9 @@ bool MapsController::EMapTabShown() const
 
 void MapsController::ShowDeviceInfo(const QString& key)
 {
+    // A camera the account may not use shows nothing of itself and leaves the pane as it is.
+    if (!IsDeviceAllowed(key))
+        return;
     CSiteInfo* camera = nullptr;
     if (MapsDocument() && MapsDocument()->GetDeviceManager().FindChannel(key, camera) && camera)
         m_links.Selection().ShowCameraInfo(camera);

@@ -9,6 +9,7 @@
 #include "mainframe/BasicSettingDlg.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameRights.h"
 #include "mainframe/FrameSelection.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/IIDialog.h"
@@ -78,6 +79,8 @@ void SettingsController::AddSettingsPage(
 
 void SettingsController::OnSettings()
 {
+    if (!CFrameRights::OfCurrentUser().setting)
+        return;
     // A language chosen on a page reaches the frame through the registry (kept once).
     m_frame.DialogRegistry().Register(&m_frame.FrameTexts());
 

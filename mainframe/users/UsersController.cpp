@@ -203,6 +203,9 @@ void UsersController::OnSwitchUser()
 
 void UsersController::ShowAccountManager()
 {
+    // The ribbon button and the device tree's menu both come here: the right is asked now.
+    if (g_bLoggedOut || !CFrameRights::OfCurrentUser().accountManager)
+        return;
     if (CUACSettingDlg* dlg = AccountDialog())
         dlg->ShowDialog();
 }

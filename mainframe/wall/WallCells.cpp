@@ -3,6 +3,8 @@
 // operations that change the selected server's wall configuration and tell the server.
 #include "mainframe/wall/WallController.h"
 
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
@@ -289,6 +291,14 @@ void WallController::OnResetMatrix()
         m_wallPane->SelectItemByKey(item.groupId);
 }
 
+bool WallController::MaySendToWall(const QString& cameraKey)
+{
+    // The wall shows a camera only for a user with the video-wall right who may use it.
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    return account.HasAuthority_Matrix() && account.IsDeviceAllowed(cameraKey);
+}
+
 void WallController::AssignCameraToWallCell(int cell)
 {
     CVyraClientDoc* doc = m_frame.Document();
@@ -318,7 +328,8 @@ void WallController::AssignCameraToWallCell(CSiteInfo* camera, int cell, int act
             camera = static_cast<CSiteInfo*>(device);
     }
     CMatrixInfo* server = nullptr;
-    if (!camera || !WallServers() || !WallServers()->FindServerByID(item->serverId, server))
+    if (!camera || !MaySendToWall(camera->GetFullID()) || !WallServers()
+        || !WallServers()->FindServerByID(item->serverId, server))
         return;
     for (const WALL_MONITOR_INFO& m : server->GetConfig().Monitors()) {
         CSeqGroupInfo* g = nullptr;
@@ -347,7 +358,7 @@ void WallController::SendCameraToWallCell(int cell)
         return;
     auto camera = std::dynamic_pointer_cast<CSiteInfo>(
         doc->GetDeviceManager().FindDeviceShared(tile->GetDeviceID()));
-    if (!camera)
+    if (!camera || !MaySendToWall(camera->GetFullID()))
         return;
     QString name, id, guid;
     int mode = 0, shown = 1;

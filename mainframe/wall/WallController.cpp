@@ -13,6 +13,7 @@
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
+#include "mainframe/FrameRights.h"
 #include "mainframe/FrameSelection.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/IDialog.h"
@@ -124,8 +125,15 @@ WallController::~WallController()
 
 void WallController::RegisterCommands()
 {
+    // The operator's wall commands need the video-wall right when they run, whatever brought
+    // them (the ribbon, the wall pane's menus); the links' own reports do not.
     const auto add = [this](int id, CommandHandlers::Handler run) {
-        m_frame.RegisterCommand(id, std::move(run), {});
+        m_frame.RegisterCommand(id,
+            [run = std::move(run)](int which, const QVariant& arg) {
+                if (CFrameRights::OfCurrentUser().matrix)
+                    run(which, arg);
+            },
+            {});
     };
     add(cmd::kWallConnect, [this](int, const QVariant&) {
         if (CMatrixDeviceDlg* pane = ShowWallPane())
@@ -146,8 +154,13 @@ void WallController::RegisterCommands()
         add(id, [this](int which, const QVariant&) { OnWallMode(which); });
     m_frame.RegisterCommandRange(cmd::kFirstMonitorButton,
         cmd::kFirstMonitorButton + CMatrixConfig::kMaxMonitors - 1,
-        [this](int id, const QVariant&) { OnMonitorCheck(id); }, {});
-    add(cmd::kWallLinkEvent, [this](int, const QVariant& arg) { OnWallLinkEvent(arg); });
+        [this](int id, const QVariant&) {
+            if (CFrameRights::OfCurrentUser().matrix)
+                OnMonitorCheck(id);
+        },
+        {});
+    m_frame.RegisterCommand(
+        cmd::kWallLinkEvent, [this](int, const QVariant& arg) { OnWallLinkEvent(arg); }, {});
     add(kSendWallDevices, [this](int, const QVariant&) {
         CMatrixInfo* server = nullptr;
         if (GetSelectedWallDevice(server))

@@ -95,6 +95,8 @@ public:
     void ChangeMatrixLayout(const QString& monitor);
     void ShowWallMonitorDevices(const QString& monitor);
     void AssignCameraToWallCell(CSiteInfo* camera, int cell, int action);
+    // The current user has the video-wall right and may use the camera.
+    static bool MaySendToWall(const QString& cameraKey);
     // Senders of the wall documents for the selected server and current monitor.
     // With wait: true when READY came (the wait ends after m_wallReadyTimeoutMs, or when the
     // link or the server goes).

@@ -46,6 +46,19 @@ Qt::DockWidgetArea AreaOf(DockingPaneManager::Direction d)
     return Qt::LeftDockWidgetArea;
 }
 
+// What the operator may do with a pane of that enabled state: move it, float it, and close it
+// when closing is allowed.
+QDockWidget::DockWidgetFeatures FeaturesOf(int state, bool closable)
+{
+    QDockWidget::DockWidgetFeatures features = QDockWidget::NoDockWidgetFeatures;
+    if (state & DockingPaneManager::PaneActionsEnabled) {
+        features = QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+        if (closable)
+            features |= QDockWidget::DockWidgetClosable;
+    }
+    return features;
+}
+
 } // namespace
 
 DockingPaneManager::DockingPaneManager(QMainWindow* frame)
@@ -72,6 +85,7 @@ QDockWidget* DockingPaneManager::CreatePane(
     placeholder->setMinimumSize(size.boundedTo(QSize(200, 120)) / 2);
     dock->setWidget(placeholder);
     dock->installEventFilter(this);
+    dock->setFeatures(FeaturesOf(PaneEnabled, m_closable));
     // A pane created after a stored arrangement was applied takes its stored place.
     const bool placed = m_restored && m_frame->restoreDockWidget(dock);
     Pane pane;
@@ -191,13 +205,18 @@ void DockingPaneManager::SetPaneEnabled(int id, int state)
         return;
     it->second.enabled = state & PaneEnabled;
     QDockWidget* dock = it->second.dock;
-    QDockWidget::DockWidgetFeatures features = QDockWidget::NoDockWidgetFeatures;
-    if (state & PaneActionsEnabled)
-        features = QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
-            | QDockWidget::DockWidgetFloatable;
-    dock->setFeatures(features);
+    dock->setFeatures(FeaturesOf(state, m_closable));
     if (QWidget* w = dock->widget())
         w->setEnabled(state & PaneClientEnabled);
+}
+
+void DockingPaneManager::SetPanesClosable(bool closable)
+{
+    m_closable = closable;
+    for (const auto& [id, pane] : m_panes) {
+        if (pane.dock)
+            pane.dock->setFeatures(FeaturesOf(pane.enabled, m_closable));
+    }
 }
 
 int DockingPaneManager::PaneEnabledState(int id) const

@@ -66,6 +66,10 @@ public:
 
     // Enabled state: PaneEnabled, PaneClientEnabled, PaneActionsEnabled or 0.
     void SetPaneEnabled(int id, int state);
+    // Whether the operator may close panes by their own close button (every pane, those made
+    // later too); the program's ClosePane is not affected.
+    void SetPanesClosable(bool closable);
+    bool PanesClosable() const { return m_closable; }
     int PaneEnabledState(int id) const;
 
     // The window hosted by a pane; the pane takes ownership. Null while it has none.
@@ -134,6 +138,7 @@ private:
     bool m_restored = false;
     std::vector<std::pair<int, int>> m_notedSizes; // pane id, size (NoteShownSizes)
     std::vector<std::pair<int, int>> m_loadedSizes; // … as the loaded arrangement holds them
+    bool m_closable = true;
 };
 
 } // namespace vyra

@@ -5,6 +5,7 @@
 #include "platform/core/Waits.h"
 #include "tests/cameractl/PtzTestWorld.h"
 #include "tests/common/RecordingLiveviewHost.h"
+#include "tests/common/UserSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,7 @@ TEST_F(PTZControlTest, ControlObjectOnlyForTheCapabilitiesTheCameraHas)
 // let go at once (a double click, a layout switch or a tour step rebuilds the grid).
 TEST_F(PTZControlTest, AWheelZoomStopsEvenWhenItsCellGoesAtOnce)
 {
+    vyra::test::SignedInAdministrator admin; // the lens moves for a user with the PTZ right
     vyra::test::RecordingLiveviewHost host;
     auto camera = ptztest::Dome(1); // zoom only
     host.devices.AddDevice(camera);

@@ -1,6 +1,7 @@
 // The document's map operations against the store, a recording page and offline devices.
 #include "app/VyraClientDoc.h"
 
+#include "accounts/UACManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapRecord.h"
@@ -13,6 +14,9 @@
 
 #include <QFile>
 
+#include <functional>
+#include <tuple>
+
 using namespace vyra;
 
 namespace {
@@ -22,6 +26,9 @@ protected:
     void SetUp() override
     {
         m_dir = test::MakeTempDir(QStringLiteral("emap-doc"));
+        // The page shows what the user at the window may use: an Administrator, unless a test
+        // signs in another user.
+        SignIn(QStringLiteral("admin"), 0);
         m_doc = std::make_unique<CVyraClientDoc>();
         m_doc->GetEMapManager().SetReports(&m_reports);
         // nvr: channels ch1 (10.0.0.1, M1, index 0) and ch2 (10.0.0.2, M2, index 1);
@@ -33,6 +40,22 @@ protected:
         camera->SetIP(QStringLiteral("10.0.0.9"));
         camera->SetMAC(QStringLiteral("M9"));
         m_doc->GetDeviceManager().AddDevice(camera);
+    }
+
+    void TearDown() override
+    {
+        m_doc.reset();
+        CsLock lock(g_csAccounts);
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+    }
+    static void SignIn(const QString& name, int grade, const QStringList& deniedDevices = {})
+    {
+        CsLock lock(g_csAccounts);
+        auto account = std::make_unique<CAccount>(name, QStringLiteral("pw"), grade);
+        account->SetDeviceList(deniedDevices);
+        g_AccountList.push_back(std::move(account));
+        g_UACManager.SetCurrentUser(name);
     }
 
     CEMapManager& Store() { return m_doc->GetEMapManager(); }
@@ -109,6 +132,45 @@ TEST_F(DocumentMapOpsTest, ShowCameraOnGoogleMapSequences)
         page->calls.clear();
         EXPECT_TRUE(m_doc->ShowCameraOnGoogleMap(c.key));
         EXPECT_EQ(page->calls, c.calls) << c.key.toStdString();
+    }
+}
+
+// A camera the user may not use: no marker, no name, no live cell, whichever way asks.
+TEST_F(DocumentMapOpsTest, TheGeographicPageShowsNothingOfACameraTheUserMayNotUse)
+{
+    CGoogleMapInfo* map = ActiveGeoMap();
+    for (const auto& [key, ip, mac, index] :
+        { std::tuple(
+              QStringLiteral("nvr/ch1"), QStringLiteral("10.0.0.1"), QStringLiteral("M1"), 0),
+            std::tuple(
+                QStringLiteral("nvr/ch2"), QStringLiteral("10.0.0.2"), QStringLiteral("M2"), 1) }) {
+        map->AddSite(key, 121.5, 25.0);
+        map->SetSiteCamera(key, ip, mac, index);
+    }
+    SignIn(QStringLiteral("b"), 1, { QStringLiteral("nvr/ch1") });
+    const struct {
+        const char* way;
+        std::function<void(test::FakeMapPage&)> ask;
+        QStringList calls;
+    } rows[] = {
+        { "page loaded",
+            [&](test::FakeMapPage& page) {
+                m_doc->OnGoogleMapPageLoaded(QStringLiteral("file:///getlatlng.html"),
+                    std::shared_ptr<IMapPageDocument>(&page, [](IMapPageDocument*) {}));
+            },
+            { QStringLiteral("SetMapPosition(16|121.009250|24.872120)"),
+                QStringLiteral("placeMarker1(nvr/ch2|Channel 2|121.500000|25.000000)") } },
+        { "camera shown",
+            [&](test::FakeMapPage&) { m_doc->ShowCameraOnGoogleMap(QStringLiteral("nvr/ch1")); },
+            { QStringLiteral("NewCameraInfo(None|)") } },
+    };
+    for (const auto& row : rows) {
+        test::FakeMapPage page;
+        m_doc->OnGoogleMapPageLoaded(QStringLiteral("file:///getlatlng.html"),
+            std::shared_ptr<IMapPageDocument>(&page, [](IMapPageDocument*) {}));
+        page.calls.clear();
+        row.ask(page);
+        EXPECT_EQ(page.calls, row.calls) << row.way;
     }
 }
 

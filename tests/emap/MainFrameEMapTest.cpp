@@ -20,6 +20,7 @@
 #include "settings/SettingsCipher.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/DocEMapHost.h"
+#include "tests/common/UserSwitch.h"
 #include "tests/emap/FakeMapPage.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,36 @@ namespace {
 // A map site's camera shown in the live grid: a placed site is found by its stored address and
 // channel index, so a site whose key is stale still reaches the camera; an unplaced key by
 // itself; an unknown key shows nothing.
+// The page on screen at a change of user is made anew: the markers are the new user's.
+TEST_F(MainFrameEMapTest, AfterASwitchTheGeographicPageShowsOnlyTheNewUsersCameras)
+{
+    LoadFrame();
+    CEMapManager& store = m_frame->Document()->GetEMapManager();
+    QString mapID;
+    store.GetGoogleMapID(0, mapID);
+    CGoogleMapInfo* map = nullptr;
+    ASSERT_TRUE(store.FindGoogleMap(mapID, map));
+    AddCamera(QStringLiteral("cam1"), QStringLiteral("Lobby"), QStringLiteral("10.0.0.1"));
+    AddCamera(QStringLiteral("cam2"), QStringLiteral("Gate"), QStringLiteral("10.0.0.2"));
+    int i = 0;
+    for (const char* id : { "cam1", "cam2" }) {
+        const QString key = QString::fromLatin1(id);
+        map->AddSite(key, 121.0 + i, 24.5);
+        map->SetSiteCamera(key, QStringLiteral("10.0.0.%1").arg(++i), QString(), 0);
+    }
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
+    ASSERT_TRUE(m_frame->OnCommand(121, {}));
+    ASSERT_TRUE(WaitPumping([this] { return m_page->calls.size() >= 3; }, 5000));
+
+    test::AddPowerUser(QStringLiteral("b"), { {}, { QStringLiteral("cam1") } });
+    m_page->calls.clear();
+    test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    const auto markers = [this] { return m_page->calls.filter(QStringLiteral("placeMarker1")); };
+    ASSERT_TRUE(WaitPumping([&] { return !markers().isEmpty(); }, 5000));
+    EXPECT_EQ(
+        markers(), QStringList { QStringLiteral("placeMarker1(cam2|Gate|122.000000|24.500000)") });
+}
+
 TEST_F(MainFrameEMapTest, ShowSiteInLiveViewFindsTheCameraOfTheSite)
 {
     LoadFrame();
@@ -199,6 +230,14 @@ TEST_F(MainFrameEMapTest, ShowSiteInLiveViewFindsTheCameraOfTheSite)
     EXPECT_TRUE(doc->ShowSiteInLiveView(QStringLiteral("cam1")));
     EXPECT_TRUE(viewers.HasDevice(QStringLiteral("cam1")));
     EXPECT_FALSE(doc->ShowSiteInLiveView(QStringLiteral("nobody")));
+
+    // A user who may not use the camera gets no cell of it.
+    viewers.RemoveAll();
+    test::AddPowerUser(QStringLiteral("b"), { {}, { QStringLiteral("cam1") } });
+    ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("b")));
+    EXPECT_FALSE(doc->ShowSiteInLiveView(QStringLiteral("cam1")));
+    EXPECT_FALSE(viewers.HasDevice(QStringLiteral("cam1")));
+    EXPECT_TRUE(doc->ShowSiteInLiveView(QStringLiteral("old-key")));
 }
 
 // The pop-up combos of the E-map tab: filled from the two settings when the tab is entered,

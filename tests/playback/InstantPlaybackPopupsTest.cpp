@@ -1,6 +1,8 @@
 // Instant-playback pop-ups against the simulator's NVRs: playing, refusals, the limit of five,
 // one pop-up per camera, closing during a slow connect and closing them all.
 #include "playback/InstantPlaybackPopups.h"
+
+#include "accounts/UACManager.h"
 #include "playback/InstantPBCamViewDlg.h"
 #include "playback/InstantPBThread.h"
 #include "playback/InstantPlaybackController.h"
@@ -36,6 +38,11 @@ struct PopupsTest : devtest::SimFixture {
         SimFixture::SetUp();
         vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
         vyra::MessageBox::ClearShownTexts();
+        // The pop-ups play back only for a user with the right.
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
         frame = &MakeFrame();
         popups = std::make_unique<CInstantPlaybackPopups>(devices, frame);
         frame->onCommand = [this](int id, const QString& key) {
@@ -52,6 +59,8 @@ struct PopupsTest : devtest::SimFixture {
         popups.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         vyra::MessageBox::SetAutoAnswer(0);
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
         SimFixture::TearDown();
     }
     void AddNvr(const char* plugin, const char* name, const char* port,

@@ -16,6 +16,7 @@
 #include "platform/ui/DragFormats.h"
 #include "settings/SettingsCipher.h"
 #include "settings/SettingsFiles.h"
+#include "tests/common/UserSwitch.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -530,4 +531,28 @@ TEST_F(WallCellOpsTest, CameraDroppedOnAMonitorCellGoesOnAStreamItHas)
         EXPECT_EQ(QString::fromUtf8(site.attribute("VideoCodec").value()),
             camera->GetVideoCodec(c.streamMode));
     }
+}
+
+// A camera dropped on a wall cell by a user who may not use it goes to no wall cell, while one
+// the user may use does.
+TEST_F(WallCellOpsTest, ACameraTheUserMayNotUseGoesToNoWallCell)
+{
+    CMatrixInfo* server = StartSession(false);
+    ASSERT_TRUE(server);
+    CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
+    CSiteInfo* gate = ClientCamera(QStringLiteral("Gate"));
+    ASSERT_TRUE(lobby && gate);
+    vyra::test::AddPowerUser(QStringLiteral("b"), { {}, { lobby->GetFullID() } });
+    vyra::test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    Show(QStringLiteral("Wall B"), 0);
+    ASSERT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 9);
+    const int before = int(DevicesDocuments(*m_fake, 1).size());
+    Cell(7)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(lobby->GetFullID()));
+    Cell(8)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(gate->GetFullID()));
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] { return int(DevicesDocuments(*m_fake, 1).size()) > before; }, 10000));
+    const QStringList model = ClientBindings(server->GetConfig());
+    EXPECT_TRUE(model.contains(CellBinding("Gate", kOpsWallB, 8, false)));
+    EXPECT_FALSE(model.contains(CellBinding("Lobby PTZ", kOpsWallB, 7, false)));
+    EXPECT_EQ(int(DevicesDocuments(*m_fake, 1).size()), before + 1) << "one document: the gate's";
 }

@@ -2,3 +2,4 @@
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SequenceControllerTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TourStepWaitTest.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowTextsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GroupLayoutRibbonTest.cpp)
+target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/GroupRightsEndToEndTest.cpp)

@@ -1,12 +1,13 @@
 // The live grids' controller on the test window: the grid buttons of each tab choose that tab's
 // grid and remember what the tab keeps, without the main frame.
+#include "mainframe/live/LiveController.h"
 #include "liveview/CustomLayout.h"
 #include "liveview/LiveviewHost.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
-#include "mainframe/live/LiveController.h"
 #include "tests/common/RecordingDeviceTab.h"
 #include "tests/common/RecordingFrameServices.h"
+#include "tests/common/UserSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ using namespace vyra;
 TEST(LiveControllerTest, GridButtonsChooseTheGridOfTheTabInFront)
 {
     const QString keptKey = g_strLayoutKey;
+    test::SignedInAdministrator admin; // the buttons choose a grid for a user with the right
     test::RecordingFrameServices frame;
     ControllerLinks links;
     test::RecordingDeviceTab deviceTab; // the selection lies in the device tree

@@ -9,6 +9,7 @@
 #include "platform/ui/PropertySheet.h"
 #include "tests/common/RecordingFrameServices.h"
 #include "tests/common/RecordingHotKeys.h"
+#include "tests/common/UserSwitch.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,6 +24,7 @@ namespace {
 
 struct SettingsSheetOnItsOwn {
     SettingsSheetOnItsOwn() { links.Use(static_cast<IHotKeys&>(hotKeys)); }
+    test::SignedInAdministrator admin; // the sheet opens only with the settings right
     test::RecordingFrameServices frame;
     ControllerLinks links;
     test::RecordingHotKeys hotKeys;
@@ -98,7 +100,8 @@ TEST(SettingsControllerTest, ExitQuestionYesClosesTheMapAndWallPanes)
         EXPECT_EQ(t.settings.OnClose(), c.closes) << c.answer;
         const QStringList asked = t.frame.Calls(QStringLiteral("ShowMessage "));
         ASSERT_EQ(asked.size(), 1) << c.answer;
-        EXPECT_TRUE(asked[0].endsWith(QStringLiteral(" %1").arg(MB_YESNO))) << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].endsWith(QStringLiteral(" %1").arg(MB_YESNO)))
+            << asked[0].toStdString();
         for (int id : { kPaneMap, kPaneVideoWall })
             EXPECT_EQ(panes.IsPaneClosed(id), c.closes) << c.answer << " " << id;
     }

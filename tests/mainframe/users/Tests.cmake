@@ -1,3 +1,4 @@
 # Tests of this concern built on its own.
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/UsersControllerTest.cpp)
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PaneRightsEndToEndTest.cpp)
+target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/RightsPathsEndToEndTest.cpp)

@@ -13,6 +13,7 @@
 #include "tests/common/RecordingDeviceTab.h"
 #include "tests/common/RecordingFrameServices.h"
 #include "tests/common/RecordingSequences.h"
+#include "tests/common/UserSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,7 @@ TEST(UsersControllerTest, RightsRefreshRedressesTheRibbonAndRunsThePaneStepsLast
 TEST(UsersControllerTest, DialogsShowOnTheirCommandsAndLeaveTheLanguageRegistryWithTheController)
 {
     UsersOnTheirOwn t;
+    test::SignedInAdministrator admin; // the account dialog opens only with its right
     auto users = std::make_unique<UsersController>(t.frame, t.links);
     users->RegisterCommands();
     CSwitchUserDlg* switchUser = users->SwitchUserDialog();

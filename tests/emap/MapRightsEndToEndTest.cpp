@@ -1,0 +1,258 @@
+// A camera the account may not use, met on the picture map of the real main window: hovering its
+// icon, clicking it and selecting its item in the map tree show nothing of it in the task pane
+// and leave the PTZ pad off it; its alarm blinks neither in the tree nor on the canvas; and what
+// an earlier user left in the task pane goes at the change of user.
+#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/UserSwitch.h"
+
+#include "cameractl/CamInfoDlg.h"
+#include "cameractl/PTZCtrlDlg.h"
+#include "cameractl/TasklPanelDlg.h"
+#include "cameractl/fkPicture.h"
+#include "controls/PTZButton.h"
+#include "devices/SiteInfo.h"
+#include "emap/EMapInfo.h"
+#include "emap/EMapManager.h"
+#include "emap/EMapPanel.h"
+#include "emap/EMapView.h"
+#include "emap/EmapTreeDlg.h"
+#include "events/AlarmEventList.h"
+#include "mainframe/cameracontrol/ICameraControl.h"
+#include "mainframe/maps/MapsController.h"
+#include "platform/core/Waits.h"
+#include "platform/core/WallClock.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
+#include "sdk/vyrasite/SimControl.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <thread>
+
+using namespace vyra;
+
+namespace {
+
+// Two channels of the world's first NVR.
+const QString kStairs
+    = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000001/4f0c6a52-1d2e-4b7a-9c11-0a0000000002");
+const QString kLobby
+    = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000001/4f0c6a52-1d2e-4b7a-9c11-0a0000000001");
+
+class MapRightsEndToEndTest : public test::ClientFrameFixture {
+protected:
+    MapRightsEndToEndTest()
+        : ClientFrameFixture(QStringLiteral("map-rights"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        MessageBox::SetAutoAnswer(IDOK);
+        // Two channels of one NVR on a stored picture map; "b" may not use the stairs.
+        EXPECT_TRUE(vyrasim::SimControl::LoadWorldFile(
+            (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
+        QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
+        const QString picture = DataFolder() + QStringLiteral("/EMap/Plan.png");
+        QImage plan(1600, 1000, QImage::Format_RGB32);
+        plan.fill(QColor(230, 236, 240));
+        ASSERT_TRUE(plan.save(picture));
+        QFile fixture(test::DataDir() + QStringLiteral("/app/setting_devices.xml"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(fixture.readAll());
+        xml.replace(QStringLiteral("</Vyra_Client_Setting>"),
+            QStringLiteral("<EMaps LastActiveMapID=\"plan-1\"><EMap ID=\"plan-1\" Name=\"Plan\" "
+                           "Filename=\"%1\"><Site ID=\"%2\" X=\"400\" Y=\"300\" Rotate=\"0\" "
+                           "IPCamStyle=\"2\"/><Site ID=\"%3\" X=\"900\" Y=\"600\" Rotate=\"0\" "
+                           "IPCamStyle=\"2\"/></EMap></EMaps></Vyra_Client_Setting>")
+                .arg(picture, kStairs, kLobby));
+        QFile setting(DataPath(QStringLiteral("setting.xml")));
+        ASSERT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        setting.write(xml.toUtf8());
+        setting.close();
+        PlaceFixture(
+            QStringLiteral("app/ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
+        test::AddPowerUser(QStringLiteral("b"), { {}, { kStairs } });
+        StartFrameAndDocument();
+        m_frame->resize(1280, 800);
+        m_frame->show();
+        ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
+        ASSERT_TRUE(WaitPumping([&] { return Canvas() && Canvas()->HasPicture(); }, 5000));
+        ASSERT_TRUE(Tree() && Tree()->SiteItem(kStairs) && Tree()->SiteItem(kLobby));
+        ASSERT_TRUE(Pane());
+    }
+
+    CEMapView* Canvas() const { return m_frame->Controllers().maps->EMapCanvas(); }
+    CEmapTreeDlg* Tree() const { return m_frame->Controllers().maps->EmapTreeDlg(); }
+    CTasklPanelDlg* Pane() const { return m_frame->Links().CameraControl().TaskPane(); }
+    QString NameOf(const QString& key) const
+    {
+        CSiteInfo* camera = nullptr;
+        m_frame->Document()->GetDeviceManager().FindChannel(key, camera);
+        return camera ? camera->GetName() : QString();
+    }
+    // The task pane names the camera, or its PTZ pad is live and aimed at it.
+    bool PaneShows(const QString& key) const
+    {
+        const QString name = Pane()->InfoPage()->Label(1003)->text();
+        const CPTZCtrlDlg* pad = Pane()->PTZPanel();
+        const bool padOn = pad->ZoomButton(1046)->isEnabled() || pad->Picture(1044)->isEnabled();
+        return name == NameOf(key) || (pad->DeviceKey() == key && padOn);
+    }
+    // The task pane shows nothing and the pad steers nothing.
+    void ClearPane() { m_frame->Links().Selection().ShowNoDeviceInfo(); }
+
+    QPoint IconAt(const QString& key) const
+    {
+        for (const CEMapItem& item : Canvas()->Items())
+            if (item.ID == key)
+                return Canvas()->Geometry().IconRect(item.X, item.Y, 0, 0).topLeft();
+        ADD_FAILURE() << "no icon";
+        return {};
+    }
+    void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)),
+            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+
+public:
+    // The operator's ways to a camera on the map.
+    void Hover(const QString& key)
+    {
+        Mouse(Canvas(), QEvent::MouseMove, Canvas()->Geometry().Area().topLeft() + QPoint(2, 2),
+            Qt::NoButton);
+        Mouse(Canvas(), QEvent::MouseMove, IconAt(key), Qt::NoButton);
+    }
+    void Click(const QString& key)
+    {
+        Mouse(Canvas(), QEvent::MouseButtonPress, IconAt(key), Qt::LeftButton);
+        Mouse(Canvas(), QEvent::MouseButtonRelease, IconAt(key), Qt::NoButton);
+        QApplication::processEvents();
+    }
+    void SelectInTree(const QString& key)
+    {
+        CEMapPanel* tree = Tree()->Tree();
+        QTreeWidgetItem* plan = Tree()->SiteItem(key)->parent();
+        tree->setCurrentItem(plan); // the selection changes: a click on the same item would not
+        QTreeWidgetItem* item = Tree()->SiteItem(key);
+        tree->scrollToItem(item);
+        const QPoint at = tree->visualItemRect(item).center();
+        Mouse(tree->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        Mouse(tree->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+        QApplication::processEvents();
+        ASSERT_EQ(tree->currentItem(), Tree()->SiteItem(key));
+    }
+};
+
+TEST_F(MapRightsEndToEndTest, ADeniedCameraShowsNothingInTheTaskPaneOnAnyMapPath)
+{
+    using Path = void (MapRightsEndToEndTest::*)(const QString&);
+    const struct {
+        const char* name;
+        Path path;
+    } paths[] = {
+        { "hover", &MapRightsEndToEndTest::Hover },
+        { "click", &MapRightsEndToEndTest::Click },
+        { "tree selection", &MapRightsEndToEndTest::SelectInTree },
+    };
+    const struct {
+        QString user;
+        QString password;
+        bool stairsShown;
+    } users[] = { { QStringLiteral("admin"), QStringLiteral("pw"), true },
+        { QStringLiteral("b"), QStringLiteral("pw"), false } };
+    for (const auto& user : users) {
+        test::SwitchUser(*m_frame, user.user, user.password);
+        for (const auto& path : paths) {
+            SCOPED_TRACE(testing::Message() << user.user.toStdString() << ", " << path.name);
+            ClearPane();
+            (this->*path.path)(kStairs);
+            EXPECT_EQ(PaneShows(kStairs), user.stairsShown);
+            ClearPane();
+            (this->*path.path)(kLobby);
+            EXPECT_TRUE(PaneShows(kLobby)) << "an allowed camera is shown";
+        }
+    }
+}
+
+TEST_F(MapRightsEndToEndTest, WhatTheLastUserPickedLeavesTheTaskPaneAtTheSwitch)
+{
+    test::SwitchUser(*m_frame, QStringLiteral("admin"), QStringLiteral("pw"));
+    Click(kStairs);
+    ASSERT_TRUE(PaneShows(kStairs));
+    test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    EXPECT_FALSE(PaneShows(kStairs));
+
+    // An allowed camera stays for a user who may use it; the logout takes it too.
+    test::SwitchUser(*m_frame, QStringLiteral("admin"), QStringLiteral("pw"));
+    Click(kLobby);
+    test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    EXPECT_TRUE(PaneShows(kLobby));
+    test::LogOut(*m_frame);
+    EXPECT_FALSE(PaneShows(kLobby));
+}
+
+TEST_F(MapRightsEndToEndTest, TheAlarmOfADeniedCameraBlinksNeitherInTheTreeNorOnTheCanvas)
+{
+    test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    // Held clocks: no blink runs out while the events arrive.
+    ManualWallClock wall(1765700000000);
+    Tree()->SetWallClock(&wall);
+    Canvas()->SetWallClock(&wall);
+    // The stairs (site 2) alarm first, then the lobby (site 1): once the lobby blinks, the
+    // stairs' alarm has been through the same steps.
+    for (int site : { 2, 1 }) {
+        EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, site), 1);
+        std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+        WaitForThread(flusher);
+    }
+    const auto iconAlarm = [&](const QString& key) {
+        for (const CEMapItem& item : Canvas()->Items())
+            if (item.ID == key)
+                return item.Alarm;
+        return false;
+    };
+    const auto itemAlarm = [&](const QString& key) {
+        return CEMapPanel::Image(Tree()->SiteItem(key)) == kImageAlarm;
+    };
+    bool lobbyBlinked = false;
+    ASSERT_TRUE(WaitPumping(
+        [&] {
+            lobbyBlinked = lobbyBlinked || itemAlarm(kLobby);
+            return lobbyBlinked && iconAlarm(kLobby);
+        },
+        30000));
+    EXPECT_FALSE(itemAlarm(kStairs));
+    EXPECT_FALSE(iconAlarm(kStairs));
+    Tree()->SetWallClock(nullptr);
+    Canvas()->SetWallClock(nullptr);
+}
+
+// A camera dropped on the canvas: placed for a user who may use it, not for one who may not.
+TEST_F(MapRightsEndToEndTest, ADeniedCameraDroppedOnTheCanvasIsNotPlaced)
+{
+    const QString entrance = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000003");
+    test::AddPowerUser(QStringLiteral("c"), { {}, { entrance } });
+    CEMapManager& store = m_frame->Document()->GetEMapManager();
+    const struct {
+        QString user;
+        bool placed;
+    } users[] = { { QStringLiteral("c"), false }, { QStringLiteral("admin"), true } };
+    for (const auto& user : users) {
+        test::SwitchUser(*m_frame, user.user, QStringLiteral("pw"));
+        ASSERT_TRUE(WaitPumping([&] { return Canvas() && Canvas()->HasPicture(); }, 5000));
+        EXPECT_EQ(Canvas()->DropKey(entrance, Canvas()->Geometry().Area().center()), user.placed)
+            << user.user.toStdString();
+        EXPECT_EQ(store.IsSiteInTree(store.MapAt(0), entrance), user.placed)
+            << user.user.toStdString();
+    }
+}
+
+} // namespace
