@@ -3,8 +3,10 @@
 // every save.
 #include "app/VyraClientDoc.h"
 
+#include "controls/StateTreeCtrl.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/ManualConnectDlg.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "mainframe/CommandIds.h"
@@ -72,6 +74,18 @@ const QByteArray kMap = "<?xml version=\"1.0\"?>\n<DeviceConnectionMap>"
                         "<NVS id=\"kest\"><Site id=\"1\" DFlag=\"0\"/>"
                         "<Site id=\"2\" DFlag=\"1\"/></NVS>"
                         "</DeviceConnectionMap>\n";
+
+// The NVRs notice a drop and try again soon.
+struct ShortPeriods {
+    ShortPeriods()
+    {
+        CNVSInfo::Timings t;
+        t.keepAliveMs = 50;
+        t.reconnectMs = 50;
+        CNVSInfo::SetTimings(t);
+    }
+    ~ShortPeriods() { CNVSInfo::SetTimings({}); }
+};
 
 class ConnectionMapKeptTest : public test::ClientFrameFixture {
 protected:
@@ -162,17 +176,7 @@ TEST_F(ConnectionMapKeptTest, AStartWithoutTheNvrsKeepsEveryChannelsConnection)
 // save writes them so.
 TEST_F(ConnectionMapKeptTest, ChannelsMadeAnewRunOnTheirOwnConnectionAgain)
 {
-    // The NVR notices the drop and tries again soon.
-    struct ShortPeriods {
-        ShortPeriods()
-        {
-            CNVSInfo::Timings t;
-            t.keepAliveMs = 50;
-            t.reconnectMs = 50;
-            CNVSInfo::SetTimings(t);
-        }
-        ~ShortPeriods() { CNVSInfo::SetTimings({}); }
-    } periods;
+    const connection_map_kept::ShortPeriods periods;
     SignInBuiltInAdministrator();
     MessageBox::SetAutoAnswer(IDOK);
     StartFrameAndDocument();
@@ -219,4 +223,43 @@ TEST_F(ConnectionMapKeptTest, ChannelsMadeAnewRunOnTheirOwnConnectionAgain)
         ASSERT_TRUE(m_doc->SaveSettings());
         EXPECT_EQ(SavedMap(), StoredMap());
     }
+}
+
+// The operator's own choice on the manual connection page, not the file's, is what a rebuild
+// of the NVR's channels gives back and what the save writes.
+TEST_F(ConnectionMapKeptTest, AChoiceMadeInTheRunOutlivesTheRebuild)
+{
+    const connection_map_kept::ShortPeriods periods;
+    StartFrameAndDocument();
+    CNVSInfo* moll = Nvr(QStringLiteral("moll"));
+    ASSERT_TRUE(moll && moll->GetChannelCount() == 2);
+    {
+        // Lobby onto a connection of its own, Stairs back onto the NVR's.
+        CManualConnectDlg page(&m_doc->GetDeviceManager());
+        QTreeWidgetItem* nvrItem = page.Tree()->topLevelItem(0)->child(0);
+        ASSERT_EQ(nvrItem->text(0), QStringLiteral("Moll Front"));
+        page.Tree()->SetItemStateIndex(nvrItem->child(0), CManualConnectDlg::StateTicked);
+        page.Tree()->SetItemStateIndex(nvrItem->child(1), CManualConnectDlg::StateCleared);
+        page.apply();
+    }
+    ASSERT_TRUE(Channel(QStringLiteral("moll"), QStringLiteral("ch-lobby"))->IsDirectMode());
+    ASSERT_FALSE(Channel(QStringLiteral("moll"), QStringLiteral("ch-stairs"))->IsDirectMode());
+
+    const CNVSInfo::ChannelPtr before = moll->GetChannelAt(0);
+    vyrasim::SimControl::DropLink(connection_map_kept::kMollHost);
+    EXPECT_TRUE(
+        WaitPumping([&] { return moll->IsConnectionLost() && moll->IsReconnectActive(); }, 30000));
+    vyrasim::SimControl::RestoreLink(connection_map_kept::kMollHost);
+    EXPECT_TRUE(WaitPumping(
+        [&] { return moll->IsLinkUp() && !moll->IsReconnectActive() && moll->IsReconnectIdle(); },
+        30000));
+    ASSERT_NE(moll->GetChannelAt(0), before) << "the channels were made anew";
+    EXPECT_TRUE(Channel(QStringLiteral("moll"), QStringLiteral("ch-lobby"))->IsDirectMode());
+    EXPECT_FALSE(Channel(QStringLiteral("moll"), QStringLiteral("ch-stairs"))->IsDirectMode());
+    ASSERT_TRUE(m_doc->SaveSettings());
+    std::string expected = StoredMap();
+    for (const auto& [from, to] : { std::pair { "[ch-lobby] DFlag=[0]", "[ch-lobby] DFlag=[1]" },
+             std::pair { "[ch-stairs] DFlag=[1]", "[ch-stairs] DFlag=[0]" } })
+        expected.replace(expected.find(from), std::string(from).size(), to);
+    EXPECT_EQ(SavedMap(), expected);
 }
