@@ -16,7 +16,8 @@ using WeakDevices = std::vector<std::weak_ptr<CDevice>>;
 // Remembers every device of the wall list not seen before.
 void Note(CDeviceManager& devices, WeakDevices& seen)
 {
-    for (const auto& d : *devices.WallDevices()) {
+    const CDeviceManager::DeviceSnapshot wall = devices.WallDevices();
+    for (const auto& d : *wall) {
         const bool known
             = std::any_of(seen.begin(), seen.end(), [&](const auto& w) { return w.lock() == d; });
         if (!known)
@@ -50,7 +51,9 @@ TEST_F(WallFrameTest, MonitorChangesLeaveOnlyTheShownMonitorsDeviceCopies)
     std::atomic<int> reads { 0 };
     std::thread reader([&] {
         while (!done.load()) {
-            for (const auto& d : *devices.WallDevices())
+            // Held while it is walked: a change publishes a new list meanwhile.
+            const CDeviceManager::DeviceSnapshot wall = devices.WallDevices();
+            for (const auto& d : *wall)
                 if (!d->GetName().isNull())
                     ++reads;
             std::this_thread::yield();
