@@ -229,12 +229,17 @@ void CVyraClientDoc::AddDefaultMaps()
 
 void CVyraClientDoc::OnCloseDocument()
 {
-    if (m_bSettingsLoaded == 1)
+    if (m_bSettingsLoaded == 1 && !m_closed)
         SaveAllSettings();
+    m_closed = true;
 }
 
 bool CVyraClientDoc::SaveSettings()
 {
+    if (m_closed) {
+        Trace(QStringLiteral("setting.xml not written: the document has closed"));
+        return true;
+    }
     QString error;
     // A device list that could not be read and holds no device since must not replace the
     // file: the next start would read the empty list as valid and rewrite every file that
@@ -256,6 +261,8 @@ bool CVyraClientDoc::SaveSettings()
 
 bool CVyraClientDoc::SaveMatrixSettings()
 {
+    if (m_closed)
+        return true;
     return m_settingsFiles->WriteMatrixSettings();
 }
 
@@ -332,6 +339,8 @@ void CVyraClientDoc::NoteDeviceListRead(bool read)
 
 void CVyraClientDoc::SaveLastProfile(bool fromStore)
 {
+    if (m_closed)
+        return;
     // The profile names devices of the list that could not be read: written from this run's
     // tiles it would lose them.
     if (m_deviceListUnreadable)

@@ -52,7 +52,9 @@ public:
     // The start-up step (see the file comment). The main frame must exist. False only when the
     // document cannot start; a device that fails to connect does not stop it.
     bool OnNewDocument();
-    // Saves all settings when they had been loaded.
+    // Saves all settings when they had been loaded. That save is the last: the shutdown that
+    // follows takes down panes and devices, and a save asked meanwhile (a worker's report
+    // handled in one of its waits) would write what is being taken down.
     void OnCloseDocument();
 
     // 1 once OnNewDocument ran to its end.
@@ -228,6 +230,7 @@ private:
     std::unique_ptr<IEMapReports> m_emapReports;
     QImage m_cellBackground;
     bool m_deviceListUnreadable = false;
+    bool m_closed = false; // OnCloseDocument has run: nothing is saved any more
     // Last: its link threads are stopped before anything else goes.
     CMatrixDeviceList m_matrixList;
 };

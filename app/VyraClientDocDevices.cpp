@@ -10,6 +10,8 @@
 #include "platform/core/Waits.h"
 #include "xml/XmlDocument.h"
 
+#include <QSet>
+
 #include <memory>
 #include <thread>
 #include <vector>
@@ -111,18 +113,27 @@ void CVyraClientDoc::WriteNvrConnectionMap(CXmlDocument& doc, IEnXMLDOMElement& 
         element.SetAttribute(doc, QStringLiteral("id"), child->GetID());
         WriteNvrConnectionMap(doc, element, child);
     }
-    for (int k = 0; k < nvr->GetChannelCount(); ++k) {
-        QString id;
-        CSiteInfo* channel = nullptr;
-        if (!nvr->GetChannelID(k, id) || !nvr->FindChannel(id, channel) || !channel)
-            continue;
+    const auto appendSite = [&](const QString& id, bool own) {
         IEnXMLDOMElement element = nvs.AppendChildElement(doc, QStringLiteral("Site"));
         if (element.IsNull())
+            return;
+        element.SetAttribute(doc, QStringLiteral("id"), id);
+        element.SetAttribute(
+            doc, QStringLiteral("DFlag"), own ? QStringLiteral("1") : QStringLiteral("0"));
+    };
+    // The channels listed now, as they run; then those the NVR does not list now (unreachable,
+    // or between a disconnect and its rebuild) with what was chosen for them.
+    QSet<QString> listed;
+    const CNVSInfo::ChannelSnapshot channels = nvr->Channels();
+    for (const auto& channel : *channels) {
+        if (!channel)
             continue;
-        element.SetAttribute(doc, QStringLiteral("id"), channel->GetID());
-        element.SetAttribute(doc, QStringLiteral("DFlag"),
-            channel->IsDirectMode() ? QStringLiteral("1") : QStringLiteral("0"));
+        listed.insert(channel->GetID());
+        appendSite(channel->GetID(), channel->IsDirectMode());
     }
+    for (const auto& [id, own] : nvr->GetStoredOwnConnections())
+        if (!listed.contains(id))
+            appendSite(id, own);
 }
 
 void CVyraClientDoc::ConnectDirectChannels()

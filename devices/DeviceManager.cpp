@@ -42,6 +42,7 @@ void SplitKey(const QString& key, QString& nvrPart, QString& sitePart, bool& has
 } // namespace
 
 CDeviceManager::CDeviceManager()
+    : m_retiredWallDevices(std::make_unique<QObject>())
 {
     g_current.store(this);
 }
@@ -52,7 +53,7 @@ CDeviceManager::~CDeviceManager()
     g_current.compare_exchange_strong(self, nullptr);
     m_devices.Update([](auto& list) { list.clear(); });
     m_wallDevices.Update([](auto& list) { list.clear(); });
-    m_retiredWallDevices.clear();
+    m_retiredWallDevices.reset();
 }
 
 CDeviceManager* CDeviceManager::Current()
@@ -579,8 +580,15 @@ void CDeviceManager::AddWallDevice(CDevice* record)
 
 void CDeviceManager::ClearWallDevices()
 {
-    m_wallDevices.Update([&](auto& list) {
-        m_retiredWallDevices.insert(m_retiredWallDevices.end(), list.begin(), list.end());
-        list.clear();
+    std::vector<DevicePtr> dropped;
+    m_wallDevices.Update([&](auto& list) { dropped.swap(list); });
+    if (dropped.empty())
+        return;
+    // The batch lets its devices go when it is deleted.
+    auto* batch = new QObject(m_retiredWallDevices.get());
+    QObject::connect(batch, &QObject::destroyed, [dropped = std::move(dropped)] {
+        for (const DevicePtr& d : dropped)
+            ReleaseCopy(d);
     });
+    batch->deleteLater();
 }

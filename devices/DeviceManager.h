@@ -100,7 +100,12 @@ private:
 
     CSnapshotList<CDevice> m_devices;
     CSnapshotList<CDevice> m_wallDevices;
-    // Wall devices dropped by ClearWallDevices: the video-wall code may still refer to them.
-    std::vector<DevicePtr> m_retiredWallDevices;
+    // Owns the batches of wall devices ClearWallDevices dropped. Each batch goes (its borrowed
+    // connection ids cleared first, as a copy's are) once the user-interface thread is back in
+    // the event loop it was dropped from (Qt's deferred deletion): until then code on that
+    // thread may hold one of them by raw pointer (a lookup's answer). Other threads see the
+    // wall list only through snapshots, which keep what they hold. Batches still waiting go
+    // with the manager.
+    std::unique_ptr<QObject> m_retiredWallDevices;
     std::vector<QPointer<QObject>> m_observers;
 };

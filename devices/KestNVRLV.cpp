@@ -77,6 +77,7 @@ bool CKestNVRLV::Connect(int)
         ApplyConnectState(*states);
     StartKeepAlive();
     SetReportDisconnect(true);
+    ConnectOwnConnectionChannels();
     return true;
 }
 
@@ -101,7 +102,7 @@ bool CKestNVRLV::ParseChannelList(const QString& text, int connectionId)
         }
         channels.push_back(std::move(channel));
     }
-    ReplaceChannels(std::move(channels));
+    ReplaceRebuiltChannels(std::move(channels));
     return true;
 }
 

@@ -44,6 +44,7 @@ bool CMollNVRLV::Connect(int)
         ApplyChannelSettings();
         StartKeepAlive();
         SetReportDisconnect(true);
+        ConnectOwnConnectionChannels();
         return true;
     }
     Disconnect(false);
@@ -173,6 +174,6 @@ bool CMollNVRLV::LoadXml(vyra::IEnXMLDOMElement element, int, int connectionId)
         channel->SetChannelIndex(int(channels.size()));
         channels.push_back(std::move(channel));
     }
-    ReplaceChannels(std::move(channels));
+    ReplaceRebuiltChannels(std::move(channels));
     return true;
 }

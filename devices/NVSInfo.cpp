@@ -250,21 +250,6 @@ void CNVSInfo::ClearChannelList()
     ReplaceChannels({});
 }
 
-void CNVSInfo::ReplaceChannels(ChannelList channels)
-{
-    ChannelList old;
-    m_channels.Update([&](ChannelList& list) {
-        old.swap(list);
-        list = std::move(channels);
-    });
-    for (const ChannelPtr& c : old) {
-        if (c->IsDirectMode())
-            c->Disconnect(true);
-        else
-            DetachChannel(c.get());
-    }
-}
-
 // --- Receive channels -----------------------------------------------------------------------
 
 void CNVSInfo::AddReceiveChannel(const QString& channelId, int number)

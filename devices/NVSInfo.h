@@ -145,9 +145,13 @@ public:
     // Empties the list; the channels are detached from the engine connection and freed with the
     // last snapshot that holds them.
     void ClearChannelList();
-    // Replaces the channel list in one step (used by the drivers' rebuilds); the old channels
-    // are detached and freed with the last snapshot.
+    // Replaces the channel list in one step; the old channels are detached and freed with the
+    // last snapshot. Whether each old channel ran on a connection of its own is remembered.
     void ReplaceChannels(ChannelList channels);
+    // The same for channels an NVR has just listed: those remembered (or read from
+    // ConnectionInfo.xml) as running on a connection of their own are put in direct mode, not
+    // yet connected (ConnectOwnConnectionChannels does that).
+    void ReplaceRebuiltChannels(ChannelList channels);
 
     // --- Receive channels ---------------------------------------------------------------------
     void AddReceiveChannel(const QString& channelId, int number);
@@ -160,6 +164,18 @@ public:
     std::map<int, CHANNEL_SETTING> GetChannelSettings() const;
     void ApplyChannelSettings();
     int SetChannelsAdvEventCheck(bool on);
+
+    // --- Channels on a connection of their own --------------------------------------------------
+    // The choice kept by channel ID, as ConnectionInfo.xml stores it ("DFlag"), also for channels
+    // that are not listed now (the NVR unreachable, or between a disconnect and its rebuild):
+    // the save writes them back and the next rebuild gives each channel its own connection
+    // again. Entries are kept in the order first met.
+    void StoreOwnConnection(const QString& channelId, bool own);
+    std::vector<std::pair<QString, bool>> GetStoredOwnConnections() const;
+    // Connects every channel in direct mode that has no connection and is not being retried,
+    // each on a thread of its own, and waits for them; a channel that fails is retried by its
+    // own reconnect thread. Blocks: for worker threads (a driver's connect).
+    void ConnectOwnConnectionChannels();
 
     // --- Playing channels ---------------------------------------------------------------------
     bool PlayChannel(const QString& key);
@@ -251,6 +267,7 @@ protected:
 private:
     void GiveUp(int id);
     static void DetachChannel(CSiteInfo* channel);
+    void Replace(ChannelList channels, bool restoreOwnConnections);
 
     std::atomic<int> m_nConnectionID { -1 };
     std::atomic<bool> m_bReportDisconnect { true };
@@ -262,6 +279,7 @@ private:
     std::atomic<bool> m_bEvent2 { false };
     mutable std::mutex m_dataLock; // settings, receive channels, reports
     std::map<int, CHANNEL_SETTING> m_channelSettings;
+    std::vector<std::pair<QString, bool>> m_ownConnections; // channel ID -> own connection
     CSnapshotList<CSiteInfo> m_channels;
     std::map<QString, int> m_receiveChannelMap;
     std::vector<int> m_receiveChannels;

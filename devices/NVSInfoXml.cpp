@@ -9,6 +9,8 @@
 
 #include "platform/core/Text.h"
 
+#include <QSet>
+
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -101,6 +103,7 @@ bool CNVSInfo::LoadConnectionXml(vyra::IEnXMLDOMElement element)
     pugi::xml_node e(element.Handle());
     if (!e)
         return false;
+    QSet<QString> ownHere;
     for (pugi::xml_node child : e.children()) {
         if (child.type() != pugi::node_element)
             continue;
@@ -111,6 +114,13 @@ bool CNVSInfo::LoadConnectionXml(vyra::IEnXMLDOMElement element)
             if (FindChild(id, nvr))
                 nvr->LoadConnectionXml(Wrap(child));
         } else if (name == QLatin1String("Site")) {
+            // Kept whether or not the channel is here now; any value but "0", none included,
+            // is a connection of its own, and one such entry of an ID is enough.
+            const bool own = Text(child, "DFlag") != QLatin1String("0");
+            if (own || !ownHere.contains(id))
+                StoreOwnConnection(id, own);
+            if (own)
+                ownHere.insert(id);
             if (ChannelPtr c = FindChannelShared(id))
                 c->LoadDirectFlag(Wrap(child));
         }

@@ -1,6 +1,7 @@
 // The texts an NVR and its cameras report, on arbitrary input: the channel lists of both NVR
 // families, camera connection states, the second family's system, disk, diagnosis and stream
-// status texts, and the device lists that layouts and the video wall keep. The first byte picks
+// status texts, the device lists that layouts and the video wall keep, and an NVR's entries of
+// setting.xml and ConnectionInfo.xml with the channels rebuilt after them. The first byte picks
 // the reader.
 #include "devices/KestNVRLV.h"
 #include "devices/NVSInfo.h"
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const int which = data[0] % 9;
+    const int which = data[0] % 10;
     const QString text
         = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     // Fresh objects each run: a report may add, replace or drop channels.
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     case 6:
     case 7:
-    case 8: {
+    case 8:
+    case 9: {
         vyra::CXmlDocument doc;
         if (!doc.LoadXml(text))
             break;
@@ -57,6 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             auto camera = std::make_shared<CSiteInfo>(nullptr);
             camera->LoadSitesXml(root);
             camera->LoadEngineSiteXml(root);
+        } else if (which == 9) {
+            moll->LoadSettingXml(root);
+            moll->LoadConnectionXml(root);
+            moll->ParseChannelList(QStringLiteral("<R><NVS><SITE id=\"1\" dis=\"a\"/>"
+                                                  "<SITE id=\"2\" dis=\"b\"/></NVS></R>"),
+                1);
         } else {
             kest->LoadSiteXml(root);
             kest->LoadSitesXml(root, which == 7);

@@ -1,0 +1,89 @@
+// CNVSInfo: the channel list's replacement and the channels that run on a connection of their
+// own. Which channels do is the operator's choice, kept by channel ID: a channel list rebuilt by
+// a reconnect starts in NVR mode, and an NVR that cannot be reached has no channels at all, yet
+// neither may lose that choice.
+#include "devices/NVSInfo.h"
+
+#include "devices/SiteInfo.h"
+
+#include "platform/core/Waits.h"
+
+#include <algorithm>
+#include <thread>
+
+void CNVSInfo::ReplaceChannels(ChannelList channels)
+{
+    Replace(std::move(channels), false);
+}
+
+void CNVSInfo::ReplaceRebuiltChannels(ChannelList channels)
+{
+    Replace(std::move(channels), true);
+}
+
+void CNVSInfo::Replace(ChannelList channels, bool restoreOwnConnections)
+{
+    // What the channels leaving now run on is the latest choice: it outlives them.
+    const ChannelSnapshot leaving = Channels();
+    for (const ChannelPtr& c : *leaving)
+        if (c)
+            StoreOwnConnection(c->GetID(), c->IsDirectMode());
+    if (restoreOwnConnections) {
+        const auto stored = GetStoredOwnConnections();
+        for (const ChannelPtr& c : channels) {
+            const auto it = std::find_if(stored.begin(), stored.end(),
+                [&](const auto& entry) { return entry.first == c->GetID(); });
+            if (it == stored.end() || !it->second)
+                continue;
+            // Not yet published, so nothing plays it: it only forgets the NVR's connection.
+            c->SetConnectionID(-1);
+            c->SetDirectMode();
+        }
+    }
+    ChannelList old;
+    m_channels.Update([&](ChannelList& list) {
+        old.swap(list);
+        list = std::move(channels);
+    });
+    for (const ChannelPtr& c : old) {
+        if (c->IsDirectMode())
+            c->Disconnect(true);
+        else
+            DetachChannel(c.get());
+    }
+}
+
+void CNVSInfo::StoreOwnConnection(const QString& channelId, bool own)
+{
+    std::lock_guard lock(m_dataLock);
+    const auto it = std::find_if(m_ownConnections.begin(), m_ownConnections.end(),
+        [&](const auto& entry) { return entry.first == channelId; });
+    if (it != m_ownConnections.end())
+        it->second = own;
+    else
+        m_ownConnections.emplace_back(channelId, own);
+}
+
+std::vector<std::pair<QString, bool>> CNVSInfo::GetStoredOwnConnections() const
+{
+    std::lock_guard lock(m_dataLock);
+    return m_ownConnections;
+}
+
+void CNVSInfo::ConnectOwnConnectionChannels()
+{
+    std::vector<ChannelPtr> waiting;
+    const ChannelSnapshot channels = Channels();
+    for (const ChannelPtr& c : *channels)
+        if (c && c->IsDirectMode() && !c->IsConnected() && !c->IsReconnecting())
+            waiting.push_back(c);
+    if (waiting.empty())
+        return;
+    // Together, so that cameras that do not answer hold the NVR's connect for one connect's
+    // time, not one per channel.
+    std::vector<std::thread> threads;
+    threads.reserve(waiting.size());
+    for (const ChannelPtr& c : waiting)
+        threads.emplace_back([c] { c->ConnectVia(c.get()); });
+    vyra::WaitForThreads(threads);
+}
