@@ -6,6 +6,7 @@
 #include "app/VyraClientDoc.h"
 #include "devices/FrameState.h"
 #include "liveview/CustomLayout.h"
+#include "liveview/LayoutSelection.h"
 #include "mainframe/BasicSettingControl.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/settingsheet/ISettingsSheet.h"
@@ -24,7 +25,6 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
-
 
 namespace vyra {
 
