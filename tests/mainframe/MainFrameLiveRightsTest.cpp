@@ -228,16 +228,37 @@ TEST_F(MainFrameLiveRightsTest, EachLiveviewRightOnEachDoor)
                 QDir(t.Frame().Links().LiveCells().SnapshotFolder()).removeRecursively();
             } },
         { "Stream change / Stream 2 (posted to the frame)", kStreamType, 334, false,
-            command(kStream2),
+            [](T& t, CLiveviewView* cell, const QString& key) {
+                t.CameraOf(key)->SetAutoSwitch(false); // on stream 1, chosen by hand
+                t.CameraOf(key)->SetStreamIndex(0, true);
+                cell->OnCellCommand(kStream2);
+                T::RunPosted();
+            },
             [](T& t, const QString& key) { return t.CameraOf(key)->GetStreamIndex() == 1; },
             [](T& t, const QString& key) { t.CameraOf(key)->SetStreamIndex(0, true); } },
-        { "Stream change / All to Stream 2", kStreamType, 334, false, command(kAllStream2),
+        { "Stream change / All to Stream 2", kStreamType, 334, false,
+            [](T& t, CLiveviewView* cell, const QString& key) {
+                t.CameraOf(key)->SetAutoSwitch(false);
+                t.CameraOf(key)->SetStreamIndex(0, true);
+                cell->OnCellCommand(kAllStream2);
+                T::RunPosted();
+            },
             [](T& t, const QString& key) { return t.CameraOf(key)->GetStreamIndex() == 1; },
             [](T& t, const QString& key) { t.CameraOf(key)->SetStreamIndex(0, true); } },
-        { "Stream change / Enable Optimization", kStreamType, 334, false, command(kOptimization),
+        { "Stream change / Enable Optimization", kStreamType, 334, false,
+            [](T& t, CLiveviewView* cell, const QString& key) {
+                t.CameraOf(key)->SetAutoSwitch(false); // from off: the command turns it on
+                cell->OnCellCommand(kOptimization);
+                T::RunPosted();
+            },
             [](T& t, const QString& key) { return t.CameraOf(key)->GetAutoSwitch(); },
             [](T& t, const QString& key) { t.CameraOf(key)->SetAutoSwitch(false); } },
-        { "Stream change / Stream From Record", kStreamType, 334, false, command(kFromRecord),
+        { "Stream change / Stream From Record", kStreamType, 334, false,
+            [](T& t, CLiveviewView* cell, const QString& key) {
+                t.CameraOf(key)->SetEnableFromRecord(false);
+                cell->OnCellCommand(kFromRecord);
+                T::RunPosted();
+            },
             [](T& t, const QString& key) { return t.CameraOf(key)->GetEnableFromRecord(); },
             [](T& t, const QString& key) {
                 t.CameraOf(key)->SetEnableFromRecord(false);
@@ -258,44 +279,55 @@ TEST_F(MainFrameLiveRightsTest, EachLiveviewRightOnEachDoor)
             },
             [](T& t, const QString&) { return t.Doc().GetViewerManager().GetCount() == 0; }, {} },
     };
+    // One user at a time runs every door it is given: the user switches (and the window
+    // starts anew after a door that emptied the cells) only where the table changes.
     Start();
+    auto become = [&](Who who, int without) {
+        if (who == Who::LoggedOut)
+            return test::LogOut(*m_frame);
+        test::PutPowerUser(QStringLiteral("op"), { without });
+        return test::SwitchUserTo(*m_frame, QStringLiteral("op"));
+    };
+    auto run = [&](const LiveDoor& door, Who who) {
+        SCOPED_TRACE(::testing::Message() << door.path << " / user " << int(who));
+        Passes(2);
+        // A camera with a second stream of its own, shown in a cell.
+        QString key;
+        for (const QString& shown : m_shown)
+            if (CSiteInfo* c = CameraOf(shown); c && c->HasSecondStream() && key.isEmpty())
+                key = shown;
+        ASSERT_FALSE(key.isEmpty());
+        CLiveviewView* cell = CellOfKey(key);
+        ASSERT_TRUE(cell);
+        if (door.menuItem) {
+            const auto shape = CCellMenu::Shape(cell->MenuInput());
+            const CellMenuItem* item = CCellMenu::Find(shape, door.menuItem);
+            ASSERT_TRUE(item);
+            EXPECT_EQ(item->enabled, who == Who::Allowed) << "the menu's offer";
+        }
+        door.use(*this, cell, key);
+        EXPECT_EQ(door.changed(*this, key), who == Who::Allowed) << "the command's effect";
+        if (door.undo)
+            door.undo(*this, key);
+    };
+    ASSERT_TRUE(become(Who::LoggedOut, 0));
+    for (const LiveDoor& door : doors)
+        run(door, Who::LoggedOut);
+    for (int kind : { kImageRatio, kImageEffect, kSnapshot, kStreamType, kDisableLiveview }) {
+        ASSERT_TRUE(become(Who::WithoutRight, kind));
+        for (const LiveDoor& door : doors)
+            if (door.kind == kind)
+                run(door, Who::WithoutRight);
+    }
+    ASSERT_TRUE(become(Who::Allowed, kAuthorityCount));
     bool fresh = true;
     for (const LiveDoor& door : doors) {
-        for (Who who : { Who::WithoutRight, Who::LoggedOut, Who::Allowed }) {
-            SCOPED_TRACE(::testing::Message() << door.path << " / user " << int(who));
-            if (!fresh) {
-                Stop();
-                Start();
-                fresh = true;
-            }
-            // A camera with a second stream of its own, shown in a cell.
-            QString key;
-            for (const QString& shown : m_shown)
-                if (CSiteInfo* c = CameraOf(shown); c && c->HasSecondStream() && !key.size())
-                    key = shown;
-            ASSERT_FALSE(key.isEmpty());
-            if (who == Who::LoggedOut)
-                ASSERT_TRUE(test::LogOut(*m_frame));
-            else {
-                test::PutPowerUser(QStringLiteral("op"),
-                    { who == Who::WithoutRight ? door.kind : kAuthorityCount });
-                ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
-            }
-            Passes(2);
-            CLiveviewView* cell = CellOfKey(key);
-            ASSERT_TRUE(cell);
-            if (door.menuItem) {
-                const auto shape = CCellMenu::Shape(cell->MenuInput());
-                const CellMenuItem* item = CCellMenu::Find(shape, door.menuItem);
-                ASSERT_TRUE(item);
-                EXPECT_EQ(item->enabled, who == Who::Allowed) << "the menu's offer";
-            }
-            door.use(*this, cell, key);
-            EXPECT_EQ(door.changed(*this, key), who == Who::Allowed) << "the command's effect";
-            if (who == Who::Allowed && door.destroys)
-                fresh = false;
-            else if (door.undo)
-                door.undo(*this, key);
+        if (!fresh) {
+            Stop();
+            Start();
+            ASSERT_TRUE(become(Who::Allowed, kAuthorityCount));
         }
+        run(door, Who::Allowed);
+        fresh = !door.destroys;
     }
 }
