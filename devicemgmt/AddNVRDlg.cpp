@@ -253,6 +253,11 @@ void CAddNVRDlg::accept()
 {
     if (m_nMode != 0 && m_nMode != 1)
         return;
+    // The dialog may have been left open for the previous user (or across a logout).
+    if (!CDeviceDlg::MayAdd()) {
+        hide();
+        return;
+    }
     const QString blanks = GetBlankFields();
     if (!blanks.isEmpty()) {
         QString text = StringTable::Load(305);
@@ -329,6 +334,14 @@ void CAddNVRDlg::accept()
     if (!finished) {
         // The operator cancelled (or the program is quitting): nothing is added, no message.
         devices->RemoveDevice(id);
+        return;
+    }
+    // The busy box's wait ran events: the user who would keep the device is asked again.
+    if (!CDeviceDlg::MayAdd()) {
+        if (connected)
+            device->Disconnect(true);
+        devices->RemoveDevice(id);
+        hide();
         return;
     }
 

@@ -106,6 +106,14 @@ public:
     CDevice* FindDevice(const QString& key) const;
     static void CurrentAccount(CAccount& out);
 
+    // ---- rights, asked when an operation is used (DeviceDlgOperations.cpp): a logged-in user
+    // with the operation's right; for a device, one the account may use.
+    static bool MayAdd();
+    static bool MaySearch();
+    static bool MayFind();
+    static bool MayUseDevice(const QString& deviceKey);
+    static bool MayReconnect(const QString& deviceKey);
+
     // ---- device operations (DeviceDlgOperations.cpp)
     bool ShowAddNVRDialog();
     bool ShowAddCameraDialog();

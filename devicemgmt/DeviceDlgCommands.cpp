@@ -103,8 +103,10 @@ void CDeviceDlg::OnPanelCommand(int id)
         return;
     }
     case 32885: {
-        CDevice* device = DeviceOf(m_tree->FirstSelectedItem());
-        if (!device || !m_host)
+        QTreeWidgetItem* item = m_tree->FirstSelectedItem();
+        CDevice* device = DeviceOf(item);
+        // Not the web page of a device the user may not use.
+        if (!device || !m_host || !MayUseDevice(CDevicePanel::DeviceData(item)->m_strKey))
             return;
         // Only a URL made of a valid host and port is opened.
         bool ok = false;

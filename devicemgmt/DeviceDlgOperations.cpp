@@ -4,6 +4,7 @@
 #include "devicemgmt/DeviceDlg.h"
 
 #include "accounts/Account.h"
+#include "accounts/UACManager.h"
 #include "controls/ProgressBarDlg.h"
 #include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DevicePanel.h"
@@ -119,6 +120,8 @@ void CDeviceDlg::EndOperation()
 
 bool CDeviceDlg::ShowAddNVRDialog()
 {
+    if (!MayAdd())
+        return false;
     m_addDlg->setWindowTitle(StringTable::Load(124));
     m_addDlg->SetNameLabel(WithColon(StringTable::Load(107)));
     m_addDlg->SetMode(0);
@@ -130,6 +133,8 @@ bool CDeviceDlg::ShowAddNVRDialog()
 
 bool CDeviceDlg::ShowAddCameraDialog()
 {
+    if (!MayAdd())
+        return false;
     m_addDlg->setWindowTitle(StringTable::Load(308));
     m_addDlg->SetNameLabel(WithColon(StringTable::Load(203)));
     m_addDlg->SetMode(1);
@@ -140,6 +145,8 @@ bool CDeviceDlg::ShowAddCameraDialog()
 
 bool CDeviceDlg::ShowFindDialog()
 {
+    if (!MayFind())
+        return false;
     m_findBox->show();
     m_findBox->raise();
     return true;
@@ -155,7 +162,7 @@ bool CDeviceDlg::ShowAboutDialog()
 bool CDeviceDlg::ShowSearchDevicesDialog()
 {
     vyra::CVyraClientControl* control = m_host ? m_host->ClientControl() : nullptr;
-    if (!control)
+    if (!control || !MaySearch())
         return false;
     if (!m_searchDlg) {
         m_searchDlg = new CSearchDevicesDlg(this, control, this);
@@ -234,7 +241,7 @@ bool CDeviceDlg::ReconnectSelectedDevice()
         return false;
     const QString key = data->m_strKey;
     std::shared_ptr<CDevice> device = m_host->Devices()->FindDeviceShared(key);
-    if (!device || !BeginOperation())
+    if (!device || !MayReconnect(key) || !BeginOperation())
         return false;
     m_busyBox->ShowBox();
     m_host->EnableUserInterface(false);
@@ -349,7 +356,8 @@ bool CDeviceDlg::MayModify(const QString& deviceKey) const
     // clicked: the right and the device are checked here, where its settings would be shown.
     CAccount account;
     CurrentAccount(account);
-    return account.HasAuthority_DeviceSetting_Modify() && account.IsDeviceAllowed(deviceKey);
+    return !g_bLoggedOut && account.HasAuthority_DeviceSetting_Modify()
+        && account.IsDeviceAllowed(deviceKey);
 }
 
 bool CDeviceDlg::MayDelete(const QStringList& deviceKeys) const
@@ -358,7 +366,7 @@ bool CDeviceDlg::MayDelete(const QStringList& deviceKeys) const
         return false;
     CAccount account;
     CurrentAccount(account);
-    if (!account.HasAuthority_DeviceSetting_Delete())
+    if (g_bLoggedOut || !account.HasAuthority_DeviceSetting_Delete())
         return false;
     return std::all_of(deviceKeys.begin(), deviceKeys.end(),
         [&account](const QString& key) { return account.IsDeviceAllowed(key); });
@@ -385,7 +393,9 @@ bool CDeviceDlg::DeleteSelectedDevice()
     question.replace(QStringLiteral("%1"),
         QStringLiteral("%1 \"%2\"")
             .arg(nvr ? QStringLiteral("NVR") : StringTable::Load(330), device->GetName()));
-    if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK) {
+    // The question waits: the user who answers it is the one asked again.
+    if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK
+        || !MayDelete({ key })) {
         if (device->IsReconnectPaused())
             device->SetReconnectPaused(false);
         vyra::PumpMessages(200);
@@ -488,7 +498,8 @@ bool CDeviceDlg::DeleteSelectedDevices()
         return false;
     QString question = StringTable::Load(227);
     question.replace(QStringLiteral("%1"), QString::number(selected.size()));
-    if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK)
+    if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK
+        || !MayDelete(deleted))
         return false;
     selected.clear();
     QTreeWidgetItem* root = m_tree->topLevelItem(0);

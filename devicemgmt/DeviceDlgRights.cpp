@@ -1,17 +1,62 @@
-// The device tab's colouring by the current account's rights, and its refresh after a change
-// of user.
+// The device tab's colouring by the current account's rights, the rights its operations ask
+// when they are used, and its refresh after a change of user.
 #include "devicemgmt/DeviceDlg.h"
 
 #include "accounts/Account.h"
+#include "accounts/UACManager.h"
+#include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceKeySet.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/DeviceTreeIcons.h"
+#include "devicemgmt/FindControl.h"
 #include "devicemgmt/GroupItemInfo.h"
+#include "devicemgmt/ModifyNVRDlg.h"
+#include "devicemgmt/SearchDevicesDlg.h"
 
 #include <QSignalBlocker>
 
 #include <utility>
+
+namespace {
+
+// The right of the current user, who must be logged in.
+bool CurrentUserHas(bool (CAccount::*right)() const)
+{
+    CAccount account;
+    CDeviceDlg::CurrentAccount(account);
+    return !g_bLoggedOut && (account.*right)();
+}
+
+} // namespace
+
+bool CDeviceDlg::MayAdd()
+{
+    return CurrentUserHas(&CAccount::HasAuthority_DeviceSetting_Add);
+}
+
+bool CDeviceDlg::MaySearch()
+{
+    return CurrentUserHas(&CAccount::HasAuthority_DeviceSetting_Search);
+}
+
+bool CDeviceDlg::MayFind()
+{
+    return CurrentUserHas(&CAccount::HasAuthority_FindDevice);
+}
+
+bool CDeviceDlg::MayUseDevice(const QString& deviceKey)
+{
+    CAccount account;
+    CurrentAccount(account);
+    return !g_bLoggedOut && account.IsDeviceAllowed(deviceKey);
+}
+
+bool CDeviceDlg::MayReconnect(const QString& deviceKey)
+{
+    return CurrentUserHas(&CAccount::HasAuthority_DeviceSetting_Reconnect)
+        && MayUseDevice(deviceKey);
+}
 
 void CDeviceDlg::ApplyUserRights()
 {
@@ -86,6 +131,15 @@ bool CDeviceDlg::GroupItemsMatch() const
 
 void CDeviceDlg::RefreshForUser()
 {
+    // The dialogs left open for the previous user go when this one may not use them.
+    if (!MayAdd())
+        m_addDlg->hide();
+    if (m_searchDlg && !MaySearch())
+        m_searchDlg->hide();
+    if (!MayFind())
+        m_findBox->hide();
+    if (m_modifyDlg->isVisible() && !MayModify(m_modifyDlg->Key()))
+        m_modifyDlg->reject(); // as its Cancel: the interface comes back, the reconnect too
     // Rights only colour the items: while the tree still shows what the device lists hold,
     // it keeps its items, their icons and the operator's expansion and selection.
     const bool mainOnly = m_bMainListOnly;

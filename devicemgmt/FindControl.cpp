@@ -250,6 +250,11 @@ bool CFindControl::SearchList(const QString& text)
 
 void CFindControl::OnFindNext()
 {
+    // The box may have been left open for the previous user.
+    if (!CDeviceDlg::MayFind()) {
+        hide();
+        return;
+    }
     const QString text = m_edit->text();
     if (text.isEmpty()) {
         QString blank = StringTable::Load(305);

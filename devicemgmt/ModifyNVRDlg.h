@@ -24,6 +24,8 @@ public:
     void SetValues(const QString& key, const QString& name, const QString& address,
         const QString& port, const QString& username, const QString& password,
         const QString& nameLabel);
+    // The key of the device the dialog modifies.
+    const QString& Key() const { return m_key; }
     void LoadTexts();
     void ReloadString();
     QLineEdit* Edit(int field) const { return m_edits[field]; }

@@ -183,6 +183,11 @@ void CSearchDevicesDlg::OnAdd()
     CDeviceManager* devices = host ? host->Devices() : nullptr;
     if (!devices || !m_control || m_owner->IsBusy())
         return;
+    // The dialog may have been left open for the previous user (or across a logout).
+    if (!CDeviceDlg::MaySearch()) {
+        hide();
+        return;
+    }
     std::map<QString, Pending> pending;
     bool refused = false;
     for (int row = 0; row < m_list->RowCount(); ++row) {
@@ -220,6 +225,19 @@ void CSearchDevicesDlg::OnAdd()
             worker.join();
         vyra::Trace(QStringLiteral("==========All Device Connect done!!=========="));
     });
+    // The connects' wait ran events: only a user who may still search keeps what was found.
+    if (!CDeviceDlg::MaySearch()) {
+        for (const auto& [id, entry] : pending) {
+            if (const std::shared_ptr<CDevice> device = devices->FindDeviceShared(id)) {
+                if (connected[id])
+                    device->Disconnect(true);
+                devices->RemoveDevice(id);
+            }
+        }
+        host->EnableUserInterface(true);
+        hide();
+        return;
+    }
     host->RefreshAdvEventDeviceTree();
     for (const auto& [id, entry] : pending) {
         const std::shared_ptr<CDevice> device = devices->FindDeviceShared(id);
@@ -249,6 +267,10 @@ void CSearchDevicesDlg::ConnectOne(int row)
     SEARCH_DEVICE_INFO record;
     if (!devices || !m_control || m_owner->IsBusy() || !m_control->CopyFoundDevice(mac, record))
         return;
+    if (!CDeviceDlg::MaySearch()) {
+        hide();
+        return;
+    }
     m_control->SetCurrentKey(mac);
     host->EnableUserInterface(false);
     QString id;
@@ -291,8 +313,11 @@ void CSearchDevicesDlg::ConnectOne(int row)
             user = prompt.User();
             password = prompt.Password();
         }
-        if (!accepted) {
+        // The prompt waited: the user who answered it is asked again.
+        if (!accepted || !CDeviceDlg::MaySearch()) {
             devices->RemoveDevice(id);
+            if (accepted)
+                hide();
             return;
         }
         device->SetUsername(user);
@@ -302,6 +327,14 @@ void CSearchDevicesDlg::ConnectOne(int row)
             stored.SetLoginPassword(password);
         });
         host->EnableUserInterface(false);
+    }
+    // As after the connects of "Add": the connect's wait ran events.
+    if (!CDeviceDlg::MaySearch()) {
+        device->Disconnect(true);
+        devices->RemoveDevice(id);
+        host->EnableUserInterface(true);
+        hide();
+        return;
     }
     host->RefreshAdvEventDeviceTree();
     if (!ReportConnected(mac, device, id))

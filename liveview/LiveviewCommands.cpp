@@ -6,6 +6,7 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/CellMenu.h"
+#include "liveview/CellRights.h"
 #include "liveview/LiveviewHost.h"
 #include "liveview/Snapshot.h"
 #include "liveview/ViewerManager.h"
@@ -67,16 +68,18 @@ CellMenuInput CLiveviewView::MenuInput() const
     in.tab = m_host->CurrentTab();
     in.sequenceLayoutSelected = m_host->SequenceLayoutSelected();
     in.wallSequenceSelected = m_host->WallSequenceSelected();
-    CAccount account;
-    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
-    in.rightRatio = account.HasAuthority_Liveview_ImageRatio();
-    in.rightDisable = account.HasAuthority_Liveview_DisableLiveview();
-    in.rightEffect = account.HasAuthority_Liveview_ImageEffect();
-    in.rightSnapshot = account.HasAuthority_Liveview_Snapshot();
-    in.rightStream = account.HasAuthority_Liveview_StreamType();
+    const CCellRights rights;
+    in.rightRatio = rights.ImageRatio();
+    in.rightDisable = rights.DisableLiveview();
+    in.rightEffect = rights.ImageEffect();
+    in.rightSnapshot = rights.Snapshot();
+    in.rightStream = rights.StreamType();
     CViewerInfo* tile = Tile();
     if (!tile)
         return in;
+    // A device the user may not use: no picture of it is taken and its stream is not touched.
+    if (in.tab != kTabVideoWall && !rights.MayUse(tile->GetDeviceID()))
+        in.rightSnapshot = in.rightStream = false;
     in.hasTile = true;
     in.tileWaiting = tile->WasConnected() || tile->IsConnecting();
     in.rotation = tile->Display().Rotation;
@@ -126,6 +129,9 @@ bool CLiveviewView::OnCellCommand(int id)
     if (!viewers)
         return false;
     CViewerInfo* tile = Tile();
+    // The rights of the user of this moment: the menu may have been opened for another, and the
+    // hot keys run these commands too. What a command may not do, it leaves alone.
+    const CCellRights rights;
     auto everyTile = [&](auto&& f) {
         for (int i = 0; i < viewers->GetCount(); ++i) {
             CViewerInfo* v = nullptr;
@@ -136,18 +142,19 @@ bool CLiveviewView::OnCellCommand(int id)
     switch (id) {
     case kOriginal:
     case kFit:
-        if (tile)
+        if (tile && rights.ImageRatio())
             tile->Display().Ratio = id == kOriginal;
         return true;
     case kOriginalAll:
     case kFitAll:
-        everyTile([&](CViewerInfo& v) { v.Display().Ratio = id == kOriginalAll; });
+        if (rights.ImageRatio())
+            everyTile([&](CViewerInfo& v) { v.Display().Ratio = id == kOriginalAll; });
         return true;
     case kRotate0:
     case kRotate90:
     case kRotate180:
     case kRotate270:
-        if (tile)
+        if (tile && rights.ImageEffect())
             tile->Display().Rotation = id == kRotate0 ? 0
                 : id == kRotate90                     ? 90
                 : id == kRotate180                    ? 180
@@ -155,23 +162,28 @@ bool CLiveviewView::OnCellCommand(int id)
         return true;
     case kRotateAll: {
         CViewerInfo* source = nullptr;
-        if (!viewers->FindByUUIDText(m_strViewerID, &source) || !source)
+        if (!rights.ImageEffect() || !viewers->FindByUUIDText(m_strViewerID, &source) || !source)
             return true;
         const int rotation = source->Display().Rotation;
         everyTile([&](CViewerInfo& v) { v.Display().Rotation = rotation; });
         return true;
     }
     case kDisableThis:
-        RemoveCamera();
+        if (rights.DisableLiveview())
+            RemoveCamera();
         return true;
     case kPanomorph:
-        m_host->OpenPanoramaSettings(GetCellIndex());
+        // The settings show the tile's camera: not one the user may not use.
+        if (rights.ImageEffect() && (!tile || rights.MayUse(tile->GetDeviceID())))
+            m_host->OpenPanoramaSettings(GetCellIndex());
         return true;
     case kSnapshotSingle:
         if (tile)
             CSnapshot::RunJob(CSnapshot::OneTile, m_host, this, m_strViewerID);
         return true;
     case kSnapshotMatrix: {
+        if (!rights.Snapshot())
+            return true;
         // The menu leaves the screen first. A layout key, a tour step or the wall may make the
         // view anew meanwhile: the picture is of the view shown after the pause, taken through
         // its cell at this cell's place.
@@ -194,6 +206,9 @@ bool CLiveviewView::OnCellCommand(int id)
     case kAllStream1:
     case kAllStream2:
     case kFromRecord:
+        // The frame asks the rights again when it runs the command.
+        if (id == kDisableAll ? !rights.DisableLiveview() : !rights.StreamType())
+            return true;
         m_host->SetCurrentViewerID(m_strViewerID);
         m_host->PostCellCommand(id);
         return true;

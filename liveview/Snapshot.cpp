@@ -4,6 +4,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "liveview/CellRights.h"
 #include "liveview/FrameDecoder.h"
 #include "liveview/ImageRotate.h"
 #include "liveview/LiveviewHost.h"
@@ -245,7 +246,10 @@ QWidget* ViewOfCell(QWidget* cell)
 void CSnapshot::RunJob(Job job, ILiveviewHost* host, CLiveviewView* cell, const QString& viewerId)
 {
     CViewerManager* viewers = host ? host->Viewers() : nullptr;
-    if (!viewers)
+    // Asked now, whoever opened the menu: a user without the right takes no picture, and a
+    // tile whose device the user may not use gives none.
+    const CCellRights rights;
+    if (!viewers || !rights.Snapshot())
         return;
     const QString folder = host->SnapshotFolder();
     if (folder.isEmpty())
@@ -259,15 +263,17 @@ void CSnapshot::RunJob(Job job, ILiveviewHost* host, CLiveviewView* cell, const 
     if (job == OneTile) {
         CViewerInfo* tile = nullptr;
         Source s;
-        if (viewers->FindByUUID(viewerId, &tile) && tile && SourceOfTile(devices, *tile, s))
+        if (viewers->FindByUUID(viewerId, &tile) && tile && rights.MayUse(tile->GetDeviceID())
+            && SourceOfTile(devices, *tile, s))
             sources.push_back(s);
     } else if (job == AllTiles) {
         for (int i = 0; i < viewers->GetCount(); ++i) {
             CViewerInfo* tile = nullptr;
             Source s;
             if (!viewers->GetAt(i, &tile) || !tile || tile->GetDeviceID().isEmpty()
-                || tile->IsConnecting() || tile->WasConnected())
-                continue; // no image yet
+                || tile->IsConnecting() || tile->WasConnected()
+                || !rights.MayUse(tile->GetDeviceID()))
+                continue; // no image yet, or none for this user
             if (SourceOfTile(devices, *tile, s))
                 sources.push_back(s);
         }

@@ -47,6 +47,7 @@ inline constexpr int kMonitorSettings = 336; // "Monitor Settings"
 namespace cmd {
 // Device group
 inline constexpr int kAddNvr = 61502; // caption string 124 "Add NVR"
+inline constexpr int kAddCamera = 61501; // the device pane's add dialog in camera mode
 inline constexpr int kDeleteDevice = 117;
 inline constexpr int kModifyDevice = 309;
 inline constexpr int kSearchDevice = 311;

@@ -3,21 +3,21 @@
 
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
+#include "mainframe/cameracontrol/CameraController.h"
+#include "mainframe/devicemsg/DeviceWorkersController.h"
+#include "mainframe/devicetab/DeviceTabController.h"
+#include "mainframe/eventpanes/EventsController.h"
 #include "mainframe/hotkeys/HotKeysController.h"
+#include "mainframe/instantplayback/InstantPlaybackController.h"
+#include "mainframe/layouts/SequenceController.h"
+#include "mainframe/live/CellsController.h"
+#include "mainframe/live/LiveController.h"
 #include "mainframe/maps/MapsController.h"
+#include "mainframe/placement/SelectionController.h"
+#include "mainframe/playbacktab/PlaybackTabController.h"
 #include "mainframe/settingsheet/SettingsController.h"
 #include "mainframe/users/UsersController.h"
 #include "mainframe/wall/WallController.h"
-#include "mainframe/layouts/SequenceController.h"
-#include "mainframe/cameracontrol/CameraController.h"
-#include "mainframe/eventpanes/EventsController.h"
-#include "mainframe/instantplayback/InstantPlaybackController.h"
-#include "mainframe/devicetab/DeviceTabController.h"
-#include "mainframe/devicemsg/DeviceWorkersController.h"
-#include "mainframe/playbacktab/PlaybackTabController.h"
-#include "mainframe/live/CellsController.h"
-#include "mainframe/live/LiveController.h"
-#include "mainframe/placement/SelectionController.h"
 
 namespace vyra {
 
@@ -100,6 +100,7 @@ void FrameControllers::RegisterCommands()
 
     // ---- time search and the Playback tab
     playbackTab->RegisterCommands();
+    users->AddUserRightsStep([this] { playbackTab->OnUserChanged(); });
 
     // ---- events and event panes
     events->RegisterCommands();

@@ -227,7 +227,9 @@ void CMainFrame::OnRibbonTabChanged(int tab)
                 CViewerManager& viewers = doc->GetViewerManager();
                 for (int i = 0; i < viewers.GetCount(); ++i) {
                     CViewerInfo* tile = nullptr;
-                    if (viewers.GetAt(i, &tile) && tile && !tile->GetDeviceID().isEmpty())
+                    // Not a device the user may not use: its tile stays blank.
+                    if (viewers.GetAt(i, &tile) && tile && !tile->GetDeviceID().isEmpty()
+                        && tile->IsLiveAllowed())
                         doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
                 }
             }

@@ -86,7 +86,8 @@ QString GetPlaybackLanguageCode(int languageId)
     }
 }
 
-QByteArray BuildPlaybackInfo(const CDeviceManager& devices, QStringList* leftOut)
+QByteArray BuildPlaybackInfo(
+    const CDeviceManager& devices, QStringList* leftOut, const PlaybackNvrFilter& handOver)
 {
     // The main list only: copies of a video wall's devices are no part of it.
     const auto list = devices.Devices();
@@ -97,7 +98,7 @@ QByteArray BuildPlaybackInfo(const CDeviceManager& devices, QStringList* leftOut
     int k = 0;
     for (const auto& device : *list) {
         ++k;
-        if (!device || device->GetType() != CDevice::TypeNVR)
+        if (!device || device->GetType() != CDevice::TypeNVR || (handOver && !handOver(*device)))
             continue;
         const QStringList fields { device->GetName(), device->GetIP(), device->GetPort(),
             device->GetUsername(), device->GetPassword() };
@@ -115,11 +116,11 @@ QByteArray BuildPlaybackInfo(const CDeviceManager& devices, QStringList* leftOut
     return text;
 }
 
-bool WritePlaybackInfo(
-    const QString& path, const CDeviceManager& devices, QString* failure, QStringList* leftOutNames)
+bool WritePlaybackInfo(const QString& path, const CDeviceManager& devices, QString* failure,
+    QStringList* leftOutNames, const PlaybackNvrFilter& handOver)
 {
     QStringList leftOut;
-    const QByteArray text = BuildPlaybackInfo(devices, &leftOut);
+    const QByteArray text = BuildPlaybackInfo(devices, &leftOut, handOver);
     if (leftOutNames)
         *leftOutNames = leftOut;
     for (const QString& name : leftOut) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 
+class CDevice;
 class CDeviceManager;
 
 namespace vyra {
@@ -20,14 +21,19 @@ namespace vyra {
 // "zh-tw" for 1028 and so on; "en-us" for every id without a code of its own.
 QString GetPlaybackLanguageCode(int languageId);
 
+// Whether an NVR may be handed to QXM-Playback (null: every NVR).
+using PlaybackNvrFilter = std::function<bool(const CDevice& nvr)>;
+
 // The file's text for the main device list: "Count" = every device, "NVR<k>" for the k-th
-// device when it is an NVR. An NVR with a comma, CR or LF in a field is left out (its name goes
-// to leftOut), since the reader would split it into other fields.
-QByteArray BuildPlaybackInfo(const CDeviceManager& devices, QStringList* leftOut = nullptr);
+// device when it is an NVR that the filter lets through. An NVR with a comma, CR or LF in a
+// field is left out (its name goes to leftOut), since the reader would split it into other
+// fields; one the filter refuses is left out without a word.
+QByteArray BuildPlaybackInfo(const CDeviceManager& devices, QStringList* leftOut = nullptr,
+    const PlaybackNvrFilter& handOver = {});
 // Builds and writes the file; false with *error set when it could not be written. Traces
 // left-out NVRs by name (never a password) and hands their names to leftOut.
 bool WritePlaybackInfo(const QString& path, const CDeviceManager& devices, QString* error = nullptr,
-    QStringList* leftOut = nullptr);
+    QStringList* leftOut = nullptr, const PlaybackNvrFilter& handOver = {});
 // The operator's message naming the NVRs left out of the file (names in double quotes, one a
 // line, their line breaks shown as spaces).
 QString LeftOutNvrsMessage(const QStringList& names);

@@ -428,6 +428,13 @@ void DeviceTabController::RegisterDeviceTabCommands()
                 tab->ShowAddNVRDialog();
         },
         {});
+    // "Add Camera" is the frame's own command too (the device menu shows the dialog itself).
+    m_frame.RegisterCommand(cmd::kAddCamera,
+        [page](int, const QVariant&) {
+            if (CDeviceDlg* tab = page())
+                tab->ShowAddCameraDialog();
+        },
+        {});
     m_frame.RegisterCommand(cmd::kModifyDevice,
         [page](int, const QVariant&) {
             if (CDeviceDlg* tab = page())

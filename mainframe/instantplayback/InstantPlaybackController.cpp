@@ -3,6 +3,7 @@
 // change of user and the shutdown close them all.
 #include "mainframe/instantplayback/InstantPlaybackController.h"
 
+#include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
@@ -52,8 +53,16 @@ void InstantPlaybackController::RegisterCommands()
             PumpMessages(100);
             if (!arg.canConvert<InstantPlaybackRequest>())
                 return;
+            // Asked when it runs (it is posted): a logged-in user with the Playback right, and a
+            // camera that user may use.
+            const InstantPlaybackRequest request = arg.value<InstantPlaybackRequest>();
+            CAccount account;
+            g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+            if (g_bLoggedOut || !account.HasAuthority_Playback()
+                || !account.IsDeviceAllowed(request.cameraKey))
+                return;
             QString key;
-            if (OpenInstantPlaybackPopup(arg.value<InstantPlaybackRequest>(), key))
+            if (OpenInstantPlaybackPopup(request, key))
                 ShowInstantPlaybackPopup(key);
         },
         {});

@@ -193,8 +193,10 @@ void SequenceController::ShowLiveviewProfile()
         if (!viewers->GetAt(i, &tile) || !tile
             || !doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) || !device)
             continue;
-        // The tour stopped every stream; the operator's cameras play again.
-        doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
+        // The tour stopped every stream; the operator's cameras play again, those the user
+        // may use (the others stay bound, blank, until a user who may use them comes).
+        if (tile->IsLiveAllowed())
+            doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
         m_links.DeviceTab().UpdateDeviceTreeState(device, false);
     }
 }

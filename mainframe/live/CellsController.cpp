@@ -10,6 +10,7 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/CellMenu.h"
+#include "liveview/CellRights.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/Snapshot.h"
 #include "liveview/ViewerManager.h"
@@ -53,6 +54,13 @@ CSiteInfo* ChannelOfTile(CDeviceManager& devices, const CViewerInfo& tile, CNVSI
     if (parent && parent->GetType() == CDevice::TypeNVR)
         *owner = static_cast<CNVSInfo*>(parent);
     return camera;
+}
+
+// The stream commands a cell posts run later, for the user of that moment: the right, and no
+// tile of a device that user may not use (null: the right only).
+bool StreamChangeAllowed(const CCellRights& rights, const CViewerInfo* tile)
+{
+    return rights.StreamType() && (!tile || rights.MayUse(tile->GetDeviceID()));
 }
 
 // A cell command without an idle update.
@@ -281,7 +289,7 @@ void CellsController::SetSelectedCellStream(int stream)
     // tile is looked up again once the lock is taken.
     auto lock = LockPumping(g_csDevices);
     CViewerInfo* tile = SelectedTile(devices);
-    if (!tile)
+    if (!tile || !StreamChangeAllowed(CCellRights(), tile))
         return;
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         m_links.Wall().PushLiveviewToWall(stream);
@@ -316,11 +324,14 @@ void CellsController::SetAllCellsStream(int stream)
     if (!viewers || !devices)
         return;
     auto lock = LockPumping(g_csDevices);
+    const CCellRights rights;
+    if (!StreamChangeAllowed(rights, nullptr))
+        return;
     // The selected cell, as it is once the devices are free (events ran in the wait).
     const QString selected = m_links.Selection().CurrentViewerId();
     for (int i = 0; i < viewers->GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
-        if (!viewers->GetAt(i, &tile) || !tile)
+        if (!viewers->GetAt(i, &tile) || !tile || !StreamChangeAllowed(rights, tile))
             continue;
         const bool isSelected = tile->GetViewerID() == selected;
         if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
@@ -347,7 +358,7 @@ void CellsController::ToggleSelectedCellAutoSwitch()
 {
     CDeviceManager* devices = nullptr;
     CViewerInfo* tile = SelectedTile(devices);
-    if (!tile)
+    if (!tile || !StreamChangeAllowed(CCellRights(), tile))
         return;
     CNVSInfo* owner = nullptr;
     CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
@@ -368,7 +379,8 @@ void CellsController::ToggleSelectedCellStreamFromRecord()
     // As in SetSelectedCellStream: the tile may go while the lock is awaited.
     auto lock = LockPumping(g_csDevices);
     CViewerInfo* tile = SelectedTile(devices);
-    if (!tile || m_frame.CurrentTab() == kRibbonTabVideoWall)
+    if (!tile || m_frame.CurrentTab() == kRibbonTabVideoWall
+        || !StreamChangeAllowed(CCellRights(), tile))
         return;
     CNVSInfo* owner = nullptr;
     CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
@@ -398,12 +410,16 @@ void CellsController::RegisterCommands()
     m_frame.RegisterCommandRange(cmd::kShowChannelName, cmd::kShowRecordingStatus,
         [this](int id, const QVariant&) { OnToggleOsd(id); }, {});
     using namespace cellcmd;
+    // Emptying every cell needs the right of the user who runs it (the cell's menu posted it).
     RegisterCellCommand(m_frame, kDisableAll, [this](int, const QVariant&) {
         PumpMessages(100);
-        OnClearAllLiveview();
+        if (CCellRights().DisableLiveview())
+            OnClearAllLiveview();
     });
-    RegisterCellCommand(
-        m_frame, cmd::kDeleteAllLiveviews, [this](int, const QVariant&) { OnClearAllLiveview(); });
+    RegisterCellCommand(m_frame, cmd::kDeleteAllLiveviews, [this](int, const QVariant&) {
+        if (CCellRights().DisableLiveview())
+            OnClearAllLiveview();
+    });
     // The stream of one cell switches with the interface off and a busy box up.
     for (int id : { kStream1, kStream2 })
         RegisterCellCommand(m_frame, id, [this, id](int, const QVariant&) {

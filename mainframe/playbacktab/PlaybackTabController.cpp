@@ -44,6 +44,24 @@ constexpr int kEventPanelShown = 2;
 constexpr int kEventToolsShown = 4;
 constexpr int kFileCaption = 260;
 
+// QXM-Playback plays every channel of an NVR it is handed: an NVR goes to it only when the
+// account may use the NVR, each of its channels and each NVR under it.
+bool WhollyAllowed(const CAccount& account, const CDevice& device)
+{
+    if (!account.IsDeviceAllowed(device.GetID()))
+        return false;
+    const auto* nvr = dynamic_cast<const CNVSInfo*>(&device);
+    if (!nvr)
+        return true;
+    for (const auto& channel : *nvr->Channels())
+        if (channel && !account.IsDeviceAllowed(channel->GetFullID()))
+            return false;
+    for (const auto& child : *nvr->Children())
+        if (child && !WhollyAllowed(account, *child))
+            return false;
+    return true;
+}
+
 bool IsPlaybackDriver(const CDevice& device)
 {
     const QString plugin = device.GetPluginName();
@@ -106,10 +124,17 @@ void PlaybackTabController::LaunchPlaybackProgram()
     CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return;
+    // Asked now (the launch is posted): a logged-in user with the Playback right, who is
+    // handed only the NVRs it may use.
+    const auto account = std::make_shared<CAccount>();
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), *account);
+    if (g_bLoggedOut || !account->HasAuthority_Playback())
+        return;
     const QString path = CVyraClientDoc::GetDataFilePath(QStringLiteral("playback_info.ini"));
     QString error;
     QStringList leftOut;
-    if (!WritePlaybackInfo(path, doc->GetDeviceManager(), &error, &leftOut)) {
+    if (!WritePlaybackInfo(path, doc->GetDeviceManager(), &error, &leftOut,
+            [account](const CDevice& nvr) { return WhollyAllowed(*account, nvr); })) {
         // An older list would open QXM-Playback on NVRs the client no longer has.
         MessageBox::Show(m_frame.Window(),
             QStringLiteral("QXM-Playback is not started: its NVR list could not be written.\n\n")

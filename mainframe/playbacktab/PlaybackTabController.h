@@ -51,6 +51,10 @@ public:
     // Prepares the one time-search dialog for the NVR and shows it (message 357 on failure).
     void PopupTimeSearchDialog(int id, const QString& nvrId);
     CTimeSearchDlg* TimeSearchDialog() const override;
+    // After a change of user: a time search of an NVR the new user may not play back from goes
+    // with the recorded video it plays; the export follows the new user's right, and the
+    // Playback tab's entries are the new user's NVRs.
+    void OnUserChanged();
     // Opens a device's web page (http or https, see CheckedWebPageUrl) in the browser; false and
     // nothing opened for anything else.
     bool OpenNvrWebPage(const QString& url) override;

@@ -126,8 +126,10 @@ void PlaybackTabController::FillTimeSearchMenu()
          ++i) {
         QString deviceId;
         CDevice* device = nullptr;
+        // Only the NVRs the user may play back from.
         if (!devices->GetDeviceID(i, deviceId, true) || !devices->FindDevice(deviceId, device)
-            || !device || device->GetType() != 2 || device->GetParent())
+            || !device || device->GetType() != 2 || device->GetParent()
+            || !CTimeSearchDlg::MayPlayBackFrom(deviceId))
             continue;
         QAction* action = menu->addAction(device->GetName());
         action->setObjectName(QString::number(id));
@@ -147,6 +149,9 @@ CTimeSearchDlg* PlaybackTabController::TimeSearchDialog() const
 void PlaybackTabController::PopupTimeSearchDialog(int id, const QString& nvrId)
 {
     Trace(QStringLiteral("Time search %1 for %2").arg(id).arg(nvrId));
+    // An entry left from the previous user's list, or a command for another NVR: nothing.
+    if (!CTimeSearchDlg::MayPlayBackFrom(nvrId))
+        return;
     if (!m_timeSearch)
         m_timeSearch = new CTimeSearchDlg(this, m_frame.Window());
     // A new search starts from no playback: the time line shows so and lets go of its driver.
@@ -195,6 +200,37 @@ void PlaybackTabController::PopupTimeSearchDialog(int id, const QString& nvrId)
     m_timeSearch->raise();
     box.SetDone();
     PumpMessages(100);
+}
+
+void PlaybackTabController::OnUserChanged()
+{
+    if (CTimeSearchDlg* search = m_timeSearch.data()) {
+        if (!search->MayPlayBack()) {
+            // A search, and the recorded video it plays, of an NVR the new user may not play
+            // back from goes, as a new search lets the last one go. (Elsewhere than on the
+            // Playback tab the cells are the live view's: leaving the tab took the video away.)
+            if (!search->GetPlaybackDeviceID().isEmpty()
+                && m_frame.CurrentTab() == kRibbonTabPlayback) {
+                g_nPlayState = 0;
+                g_nPlayRate = 0;
+                g_nShownPlayState = 0;
+                if (CPBTimeLineDlg* line = TimeLineDlg()) {
+                    line->SetDevice(QString(), 0, 0);
+                    line->Refresh();
+                }
+                CPumpGuard guard;
+                RemoveAllTiles();
+                RepaintLiveViews();
+            }
+            // The tiles' removal may have run events.
+            if ((search = m_timeSearch.data()))
+                search->OnBnClickedCancel();
+        } else {
+            search->FollowUser();
+        }
+    }
+    if (m_frame.CurrentTab() == kRibbonTabPlayback)
+        FillTimeSearchMenu();
 }
 
 bool PlaybackTabController::OpenNvrWebPage(const QString& text)

@@ -33,6 +33,7 @@
 #include "accounts/Account.h"
 #include "devices/DeviceManager.h"
 #include <QPointer>
+#include <QSet>
 #include <QTreeWidget>
 #include <memory>
 
@@ -278,16 +279,23 @@ void UsersController::ApplyUserRights()
     // Nothing of the previous user stays on screen: each tile asks the new account again, and
     // a tile that lost its device is blanked by the next paint and fetches nothing.
     CViewerManager& viewers = doc->GetViewerManager();
+    QSet<QString> refused, shown;
     for (int i = 0; i < viewers.GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
         if (!viewers.GetAt(i, &tile) || !tile)
             continue;
         const bool allowed = account->IsDeviceAllowed(tile->GetDeviceID());
         tile->SetLiveAllowed(allowed);
+        (allowed ? shown : refused).insert(tile->GetDeviceID());
         // The last picture of a device the new user may not see goes at once.
         if (!allowed && tile->HasSurface())
             tile->Surface().fill(Qt::black);
     }
+    // Nor does it stream on for the new user (the video wall's cells are the wall's own).
+    if (m_frame.CurrentTab() != kRibbonTabVideoWall)
+        for (const QString& key : std::as_const(refused))
+            if (!shown.contains(key))
+                doc->GetDeviceManager().StopDevice(key);
     if (QWidget* view = m_frame.CurrentView())
         view->update();
 

@@ -336,6 +336,16 @@ void CTimeSearchDlg::LoadDay(bool busyBox, bool selectionFromPickers)
     QByteArray answer;
     if (engine::GetRecordInfo(id, day.year(), day.month(), day.day(), answer))
         ReadAnswer(answer, &m_monthList);
+    // Nothing of a channel the user may not use is listed.
+    QSet<int> refusedNumbers;
+    QSet<QString> refusedNames;
+    RefusedSites(refusedNumbers, refusedNames);
+    std::erase_if(store.TimeRecords, [&](const TIME_RECORD& r) {
+        return refusedNumbers.contains(r.SiteNumber()) || refusedNames.contains(r.siteName);
+    });
+    std::erase_if(store.SiteNumbers, [&](int site) { return refusedNumbers.contains(site); });
+    std::erase_if(
+        store.SiteNames, [&](const QString& name) { return refusedNames.contains(name); });
     m_barView->SetOffset(store.BarOffset());
     m_barView->SetBarRecords(store.TimeRecords, store.SiteNumbers);
     m_nameView->SetNameRecords(store.TimeRecords, store.SiteNumbers);
@@ -392,9 +402,13 @@ void CTimeSearchDlg::OnTypeListCheck(int row, bool ticked)
 
 std::vector<CTimeSearchDlg::Ticked> CTimeSearchDlg::TickedRows() const
 {
+    // Asked when the rows are used: they may have been listed for the previous user.
+    QSet<int> refusedNumbers;
+    QSet<QString> refusedNames;
+    RefusedSites(refusedNumbers, refusedNames);
     std::vector<Ticked> out;
     for (const BAR_SEGMENT& r : m_nameView->Rows()) {
-        if (r.flag)
+        if (r.flag && !refusedNumbers.contains(r.site) && !refusedNames.contains(r.siteName))
             out.push_back({ r.siteName, r.mac, r.site });
     }
     return out;

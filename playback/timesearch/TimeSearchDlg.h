@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QPointer>
+#include <QSet>
 
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,17 @@ public:
     // busy box paints.
     bool OpenNVRPlayback(const QString& nvrKey);
     QString GetPlaybackDeviceID() const { return m_strPlaybackDeviceID; }
+    // The current user, logged in with the Playback right, may play back from the NVR of that
+    // key: asked when a search opens, plays, exports, and after a change of user.
+    static bool MayPlayBackFrom(const QString& nvrKey);
+    // The same for the NVR this search was opened for (false before one was).
+    bool MayPlayBack() const;
+    // The sites (by number and by name) of the searched NVR's channels that the user may not
+    // use: they are not listed, and a row of one left ticked for another user is not played.
+    void RefusedSites(QSet<int>& numbers, QSet<QString>& names) const;
+    // After a change of user who may still play back from the NVR: the export follows the new
+    // user's right, and a day listed with channels the new user may not use is listed again.
+    void FollowUser();
     // The main frame clears it before each show so that the next refresh asks again.
     void ClearStoredDay() { m_storedDay = QDate(); }
 
@@ -54,7 +66,8 @@ public:
     void OnBnClickedCancel();
     // Copies the chosen period's recordings of the ticked cameras into the export folder.
     void OnExport();
-    // Export needs the right to export and a second-family playback device.
+    // Export needs the right to export, a user who may play back from the NVR and a
+    // second-family playback device.
     bool ExportAllowed() const;
     void UpdateExportButton();
     // Tests answer the export folder question: (preset) -> chosen folder, empty to give up.
@@ -101,6 +114,7 @@ private:
     std::vector<Ticked> TickedRows() const;
 
     ITimeSearchHost* m_host;
+    QString m_strSourceKey; // the NVR searched
     QString m_strPlaybackDeviceID;
     // The playback device while it connects: the connect's worker holds it and lets go of its
     // connection, and the dialog, should it go meanwhile, takes it off the device list.

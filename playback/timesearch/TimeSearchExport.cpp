@@ -49,7 +49,8 @@ bool CTimeSearchDlg::ExportAllowed() const
         || device->GetNVRFamily() != 4)
         return false;
     CAccount account;
-    return g_UACManager.GetCurrentAccount(account) && account.HasAuthority_Export();
+    return MayPlayBack() && g_UACManager.GetCurrentAccount(account) && !g_bLoggedOut
+        && account.HasAuthority_Export();
 }
 
 void CTimeSearchDlg::UpdateExportButton()
@@ -61,6 +62,11 @@ void CTimeSearchDlg::OnExport()
 {
     if (m_preview)
         m_preview->hide();
+    // Asked now: the button was set for whoever opened the search.
+    if (!ExportAllowed()) {
+        UpdateExportButton();
+        return;
+    }
     const auto [start, end] = RequestTimes();
     if (PickerWallClock(false) >= PickerWallClock(true)) {
         vyra::MessageBox::ShowId(this, 185);
@@ -140,7 +146,9 @@ void CTimeSearchDlg::OnExport()
     const QString root = FolderChooser()
         ? FolderChooser()(preset)
         : QFileDialog::getExistingDirectory(this, QString(), preset);
-    if (!self || root.isEmpty())
+    // The question and the folder's choice waited: the user of now is asked again below, before
+    // each file.
+    if (!self || root.isEmpty() || !ExportAllowed())
         return;
     vyra::Registry::SetValue(
         vyra::Hive::CurrentUser, vyra::UserProductKey(), QStringLiteral("ExportFolder"), root);
@@ -154,6 +162,8 @@ void CTimeSearchDlg::OnExport()
     for (const QString& path : paths) {
         if (!tools && !key.isEmpty() && path.contains(key))
             continue;
+        if (!ExportAllowed())
+            return;
         QString why;
         const std::optional<ExportTarget> target
             = MakeExportTarget(root, today, path, host, port, &why);

@@ -1,6 +1,7 @@
 // The time search's playback device, its OK (play), Cancel and the hover preview.
 #include "playback/timesearch/TimeSearchDlg.h"
 
+#include "accounts/UACManager.h"
 #include "controls/ProgressBarDlg.h"
 #include "devices/DeviceManager.h"
 #include "devices/EngineCalls.h"
@@ -45,9 +46,59 @@ void CTimeSearchDlg::DropPlaybackDevice()
     m_strPlaybackDeviceID.clear();
 }
 
+bool CTimeSearchDlg::MayPlayBackFrom(const QString& nvrKey)
+{
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    return !g_bLoggedOut && account.HasAuthority_Playback() && account.IsDeviceAllowed(nvrKey);
+}
+
+bool CTimeSearchDlg::MayPlayBack() const
+{
+    return !m_strSourceKey.isEmpty() && MayPlayBackFrom(m_strSourceKey);
+}
+
+void CTimeSearchDlg::RefusedSites(QSet<int>& numbers, QSet<QString>& names) const
+{
+    CDevice* device = nullptr;
+    if (m_strSourceKey.isEmpty() || !m_host || !m_host->Devices()
+        || !m_host->Devices()->FindDevice(m_strSourceKey, device))
+        return;
+    const auto* nvr = dynamic_cast<const CNVSInfo*>(device);
+    if (!nvr)
+        return;
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    // A channel's ID is its site number on the NVR.
+    for (const auto& channel : *nvr->Channels()) {
+        if (!channel || account.IsDeviceAllowed(channel->GetFullID()))
+            continue;
+        bool isNumber = false;
+        const int site = channel->GetID().toInt(&isNumber);
+        if (isNumber)
+            numbers.insert(site);
+        names.insert(channel->GetName());
+    }
+}
+
+void CTimeSearchDlg::FollowUser()
+{
+    UpdateExportButton();
+    QSet<int> numbers;
+    QSet<QString> names;
+    RefusedSites(numbers, names);
+    if (isVisible() && (!numbers.isEmpty() || !names.isEmpty())) {
+        ClearStoredDay();
+        RefreshCalendarOnShow();
+    }
+}
+
 bool CTimeSearchDlg::OpenNVRPlayback(const QString& nvrKey)
 {
     DropPlaybackDevice();
+    m_strSourceKey.clear();
+    if (!MayPlayBackFrom(nvrKey))
+        return false;
     CDevice* device = nullptr;
     if (!m_host || !m_host->Devices() || !m_host->Devices()->FindDevice(nvrKey, device) || !device
         || device->GetType() != 2)
@@ -93,6 +144,7 @@ bool CTimeSearchDlg::OpenNVRPlayback(const QString& nvrKey)
         m_host->Devices()->RemoveDevice(newId);
         return false;
     }
+    m_strSourceKey = nvrKey;
     m_strPlaybackDeviceID = newId;
     UpdateExportButton();
     for (const auto& channel : *source->Channels()) {
@@ -107,6 +159,9 @@ void CTimeSearchDlg::OnBnClickedOk()
 {
     if (m_preview)
         m_preview->hide();
+    // The dialog may have been left open for the previous user.
+    if (!MayPlayBack())
+        return;
     const std::pair<int64_t, int64_t> times = RequestTimes();
     const int64_t start = times.first;
     const int64_t end = times.second;
@@ -133,12 +188,12 @@ void CTimeSearchDlg::OnBnClickedOk()
     CProgressBarDlg::Handle box = CProgressBarDlg::Start(this);
     const QPointer<CTimeSearchDlg> self(this);
     vyra::PumpMessages(100);
-    // The pause runs events: the dialog (the box goes with it) or its NVR may have gone in it.
-    // The NVR is found again by its ID.
+    // The pause runs events: the dialog (the box goes with it) or its NVR may have gone in it,
+    // or another user come. The NVR is found again by its ID.
     if (!self)
         return;
     CNVSInfo* pb = FindNvr(m_host, m_strPlaybackDeviceID);
-    if (!pb) {
+    if (!pb || !MayPlayBack()) {
         box.SetDone();
         return;
     }

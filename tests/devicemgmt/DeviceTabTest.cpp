@@ -538,6 +538,28 @@ TEST_F(DeviceTabTest, EmapPageClickOnARefusedDeviceShowsNothingOfIt)
     }
 }
 
+// On the Liveview page likewise: a refused device's item, clicked, shows nothing of it and
+// leaves the ribbon's device buttons alone; an allowed one is shown.
+TEST_F(DeviceTabTest, LiveviewPageClickOnARefusedDeviceShowsNothingOfIt)
+{
+    CNVSInfo* nvr = AddNvr(QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), 0);
+    CSiteInfo* refused = AddCamera(QStringLiteral("Vault"));
+    CSiteInfo* allowed = AddCamera(QStringLiteral("Door"));
+    Admin().SetDeviceList({ refused->GetFullID(), nvr->GetID() });
+    m_host.tab = 106;
+    Page().SetTreeMode(0);
+    Page().BuildDeviceTree();
+    for (CDevice* device : std::initializer_list<CDevice*> { refused, nvr, allowed }) {
+        m_host.Clear();
+        Page().Tree()->SelectItem(Page().FindDeviceItem(
+            device == nvr ? nvr->GetID() : static_cast<CSiteInfo*>(device)->GetFullID()));
+        const bool shown = !m_host.Calls(QStringLiteral("ShowCameraInfo")).isEmpty()
+            || !m_host.Calls(QStringLiteral("ShowDeviceInfo")).isEmpty()
+            || !m_host.Calls(QStringLiteral("EnableModifyNVRButton")).isEmpty();
+        EXPECT_EQ(shown, device == allowed) << device->GetName().toStdString();
+    }
+}
+
 // Modify shows and changes only a device the account may use, with the Modify right: a refused
 // device clicked after an allowed one keeps the ribbon's Modify on, and must not open.
 TEST_F(DeviceTabTest, ModifyRefusesADeviceTheAccountMayNotUse)

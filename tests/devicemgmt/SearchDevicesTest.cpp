@@ -3,6 +3,7 @@
 #include "devicemgmt/SearchDevicesDlg.h"
 
 #include "accounts/Account.h"
+#include "accounts/AuthorityRegistry.h"
 #include "accounts/UACManager.h"
 #include "controls/BasicListCtrl.h"
 #include "controls/StateTreeCtrl.h"
@@ -600,3 +601,100 @@ TEST_F(SearchDevicesTest, ManualConnectionOkSwitchesOnlyTheTickedNvrsChannel)
 } // namespace
 
 #include "SearchDevicesTest.moc"
+
+namespace {
+
+enum class SearchUser { Allowed, WithoutSearch, LoggedOut };
+
+// An operator of grade 1 with every flag (or every flag but "Search device"), or nobody.
+void BecomeSearchUser(SearchUser who)
+{
+    g_bLoggedOut = 0;
+    if (who == SearchUser::LoggedOut) {
+        g_UACManager.Logout();
+        return;
+    }
+    auto user = std::make_unique<CAccount>(QStringLiteral("op"), QStringLiteral("pw"), 1);
+    for (int i = 0; i < kAuthorityCount; ++i)
+        user->SetAuthorityByIndex(i, who == SearchUser::WithoutSearch && i == 4 ? 0 : 1);
+    std::erase_if(g_AccountList, [](const auto& a) { return a->GetName() == "op"; });
+    g_AccountList.push_back(std::move(user));
+    ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("op")));
+}
+
+} // namespace
+
+// The search dialog left open across a change of user goes when the new account may not
+// search, and neither its "Add" nor a double click keeps a device for that account. A change
+// made while the login prompt of a double click is open counts when the device would be kept.
+TEST_F(SearchDevicesTest, FoundDevicesAreAddedOnlyForAUserWhoMaySearch)
+{
+    const QString east = QStringLiteral("00:1B:FE:40:00:01");
+    const struct {
+        const char* path;
+        bool duringPrompt; // the user changes inside the login prompt, not before the gesture
+        std::function<void(SearchDevicesTest&, CSearchDevicesDlg*, int row)> gesture;
+    } paths[] = {
+        { "Add", false,
+            [](SearchDevicesTest&, CSearchDevicesDlg* d, int) {
+                QTest::mouseClick(
+                    d->findChild<QPushButton*>(QStringLiteral("1093")), Qt::LeftButton);
+                QApplication::processEvents();
+            } },
+        { "double click", false,
+            [](SearchDevicesTest&, CSearchDevicesDlg* d, int row) { d->ConnectOne(row); } },
+        { "double click, the login prompt answered after the change", true,
+            [](SearchDevicesTest&, CSearchDevicesDlg* d, int row) { d->ConnectOne(row); } },
+    };
+    for (const auto& path : paths) {
+        for (SearchUser who :
+            { SearchUser::Allowed, SearchUser::WithoutSearch, SearchUser::LoggedOut }) {
+            SCOPED_TRACE(::testing::Message() << path.path << " / user " << int(who));
+            g_bLoggedOut = 0;
+            ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("admin")));
+            m_host.devices.DisconnectAll();
+            if (const auto list = m_host.devices.Devices())
+                for (const auto& device : *list)
+                    m_host.devices.RemoveDevice(device->GetID());
+            CSearchDevicesDlg* d = Search();
+            ASSERT_TRUE(d && d->isVisible());
+            const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, east);
+            ASSERT_GE(row, 0);
+            for (int r = 0; r < d->List()->RowCount(); ++r)
+                d->List()->SetCellText(r, CSearchDevicesDlg::CellCheck, "0");
+            Tick(d, "00:1B:FE:40:00:01", true);
+            // A wrong login first, so that a double click asks for it.
+            const QString login = path.duringPrompt ? QStringLiteral("wrong") : "admin";
+            d->findChild<QLineEdit*>(QStringLiteral("1087"))->setText(QStringLiteral("admin"));
+            d->findChild<QLineEdit*>(QStringLiteral("1088"))->setText(login);
+            ASSERT_TRUE(m_control.UpdateFoundDevice(east, [&](SEARCH_DEVICE_INFO& found) {
+                found.SetLoginUser(QStringLiteral("admin"));
+                found.SetLoginPassword(login);
+            }));
+            bool asked = false;
+            d->SetLoginPrompt([&](int, QString& user, QString& password) {
+                asked = true;
+                BecomeSearchUser(who);
+                user = password = QStringLiteral("admin");
+                return true;
+            });
+            bool visible = true;
+            if (!path.duringPrompt) {
+                BecomeSearchUser(who);
+                m_page->RefreshForUser(); // what the frame runs after the change of user
+                visible = d->isVisible();
+            }
+            path.gesture(*this, d, row);
+            const bool kept = m_host.devices.GetDeviceCount(false) > 0;
+            EXPECT_EQ(kept, who == SearchUser::Allowed);
+            if (!path.duringPrompt)
+                EXPECT_EQ(visible, who == SearchUser::Allowed);
+            else
+                EXPECT_TRUE(asked);
+            EXPECT_TRUE(m_host.uiEnabled);
+            d->SetLoginPrompt({});
+            d->hide();
+        }
+    }
+    g_bLoggedOut = 0;
+}

@@ -8,6 +8,7 @@
 #include "cameractl/fkPicture.h"
 #include "controls/BasicListCtrl.h"
 #include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "events/EventPanelDlg.h"

@@ -9,6 +9,7 @@
 #include "platform/core/Waits.h"
 #include "runtime/Globals.h"
 #include "runtime/SystemHelpers.h"
+#include "tests/common/AccountSwitch.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 
@@ -335,4 +336,57 @@ TEST_F(PlaybackButtonTest, ButtonStartsTheBuiltProgramWhichPlaysTheListedNvr)
     EXPECT_GT(coloured, 200) << "a picture, not a black pane";
     QFile::remove(test::ShotsDir() + QStringLiteral("/qxm-playback.png"));
     QFile::copy(shot, test::ShotsDir() + QStringLiteral("/qxm-playback.png"));
+}
+
+// The Playback button at the moment of use: only a logged-in user with the Playback right
+// starts QXM-Playback, and the list handed to it holds only NVRs that user may use, all of
+// their channels included (the program cannot hide one): a denied NVR's name, address and
+// password never reach the file.
+TEST_F(PlaybackButtonTest, ButtonHandsOverOnlyTheNvrsTheUserMayUse)
+{
+    LoadFrame();
+    CDeviceManager& devices = m_frame->Document()->GetDeviceManager();
+    devices.AddDevice(Nvr("Lobby", "192.168.1.20", "80", "viewer", "s3cret"));
+    devices.AddDevice(Camera("Door"));
+    const std::shared_ptr<CDevice> store = Nvr("Store", "192.168.1.21", "8080", "viewer", "pw");
+    devices.AddDevice(store);
+    const std::shared_ptr<CDevice> hall = Nvr("Hall", "192.168.1.22", "80", "viewer", "hallpw");
+    QString site;
+    static_cast<CNVSInfo*>(hall.get())->AddChannel(QStringLiteral("Hall ch1"), site);
+    devices.AddDevice(hall);
+    const QString hallChannel = static_cast<CNVSInfo*>(hall.get())->GetChannelAt(0)->GetFullID();
+    const QString savedExe = g_szPlaybackExePath;
+    g_szPlaybackExePath = QStringLiteral("/opt/vyra/QXM-Playback");
+    const QString file = DataPath(QStringLiteral("playback_info.ini"));
+
+    enum class Who { Allowed, WithoutPlayback, LoggedOut };
+    for (Who who : { Who::WithoutPlayback, Who::LoggedOut, Who::Allowed }) {
+        SCOPED_TRACE(int(who));
+        ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+        if (who == Who::LoggedOut) {
+            ASSERT_TRUE(test::LogOut(*m_frame));
+        } else {
+            test::PutPowerUser(QStringLiteral("op"), { who == Who::WithoutPlayback ? 40 : 42 },
+                { store->GetID(), hallChannel });
+            ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+        }
+        QFile::remove(file);
+        StartLog log;
+        LauncherScope scope(log);
+        EXPECT_TRUE(m_frame->OnCommand(cmd::kPlayback, {}));
+        QCoreApplication::sendPostedEvents(); // the click posts the launch
+        QCoreApplication::processEvents();
+        if (who != Who::Allowed) {
+            EXPECT_EQ(log.starts, 0);
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        EXPECT_EQ(log.starts, 1);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(),
+            QByteArray(
+                "[PlaybackInfo]\r\nCount=4\r\nNVR1=Lobby,192.168.1.20,80,viewer,s3cret\r\n"));
+    }
+    g_szPlaybackExePath = savedExe;
 }

@@ -1,5 +1,6 @@
 #include "playback/timesearch/TimeSearchDlg.h"
 
+#include "accounts/UACManager.h"
 #include "controls/AFCYearSelectWnd.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
@@ -63,6 +64,12 @@ struct TimeSearchTest : devtest::SimFixture {
         // The export's download dialog asks nothing: a 401 stays refused.
         CHttpDownloadDlg::SetCredentialsAsker([](QWidget*, QString&, QString&) { return false; });
         g_nPlayState = 0;
+        // The search asks the user's Playback and Export rights when it is used.
+        g_bLoggedOut = 0;
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
         QString id;
         CDevice* nvr = host.devices.CreateDevice(
             2, QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), id);
@@ -80,6 +87,8 @@ struct TimeSearchTest : devtest::SimFixture {
         CHttpDownloadDlg::SetCredentialsAsker({});
         vyra::MessageBox::SetAutoAnswer(0);
         g_nPlayState = 0;
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
         SimFixture::TearDown();
     }
     void OpenAndShow()

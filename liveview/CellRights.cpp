@@ -1,0 +1,42 @@
+#include "liveview/CellRights.h"
+
+#include "accounts/UACManager.h"
+
+CCellRights::CCellRights()
+    : m_account(std::make_unique<CAccount>())
+    , m_loggedOut(g_bLoggedOut != 0)
+{
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), *m_account);
+}
+
+CCellRights::~CCellRights() = default;
+
+bool CCellRights::ImageRatio() const
+{
+    return !m_loggedOut && m_account->HasAuthority_Liveview_ImageRatio();
+}
+
+bool CCellRights::DisableLiveview() const
+{
+    return !m_loggedOut && m_account->HasAuthority_Liveview_DisableLiveview();
+}
+
+bool CCellRights::ImageEffect() const
+{
+    return !m_loggedOut && m_account->HasAuthority_Liveview_ImageEffect();
+}
+
+bool CCellRights::Snapshot() const
+{
+    return !m_loggedOut && m_account->HasAuthority_Liveview_Snapshot();
+}
+
+bool CCellRights::StreamType() const
+{
+    return !m_loggedOut && m_account->HasAuthority_Liveview_StreamType();
+}
+
+bool CCellRights::MayUse(const QString& deviceKey) const
+{
+    return !m_loggedOut && m_account->IsDeviceAllowed(deviceKey);
+}

@@ -1,0 +1,333 @@
+// The live view's rights at the moment of use, in the real main window on the demo devices.
+// Each cell command (the cell's menu; the snapshot hot keys run the same commands) and each
+// frame command a cell posts asks the user of the moment for its right; a tile whose device
+// that user may not use gives nothing of it: no snapshot, no stream, no stream change.
+#include "mainframe/MainFrame.h"
+
+#include "liveview/CellMenu.h"
+#include "liveview/Snapshot.h"
+#include "mainframe/FrameRights.h"
+#include "mainframe/live/CellsController.h"
+#include "mainframe/live/ILiveCells.h"
+#include "tests/common/AccountSwitch.h"
+#include "tests/common/ClientFrameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMenu>
+
+#include <functional>
+
+using namespace vyra;
+using namespace cellcmd;
+
+namespace {
+
+// Permission kinds of the live view's cell menu.
+constexpr int kImageRatio = 29;
+constexpr int kDisableLiveview = 30;
+constexpr int kImageEffect = 31;
+constexpr int kSnapshot = 32;
+constexpr int kStreamType = 33;
+
+class MainFrameLiveRightsTest : public test::ClientFrameFixture {
+public:
+    MainFrameLiveRightsTest()
+        : ClientFrameFixture(QStringLiteral("live-rights"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        UseManualClocks();
+        MessageBox::SetAutoAnswer(IDOK);
+        CellsController::SetSnapshotFolderOpener([](const QString&) {});
+        CSnapshot::SetNowForTest([this] {
+            return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)).addSecs(++m_snapshotSecond);
+        });
+    }
+    void TearDown() override
+    {
+        ClientFrameFixture::TearDown();
+        CellsController::SetSnapshotFolderOpener({});
+        CSnapshot::SetNowForTest({});
+    }
+
+    void Start()
+    {
+        StartDemo(QSize(1280, 800));
+        Passes(3);
+    }
+    CViewerInfo* TileOf(const QString& key) const
+    {
+        CViewerManager& viewers = m_doc->GetViewerManager();
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            if (viewers.GetAt(i, &tile) && tile && tile->GetDeviceID() == key)
+                return tile;
+        }
+        return nullptr;
+    }
+    CLiveviewView* CellOfKey(const QString& key) const
+    {
+        CViewerInfo* tile = TileOf(key);
+        for (CLiveviewView* cell : Cells())
+            if (tile && cell && cell->GetViewerID() == tile->GetViewerID())
+                return cell;
+        return nullptr;
+    }
+    CSiteInfo* CameraOf(const QString& key) const
+    {
+        CSiteInfo* camera = nullptr;
+        return m_doc->GetDeviceManager().FindChannel(key, camera) ? camera : nullptr;
+    }
+    QStringList SnapshotFiles() const
+    {
+        return QDir(m_frame->Links().LiveCells().SnapshotFolder())
+            .entryList(QDir::Files, QDir::Name);
+    }
+    // Runs what the frame has posted (a cell's stream commands go that way).
+    static void RunPosted()
+    {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+
+    CVyraClientDoc& Doc() const { return *m_doc; }
+    CMainFrame& Frame() const { return *m_frame; }
+
+    int m_snapshotSecond = 0;
+};
+
+} // namespace
+
+// User A shows camera X; B may take snapshots but not use X. B's menu on X's cell offers no
+// snapshot and no stream change, and chosen all the same (a menu opened before the change, the
+// snapshot hot key on the selected cell) nothing of X is saved or changed; X no longer plays.
+TEST_F(MainFrameLiveRightsTest, SnapshotAndStreamOfACameraTheNewUserMayNotUseGiveNothingOfIt)
+{
+    Start();
+    ASSERT_GE(m_shown.size(), 2);
+    const QString denied = m_shown[0];
+    CSiteInfo* camera = CameraOf(denied);
+    ASSERT_TRUE(camera && CellOfKey(denied));
+    EXPECT_TRUE(camera->IsPlaying());
+    const int index = CellOfKey(denied)->GetCellIndex();
+    const QString deniedFile = QStringLiteral("_Cam%1_").arg(index);
+
+    test::PutPowerUser(QStringLiteral("op"), {}, { denied });
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    Passes(3);
+    CLiveviewView* cell = CellOfKey(denied);
+    ASSERT_TRUE(cell);
+    const auto shape = CCellMenu::Shape(cell->MenuInput());
+    EXPECT_FALSE(CCellMenu::Find(shape, 335)->enabled) << "Snapshot Mode";
+    EXPECT_FALSE(CCellMenu::Find(shape, 334)->enabled) << "Stream change";
+
+    const int stream = camera->GetStreamIndex();
+    for (int id : { kSnapshotSingle, kSnapshotAll, kStream1, kStream2 }) {
+        ASSERT_TRUE(cell->OnCellCommand(id));
+        RunPosted();
+    }
+    for (const QString& file : SnapshotFiles())
+        EXPECT_FALSE(file.contains(deniedFile)) << file.toStdString();
+    EXPECT_FALSE(SnapshotFiles().isEmpty()) << "the allowed tiles are still photographed";
+    EXPECT_EQ(camera->GetStreamIndex(), stream);
+    EXPECT_FALSE(camera->IsPlaying()) << "nothing of it streams for this user";
+
+    // Back to the administrator: X plays and is photographed again.
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+    Passes(3);
+    EXPECT_TRUE(camera->IsPlaying());
+    ASSERT_TRUE((cell = CellOfKey(denied)));
+    ASSERT_TRUE(cell->OnCellCommand(kSnapshotSingle));
+    EXPECT_EQ(SnapshotFiles().filter(deniedFile).size(), 1)
+        << SnapshotFiles().join(',').toStdString();
+}
+
+namespace {
+
+enum class Who { Allowed, WithoutRight, LoggedOut };
+
+// A door of a live-view right: the menu item that offers it (0: none), what the user does, and
+// whether the state it changes changed. `undo` puts the state back between users.
+struct LiveDoor {
+    const char* path;
+    int kind;
+    int menuItem;
+    bool destroys; // the allowed use takes tiles away: the window starts anew afterwards
+    std::function<void(MainFrameLiveRightsTest&, CLiveviewView*, const QString& key)> use;
+    std::function<bool(MainFrameLiveRightsTest&, const QString& key)> changed;
+    std::function<void(MainFrameLiveRightsTest&, const QString& key)> undo;
+};
+
+} // namespace
+
+TEST_F(MainFrameLiveRightsTest, EachLiveviewRightOnEachDoor)
+{
+    using T = MainFrameLiveRightsTest;
+    auto command = [](int id) {
+        return [id](T&, CLiveviewView* cell, const QString&) {
+            cell->OnCellCommand(id);
+            T::RunPosted();
+        };
+    };
+    auto anyTile = [](T& t, const std::function<bool(CViewerInfo&)>& test) {
+        CViewerManager& viewers = t.Doc().GetViewerManager();
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            if (viewers.GetAt(i, &tile) && tile && test(*tile))
+                return true;
+        }
+        return false;
+    };
+    auto everyTile = [](T& t, const std::function<void(CViewerInfo&)>& set) {
+        CViewerManager& viewers = t.Doc().GetViewerManager();
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            if (viewers.GetAt(i, &tile) && tile)
+                set(*tile);
+        }
+    };
+    const LiveDoor doors[] = {
+        { "Image Ratio / Fit", kImageRatio, 379, false, command(kFit),
+            [](T& t, const QString& key) { return !t.TileOf(key)->Display().Ratio; },
+            [](T& t, const QString& key) { t.TileOf(key)->Display().Ratio = true; } },
+        { "Image Ratio / All fit", kImageRatio, 379, false, command(kFitAll),
+            [&](T& t, const QString&) {
+                return anyTile(t, [](CViewerInfo& v) { return !v.Display().Ratio; });
+            },
+            [&](T& t, const QString&) {
+                everyTile(t, [](CViewerInfo& v) { v.Display().Ratio = true; });
+            } },
+        { "Image Effect / 90", kImageEffect, 394, false, command(kRotate90),
+            [](T& t, const QString& key) { return t.TileOf(key)->Display().Rotation == 90; },
+            [](T& t, const QString& key) { t.TileOf(key)->Display().Rotation = 0; } },
+        { "Image Effect / Apply All Image Rotate", kImageEffect, 394, false,
+            [](T& t, CLiveviewView* cell, const QString& key) {
+                t.TileOf(key)->Display().Rotation = 180;
+                cell->OnCellCommand(kRotateAll);
+            },
+            [&](T& t, const QString& key) {
+                return anyTile(t, [&](CViewerInfo& v) {
+                    return v.GetDeviceID() != key && v.Display().Rotation == 180;
+                });
+            },
+            [&](T& t, const QString&) {
+                everyTile(t, [](CViewerInfo& v) { v.Display().Rotation = 0; });
+            } },
+        { "Snapshot / Single Channel", kSnapshot, 335, false, command(kSnapshotSingle),
+            [](T& t, const QString&) { return !t.SnapshotFiles().isEmpty(); },
+            [](T& t, const QString&) {
+                QDir(t.Frame().Links().LiveCells().SnapshotFolder()).removeRecursively();
+            } },
+        { "Snapshot / All Channels", kSnapshot, 335, false, command(kSnapshotAll),
+            [](T& t, const QString&) { return !t.SnapshotFiles().isEmpty(); },
+            [](T& t, const QString&) {
+                QDir(t.Frame().Links().LiveCells().SnapshotFolder()).removeRecursively();
+            } },
+        { "Stream change / Stream 2 (posted to the frame)", kStreamType, 334, false,
+            [](T& t, CLiveviewView* cell, const QString& key) {
+                t.CameraOf(key)->SetAutoSwitch(false); // on stream 1, chosen by hand
+                t.CameraOf(key)->SetStreamIndex(0, true);
+                cell->OnCellCommand(kStream2);
+                T::RunPosted();
+            },
+            [](T& t, const QString& key) { return t.CameraOf(key)->GetStreamIndex() == 1; },
+            [](T& t, const QString& key) { t.CameraOf(key)->SetStreamIndex(0, true); } },
+        { "Stream change / All to Stream 2", kStreamType, 334, false,
+            [](T& t, CLiveviewView* cell, const QString& key) {
+                t.CameraOf(key)->SetAutoSwitch(false);
+                t.CameraOf(key)->SetStreamIndex(0, true);
+                cell->OnCellCommand(kAllStream2);
+                T::RunPosted();
+            },
+            [](T& t, const QString& key) { return t.CameraOf(key)->GetStreamIndex() == 1; },
+            [](T& t, const QString& key) { t.CameraOf(key)->SetStreamIndex(0, true); } },
+        { "Stream change / Enable Optimization", kStreamType, 334, false,
+            [](T& t, CLiveviewView* cell, const QString& key) {
+                t.CameraOf(key)->SetAutoSwitch(false); // from off: the command turns it on
+                cell->OnCellCommand(kOptimization);
+                T::RunPosted();
+            },
+            [](T& t, const QString& key) { return t.CameraOf(key)->GetAutoSwitch(); },
+            [](T& t, const QString& key) { t.CameraOf(key)->SetAutoSwitch(false); } },
+        { "Stream change / Stream From Record", kStreamType, 334, false,
+            [](T& t, CLiveviewView* cell, const QString& key) {
+                t.CameraOf(key)->SetEnableFromRecord(false);
+                cell->OnCellCommand(kFromRecord);
+                T::RunPosted();
+            },
+            [](T& t, const QString& key) { return t.CameraOf(key)->GetEnableFromRecord(); },
+            [](T& t, const QString& key) {
+                t.CameraOf(key)->SetEnableFromRecord(false);
+                t.CameraOf(key)->SetStreamIndex(0, true);
+            } },
+        { "Disable Liveview / This Camera", kDisableLiveview, 228, true, command(kDisableThis),
+            [](T& t, const QString& key) { return !t.TileOf(key); }, {} },
+        { "Disable Liveview / All Cameras (posted to the frame)", kDisableLiveview, 228, true,
+            command(kDisableAll),
+            [](T& t, const QString&) { return t.Doc().GetViewerManager().GetCount() == 0; }, {} },
+        { "Disable Liveview / ribbon Delete All (609)", kDisableLiveview, 0, true,
+            [](T& t, CLiveviewView*, const QString&) {
+                EXPECT_EQ(t.Frame().GetRibbonBar()->State(cmd::kDeleteAllLiveviews).enabled,
+                    g_UACManager.GetCurrentUserName() == "op"
+                        && CFrameRights::OfCurrentUser().disableLiveview);
+                t.Frame().OnCommand(cmd::kDeleteAllLiveviews, {});
+                T::RunPosted();
+            },
+            [](T& t, const QString&) { return t.Doc().GetViewerManager().GetCount() == 0; }, {} },
+    };
+    // One user at a time runs every door it is given: the user switches (and the window
+    // starts anew after a door that emptied the cells) only where the table changes.
+    Start();
+    auto become = [&](Who who, int without) {
+        if (who == Who::LoggedOut)
+            return test::LogOut(*m_frame);
+        test::PutPowerUser(QStringLiteral("op"), { without });
+        return test::SwitchUserTo(*m_frame, QStringLiteral("op"));
+    };
+    auto run = [&](const LiveDoor& door, Who who) {
+        SCOPED_TRACE(::testing::Message() << door.path << " / user " << int(who));
+        Passes(2);
+        // A camera with a second stream of its own, shown in a cell.
+        QString key;
+        for (const QString& shown : m_shown)
+            if (CSiteInfo* c = CameraOf(shown); c && c->HasSecondStream() && key.isEmpty())
+                key = shown;
+        ASSERT_FALSE(key.isEmpty());
+        CLiveviewView* cell = CellOfKey(key);
+        ASSERT_TRUE(cell);
+        if (door.menuItem) {
+            const auto shape = CCellMenu::Shape(cell->MenuInput());
+            const CellMenuItem* item = CCellMenu::Find(shape, door.menuItem);
+            ASSERT_TRUE(item);
+            EXPECT_EQ(item->enabled, who == Who::Allowed) << "the menu's offer";
+        }
+        door.use(*this, cell, key);
+        EXPECT_EQ(door.changed(*this, key), who == Who::Allowed) << "the command's effect";
+        if (door.undo)
+            door.undo(*this, key);
+    };
+    ASSERT_TRUE(become(Who::LoggedOut, 0));
+    for (const LiveDoor& door : doors)
+        run(door, Who::LoggedOut);
+    for (int kind : { kImageRatio, kImageEffect, kSnapshot, kStreamType, kDisableLiveview }) {
+        ASSERT_TRUE(become(Who::WithoutRight, kind));
+        for (const LiveDoor& door : doors)
+            if (door.kind == kind)
+                run(door, Who::WithoutRight);
+    }
+    ASSERT_TRUE(become(Who::Allowed, kAuthorityCount));
+    bool fresh = true;
+    for (const LiveDoor& door : doors) {
+        if (!fresh) {
+            Stop();
+            Start();
+            ASSERT_TRUE(become(Who::Allowed, kAuthorityCount));
+        }
+        run(door, Who::Allowed);
+        fresh = !door.destroys;
+    }
+}

@@ -1,0 +1,243 @@
+// The Playback right, the Export right and the device deny-list at the moment of use in the
+// real main window on the demo devices: the time search's NVR entries, its dialog left open
+// across a change of user (OK plays, Export copies), for each kind of user.
+#include "mainframe/MainFrame.h"
+
+#include "controls/AFCYearSelectWnd.h"
+#include "devices/PlaybackState.h"
+#include "mainframe/instantplayback/InstantPlaybackController.h"
+#include "mainframe/playbacktab/IPlaybackTab.h"
+#include "playback/HttpDownloadDlg.h"
+#include "playback/InstantPlaybackPopups.h"
+#include "playback/InstantPlaybackRequest.h"
+#include "playback/timesearch/BarList.h"
+#include "playback/timesearch/TimeSearchDlg.h"
+#include "tests/common/AccountSwitch.h"
+#include "tests/common/ClientFrameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QEvent>
+#include <QPushButton>
+
+#include <functional>
+
+using namespace vyra;
+
+namespace {
+
+constexpr int kExport = 38;
+constexpr int kPlaybackRight = 40;
+
+// Counts the download dialogs shown.
+struct DownloadWatcher : QObject {
+    int shown = 0;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && dynamic_cast<CHttpDownloadDlg*>(o))
+            ++shown;
+        return false;
+    }
+};
+
+class MainFramePlaybackRightsTest : public test::ClientFrameFixture {
+public:
+    MainFramePlaybackRightsTest()
+        : ClientFrameFixture(QStringLiteral("playback-rights"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        MessageBox::SetAutoAnswer(IDOK);
+        MessageBox::ClearShownTexts();
+        StartDemo(QSize(1400, 900), false);
+        m_east = NvrId(QStringLiteral("S-NVR East"));
+        CTimeSearchDlg::SetExportFolderChooser([this](const QString&) { return ExportRoot(); });
+    }
+    void TearDown() override
+    {
+        CTimeSearchDlg::SetExportFolderChooser({});
+        ClientFrameFixture::TearDown();
+    }
+
+    QString NvrId(const QString& name) const
+    {
+        for (const auto& d : *m_doc->GetDeviceManager().Devices())
+            if (d->GetType() == CDevice::TypeNVR && d->GetName() == name)
+                return d->GetID();
+        return {};
+    }
+    QString ExportRoot() const { return m_root + QStringLiteral("/exports"); }
+    int ExportedFiles() const
+    {
+        int n = 0;
+        for (const QString& dated : QDir(ExportRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            n += int(QDir(ExportRoot() + QLatin1Char('/') + dated).entryList(QDir::Files).size());
+        return n;
+    }
+    // As the administrator: the time search of S-NVR East with yesterday 11:00 to 11:01 and the
+    // first camera ticked.
+    CTimeSearchDlg* PrepareSearch()
+    {
+        CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
+        if (!dlg || !dlg->isVisible())
+            return nullptr;
+        const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+        dlg->Picker()->SetDate(day.year(), day.month(), day.day());
+        dlg->OnCalendarSelChange();
+        if (dlg->NameView()->Rows().empty())
+            return nullptr;
+        dlg->NameView()->SetRowChecked(0, true);
+        const int64_t wall = QDateTime(day, QTime(11, 0), Qt::UTC).toSecsSinceEpoch();
+        dlg->SetPickers(wall, wall + 60);
+        return dlg;
+    }
+
+    QString m_east;
+};
+
+enum class Who { Allowed, WithoutExport, WithoutPlayback, DeniedNvr, LoggedOut };
+
+void Become(CMainFrame& frame, Who who, const QString& nvr)
+{
+    if (who == Who::LoggedOut) {
+        ASSERT_TRUE(test::LogOut(frame));
+        return;
+    }
+    const int without = who == Who::WithoutExport ? kExport
+        : who == Who::WithoutPlayback             ? kPlaybackRight
+                                                  : kAuthorityCount;
+    test::PutPowerUser(QStringLiteral("op"), { without },
+        who == Who::DeniedNvr ? QStringList { nvr } : QStringList {});
+    ASSERT_TRUE(test::SwitchUserTo(frame, QStringLiteral("op")));
+}
+
+} // namespace
+
+// The time search left open across a change of user: its OK plays and its Export copies only
+// for a user who may play back (and export) from that NVR; for anyone else the dialog is gone and
+// pressing its buttons all the same (the export was enabled for the previous user) does nothing.
+TEST_F(MainFramePlaybackRightsTest, TimeSearchLeftOpenPlaysAndExportsOnlyForTheUserOfTheMoment)
+{
+    const struct {
+        const char* path;
+        std::function<void(CTimeSearchDlg*)> press;
+        std::function<bool(MainFramePlaybackRightsTest&, int downloads)> happened;
+        Who allowedFor[2];
+    } doors[] = {
+        { "Export button",
+            [](CTimeSearchDlg* dlg) {
+                MessageBox::SetAutoAnswer(IDNO); // not the tools
+                dlg->findChild<QPushButton*>(QStringLiteral("3"))->click();
+                MessageBox::SetAutoAnswer(IDOK);
+            },
+            [](MainFramePlaybackRightsTest& t, int downloads) {
+                return downloads > 0 || t.ExportedFiles() > 0;
+            },
+            { Who::Allowed, Who::Allowed } },
+        { "OK (play)", [](CTimeSearchDlg* dlg) { dlg->OnBnClickedOk(); },
+            [](MainFramePlaybackRightsTest&, int) { return g_nPlayState.load() == 1; },
+            { Who::Allowed, Who::WithoutExport } },
+    };
+    for (const auto& door : doors) {
+        for (Who who : { Who::WithoutExport, Who::WithoutPlayback, Who::DeniedNvr, Who::LoggedOut,
+                 Who::Allowed }) {
+            SCOPED_TRACE(::testing::Message() << door.path << " / user " << int(who));
+            ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+            g_nPlayState = 0;
+            QDir(ExportRoot()).removeRecursively();
+            CTimeSearchDlg* dlg = PrepareSearch();
+            ASSERT_TRUE(dlg);
+            Become(*m_frame, who, m_east);
+            const bool allowed = who == door.allowedFor[0] || who == door.allowedFor[1];
+            EXPECT_EQ(dlg->isVisible(),
+                who != Who::WithoutPlayback && who != Who::DeniedNvr && who != Who::LoggedOut)
+                << "the dialog stays only for a user who may play back from its NVR";
+            DownloadWatcher watcher;
+            qApp->installEventFilter(&watcher);
+            door.press(dlg);
+            qApp->removeEventFilter(&watcher);
+            EXPECT_EQ(door.happened(*this, watcher.shown), allowed);
+        }
+    }
+}
+
+// The Playback tab's time search lists the NVRs the user may use, and an entry chosen for
+// another NVR (the command with its ID) opens nothing.
+TEST_F(MainFramePlaybackRightsTest, TimeSearchEntriesAreTheUsersNvrs)
+{
+    for (Who who : { Who::DeniedNvr, Who::WithoutPlayback, Who::Allowed }) {
+        SCOPED_TRACE(int(who));
+        ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+        Become(*m_frame, who, m_east);
+        if (who != Who::WithoutPlayback) {
+            // Listed only for a user who may use it.
+            EXPECT_EQ(OpenTimeSearch(QStringLiteral("S-NVR East")) != nullptr, who == Who::Allowed);
+            if (CTimeSearchDlg* open = m_frame->Links().PlaybackTab().TimeSearchDialog())
+                open->OnBnClickedCancel();
+        }
+        m_frame->OnCommand(cmd::kFirstNvrTimeSearch, m_east);
+        CTimeSearchDlg* dlg = m_frame->Links().PlaybackTab().TimeSearchDialog();
+        EXPECT_EQ(dlg && dlg->isVisible(), who == Who::Allowed);
+        if (dlg)
+            dlg->OnBnClickedCancel();
+    }
+}
+
+// The instant playback of a camera (32892, posted by the event panel) opens a pop-up only for a
+// logged-in user with the Playback right who may use the camera.
+TEST_F(MainFramePlaybackRightsTest, InstantPlaybackOpensOnlyForAUserWhoMayPlayBackTheCamera)
+{
+    ASSERT_GE(m_shown.size(), 2);
+    const QString camera = m_shown[1];
+    for (Who who : { Who::DeniedNvr, Who::WithoutPlayback, Who::LoggedOut, Who::Allowed }) {
+        SCOPED_TRACE(int(who));
+        ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+        Become(*m_frame, who, camera); // "DeniedNvr": the camera itself is denied
+        InstantPlaybackRequest request;
+        request.cameraKey = camera;
+        request.time = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(
+            QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        request.seconds = 30;
+        EXPECT_TRUE(m_frame->OnCommand(cmd::kOpenInstantPlayback, QVariant::fromValue(request)));
+        InstantPlaybackController& instant = *m_frame->Controllers().instantPlayback;
+        CInstantPlaybackPopups* popups = instant.InstantPlaybackPopups();
+        EXPECT_EQ(popups && popups->Count() > 0, who == Who::Allowed);
+        instant.CloseAllInstantPlaybackPopups();
+        ASSERT_TRUE(WaitPumping([&] { return !popups || popups->Count() == 0; }, 20000));
+    }
+}
+
+// A channel the user may not use is not listed by the time search, and a row of it ticked for
+// the previous user plays nothing for this one.
+TEST_F(MainFramePlaybackRightsTest, TimeSearchListsAndPlaysNoChannelTheUserMayNotUse)
+{
+    auto rowsNamed = [](CTimeSearchDlg* dlg, const QString& name) {
+        int n = 0;
+        for (const BAR_SEGMENT& row : dlg->NameView()->Rows())
+            n += row.siteName == name ? 1 : 0;
+        return n;
+    };
+    CTimeSearchDlg* dlg = PrepareSearch();
+    ASSERT_TRUE(dlg);
+    ASSERT_GE(rowsNamed(dlg, QStringLiteral("Gate")), 1);
+    const auto& rows = dlg->NameView()->Rows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        dlg->NameView()->SetRowChecked(int(i), rows[i].siteName == QLatin1String("Gate"));
+
+    test::PutPowerUser(QStringLiteral("op"), {}, { KeyOf(QStringLiteral("Gate")) });
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    ASSERT_TRUE(dlg->isVisible()) << "the NVR is still the user's";
+    EXPECT_EQ(rowsNamed(dlg, QStringLiteral("Gate")), 0);
+    g_nPlayState = 0;
+    dlg->OnBnClickedOk();
+    EXPECT_EQ(g_nPlayState.load(), 0);
+
+    // Searched afresh by this user: the other channels are there, Gate is not.
+    dlg->OnBnClickedCancel();
+    ASSERT_TRUE((dlg = PrepareSearch()));
+    EXPECT_EQ(rowsNamed(dlg, QStringLiteral("Gate")), 0);
+    EXPECT_GE(dlg->NameView()->Rows().size(), 1u);
+}
