@@ -2,8 +2,10 @@
 
 #include "sdk/vyrasite/SimCgiServer.h"
 #include "sdk/vyrasite/SimEngine.h"
+#include "sdk/vyrasite/SimExportServer.h"
 #include "sdk/vyrasite/SimReach.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -97,8 +99,21 @@ std::map<std::string, int> SimControl::ServeCameraCgisOnOwnPorts()
 
 void SimControl::StopCameraCgis()
 {
+    // Only the cameras' own ports go: an export server's stays.
+    for (const auto& server : CgiServers())
+        E().RemoveAlias("127.0.0.1:" + std::to_string(server->Port()));
     CgiServers().clear();
-    E().ClearAliases();
+}
+
+int SimControl::ServeExportsOnOwnPort(const std::string& key)
+{
+    const std::vector<std::string> keys = E().Keys();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end())
+        return 0;
+    const int port = vyrasim::ServeExportsOnOwnPort(key);
+    if (port > 0)
+        E().AddAlias("127.0.0.1:" + std::to_string(port), key);
+    return port;
 }
 
 std::vector<SimCall> SimControl::CallLog()

@@ -80,6 +80,12 @@ public:
     // port of each camera's world key.
     static std::map<std::string, int> ServeCameraCgisOnOwnPorts();
     static void StopCameraCgis();
+    // Tests: the export server of the second-family NVR of this world key on a free port of
+    // 127.0.0.1 instead of the NVR's own, where the NVR then also answers Cr_Si, so that a
+    // program that names the NVR by that port downloads its exports there: another program
+    // (the client itself) may hold the NVR's port. Until Reset. Returns the port, 0 when the
+    // key names no device of the world or no port could be bound.
+    static int ServeExportsOnOwnPort(const std::string& key);
 
     // --- Call log ---
     static std::vector<SimCall> CallLog();

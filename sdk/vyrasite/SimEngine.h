@@ -216,9 +216,9 @@ public:
     // ("localhost" finds the devices on 127.0.0.1); false, with the network's answer in error
     // (SimReach.h), for a device outside the world.
     bool WorldKey(const char* host, int port, std::string& key, int& error);
-    // host:port (alias) also names the device of key, until ClearAliases or Reset.
+    // host:port (alias) also names the device of key, until RemoveAlias or Reset.
     void AddAlias(const std::string& alias, const std::string& key);
-    void ClearAliases();
+    void RemoveAlias(const std::string& alias);
     // Keys of the cameras on 127.0.0.1, with their ports.
     std::vector<std::pair<std::string, int>> LoopbackCameras();
     std::vector<SimCall> CallLog();

@@ -14,6 +14,7 @@ namespace {
 struct ExportSite {
     std::unique_ptr<vyra::HttpResponder> server;
     int port = 0;
+    bool ownPort = false; // a test's free port: kept whatever port the NVR has
     std::map<std::string, int64_t> files;
     ExportFault fault = ExportFault::None;
     std::string answer;
@@ -87,6 +88,8 @@ void ServeExportFiles(
     site.files.clear();
     for (const auto& [path, size] : files)
         site.files[path] = size;
+    if (site.ownPort)
+        return;
     if (!site.server || site.port != port) {
         site.server.reset();
         site.server = std::make_unique<vyra::HttpResponder>(quint16(port));
@@ -103,10 +106,29 @@ void StopExportFiles(const std::string& key)
         const auto it = Sites().find(key);
         if (it == Sites().end())
             return;
-        server = std::move(it->second.server);
+        if (!it->second.ownPort)
+            server = std::move(it->second.server);
         it->second.files.clear();
     }
     server.reset(); // joins its threads outside the lock the handler takes
+}
+
+int ServeExportsOnOwnPort(const std::string& key)
+{
+    auto server = std::make_unique<vyra::HttpResponder>(quint16(0));
+    if (!server->IsListening())
+        return 0;
+    const int port = server->Port();
+    server->SetHandler([key](const vyra::HttpLoggedRequest& r) { return Answer(key, r); });
+    {
+        std::lock_guard lock(Lock());
+        ExportSite& site = Sites()[key];
+        std::swap(site.server, server);
+        site.port = port;
+        site.ownPort = true;
+    }
+    server.reset(); // a server it had before: joined outside the lock its handler takes
+    return port;
 }
 
 void SetExportFault(const std::string& key, ExportFault fault)

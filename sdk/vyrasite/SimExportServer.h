@@ -1,8 +1,8 @@
 #pragma once
 // The file server of a second-family NVR's exports: from its first export list to the close of
 // the connection, 127.0.0.1 on the NVR's own port serves each listed path with deterministic
-// bytes and their Content-Length. Test hooks replace the export answer or make the server
-// answer 401 or 404, or close after half the declared length.
+// bytes and their Content-Length. Test hooks move the server to a free port, replace the export
+// answer or make the server answer 401 or 404, or close after half the declared length.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,13 @@ enum class ExportFault { None, Unauthorized, NotFound, HalfBody };
 // served before. Any thread.
 void ServeExportFiles(
     const std::string& key, int port, const std::vector<std::pair<std::string, int64_t>>& files);
+// Ends the serving of the key's files: the server goes, or only its files when it is on a port
+// of its own.
 void StopExportFiles(const std::string& key);
+// Tests: the key's export server listens from now on a free port of 127.0.0.1 and serves its
+// export lists there instead of on the NVR's port, which another program may hold; it stays
+// (without files between connections) until ResetExports. Returns the port, 0 when none.
+int ServeExportsOnOwnPort(const std::string& key);
 // The bytes a path is served with (for tests and the server).
 std::string ExportFileBytes(const std::string& path, int64_t size);
 void SetExportFault(const std::string& key, ExportFault fault);

@@ -88,10 +88,10 @@ void Engine::AddAlias(const std::string& alias, const std::string& key)
     aliases_[alias] = key;
 }
 
-void Engine::ClearAliases()
+void Engine::RemoveAlias(const std::string& alias)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    aliases_.clear();
+    aliases_.erase(alias);
 }
 
 std::vector<std::string> Engine::Keys()

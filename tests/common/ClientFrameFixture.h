@@ -53,7 +53,9 @@
 #include <QSize>
 #include <QToolButton>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vyra::test {
@@ -180,13 +182,14 @@ protected:
         vyrasim::SimControl::UseManualClock(1765700000000);
         CDeviceClock::Set(&m_clock);
     }
-    // The demo devices as the demo seeder writes them, then the frame and a document of the
-    // test's own, shown at `size`. With `ownPasses` the test runs the live pump's passes itself.
+    // The demo devices as the demo seeder writes them (by the ports of m_demoPorts where it
+    // names them), then the frame and a document of the test's own, shown at `size`. With
+    // `ownPasses` the test runs the live pump's passes itself.
     void StartDemo(QSize size, bool ownPasses = true)
     {
         DemoSeedResult seeded;
         QString error;
-        ASSERT_TRUE(SeedDemoData(seeded, &error)) << error.toStdString();
+        ASSERT_TRUE(SeedDemoData(seeded, &error, m_demoPorts)) << error.toStdString();
         m_shown = seeded.shownChannels;
         m_frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(m_frame->Create());
@@ -305,6 +308,7 @@ protected:
     std::unique_ptr<CVyraClientDoc> m_doc;
     vyra::ManualClock m_clock;
     QStringList m_shown; // the channels the demo seeder put in the live view
+    std::map<std::string, int> m_demoPorts; // world key -> the port the seeded list names
 };
 
 } // namespace vyra::test

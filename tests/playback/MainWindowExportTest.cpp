@@ -7,6 +7,7 @@
 #include "playback/HttpDownloadDlg.h"
 #include "playback/timesearch/BarList.h"
 #include "playback/timesearch/TimeSearchDlg.h"
+#include "sdk/vyrasite/SimControl.h"
 #include "tests/common/ClientFrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,12 @@ protected:
         ClientFrameFixture::SetUp();
         MessageBox::SetAutoAnswer(IDOK);
         MessageBox::ClearShownTexts();
+        // The NVR by a port of the test's own, where its exports are served: the client on the
+        // demo world may hold the NVR's own port.
+        const std::string nvr = "127.0.0.1:18000";
+        const int port = vyrasim::SimControl::ServeExportsOnOwnPort(nvr);
+        ASSERT_GT(port, 0);
+        m_demoPorts[nvr] = port;
         StartDemo(QSize(1400, 900), false);
     }
     void TearDown() override

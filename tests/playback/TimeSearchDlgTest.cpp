@@ -74,7 +74,11 @@ struct TimeSearchTest : devtest::SimFixture {
         CDevice* nvr = host.devices.CreateDevice(
             2, QStringLiteral("KestNVRLV"), QStringLiteral("S-NVR East"), id);
         nvr->SetIP(QStringLiteral("127.0.0.1"));
-        nvr->SetPort(QStringLiteral("18000"), 0);
+        // By a port of the test's own, where its exports are served: the client on the demo
+        // world may hold the NVR's own port.
+        const int port = vyrasim::SimControl::ServeExportsOnOwnPort(kKey);
+        ASSERT_GT(port, 0);
+        nvr->SetPort(QString::number(port), 0);
         nvr->SetUsername(QStringLiteral("admin"));
         nvr->SetPassword(QStringLiteral("admin"));
         nvrId = id;

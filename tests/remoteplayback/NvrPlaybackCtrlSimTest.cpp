@@ -53,6 +53,13 @@ void ExpectLocksBalanced(const char* when)
     EXPECT_EQ(s.badCookies, 0) << when;
 }
 
+// The port of a test's own that "S-NVR East" is named by and serves its exports on: the client
+// on the demo world may hold the NVR's own port.
+int ExportPort()
+{
+    return vyrasim::SimControl::ServeExportsOnOwnPort("127.0.0.1:18000");
+}
+
 bool WaitForPicture(CNvrPlaybackCtrl& ctrl)
 {
     return vyra::WaitPumping(
@@ -172,11 +179,13 @@ TEST(NvrPlaybackCtrlSim, ExportOfTheSecondFamilyWritesNumberedFiles)
     vyrasim::SimControl::UseManualClock(
         QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch());
     const QString folder = vyra::test::MakeTempDir(QStringLiteral("pb-export"));
+    const int port = ExportPort();
+    ASSERT_GT(port, 0);
     {
         CNvrPlaybackCtrl ctrl;
         EXPECT_FALSE(ctrl.Export(folder)) << "not connected";
         ctrl.Login(
-            QStringLiteral("127.0.0.1"), 18000, QStringLiteral("admin"), QStringLiteral("admin"));
+            QStringLiteral("127.0.0.1"), port, QStringLiteral("admin"), QStringLiteral("admin"));
         ctrl.Refresh();
         ASSERT_TRUE(vyra::WaitPumping([&] { return ctrl.CameraCount() > 0; }, 20000));
         EXPECT_FALSE(ctrl.Export(folder)) << "no camera checked";
@@ -209,11 +218,14 @@ TEST(NvrPlaybackCtrlSim, WindowRefusesAnotherNvrWhileAnExportRuns)
         QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch());
     const QString dir = vyra::test::MakeTempDir(QStringLiteral("pb-window"));
     const QString list = dir + QStringLiteral("/playback_info.ini");
+    const int port = ExportPort();
+    ASSERT_GT(port, 0);
     {
         QFile f(list);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[PlaybackInfo]\r\nCount=2\r\nNVR1=VU-RAD Main,127.0.0.1,1095,admin,admin\r\n"
-                "NVR2=S-NVR East,127.0.0.1,18000,admin,admin\r\n");
+                "NVR2=S-NVR East,127.0.0.1,"
+            + QByteArray::number(port) + ",admin,admin\r\n");
     }
     vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
     vyra::MessageBox::ClearShownTexts();

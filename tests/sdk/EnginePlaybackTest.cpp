@@ -1,5 +1,8 @@
 #include "SimTestUtil.h"
 
+#include "platform/core/HttpClient.h"
+#include "sdk/vyrasite/SimExportServer.h"
+
 #include <pugixml.hpp>
 
 #include <cstring>
@@ -179,7 +182,10 @@ TEST_F(EnginePlaybackTest, PlaybackOfAPeriodWithoutRecordingsIsNotReady)
 
 TEST_F(EnginePlaybackTest, SecondFamilyRecordFilesExportAndPreview)
 {
-    const int id = Connect("127.0.0.1", 18000, "admin", "admin", VYRA_SITE_KEST_PLAYBACK);
+    // Its export list starts the export server: on a port of the test's own, not the NVR's.
+    const int port = SimControl::ServeExportsOnOwnPort(kKestNvr);
+    ASSERT_GT(port, 0);
+    const int id = Connect("127.0.0.1", port, "admin", "admin", VYRA_SITE_KEST_PLAYBACK);
     VyraSite_Client pb;
     pb.Object(id);
     EXPECT_TRUE(pb.SetGUID("0123456789ABCDEF0123456789abcdef"));
@@ -228,6 +234,49 @@ TEST_F(EnginePlaybackTest, SecondFamilyRecordFilesExportAndPreview)
     EXPECT_FALSE(pb.GetPreRowImage(1, "Gate", "", "normal", kToday + 3600, &pixels, &bmi, "1"))
         << "before the day's recording starts";
     Release(id);
+}
+
+// A test's own export port: each connection's export list is served there while the connection
+// lasts, the port staying the same for the next one (also when camera CGIs come and go).
+TEST_F(EnginePlaybackTest, ExportsOnATestsOwnPortFollowEachConnection)
+{
+    EXPECT_EQ(SimControl::ServeExportsOnOwnPort("127.0.0.1:1"), 0) << "no such device";
+    const int port = SimControl::ServeExportsOnOwnPort(kKestNvr);
+    ASSERT_GT(port, 0);
+    const auto fetch = [port](const std::string& path) {
+        vyra::HttpRequest req;
+        req.url.host = QStringLiteral("127.0.0.1");
+        req.url.port = port;
+        req.url.target = QByteArray::fromStdString(path);
+        req.receiveTimeoutMs = 10000;
+        return vyra::HttpClient::Perform(req);
+    };
+    const int64_t start = kToday + 7 * 3600;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const int id = Connect("127.0.0.1", port, "admin", "admin", VYRA_SITE_KEST_PLAYBACK);
+        ASSERT_GT(id, 0);
+        VyraSite_Client pb;
+        pb.Object(id);
+        ASSERT_TRUE(pb.SetTimeStamp("0", "Gate", "", "0", start, start + 600, std::string("1"), 0));
+        char* text = nullptr;
+        int length = 0;
+        ASSERT_TRUE(pb.GetExportRecordFile(&text, &length, 0));
+        pugi::xml_document doc;
+        const std::string path
+            = Rec(doc, text, length).child("RECINFO").attribute("RecPath").value();
+        ASSERT_EQ(path.rfind("/export/", 0), 0u) << path;
+        const vyra::HttpResponse served = fetch(path);
+        ASSERT_TRUE(served.Ok()) << served.errorText.toStdString();
+        EXPECT_EQ(served.status, 200);
+        EXPECT_EQ(served.body.toStdString(), vyrasim::ExportFileBytes(path, 262144));
+        Release(id);
+        const vyra::HttpResponse closed = fetch(path);
+        ASSERT_TRUE(closed.Ok()) << closed.errorText.toStdString();
+        EXPECT_EQ(closed.status, 404) << "served only while the connection lasts";
+        SimControl::ServeCameraCgisOnOwnPorts();
+        SimControl::StopCameraCgis();
+    }
 }
 
 } // namespace

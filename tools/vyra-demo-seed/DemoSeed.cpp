@@ -48,7 +48,7 @@ const char* CameraPlugin(int code)
 
 } // namespace
 
-bool SeedDemoData(DemoSeedResult& result, QString* error)
+bool SeedDemoData(DemoSeedResult& result, QString* error, const std::map<std::string, int>& ports)
 {
     vyrasim::World world;
     std::string parseError;
@@ -78,7 +78,8 @@ bool SeedDemoData(DemoSeedResult& result, QString* error)
             continue;
         device->SetName(Q(d.name));
         device->SetIP(Q(d.host));
-        device->SetPort(QString::number(d.port), 0);
+        const auto port = ports.find(d.Key());
+        device->SetPort(QString::number(port != ports.end() ? port->second : d.port), 0);
         device->SetUsername(Q(d.user));
         device->SetPassword(Q(d.password));
         device->SetMAC(Q(d.mac));

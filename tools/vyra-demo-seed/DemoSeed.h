@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+#include <string>
+
 namespace vyra {
 
 struct DemoSeedResult {
@@ -24,6 +27,9 @@ struct DemoSeedCell {
 };
 extern const DemoSeedCell kDemoSeedCells[4];
 
-bool SeedDemoData(DemoSeedResult& result, QString* error);
+// ports: world key ("host:port") -> the port the device list names that device by instead, for
+// tests that have the simulator answer it on a port of their own.
+bool SeedDemoData(
+    DemoSeedResult& result, QString* error, const std::map<std::string, int>& ports = {});
 
 } // namespace vyra
