@@ -2,6 +2,7 @@
 
 #include "sdk/vyrasite/SimCgiServer.h"
 #include "sdk/vyrasite/SimEngine.h"
+#include "sdk/vyrasite/SimProducers.h"
 #include "sdk/vyrasite/SimReach.h"
 
 #include <fstream>
@@ -247,6 +248,11 @@ long long SimControl::ProducerLoopBytes()
 long long SimControl::ProducerFramesRendered()
 {
     return Engine::Get().ProducerFramesRendered();
+}
+
+void SimControl::SetProducerCores(const std::vector<int>& cores)
+{
+    Producers::SetCores(cores);
 }
 
 void SimControl::KeepRenderedFrames(int count)
