@@ -294,8 +294,7 @@ double DecodeFloorMs(int w, int h, int lowres)
 
 // One NVR with `channels` channels of w x h at 25 fps, each shown in a cell of a window of
 // 1600 x 1000 split n x n; passes run every 20 ms for 5 s after the warm-up. The warm-up lasts
-// until the simulator's producers have rendered their frame loops (they stand in for cameras
-// and must not share the two cores with the client while it is measured).
+// until the simulator's producers have drawn their first pictures, and two seconds more.
 void RunPasses(benchmark::State& state, int channels, int w, int h, const char* codec, bool idle)
 {
     std::string world = "<VyraSimWorld producers='1'><NVR family='moll' host='127.0.0.1' "
@@ -348,12 +347,20 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
     double processCores = 0, simCores = 0;
     double warmS = 0, rssMiB = 0, simMiB = 0;
     for (auto _ : state) {
+        // The first pass waits for every channel's first picture, which the producers draw
+        // then: it lasts seconds. Two seconds of ordinary passes follow before the measure.
         QElapsedTimer warm;
         warm.start();
-        while (warm.elapsed() < 2000
-            || (vyrasim::SimControl::ProducersFilling() > 0 && warm.elapsed() < 180000)) {
+        QElapsedTimer steady;
+        while (warm.elapsed() < 180000) {
             pump.Pass();
             QThread::msleep(20);
+            if (vyrasim::SimControl::ProducersFilling() > 0)
+                steady.invalidate();
+            else if (!steady.isValid())
+                steady.start();
+            else if (steady.elapsed() >= 2000)
+                break;
         }
         warmS = double(warm.elapsed()) / 1000.0;
         const long long framesBefore = pump.Stats().framesDecoded + pump.Stats().rowFrames;
