@@ -2,7 +2,7 @@
 
 #include "liveview/FrameDecoder.h"
 
-#include "platform/core/HttpClient.h"
+#include "netsupport/KTZHTTPPageLoader.h"
 #include "platform/core/Trace.h"
 
 extern "C" {
@@ -13,7 +13,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -28,15 +27,8 @@ int MountCode(int position)
 
 } // namespace
 
-struct CPanorama_VIVOTEK::WatermarkAsk {
-    std::mutex mutex;
-    bool running = false;
-    bool answered = false; // an answer not counted yet
-    bool ok = false;
-};
-
 CPanorama_VIVOTEK::CPanorama_VIVOTEK()
-    : m_ask(std::make_shared<WatermarkAsk>())
+    : m_loader(std::make_shared<CKTZ::CKTZHTTPPageLoader>())
 {
     m_nSDKType = 3;
     m_nLensType = 3;
@@ -52,27 +44,14 @@ CPanorama_VIVOTEK::~CPanorama_VIVOTEK()
     for (AVFrame*& f : m_frames)
         av_frame_free(&f);
     sws_freeContext(m_sws);
-}
-
-bool CPanorama_VIVOTEK::LoadWatermark(
-    const PANORAMA_SETUP::Vivotek& camera, int stepMs, int deadlineMs)
-{
-    if (camera.port < 1 || camera.port > 65535)
-        return false;
-    vyra::HttpRequest r;
-    r.method = "GET";
-    r.url.host = QString::fromStdString(camera.host);
-    r.url.port = camera.port;
-    r.url.target = kWatermarkPath;
-    r.user = QString::fromStdString(camera.user);
-    r.password = QString::fromStdString(camera.password);
-    r.auth = vyra::HttpAuth::Basic;
-    r.userAgent = "Mollavex Browser";
-    r.connectTimeoutMs = r.sendTimeoutMs = r.receiveTimeoutMs = stepMs;
-    r.totalTimeoutMs = deadlineMs;
-    r.maxBodyBytes = 64 * 1024; // only whether there is one counts
-    const vyra::HttpResponse response = vyra::HttpClient::Perform(r);
-    return response.Ok() && response.status == 200 && !response.body.isEmpty();
+    if (m_loader->HasThread() && m_loader->Wait(0) == CKTZ::kWaitTimeout) {
+        // The camera still holds the request: it ends at its deadline on a thread of its own
+        // (should none be had, the loader's destruction waits here, the deadline at most).
+        try {
+            std::thread([loader = std::move(m_loader)]() mutable { loader.reset(); }).detach();
+        } catch (const std::system_error&) {
+        }
+    }
 }
 
 void CPanorama_VIVOTEK::Send(int mask)
@@ -249,45 +228,46 @@ bool CPanorama_VIVOTEK::Convert(
 
 bool CPanorama_VIVOTEK::WatermarkAsking() const
 {
-    std::lock_guard<std::mutex> lock(m_ask->mutex);
-    return m_ask->running;
+    return m_loader->HasThread() && m_loader->Wait(0) == CKTZ::kWaitTimeout;
+}
+
+bool CPanorama_VIVOTEK::CountWatermarkAnswer(bool delivered)
+{
+    if (delivered || m_failures >= kMaxRequests - 1) {
+        m_watermarkDone = true;
+        return true;
+    }
+    ++m_failures;
+    return false;
 }
 
 void CPanorama_VIVOTEK::Watermark()
 {
     if (m_watermarkDone || !m_record)
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_ask->mutex);
+    if (m_loader->HasThread()) {
         // One request at a time: a frame failing while it runs asks nothing more.
-        if (m_ask->running)
+        if (m_loader->Wait(0) != CKTZ::kWaitObject0)
             return;
-        if (m_ask->answered) {
-            m_ask->answered = false;
-            if (m_ask->ok || m_failures >= kMaxRequests - 1) {
-                m_watermarkDone = true;
-                return;
-            }
-            ++m_failures;
-        }
-        m_ask->running = true;
+        // It has ended: the body is there without a wait.
+        const bool delivered = !m_loader->GetBody().empty();
+        m_loader->Close();
+        if (CountWatermarkAnswer(delivered))
+            return;
     }
-    auto ask = m_ask;
-    try {
-        std::thread([ask, request = m_request, camera = m_record->kit] {
-            const bool ok = request ? request(camera) : LoadWatermark(camera);
-            std::lock_guard<std::mutex> lock(ask->mutex);
-            ask->ok = ok;
-            ask->answered = true;
-            ask->running = false;
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to ask on: a failed request like any other.
-        std::lock_guard<std::mutex> lock(ask->mutex);
-        ask->ok = false;
-        ask->answered = true;
-        ask->running = false;
-    }
+    const PANORAMA_SETUP::Vivotek& camera = m_record->kit;
+    CKTZ::KTZ_PAGE_REQUEST request;
+    request.method = "GET";
+    request.user = camera.user;
+    request.password = camera.password;
+    request.host = camera.host;
+    request.port = camera.port;
+    request.path = kWatermarkPath;
+    request.flag = 1;
+    m_loader->SetTimeout(m_stepMs);
+    m_loader->SetDeadline(m_deadlineMs);
+    if (!m_loader->Load(request))
+        CountWatermarkAnswer(false); // nothing could be sent: a failed request like any other
 }
 
 bool CPanorama_VIVOTEK::Render()

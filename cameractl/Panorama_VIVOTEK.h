@@ -10,12 +10,14 @@
 #include "cameractl/Panorama.h"
 #include "sdk/dewarp/fisheyesw.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 struct AVFrame;
 struct SwsContext;
+namespace CKTZ {
+class CKTZHTTPPageLoader;
+}
 
 class CPanorama_VIVOTEK : public CPanorama {
 public:
@@ -33,8 +35,6 @@ public:
         int wallPan = 0, tilt = 0, pan = 0, zoom = 0;
         int left = 0, top = 0, right = 0, bottom = 0;
     };
-    // Sends the watermark request for the camera; true when the camera answered with a body.
-    using WatermarkRequest = std::function<bool(const PANORAMA_SETUP::Vivotek& camera)>;
 
     CPanorama_VIVOTEK();
     ~CPanorama_VIVOTEK() override;
@@ -57,10 +57,12 @@ public:
     void SetViewPositions(const PanoramaDisplayTypes&) override { }
     void GetViewPositions(PanoramaDisplayTypes*) override { }
 
-    // The request over HTTP (500 ms a step, 3 s in all) unless a test hands in its own.
-    void SetWatermarkRequest(WatermarkRequest request) { m_request = std::move(request); }
-    static bool LoadWatermark(const PANORAMA_SETUP::Vivotek& camera, int stepMs = kWatermarkStepMs,
-        int deadlineMs = kWatermarkDeadlineMs);
+    // Test hook: the watermark request's time-outs (500 ms a step, 3 s in all otherwise).
+    void SetWatermarkLimitsForTests(int stepMs, int deadlineMs)
+    {
+        m_stepMs = stepMs;
+        m_deadlineMs = deadlineMs;
+    }
 
     const FISHEYE_OPTION& Option() const { return m_opt; }
     const SubView& Sub(int i) const { return m_sub[i & 3]; }
@@ -95,6 +97,8 @@ private:
     void LimitPosition(float& pan, float& tilt, float& zoom) const;
     bool Convert(bool toBgra, int width, int height, const uint8_t* src, uint8_t* dst);
     void Watermark();
+    // Counts an answer to the watermark request; true when no further one is made.
+    bool CountWatermarkAnswer(bool delivered);
 
     FISHEYE_HANDLE m_handle = nullptr;
     std::unique_ptr<Record> m_record;
@@ -104,14 +108,14 @@ private:
     int m_selected = 0;
     bool m_watermarkDone = false;
     int m_failures = 0;
-    // The request runs on a detached thread of its own (the pump renders and engines are
-    // deleted on the user-interface thread, and the camera may take its whole deadline); it
-    // shares only this state, so an engine deleted meanwhile neither waits for it nor hears
-    // its answer. The answer counts at the next failed frame.
-    struct WatermarkAsk;
-    std::shared_ptr<WatermarkAsk> m_ask;
+    // The request runs on the page loader's own thread: the pump renders and engines are
+    // deleted on the user-interface thread, and the camera may take its whole deadline. Its
+    // answer counts at the next failed frame; an engine deleted meanwhile leaves the loader
+    // to end on a thread of its own and never hears the answer.
+    std::shared_ptr<CKTZ::CKTZHTTPPageLoader> m_loader;
+    int m_stepMs = kWatermarkStepMs;
+    int m_deadlineMs = kWatermarkDeadlineMs;
     std::vector<uint8_t> m_inBgra, m_outBgra, m_outBgr;
     AVFrame* m_frames[2] = { nullptr, nullptr };
     SwsContext* m_sws = nullptr; // the kit's 32-bit output to the 24-bit rows handed out
-    WatermarkRequest m_request;
 };

@@ -360,22 +360,8 @@ void CAddNVRDlg::accept()
             camera->SetModelName(QString::fromStdString(model));
         ReadOnvifStreams(camera->GetConnectionID(), info);
     }
-    if (probe || onvif) {
-        auto* camera = static_cast<CSiteInfo*>(device.get());
-        if (info.hasSystemInfo) {
-            camera->SetMAC(info.mac);
-            camera->SetProductName(info.productName);
-            camera->SetCameraName(camera->GetName());
-        }
-        if (info.hasChannels) {
-            for (int s = 0; s < 2; ++s) {
-                camera->SetStreamName(s, info.streamName[s]);
-                camera->SetVideoCodec(s, info.videoCodec[s]);
-                camera->SetResolution(s, info.width[s], info.height[s]);
-                camera->SetAudioCodec(s, info.audioCodec[s]);
-            }
-        }
-    }
+    if (probe || onvif)
+        vyra::ApplyCameraProbeInfo(*static_cast<CSiteInfo*>(device.get()), info);
     m_owner->AddDeviceItem(id);
     m_owner->BuildDeviceTree();
     host->UpdateDeviceTreeState(device.get(), false);

@@ -1,6 +1,7 @@
 #include "devicemgmt/CameraInfoProbe.h"
 
 #include "devicemgmt/HttpGet.h"
+#include "devices/SiteInfo.h"
 #include "platform/core/Text.h"
 
 namespace vyra {
@@ -46,6 +47,23 @@ int ProbeCameraInfo(const QString& address, int port, const QString& user, const
         info->audioCodec[i] = value("audio.format.codecType=");
     }
     return result;
+}
+
+void ApplyCameraProbeInfo(CSiteInfo& camera, const CameraProbeInfo& info)
+{
+    if (info.hasSystemInfo) {
+        camera.SetMAC(info.mac);
+        camera.SetProductName(info.productName);
+        camera.SetCameraName(camera.GetName());
+    }
+    if (info.hasChannels) {
+        for (int s = 0; s < 2; ++s) {
+            camera.SetStreamName(s, info.streamName[s]);
+            camera.SetVideoCodec(s, info.videoCodec[s]);
+            camera.SetResolution(s, info.width[s], info.height[s]);
+            camera.SetAudioCodec(s, info.audioCodec[s]);
+        }
+    }
 }
 
 } // namespace vyra

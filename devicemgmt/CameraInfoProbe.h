@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 
+class CSiteInfo;
+
 namespace vyra {
 
 struct CameraProbeInfo {
@@ -40,5 +42,10 @@ using CameraGetFunction = std::function<int(const QString& user, const QString& 
 // the channel-settings request (see HttpGet). Blocks the calling thread for every request.
 int ProbeCameraInfo(const QString& address, int port, const QString& user, const QString& password,
     CameraProbeInfo* info, uint32_t timeoutMs = 2000, const CameraGetFunction& get = {});
+
+// Copies what the probe read into the camera, as an added camera gets it: MAC, product name and
+// the camera name (the device's name) when the system information was read; the two streams'
+// names, codecs, sizes and audio codecs when the channel settings were. What was not read stays.
+void ApplyCameraProbeInfo(CSiteInfo& camera, const CameraProbeInfo& info);
 
 } // namespace vyra

@@ -44,6 +44,12 @@ bool CKTZHTTPPageLoader::SetTimeout(int ms)
     return true;
 }
 
+bool CKTZHTTPPageLoader::SetDeadline(int ms)
+{
+    m_deadlineMs = ms;
+    return true;
+}
+
 bool CKTZHTTPPageLoader::SetProxy(
     const std::string& server, const std::string& user, const std::string& password)
 {
@@ -133,6 +139,8 @@ unsigned CKTZHTTPPageLoader::Run()
     r.userAgent = "Mollavex Browser";
     const int timeout = m_timeoutMs > 0 ? m_timeoutMs : 0;
     r.connectTimeoutMs = r.sendTimeoutMs = r.receiveTimeoutMs = timeout;
+    // Never unbounded: a peer that trickles its answer must not hold the loader's owner.
+    r.totalTimeoutMs = m_deadlineMs > 0 ? m_deadlineMs : vyra::HttpRequest::kDefaultTotalTimeoutMs;
     r.maxBodyBytes = kMaxBodyBytes;
 
     bool valid = m_port >= 1 && m_port <= 65535 && !m_method.empty();

@@ -7,8 +7,9 @@
 // kept only for 200 (at most 16 MiB).
 //
 // Threads: the owner sets the request, calls Load, and reads the results through the waiting
-// calls (WaitStatus, GetHeaders, GetBody), which block until the request has ended. The
-// destructor waits for a running request; the time-out bounds that wait.
+// calls (WaitStatus, GetHeaders, GetBody), which block until the request has ended; Wait(0)
+// tells without blocking whether it has. The destructor waits for a running request; the
+// deadline bounds that wait, however the server paces its bytes.
 
 #include "netsupport/KTZBaseThread.h"
 
@@ -36,7 +37,10 @@ public:
     CKTZHTTPPageLoader() = default;
     ~CKTZHTTPPageLoader() override;
 
+    // Connect, send and each wait for the answer.
     bool SetTimeout(int ms);
+    // The whole request, from the start to its last byte (default 120 s). Set before Load.
+    bool SetDeadline(int ms);
     // server: "host:port" (or empty for no proxy); proxy credentials are sent as Basic.
     bool SetProxy(const std::string& server, const std::string& user, const std::string& password);
     // Off by default: HTTPS certificates are verified. On, a certificate of an untrusted
@@ -78,6 +82,7 @@ private:
     int m_flag = 1;
     std::vector<std::string> m_headers;
     int m_timeoutMs = 5000;
+    int m_deadlineMs = 120000;
     bool m_acceptUntrusted = false;
 };
 

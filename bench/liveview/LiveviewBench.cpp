@@ -2,8 +2,10 @@
 // frames (full and reduced), the row conversion beside a memcpy of the frame, the two picture
 // formats drawn into a tile, cached and per-image colour converters, and whole pump passes of
 // 16 channels of 1280 x 720 JPEG at 25 fps in 4 x 4 cells of a 1600 x 1000 window. Run the
-// pass figures under `taskset -c 0,1` for the two-core goal.
+// pass figures under `taskset -c 0,1` for the two-core goal: the simulator's producers, which
+// stand in for the cameras, run on the other cores (VYRA_BENCH_PEER_CORES picks them).
 
+#include "bench/common/PeerCores.h"
 #include "bench/liveview/BareMjpegDecode.h"
 #include "devices/DeviceManager.h"
 #include "devices/FrameState.h"
@@ -27,6 +29,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <dirent.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -37,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -230,6 +234,45 @@ double ProcessCpuSeconds()
         + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Processor time of the simulator's producer threads so far (those running now), in seconds.
+double ProducerCpuSeconds()
+{
+    double seconds = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return 0;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
+        char name[32] = {};
+        if (FILE* f = std::fopen((dir + "/comm").c_str(), "r")) {
+            if (!std::fgets(name, sizeof name, f))
+                name[0] = 0;
+            std::fclose(f);
+        }
+        if (std::strncmp(name, "sim-producer", 12) != 0)
+            continue;
+        char stat[1024] = {};
+        if (FILE* f = std::fopen((dir + "/stat").c_str(), "r")) {
+            if (!std::fgets(stat, sizeof stat, f))
+                stat[0] = 0;
+            std::fclose(f);
+        }
+        // After the name in parentheses: state, then utime and stime as the 12th and 13th.
+        const char* p = std::strrchr(stat, ')');
+        unsigned long long utime = 0, stime = 0;
+        if (p
+            && std::sscanf(
+                   p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime)
+                == 2)
+            seconds += double(utime + stime) / tick;
+    }
+    closedir(tasks);
+    return seconds;
+}
+
 // Resident memory of the process (VmRSS), in MiB.
 double ResidentMiB()
 {
@@ -251,8 +294,7 @@ double DecodeFloorMs(int w, int h, int lowres)
 
 // One NVR with `channels` channels of w x h at 25 fps, each shown in a cell of a window of
 // 1600 x 1000 split n x n; passes run every 20 ms for 5 s after the warm-up. The warm-up lasts
-// until the simulator's producers have rendered their frame loops (they stand in for cameras
-// and must not share the two cores with the client while it is measured).
+// until the simulator's producers have drawn their first pictures, and two seconds more.
 void RunPasses(benchmark::State& state, int channels, int w, int h, const char* codec, bool idle)
 {
     std::string world = "<VyraSimWorld producers='1'><NVR family='moll' host='127.0.0.1' "
@@ -263,6 +305,10 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
             + "' fps='25'/></Channel>";
     world += "</NVR></VyraSimWorld>";
     vyrasim::SimControl::Reset();
+    // The cameras' work (two pictures a second drawn and encoded per stream, and the hand-out)
+    // runs beside the client's cores, as real cameras do.
+    const std::vector<int> peerCores = benchcommon::PeerCoreList();
+    vyrasim::SimControl::SetProducerCores(peerCores);
     vyrasim::SimControl::LoadWorldText(world);
     // The real engine keeps no call log.
     vyrasim::SimControl::EnableCallLog(false);
@@ -298,15 +344,23 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
     std::vector<double> ms;
     long long frames = 0, allocations = 0, producerAllocations = 0, replaced = 0, simRendered = 0;
     long long clientReplaced = 0;
-    double processCores = 0;
+    double processCores = 0, simCores = 0;
     double warmS = 0, rssMiB = 0, simMiB = 0;
     for (auto _ : state) {
+        // The first pass waits for every channel's first picture, which the producers draw
+        // then: it lasts seconds. Two seconds of ordinary passes follow before the measure.
         QElapsedTimer warm;
         warm.start();
-        while (warm.elapsed() < 2000
-            || (vyrasim::SimControl::ProducersFilling() > 0 && warm.elapsed() < 180000)) {
+        QElapsedTimer steady;
+        while (warm.elapsed() < 180000) {
             pump.Pass();
             QThread::msleep(20);
+            if (vyrasim::SimControl::ProducersFilling() > 0)
+                steady.invalidate();
+            else if (!steady.isValid())
+                steady.start();
+            else if (steady.elapsed() >= 2000)
+                break;
         }
         warmS = double(warm.elapsed()) / 1000.0;
         const long long framesBefore = pump.Stats().framesDecoded + pump.Stats().rowFrames;
@@ -316,6 +370,7 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
         const long long renderedBefore = vyrasim::SimControl::ProducerFramesRendered();
         const long long clientReplacedBefore = pump.Stats().picturesReplaced;
         const double cpuBefore = ProcessCpuSeconds();
+        const double simBefore = ProducerCpuSeconds();
         QElapsedTimer all;
         all.start();
         QElapsedTimer t;
@@ -329,6 +384,7 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
         }
         const double seconds = double(all.nsecsElapsed()) / 1e9;
         processCores = (ProcessCpuSeconds() - cpuBefore) / seconds;
+        simCores = (ProducerCpuSeconds() - simBefore) / seconds;
         frames = pump.Stats().framesDecoded + pump.Stats().rowFrames - framesBefore;
         frames = (long long)(double(frames) * 5.0 / seconds);
         allocations = g_allocations.load() - allocBefore;
@@ -355,8 +411,13 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
     state.counters["replaced_unread"] = double(replaced);
     // Images the client fetched but replaced by a newer one before decoding them.
     state.counters["client_replaced"] = double(clientReplaced);
-    // The processor time of the whole process (client, decode workers, simulator) in cores.
+    // The processor time of the whole process (client, decode workers, simulator) in cores,
+    // the simulator's producers' share, and the client's own (the rest).
     state.counters["process_cores"] = processCores;
+    state.counters["sim_cores"] = simCores;
+    state.counters["client_cores"] = processCores - simCores;
+    // Cores the producers were given beside the bench's own (0: they shared the bench's).
+    state.counters["sim_apart_cores"] = double(peerCores.size());
     state.counters["sim_rendered"] = double(simRendered);
     state.counters["pool_workers"] = pump.PoolWorkers();
     state.counters["rss_MiB"] = rssMiB;
@@ -373,6 +434,7 @@ void RunPasses(benchmark::State& state, int channels, int w, int h, const char* 
     }
     viewers.RemoveAll();
     devices.DisconnectAll();
+    vyrasim::SimControl::SetProducerCores({});
 }
 
 void BM_Pass16x720p(benchmark::State& s)

@@ -3,6 +3,7 @@
 // side by side with FFmpeg's decode alone of the same stream. Needs the packages of
 // scripts/deps.sh (GStreamer's RTSP server); skipped with a message without them.
 
+#include "bench/common/PeerCores.h"
 #include "sdk/vyrasite/OnvifEngine.h"
 #include "sdk/vyrasite/RtspRowConverter.h"
 #include "sdk/vyrasite/vyrasite.h"
@@ -35,34 +36,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFps = 25;
 constexpr int kSeconds = 10; // measured time, after 3 s of warm-up
 
-// The cores for the peers: VYRA_BENCH_PEER_CORES ("4-7", "2,3") when set, otherwise every core
-// the bench itself was not given (taskset -c 0,1 leaves them 2 and up).
-cpu_set_t PeerCores()
-{
-    cpu_set_t own, peers;
-    CPU_ZERO(&own);
-    CPU_ZERO(&peers);
-    sched_getaffinity(0, sizeof own, &own);
-    if (const char* list = std::getenv("VYRA_BENCH_PEER_CORES")) {
-        for (const char* p = list; *p;) {
-            char* end = nullptr;
-            const long from = std::strtol(p, &end, 10);
-            long to = from;
-            if (*end == '-')
-                to = std::strtol(end + 1, &end, 10);
-            for (long c = from; c <= to && c >= 0 && c < CPU_SETSIZE; ++c)
-                CPU_SET(int(c), &peers);
-            p = *end == ',' ? end + 1 : end + std::strlen(end);
-        }
-    } else {
-        const int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
-        for (int c = 0; c < cores && c < CPU_SETSIZE; ++c)
-            if (!CPU_ISSET(c, &own))
-                CPU_SET(c, &peers);
-    }
-    return CPU_COUNT(&peers) ? peers : own;
-}
-
 // A peer script run with Debian's Python; its standard input stays open while we live.
 struct Peer {
     pid_t pid = -1;
@@ -71,7 +44,7 @@ struct Peer {
 
     bool Start(const std::vector<std::string>& args)
     {
-        const cpu_set_t peerCores = PeerCores();
+        const cpu_set_t peerCores = benchcommon::PeerCores();
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0)
             return false;

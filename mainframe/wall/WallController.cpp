@@ -404,6 +404,8 @@ void WallController::OnWallLinkEvent(const QVariant& arg)
             m_frame.ShowMessage(StringTable::Load(435), MB_OK);
         break;
     case WallProtocol::ReplyKind::Configuration:
+        // The wall's configuration came: the link is back, and a later loss is a new one.
+        m_lossTold.removeAll(id);
         server->GetConfig().ParseReply(fields[2].toString());
         if (m_wallPane)
             m_wallPane->OnConfigurationChanged(id);
@@ -519,7 +521,7 @@ void WallController::OnVideoWallDisconnect()
 {
     // A lost link of the selected server is not tried again once the operator disconnects.
     if (const CMatrixItemInfo* item = SelectedWallItem())
-        StopRetrying(item->serverId);
+        ForgetLoss(item->serverId);
     if (!m_wallPane || !m_wallPane->OnDisconnect())
         return;
     // The mode buttons stay on the ribbon, disabled, with their group hidden: connecting shows
@@ -534,7 +536,7 @@ void WallController::DeleteSelectedWallServer()
         return;
     // A retry starting under the question would keep the server from going.
     if (const CMatrixItemInfo* item = SelectedWallItem())
-        StopRetrying(item->serverId);
+        ForgetLoss(item->serverId);
     m_wallPane->DeleteSelectedServer();
 }
 

@@ -194,6 +194,8 @@ private:
     void OnWallLinkLost(const QString& serverId);
     void RetryLostWallLinks();
     void StopRetrying(const QString& serverId);
+    // The operator ended the server's link: no retry, and a later loss is told again.
+    void ForgetLoss(const QString& serverId);
     void SetWallControl(int id, bool on);
 
     IFrameServices& m_frame;
@@ -210,6 +212,10 @@ private:
     std::unique_ptr<QTimer> m_retryTimer;
     int m_wallRetryMs = 5000;
     bool m_lossBoxUp = false; // the lost link's box is shown
+    // Servers whose loss the operator was told of: not told again until a link has brought
+    // the wall's configuration (a link that connects and drops before it is the same loss), or
+    // the operator disconnects or deletes the server.
+    QStringList m_lossTold;
     // False once this controller is gone: a connect finishing later learns it here.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

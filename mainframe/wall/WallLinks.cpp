@@ -39,10 +39,12 @@ void WallController::OnWallLinkLost(const QString& serverId)
     m_retryTimer->setInterval(m_wallRetryMs);
     if (!m_retryTimer->isActive())
         m_retryTimer->start();
-    // Told once per loss; the tries meanwhile are silent. The box waits: the tries go on. A
-    // loss while the box is still up is not told again (no box inside the box).
-    if (m_lossBoxUp)
+    // Told once per loss; the tries meanwhile are silent, also those whose link connects and
+    // drops again before the server answered. The box waits: the tries go on. A loss while
+    // the box is still up is not told again (no box inside the box).
+    if (m_lossBoxUp || m_lossTold.contains(serverId))
         return;
+    m_lossTold << serverId;
     const QString text = QStringLiteral(
         "The link to the video wall server \"%1\" (%2:%3) was lost. It is tried again in the "
         "background.")
@@ -59,6 +61,12 @@ void WallController::StopRetrying(const QString& serverId)
     m_retryIds.removeAll(serverId);
     if (m_retryIds.isEmpty() && m_retryTimer)
         m_retryTimer->stop();
+}
+
+void WallController::ForgetLoss(const QString& serverId)
+{
+    StopRetrying(serverId);
+    m_lossTold.removeAll(serverId);
 }
 
 void WallController::RetryLostWallLinks()

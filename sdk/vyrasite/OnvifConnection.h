@@ -45,6 +45,8 @@ struct OnvifConnection {
     int presetsGeneration = 0;
     // The move last sent; a control pad repeats its word while held, the camera gets it once.
     std::optional<Move> moving;
+    // The camera was sent home and nothing has moved it since.
+    bool homing = false;
 
     std::condition_variable presetsChanged; // with mutex
 

@@ -270,14 +270,32 @@ bool OnvifEngine::PlayStop(int id, const char* channels, bool play)
 
 namespace {
 
-// Records the move in force (none: stopped); false when it is the one already sent.
-bool SetMoving(OnvifConnection& c, std::optional<Move> move)
+// Records the move in force; false when it is the one already sent.
+bool SetMoving(OnvifConnection& c, const Move& move)
 {
     std::lock_guard<std::mutex> lock(c.mutex);
-    if (c.moving == move && move)
+    if (c.moving == move)
         return false;
     c.moving = move;
+    c.homing = false;
     return true;
+}
+
+// A stop goes to the camera unless it is on its way home with nothing moved since: a control
+// pad follows every press with a stop, the home button's too, and the camera would end its
+// home move there.
+bool SetStopped(OnvifConnection& c)
+{
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.moving.reset();
+    return !c.homing;
+}
+
+void SetHoming(OnvifConnection& c)
+{
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.moving.reset();
+    c.homing = true;
 }
 
 } // namespace
@@ -432,12 +450,12 @@ int OnvifEngine::Dome(const char* name, int id, unsigned channel, const std::str
         const double v = std::clamp(double(speed) / 100.0, 0.1, 1.0);
         double pan = 0, tilt = 0, zoom = 0;
         if (command == "STOP" || command == "ZOOM_STOP") {
-            SetMoving(*c, std::nullopt);
-            c->Post([token](OnvifClient& client) { client.Stop(token); });
+            if (SetStopped(*c))
+                c->Post([token](OnvifClient& client) { client.Stop(token); });
             return 1;
         }
         if (command == "HOME") {
-            SetMoving(*c, std::nullopt);
+            SetHoming(*c);
             c->Post([token](OnvifClient& client) { client.GotoHomePosition(token); });
             return 1;
         }

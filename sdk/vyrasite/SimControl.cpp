@@ -3,6 +3,7 @@
 #include "sdk/vyrasite/SimCgiServer.h"
 #include "sdk/vyrasite/SimEngine.h"
 #include "sdk/vyrasite/SimExportServer.h"
+#include "sdk/vyrasite/SimProducers.h"
 #include "sdk/vyrasite/SimReach.h"
 
 #include <algorithm>
@@ -278,6 +279,11 @@ long long SimControl::ProducerLoopBytes()
 long long SimControl::ProducerFramesRendered()
 {
     return Engine::Get().ProducerFramesRendered();
+}
+
+void SimControl::SetProducerCores(const std::vector<int>& cores)
+{
+    Producers::SetCores(cores);
 }
 
 void SimControl::KeepRenderedFrames(int count)

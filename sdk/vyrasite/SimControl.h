@@ -149,6 +149,9 @@ public:
     // Frames the producers rendered so far (a benchmark checks none were rendered while it
     // measured).
     static long long ProducerFramesRendered();
+    // The processor cores the producer threads run on, from their next start (empty: wherever
+    // the process runs). A benchmark keeps the cameras' work off the client's cores this way.
+    static void SetProducerCores(const std::vector<int>& cores);
     // Keeps the last `count` frames rendered on demand (playback, manual clock), so a benchmark
     // that replays the same stretch measures the reader and not the renderer. 0: none (default).
     static void KeepRenderedFrames(int count);

@@ -1,6 +1,7 @@
 #include "sdk/vyrasite/SimProducers.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,7 +43,33 @@ bool RenderEveryFrame()
     return enabled;
 }
 
+std::mutex g_coresMutex;
+std::vector<int> g_cores; // guarded by g_coresMutex
+
+// Names the calling producer thread (so profiles and the benchmarks can tell the simulator's own
+// work apart) and moves it to the producers' cores.
+void EnterProducerThread()
+{
+    pthread_setname_np(pthread_self(), "sim-producer");
+    std::lock_guard<std::mutex> lock(g_coresMutex);
+    if (g_cores.empty())
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int core : g_cores)
+        if (core >= 0 && core < CPU_SETSIZE)
+            CPU_SET(core, &set);
+    if (CPU_COUNT(&set) > 0)
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
 } // namespace
+
+void Producers::SetCores(const std::vector<int>& cores)
+{
+    std::lock_guard<std::mutex> lock(g_coresMutex);
+    g_cores = cores;
+}
 
 ProducedFrame Producers::Latest(
     const std::string& streamKey, const FrameSpec& spec, int fps, bool markRead)
@@ -90,8 +117,7 @@ bool Producers::HandOut(Producer& p, int64_t n)
 
 void Producers::Run(Producer& p)
 {
-    // Named so that profiles and the benchmarks can tell the simulator's own work apart.
-    pthread_setname_np(pthread_self(), "sim-producer");
+    EnterProducerThread();
     using namespace std::chrono;
     // A few pictures a second, each stamped with the second it is made in: the burnt-in clock
     // runs, and a stream costs a few encodes a second however high its frame rate.
@@ -164,7 +190,7 @@ void Producers::Run(Producer& p)
 
 void Producers::Tick()
 {
-    pthread_setname_np(pthread_self(), "sim-producer");
+    EnterProducerThread();
     // Streams due within this many milliseconds are served by the same wake.
     constexpr int64_t kSlackMs = 4;
     std::unique_lock<std::mutex> lock(tickMutex_);

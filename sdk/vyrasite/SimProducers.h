@@ -54,6 +54,9 @@ public:
     // Frames the producers rendered so far.
     long long Rendered() const { return rendered_.load(); }
     void ResetCounters() { replacedUnread_ = 0; }
+    // The cores every producer thread (and the shared one) moves to when it starts; empty:
+    // wherever the process runs.
+    static void SetCores(const std::vector<int>& cores);
 
 private:
     struct Producer {

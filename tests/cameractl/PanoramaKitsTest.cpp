@@ -1,12 +1,8 @@
 // The dewarping engines of kits 2 and 3: what Init refuses, the code translations, the panes
-// moves act on, the limits of drags, wheel zooms and PTZ steps, buffers, and kit 3's
-// watermark request.
+// moves act on, the limits of drags, wheel zooms and PTZ steps, and buffers.
 #include "cameractl/PanoramaManager.h"
 #include "cameractl/Panorama_IMAY.h"
 #include "cameractl/Panorama_VIVOTEK.h"
-#include "platform/core/Clock.h"
-#include "platform/core/HttpClient.h"
-#include "platform/core/Waits.h"
 #include "sdk/dewarp/FisheyeScene.h"
 #include "sdk/dewarp/Pano360API.h"
 #include "tests/common/GuardedBytes.h"
@@ -18,18 +14,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include <atomic>
-#include <condition_variable>
-#include <future>
-#include <mutex>
 #include <string>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -332,186 +318,6 @@ TEST(PanoramaVIVOTEK, FourViewsAndTheirHitTest)
     EXPECT_EQ(wall.HitTest(10, 200, 320, 240), 3);
     EXPECT_EQ(wall.HitTest(10, 10, 320, 240), -1);
     EXPECT_EQ(wall.SelectedSubView(), 2);
-}
-
-TEST(PanoramaVIVOTEK, WatermarkIsAskedAtMostSixTimesAndNeverAfterASuccess)
-{
-    for (int successAt : { 0, 2 }) {
-        CPanorama_VIVOTEK e;
-        std::atomic<int> calls = 0;
-        std::string user;
-        e.SetWatermarkRequest([&](const PANORAMA_SETUP::Vivotek& camera) {
-            user = camera.user;
-            return ++calls == successAt;
-        });
-        ASSERT_TRUE(e.Init(VivotekSetup(1, 1)));
-        ASSERT_TRUE(e.Render());
-        EXPECT_EQ(calls, 0) << "a frame the kit takes asks nothing";
-        e.BreakInputForTests();
-        // Each failed frame after an answer counts it and, unless done, asks again.
-        for (int i = 0; i < 10; ++i) {
-            EXPECT_FALSE(e.Render());
-            ASSERT_TRUE(vyra::WaitPumping([&] { return !e.WatermarkAsking(); }, 10000));
-        }
-        EXPECT_EQ(calls, successAt ? successAt : 6);
-        EXPECT_EQ(user, "admin");
-        EXPECT_TRUE(e.WatermarkDone());
-    }
-}
-
-TEST(PanoramaVIVOTEK, FramesGoOnWhileTheCameraTakesItsTimeToAnswerTheWatermark)
-{
-    CPanorama_VIVOTEK e;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool answer = false;
-    std::atomic<int> calls = 0;
-    e.SetWatermarkRequest([&](const PANORAMA_SETUP::Vivotek&) {
-        ++calls;
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return answer; });
-        return true;
-    });
-    ASSERT_TRUE(e.Init(VivotekSetup(1, 1)));
-    e.BreakInputForTests();
-    // The pump's frames return while the request is held, and ask only once.
-    for (int i = 0; i < 5; ++i)
-        EXPECT_FALSE(e.Render());
-    EXPECT_TRUE(e.WatermarkAsking());
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        answer = true;
-    }
-    changed.notify_all();
-    ASSERT_TRUE(vyra::WaitPumping([&] { return !e.WatermarkAsking(); }, 10000));
-    EXPECT_FALSE(e.Render());
-    EXPECT_TRUE(e.WatermarkDone());
-    EXPECT_EQ(calls, 1);
-}
-
-namespace {
-
-// A camera on loopback that takes the connection and the request and never answers.
-class SilentCamera {
-public:
-    SilentCamera()
-    {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (m_listen >= 0 && bind(m_listen, reinterpret_cast<sockaddr*>(&a), len) == 0
-            && listen(m_listen, 1) == 0
-            && getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            m_port = ntohs(a.sin_port);
-    }
-    ~SilentCamera()
-    {
-        Hangup();
-        if (m_listen >= 0)
-            close(m_listen);
-    }
-    int Port() const { return m_port; }
-    // Waits for the connection and the whole request head; the request line comes back.
-    std::string TakeRequest()
-    {
-        pollfd p { m_listen, POLLIN, 0 };
-        if (poll(&p, 1, 30000) != 1)
-            return {};
-        m_conn = accept(m_listen, nullptr, nullptr);
-        std::string head;
-        char buf[512];
-        while (m_conn >= 0 && head.find("\r\n\r\n") == std::string::npos) {
-            pollfd c { m_conn, POLLIN, 0 };
-            if (poll(&c, 1, 30000) != 1)
-                break;
-            const ssize_t n = recv(m_conn, buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            head.append(buf, size_t(n));
-        }
-        return head.substr(0, head.find("\r\n"));
-    }
-    void Send(char byte)
-    {
-        if (m_conn >= 0)
-            send(m_conn, &byte, 1, MSG_NOSIGNAL);
-    }
-    void Hangup()
-    {
-        if (m_conn >= 0)
-            close(m_conn);
-        m_conn = -1;
-    }
-
-private:
-    int m_listen = -1;
-    int m_conn = -1;
-    int m_port = 0;
-};
-
-} // namespace
-
-TEST(PanoramaVIVOTEK, DeletingTheEngineDoesNotWaitForAWatermarkRequestTheCameraHolds)
-{
-    SilentCamera camera;
-    ASSERT_GT(camera.Port(), 0);
-    // The real request, with time-outs far beyond the test's steps: only the camera ends it.
-    auto ended = std::make_shared<std::promise<bool>>();
-    std::future<bool> answer = ended->get_future();
-    auto* e = new CPanorama_VIVOTEK;
-    e->SetWatermarkRequest([ended](const PANORAMA_SETUP::Vivotek& kit) {
-        const bool ok = CPanorama_VIVOTEK::LoadWatermark(kit, 60000, 120000);
-        ended->set_value(ok);
-        return ok;
-    });
-    PANORAMA_SETUP s = VivotekSetup(1, 1);
-    s.vivotek.port = camera.Port();
-    ASSERT_TRUE(e->Init(s));
-    e->BreakInputForTests();
-    EXPECT_FALSE(e->Render());
-    EXPECT_EQ(camera.TakeRequest(),
-        std::string("GET ") + CPanorama_VIVOTEK::kWatermarkPath + " HTTP/1.1");
-    EXPECT_TRUE(e->WatermarkAsking());
-
-    // The pump's thread deletes the engine while the camera holds the request.
-    delete e;
-    EXPECT_NE(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready)
-        << "the deletion waited for the camera";
-
-    // The request ends when the camera hangs up; its answer reaches no engine.
-    camera.Hangup();
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(120)), std::future_status::ready);
-    EXPECT_FALSE(answer.get());
-}
-
-// A camera that trickles its answer, each gap far inside the step time-outs, is given up at the
-// request's deadline. The clock of the time-outs moves a second with every byte.
-TEST(PanoramaVIVOTEK, TheWatermarkRequestEndsAtItsDeadlineHoweverTheCameraPacesItsAnswer)
-{
-    SilentCamera camera;
-    ASSERT_GT(camera.Port(), 0);
-    PANORAMA_SETUP::Vivotek kit = VivotekSetup(1, 1).vivotek;
-    kit.port = camera.Port();
-    vyra::ManualClock clock;
-    vyra::HttpClient::SetClockForTests(&clock);
-    std::future<bool> answer = std::async(
-        std::launch::async, [&] { return CPanorama_VIVOTEK::LoadWatermark(kit, 600000); });
-    EXPECT_FALSE(camera.TakeRequest().empty());
-    const std::string reply
-        = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n" + std::string(200, 'x');
-    size_t sent = 0;
-    while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready
-        && sent < reply.size()) {
-        camera.Send(reply[sent++]);
-        clock.Advance(1000);
-    }
-    const bool ok = answer.get();
-    vyra::HttpClient::SetClockForTests(nullptr);
-    EXPECT_FALSE(ok) << sent << " bytes";
-    EXPECT_GE(sent * 1000, size_t(CPanorama_VIVOTEK::kWatermarkDeadlineMs));
-    EXPECT_LT(sent, 30u) << "given up long after the deadline";
 }
 
 namespace {

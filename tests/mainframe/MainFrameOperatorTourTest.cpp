@@ -231,7 +231,8 @@ TEST_F(MainFrameOperatorTourTest, DeleteStaysOffWithTheTreeRootSelected)
     CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
     ASSERT_TRUE(tab);
     CSiteInfo* door = Camera(QStringLiteral("Front Door"));
-    ASSERT_TRUE(door && door->GetAutoSwitch() && door->HasSecondStream() == false);
+    ASSERT_TRUE(door && door->GetAutoSwitch() && door->HasSecondStream());
+    // The settings keep the size of the stream in use only: the first one's is given here.
     door->SetResolution(0, 1280, 720);
     door->SetResolution(1, 640, 360);
     ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));

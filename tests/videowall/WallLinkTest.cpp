@@ -9,6 +9,7 @@
 #include "mainframe/live/ILiveGrid.h"
 #include "platform/ui/DragFormats.h"
 #include "tests/common/ScriptedTcpServer.h"
+#include "videowall/SocketComm.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -374,6 +375,40 @@ TEST_F(WallFrameTest, WithoutANetworkTheLostLinkWaitsForItAndIsToldOnce)
     EXPECT_EQ(links(), linked + 1);
     EXPECT_TRUE(fake.WaitForLog(QStringLiteral("login admin ok")));
     EXPECT_EQ(told(), 1);
+}
+
+// A server whose first answer is larger than a message may be: each link drops at that answer,
+// also every try's, which connects and logs in first. The operator is told of the loss once,
+// whatever the tries do; once the server has sent its configuration, a new loss is told again.
+TEST_F(WallFrameTest, AServerWhoseFirstAnswerIsTooLargeIsToldLostOnceWhateverTheTries)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig() + QByteArray(CSocketComm::kMaxMessage, '\n');
+    auto fake = std::make_unique<FakeWallServer>(options);
+    CMatrixInfo* server = StartOnWallTab(*fake);
+    const QString id = server->GetID();
+    Wall().SetWallRetryInterval(50);
+    const auto told
+        = [] { return vyra::MessageBox::ShownTexts().filter(QStringLiteral("was lost")).size(); };
+    Tree().setCurrentItem(Find(server->GetName()));
+    m_frame->OnCommand(cmd::kWallConnect, {});
+    ASSERT_TRUE(vyra::WaitPumping([&] { return fake->Server().ConnectionCount() >= 5; }, 30000));
+    EXPECT_GE(fake->Log().filter(QStringLiteral("login admin ok")).size(), 4);
+    EXPECT_TRUE(Wall().IsRetryingWallLink(id) || server->IsConnected());
+    EXPECT_EQ(told(), 1);
+
+    // The server sends a configuration of its size again: the link is back, and its next loss
+    // is a new one.
+    options.port = fake->Port();
+    options.config = FrameDemoConfig();
+    fake.reset();
+    fake = std::make_unique<FakeWallServer>(options);
+    ASSERT_TRUE(fake->IsListening());
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] { return Find(QStringLiteral("Wall A")) && !Wall().IsRetryingWallLink(id); }, 20000));
+    EXPECT_EQ(told(), 1);
+    fake.reset();
+    ASSERT_TRUE(vyra::WaitPumping([&] { return told() == 2; }, 10000));
 }
 
 // A loss while the box of the previous one is still open opens no box inside it.

@@ -1,10 +1,15 @@
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
 #include "app/VyraClientDoc.h"
+#include "devicemgmt/CameraInfoProbe.h"
+#include "devicemgmt/HttpGet.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LastProfile.h"
+#include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/SimWorld.h"
+
+#include <QUrl>
 
 namespace vyra {
 
@@ -46,6 +51,53 @@ const char* CameraPlugin(int code)
     }
 }
 
+// The demo cameras' CGIs as the simulator answers them, asked in-process: their own ports may
+// be taken while the seed runs (a program of the demo world open on the same machine).
+int SimulatorCgi(
+    const QString& user, const QString& password, const QString& url, uint32_t, QString& response)
+{
+    const QUrl address(url);
+    if (!address.isValid() || address.port() < 1)
+        return HTTP_RESULT_FAILED;
+    const std::string key = address.host().toStdString() + ':' + std::to_string(address.port());
+    QString target = address.path(QUrl::FullyEncoded);
+    if (address.hasQuery())
+        target += QLatin1Char('?') + address.query(QUrl::FullyEncoded);
+    const vyrasim::CgiReply reply = vyrasim::SimControl::Cgi(
+        key, target.toStdString(), user.toStdString(), password.toStdString());
+    if (reply.silent)
+        return HTTP_RESULT_TIMEOUT;
+    switch (reply.status) {
+    case 200:
+        response = QString::fromStdString(reply.body);
+        return HTTP_RESULT_OK;
+    case 401:
+        return HTTP_RESULT_UNAUTHORIZED;
+    case 404:
+        return HTTP_RESULT_NOT_FOUND;
+    default:
+        return HTTP_RESULT_FAILED;
+    }
+}
+
+// A demo camera as Add Camera leaves a camera it added: connected, then asked for its MAC,
+// product name and the codec, size and name of each stream. The settings file describes the
+// stream in use: a camera with one stream uses that one, so that its entry is stored with it
+// (the live view would take it at the first picture anyway).
+void ProbeCamera(CSiteInfo& camera)
+{
+    if (!camera.Connect(-1))
+        return;
+    CameraProbeInfo info;
+    ProbeCameraInfo(camera.GetIP(), camera.GetPort(0).toInt(), camera.GetUsername(),
+        camera.GetPassword(), &info, 2000, SimulatorCgi);
+    ApplyCameraProbeInfo(camera, info);
+    if (info.hasChannels && !camera.HasSecondStream()) {
+        camera.SetStreamIndex(0, false);
+        camera.SetWallStreamIndex(0);
+    }
+}
+
 } // namespace
 
 bool SeedDemoData(DemoSeedResult& result, QString* error, const std::map<std::string, int>& ports)
@@ -84,6 +136,8 @@ bool SeedDemoData(DemoSeedResult& result, QString* error, const std::map<std::st
         device->SetPassword(Q(d.password));
         device->SetMAC(Q(d.mac));
         device->SetModelName(Q(d.model));
+        if (d.kind == vyrasim::DeviceKind::Camera)
+            ProbeCamera(*static_cast<CSiteInfo*>(device));
     }
 
     // The channels' keys come from the NVRs themselves.

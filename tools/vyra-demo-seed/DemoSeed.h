@@ -3,7 +3,8 @@
 // The first start's data: the simulator's demo world as the operator's device list
 // ("setting.xml", "ConnectionInfo.xml") and a live view of four NVR channels in a 2 x 2 grid
 // ("LastProfileInfo.xml"), written with the program's own writers into the data folder of the
-// brand and product in force. Connects the demo NVRs once to learn their channels.
+// brand and product in force. Connects the demo NVRs once to learn their channels, and each
+// demo camera once, as Add Camera does, to learn its streams.
 //
 // User-interface thread of a Q(Core)Application; the brand globals must be set.
 

@@ -1,7 +1,7 @@
 // The task pane's PTZ pad steering a real ONVIF camera in the real main window: an arrow held
 // with the mouse for three seconds gives the camera one move (two at most) and one stop on
-// release, however often the pad repeats its word meanwhile. The camera is our ONVIF responder
-// on 127.0.0.1, whose log lists every request (tests/data/onvif).
+// release, however often the pad repeats its word meanwhile; Home is not cut short. The camera is
+// our ONVIF responder on 127.0.0.1, whose log lists every request (tests/data/onvif).
 #include "mainframe/MainFrame.h"
 
 #include "cameractl/PTZCtrlDlg.h"
@@ -45,38 +45,48 @@ protected:
             n += line.startsWith(prefix) ? 1 : 0;
         return n;
     }
+
+    // Added through Add Camera with the ONVIF brand, then clicked in a cell: the task pane's
+    // pad turns to it, its "PTZ Control" group open.
+    CPTZCtrlDlg* PadOnAddedCamera()
+    {
+        CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+        tab->OnPanelCommand(32782); // the tree's "Add Camera"
+        CAddNVRDlg* add = tab->AddDialog();
+        add->findChild<QComboBox*>(QStringLiteral("1050"))->setCurrentText(QStringLiteral("ONVIF"));
+        const QString values[] = { QStringLiteral("Dome"), QStringLiteral("127.0.0.1"),
+            QString::number(m_peers.OnvifPort()), QStringLiteral("admin"),
+            QStringLiteral("secret") };
+        for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+            add->Edit(i)->setText(values[i]);
+        add->accept();
+        CSiteInfo* camera = nullptr;
+        for (const auto& d : *m_doc->GetDeviceManager().Devices())
+            if (d->GetName() == QLatin1String("Dome"))
+                camera = static_cast<CSiteInfo*>(d.get());
+        EXPECT_TRUE(camera && camera->GetConnectionID() >= 0);
+        if (!camera)
+            return nullptr;
+        CLiveviewView* cell = Cells().at(0);
+        cell->AssignDevice(camera->GetID(), true);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(30, 30));
+        auto* pad = m_frame->findChild<CPTZCtrlDlg*>();
+        auto* tasks = m_frame->findChild<TaskPanel*>();
+        EXPECT_TRUE(pad && tasks && tasks->GroupAt(0));
+        if (!pad || !tasks || !tasks->GroupAt(0))
+            return nullptr;
+        EXPECT_EQ(pad->ConnectionID(), camera->GetConnectionID());
+        tasks->GroupAt(0)->SetExpanded(true); // "PTZ Control"
+        return pad;
+    }
 };
 
 } // namespace
 
 TEST_F(PtzPadOnvifTest, AnArrowHeldThreeSecondsMovesOnceAndStopsOnce)
 {
-    // Added through Add Camera with the ONVIF brand, then clicked in a cell: the task pane's
-    // pad turns to it.
-    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
-    tab->OnPanelCommand(32782); // the tree's "Add Camera"
-    CAddNVRDlg* add = tab->AddDialog();
-    add->findChild<QComboBox*>(QStringLiteral("1050"))->setCurrentText(QStringLiteral("ONVIF"));
-    const QString values[] = { QStringLiteral("Dome"), QStringLiteral("127.0.0.1"),
-        QString::number(m_peers.OnvifPort()), QStringLiteral("admin"), QStringLiteral("secret") };
-    for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
-        add->Edit(i)->setText(values[i]);
-    add->accept();
-    CSiteInfo* camera = nullptr;
-    for (const auto& d : *m_doc->GetDeviceManager().Devices())
-        if (d->GetName() == QLatin1String("Dome"))
-            camera = static_cast<CSiteInfo*>(d.get());
-    ASSERT_TRUE(camera && camera->GetConnectionID() >= 0);
-    CLiveviewView* cell = Cells().at(0);
-    cell->AssignDevice(camera->GetID(), true);
-    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(30, 30));
-
-    auto* pad = m_frame->findChild<CPTZCtrlDlg*>();
+    CPTZCtrlDlg* pad = PadOnAddedCamera();
     ASSERT_TRUE(pad);
-    ASSERT_EQ(pad->ConnectionID(), camera->GetConnectionID());
-    auto* tasks = m_frame->findChild<TaskPanel*>();
-    ASSERT_TRUE(tasks && tasks->GroupAt(0));
-    tasks->GroupAt(0)->SetExpanded(true); // "PTZ Control"
     CfkPicture* right = pad->Picture(1044);
     ASSERT_TRUE(right && right->isEnabled());
 
@@ -99,4 +109,42 @@ TEST_F(PtzPadOnvifTest, AnArrowHeldThreeSecondsMovesOnceAndStopsOnce)
     EXPECT_LE(moved, 2);
     EXPECT_EQ(Count(QStringLiteral("CALL Stop")) - stops, 1);
     EXPECT_TRUE(m_peers.WaitForCall(QStringLiteral("CALL ContinuousMove pan=1.000"), kWaitMs));
+}
+
+// Home sends the camera home; the stop the pad sends after every press, Home's too, does not
+// cut that move short. A move after it stops as always.
+TEST_F(PtzPadOnvifTest, HomeIsNotCutShortByTheStopAfterThePress)
+{
+    CPTZCtrlDlg* pad = PadOnAddedCamera();
+    ASSERT_TRUE(pad);
+    CfkPicture* home = pad->Picture(1041);
+    CfkPicture* right = pad->Picture(1044);
+    ASSERT_TRUE(home && home->isEnabled() && right && right->isEnabled());
+
+    const qsizetype before = m_peers.Calls().size();
+    // Clicked, the pad's 10 ms timers run as they fire.
+    const auto click = [](CfkPicture* button) {
+        const QPoint middle = button->rect().center();
+        QTest::mousePress(button, Qt::LeftButton, {}, middle);
+        button->OnTimer(1);
+        QTest::mouseRelease(button, Qt::LeftButton, {}, middle);
+        button->OnTimer(2);
+    };
+    click(home);
+    click(right);
+    const auto ptz = [&] {
+        QStringList out;
+        for (const QString& line : m_peers.Calls().mid(before))
+            if (line.contains(QLatin1String("Move")) || line.contains(QLatin1String("Stop"))
+                || line.contains(QLatin1String("Home")))
+                out << line.section(QLatin1Char(' '), 0, 1);
+        return out;
+    };
+    // The camera's requests run in order: once the arrow's stop is there, so is all before it.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ptz().contains(QStringLiteral("CALL Stop")); }, kWaitMs));
+    EXPECT_EQ(ptz(),
+        (QStringList { QStringLiteral("CALL GotoHomePosition"),
+            QStringLiteral("CALL ContinuousMove"), QStringLiteral("CALL Stop") }))
+        << ptz().join(QLatin1Char('\n')).toStdString();
 }
