@@ -1,5 +1,6 @@
 #include "sdk/vyrasite/SimEngine.h"
 #include "sdk/vyrasite/SimExportServer.h"
+#include "sdk/vyrasite/SimReach.h"
 #include "sdk/vyrasite/VyraCallback.h"
 
 #include <chrono>
@@ -110,7 +111,7 @@ int64_t Engine::NowMs()
 void Engine::WaitClock(int64_t untilMs)
 {
     std::unique_lock<std::recursive_mutex> lock(mutex_);
-    while (NowLocked() < untilMs) {
+    while (NowLocked() < untilMs && !ConnectScope::Ended()) {
         if (manualClock_)
             changed_.wait_for(lock, std::chrono::milliseconds(50));
         else
@@ -184,6 +185,7 @@ int Engine::Connect(int monitorId, const char* host, int port, const char* user,
         std::to_string(siteType), std::to_string(stream) };
     args.insert(args.end(), reserved.begin(), reserved.end());
     Log("Cr_Si", monitorId, args);
+    const ConnectScope scope;
 
     std::string key;
     if (!WorldKey(host, port, key, error))
@@ -216,6 +218,8 @@ int Engine::Connect(int monitorId, const char* host, int port, const char* user,
         WaitClock(until);
         lock.lock();
         --waitingConnects_;
+        if (ConnectScope::Ended())
+            return error = VYRA_NOANSWER;
     }
 
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -452,6 +456,12 @@ int Engine::WaitingConnects()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return waitingConnects_;
+}
+
+void Engine::WakeConnects()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    changed_.notify_all();
 }
 
 int Engine::ConnectionCount(const std::string& key)

@@ -237,6 +237,8 @@ public:
     void FlushCallbacks();
     int ConnectionCount(const std::string& key);
     int WaitingConnects();
+    // Lets the connects waiting for their delay look again whether they were ended.
+    void WakeConnects();
     std::vector<PtzCommand> PtzLog();
     void ClearPtzLog();
     LockStats GetLockStats();

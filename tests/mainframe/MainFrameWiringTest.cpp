@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLineEdit>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
