@@ -1,6 +1,9 @@
-// Devices that are not there: the close is not held by devices whose connects never end.
+// Devices that are not there, and a computer without a network: the close is not held by
+// devices whose connects never end, and the devices on this computer's own address stay live
+// when there is no network.
 #include "mainframe/MainFrame.h"
 
+#include "platform/core/NetState.h"
 #include "platform/ui/MessageBox.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/ClientFrameFixture.h"
@@ -27,6 +30,11 @@ protected:
     MainFrameDeadDevicesTest()
         : ClientFrameFixture(QStringLiteral("dead-devices"))
     {
+    }
+    void TearDown() override
+    {
+        SetInternetConnectedProbe({});
+        ClientFrameFixture::TearDown();
     }
 };
 
@@ -139,6 +147,45 @@ TEST_F(MainFrameDeadDevicesTest, CloseEndsTheConnectsOfDevicesThatNeverAnswer)
     EXPECT_LT(longestGapMs, 1000) << "the window did not answer during the close";
     std::printf("[ figures ] longest gap of the window's 5 ms timer during the close: %lld ms\n",
         static_cast<long long>(longestGapMs));
+}
+
+// A computer whose only interface up is the loopback: the frame's network check finds no
+// network, yet the demo world's NVRs, on this computer's own address, answer all the same.
+// They are not dropped, and their tiles keep playing.
+TEST_F(MainFrameDeadDevicesTest, WithoutANetworkTheDevicesOnThisComputerStayLive)
+{
+    UseManualClocks();
+    StartDemo(QSize(1280, 800));
+    Passes(3);
+    std::atomic<int> checks { 0 };
+    SetInternetConnectedProbe([&checks] {
+        ++checks;
+        return false;
+    });
+    m_frame->SetTimer(8, 20);
+    ASSERT_TRUE(WaitPumping([&] { return checks.load() >= 3; }, 20000)) << "the check ran";
+    int nvrs = 0;
+    for (const auto& d : *m_doc->GetDeviceManager().Devices()) {
+        if (d->GetType() != CDevice::TypeNVR)
+            continue;
+        ++nvrs;
+        EXPECT_FALSE(d->IsConnectionLost()) << d->GetName().toStdString();
+    }
+    EXPECT_GT(nvrs, 0);
+    // Every shown tile is fed: none is waiting for a reconnection.
+    Passes(10);
+    const auto cells = Cells();
+    int shown = 0;
+    for (CLiveviewView* cell : cells) {
+        CViewerInfo* tile = nullptr;
+        if (cell->GetViewerID().isEmpty()
+            || !m_doc->GetViewerManager().FindByUUID(cell->GetViewerID(), &tile) || !tile)
+            continue;
+        ++shown;
+        EXPECT_FALSE(tile->WasConnected()) << tile->GetDeviceID().toStdString();
+        EXPECT_TRUE(tile->HasSurface()) << tile->GetDeviceID().toStdString();
+    }
+    EXPECT_GT(shown, 0);
 }
 
 } // namespace
