@@ -4,6 +4,7 @@
 #include "sdk/vyrasite/SimEngine.h"
 #include "sdk/vyrasite/SimReach.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -105,6 +106,42 @@ void SimControl::ClearCallLog()
 void SimControl::EnableCallLog(bool enable)
 {
     E().EnableCallLog(enable);
+}
+uint64_t SimControl::NextCallSeq()
+{
+    return E().NextCallSeq();
+}
+
+SimCallWatch::SimCallWatch(std::vector<std::string> names)
+    : d(std::make_shared<CallWatchData>())
+{
+    d->names.insert(names.begin(), names.end());
+    E().AddCallWatch(d);
+}
+
+SimCallWatch::~SimCallWatch()
+{
+    E().RemoveCallWatch(d);
+}
+
+std::vector<SimCall> SimCallWatch::Calls() const
+{
+    std::lock_guard<std::mutex> lock(d->lock);
+    return d->calls;
+}
+
+int SimCallWatch::Count(const std::function<bool(const SimCall&)>& match) const
+{
+    std::lock_guard<std::mutex> lock(d->lock);
+    if (!match)
+        return int(d->calls.size());
+    return int(std::count_if(d->calls.begin(), d->calls.end(), match));
+}
+
+void SimCallWatch::Clear()
+{
+    std::lock_guard<std::mutex> lock(d->lock);
+    d->calls.clear();
 }
 void SimControl::UseManualClock(int64_t wallMs)
 {

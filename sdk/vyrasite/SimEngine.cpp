@@ -76,19 +76,24 @@ Engine::~Engine() = default;
 void Engine::Log(const char* name, int id, std::vector<std::string> args)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    SimCall call { name, id, std::move(args), nextSeq_++ };
+    for (const auto& watch : watches_)
+        watch->Offer(call);
     if (!logOn_)
         return;
     if (log_.size() >= kMaxLog)
         log_.pop_front();
-    log_.push_back(SimCall { name, id, std::move(args) });
+    log_.push_back(std::move(call));
 }
 
 void Engine::Log(const char* name, int id, std::initializer_list<std::string_view> args)
 {
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (!logOn_)
+        if (!logOn_ && watches_.empty()) {
+            ++nextSeq_;
             return;
+        }
     }
     std::vector<std::string> copy;
     copy.reserve(args.size());
