@@ -3,9 +3,12 @@
 #include "platform/core/Trace.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace vyra {
 
@@ -28,7 +31,23 @@ bool ArmQuitAfterHook(QWidget* window)
             return;
         Trace(QStringLiteral("VYRA_QUIT_AFTER_MS: closing the main window"));
         MessageBox::SetAutoAnswer(IDYES);
+        // What an unattended run measures of the exit: how long the close took, and its longest
+        // stretch without events (the window not answering).
+        QElapsedTimer closing;
+        closing.start();
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        qint64 longest = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout,
+            [&longest, &sinceTick] { longest = std::max(longest, sinceTick.restart()); });
+        ticks.start(10);
         w->close();
+        longest = std::max(longest, sinceTick.elapsed());
+        Trace(QStringLiteral("VYRA_QUIT_AFTER_MS: the close took %1 ms, at most %2 ms of it "
+                             "without events")
+                  .arg(closing.elapsed())
+                  .arg(longest));
     });
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Test hook for unattended start-save-exit runs: with VYRA_QUIT_AFTER_MS=N in the environment
 // the main window is closed through its normal close path N ms after it was shown, any exit
-// question answered Yes, so the program saves and ends as if the operator had closed it.
+// question answered Yes, so the program saves and ends as if the operator had closed it. The
+// trace (VYRA_TRACE) then tells how long the close took and its longest stretch without events.
 // UI thread.
 
 class QWidget;

@@ -10,6 +10,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "runtime/SystemHelpers.h"
+#include "sdk/vyrasite/VyraMonitor.h"
 #include "sdk/vyrasite/VyraOnvif.h"
 #include "sdk/vyrasite/VyraTypes.h"
 
@@ -329,7 +330,7 @@ void CAddNVRDlg::accept()
         [&worker] {
             // Not started yet: the busy box tells again until the work ends.
             if (const std::thread::id on = worker.load(); on != std::thread::id())
-                VyraOnvif_AbortConnectsOn(on);
+                VyraMonitor_AbortConnectsOn(on);
         });
     if (!finished) {
         // The operator cancelled (or the program is quitting): nothing is added, no message.

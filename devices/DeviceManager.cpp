@@ -4,6 +4,7 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 
+#include "platform/core/NetState.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
 
@@ -516,7 +517,8 @@ void CDeviceManager::MarkAllNVRsDisconnected()
     const DeviceSnapshot devices = Devices();
     for (size_t i = 0; i < devices->size(); ++i) {
         CNVSInfo* nvr = AsNVR((*devices)[i].get());
-        if (!nvr || nvr->IsConnectionLost())
+        // An NVR on this computer answers without a network.
+        if (!nvr || nvr->IsConnectionLost() || vyra::IsLoopbackHost(nvr->GetIP().toStdString()))
             continue;
         nvr->SetConnectionLost(true);
         nvr->SetReportDisconnect(true);

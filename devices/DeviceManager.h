@@ -89,6 +89,8 @@ public:
     // The copy stored for id (any thread); null when none.
     DevicePtr GetDeviceCopy(const QString& id) const;
     std::map<QString, DevicePtr> GetDeviceCopies() const;
+    // Without a network: every NVR counts as lost (once until it reconnects), but one on this
+    // computer's own address, which answers all the same.
     void MarkAllNVRsDisconnected();
 
 private:

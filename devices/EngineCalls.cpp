@@ -5,7 +5,6 @@
 #include "platform/core/Text.h"
 #include "platform/core/Waits.h"
 
-#include "sdk/vyrasite/VyraOnvif.h"
 #include "sdk/vyrasite/vyrasite.h"
 
 #include <thread>
@@ -35,7 +34,7 @@ int CreateSite(const ConnectArgs& args, int& error)
 
 void AbortConnectsOn(std::thread::id thread)
 {
-    VyraOnvif_AbortConnectsOn(thread);
+    VyraMonitor_AbortConnectsOn(thread);
 }
 
 bool DeleteSite(int id)
@@ -188,8 +187,8 @@ bool GetRecordInfo(int id, int year, int month, int day, QByteArray& out)
     rms.Object(id);
     char* text = nullptr;
     int length = 0;
-    const std::string dayText = std::to_string(year) + '/' + std::to_string(month) + '/'
-        + std::to_string(day);
+    const std::string dayText
+        = std::to_string(year) + '/' + std::to_string(month) + '/' + std::to_string(day);
     const bool ok = rms.GetRecordInfo(dayText.c_str(), &text, &length);
     return CopyAnswer(ok, text, length, out);
 }
@@ -246,11 +245,11 @@ QImage GetPreRowImage(int id, const QString& siteName, const QString& mac, const
     const std::string name = vyra::ToUtf8(siteName);
     const std::string macText = vyra::ToUtf8(mac);
     const std::string site = vyra::ToUtf8(siteText);
-    if (!rms.GetPreRowImage(1, name.c_str(), macText.c_str(), typeText, time, &pixels, &bmi,
-            site.c_str()))
+    if (!rms.GetPreRowImage(
+            1, name.c_str(), macText.c_str(), typeText, time, &pixels, &bmi, site.c_str()))
         return {};
-    return RowImage(pixels, bmi.bmiHeader.biWidth, bmi.bmiHeader.biHeight,
-        bmi.bmiHeader.biBitCount, bmi.bmiHeader.biSizeImage);
+    return RowImage(pixels, bmi.bmiHeader.biWidth, bmi.bmiHeader.biHeight, bmi.bmiHeader.biBitCount,
+        bmi.bmiHeader.biSizeImage);
 }
 
 } // namespace engine

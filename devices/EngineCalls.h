@@ -29,8 +29,9 @@ struct ConnectArgs {
 // which is also stored in error. Blocks for as long as connecting takes.
 int CreateSite(const ConnectArgs& args, int& error);
 bool DeleteSite(int id);
-// Ends the CreateSite calls in progress on that thread (they fail) within about 100 ms; any
-// thread, never waits. Simulated devices answer at once and have nothing to end.
+// Ends the CreateSite calls in progress on that thread at once (they fail): a real camera's
+// exchange, the look for a device that is not there, a slow device's connect. Any thread; never
+// waits.
 void AbortConnectsOn(std::thread::id thread);
 
 // A direct camera: S_ON_DDCH_ONE (0, 1) and Play of the empty channel text.
@@ -72,7 +73,7 @@ bool GetExportRecordFile(int id, QByteArray& out);
 QImage GetPreRowImage(int id, const QString& siteName, const QString& mac, const char* typeText,
     int64_t time, const QString& siteText);
 // The picture of an engine's bitmap information and rows, checked as above (null otherwise).
-QImage RowImage(const unsigned char* pixels, int width, int height, int bitCount,
-    uint32_t sizeImage);
+QImage RowImage(
+    const unsigned char* pixels, int width, int height, int bitCount, uint32_t sizeImage);
 
 } // namespace engine

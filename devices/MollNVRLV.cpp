@@ -76,6 +76,8 @@ void CMollNVRLV::Release(bool wait)
         child->Disconnect(true);
     const ChannelSnapshot channels = Channels();
     for (const ChannelPtr& c : *channels)
+        c->EndReconnect();
+    for (const ChannelPtr& c : *channels)
         c->Disconnect(true);
     StopKeepAlive();
     if (wait)

@@ -234,6 +234,8 @@ void CNVSInfo::DeleteAllChannels()
     ChannelList old;
     m_channels.Update([&](ChannelList& list) { old.swap(list); });
     for (const ChannelPtr& c : old)
+        c->EndReconnect();
+    for (const ChannelPtr& c : old)
         c->Disconnect(true);
 }
 
@@ -495,8 +497,14 @@ void CNVSInfo::WaitUntil(const std::function<bool()>& pred)
 CNVSInfo::HeldDevices CNVSInfo::WaitReconnectIdle(CDevice* task)
 {
     HeldDevices keep { weak_from_this().lock(), task ? task->weak_from_this().lock() : nullptr };
-    if (task)
-        WaitUntil([task] { return task->IsReconnectIdle(); });
+    if (task) {
+        auto* nvr = dynamic_cast<CNVSInfo*>(task);
+        WaitUntil([task, nvr] {
+            if (nvr)
+                nvr->AbortReconnectAttempt(); // again each time: one may begin after an abort
+            return task->IsReconnectIdle();
+        });
+    }
     return keep;
 }
 

@@ -248,6 +248,9 @@ protected:
     // waking them from their sleeps. Family drivers call it first in their destructors, so no
     // thread runs into a half-destroyed object.
     void StopThreads();
+    // Ends a connect that the reconnect thread is making now, so a dead NVR's attempt is not
+    // waited out. Never waits.
+    void AbortReconnectAttempt();
     // Wakes the keep-alive thread, asks it to end and waits for it (unless called from it).
     void JoinKeepAlive();
     // Opens this NVR's own engine connection with its stored host and credentials, the given

@@ -104,6 +104,13 @@ void CNVSInfo::StopThreads()
     JoinOther(keepAlive);
 }
 
+void CNVSInfo::AbortReconnectAttempt()
+{
+    std::lock_guard lock(m_threadLock);
+    if (m_reconnectThread.joinable())
+        engine::AbortConnectsOn(m_reconnectThread.get_id());
+}
+
 void CNVSInfo::KeepAliveThread(CNVSInfo* nvr, std::shared_ptr<CStopSignal> stop)
 {
     const QString plugin = nvr->GetPluginName();

@@ -84,6 +84,9 @@ public:
     static constexpr int kReconnectMaxMs = 4000;
     void StartReconnect();
     void StopReconnect();
+    // Tells the thread to end and ends a connect it is making, without waiting: many cameras
+    // stopped together end their threads side by side, and each StopReconnect is then short.
+    void EndReconnect();
     bool IsReconnecting() const;
 
     // --- Keys and engine channel texts --------------------------------------------------------

@@ -62,6 +62,16 @@ void CSiteInfo::StartReconnect()
         PostDeviceCommand(ID_CAMERA_CONNECTION_CHANGED, GetID());
 }
 
+void CSiteInfo::EndReconnect()
+{
+    std::lock_guard lock(m_reconnectLock);
+    if (!m_reconnectRun)
+        return;
+    m_reconnectRun->stop.Raise();
+    if (m_reconnectThread.joinable())
+        engine::AbortConnectsOn(m_reconnectThread.get_id());
+}
+
 void CSiteInfo::StopReconnect()
 {
     std::thread thread;

@@ -4,10 +4,15 @@
 // answer. Thread-safe.
 
 #include <functional>
+#include <string>
 
 namespace vyra {
 
 bool IsInternetConnected();
+// Whether host names this computer itself, which answers with no network at all: an IPv4
+// address in 127.0.0.0/8, the IPv6 loopback (also in brackets, or IPv4-mapped), "localhost"
+// or a name under ".localhost". Never resolves a name. Thread-safe.
+bool IsLoopbackHost(const std::string& host);
 // A replacement probe for tests; an empty function restores the real one.
 void SetInternetConnectedProbe(std::function<bool()> probe);
 

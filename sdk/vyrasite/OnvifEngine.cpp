@@ -8,6 +8,7 @@
 #include "platform/core/Trace.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -57,18 +58,24 @@ int OnvifEngine::Connect(
 {
     if (!host || !*host || port < 1 || port > 65535)
         return Fail(error, VYRA_INVALIDURL);
+    int reach = VYRA_INVALIDURL; // an open that was ended
     auto c = std::make_shared<OnvifConnection>();
     c->host = host;
     c->port = port;
     c->client
         = std::make_unique<OnvifClient>(host, port, user ? user : "", password ? password : "");
     OnvifClient* client = c->client.get();
+    // An abort ends the look on the network after a failed open too, also one that begins
+    // after the abort came.
+    const vyrasim::ConnectScope scope;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_opening.emplace(client, std::this_thread::get_id());
     }
     // The whole connect (clock, services, information, profiles, stream address) shares one.
-    client->LimitTotal(m_connectLimitMs.load());
+    const int limitMs = m_connectLimitMs.load();
+    const auto began = std::chrono::steady_clock::now();
+    client->LimitTotal(limitMs);
     Error e = client->Open();
     if (e == Error::None) {
         c->profiles = client->Profiles();
@@ -78,6 +85,16 @@ int OnvifEngine::Connect(
         e = client->StreamUrl(c->profile.token, c->url);
     }
     client->LimitTotal(0);
+    if (e == Error::Unreachable && !client->Aborted() && !scope.Ended()) {
+        // The network says why, as for any device outside the world, within what the whole
+        // connect has left: a camera that was silent all along is not waited for again.
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - began)
+                               .count();
+        reach = vyrasim::ReachOutside(c->host, port, int(std::max<int64_t>(0, limitMs - spent)));
+        if (client->Aborted() || scope.Ended())
+            reach = VYRA_INVALIDURL;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_opening.erase(client);
@@ -85,9 +102,8 @@ int OnvifEngine::Connect(
     switch (e) {
     case Error::None:
         break;
-    case Error::Unreachable: // the network says why, as for any device outside the world
-        return Fail(
-            error, client->Aborted() ? VYRA_INVALIDURL : vyrasim::ReachOutside(c->host, port));
+    case Error::Unreachable:
+        return Fail(error, reach);
     case Error::Refused:
         return Fail(error, VYRA_AUTHENTICATIONERR);
     default:
@@ -116,9 +132,12 @@ int OnvifEngine::Connect(
 void OnvifEngine::AbortConnects(std::thread::id thread)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto& [client, on] : m_opening)
-        if (thread == std::thread::id() || on == thread)
+    for (const auto& [client, on] : m_opening) {
+        if (thread == std::thread::id() || on == thread) {
             client->Abort();
+            vyrasim::AbortConnects(on); // the look that follows a failed open
+        }
+    }
 }
 
 bool OnvifEngine::Disconnect(int id)

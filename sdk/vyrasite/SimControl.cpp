@@ -138,6 +138,42 @@ void SimControl::EnableCallLog(bool enable)
 {
     E().EnableCallLog(enable);
 }
+uint64_t SimControl::NextCallSeq()
+{
+    return E().NextCallSeq();
+}
+
+SimCallWatch::SimCallWatch(std::vector<std::string> names)
+    : d(std::make_shared<CallWatchData>())
+{
+    d->names.insert(names.begin(), names.end());
+    E().AddCallWatch(d);
+}
+
+SimCallWatch::~SimCallWatch()
+{
+    E().RemoveCallWatch(d);
+}
+
+std::vector<SimCall> SimCallWatch::Calls() const
+{
+    std::lock_guard<std::mutex> lock(d->lock);
+    return d->calls;
+}
+
+int SimCallWatch::Count(const std::function<bool(const SimCall&)>& match) const
+{
+    std::lock_guard<std::mutex> lock(d->lock);
+    if (!match)
+        return int(d->calls.size());
+    return int(std::count_if(d->calls.begin(), d->calls.end(), match));
+}
+
+void SimCallWatch::Clear()
+{
+    std::lock_guard<std::mutex> lock(d->lock);
+    d->calls.clear();
+}
 void SimControl::UseManualClock(int64_t wallMs)
 {
     E().UseManualClock(wallMs);

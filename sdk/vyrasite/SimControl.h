@@ -5,7 +5,9 @@
 // from any thread except FlushCallbacks (not from inside an engine callback).
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,30 @@ struct SimCall {
     std::string name; // "Cr_Si", "Play", "CurImageLock", ...
     int id = -1; // the id the handle was bound to
     std::vector<std::string> args;
+    uint64_t seq = 0; // the order of the call among all calls since the process began
     std::string Text() const; // "Name(id;arg1,arg2)"
+};
+
+struct CallWatchData;
+
+// Keeps every call of the named kinds (of every kind when none is named) from its creation on,
+// apart from the call log, which lets its oldest calls go once it holds 50,000: what a test
+// counts after many passes stays, however many picture and keep-alive calls a slow machine
+// makes meanwhile. Reset() leaves it as it is. Any thread.
+class SimCallWatch {
+public:
+    explicit SimCallWatch(std::vector<std::string> names = {});
+    ~SimCallWatch();
+    SimCallWatch(const SimCallWatch&) = delete;
+    SimCallWatch& operator=(const SimCallWatch&) = delete;
+
+    std::vector<SimCall> Calls() const;
+    // The calls kept that match (all of them without a test).
+    int Count(const std::function<bool(const SimCall&)>& match = {}) const;
+    void Clear();
+
+private:
+    std::shared_ptr<CallWatchData> d;
 };
 
 struct PtzCommand {
@@ -92,6 +117,8 @@ public:
     static std::vector<std::string> CallLogText(); // SimCall::Text() of each call
     static void ClearCallLog();
     static void EnableCallLog(bool enable); // on after Reset()
+    // The seq the next call gets: a mark that no number of calls moves (see SimCallWatch).
+    static uint64_t NextCallSeq();
 
     // --- Clock --- (wall time in ms since 1970; frames and record dates follow it)
     static void UseManualClock(int64_t wallMs); // waits in the engine follow AdvanceClock

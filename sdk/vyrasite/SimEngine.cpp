@@ -1,5 +1,6 @@
 #include "sdk/vyrasite/SimEngine.h"
 #include "sdk/vyrasite/SimExportServer.h"
+#include "sdk/vyrasite/SimReach.h"
 #include "sdk/vyrasite/VyraCallback.h"
 
 #include <chrono>
@@ -75,19 +76,24 @@ Engine::~Engine() = default;
 void Engine::Log(const char* name, int id, std::vector<std::string> args)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    SimCall call { name, id, std::move(args), nextSeq_++ };
+    for (const auto& watch : watches_)
+        watch->Offer(call);
     if (!logOn_)
         return;
     if (log_.size() >= kMaxLog)
         log_.pop_front();
-    log_.push_back(SimCall { name, id, std::move(args) });
+    log_.push_back(std::move(call));
 }
 
 void Engine::Log(const char* name, int id, std::initializer_list<std::string_view> args)
 {
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (!logOn_)
+        if (!logOn_ && watches_.empty()) {
+            ++nextSeq_;
             return;
+        }
     }
     std::vector<std::string> copy;
     copy.reserve(args.size());
@@ -110,7 +116,7 @@ int64_t Engine::NowMs()
 void Engine::WaitClock(int64_t untilMs)
 {
     std::unique_lock<std::recursive_mutex> lock(mutex_);
-    while (NowLocked() < untilMs) {
+    while (NowLocked() < untilMs && !ConnectScope::Ended()) {
         if (manualClock_)
             changed_.wait_for(lock, std::chrono::milliseconds(50));
         else
@@ -184,6 +190,7 @@ int Engine::Connect(int monitorId, const char* host, int port, const char* user,
         std::to_string(siteType), std::to_string(stream) };
     args.insert(args.end(), reserved.begin(), reserved.end());
     Log("Cr_Si", monitorId, args);
+    const ConnectScope scope;
 
     std::string key;
     if (!WorldKey(host, port, key, error))
@@ -216,6 +223,8 @@ int Engine::Connect(int monitorId, const char* host, int port, const char* user,
         WaitClock(until);
         lock.lock();
         --waitingConnects_;
+        if (ConnectScope::Ended())
+            return error = VYRA_NOANSWER;
     }
 
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -452,6 +461,12 @@ int Engine::WaitingConnects()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return waitingConnects_;
+}
+
+void Engine::WakeConnects()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    changed_.notify_all();
 }
 
 int Engine::ConnectionCount(const std::string& key)

@@ -29,6 +29,21 @@ class CBaseCallback;
 
 namespace vyrasim {
 
+// What a SimCallWatch keeps: offered every call under the engine's lock.
+struct CallWatchData {
+    std::set<std::string> names; // empty: every kind
+    mutable std::mutex lock;
+    std::vector<SimCall> calls;
+
+    void Offer(const SimCall& call)
+    {
+        if (!names.empty() && names.count(call.name) == 0)
+            return;
+        std::lock_guard<std::mutex> guard(lock);
+        calls.push_back(call);
+    }
+};
+
 struct DeviceState {
     int refuseError = 0;
     int refuseTimes = 0; // < 0: until cleared
@@ -224,6 +239,9 @@ public:
     std::vector<SimCall> CallLog();
     void ClearCallLog();
     void EnableCallLog(bool on);
+    void AddCallWatch(const std::shared_ptr<CallWatchData>& watch);
+    void RemoveCallWatch(const std::shared_ptr<CallWatchData>& watch);
+    uint64_t NextCallSeq();
     void UseManualClock(int64_t wallMs);
     void AdvanceClock(int64_t ms);
     void UseSystemClock();
@@ -240,6 +258,8 @@ public:
     void FlushCallbacks();
     int ConnectionCount(const std::string& key);
     int WaitingConnects();
+    // Lets the connects waiting for their delay look again whether they were ended.
+    void WakeConnects();
     std::vector<PtzCommand> PtzLog();
     void ClearPtzLog();
     LockStats GetLockStats();
@@ -310,6 +330,8 @@ private:
     int64_t manualMs_ = 0;
     bool logOn_ = true;
     std::deque<SimCall> log_;
+    std::vector<std::shared_ptr<CallWatchData>> watches_;
+    uint64_t nextSeq_ = 0;
     std::vector<PtzCommand> ptz_;
     LockStats locks_;
     // Frames rendered outside the producers, kept for benchmarks that replay the same stretch.

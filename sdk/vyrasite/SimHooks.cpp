@@ -132,6 +132,24 @@ void Engine::EnableCallLog(bool on)
     logOn_ = on;
 }
 
+void Engine::AddCallWatch(const std::shared_ptr<CallWatchData>& watch)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    watches_.push_back(watch);
+}
+
+void Engine::RemoveCallWatch(const std::shared_ptr<CallWatchData>& watch)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::erase(watches_, watch);
+}
+
+uint64_t Engine::NextCallSeq()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return nextSeq_;
+}
+
 void Engine::UseManualClock(int64_t wallMs)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -6,15 +6,19 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <strings.h>
 #include <vector>
 
@@ -46,6 +50,24 @@ bool IsInvalidName(const std::string& host)
     return strcasecmp(h.c_str(), "invalid") == 0;
 }
 
+// The connect in progress on one thread; its wake descriptor turns readable when it is ended,
+// so that a look waiting in poll() returns at once.
+struct Scope {
+    std::thread::id thread;
+    std::atomic<bool> ended { false };
+    int wake = -1;
+    int depth = 1;
+};
+
+std::mutex g_scopesLock;
+std::set<Scope*> g_scopes; // a scope is freed only after it left this set, under the lock
+thread_local Scope* t_scope = nullptr;
+
+bool Ended()
+{
+    return t_scope && t_scope->ended.load();
+}
+
 using Clock = std::chrono::steady_clock;
 
 int MsLeft(Clock::time_point deadline)
@@ -55,8 +77,21 @@ int MsLeft(Clock::time_point deadline)
     return left > 0 ? int(left) : 0;
 }
 
+// Waits until fd has the events or the deadline passes (0), or the connect is ended (-1).
+int PollBefore(int fd, short events, Clock::time_point deadline)
+{
+    pollfd p[2] = { { fd, events, 0 }, { t_scope ? t_scope->wake : -1, POLLIN, 0 } };
+    int ready = 0;
+    do
+        ready = ::poll(p, 2, MsLeft(deadline));
+    while (ready < 0 && errno == EINTR);
+    if (Ended())
+        return -1;
+    return ready > 0 && p[0].revents != 0 ? 1 : 0;
+}
+
 // One address: 0 when it accepted (fd open), else the errno of the attempt (ETIMEDOUT when the
-// deadline passed first).
+// deadline passed first, ECANCELED when the connect was ended).
 int ConnectBefore(const addrinfo& a, Clock::time_point deadline, int& fd)
 {
     fd = ::socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a.ai_protocol);
@@ -70,12 +105,8 @@ int ConnectBefore(const addrinfo& a, Clock::time_point deadline, int& fd)
         fd = -1;
         return e;
     }
-    pollfd p { fd, POLLOUT, 0 };
-    int ready = 0;
-    do
-        ready = ::poll(&p, 1, MsLeft(deadline));
-    while (ready < 0 && errno == EINTR);
-    int e = ETIMEDOUT;
+    const int ready = PollBefore(fd, POLLOUT, deadline);
+    int e = ready < 0 ? ECANCELED : ETIMEDOUT;
     if (ready > 0) {
         socklen_t len = sizeof(e);
         if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &e, &len) != 0)
@@ -114,6 +145,53 @@ addrinfo* Resolve(const std::string& host, int port)
 
 } // namespace
 
+ConnectScope::ConnectScope()
+{
+    if (t_scope) {
+        ++t_scope->depth;
+        return;
+    }
+    auto* scope = new Scope;
+    scope->thread = std::this_thread::get_id();
+    scope->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::lock_guard<std::mutex> lock(g_scopesLock);
+    g_scopes.insert(scope);
+    t_scope = scope;
+}
+
+ConnectScope::~ConnectScope()
+{
+    Scope* scope = t_scope;
+    if (--scope->depth > 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(g_scopesLock);
+        g_scopes.erase(scope);
+    }
+    t_scope = nullptr;
+    if (scope->wake >= 0)
+        ::close(scope->wake);
+    delete scope;
+}
+
+bool ConnectScope::Ended()
+{
+    return vyrasim::Ended();
+}
+
+void AbortConnects(std::thread::id thread)
+{
+    std::lock_guard<std::mutex> lock(g_scopesLock);
+    for (Scope* scope : g_scopes) {
+        if (thread != std::thread::id() && scope->thread != thread)
+            continue;
+        scope->ended = true;
+        const uint64_t one = 1;
+        if (scope->wake >= 0)
+            (void)!::write(scope->wake, &one, sizeof one);
+    }
+}
+
 void SetReach(bool on, int timeoutMs)
 {
     g_reach = on;
@@ -136,20 +214,25 @@ std::vector<std::string> ResolveNumeric(const std::string& host)
     return numeric;
 }
 
-int ReachOutside(const std::string& host, int port)
+int ReachOutside(const std::string& host, int port, int limitMs)
 {
     if (!g_reach.load() || port < 1 || port > 65535)
         return VYRA_INVALIDURL;
+    const ConnectScope scope; // ended with the connect that looks, or on its own
+    if (Ended())
+        return VYRA_NOANSWER;
+    const auto start = Clock::now();
     addrinfo* found = Resolve(host, port);
     if (!found)
         return VYRA_HOSTNOTFOUND;
 
     // Every address of the name in turn, within one time-out: the first that accepts decides;
     // when none does, a refusal says more than a silence.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(g_timeoutMs.load());
+    const int timeoutMs = limitMs >= 0 ? std::min(limitMs, g_timeoutMs.load()) : g_timeoutMs.load();
+    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
     bool refused = false;
     int fd = -1;
-    for (const addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    for (const addrinfo* a = found; a && fd < 0 && !Ended(); a = a->ai_next) {
         const int e = ConnectBefore(*a, deadline, fd);
         if (e == ECONNREFUSED)
             refused = true;
@@ -158,15 +241,11 @@ int ReachOutside(const std::string& host, int port)
     }
     ::freeaddrinfo(found);
     if (fd < 0)
-        return refused ? VYRA_CONNECTREFUSED : VYRA_NOANSWER;
+        return refused && !Ended() ? VYRA_CONNECTREFUSED : VYRA_NOANSWER;
 
     // Something accepted, and it is no device of the world: a peer that says anything (or
     // closes) is some other service; one that stays silent gave no answer.
-    pollfd p { fd, POLLIN, 0 };
-    int ready = 0;
-    do
-        ready = ::poll(&p, 1, MsLeft(deadline));
-    while (ready < 0 && errno == EINTR);
+    const int ready = PollBefore(fd, POLLIN, deadline);
     ::close(fd);
     return ready > 0 ? VYRA_INVALIDURL : VYRA_NOANSWER;
 }

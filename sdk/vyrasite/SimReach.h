@@ -7,16 +7,36 @@
 // Any thread.
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vyrasim {
 
+// One connect in progress on the calling thread (a Cr_Si, simulated or real). AbortConnects
+// ends it: its look on the network gives up at once, also when the abort came before the look
+// began, and so does a simulated device's connect delay. Scopes on one thread nest (the inner
+// one is the outer's).
+class ConnectScope {
+public:
+    ConnectScope();
+    ~ConnectScope();
+    ConnectScope(const ConnectScope&) = delete;
+    ConnectScope& operator=(const ConnectScope&) = delete;
+
+    // Whether the calling thread's connect was ended; false outside a scope.
+    static bool Ended();
+};
+
+// Ends the connects in progress: all of them, or only those on the thread given. Any thread;
+// never waits.
+void AbortConnects(std::thread::id thread = {});
+
 // What the network says of host:port, as a Cr_Si error: VYRA_HOSTNOTFOUND (the name does not
 // resolve, or is no address at all), VYRA_CONNECTREFUSED (nothing listens at the port),
-// VYRA_NOANSWER (nothing accepts, or the peer accepts and says nothing, within the time-out) or
-// VYRA_INVALIDURL (reach is off, the port is out of range, or the peer answered but is no device
-// of the world).
-int ReachOutside(const std::string& host, int port);
+// VYRA_NOANSWER (nothing accepts, or the peer accepts and says nothing, within the time-out or
+// within limitMs when that is shorter, or the connect was ended) or VYRA_INVALIDURL (reach is
+// off, the port is out of range, or the peer answered but is no device of the world).
+int ReachOutside(const std::string& host, int port, int limitMs = -1);
 
 // The addresses the name resolves to, as numbers ("127.0.0.1" and "::1" for "localhost");
 // none when it does not resolve or reach is off.

@@ -2,6 +2,7 @@
 
 #include "sdk/vyrasite/OnvifEngine.h"
 #include "sdk/vyrasite/SimEngine.h"
+#include "sdk/vyrasite/SimReach.h"
 #include "sdk/vyrasite/VyraMonitor.h"
 #include "sdk/vyrasite/VyraOnvif.h"
 #include "sdk/vyrasite/VyraSite.h"
@@ -476,6 +477,18 @@ bool VyraOnvif_GetStreamProfile(
 std::string VyraOnvif_GetModelName(int connectionId)
 {
     return Real(connectionId) ? O().ModelName(connectionId) : std::string();
+}
+
+void VyraMonitor_AbortConnects()
+{
+    VyraMonitor_AbortConnectsOn(std::thread::id());
+}
+
+void VyraMonitor_AbortConnectsOn(std::thread::id thread)
+{
+    O().AbortConnects(thread);
+    vyrasim::AbortConnects(thread);
+    E().WakeConnects();
 }
 
 void VyraOnvif_AbortConnects()

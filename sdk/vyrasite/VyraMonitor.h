@@ -2,6 +2,8 @@
 
 #include "sdk/vyrasite/VyraFunctionObj.h"
 
+#include <thread>
+
 // Opens and releases engine connections ("sites"). Bind to the id of CreateSiteConnectionMode.
 class VyraMonitor : public VyraFunctionObj {
 public:
@@ -24,3 +26,10 @@ public:
     // allowed: then the running callback is the last one). False for an unknown id.
     bool De_Si(int connectionId);
 };
+
+// Ends the Cr_Si calls in progress at once: every one, or only those on the thread given. Each
+// fails (VYRA_NOANSWER or VYRA_INVALIDURL): a real camera's exchange, the look on the network
+// for an address outside the simulated world, a simulated device's connect delay. A connect
+// that begins after the call is not ended. Any thread; never waits.
+void VyraMonitor_AbortConnects();
+void VyraMonitor_AbortConnectsOn(std::thread::id thread);

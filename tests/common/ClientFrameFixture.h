@@ -40,6 +40,7 @@
 #include "runtime/Globals.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "settings/LoginDefaults.h"
+#include "tests/common/SteppingClock.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
 #include "videowall/MatrixDeviceDlg.h"
@@ -306,7 +307,8 @@ protected:
     bool m_hostileArmed = false;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CVyraClientDoc> m_doc;
-    vyra::ManualClock m_clock;
+    // Device time moves with the sleeps of the device threads, a millisecond of real time each.
+    vyra::test::SteppingClock m_clock;
     QStringList m_shown; // the channels the demo seeder put in the live view
     std::map<std::string, int> m_demoPorts; // world key -> the port the seeded list names
 };

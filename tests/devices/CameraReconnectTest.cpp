@@ -4,6 +4,9 @@
 #include "devices/DeviceMessages.h"
 #include "devices/SiteInfo.h"
 
+#include "devices/NVSInfo.h"
+
+#include "tests/common/ScriptedTcpServer.h"
 #include "tests/devices/DeviceTestSupport.h"
 #include "tests/sdk/OnvifPeers.h"
 
@@ -123,6 +126,52 @@ TEST_F(SimFixture, StoppingACameraInItsReconnectPauseReturnsAtOnce)
         // The camera is not tried again until a connect fails once more.
         m_clock.Advance(60000);
     }
+}
+
+// A camera at an address outside the world that takes the connection and never answers (a
+// channel on a connection of its own whose camera is gone): disconnecting or deleting it, or
+// deleting the NVR that holds it, ends its reconnection's look at the network in the middle;
+// nothing waits out the look's time-out.
+TEST_F(SimFixture, StoppingACameraEndsItsReconnectionsLookAtASilentPeer)
+{
+    vyra::test::ScriptedTcpServer silent;
+    silent.SetSilent(true);
+    ASSERT_TRUE(silent.IsListening());
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        vyrasim::SimControl::SetReach(false); // the first connect fails at once
+        std::shared_ptr<CNVSInfo> nvr;
+        std::shared_ptr<CSiteInfo> camera;
+        if (how == 2) {
+            nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
+            camera = std::make_shared<CSiteInfo>(nvr.get());
+            camera->SetIP(QStringLiteral("127.0.0.1"));
+            camera->SetPort(QString::number(silent.Port()), 0);
+            ASSERT_TRUE(camera->SetDirectMode());
+            nvr->ReplaceChannels({ camera });
+        } else {
+            camera = ReconnectCamera(silent.Port(), "Mollavex");
+        }
+        EXPECT_FALSE(camera->ConnectVia(camera.get()));
+        ASSERT_TRUE(camera->IsReconnecting());
+        vyrasim::SimControl::SetReach(true, 120000);
+        const int looks = silent.ConnectionCount();
+        m_clock.Advance(CSiteInfo::kReconnectFirstMs);
+        ASSERT_TRUE(silent.WaitFor([&] { return silent.ConnectionCount() > looks; }));
+        QElapsedTimer spent;
+        spent.start();
+        if (how == 0) {
+            camera->Disconnect(true);
+            EXPECT_FALSE(camera->IsReconnecting());
+        } else if (how == 1) {
+            camera.reset();
+        } else {
+            camera.reset();
+            nvr.reset();
+        }
+        EXPECT_LT(spent.elapsed(), 30000) << "the look ran to its time-out";
+    }
+    vyrasim::SimControl::SetReach(false);
 }
 
 // A real camera whose answer never comes: deleting it ends the reconnect thread's connect in

@@ -189,21 +189,30 @@ TEST(DeviceManager, AddWallDeviceMergesTheSameCamera)
     EXPECT_EQ(static_cast<CSiteInfo*>(wall->front().get())->GetCellBindingCount(), 1);
 }
 
-TEST_F(SimFixture, MarkAllNVRsDisconnectedReportsEachNVROnce)
+// Without a network each NVR is reported lost once; one on this computer's own address
+// answers all the same and is left as it is.
+TEST_F(SimFixture, MarkAllNVRsDisconnectedReportsEachNVROnceButThoseOnThisComputer)
 {
     auto& frame = MakeFrame();
     CDeviceManager manager;
     auto a = OfflineNVR(QStringLiteral("A"), { QStringLiteral("a0") });
     auto b = OfflineNVR(QStringLiteral("B"), { QStringLiteral("b0") });
+    auto local = OfflineNVR(QStringLiteral("L"), { QStringLiteral("l0") });
+    a->SetIP(QStringLiteral("192.168.1.20"));
+    local->SetIP(QStringLiteral("127.0.0.1"));
     manager.AddDevice(a);
+    manager.AddDevice(local);
     manager.AddDevice(b);
     manager.MarkAllNVRsDisconnected();
     manager.MarkAllNVRsDisconnected();
     EXPECT_EQ(frame.Ids(), (std::vector<int> { ID_NVR_CONNECTION_LOST, ID_NVR_CONNECTION_LOST }));
     EXPECT_EQ(frame.Commands()[0].second, QStringLiteral("A"));
+    EXPECT_EQ(frame.Commands()[1].second, QStringLiteral("B"));
     EXPECT_TRUE(a->IsConnectionLost());
     EXPECT_TRUE(a->GetChannelAt(0)->IsOffline());
     EXPECT_FALSE(a->GetReportDisconnect());
+    EXPECT_FALSE(local->IsConnectionLost());
+    EXPECT_FALSE(local->GetChannelAt(0)->IsOffline());
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/vyrasite.h"
+#include "tests/common/SteppingClock.h"
 
 #include <gtest/gtest.h>
 
@@ -64,16 +65,7 @@ private:
     std::vector<std::pair<int, QString>> m_commands;
 };
 
-// A manual clock whose sleeps also yield a millisecond of real time, so threads that loop on
-// it do not spin.
-class SteppingClock : public vyra::ManualClock {
-public:
-    void SleepMs(uint64_t ms) override
-    {
-        ManualClock::SleepMs(ms);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-};
+using SteppingClock = vyra::test::SteppingClock;
 
 // A manual clock that moves only when the test advances it; a sleep yields a millisecond of
 // real time. Device threads waiting on it (keep-alive and reconnect periods) stay where they

@@ -7,6 +7,8 @@
 
 #include "platform/core/Waits.h"
 
+#include <QElapsedTimer>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -132,6 +134,29 @@ TEST_F(KeepAliveFixture, DeletingAnNVRWhoseReconnectThreadSleepsIsClean)
     nvr.reset();
     CNVSInfo::SetTimings({});
     vyrasim::SimControl::RestoreLink("127.0.0.1:1095");
+}
+
+// A lost NVR whose reconnect attempt hangs (the NVR is slow to take the connection): its
+// disconnect (the operator's, or the program's at exit) ends the attempt in the middle rather
+// than waiting it out, and the NVR then goes cleanly.
+TEST_F(KeepAliveFixture, DisconnectingAnNVREndsAnAttemptInTheMiddle)
+{
+    MakeFrame();
+    const std::string key = "127.0.0.1:1095";
+    auto nvr = Nvr("MollNVRLV", "1095");
+    ASSERT_TRUE(nvr->Connect(-1));
+    vyrasim::SimControl::SetConnectDelay(key, 120000);
+    vyrasim::SimControl::DropLink(key);
+    ASSERT_TRUE(
+        vyra::WaitPumping([] { return vyrasim::SimControl::WaitingConnects() == 1; }, 20000));
+    QElapsedTimer spent;
+    spent.start();
+    EXPECT_TRUE(nvr->DisconnectFor(nvr.get()));
+    EXPECT_LT(spent.elapsed(), 30000) << "the attempt ran to its end";
+    EXPECT_EQ(vyrasim::SimControl::WaitingConnects(), 0);
+    vyrasim::SimControl::SetConnectDelay(key, 0);
+    vyrasim::SimControl::RestoreLink(key);
+    nvr.reset();
 }
 
 TEST_F(KeepAliveFixture, OwnerLettingGoDuringAnAttemptEndsTheNVRAfterTheAttempt)

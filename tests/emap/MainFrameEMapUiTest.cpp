@@ -185,7 +185,7 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     CSiteInfo* entrance = nullptr;
     ASSERT_TRUE(doc->GetDeviceManager().FindChannel(kEntrance, entrance) && entrance);
     const int connection = entrance->GetConnectionID();
-    vyrasim::SimControl::ClearCallLog();
+    vyrasim::SimCallWatch watch({ "Stop", "Cr_Si" });
     const long long from = m_frame->Links().LiveGrid().LivePump()->Stats().passes;
     ASSERT_TRUE(WaitPumping(
         [&] { return m_frame->Links().LiveGrid().LivePump()->Stats().passes >= from + 20; }, 8000));
@@ -194,7 +194,7 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     // Connects of this camera only: a channel on a connection of its own whose camera is not
     // in the world keeps trying meanwhile.
     const std::string port = entrance->GetPort().toStdString();
-    for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog()) {
+    for (const vyrasim::SimCall& call : watch.Calls()) {
         stops += call.name == "Stop" && call.id == connection;
         connects += call.name == "Cr_Si" && call.args.size() > 1 && call.args[1] == port;
     }

@@ -139,14 +139,13 @@ TEST_F(MainFrameAccountsTest, SwitchLogoutAndBackLeaveNothingOfThePreviousUser)
     ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(denied, deniedCamera) && deniedCamera);
     const std::string deniedChannel = deniedCamera->GetEngineChannel().toStdString();
     const int deniedConnection = deniedCamera->GetConnectionID();
+    vyrasim::SimCallWatch locks({ "CurImageLock" });
     auto locksOf = [&](bool ofDenied) {
-        int n = 0;
-        for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
-            if (call.name == "CurImageLock" && !call.args.empty())
-                n += ((call.id == deniedConnection && call.args[0] == deniedChannel) == ofDenied);
-        return n;
+        return locks.Count([&](const vyrasim::SimCall& call) {
+            return !call.args.empty()
+                && (call.id == deniedConnection && call.args[0] == deniedChannel) == ofDenied;
+        });
     };
-    vyrasim::SimControl::ClearCallLog();
     ASSERT_TRUE(m_frame->Links().LiveGrid().LivePump());
     EXPECT_TRUE(WaitPumping(
         [&] {

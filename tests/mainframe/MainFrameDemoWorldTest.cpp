@@ -142,20 +142,20 @@ TEST_F(MainFrameDemoWorldTest, CloseWritesEverythingBeforeTheDevicesGoDown)
     // whether any timer still ran and whether the time search was still there.
     struct Seen {
         QString step;
-        size_t calls;
+        uint64_t calls;
         bool filesWritten;
         bool timerRunning;
         bool timeSearchOpen;
     };
     std::vector<Seen> seen;
-    vyrasim::SimControl::ClearCallLog();
+    vyrasim::SimCallWatch signOuts({ "De_Si" });
     SetTraceSink([&](const QString& line) {
         if (!line.startsWith(QStringLiteral("Shutdown: ")))
             return;
         bool timer = false;
         for (int id : { 0, 2, 8 })
             timer |= m_frame->IsTimerSet(id);
-        seen.push_back({ line.mid(10).trimmed(), vyrasim::SimControl::CallLog().size(),
+        seen.push_back({ line.mid(10).trimmed(), vyrasim::SimControl::NextCallSeq(),
             QFile::exists(settingFile) && QFile::exists(profileFile), timer, !search.isNull() });
     });
     const int connected = vyrasim::SimControl::ConnectionCount();
@@ -179,13 +179,13 @@ TEST_F(MainFrameDemoWorldTest, CloseWritesEverythingBeforeTheDevicesGoDown)
     ASSERT_LT(at(timeSearch), at(docking));
     ASSERT_LT(at(docking), at(devices));
 
-    // The connections signed out between two points of the engine's call log.
-    const auto log = vyrasim::SimControl::CallLog();
-    auto signedOut = [&](size_t from, size_t to) {
+    // The connections signed out between two points of the engine's calls.
+    const auto log = signOuts.Calls();
+    auto signedOut = [&](uint64_t from, uint64_t to) {
         std::vector<std::string> connections;
-        for (size_t i = from; i < to && i < log.size(); ++i)
-            if (log[i].name == "De_Si")
-                connections.push_back(log[i].args.empty() ? std::string() : log[i].args[0]);
+        for (const vyrasim::SimCall& call : log)
+            if (call.seq >= from && call.seq < to)
+                connections.push_back(call.args.empty() ? std::string() : call.args[0]);
         return connections;
     };
     // The time search goes in its own step, before the pane arrangement is saved; the frame no
@@ -199,7 +199,7 @@ TEST_F(MainFrameDemoWorldTest, CloseWritesEverythingBeforeTheDevicesGoDown)
     EXPECT_TRUE(signedOut((timeSearch + 1)->calls, devices->calls).empty())
         << "a device went down before its step";
     // Every device of the document goes in the devices step.
-    const auto devicesGone = signedOut(devices->calls, log.size());
+    const auto devicesGone = signedOut(devices->calls, UINT64_MAX);
     EXPECT_EQ(int(devicesGone.size()), connected);
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0);
     EXPECT_TRUE(QFile::exists(dockFile));

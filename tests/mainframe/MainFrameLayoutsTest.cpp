@@ -212,7 +212,7 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 4);
     EXPECT_FALSE(ribbon->State(cmd::kLayout2x2).enabled);
 
-    vyrasim::SimControl::ClearCallLog();
+    vyrasim::SimCallWatch stops({ "Stop" });
     clock.Advance(5000);
     QTest::qWait(100);
     EXPECT_EQ(
@@ -226,10 +226,7 @@ TEST_F(MainFrameLayoutsTest, LayoutMenuGroupOfTwoLayoutsAndTheTour)
         5000));
     EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 1);
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 1);
-    const auto calls = vyrasim::SimControl::CallLogText();
-    const bool stopped = std::any_of(calls.begin(), calls.end(),
-        [](const std::string& c) { return c.find("Stop") != std::string::npos; });
-    EXPECT_TRUE(stopped) << "A's streams stop when B shows";
+    EXPECT_GT(stops.Count(), 0) << "A's streams stop when B shows";
     QTest::qWait(100);
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-running.png"));
 

@@ -208,13 +208,10 @@ TEST_F(MainFrameOperatorTourTest, ASmallerGridStopsOnlyCamerasNoShownCellHolds)
     ASSERT_TRUE(CellPlays(Cells()[1]));
     ASSERT_TRUE(CellPlays(Cells()[20]));
 
-    vyrasim::SimControl::ClearCallLog();
+    vyrasim::SimCallWatch watch({ "Stop" });
     ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
-    const auto stops = [](int id) {
-        int n = 0;
-        for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
-            n += call.name == "Stop" && call.id == id ? 1 : 0;
-        return n;
+    const auto stops = [&](int id) {
+        return watch.Count([id](const vyrasim::SimCall& call) { return call.id == id; });
     };
     EXPECT_EQ(stops(fisheye->GetConnectionID()), 0) << "shown in cell 2";
     EXPECT_TRUE(fisheye->IsPlaying());

@@ -280,11 +280,11 @@ TEST_F(MainFrameWaitsTest, StreamCommandsShowTheCameraAndFromRecordOffGoesLive)
     CTasklPanelDlg* pane = m_frame->Controllers().cameraControl->TaskPane();
     ASSERT_TRUE(pane);
     auto* nvr = static_cast<CNVSInfo*>(camera->GetParent());
+    vyrasim::SimCallWatch watch({ "SetStreamChg", "EnableStreamFromRecord" });
     auto engineCalls = [&](const char* name) {
-        int n = 0;
-        for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
-            n += call.name == name && call.id == camera->GetConnectionID();
-        return n;
+        return watch.Count([&](const vyrasim::SimCall& call) {
+            return call.name == name && call.id == camera->GetConnectionID();
+        });
     };
     auto shows = [&](const QString& text) {
         for (QLabel* l : pane->InfoPage()->findChildren<QLabel*>())
@@ -304,7 +304,7 @@ TEST_F(MainFrameWaitsTest, StreamCommandsShowTheCameraAndFromRecordOffGoesLive)
     ChooseStreamsByHand(camera);
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << step.id << " " << step.fromRecord);
-        vyrasim::SimControl::ClearCallLog();
+        watch.Clear();
         // The grid may have been made anew meanwhile (hostile waits): the cell is asked again.
         // The right click shows the camera; while the menu is open another device is shown.
         ChooseFromMenu(Cells()[0], step.id, [&] {
@@ -337,11 +337,11 @@ TEST_F(MainFrameWaitsTest, DirectCameraStreamChangeReconnectsUnlessDeletedDuring
         }
     }
     ASSERT_FALSE(key.isEmpty()) << "a connected direct camera";
+    vyrasim::SimCallWatch watch({ "Cr_Si" });
     auto connects = [&] {
-        int n = 0;
-        for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
-            n += call.name == "Cr_Si" && !call.args.empty() && call.args[0] == host;
-        return n;
+        return watch.Count([&](const vyrasim::SimCall& call) {
+            return !call.args.empty() && call.args[0] == host;
+        });
     };
     for (const bool deleted : { false, true }) {
         SCOPED_TRACE(deleted ? "deleted during the disconnect" : "kept");
@@ -352,10 +352,10 @@ TEST_F(MainFrameWaitsTest, DirectCameraStreamChangeReconnectsUnlessDeletedDuring
             if (deleted && !removed) {
                 removed = true;
                 m_doc->GetDeviceManager().RemoveDevice(key);
-                vyrasim::SimControl::ClearCallLog();
+                watch.Clear();
             }
         });
-        vyrasim::SimControl::ClearCallLog();
+        watch.Clear();
         m_frame->ExecuteCommand(ID_DEVICE_STREAM_CHANGED, key);
         RemoveHostileWaitHook(hook);
         SetHostileWaits(wasHostile);
@@ -509,13 +509,13 @@ TEST_F(MainFrameWaitsTest, DirectCameraFromRecordSettlesAfterOneReconnect)
     ASSERT_TRUE(cell);
     const QString viewerId = cell->GetViewerID();
     const std::string host = camera->GetIP().toStdString();
+    // Kept apart from the call log: the passes below make many calls.
+    vyrasim::SimCallWatch watch({ "Cr_Si" });
     auto connects = [&] {
-        int n = 0;
-        for (const vyrasim::SimCall& call : vyrasim::SimControl::CallLog())
-            n += call.name == "Cr_Si" && !call.args.empty() && call.args[0] == host;
-        return n;
+        return watch.Count([&](const vyrasim::SimCall& call) {
+            return !call.args.empty() && call.args[0] == host;
+        });
     };
-    vyrasim::SimControl::ClearCallLog();
     ChooseFromMenu(cell, cellcmd::kFromRecord);
     ASSERT_TRUE(QTest::qWaitFor([&] { return connects() >= 1; }, 5000));
     passes(20);

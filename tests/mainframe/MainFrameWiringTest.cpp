@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLineEdit>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
@@ -116,13 +117,6 @@ protected:
         ASSERT_TRUE(WaitPumping([&] { return count() >= until; }, 10000));
     }
 
-    static bool CallLogHas(const char* prefix)
-    {
-        const auto calls = vyrasim::SimControl::CallLogText();
-        return std::any_of(calls.begin(), calls.end(),
-            [prefix](const std::string& c) { return c.rfind(prefix, 0) == 0; });
-    }
-
     // Trace lines, from whichever thread writes them.
     void CaptureTrace()
     {
@@ -172,7 +166,7 @@ TEST_F(MainFrameWiringTest, TourParksOnTheMapTabAndGoesOnWhenLiveviewComesBack)
     EXPECT_TRUE(m_frame->Controllers().sequences->IsSequenceParked());
     ASSERT_TRUE(m_frame->Controllers().maps->EMapCanvas());
     QWidget* map = m_frame->CurrentView();
-    vyrasim::SimControl::ClearCallLog();
+    vyrasim::SimCallWatch plays({ "Play" });
     // Two dwells pass and timer 0 checks the tour on each of its passes.
     clock.Advance(6000);
     WaitTimerPasses(3);
@@ -181,7 +175,7 @@ TEST_F(MainFrameWiringTest, TourParksOnTheMapTabAndGoesOnWhenLiveviewComesBack)
     EXPECT_EQ(m_frame->CurrentView(), map) << "the map stays";
     EXPECT_EQ(m_frame->Controllers().sequences->Tour().ShownLayoutGUID(), a);
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
-    EXPECT_FALSE(CallLogHas("Play(")) << "no stream starts";
+    EXPECT_EQ(plays.Count(), 0) << "no stream starts";
 
     // Back on Liveview the tour goes on from the group's first layout, then steps to B.
     ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));

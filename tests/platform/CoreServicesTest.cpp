@@ -147,6 +147,32 @@ TEST(NetState, ProbeCanBeReplaced)
     (void)IsInternetConnected(); // the real probe answers without blocking
 }
 
+TEST(NetState, LoopbackHostsAreKnownWithoutAnyLookUp)
+{
+    const struct {
+        const char* host;
+        bool loopback;
+    } cases[] = {
+        { "127.0.0.1", true },
+        { "127.45.6.7", true },
+        { "::1", true },
+        { "[::1]", true },
+        { "::ffff:127.0.0.1", true },
+        { "localhost", true },
+        { "LocalHost.", true },
+        { "cam.localhost", true },
+        { "128.0.0.1", false },
+        { "192.168.1.21", false },
+        { "::2", false },
+        { "::ffff:10.0.0.1", false },
+        { "notlocalhost", false },
+        { "localhost.example.com", false },
+        { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsLoopbackHost(c.host), c.loopback) << c.host;
+}
+
 TEST(Trace, LineFormsAndLevelFilter)
 {
     QStringList lines;

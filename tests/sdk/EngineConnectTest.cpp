@@ -3,6 +3,10 @@
 #include "tests/common/ScriptedTcpServer.h"
 #include "tests/common/TestEnv.h"
 
+#include <chrono>
+#include <functional>
+#include <future>
+
 using namespace simtest;
 using vyrasim::SimControl;
 
@@ -114,6 +118,62 @@ TEST_F(EngineConnectTest, AnAddressOutsideTheWorldTellsWhatTheNetworkFound)
         VYRA_INVALIDURL);
     EXPECT_EQ(Connect("localhost", 18000, "admin", "admin", VYRA_SITE_KEST_LIVE), VYRA_INVALIDURL);
     EXPECT_EQ(silent.ConnectionCount(), 1) << "nothing looked for with reach off";
+}
+
+// A connect held by a peer that accepts and never answers, or by a slow device of the world,
+// ends at once when its thread's connects are ended (a device's reconnection being stopped, the
+// program closing): nothing waits out the look's time-out or the delay. Ending one thread's
+// connects leaves another thread's alone; ending all reaches that one too.
+TEST_F(EngineConnectTest, AHeldConnectEndsAtOnceWhenItsThreadsConnectsAreEnded)
+{
+    vyra::test::ScriptedTcpServer silent;
+    silent.SetSilent(true);
+    ASSERT_TRUE(silent.IsListening());
+    SimControl::SetReach(true, 120000);
+    SimControl::SetConnectDelay(kJpegCam, 3600000); // the manual clock never gets there
+    // How many connects are held, and the connect itself.
+    const struct {
+        const char* what;
+        std::function<int()> held;
+        std::function<int()> connect;
+    } cases[] = {
+        { "a look at a silent peer", [&] { return silent.ConnectionCount(); },
+            [&] {
+                return Connect("127.0.0.1", silent.Port(), "admin", "admin", VYRA_SITE_KEST_LIVE);
+            } },
+        { "a slow device of the world", [] { return SimControl::WaitingConnects(); },
+            [] { return Connect("127.0.0.1", 18081, "admin", "admin", VYRA_PLUGIN_MOLLAVEX); } },
+    };
+    const auto ends = [](std::future<int>& f) {
+        return f.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    };
+    const auto waitFor = [](const std::function<bool()>& pred) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!pred() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return pred();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = c.held();
+        std::packaged_task<int()> first(c.connect), second(c.connect);
+        std::future<int> firstDone = first.get_future(), secondDone = second.get_future();
+        std::thread a(std::move(first));
+        ASSERT_TRUE(waitFor([&] { return c.held() == before + 1; }));
+        std::thread b(std::move(second));
+        ASSERT_TRUE(waitFor([&] { return c.held() == before + 2; }));
+        VyraMonitor_AbortConnectsOn(a.get_id());
+        EXPECT_TRUE(ends(firstDone));
+        EXPECT_EQ(secondDone.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+            << "the other thread's connect runs on";
+        VyraMonitor_AbortConnects();
+        EXPECT_TRUE(ends(secondDone));
+        a.join();
+        b.join();
+        EXPECT_EQ(firstDone.get(), VYRA_NOANSWER);
+        EXPECT_EQ(secondDone.get(), VYRA_NOANSWER);
+    }
+    EXPECT_EQ(SimControl::ConnectionCount(), 0);
 }
 
 TEST_F(EngineConnectTest, ConnectionLimitRefusesWithConnectMax)

@@ -227,6 +227,25 @@ TEST_F(OnvifHostileTest, ACameraAnsweringEachCallJustInTimeIsGivenUpAtTheWholeCo
     }
 }
 
+// A camera silent all along has used the whole connect's time: the look at the network that
+// tells why it failed gets only what is left, so a silent camera holds the start (and a
+// reconnection being stopped) no longer than its connect may take.
+TEST_F(OnvifHostileTest, ASilentCameraIsNotLookedForAgainPastTheConnectsLimit)
+{
+    PeerProcess peer;
+    if (!StartResponder(peer, { QStringLiteral("--behave"), QStringLiteral("silent") }))
+        return;
+    vyrasim::SimControl::SetReach(true, 120000);
+    vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(1000);
+    QElapsedTimer spent;
+    spent.start();
+    int error = 0;
+    EXPECT_EQ(Connect(peer.Port(), &error), VYRA_NOANSWER);
+    EXPECT_LT(spent.elapsed(), 1000 + 30000) << "the look waited out its own time-out";
+    vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(0);
+    vyrasim::SimControl::SetReach(false);
+}
+
 TEST_F(OnvifHostileTest, AConnectInProgressIsAbortedAtOnce)
 {
     PeerProcess peer;

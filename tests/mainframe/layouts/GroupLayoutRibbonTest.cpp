@@ -53,9 +53,7 @@ protected:
             // One click, in the first wait once streams are being stopped.
             if (!m_click)
                 return;
-            const auto calls = vyrasim::SimControl::CallLogText();
-            if (std::none_of(calls.begin(), calls.end(),
-                    [](const std::string& c) { return c.find("Stop") != std::string::npos; }))
+            if (m_stops.Count() == 0)
                 return;
             std::exchange(m_click, nullptr)();
         });
@@ -118,7 +116,7 @@ protected:
     }
     void Arm(std::function<void()> click)
     {
-        vyrasim::SimControl::ClearCallLog();
+        m_stops.Clear();
         m_click = std::move(click);
     }
     void Choose(int comboId, int index)
@@ -128,6 +126,7 @@ protected:
     }
 
     ManualClock m_tourClock { 1000000 };
+    vyrasim::SimCallWatch m_stops { { "Stop" } };
     std::function<void()> m_click;
     int m_hook = 0;
     bool m_wasHostile = false;

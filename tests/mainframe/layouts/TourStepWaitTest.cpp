@@ -57,9 +57,7 @@ protected:
     {
         if (!m_click || !m_frame || m_frame->CurrentView() == m_viewBefore)
             return;
-        const auto calls = vyrasim::SimControl::CallLogText();
-        if (std::none_of(calls.begin(), calls.end(),
-                [](const std::string& c) { return c.find("Stop") != std::string::npos; }))
+        if (m_stops.Count() == 0)
             return;
         auto click = std::move(m_click);
         m_click = nullptr;
@@ -90,7 +88,7 @@ protected:
     void StepWithClick(std::function<void()> click)
     {
         m_viewBefore = m_frame->CurrentView();
-        vyrasim::SimControl::ClearCallLog();
+        m_stops.Clear();
         m_click = std::move(click);
         m_tourClock.Advance(6000);
         m_frame->Controllers().sequences->CheckSequenceTour(); // timer 0's pass
@@ -101,6 +99,7 @@ protected:
     ManualClock m_tourClock { 1000000 };
     std::function<void()> m_click;
     QPointer<QWidget> m_viewBefore;
+    vyrasim::SimCallWatch m_stops { { "Stop" } };
     int m_hook = 0;
     bool m_wasHostile = false;
 };
