@@ -2,6 +2,8 @@
 // Accounts for rights tests and the operator's way of changing user: the switch-user dialog that
 // the ribbon's "Switch User" opens, filled in and confirmed, or its Logout button.
 
+#include "accounts/Account.h"
+#include "accounts/AuthorityRegistry.h"
 #include "accounts/SwitchUserDlg.h"
 #include "accounts/UACManager.h"
 #include "mainframe/CommandIds.h"
@@ -34,7 +36,7 @@ struct Refusals {
 inline void AddPowerUser(const QString& name, const Refusals& refused = {})
 {
     auto user = std::make_unique<CAccount>(name, QStringLiteral("pw"), 1);
-    for (int i = 0; i < 42; ++i)
+    for (int i = 0; i < kAuthorityCount; ++i)
         user->SetAuthorityByIndex(
             i, std::find(refused.rights.begin(), refused.rights.end(), i) == refused.rights.end());
     user->SetDeviceList(refused.devices);
@@ -42,6 +44,18 @@ inline void AddPowerUser(const QString& name, const Refusals& refused = {})
     user->SetGroupList(refused.groups);
     CsLock lock(g_csAccounts);
     g_AccountList.push_back(std::move(user));
+}
+
+// The same, replacing an account of that name: every right but the kinds in `without`, denied
+// the device keys `denied`.
+inline void PutPowerUser(
+    const QString& name, std::initializer_list<int> without, const QStringList& denied = {})
+{
+    {
+        CsLock lock(g_csAccounts);
+        std::erase_if(g_AccountList, [&](const auto& a) { return a->GetName() == name; });
+    }
+    AddPowerUser(name, Refusals { without, denied, {}, {} });
 }
 
 // An Administrator signed in for the life of the object (tests without the frame's login); the
@@ -66,35 +80,47 @@ public:
     SignedInAdministrator& operator=(const SignedInAdministrator&) = delete;
 };
 
-inline CSwitchUserDlg* OpenSwitchUser(CMainFrame& frame)
+// Switch User to `name` through the frame's dialog: the name and password typed, OK pressed;
+// true when the dialog took it.
+inline bool SwitchUserTo(CMainFrame& frame, const QString& name, const QString& password = "pw")
 {
-    EXPECT_TRUE(frame.OnCommand(cmd::kSwitchUser, {}));
+    if (!frame.OnCommand(cmd::kSwitchUser, {}))
+        return false;
     CSwitchUserDlg* dlg = frame.Controllers().users->SwitchUserDialog();
-    EXPECT_TRUE(dlg && dlg->isVisible());
-    return dlg;
-}
-
-// Types the name and password into the dialog and presses OK.
-inline void SwitchUser(CMainFrame& frame, const QString& user, const QString& password)
-{
-    CSwitchUserDlg* dlg = OpenSwitchUser(frame);
-    ASSERT_TRUE(dlg);
-    QTest::keyClicks(
-        dlg->findChild<QLineEdit*>(QString::number(CSwitchUserDlg::IDC_USERNAME)), user);
-    QTest::keyClicks(
-        dlg->findChild<QLineEdit*>(QString::number(CSwitchUserDlg::IDC_PASSWORD)), password);
+    if (!dlg || !dlg->isVisible())
+        return false;
+    auto* user = dlg->findChild<QLineEdit*>(QString::number(CSwitchUserDlg::IDC_USERNAME));
+    auto* pw = dlg->findChild<QLineEdit*>(QString::number(CSwitchUserDlg::IDC_PASSWORD));
+    user->clear();
+    pw->clear();
+    QTest::keyClicks(user, name);
+    QTest::keyClicks(pw, password);
     QTest::mouseClick(
         dlg->findChild<QPushButton*>(QString::number(CSwitchUserDlg::IDC_OK)), Qt::LeftButton);
-    ASSERT_EQ(g_UACManager.GetCurrentUserName(), user);
+    return !dlg->isVisible() && g_UACManager.GetCurrentUserName() == name && !g_bLoggedOut;
+}
+
+inline void SwitchUser(CMainFrame& frame, const QString& user, const QString& password)
+{
+    ASSERT_TRUE(SwitchUserTo(frame, user, password));
+}
+
+// Logout through the frame's dialog; true when the program is logged out.
+inline bool TryLogOut(CMainFrame& frame)
+{
+    if (!frame.OnCommand(cmd::kSwitchUser, {}))
+        return false;
+    CSwitchUserDlg* dlg = frame.Controllers().users->SwitchUserDialog();
+    if (!dlg || !dlg->isVisible())
+        return false;
+    QTest::mouseClick(
+        dlg->findChild<QPushButton*>(QString::number(CSwitchUserDlg::IDC_LOGOUT)), Qt::LeftButton);
+    return !dlg->isVisible() && g_bLoggedOut == 1;
 }
 
 inline void LogOut(CMainFrame& frame)
 {
-    CSwitchUserDlg* dlg = OpenSwitchUser(frame);
-    ASSERT_TRUE(dlg);
-    QTest::mouseClick(
-        dlg->findChild<QPushButton*>(QString::number(CSwitchUserDlg::IDC_LOGOUT)), Qt::LeftButton);
-    ASSERT_EQ(g_bLoggedOut, 1);
+    ASSERT_TRUE(TryLogOut(frame));
 }
 
 } // namespace vyra::test

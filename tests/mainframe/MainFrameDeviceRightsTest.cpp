@@ -6,7 +6,7 @@
 #include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "mainframe/devicetab/IDeviceTab.h"
-#include "tests/common/AccountSwitch.h"
+#include "tests/common/UserSwitch.h"
 #include "tests/common/ClientFrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ TEST_F(MainFrameDeviceRightsTest, AddCommandsShowTheirDialogOnlyForAUserWhoMayAd
             ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
             tab->AddDialog()->hide();
             if (who == Who::LoggedOut) {
-                ASSERT_TRUE(test::LogOut(*m_frame));
+                ASSERT_TRUE(test::TryLogOut(*m_frame));
             } else {
                 test::PutPowerUser(QStringLiteral("op"), { who == Who::WithoutAdd ? 1 : 42 });
                 ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));

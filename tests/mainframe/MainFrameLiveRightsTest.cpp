@@ -9,7 +9,7 @@
 #include "mainframe/FrameRights.h"
 #include "mainframe/live/CellsController.h"
 #include "mainframe/live/ILiveCells.h"
-#include "tests/common/AccountSwitch.h"
+#include "tests/common/UserSwitch.h"
 #include "tests/common/ClientFrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -284,7 +284,7 @@ TEST_F(MainFrameLiveRightsTest, EachLiveviewRightOnEachDoor)
     Start();
     auto become = [&](Who who, int without) {
         if (who == Who::LoggedOut)
-            return test::LogOut(*m_frame);
+            return test::TryLogOut(*m_frame);
         test::PutPowerUser(QStringLiteral("op"), { without });
         return test::SwitchUserTo(*m_frame, QStringLiteral("op"));
     };

@@ -12,7 +12,7 @@
 #include "playback/InstantPlaybackRequest.h"
 #include "playback/timesearch/BarList.h"
 #include "playback/timesearch/TimeSearchDlg.h"
-#include "tests/common/AccountSwitch.h"
+#include "tests/common/UserSwitch.h"
 #include "tests/common/ClientFrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +103,7 @@ enum class Who { Allowed, WithoutExport, WithoutPlayback, DeniedNvr, LoggedOut }
 void Become(CMainFrame& frame, Who who, const QString& nvr)
 {
     if (who == Who::LoggedOut) {
-        ASSERT_TRUE(test::LogOut(frame));
+        ASSERT_TRUE(test::TryLogOut(frame));
         return;
     }
     const int without = who == Who::WithoutExport ? kExport

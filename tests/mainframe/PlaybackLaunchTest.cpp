@@ -9,7 +9,7 @@
 #include "platform/core/Waits.h"
 #include "runtime/Globals.h"
 #include "runtime/SystemHelpers.h"
-#include "tests/common/AccountSwitch.h"
+#include "tests/common/UserSwitch.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
 
@@ -364,7 +364,7 @@ TEST_F(PlaybackButtonTest, ButtonHandsOverOnlyTheNvrsTheUserMayUse)
         SCOPED_TRACE(int(who));
         ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
         if (who == Who::LoggedOut) {
-            ASSERT_TRUE(test::LogOut(*m_frame));
+            ASSERT_TRUE(test::TryLogOut(*m_frame));
         } else {
             test::PutPowerUser(QStringLiteral("op"), { who == Who::WithoutPlayback ? 40 : 42 },
                 { store->GetID(), hallChannel });
