@@ -69,8 +69,10 @@ void CTimeSearchDlg::RefusedSites(QSet<int>& numbers, QSet<QString>& names) cons
         return;
     CAccount account;
     g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    // Held while walked: a reconnect may publish a rebuilt list meanwhile and free this one.
+    const CNVSInfo::ChannelSnapshot channels = nvr->Channels();
     // A channel's ID is its site number on the NVR.
-    for (const auto& channel : *nvr->Channels()) {
+    for (const auto& channel : *channels) {
         if (!channel || account.IsDeviceAllowed(channel->GetFullID()))
             continue;
         bool isNumber = false;
@@ -147,9 +149,10 @@ bool CTimeSearchDlg::OpenNVRPlayback(const QString& nvrKey)
     m_strSourceKey = nvrKey;
     m_strPlaybackDeviceID = newId;
     UpdateExportButton();
-    for (const auto& channel : *source->Channels()) {
+    // Held while copied: the NVR's reconnect may publish a rebuilt list meanwhile.
+    const CNVSInfo::ChannelSnapshot channels = source->Channels();
+    for (const auto& channel : *channels)
         pb->AddChannelCopy(channel.get());
-    }
     for (const auto& copy : *pb->Channels())
         copy->SetNVRChannelNumber(0); // not shown in cells; playback adds its own
     return true;

@@ -5,6 +5,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/PlaybackState.h"
+#include "devices/SiteInfo.h"
 #include "platform/ui/MessageBox.h"
 #include "playback/HttpDownloadDlg.h"
 #include "playback/timesearch/BarList.h"
@@ -23,6 +24,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -384,6 +388,51 @@ TEST_F(TimeSearchTest, NvrDeletedDuringThePlaybackConnectPlaysNothing)
     vyra::RemoveHostileWaitHook(hook);
     EXPECT_TRUE(deleted);
     EXPECT_EQ(host.devices.GetDeviceCount(true), devices - 1) << "neither the NVR nor its copy";
+}
+
+// The NVR's reconnect rebuilds its channel list while the operator picks the NVR for a search
+// and while a change of user asks which of its cameras the new user may not see: each walk
+// reads a whole list, never one freed under it by the rebuild.
+TEST_F(TimeSearchTest, ChannelsRebuiltByAReconnectMeanwhileAreReadWhole)
+{
+    CDevice* device = nullptr;
+    ASSERT_TRUE(host.devices.FindDevice(nvrId, device));
+    auto* nvr = dynamic_cast<CNVSInfo*>(device);
+    ASSERT_TRUE(nvr && nvr->Connect(-1));
+    const CNVSInfo::ChannelSnapshot listed = nvr->Channels();
+    ASSERT_GT(listed->size(), 1u);
+
+    // What a reconnect does on its own thread, over and over: the same channels as new
+    // objects, published in one step.
+    struct Rebuilder {
+        std::atomic<bool> done { false };
+        std::thread thread;
+        ~Rebuilder()
+        {
+            done = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    } reconnect;
+    reconnect.thread = std::thread([&] {
+        while (!reconnect.done.load()) {
+            CNVSInfo::ChannelList fresh;
+            for (const auto& c : *listed) {
+                auto copy = std::make_shared<CSiteInfo>(nvr);
+                copy->CopyFrom(nvr->GetConnectionID(), c.get());
+                fresh.push_back(std::move(copy));
+            }
+            nvr->ReplaceRebuiltChannels(std::move(fresh));
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(dlg->OpenNVRPlayback(nvrId));
+        CDevice* pb = nullptr;
+        ASSERT_TRUE(host.devices.FindDevice(dlg->GetPlaybackDeviceID(), pb));
+        EXPECT_EQ(static_cast<CNVSInfo*>(pb)->GetChannelCount(), int(listed->size()));
+        for (int user = 0; user < 50; ++user)
+            dlg->FollowUser();
+    }
 }
 
 // The dialog goes (as the frame's close deletes it) inside a wait of its own: the busy box's
