@@ -1,0 +1,168 @@
+#include "sdk/vyrasite/OnvifEngine.h"
+
+#include "sdk/vyrasite/NameCopy.h"
+#include "sdk/vyrasite/OnvifClient.h"
+#include "sdk/vyrasite/OnvifConnection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The engine's dome calls on an ONVIF camera: moves, stops, home and presets.
+
+namespace vyraonvif {
+
+namespace {
+
+constexpr int kPresetWaitMs = 5000;
+
+// Records the move in force; false when it is the one already sent.
+bool SetMoving(OnvifConnection& c, const Move& move)
+{
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.moving == move)
+        return false;
+    c.moving = move;
+    c.homing = false;
+    return true;
+}
+
+// A stop goes to the camera unless it is on its way home with nothing moved since: a control
+// pad follows every press with a stop, the home button's too, and the camera would end its
+// home move there.
+bool SetStopped(OnvifConnection& c)
+{
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.moving.reset();
+    return !c.homing;
+}
+
+void SetHoming(OnvifConnection& c)
+{
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.moving.reset();
+    c.homing = true;
+}
+
+} // namespace
+
+int OnvifEngine::Dome(const char* name, int id, unsigned channel, const std::string& command,
+    unsigned speed, unsigned index, char* buffer, int size)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c || channel != 0 || !c->ptz)
+        return 0;
+    const std::string n = name;
+    const std::string token = c->profile.token;
+    if (n == "DOME_CONTROL") {
+        const double v = std::clamp(double(speed) / 100.0, 0.1, 1.0);
+        double pan = 0, tilt = 0, zoom = 0;
+        if (command == "STOP" || command == "ZOOM_STOP") {
+            if (SetStopped(*c))
+                c->Post([token](OnvifClient& client) { client.Stop(token); });
+            return 1;
+        }
+        if (command == "HOME") {
+            SetHoming(*c);
+            c->Post([token](OnvifClient& client) { client.GotoHomePosition(token); });
+            return 1;
+        }
+        if (command == "ZOOM_IN" || command == "ZOOM_OUT") {
+            zoom = command == "ZOOM_IN" ? v : -v;
+        } else {
+            // Directions, also combined ("LEFT_UP", "RIGHTDOWN").
+            if (command.find("LEFT") != std::string::npos)
+                pan = -v;
+            if (command.find("RIGHT") != std::string::npos)
+                pan = v;
+            if (command.find("UP") != std::string::npos)
+                tilt = v;
+            if (command.find("DOWN") != std::string::npos)
+                tilt = -v;
+            if (pan == 0 && tilt == 0)
+                return 0; // a word this camera has no move for
+        }
+        // The same move again while it runs is not sent: the camera keeps moving until a
+        // change of direction or speed, or the stop.
+        if (SetMoving(*c, Move { pan, tilt, zoom }))
+            c->Post([=](OnvifClient& client) { client.ContinuousMove(token, pan, tilt, zoom); });
+        return 1;
+    }
+    std::unique_lock<std::mutex> lock(c->mutex);
+    auto named = std::find_if(
+        c->presets.begin(), c->presets.end(), [&](const Preset& p) { return p.name == command; });
+    if (n == "DOME_CONTROL_REFRESH_PRESET") {
+        const int generation = c->presetsGeneration;
+        std::weak_ptr<OnvifConnection> weak = c;
+        lock.unlock();
+        c->Post([weak, token](OnvifClient& client) {
+            std::vector<Preset> presets;
+            const bool ok = client.GetPresets(token, presets) == Error::None;
+            if (auto conn = weak.lock()) {
+                {
+                    std::lock_guard<std::mutex> guard(conn->mutex);
+                    if (ok)
+                        conn->presets = std::move(presets);
+                    ++conn->presetsGeneration;
+                }
+                conn->presetsChanged.notify_all();
+            }
+        });
+        lock.lock();
+        c->presetsChanged.wait_for(lock, std::chrono::milliseconds(kPresetWaitMs),
+            [&] { return c->presetsGeneration != generation || c->closing; });
+        return c->presetsGeneration != generation ? 1 : 0;
+    }
+    if (n == "DOME_CONTROL_GET_PRESET_COUNT")
+        return int(c->presets.size());
+    if (n == "DOME_CONTROL_GET_PRESET_NAME") {
+        if (index >= c->presets.size())
+            return 0;
+        return vyrasim::CopyNameOut(c->presets[index].name, buffer, size);
+    }
+    if (n == "DOME_CONTROL_GO_PRESET") {
+        if (named == c->presets.end())
+            return 0;
+        const std::string preset = named->token;
+        c->moving.reset();
+        lock.unlock();
+        c->Post([token, preset](OnvifClient& client) { client.GotoPreset(token, preset); });
+        return 1;
+    }
+    if (n == "DOME_CONTROL_SET_PRESET") {
+        if (command.empty())
+            return 0;
+        const std::string preset = named == c->presets.end() ? std::string() : named->token;
+        if (named == c->presets.end())
+            c->presets.push_back(Preset { {}, command });
+        std::weak_ptr<OnvifConnection> weak = c;
+        lock.unlock();
+        c->Post([weak, token, preset, command](OnvifClient& client) {
+            std::string made;
+            if (client.SetPreset(token, command, preset, made) != Error::None || made.empty())
+                return;
+            if (auto conn = weak.lock()) {
+                std::lock_guard<std::mutex> guard(conn->mutex);
+                for (Preset& p : conn->presets)
+                    if (p.name == command && p.token.empty())
+                        p.token = made;
+            }
+        });
+        return 1;
+    }
+    if (n == "DOME_CONTROL_REMOVE_PRESET") {
+        if (named == c->presets.end())
+            return 0;
+        const std::string preset = named->token;
+        c->presets.erase(named);
+        lock.unlock();
+        if (!preset.empty())
+            c->Post([token, preset](OnvifClient& client) { client.RemovePreset(token, preset); });
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace vyraonvif
