@@ -18,7 +18,9 @@ namespace {
 // The keys of every channel of the NVR and of its child NVRs.
 void CollectChannelKeys(const CNVSInfo& nvr, QSet<QString>& keys)
 {
-    for (const auto& channel : *nvr.Channels())
+    // Held while walked: a connect or reconnect thread may publish a rebuilt list meanwhile.
+    const CNVSInfo::ChannelSnapshot channels = nvr.Channels();
+    for (const auto& channel : *channels)
         keys.insert(channel->GetFullID());
     for (int i = 0; i < nvr.GetChildCount(); ++i) {
         QString id;

@@ -53,10 +53,13 @@ bool WhollyAllowed(const CAccount& account, const CDevice& device)
     const auto* nvr = dynamic_cast<const CNVSInfo*>(&device);
     if (!nvr)
         return true;
-    for (const auto& channel : *nvr->Channels())
+    // Held while walked: the NVR's reconnect may publish rebuilt lists meanwhile.
+    const CNVSInfo::ChannelSnapshot channels = nvr->Channels();
+    for (const auto& channel : *channels)
         if (channel && !account.IsDeviceAllowed(channel->GetFullID()))
             return false;
-    for (const auto& child : *nvr->Children())
+    const CNVSInfo::ChildSnapshot children = nvr->Children();
+    for (const auto& child : *children)
         if (child && !WhollyAllowed(account, *child))
             return false;
     return true;

@@ -9,9 +9,9 @@
 #include "platform/core/Waits.h"
 #include "runtime/Globals.h"
 #include "runtime/SystemHelpers.h"
-#include "tests/common/UserSwitch.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
+#include "tests/common/UserSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+
+#include <atomic>
+#include <thread>
 
 using namespace vyra;
 
@@ -388,5 +391,55 @@ TEST_F(PlaybackButtonTest, ButtonHandsOverOnlyTheNvrsTheUserMayUse)
             QByteArray(
                 "[PlaybackInfo]\r\nCount=4\r\nNVR1=Lobby,192.168.1.20,80,viewer,s3cret\r\n"));
     }
+    g_szPlaybackExePath = savedExe;
+}
+
+// The NVR's reconnect publishes its rebuilt channels on its own thread: the button's check of
+// what the user may use walks one whole list, never one freed under it.
+TEST_F(PlaybackButtonTest, ChannelsRebuiltByAReconnectMeanwhileAreReadWhole)
+{
+    LoadFrame();
+    CDeviceManager& devices = m_frame->Document()->GetDeviceManager();
+    const std::shared_ptr<CDevice> lobby = Nvr("Lobby", "192.168.1.20", "80", "viewer", "pw");
+    auto* nvr = static_cast<CNVSInfo*>(lobby.get());
+    QString site;
+    for (const char* name : { "ch1", "ch2", "ch3", "ch4" })
+        nvr->AddChannel(QString::fromLatin1(name), site);
+    devices.AddDevice(lobby);
+    const CNVSInfo::ChannelSnapshot listed = nvr->Channels();
+    const QString savedExe = g_szPlaybackExePath;
+    g_szPlaybackExePath = QStringLiteral("/opt/vyra/QXM-Playback");
+    test::PutPowerUser(QStringLiteral("op"), {});
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+
+    struct Rebuilder {
+        std::atomic<bool> done { false };
+        std::thread thread;
+        ~Rebuilder()
+        {
+            done = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    } reconnect;
+    reconnect.thread = std::thread([&] {
+        while (!reconnect.done.load()) {
+            CNVSInfo::ChannelList fresh;
+            for (const auto& c : *listed) {
+                auto copy = std::make_shared<CSiteInfo>(nvr);
+                copy->CopyFrom(nvr->GetConnectionID(), c.get());
+                fresh.push_back(std::move(copy));
+            }
+            nvr->ReplaceRebuiltChannels(std::move(fresh));
+        }
+    });
+    StartLog log;
+    LauncherScope scope(log);
+    for (int press = 0; press < 200; ++press) {
+        EXPECT_TRUE(m_frame->OnCommand(cmd::kPlayback, {}));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(log.starts, 0);
     g_szPlaybackExePath = savedExe;
 }
