@@ -131,7 +131,11 @@ TEST_F(KeepAliveFixture, DeletingAnNVRWhoseReconnectThreadSleepsIsClean)
     EXPECT_TRUE(nvr->IsReconnectActive());
     EXPECT_TRUE(nvr->IsConnectionLost());
     EXPECT_FALSE(nvr->IsConnected());
+    // The last attempt's hold on the NVR is let go on this thread: the NVR ends there, and its
+    // end joins the sleeping reconnect thread (which reads this fixture's clock until then).
+    const std::weak_ptr<CNVSInfo> weak = nvr;
     nvr.reset();
+    EXPECT_TRUE(vyra::WaitPumping([&] { return weak.expired(); }, 20000));
     CNVSInfo::SetTimings({});
     vyrasim::SimControl::RestoreLink("127.0.0.1:1095");
 }
