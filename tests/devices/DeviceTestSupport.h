@@ -90,6 +90,9 @@ protected:
     }
     void TearDown() override
     {
+        // Holds on devices posted to this thread by their threads are let go while this
+        // fixture's clock still lives: a device that ends there joins its threads, which read it.
+        vyra::PumpMessages(0);
         vyra::SetMainWindow(nullptr, nullptr);
         m_frame.reset();
         CDeviceClock::Set(nullptr);
