@@ -63,13 +63,16 @@ QRect FitImageRect(int W, int H, int aw, int ah, bool keep)
 
 CTileDrawer::CTileDrawer()
     : m_now([] { return QDateTime::currentDateTime(); })
-    , m_connecting(vyra::StringTable::Load(357))
-    , m_reconnecting(vyra::StringTable::Load(562))
 {
-    if (m_connecting.isEmpty())
-        m_connecting = QStringLiteral("Connecting");
-    if (m_reconnecting.isEmpty())
-        m_reconnecting = QStringLiteral("Reconnecting...");
+}
+
+// Read at each drawing: the language may change while tiles wait.
+QString CTileDrawer::WaitText(bool reconnecting)
+{
+    const QString text = vyra::StringTable::Load(reconnecting ? 562 : 357);
+    if (!text.isEmpty())
+        return text;
+    return reconnecting ? QStringLiteral("Reconnecting...") : QStringLiteral("Connecting");
 }
 
 const QFont& CTileDrawer::FontFor(OsdFontSize size)
@@ -217,7 +220,7 @@ void CTileDrawer::DrawViewer(
                 p.drawText(
                     QRect(image.x() + 5, image.y() + 3, image.width() - 15, image.height() - 3),
                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, d.Name);
-            DrawCentred(p, image, m_reconnecting, fs);
+            DrawCentred(p, image, WaitText(true), fs);
         }
         p.end();
         Finish(tile);
@@ -293,7 +296,7 @@ void CTileDrawer::DrawViewer(
     }
     if (tile.WasConnected()) {
         p.setPen(PenOf(kAlertColour));
-        DrawCentred(p, image, m_reconnecting, fs);
+        DrawCentred(p, image, WaitText(true), fs);
     }
     p.end();
     Finish(tile);
@@ -331,7 +334,7 @@ void CTileDrawer::DrawConnecting(CViewerInfo& tile)
         TileTexts& texts = TextsOf(tile, fs);
         p.drawStaticText(QPoint(image.x() + 5, image.y() + 3), texts.nameText);
     }
-    DrawCentred(p, image, tile.WasConnected() ? m_reconnecting : m_connecting, fs);
+    DrawCentred(p, image, WaitText(tile.WasConnected()), fs);
     p.end();
     Finish(tile);
 }

@@ -85,6 +85,7 @@ private:
         OsdFontSize font;
     };
 
+    static QString WaitText(bool reconnecting);
     const QFont& FontFor(OsdFontSize size);
     TileTexts& TextsOf(const CViewerInfo& tile, OsdFontSize size);
     void DrawCentred(class QPainter& p, const QRect& r, const QString& text, OsdFontSize size);
@@ -92,8 +93,6 @@ private:
 
     FrameView m_view;
     std::function<QDateTime()> m_now;
-    QString m_connecting;
-    QString m_reconnecting;
     std::vector<std::pair<OsdFontSize, QFont>> m_fonts;
     std::unordered_map<QString, TileTexts> m_texts;
     NIQ_MEM2::CImageRotate m_rotator;

@@ -2,6 +2,7 @@
 
 #include "liveview/FrameDecoder.h"
 #include "liveview/ViewerManager.h"
+#include "platform/ui/StringTable.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/TestEnv.h"
 
@@ -168,6 +169,20 @@ TEST(TileDrawerTest, WaitingAndNoPictureStates)
     };
     drawer.DrawConnecting(*f.tile);
     EXPECT_GT(redPixels(), 20) << "red name and Connecting";
+    // The language chosen while the tile waits: its text at the next drawing.
+    {
+        const int english = redPixels();
+        const QString pack = vyra::test::MakeTempDir(QStringLiteral("wait-text"))
+            + QStringLiteral("/VyraClient_UIdeu.strings");
+        ASSERT_TRUE(vyra::test::WriteFileBytes(pack, "357\tVerbindung wird aufgebaut\n"));
+        ASSERT_TRUE(vyra::StringTable::SetLanguagePack(pack));
+        drawer.DrawConnecting(*f.tile);
+        const int german = redPixels();
+        vyra::StringTable::SetLanguagePack(QString());
+        EXPECT_GT(german, english + 20) << "the longer text of the pack in force";
+        drawer.DrawConnecting(*f.tile);
+        EXPECT_EQ(redPixels(), english);
+    }
     // A connected tile with a 0 x 0 picture shows the erased rectangle.
     drawer.DrawViewer(*f.tile, nullptr, 0, 0);
     f.tile->SetOSDNameEnabled(false);
