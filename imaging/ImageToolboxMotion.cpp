@@ -46,6 +46,9 @@ bool CImageToolbox::GreyOfFrame(ConstBytes frame, int W, int H)
         // own size); the saved frame then holds another layout and must not be read.
         if (ResizeAverage(frame, W, H, 3, m_savedFrame, m_currentWidth, m_currentHeight) != 0)
             return false;
+        // The colour frame now fills three bytes a pixel of the saved frame: its tail is cleared
+        // again once the grey image takes its place.
+        m_savedDirty = std::max(m_savedDirty, n * 3);
         RgbToGrey(m_savedFrame, m_currentWidth, m_currentHeight, 3, m_currentGrey);
     } else {
         RgbToGrey(frame, m_currentWidth, m_currentHeight, 3, m_currentGrey);

@@ -33,6 +33,29 @@ TEST(ToolboxMotionTest, FirstCallStoresTheReferenceOnly)
     EXPECT_EQ(small.GetMinimumArea(), 11u * 19200u / 10000u);
 }
 
+// After each detection the saved frame is the examined grey image followed by zeros, also from
+// the third frame on (the resized colour frame passes through it first).
+TEST(ToolboxMotionTest, SavedFrameIsTheGreyImageThenZeros)
+{
+    CImageToolbox tb;
+    RegionList out;
+    const auto frame = TexturedFrame(768, 576);
+    std::vector<uint8_t> saved(CImageToolbox::LeftoverSize);
+    for (int call = 1; call <= 4; ++call) {
+        tb.DetectMotion(frame, 768, 576, out);
+        if (call == 1)
+            continue;
+        int w = 0, h = 0;
+        ASSERT_TRUE(tb.CopySavedFrameExamined(saved, w, h));
+        const size_t n = size_t(tb.GetCurrentWidth()) * tb.GetCurrentHeight();
+        ASSERT_LE(3 * n, saved.size());
+        size_t stale = 0;
+        for (size_t i = n; i < 3 * n; ++i)
+            stale += saved[i] != 0;
+        EXPECT_EQ(stale, 0u) << "call " << call;
+    }
+}
+
 TEST(ToolboxMotionTest, ReportsChangedSquaresAboveTheMinimumArea)
 {
     struct Case {
