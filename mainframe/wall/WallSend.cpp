@@ -266,7 +266,8 @@ void WallController::SendWallDevices(
     } else {
         camera = CameraOfKey(*doc, key, channelKey, channelPart, server, true, &wallParent);
     }
-    if (!camera)
+    // Whatever asked for the send, the camera goes with its login only for a user who may use it.
+    if (!camera || !MaySendToWall(camera->GetFullID()))
         return;
     std::unique_ptr<WallProtocol::NvrRow> nvrRow;
     if (channelKey) {

@@ -4,6 +4,7 @@
 #include "tests/videowall/WallFrameFixture.h"
 
 #include "app/VyraClientDoc.h"
+#include "devicemgmt/DeviceDlg.h"
 #include "devices/MonitorCellInfo.h"
 #include "liveview/CellMenu.h"
 #include "liveview/LiveviewView.h"
@@ -555,4 +556,50 @@ TEST_F(WallCellOpsTest, ACameraTheUserMayNotUseGoesToNoWallCell)
     EXPECT_TRUE(model.contains(CellBinding("Gate", kOpsWallB, 8, false)));
     EXPECT_FALSE(model.contains(CellBinding("Lobby PTZ", kOpsWallB, 7, false)));
     EXPECT_EQ(int(DevicesDocuments(*m_fake, 1).size()), before + 1) << "one document: the gate's";
+}
+
+// "Send to the wall" of the device pane's camera (32801) sends the camera with its login only
+// for a user who may use it.
+TEST_F(WallCellOpsTest, SendingTheSelectedCameraAsksTheDeviceRight)
+{
+    CMatrixInfo* server = StartSession(false);
+    ASSERT_TRUE(server);
+    Show(QStringLiteral("Wall A"), 2); // Lobby PTZ in cell 0, Gate in cell 3
+    CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
+    CSiteInfo* gate = ClientCamera(QStringLiteral("Gate"));
+    ASSERT_TRUE(lobby && gate);
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_NE(tab, nullptr);
+    // The device pane's camera goes to the selected wall cell (3).
+    const auto send = [&](const QString& key) {
+        m_frame->Links().Selection().SetCurrentViewerID(
+            m_frame->Links().Selection().GetViewerIdAtCell(3));
+        tab->BuildDeviceTree();
+        tab->SelectDeviceItem(key);
+        const int before = int(m_fake->Documents().size());
+        m_frame->OnCommand(32801, QString());
+        return before;
+    };
+    const auto sentAfter = [&](int before, const char* name) {
+        return vyra::WaitPumping(
+            [&] {
+                const QStringList d = m_fake->Documents();
+                for (int i = before; i < d.size(); ++i)
+                    if (d[i].contains(QStringLiteral("dis=\"%1\"").arg(QLatin1String(name))))
+                        return true;
+                return false;
+            },
+            10000);
+    };
+    ASSERT_TRUE(sentAfter(send(lobby->GetFullID()), "Lobby PTZ"));
+
+    vyra::test::PutPowerUser(QStringLiteral("op"), {}, { lobby->GetFullID() });
+    ASSERT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    const int before = send(lobby->GetFullID());
+    // The sends go out in order: once Gate's has come, Lobby's would have come before it.
+    send(gate->GetFullID());
+    ASSERT_TRUE(sentAfter(before, "Gate"));
+    const QStringList documents = m_fake->Documents();
+    for (int i = before; i < documents.size(); ++i)
+        EXPECT_FALSE(documents[i].contains(QStringLiteral("Lobby PTZ"))) << i;
 }
