@@ -22,6 +22,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -230,6 +231,7 @@ private:
     std::unique_ptr<IEMapReports> m_emapReports;
     QImage m_cellBackground;
     bool m_deviceListUnreadable = false;
+    QStringList m_keptDeviceElements; // stored device entries no driver takes
     bool m_closed = false; // OnCloseDocument has run: nothing is saved any more
     // Last: its link threads are stopped before anything else goes.
     CMatrixDeviceList m_matrixList;

@@ -7,6 +7,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "emap/EMapSections.h"
 #include "platform/core/Waits.h"
 #include "xml/XmlDocument.h"
 
@@ -52,10 +53,14 @@ void CVyraClientDoc::WriteDevicesSection(CXmlDocument& doc, IEnXMLDOMElement& de
                 camera->SaveSettingXml(doc, element);
         }
     }
+    // Entries no driver could take are written back as they were read.
+    for (const QString& kept : m_keptDeviceElements)
+        AppendElementXml(devices, kept);
 }
 
 void CVyraClientDoc::ReadDevicesSection(const IEnXMLDOMElement& devices)
 {
+    m_keptDeviceElements.clear();
     for (const IEnXMLDOMElement& child : devices.ChildElements()) {
         const QString name = child.TagName();
         const bool isNvr = name == QLatin1String("NVR");
@@ -66,8 +71,11 @@ void CVyraClientDoc::ReadDevicesSection(const IEnXMLDOMElement& devices)
         QString id;
         CDevice* device = m_deviceManager.CreateDeviceForLoad(
             isNvr ? CDevice::TypeNVR : CDevice::TypeCamera, plugin, id);
-        if (!device)
-            continue; // a plugin name that selects no driver
+        if (!device) {
+            // A plugin name that selects no driver: not shown, and kept for the next save.
+            m_keptDeviceElements << ElementXmlText(child);
+            continue;
+        }
         if (isNvr) {
             if (auto* nvr = dynamic_cast<CNVSInfo*>(device))
                 nvr->LoadSettingXml(child);
@@ -75,6 +83,12 @@ void CVyraClientDoc::ReadDevicesSection(const IEnXMLDOMElement& devices)
             camera->SetDirectMode();
             camera->LoadSettingXml(child);
         }
+        // Devices are found, deleted and mapped by ID: one stored with an ID already held, or
+        // none, keeps the fresh ID it was made with; the first holder keeps its own.
+        CDevice* holder = nullptr;
+        if (device->GetID().isEmpty()
+            || (m_deviceManager.FindDevice(device->GetID(), holder) && holder != device))
+            device->SetID(id);
     }
 }
 

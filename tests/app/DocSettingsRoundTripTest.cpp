@@ -15,6 +15,7 @@
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "settings/SavedLogin.h"
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -447,10 +449,14 @@ TEST_F(DocSettingsRoundTripTest, TreeCommandsActOnTheChosenOfEntriesSharingAnId)
     EXPECT_EQ(names(), kept);
 }
 
-// Devices stored with one ID: each is written back from its own entry, so a start, an exit and
-// another start give the same devices with their own names and addresses.
+// Devices stored with one ID, or none: each is written back from its own entry with an ID of its
+// own (the first holder keeps the stored one), so a start, an exit and another start give the same
+// devices, and deleting one in the device pane leaves the other. An entry whose plugin no driver
+// takes is kept as it was read.
 TEST_F(DocSettingsRoundTripTest, DevicesSharingAnIdKeepTheirOwnSettings)
 {
+    const QByteArray unknown = "<NVR ID=\"old\" Name=\"Archive\" PluginName=\"RetiredNVR\" "
+                               "IP=\"127.0.0.9\" Port=\"9\"/>";
     Place("setting.xml",
         SettingWith("<Devices>"
                     "<Camera ID=\"cam\" Name=\"Lobby\" PluginName=\"Mollavex\" IP=\"127.0.0.1\" "
@@ -461,22 +467,53 @@ TEST_F(DocSettingsRoundTripTest, DevicesSharingAnIdKeepTheirOwnSettings)
                     "Port=\"2\"/>"
                     "<NVR ID=\"nvr\" Name=\"Depot\" PluginName=\"KestNVRLV\" IP=\"127.0.0.4\" "
                     "Port=\"4\"/>"
-                    "</Devices>"));
+                    "<Camera ID=\"\" Name=\"Dock\" PluginName=\"Mollavex\" IP=\"127.0.0.5\" "
+                    "Port=\"5\"/>"
+            + unknown + "</Devices>"));
+    const QByteArray kept = "<NVR ID=\"old\" Name=\"Archive\" PluginName=\"RetiredNVR\" "
+                            "IP=\"127.0.0.9\" Port=\"9\"";
     const auto devices = [this] {
         QStringList out;
         for (const auto& d : *m_doc->GetDeviceManager().Devices())
-            out << QStringLiteral("%1 %2 %3 %4 %5")
-                       .arg(d->GetID(), d->GetName(), d->GetPluginName(), d->GetIP())
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(d->GetName(), d->GetPluginName(), d->GetIP())
                        .arg(d->GetPort(0));
         return out.join(QStringLiteral(" / ")).toStdString();
     };
-    const QStringList stored { "cam Lobby Mollavex 127.0.0.1 1", "nvr Hall MollNVRLV 127.0.0.3 3",
-        "cam Gate Mollavex 127.0.0.2 2", "nvr Depot KestNVRLV 127.0.0.4 4" };
+    const auto ids = [this] {
+        QStringList out;
+        for (const auto& d : *m_doc->GetDeviceManager().Devices())
+            out << d->GetID();
+        return out;
+    };
+    const QStringList stored { "Lobby Mollavex 127.0.0.1 1", "Hall MollNVRLV 127.0.0.3 3",
+        "Gate Mollavex 127.0.0.2 2", "Depot KestNVRLV 127.0.0.4 4", "Dock Mollavex 127.0.0.5 5" };
+    SignInBuiltInAdministrator();
     Start();
     EXPECT_EQ(devices(), stored.join(QStringLiteral(" / ")).toStdString());
+    const QStringList first = ids();
+    ASSERT_EQ(first.size(), 5);
+    EXPECT_EQ(first[0], QStringLiteral("cam"));
+    EXPECT_EQ(first[1], QStringLiteral("nvr"));
+    EXPECT_EQ(QSet<QString>(first.begin(), first.end()).size(), 5) << first.join(',').toStdString();
+    EXPECT_FALSE(first.contains(QString()));
     Stop();
+    EXPECT_TRUE(vyra::test::DecipheredFile(Path("setting.xml")).contains(kept));
     Start();
     EXPECT_EQ(devices(), stored.join(QStringLiteral(" / ")).toStdString());
+    EXPECT_EQ(ids(), first) << "the fresh IDs were stored";
+
+    // The device pane's Delete of Gate leaves Lobby.
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_NE(tab, nullptr);
+    tab->BuildDeviceTree();
+    tab->SelectDeviceItem(first[2]);
+    MessageBox::SetAutoAnswer(IDOK);
+    tab->OnPanelCommand(61459);
+    ASSERT_TRUE(WaitPumping([&] { return ids().size() == 4; }, 10000));
+    EXPECT_EQ(ids(), (QStringList { first[0], first[1], first[3], first[4] }));
+    Stop();
+    EXPECT_TRUE(vyra::test::DecipheredFile(Path("setting.xml")).contains(kept));
 }
 
 // What the operator chose for an NVR's channel survives runs in which the NVR cannot be
