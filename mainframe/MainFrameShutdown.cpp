@@ -38,6 +38,11 @@ void CMainFrame::AddFrameShutdownSteps()
         LeaveFullScreen();
         if (!m_paneManager)
             return;
+        // The next start shows Liveview: its arrangement is stored, not that of the tab in front
+        // (the map, the wall and playback put the Tool pane away, which Liveview would then lose).
+        const auto liveview = m_tabPaneState.find(kRibbonTabLiveview);
+        if (m_nCurrentTab != kRibbonTabLiveview && liveview != m_tabPaneState.end())
+            restoreState(liveview->second);
         for (int pane : { kPaneTimeLine, kPaneVideoWall }) {
             if (m_paneManager->HasPane(pane) && !m_paneManager->IsPaneClosed(pane))
                 m_paneManager->ClosePane(pane);

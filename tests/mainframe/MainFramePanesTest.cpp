@@ -315,3 +315,33 @@ TEST_F(MainFramePanesTest, PaneCommandsAreStoredWithTheSettings)
         }
     }
 }
+
+// Closed on a tab that puts the Tool pane away (E-map, Video Wall, Playback), the program stores
+// Liveview's panes: the next start shows the Tool pane the operator left open there.
+TEST_F(MainFramePanesTest, ClosingOnAnotherTabKeepsLiveviewsToolPane)
+{
+    for (int tab : { kRibbonTabEmap, kRibbonTabVideoWall, kRibbonTabPlayback }) {
+        SCOPED_TRACE(tab);
+        StartFrameAndDocument();
+        m_frame->show();
+        QApplication::processEvents();
+        DockingPaneManager* panes = m_frame->GetPaneManager();
+        ASSERT_TRUE(panes->HasPane(kPaneTool));
+        ASSERT_FALSE(panes->IsPaneClosed(kPaneTool));
+        ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(tab));
+        QApplication::processEvents();
+        ASSERT_TRUE(panes->IsPaneClosed(kPaneTool));
+        Stop();
+
+        StartFrameAndDocument();
+        m_frame->show();
+        QApplication::processEvents();
+        panes = m_frame->GetPaneManager();
+        EXPECT_TRUE(panes->HasPane(kPaneTool) && !panes->IsPaneClosed(kPaneTool));
+        m_frame->SaveSettings();
+        QByteArray xml;
+        ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), xml));
+        EXPECT_TRUE(xml.contains(" ToolPanel=\"1\"")) << xml.constData();
+        Stop();
+    }
+}
