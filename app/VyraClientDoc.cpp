@@ -1,6 +1,7 @@
 #include "app/VyraClientDoc.h"
 
 #include "app/VyraClientApp.h"
+#include "devicemgmt/CameraInfoProbe.h"
 #include "devices/Device.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -379,6 +380,9 @@ int ConnectDeviceThreadProc(CONNECT_THREAD_PARAM* param)
         return 0;
     }
     param->pDevice->ConnectVia(param->pDevice);
+    // The settings kept only the stream in use: the camera tells the other one again.
+    if (param->pDevice->GetType() == CDevice::TypeCamera && !param->pDevice->GetParent())
+        CompleteStoredCameraStreams(*static_cast<CSiteInfo*>(param->pDevice));
     return 1;
 }
 

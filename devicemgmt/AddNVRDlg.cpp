@@ -67,23 +67,6 @@ public:
     }
 };
 
-// An ONVIF camera tells its streams through the engine: the first two media profiles, as the
-// engine read them when it connected.
-void ReadOnvifStreams(int connectionId, vyra::CameraProbeInfo& info)
-{
-    for (int s = 0; s < 2; ++s) {
-        std::string codec;
-        int width = 0, height = 0;
-        if (!VyraOnvif_GetStreamProfile(connectionId, s, codec, width, height))
-            continue;
-        info.hasChannels = true;
-        info.streamName[s] = QStringLiteral("Stream%1").arg(s + 1);
-        info.videoCodec[s] = QString::fromStdString(codec);
-        info.width[s] = width;
-        info.height[s] = height;
-    }
-}
-
 } // namespace
 
 CAddNVRDlg::CAddNVRDlg(CDeviceDlg* owner, QWidget* parent)
@@ -359,7 +342,8 @@ void CAddNVRDlg::accept()
         const std::string model = VyraOnvif_GetModelName(camera->GetConnectionID());
         if (!model.empty())
             camera->SetModelName(QString::fromStdString(model));
-        ReadOnvifStreams(camera->GetConnectionID(), info);
+        // An ONVIF camera tells its streams through the engine, as read when it connected.
+        vyra::ReadOnvifStreamProfiles(camera->GetConnectionID(), info);
     }
     if (probe || onvif)
         vyra::ApplyCameraProbeInfo(*static_cast<CSiteInfo*>(device.get()), info);

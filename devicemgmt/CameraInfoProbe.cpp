@@ -3,6 +3,9 @@
 #include "devicemgmt/HttpGet.h"
 #include "devices/SiteInfo.h"
 #include "platform/core/Text.h"
+#include "sdk/vyrasite/VyraOnvif.h"
+
+#include <string>
 
 namespace vyra {
 
@@ -63,6 +66,59 @@ void ApplyCameraProbeInfo(CSiteInfo& camera, const CameraProbeInfo& info)
             camera.SetResolution(s, info.width[s], info.height[s]);
             camera.SetAudioCodec(s, info.audioCodec[s]);
         }
+    }
+}
+
+void ReadOnvifStreamProfiles(int connectionId, CameraProbeInfo& info)
+{
+    for (int s = 0; s < 2; ++s) {
+        std::string codec;
+        int width = 0, height = 0;
+        if (!VyraOnvif_GetStreamProfile(connectionId, s, codec, width, height))
+            continue;
+        info.hasChannels = true;
+        info.streamName[s] = QStringLiteral("Stream%1").arg(s + 1);
+        info.videoCodec[s] = QString::fromStdString(codec);
+        info.width[s] = width;
+        info.height[s] = height;
+    }
+}
+
+namespace {
+
+bool StreamKnown(const CSiteInfo& camera, int stream)
+{
+    int width = 0, height = 0;
+    camera.GetResolution(stream, width, height);
+    return !camera.GetVideoCodec(stream).isEmpty() || !camera.GetAudioCodec(stream).isEmpty()
+        || width != 0 || height != 0;
+}
+
+} // namespace
+
+void CompleteStoredCameraStreams(
+    CSiteInfo& camera, uint32_t timeoutMs, const CameraGetFunction& get)
+{
+    if (camera.GetType() != CDevice::TypeCamera || camera.GetParent() || !camera.IsConnected())
+        return;
+    const bool known[2] = { StreamKnown(camera, 0), StreamKnown(camera, 1) };
+    if (known[0] && known[1])
+        return;
+    CameraProbeInfo info;
+    if (camera.GetPluginName() == QLatin1String("ONVIF"))
+        ReadOnvifStreamProfiles(camera.GetConnectionID(), info);
+    else
+        ProbeCameraInfo(camera.GetIP(), camera.GetPort(0).toInt(), camera.GetUsername(),
+            camera.GetPassword(), &info, timeoutMs, get);
+    if (!info.hasChannels)
+        return;
+    for (int s = 0; s < 2; ++s) {
+        if (known[s] || (info.videoCodec[s].isEmpty() && info.width[s] == 0))
+            continue;
+        camera.SetStreamName(s, info.streamName[s]);
+        camera.SetVideoCodec(s, info.videoCodec[s]);
+        camera.SetResolution(s, info.width[s], info.height[s]);
+        camera.SetAudioCodec(s, info.audioCodec[s]);
     }
 }
 

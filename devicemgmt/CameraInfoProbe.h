@@ -48,4 +48,16 @@ int ProbeCameraInfo(const QString& address, int port, const QString& user, const
 // names, codecs, sizes and audio codecs when the channel settings were. What was not read stays.
 void ApplyCameraProbeInfo(CSiteInfo& camera, const CameraProbeInfo& info);
 
+// The first two media profiles of a connected ONVIF camera (its connection id), as the probe's
+// stream part: names, codecs and sizes; hasChannels when one was read. Never waits.
+void ReadOnvifStreamProfiles(int connectionId, CameraProbeInfo& info);
+
+// A connected camera of the device list read from the settings, which keep the details of the
+// stream in use only: the stream whose codec and size are unknown is asked of the camera again,
+// as Add Camera asks them (the profiles of an ONVIF camera, the channel CGI of another), so that
+// a camera with two streams keeps offering both. A stream already known keeps what was read,
+// and nothing else of the camera changes. Blocks the calling thread for the camera's answers.
+void CompleteStoredCameraStreams(
+    CSiteInfo& camera, uint32_t timeoutMs = 2000, const CameraGetFunction& get = {});
+
 } // namespace vyra

@@ -1,5 +1,6 @@
 #include "videowall/MatrixDeviceList.h"
 
+#include "platform/core/NetState.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
 
@@ -150,7 +151,8 @@ void CMatrixDeviceList::DropAllOnNetworkLoss()
         if (entry->GetKind() != CMatrixDevice::kKindServer)
             continue;
         auto* server = static_cast<CMatrixInfo*>(entry);
-        if (!server->IsConnected())
+        // A server on this computer answers without a network.
+        if (!server->IsConnected() || vyra::IsLoopbackHost(server->GetIP().toStdString()))
             continue;
         server->NotifyConnectionLost();
         vyra::Trace(QStringLiteral("====Internet disconnect Matrix[%1] %2====\r\n")

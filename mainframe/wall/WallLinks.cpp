@@ -1,7 +1,8 @@
 // Lost links of the video-wall servers: the operator is told once per loss, and the link is
 // tried again in the background (a connect without a wait) until it is back, the operator
-// disconnects or deletes the server, or the window closes. Without a network no try is made:
-// a link over loopback would come back only to be dropped by the next network check.
+// disconnects or deletes the server, or the window closes. Without a network only a server on
+// this computer is tried: one elsewhere cannot answer, and a link that came back some other way
+// would only be dropped by the next network check.
 #include "mainframe/wall/WallController.h"
 
 #include "mainframe/FrameServices.h"
@@ -77,8 +78,7 @@ void WallController::RetryLostWallLinks()
         m_retryTimer->stop();
         return;
     }
-    if (!IsInternetConnected())
-        return; // the tries wait for the network
+    const bool network = IsInternetConnected();
     for (const QString& id : QStringList(m_retryIds)) {
         CMatrixInfo* server = nullptr;
         if (!servers->FindServerByID(id, server) || server->IsDeleting() || server->IsConnected()) {
@@ -87,6 +87,8 @@ void WallController::RetryLostWallLinks()
         }
         if (server->IsConnecting())
             continue; // a try still runs
+        if (!network && !IsLoopbackHost(server->GetIP().toStdString()))
+            continue; // the try waits for the network
         const std::shared_ptr<bool> alive = m_alive;
         server->ConnectInBackground([this, alive, id](bool connected) {
             CMatrixDeviceList* list = *alive ? WallServers() : nullptr;

@@ -337,6 +337,10 @@ HttpResponse HttpClient::Perform(const HttpRequest& request)
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // An ended or timed-out request does not wait for a name look-up in progress: the system's
+    // resolver cannot be interrupted, and a silent name server would hold the request until the
+    // resolver gives up. libcurl leaves its look-up thread to finish and free itself alone.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, request.acceptUntrustedCertificates ? 0L : 1L);

@@ -13,6 +13,7 @@ namespace {
 
 std::mutex g_probeMutex;
 std::function<bool()> g_probe;
+std::function<bool(const std::string&)> g_loopbackProbe;
 
 bool SystemHasConnection()
 {
@@ -45,6 +46,13 @@ bool IsInternetConnected()
 
 bool IsLoopbackHost(const std::string& host)
 {
+    std::function<bool(const std::string&)> probe;
+    {
+        std::lock_guard<std::mutex> lock(g_probeMutex);
+        probe = g_loopbackProbe;
+    }
+    if (probe)
+        return probe(host);
     std::string h = host;
     if (h.size() >= 2 && h.front() == '[' && h.back() == ']')
         h = h.substr(1, h.size() - 2);
@@ -71,6 +79,12 @@ void SetInternetConnectedProbe(std::function<bool()> probe)
 {
     std::lock_guard<std::mutex> lock(g_probeMutex);
     g_probe = std::move(probe);
+}
+
+void SetLoopbackHostProbe(std::function<bool(const std::string& host)> probe)
+{
+    std::lock_guard<std::mutex> lock(g_probeMutex);
+    g_loopbackProbe = std::move(probe);
 }
 
 } // namespace vyra

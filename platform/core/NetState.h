@@ -15,5 +15,8 @@ bool IsInternetConnected();
 bool IsLoopbackHost(const std::string& host);
 // A replacement probe for tests; an empty function restores the real one.
 void SetInternetConnectedProbe(std::function<bool()> probe);
+// A replacement answer of IsLoopbackHost for tests (a peer the test runs on this computer may
+// stand for one elsewhere); an empty function restores the real one.
+void SetLoopbackHostProbe(std::function<bool(const std::string& host)> probe);
 
 } // namespace vyra

@@ -281,11 +281,14 @@ bool Engine::CameraLogin(const std::string& key, std::string& user, std::string&
     return true;
 }
 
-CgiReply Engine::Cgi(const std::string& key, const std::string& path, const std::string& user,
+CgiReply Engine::Cgi(const std::string& asked, const std::string& path, const std::string& user,
     const std::string& password)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     CgiReply r;
+    // A camera served on a port of its own answers there as at its world key.
+    const auto alias = aliases_.find(asked);
+    const std::string& key = alias != aliases_.end() ? alias->second : asked;
     const WorldDevice* d = world_.Find(key);
     if (!d || d->kind != DeviceKind::Camera)
         return r;

@@ -2,6 +2,8 @@
 
 #include "sdk/vyrasite/VyraTypes.h"
 
+#include "platform/core/NameLookup.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -127,8 +129,10 @@ std::string NumericHost(const addrinfo& a)
     return text;
 }
 
-// The addresses of host (free with freeaddrinfo), or null when it names none.
-addrinfo* Resolve(const std::string& host, int port)
+// The addresses of host, or none when it names none, its look-up ran out of limitMs or the
+// connect was ended meanwhile (a silent name server holds the look-up itself for as long as the
+// resolver tries: the wait gives up without it).
+vyra::AddrInfoList Resolve(const std::string& host, int port, int limitMs)
 {
     if (host.empty() || host.find_first_of(" \t\r\n/") != std::string::npos || IsInvalidName(host))
         return nullptr;
@@ -136,10 +140,12 @@ addrinfo* Resolve(const std::string& host, int port)
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0)
-        return nullptr;
+    vyra::LookupWait wait;
+    wait.limitMs = limitMs;
+    wait.wakeFd = t_scope ? t_scope->wake : -1;
+    wait.ended = [] { return Ended(); };
+    vyra::AddrInfoList found;
+    vyra::LookUpName(host, std::to_string(port), hints, wait, found);
     return found;
 }
 
@@ -205,12 +211,11 @@ void ResetReach()
 
 std::vector<std::string> ResolveNumeric(const std::string& host)
 {
-    addrinfo* found = g_reach.load() ? Resolve(host, 80) : nullptr;
+    const vyra::AddrInfoList found
+        = g_reach.load() ? Resolve(host, 80, g_timeoutMs.load()) : nullptr;
     std::vector<std::string> numeric;
-    for (const addrinfo* a = found; a; a = a->ai_next)
+    for (const addrinfo* a = found.get(); a; a = a->ai_next)
         numeric.push_back(NumericHost(*a));
-    if (found)
-        ::freeaddrinfo(found);
     return numeric;
 }
 
@@ -221,25 +226,22 @@ int ReachOutside(const std::string& host, int port, int limitMs)
     const ConnectScope scope; // ended with the connect that looks, or on its own
     if (Ended())
         return VYRA_NOANSWER;
-    const auto start = Clock::now();
-    addrinfo* found = Resolve(host, port);
-    if (!found)
-        return VYRA_HOSTNOTFOUND;
-
-    // Every address of the name in turn, within one time-out: the first that accepts decides;
-    // when none does, a refusal says more than a silence.
+    // The name's look-up and every address of it in turn, within one time-out: the first that
+    // accepts decides; when none does, a refusal says more than a silence.
     const int timeoutMs = limitMs >= 0 ? std::min(limitMs, g_timeoutMs.load()) : g_timeoutMs.load();
-    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const vyra::AddrInfoList found = Resolve(host, port, timeoutMs);
+    if (!found) // a name server silent until the time-out gave no answer either
+        return Ended() || MsLeft(deadline) == 0 ? VYRA_NOANSWER : VYRA_HOSTNOTFOUND;
     bool refused = false;
     int fd = -1;
-    for (const addrinfo* a = found; a && fd < 0 && !Ended(); a = a->ai_next) {
+    for (const addrinfo* a = found.get(); a && fd < 0 && !Ended(); a = a->ai_next) {
         const int e = ConnectBefore(*a, deadline, fd);
         if (e == ECONNREFUSED)
             refused = true;
         if (MsLeft(deadline) == 0)
             break;
     }
-    ::freeaddrinfo(found);
     if (fd < 0)
         return refused && !Ended() ? VYRA_CONNECTREFUSED : VYRA_NOANSWER;
 

@@ -93,6 +93,7 @@ protected:
     {
         SetTraceSink({}); // a test's sink may hold what its body owned
         Stop();
+        vyrasim::SimControl::StopCameraCgis();
         if (m_hostileHook) {
             RemoveHostileWaitHook(m_hostileHook);
             m_hostileHook = 0;
@@ -188,6 +189,10 @@ protected:
     // `ownPasses` the test runs the live pump's passes itself.
     void StartDemo(QSize size, bool ownPasses = true)
     {
+        // The start asks the demo cameras for their streams over HTTP: they answer on ports of
+        // the test's own, never on the demo world's.
+        for (const auto& [key, port] : vyrasim::SimControl::ServeCameraCgisOnOwnPorts())
+            m_demoPorts[key] = port; // a second start in one test serves them anew
         DemoSeedResult seeded;
         QString error;
         ASSERT_TRUE(SeedDemoData(seeded, &error, m_demoPorts)) << error.toStdString();

@@ -1,11 +1,15 @@
 #include "devicemgmt/CameraInfoProbe.h"
 
 #include "devicemgmt/HttpGet.h"
+#include "devices/SiteInfo.h"
 #include "sdk/vyrasite/HttpResponder.h"
+#include "sdk/vyrasite/SimControl.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+
+#include <memory>
 
 using namespace vyra;
 
@@ -104,4 +108,58 @@ TEST(CameraInfoProbeTest, FallsBackToHttpsAndStaysThere)
         EXPECT_EQ(info.hasChannels, c.channels == 0);
         EXPECT_EQ(info.width[0], c.channels == 0 ? 640 : 0);
     }
+}
+
+// A camera read from the settings knows the stream it used only: it is asked for the other one,
+// a stream it knows keeps what was read, and nothing else of it changes. Known both, it is not
+// asked again.
+TEST(CameraInfoProbeTest, AStoredCameraIsAskedOnlyForTheStreamItDoesNotKnow)
+{
+    vyrasim::SimControl::Reset();
+    auto camera = std::make_shared<CSiteInfo>(nullptr);
+    ASSERT_TRUE(camera->SetDirectMode());
+    camera->SetIP(QStringLiteral("127.0.0.1"));
+    camera->SetPort(QStringLiteral("18081"), 0); // answered by the simulator in-process
+    camera->SetUsername(QStringLiteral("admin"));
+    camera->SetPassword(QStringLiteral("admin"));
+    camera->SetMAC(QStringLiteral("00:1B:FE:10:00:01"));
+    camera->SetVideoCodec(1, QStringLiteral("H264"));
+    camera->SetResolution(1, 640, 360);
+    ASSERT_TRUE(camera->Connect(-1));
+
+    QStringList asked;
+    const CameraGetFunction get
+        = [&](const QString&, const QString&, const QString& url, uint32_t, QString& response) {
+              asked << url;
+              response = url.contains(QLatin1String("channels"))
+                  ? QStringLiteral("CH1.video.format.codecType=JPEG\n"
+                                   "CH1.video.format.resolutionWidth=1280\n"
+                                   "CH1.video.format.resolutionHeight=720\n"
+                                   "CH1.audio.format.codecType=G.711\n"
+                                   "CH2.video.format.codecType=MJPEG\n"
+                                   "CH2.video.format.resolutionWidth=320\n"
+                                   "CH2.video.format.resolutionHeight=240\n")
+                  : QStringLiteral("macAddress=00:00:00:00:00:09\nproductName=Other\n");
+              return int(HTTP_RESULT_OK);
+          };
+    CompleteStoredCameraStreams(*camera, 2000, get);
+    EXPECT_FALSE(asked.isEmpty());
+    int width = 0, height = 0;
+    camera->GetResolution(0, width, height);
+    EXPECT_EQ(QStringLiteral("%1 %2x%3 %4 %5")
+                  .arg(camera->GetVideoCodec(0))
+                  .arg(width)
+                  .arg(height)
+                  .arg(camera->GetAudioCodec(0), camera->GetStreamName(0)),
+        QStringLiteral("JPEG 1280x720 G.711 Stream1"));
+    camera->GetResolution(1, width, height);
+    EXPECT_EQ(QStringLiteral("%1 %2x%3").arg(camera->GetVideoCodec(1)).arg(width).arg(height),
+        QStringLiteral("H264 640x360"));
+    EXPECT_EQ(camera->GetMAC(), QStringLiteral("00:1B:FE:10:00:01"));
+
+    asked.clear();
+    CompleteStoredCameraStreams(*camera, 2000, get);
+    EXPECT_TRUE(asked.isEmpty());
+    camera->Disconnect(true);
+    vyrasim::SimControl::Reset();
 }

@@ -1,18 +1,28 @@
 // Devices that are not there, and a computer without a network: the close is not held by
-// devices whose connects never end, and the devices on this computer's own address stay live
-// when there is no network.
+// devices whose connects never end, nor Add NVR or Add Camera by a name that no name server
+// answers, and the devices on this computer's own address stay live when there is no network.
 #include "mainframe/MainFrame.h"
 
+#include "controls/ProgressBarDlg.h"
+#include "devicemgmt/AddNVRDlg.h"
+#include "devicemgmt/DeviceDlg.h"
 #include "platform/core/NetState.h"
 #include "platform/ui/MessageBox.h"
+#include "sdk/vyrasite/OnvifEngine.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/SilentNameServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,6 +44,7 @@ protected:
     void TearDown() override
     {
         SetInternetConnectedProbe({});
+        test::silent_dns::ReleaseAll();
         ClientFrameFixture::TearDown();
     }
 };
@@ -186,6 +197,101 @@ TEST_F(MainFrameDeadDevicesTest, WithoutANetworkTheDevicesOnThisComputerStayLive
         EXPECT_TRUE(tile->HasSurface()) << tile->GetDeviceID().toStdString();
     }
     EXPECT_GT(shown, 0);
+}
+
+// Add NVR and Add Camera given a name that the name server never answers: the connect waits in
+// the name's look-up, and the busy box's Cancel ends it at once, whatever the look-up does; the
+// dialog is back and nothing is added. Nothing ends the look-ups by itself while the test runs:
+// only a thread that gives up on the Cancel after a minute answers them, and says so.
+TEST_F(MainFrameDeadDevicesTest, CancelEndsAnAddWhoseNameNoNameServerAnswers)
+{
+    constexpr int kNeverMs = 3600000;
+    MessageBox::SetAutoAnswer(IDOK);
+    StartFrameAndDocument();
+    m_frame->show();
+    vyrasim::SimControl::SetReach(true, kNeverMs);
+    vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(kNeverMs);
+    const auto restore = qScopeGuard([] {
+        vyrasim::SimControl::SetReach(false);
+        vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(0);
+    });
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    const struct {
+        const char* what;
+        int command; // the device tree's Add NVR or Add Camera
+        const char* brand;
+        const char* port;
+    } cases[] = {
+        { "Add NVR", 32776, nullptr, "18000" },
+        { "Add Camera", 32782, "Mollavex", "80" },
+        { "Add Camera, ONVIF", 32782, "ONVIF", "80" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tab->OnPanelCommand(c.command);
+        CAddNVRDlg* add = tab->AddDialog();
+        ASSERT_TRUE(add && add->isVisible());
+        if (c.brand) {
+            auto* brand = add->findChild<QComboBox*>(QStringLiteral("1050"));
+            ASSERT_TRUE(brand);
+            brand->setCurrentText(QString::fromLatin1(c.brand));
+        }
+        const QString values[] = { QStringLiteral("Gate"), QStringLiteral("gate.silent.test"),
+            QString::fromLatin1(c.port), QStringLiteral("admin"), QStringLiteral("admin") };
+        for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+            add->Edit(i)->setText(values[i]);
+        const int count = m_doc->GetDeviceManager().GetDeviceCount(true);
+
+        // The Cancel once the look-up waits for its answer.
+        const int held = test::silent_dns::Held();
+        bool pressed = false;
+        QTimer pressCancel;
+        QObject::connect(&pressCancel, &QTimer::timeout, [&] {
+            if (pressed || test::silent_dns::Held() == held)
+                return;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<CProgressBarDlg*>(w);
+                auto* cancel
+                    = box ? box->findChild<QPushButton*>(QStringLiteral("cancel")) : nullptr;
+                if (box && box->isVisible() && cancel && cancel->isEnabled()) {
+                    pressed = true;
+                    cancel->click();
+                    return;
+                }
+            }
+        });
+        pressCancel.start(20);
+        std::atomic<bool> back { false };
+        std::atomic<int> forced { 0 };
+        std::thread answer([&] {
+            QElapsedTimer patience;
+            patience.start();
+            while (!back.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (patience.elapsed() > 60000) {
+                    ++forced;
+                    test::silent_dns::ReleaseAll();
+                    patience.restart();
+                }
+            }
+        });
+        MessageBox::ClearShownTexts();
+        add->accept();
+        back = true;
+        answer.join();
+        pressCancel.stop();
+
+        EXPECT_TRUE(pressed) << "the look-up waited under the busy box";
+        EXPECT_EQ(forced.load(), 0) << "the Cancel waited for the look-up";
+        EXPECT_TRUE(MessageBox::ShownTexts().isEmpty());
+        EXPECT_EQ(m_doc->GetDeviceManager().GetDeviceCount(true), count);
+        EXPECT_TRUE(add->isVisible());
+        add->hide();
+    }
+    // The look-ups left behind end; what they hold goes with them.
+    test::silent_dns::ReleaseAll();
+    EXPECT_TRUE(WaitPumping([] { return test::silent_dns::Waiting() == 0; }, 30000));
 }
 
 } // namespace

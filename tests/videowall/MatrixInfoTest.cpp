@@ -4,6 +4,7 @@
 #include "videowall/MatrixDeviceList.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/NetState.h"
 #include "tests/common/ScriptedTcpServer.h"
 
 #include <gtest/gtest.h>
@@ -263,7 +264,14 @@ TEST(CMatrixDeviceList, DisconnectAllJoinsEveryEntryAndDropSkipsClosedLinks)
     ASSERT_TRUE(third->Connect(-1));
     ASSERT_TRUE(wall.WaitFor([&] { return wall.ConnectionCount() == 2; }));
 
+    // Servers on this computer answer without a network; the same ones standing for servers
+    // elsewhere are dropped.
     list.DropAllOnNetworkLoss();
+    EXPECT_TRUE(events.Get().isEmpty());
+    EXPECT_TRUE(first->IsConnected() && third->IsConnected());
+    vyra::SetLoopbackHostProbe([](const std::string&) { return false; });
+    list.DropAllOnNetworkLoss();
+    vyra::SetLoopbackHostProbe({});
     const auto dropped = events.Get();
     ASSERT_EQ(dropped.size(), 2);
     EXPECT_EQ(dropped[0], qMakePair(ids[0], 2u));

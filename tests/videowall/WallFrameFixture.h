@@ -89,6 +89,7 @@ protected:
     void TearDown() override
     {
         vyra::SetInternetConnectedProbe({});
+        vyra::SetLoopbackHostProbe({});
         ClientFrameFixture::TearDown();
         vyra::MessageBox::SetAutoAnswer(0);
         vyra::MessageBox::ClearShownTexts();

@@ -181,8 +181,10 @@ TEST_F(WallFrameTest, IdentifyModesResetDisconnectAndNetworkLoss)
     EXPECT_EQ(modes->ControlIds().size(), 3u);
     EXPECT_TRUE(Ribbon().FindControl(cmd::kMonitorEventMode));
 
-    // Timer 8 without a network drops the link.
+    // Timer 8 without a network drops the link of a server elsewhere (the test's server stands
+    // for one).
     vyra::SetInternetConnectedProbe([] { return false; });
+    vyra::SetLoopbackHostProbe([](const std::string&) { return false; });
     m_frame->SetTimer(8, 50);
     EXPECT_TRUE(vyra::WaitPumping([&] { return !server->IsConnected(); }, 10000));
 }

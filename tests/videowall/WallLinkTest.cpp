@@ -340,9 +340,50 @@ TEST_F(WallFrameTest, ALostLinkIsToldOnceAndComesBackInTheBackground)
     EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 1);
 }
 
-// The machine loses its network while the wall server stays reachable (here over loopback):
-// timer 8 drops the link, and the tries wait for the network instead of logging in again only
-// to be dropped by the next check, with a new box each time. The network back, the link is.
+// A computer whose only interface up is the loopback: the frame's network check finds no
+// network, yet a wall server on this computer's own address answers all the same. Its link is
+// not dropped; lost for another reason (the server restarts), it is tried again and comes back
+// without waiting for a network.
+TEST_F(WallFrameTest, WithoutANetworkAServerOnThisComputerKeepsItsLink)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    auto fake = std::make_unique<FakeWallServer>(options);
+    CMatrixInfo* server = StartOnWallTab(*fake);
+    const QString id = server->GetID();
+    Wall().SetWallRetryInterval(50);
+    ConnectSelected(server);
+    const auto told
+        = [] { return vyra::MessageBox::ShownTexts().filter(QStringLiteral("was lost")).size(); };
+    vyra::MessageBox::ClearShownTexts();
+
+    const auto checks = std::make_shared<std::atomic<int>>(0);
+    vyra::SetInternetConnectedProbe([checks] {
+        ++*checks;
+        return false;
+    });
+    m_frame->SetTimer(8, 20);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return checks->load() >= 3; }, 20000)) << "the check ran";
+    EXPECT_TRUE(server->IsConnected());
+    EXPECT_FALSE(Wall().IsRetryingWallLink(id));
+    EXPECT_EQ(told(), 0);
+
+    options.port = fake->Port();
+    fake.reset();
+    ASSERT_TRUE(vyra::WaitPumping([&] { return told() == 1; }, 10000)) << "the loss is told";
+    fake = std::make_unique<FakeWallServer>(options);
+    ASSERT_TRUE(fake->IsListening());
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] { return server->IsConnected() && !Wall().IsRetryingWallLink(id); }, 20000))
+        << "the link is back without a network";
+    EXPECT_TRUE(fake->WaitForLog(QStringLiteral("login admin ok")));
+    EXPECT_EQ(told(), 1);
+}
+
+// The machine loses its network while the wall server stays reachable (the test's server,
+// over loopback, stands for one elsewhere): timer 8 drops the link, and the tries wait for the
+// network instead of logging in again only to be dropped by the next check, with a new box each
+// time. The network back, the link is.
 TEST_F(WallFrameTest, WithoutANetworkTheLostLinkWaitsForItAndIsToldOnce)
 {
     FakeWallServer::Options options;
@@ -360,6 +401,7 @@ TEST_F(WallFrameTest, WithoutANetworkTheLostLinkWaitsForItAndIsToldOnce)
 
     const auto network = std::make_shared<std::atomic<bool>>(false);
     vyra::SetInternetConnectedProbe([network] { return network->load(); });
+    vyra::SetLoopbackHostProbe([](const std::string&) { return false; });
     m_frame->SetTimer(8, 50);
     ASSERT_TRUE(vyra::WaitPumping([&] { return !server->IsConnected(); }, 10000));
     vyra::PumpMessages(600); // many tries and checks
@@ -411,7 +453,8 @@ TEST_F(WallFrameTest, AServerWhoseFirstAnswerIsTooLargeIsToldLostOnceWhateverThe
     ASSERT_TRUE(vyra::WaitPumping([&] { return told() == 2; }, 10000));
 }
 
-// A loss while the box of the previous one is still open opens no box inside it.
+// A loss while the box of the previous one is still open opens no box inside it (the losses
+// come from the network's: the test's server stands for one elsewhere).
 TEST_F(WallFrameTest, ALossWhileTheLossBoxIsOpenOpensNoSecondBox)
 {
     FakeWallServer::Options options;
@@ -424,6 +467,7 @@ TEST_F(WallFrameTest, ALossWhileTheLossBoxIsOpenOpensNoSecondBox)
 
     const auto network = std::make_shared<std::atomic<bool>>(false);
     vyra::SetInternetConnectedProbe([network] { return network->load(); });
+    vyra::SetLoopbackHostProbe([](const std::string&) { return false; });
     vyra::MessageBox::SetAutoAnswer(0);
     QList<QMessageBox*> boxes;
     QMessageBox* first = nullptr;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -41,6 +42,21 @@ protected:
         MessageBox::SetAutoAnswer(IDOK);
         SignInBuiltInAdministrator();
         StartDemo(QSize(1400, 900));
+    }
+    // The program closed (the settings saved) and started again on the same data.
+    void Restart()
+    {
+        Stop();
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+        m_frame->KillTimer(0);
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_frame->KillTimer(0);
+        m_frame->resize(1400, 900);
+        m_frame->show();
+        QApplication::processEvents();
     }
 
     CSiteInfo* Camera(const QString& name) const
@@ -163,4 +179,50 @@ TEST_F(DemoCameraStreamsTest, DeviceInfoNamesTheFormatAndSizeOfEachDemoCamera)
                       entry.attribute("VideoHeight").value()),
             c.sizes[stream]);
     }
+}
+
+// The settings keep the details of the stream in use only. Back Yard switched to Stream 1 still
+// names that stream's format and size in Device Info, and after the close and the next start it
+// still offers Stream 2 with its own: the camera is asked for what the settings could not keep.
+TEST_F(DemoCameraStreamsTest, BackYardKeepsBothStreamsThroughStream1AndARestart)
+{
+    CSiteInfo* yard = Camera(QStringLiteral("Back Yard"));
+    ASSERT_TRUE(yard);
+    CLiveviewView* cell = Cells().at(0);
+    ASSERT_TRUE(DropAndPlay(cell, yard));
+    QPointer<QMenu> menu = RightClickMenu(cell);
+    QAction* stream1 = Command(menu, cellcmd::kStream1);
+    ASSERT_TRUE(stream1 && stream1->isEnabled());
+    stream1->trigger();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return yard->GetStreamIndex() == 0 && yard->IsConnected(); }, 10000));
+    if (menu)
+        menu->close();
+    Passes(3);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(30, 30));
+    auto* info = m_frame->findChild<CCamInfoDlg*>();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->Label(1003)->text(), QStringLiteral("Back Yard"));
+    EXPECT_EQ(info->Label(1015)->text(), QStringLiteral("H264"));
+    EXPECT_EQ(info->Label(1012)->text(), QStringLiteral("1920x1080"));
+
+    Restart();
+    yard = Camera(QStringLiteral("Back Yard"));
+    ASSERT_TRUE(yard);
+    EXPECT_EQ(yard->GetLiveStreamIndex(), 0) << "stored on Stream 1";
+    int width = 0, height = 0;
+    yard->GetResolution(0, width, height);
+    EXPECT_EQ(QStringLiteral("%1 %2x%3").arg(yard->GetVideoCodec(0)).arg(width).arg(height),
+        QStringLiteral("H264 1920x1080"));
+    yard->GetResolution(1, width, height);
+    EXPECT_EQ(QStringLiteral("%1 %2x%3").arg(yard->GetVideoCodec(1)).arg(width).arg(height),
+        QStringLiteral("H264 704x576"));
+    cell = Cells().at(1);
+    ASSERT_TRUE(DropAndPlay(cell, yard));
+    menu = RightClickMenu(cell);
+    QAction* stream2 = Command(menu, cellcmd::kStream2);
+    ASSERT_TRUE(stream2);
+    EXPECT_TRUE(stream2->isEnabled()) << "Back Yard still has two streams";
+    if (menu)
+        menu->close();
 }
