@@ -230,9 +230,14 @@ bool CDeviceDlg::ReconnectSelectedDevice()
     if (!item || item == m_tree->topLevelItem(0) || !m_host || !m_host->Devices())
         return false;
     CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
-    if (!data)
+    return data && ReconnectDevice(data->m_strKey);
+}
+
+bool CDeviceDlg::ReconnectDevice(const QString& key)
+{
+    // After the close's disconnects a device connected again would outlive the program's end.
+    if (!m_host || !m_host->Devices() || m_host->IsClosing())
         return false;
-    const QString key = data->m_strKey;
     std::shared_ptr<CDevice> device = m_host->Devices()->FindDeviceShared(key);
     if (!device || !BeginOperation())
         return false;

@@ -30,7 +30,6 @@
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
 
-
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
 #include "mainframe/CommandIds.h"
@@ -430,6 +429,11 @@ void CellsController::RegisterCommands()
 
 bool CellsController::ApplyStreamToAllCameras()
 {
+    if (!m_frame.Document())
+        return false;
+    // As the other stream commands: never while a stop or a reconnect holds the devices. The
+    // wait runs events: the document is looked up again.
+    auto lock = LockPumping(g_csDevices);
     CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return false;

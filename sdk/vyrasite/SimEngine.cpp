@@ -454,6 +454,12 @@ int Engine::WaitingConnects()
     return waitingConnects_;
 }
 
+int Engine::WaitingStops()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return waitingStops_;
+}
+
 int Engine::ConnectionCount(const std::string& key)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

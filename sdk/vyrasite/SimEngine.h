@@ -33,6 +33,7 @@ struct DeviceState {
     int refuseError = 0;
     int refuseTimes = 0; // < 0: until cleared
     int64_t extraDelayMs = 0;
+    int64_t stopDelayMs = 0; // a live stream's stop takes this long (clock time)
     bool statusUp = true;
     bool linkDropped = false;
     std::string keepAliveScript;
@@ -227,6 +228,7 @@ public:
     int64_t NowMs();
     void Refuse(const std::string& key, int error, int times);
     void SetDelay(const std::string& key, int64_t ms);
+    void SetStopDelay(const std::string& key, int64_t ms);
     void SetStatus(const std::string& key, bool up);
     void SetLink(const std::string& key, bool up);
     void SetKeepAliveScript(const std::string& key, const std::string& script);
@@ -237,6 +239,7 @@ public:
     void FlushCallbacks();
     int ConnectionCount(const std::string& key);
     int WaitingConnects();
+    int WaitingStops();
     std::vector<PtzCommand> PtzLog();
     void ClearPtzLog();
     LockStats GetLockStats();
@@ -272,6 +275,8 @@ private:
     void WorkerLoop(std::shared_ptr<Connection> c);
     void CloseConnection(const std::shared_ptr<Connection>& c);
     void WaitClock(int64_t untilMs);
+    // A live stop of the connection waits for its device's stop delay.
+    void WaitStopDelay(int id);
     int64_t NowLocked() const;
     void AdvancePlayback(Connection& c);
     bool FrameAvailable(const Connection& c, const ChannelState& ch, int64_t& frameNo,
@@ -299,6 +304,7 @@ private:
     std::map<int, std::shared_ptr<Connection>> connections_;
     int nextId_ = 1;
     int waitingConnects_ = 0;
+    int waitingStops_ = 0;
     int busyWorkers_ = 0; // callbacks running now, also of released connections
     int nextCookie_ = 1000;
     int requestNo_ = 1;
