@@ -123,7 +123,7 @@ public:
     bool ReconnectSelectedDevice();
     // The Reconnect of the device of that key (the selected item's, for the tree's menu):
     // disconnected and connected again on a worker while the busy box is up. Refused while
-    // another operation runs and once the program is closing.
+    // another operation runs.
     bool ReconnectDevice(const QString& key);
     void ModifyDevice(const MODIFY_DEVICE_PARAM& param);
     // The modify dialog was cancelled: the device's reconnect runs again.

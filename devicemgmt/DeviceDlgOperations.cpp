@@ -235,8 +235,7 @@ bool CDeviceDlg::ReconnectSelectedDevice()
 
 bool CDeviceDlg::ReconnectDevice(const QString& key)
 {
-    // After the close's disconnects a device connected again would outlive the program's end.
-    if (!m_host || !m_host->Devices() || m_host->IsClosing())
+    if (!m_host || !m_host->Devices())
         return false;
     std::shared_ptr<CDevice> device = m_host->Devices()->FindDeviceShared(key);
     if (!device || !BeginOperation())

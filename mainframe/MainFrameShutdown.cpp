@@ -4,11 +4,9 @@
 #include "mainframe/MainFrame.h"
 
 #include "app/VyraClientDoc.h"
-#include "devices/DeviceManager.h"
 #include "liveview/LayoutCells.h"
 #include "liveview/ViewerManager.h"
 #include "platform/core/Trace.h"
-#include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/StringTable.h"
 
@@ -57,18 +55,11 @@ void CMainFrame::AddFrameShutdownSteps()
     AddShutdownStep(
         kShutdownDockingLayout, QStringLiteral("docking layout"), [this] { SaveDockingLayout(); });
     AddShutdownStep(kShutdownDevices, QStringLiteral("devices"), [this] {
-        if (!Document())
-            return;
-        QElapsedTimer spent;
-        spent.start();
-        // A stop of the shown streams, or a reconnect's disconnect, may run under the device
-        // lock (a close confirmed in a stop's wait): the close's disconnects come after it, never
-        // at the same time. Only waited for, not held: each disconnect may wait for a reconnect
-        // that needs the lock.
-        LockPumping(g_csDevices).unlock();
         CVyraClientDoc* doc = Document();
         if (!doc)
             return;
+        QElapsedTimer spent;
+        spent.start();
         doc->GetDeviceManager().DisconnectAll();
         TraceTiming("CVyraClientDoc::OnCloseDocument()", QStringLiteral("Disconnect Device"),
             spent.elapsed());

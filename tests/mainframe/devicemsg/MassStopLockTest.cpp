@@ -293,6 +293,41 @@ TEST_F(MassStopLockTest, StreamCommandsOfACellBeingStoppedWaitForTheStop)
     }
 }
 
+// Back on Liveview the frame applies every shown camera's stream again, once its events run: a
+// smaller grid chosen at once runs it inside its stops' wait, and it waits for them there.
+TEST_F(MassStopLockTest, StreamsAppliedAgainOnLiveviewWaitForAStopChosenAtOnce)
+{
+    m_hostileReconnect = false; // the calls are counted on the NVR's connection
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabEmap));
+    ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabLiveview));
+    ASSERT_EQ(Cells().size(), 64u);
+    auto* nvr = static_cast<CNVSInfo*>(Device(QStringLiteral("VU-RAD Main")));
+    CSiteInfo* lobby = Channel(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(nvr && lobby);
+    const int id = nvr->GetConnectionID();
+    const std::string channel = std::to_string(lobby->GetChannelIndex());
+    const size_t before = CallsAt("SetStreamChg", id, channel).size();
+    size_t heardDuringTheStop = 0;
+    SlowStops(true);
+    WatchTheStop([] {},
+        [&] {
+            if (!m_released)
+                heardDuringTheStop = CallsAt("SetStreamChg", id, channel).size() - before;
+            return heardDuringTheStop > 0;
+        });
+    ASSERT_TRUE(Ribbon()->Execute(cmd::kLayout2x2));
+    m_watch.reset();
+    ASSERT_TRUE(m_acted) << "no stop waited";
+    EXPECT_EQ(heardDuringTheStop, 0u) << "the engine heard of it while the stop ran";
+    const auto heard = CallsAt("SetStreamChg", id, channel);
+    ASSERT_GT(heard.size(), before) << "applied after the stops";
+    EXPECT_GE(heard[before], m_releasedAt);
+}
+
 // The NVR's connection is lost while a smaller grid waits for its slow channel to stop; its
 // reconnect thread starts an attempt, and the operator confirms the close meanwhile. The close
 // disconnects everything after the stops and the attempt, and the program ends.
