@@ -37,13 +37,14 @@ struct StopItem {
     QString key;
 };
 
-// Counts a mass stop in progress for as long as it lives.
+// Counts a mass stop in progress for as long as it lives, and its start.
 class StopRun {
 public:
-    explicit StopRun(int& running)
+    StopRun(int& running, int& started)
         : m_running(running)
     {
         ++m_running;
+        ++started;
     }
     ~StopRun() { --m_running; }
     StopRun(const StopRun&) = delete;
@@ -97,7 +98,7 @@ bool DeviceWorkersController::DisableAllLiveview(
     if (!doc)
         return false;
     CPumpGuard guard;
-    const StopRun run(m_stopsRunning);
+    const StopRun run(m_stopsRunning, m_stopsStarted);
     TraceBanner(QStringLiteral("Start Stop Device"));
     CViewerManager& viewers = doc->GetViewerManager();
     std::vector<StopItem> items;
@@ -123,7 +124,7 @@ bool DeviceWorkersController::StopHiddenLiveviews()
     if (!doc)
         return false;
     CPumpGuard guard;
-    const StopRun run(m_stopsRunning);
+    const StopRun run(m_stopsRunning, m_stopsStarted);
     CViewerManager& viewers = doc->GetViewerManager();
     const int single = m_links.LiveGrid().SingleCellIndex();
     const int cellCount = m_links.LiveGrid().CurrentCellCount();

@@ -59,6 +59,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vyra::test {
@@ -279,18 +280,27 @@ protected:
         m_doc.reset();
     }
 
-    // Inside a stop of the shown streams or a close:
-    // the device pane's Reconnect of the first connected NVR and of the first connected direct
-    // camera, as the operator's right-click would start it in that wait. A test whose checks a
-    // reconnect would upset (connects counted, a tour or group layout that its tree reset
-    // leaves) turns it off (m_hostileReconnect).
+    // Once inside each stop of the shown streams, and inside a close: the device pane's
+    // Reconnect of the first connected NVR and of the first connected direct camera, as the
+    // operator's right-click would start it in that wait (once: the Reconnect's own messages
+    // run waits of the stop again). A test whose checks a reconnect would upset (connects
+    // counted, a tour or group layout that its tree reset leaves) turns it off
+    // (m_hostileReconnect).
     void HostileReconnect()
     {
         CMainFrame* frame = m_frame.get();
         if (!m_hostileArmed || !m_hostileReconnect || !frame || !frame->Document())
             return;
-        if (!frame->IsClosing() && frame->Links().DeviceWorkers().StopsRunning() == 0)
-            return;
+        const IDeviceWorkers& workers = frame->Links().DeviceWorkers();
+        if (frame->IsClosing()) {
+            if (std::exchange(m_reconnectedInClose, true))
+                return;
+        } else {
+            m_reconnectedInClose = false;
+            const int stop = workers.StopsStarted();
+            if (workers.StopsRunning() == 0 || std::exchange(m_reconnectedInStop, stop) == stop)
+                return;
+        }
         CDeviceDlg* tab = frame->Links().DeviceTab().DeviceTab();
         if (!tab)
             return;
@@ -341,6 +351,8 @@ protected:
     int m_hostileHook = 0;
     bool m_hostileArmed = false;
     bool m_hostileReconnect = true;
+    int m_reconnectedInStop = 0; // the last stop the hostile Reconnect ran in
+    bool m_reconnectedInClose = false;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CVyraClientDoc> m_doc;
     vyra::ManualClock m_clock;
