@@ -4,8 +4,10 @@
 // are working on.
 #include "mainframe/MainFrame.h"
 
+#include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/ModifyNVRDlg.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/CellMenu.h"
@@ -23,12 +25,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <mutex>
+#include <utility>
 
 using namespace vyra;
 
@@ -135,14 +139,20 @@ protected:
         m_watch->start();
     }
 
-    // The operator right-clicks the device named `name` in the device pane and chooses `id`.
+    // The operator right-clicks the item named `name` in the device pane (its root when empty)
+    // and chooses `id`.
     void ChooseFromDeviceMenu(const QString& name, int id)
     {
         CDevicePanel* tree = Tab()->Tree();
-        const auto found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_FALSE(found.isEmpty()) << name.toStdString();
-        tree->scrollToItem(found.first());
-        const QPoint at = tree->visualItemRect(found.first()).center();
+        QTreeWidgetItem* item = tree->topLevelItem(0);
+        if (!name.isEmpty()) {
+            const auto found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_FALSE(found.isEmpty()) << name.toStdString();
+            item = found.first();
+        }
+        ASSERT_TRUE(item);
+        tree->scrollToItem(item);
+        const QPoint at = tree->visualItemRect(item).center();
         QTimer::singleShot(0, [id] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu)
@@ -176,12 +186,42 @@ protected:
     size_t m_releasedAt = 0;
 };
 
-// The device pane's Reconnect of the NVR whose channel is being stopped, chosen while a
-// smaller grid or another tab waits for slow cameras to stop: the Reconnect waits for the stops
-// (its disconnect comes after them) and both end.
-class MassStopReconnect : public MassStopLockTest {
+// What the operator chooses in the device pane while a smaller grid or another tab waits for
+// slow cameras to stop, each with a worker that needs the devices: it waits for the stops (the
+// engine hears of it only after them) and both end.
+class MassStopDevicePane : public MassStopLockTest {
 public:
-    void Run(const std::function<bool()>& start)
+    // `start` begins the stops; `choose` runs in their wait; `heard` is where in the call log
+    // the engine first heard of the operation (npos: never), checked once both have ended.
+    // The stops are let go once the operation waits (the device pane is busy, or `waiting`).
+    void Run(
+        const std::function<bool()>& start, const std::function<void()>& choose,
+        const std::function<size_t()>& heard, std::function<bool()> waiting = [] { return false; })
+    {
+        WatchTheStop(choose, std::move(waiting));
+        ASSERT_TRUE(start());
+        m_watch.reset();
+        ASSERT_TRUE(m_acted) << "no stop waited";
+        EXPECT_TRUE(m_released);
+        EXPECT_EQ(vyrasim::SimControl::WaitingStops(), 0);
+        const size_t at = heard();
+        ASSERT_NE(at, std::string::npos) << "the operation reached the engine";
+        EXPECT_GE(at, m_releasedAt) << "after the stops";
+        EXPECT_FALSE(Tab()->IsBusy());
+        EXPECT_TRUE(Ribbon()->isEnabled());
+    }
+    bool SmallerGrid() { return Ribbon()->Execute(cmd::kLayout2x2) && Cells().size() == 4; }
+    bool MapTab()
+    {
+        return Ribbon()->SelectTab(kRibbonTabEmap) && m_frame->CurrentTab() == kRibbonTabEmap;
+    }
+    // The first disconnect of the NVR's connection `id`.
+    static size_t Disconnect(int id)
+    {
+        const auto at = CallsAt("De_Si", -1, std::to_string(id));
+        return at.empty() ? std::string::npos : at.front();
+    }
+    void Reconnect(const std::function<bool()>& start)
     {
         StartInEightByEight();
         if (HasFatalFailure())
@@ -190,37 +230,101 @@ public:
         ASSERT_TRUE(nvr);
         const int oldId = nvr->GetConnectionID();
         ASSERT_GE(oldId, 0);
-        WatchTheStop([this] { ChooseFromDeviceMenu(QStringLiteral("VU-RAD Main"), 32862); },
-            [] { return false; });
-        ASSERT_TRUE(start());
-        m_watch.reset();
-        ASSERT_TRUE(m_acted) << "no stop waited";
-        EXPECT_TRUE(m_released);
-        EXPECT_EQ(vyrasim::SimControl::WaitingStops(), 0);
-        const auto disconnects = CallsAt("De_Si", -1, std::to_string(oldId));
-        ASSERT_FALSE(disconnects.empty()) << "the NVR was reconnected";
-        EXPECT_GE(disconnects.front(), m_releasedAt) << "its disconnect came after the stops";
+        Run(
+            start, [this] { ChooseFromDeviceMenu(QStringLiteral("VU-RAD Main"), 32862); },
+            [oldId] { return Disconnect(oldId); });
         EXPECT_GE(nvr->GetConnectionID(), 0);
         EXPECT_NE(nvr->GetConnectionID(), oldId);
-        EXPECT_FALSE(Tab()->IsBusy());
-        EXPECT_TRUE(Ribbon()->isEnabled());
     }
 };
 
 } // namespace
 
-TEST_F(MassStopReconnect, ChosenWhileASmallerGridStopsItsCameras)
+TEST_F(MassStopDevicePane, ReconnectChosenWhileASmallerGridStopsItsCameras)
 {
-    Run([this] { return Ribbon()->Execute(cmd::kLayout2x2) && Cells().size() == 4; });
+    Reconnect([this] { return SmallerGrid(); });
 }
 
-TEST_F(MassStopReconnect, ChosenWhileTheMapTabStopsTheLiveView)
+TEST_F(MassStopDevicePane, ReconnectChosenWhileTheMapTabStopsTheLiveView)
 {
-    Run([this] {
-        return Ribbon()->SelectTab(kRibbonTabEmap) && m_frame->CurrentTab() == kRibbonTabEmap;
-    });
+    Reconnect([this] { return MapTab(); });
 }
 
+// Modify: the dialog opened from the menu and confirmed with a new name.
+TEST_F(MassStopDevicePane, ModifyConfirmedWhileASmallerGridStopsItsCameras)
+{
+    m_hostileReconnect = false; // its own Reconnect would make the pane refuse this one
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    auto* nvr = static_cast<CNVSInfo*>(Device(QStringLiteral("VU-RAD Main")));
+    ASSERT_TRUE(nvr);
+    const int oldId = nvr->GetConnectionID();
+    ASSERT_GE(oldId, 0);
+    Run([this] { return SmallerGrid(); },
+        [this] {
+            ChooseFromDeviceMenu(QStringLiteral("VU-RAD Main"), 61458);
+            CModifyNVRDlg* modify = Tab()->ModifyDialog();
+            ASSERT_TRUE(modify && modify->isVisible());
+            modify->Edit(CModifyNVRDlg::Name)->setText(QStringLiteral("VU-RAD Lobby"));
+            modify->accept();
+        },
+        [oldId] { return Disconnect(oldId); });
+    EXPECT_EQ(nvr->GetName(), QStringLiteral("VU-RAD Lobby"));
+    EXPECT_GE(nvr->GetConnectionID(), 0);
+}
+
+// Delete: chosen from the menu and confirmed in its question.
+TEST_F(MassStopDevicePane, DeleteConfirmedWhileTheMapTabStopsTheLiveView)
+{
+    m_hostileReconnect = false; // its own Reconnect would make the pane refuse this one
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    auto* nvr = static_cast<CNVSInfo*>(Device(QStringLiteral("VU-RAD Main")));
+    ASSERT_TRUE(nvr);
+    const int oldId = nvr->GetConnectionID();
+    ASSERT_GE(oldId, 0);
+    Run([this] { return MapTab(); },
+        [this] { ChooseFromDeviceMenu(QStringLiteral("VU-RAD Main"), 61459); },
+        [oldId] { return Disconnect(oldId); });
+    EXPECT_EQ(Device(QStringLiteral("VU-RAD Main")), nullptr);
+    EXPECT_TRUE(
+        Tab()->Tree()->findItems(QStringLiteral("VU-RAD Main"), Qt::MatchExactly).isEmpty());
+}
+
+// Add NVR: the root's menu opens the dialog, the operator fills it in and presses OK. Its
+// connect (to an address nobody answers at) comes after the stops, and the NVR is not added.
+TEST_F(MassStopDevicePane, AddNvrConfirmedWhileASmallerGridStopsItsCameras)
+{
+    m_hostileReconnect = false; // its own Reconnect would make the pane refuse this one
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    const size_t count = m_doc->GetDeviceManager().Devices()->size();
+    bool confirmed = false;
+    Run([this] { return SmallerGrid(); },
+        [&] {
+            ChooseFromDeviceMenu(QString(), 32776);
+            CAddNVRDlg* add = Tab()->AddDialog();
+            ASSERT_TRUE(add && add->isVisible());
+            const char* fields[] = { "S-NVR West", "127.0.0.1", "18099", "admin", "admin" };
+            for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+                add->Edit(i)->setText(QString::fromLatin1(fields[i]));
+            confirmed = true; // its connect waits under the busy box from here on
+            add->accept();
+        },
+        [] {
+            const auto log = vyrasim::SimControl::CallLog();
+            for (size_t i = 0; i < log.size(); ++i)
+                if (log[i].name == "Cr_Si" && log[i].args.size() > 1 && log[i].args[1] == "18099")
+                    return i;
+            return size_t(std::string::npos);
+        },
+        [&] { return confirmed; });
+    EXPECT_EQ(m_doc->GetDeviceManager().Devices()->size(), count);
+    EXPECT_EQ(Device(QStringLiteral("S-NVR West")), nullptr);
+}
 // The stream commands of a cell whose camera a smaller grid is stopping, chosen from the
 // cell's menu in the stop's wait: the engine hears of the new stream only once the stop has
 // ended, never while it runs on the same channel.
