@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -164,7 +165,12 @@ protected:
             }
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
         });
-        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at);
+        // The press opens the menu; what was chosen may close the window and take the tree
+        // along before the release.
+        const QPointer<QWidget> viewport = tree->viewport();
+        QTest::mousePress(viewport, Qt::RightButton, {}, at);
+        if (viewport)
+            QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
     }
 
     // The places in the call log of the engine calls named `name` on connection `id` (any
@@ -236,9 +242,56 @@ public:
         EXPECT_GE(nvr->GetConnectionID(), 0);
         EXPECT_NE(nvr->GetConnectionID(), oldId);
     }
+    // The operator confirms the close while the operation `choose` started in the stops' wait
+    // waits for its worker: the close takes the device pane along, and the program ends.
+    void CloseWhileItWaits(const std::function<void()>& choose)
+    {
+        m_hostileReconnect = false; // the pane's own operation is the one that waits
+        StartInEightByEight();
+        if (HasFatalFailure())
+            return;
+        bool closed = false;
+        WatchTheStop(choose, [&] {
+            if (!closed && Tab() && Tab()->IsBusy()) {
+                closed = true;
+                QTimer::singleShot(0, [this] {
+                    MessageBox::SetAutoAnswer(IDYES);
+                    EXPECT_TRUE(m_frame->close());
+                });
+            }
+            return m_frame->IsClosing();
+        });
+        Ribbon()->Execute(cmd::kLayout2x2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_frame->IsClosing(); }, 60000));
+        m_watch.reset();
+        EXPECT_TRUE(m_acted) << "no stop waited";
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(Tab(), nullptr);
+        EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0) << "every connection let go";
+    }
 };
 
 } // namespace
+
+// The close confirmed meanwhile: Reconnect, Modify and Delete end without their pane.
+TEST_F(MassStopDevicePane, CloseConfirmedWhileAReconnectWaitsEnds)
+{
+    CloseWhileItWaits([this] { ChooseFromDeviceMenu(QStringLiteral("VU-RAD Main"), 32862); });
+}
+
+TEST_F(MassStopDevicePane, CloseConfirmedWhileAModifyWaitsEnds)
+{
+    CloseWhileItWaits([this] {
+        ChooseFromDeviceMenu(QStringLiteral("VU-RAD Main"), 61458);
+        if (CDeviceDlg* tab = Tab(); tab && tab->ModifyDialog()->isVisible())
+            tab->ModifyDialog()->accept();
+    });
+}
+
+TEST_F(MassStopDevicePane, CloseConfirmedWhileADeleteWaitsEnds)
+{
+    CloseWhileItWaits([this] { ChooseFromDeviceMenu(QStringLiteral("VU-RAD Main"), 61459); });
+}
 
 TEST_F(MassStopDevicePane, ReconnectChosenWhileASmallerGridStopsItsCameras)
 {
