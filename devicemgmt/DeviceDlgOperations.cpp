@@ -343,6 +343,8 @@ void CDeviceDlg::ModifyDevice(const MODIFY_DEVICE_PARAM& p)
     if (device->IsReconnectPaused())
         device->SetReconnectPaused(false);
     m_host->SetupCameraEventDispatch();
+    if (!self) // its reload runs events
+        return;
     m_host->EnableUserInterface(true);
     m_busyBox->SetDone();
     EndOperation();
