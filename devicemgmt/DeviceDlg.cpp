@@ -24,6 +24,7 @@
 #include "sdk/vyrasite/VyraTypes.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
@@ -413,8 +414,10 @@ bool CDeviceDlg::RefreshNVRItem(CDevice* nvr)
     m_tree->SetItemIcon(found, devtree::NvrIcon(nvr->IsConnectionLost(), nvr->GetNVRFamily()));
     AddNVRChildren(nvr, found);
     ApplyUserRights();
+    const QPointer<CDeviceDlg> self(this); // as in OnCommand
     m_tree->SelectItem(m_tree->topLevelItem(0));
-    m_host->ReloadEventDispatch();
+    if (self)
+        m_host->ReloadEventDispatch();
     return true;
 }
 

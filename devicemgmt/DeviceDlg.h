@@ -129,6 +129,10 @@ public:
     // 0, or -1 when the device is unknown.
     int AddDeviceItem(const QString& id);
     bool ReconnectSelectedDevice();
+    // The Reconnect of the device of that key (the selected item's, for the tree's menu):
+    // disconnected and connected again on a worker while the busy box is up. Refused while
+    // another operation runs.
+    bool ReconnectDevice(const QString& key);
     void ModifyDevice(const MODIFY_DEVICE_PARAM& param);
     // The modify dialog was cancelled: the device's reconnect runs again.
     void CancelModify(const QString& key);

@@ -10,6 +10,7 @@
 #include "devices/DeviceManager.h"
 #include "platform/core/Waits.h"
 
+#include <QPointer>
 #include <QUrl>
 
 // ---------------------------------------------------------------------------------------------
@@ -53,8 +54,15 @@ bool CDeviceDlg::OnCommand(int id, const QVariant& arg)
     } else {
         BuildDeviceTree();
     }
+    // The selection's follow-up and the reload wait with events running: a close confirmed
+    // there takes the pane along, and the close saves.
+    const QPointer<CDeviceDlg> self(this);
     m_tree->SelectItem(m_tree->topLevelItem(0));
+    if (!self)
+        return true;
     m_host->ReloadEventDispatch();
+    if (!self)
+        return true;
     m_host->SaveSettings();
     return true;
 }

@@ -26,6 +26,8 @@
 #include "platform/ui/StringTable.h"
 #include "runtime/SystemHelpers.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -237,9 +239,13 @@ bool CDeviceDlg::ReconnectSelectedDevice()
     if (!item || item == m_tree->topLevelItem(0) || !m_host || !m_host->Devices())
         return false;
     CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
-    if (!data)
+    return data && ReconnectDevice(data->m_strKey);
+}
+
+bool CDeviceDlg::ReconnectDevice(const QString& key)
+{
+    if (!m_host || !m_host->Devices())
         return false;
-    const QString key = data->m_strKey;
     std::shared_ptr<CDevice> device = m_host->Devices()->FindDeviceShared(key);
     if (!device || !MayReconnect(key) || !BeginOperation())
         return false;
@@ -266,7 +272,11 @@ bool CDeviceDlg::ReconnectSelectedDevice()
         vyra::Trace(QStringLiteral("==== Manual Reconnect Device : Reconnect NVR[%1]!!====\r\n")
                         .arg(ConnectionIdOf(device.get())));
     });
+    // A close confirmed in the wait takes the pane along: nothing of it is used then.
+    const QPointer<CDeviceDlg> self(this);
     vyra::WaitForThread(worker);
+    if (!self)
+        return false;
     m_host->SetViewerFlagForDevice(device->GetID(), true);
     m_host->EnableUserInterface(true);
     m_busyBox->SetDone();
@@ -332,11 +342,16 @@ void CDeviceDlg::ModifyDevice(const MODIFY_DEVICE_PARAM& p)
         vyra::Trace(QStringLiteral("==== Manual Modify Device : Modify NVR[%1]!!====\r\n")
                         .arg(ConnectionIdOf(device.get())));
     });
+    const QPointer<CDeviceDlg> self(this); // as in ReconnectDevice
     vyra::WaitForThread(worker);
+    if (!self)
+        return;
     m_host->SetViewerFlagForDevice(id, true);
     if (device->IsReconnectPaused())
         device->SetReconnectPaused(false);
     m_host->SetupCameraEventDispatch();
+    if (!self) // its reload runs events
+        return;
     m_host->EnableUserInterface(true);
     m_busyBox->SetDone();
     EndOperation();
@@ -426,7 +441,10 @@ bool CDeviceDlg::DeleteSelectedDevice()
         vyra::SendCommand(target, kDeviceDeleted, key);
         vyra::Trace(QStringLiteral("==== Manual Delete Device : Delete NVR!!====\r\n"));
     });
+    const QPointer<CDeviceDlg> self(this); // as in ReconnectDevice
     vyra::WaitForThread(worker);
+    if (!self)
+        return true;
     m_host->EnableUserInterface(true);
     // The 32898 handling may have rebuilt nothing yet: find the item again by its key.
     if (QTreeWidgetItem* gone = FindDeviceItem(key))
@@ -543,7 +561,10 @@ bool CDeviceDlg::DeleteSelectedDevices()
         ForgetDeviceItems(device->GetID(), true);
         DeleteItemWithChildren(item);
     }
+    const QPointer<CDeviceDlg> self(this); // as in ReconnectDevice
     BatchDisconnect(deletion);
+    if (!self)
+        return true;
     CViewerManager* viewers = m_host->Viewers();
     for (const auto& [id, device] : deletion) {
         SyncSearchList(device->GetIP(), nullptr, true);

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <algorithm>
@@ -169,8 +170,12 @@ void CDevicePanel::SelectItem(QTreeWidgetItem* item)
     clearSelection();
     if (!item)
         return;
+    // The selection's follow-up may wait (a group layout's streams stop) while a reconnect
+    // rebuilds the tree: the item is found again afterwards, or is gone.
+    const QPersistentModelIndex index = indexFromItem(item);
     setCurrentItem(item);
-    item->setSelected(true);
+    if (QTreeWidgetItem* still = itemFromIndex(index))
+        still->setSelected(true);
 }
 
 QTreeWidgetItem* CDevicePanel::TopLevelOf(QTreeWidgetItem* item)

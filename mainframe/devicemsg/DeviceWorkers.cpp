@@ -1,6 +1,12 @@
 // The frame's device launchers: one worker thread per device, and the frame waits for all of
 // them before it goes on. The waits keep handling the workers' calls into the user-interface
 // thread; no pump pass runs meanwhile.
+//
+// The mass stops hold the device lock for their whole run, so that no reconnect, modify,
+// delete or stream command of a device meets a stop of its stream. A worker of the stop holds
+// it, never the user-interface thread: the stop's wait runs events, and a Reconnect, a Delete
+// or a close started there waits for threads that need the lock. Held by this thread it would
+// be free for this thread only, and they would wait for ever.
 #include "mainframe/devicemsg/DeviceWorkersController.h"
 
 #include "app/VyraClientDoc.h"
@@ -18,6 +24,7 @@
 
 #include <QSet>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,6 +35,23 @@ namespace {
 
 struct StopItem {
     QString key;
+};
+
+// Counts a mass stop in progress for as long as it lives, and its start.
+class StopRun {
+public:
+    StopRun(int& running, int& started)
+        : m_running(running)
+    {
+        ++m_running;
+        ++started;
+    }
+    ~StopRun() { --m_running; }
+    StopRun(const StopRun&) = delete;
+    StopRun& operator=(const StopRun&) = delete;
+
+private:
+    int& m_running;
 };
 
 // Adds a stop for the device of the key, once, when the device list has it.
@@ -41,17 +65,28 @@ void AddStopOnce(CDeviceManager& devices, std::vector<StopItem>& items, const QS
     items.push_back({ key });
 }
 
-// Runs one stop thread per item and waits for all of them.
-void RunStops(CDeviceManager& devices, std::vector<StopItem>& items)
+// Runs one stop thread per item under the device lock, taken and held by a worker that needs
+// nothing of this thread, and waits for it. The stops' calls into this thread run meanwhile.
+void RunStops(CDeviceManager& devices, std::vector<StopItem> items)
 {
-    std::vector<std::thread> threads;
-    threads.reserve(items.size());
-    for (StopItem& item : items)
-        threads.emplace_back([&devices, key = item.key] {
-            if (!devices.StopDevice(key))
-                TraceBanner(QStringLiteral("(Stop)Get Device failed!!"));
-        });
-    WaitForThreads(threads);
+    std::atomic<bool> held { false };
+    std::vector<std::thread> holder;
+    holder.emplace_back([&devices, &held, items = std::move(items)] {
+        CsLock lock(g_csDevices);
+        held = true;
+        std::vector<std::thread> threads;
+        threads.reserve(items.size());
+        for (const StopItem& item : items)
+            threads.emplace_back([&devices, key = item.key] {
+                if (!devices.StopDevice(key))
+                    TraceBanner(QStringLiteral("(Stop)Get Device failed!!"));
+            });
+        WaitForThreads(threads);
+    });
+    // Two waits, as for any lock and its work: until the devices are the stop's (a reconnect may
+    // hold them), then until the stops have ended.
+    WaitPumping([&held] { return held.load(); }, -1);
+    WaitForThreads(holder);
 }
 
 } // namespace
@@ -63,7 +98,7 @@ bool DeviceWorkersController::DisableAllLiveview(
     if (!doc)
         return false;
     CPumpGuard guard;
-    auto lock = LockPumping(g_csDevices);
+    const StopRun run(m_stopsRunning, m_stopsStarted);
     TraceBanner(QStringLiteral("Start Stop Device"));
     CViewerManager& viewers = doc->GetViewerManager();
     std::vector<StopItem> items;
@@ -78,8 +113,7 @@ bool DeviceWorkersController::DisableAllLiveview(
             continue;
         AddStopOnce(doc->GetDeviceManager(), items, key);
     }
-    RunStops(doc->GetDeviceManager(), items);
-    lock.unlock();
+    RunStops(doc->GetDeviceManager(), std::move(items));
     TraceBanner(QStringLiteral("All Device Stop done!!"));
     return true;
 }
@@ -90,7 +124,7 @@ bool DeviceWorkersController::StopHiddenLiveviews()
     if (!doc)
         return false;
     CPumpGuard guard;
-    auto lock = LockPumping(g_csDevices);
+    const StopRun run(m_stopsRunning, m_stopsStarted);
     CViewerManager& viewers = doc->GetViewerManager();
     const int single = m_links.LiveGrid().SingleCellIndex();
     const int cellCount = m_links.LiveGrid().CurrentCellCount();
@@ -114,8 +148,7 @@ bool DeviceWorkersController::StopHiddenLiveviews()
             continue;
         AddStopOnce(doc->GetDeviceManager(), items, tile->GetDeviceID());
     }
-    RunStops(doc->GetDeviceManager(), items);
-    lock.unlock();
+    RunStops(doc->GetDeviceManager(), std::move(items));
     TraceBanner(QStringLiteral("All Device Stop done!!"));
     return true;
 }

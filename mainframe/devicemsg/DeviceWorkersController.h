@@ -38,6 +38,8 @@ public:
     // Stops the streams of the tiles the next view will not show (the single cell and the
     // layout's cell count decide).
     bool StopHiddenLiveviews() override;
+    int StopsRunning() const override { return m_stopsRunning; }
+    int StopsStarted() const override { return m_stopsStarted; }
     // Pauses or resumes the streams of every device (empty key), or applies the receive list of
     // the NVR of a channel key.
     void PauseResumeDevices(const QString& key, bool pause) override;
@@ -64,6 +66,8 @@ private:
 
     IFrameServices& m_frame;
     ControllerLinks& m_links;
+    int m_stopsRunning = 0; // nested when a stop's wait runs another
+    int m_stopsStarted = 0;
 };
 
 } // namespace vyra

@@ -17,6 +17,10 @@ public:
         bool keep = false, const std::function<bool(const QString& key)>& keepShown = {})
         = 0;
     virtual bool StopHiddenLiveviews() = 0;
+    // How many of the two stops above run now (a stop's wait runs events, another stop too),
+    // and how many have started so far.
+    virtual int StopsRunning() const = 0;
+    virtual int StopsStarted() const = 0;
     virtual void PauseResumeDevices(const QString& key, bool pause) = 0;
     virtual int GetDeviceCount() const = 0;
     virtual bool ConnectAllDevices() = 0;

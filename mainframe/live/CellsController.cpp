@@ -458,6 +458,11 @@ void CellsController::RegisterCommands()
 
 bool CellsController::ApplyStreamToAllCameras()
 {
+    if (!m_frame.Document())
+        return false;
+    // As the other stream commands: never while a stop or a reconnect holds the devices. The
+    // wait runs events: the document is looked up again.
+    auto lock = LockPumping(g_csDevices);
     CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return false;

@@ -186,6 +186,20 @@ bool PumpUntil(const std::function<bool()>& pred, std::optional<uint64_t> deadli
 
 } // namespace
 
+namespace {
+std::atomic<int> g_lockPumpingWaits { 0 };
+}
+
+int LockPumpingWaits()
+{
+    return g_lockPumpingWaits.load();
+}
+
+void detail::CountLockPumpingWait(int delta)
+{
+    g_lockPumpingWaits.fetch_add(delta);
+}
+
 void SetHostileWaits(bool on)
 {
     Hostile().on = on;

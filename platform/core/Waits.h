@@ -64,6 +64,13 @@ void RemoveHostileWaitHook(int id);
 // nothing.
 void HostileWaitPoint();
 
+// How many LockPumping calls wait for their lock right now (tests watch a command reach it).
+// Any thread.
+int LockPumpingWaits();
+namespace detail {
+void CountLockPumpingWait(int delta);
+}
+
 // Takes the lock without stopping the events: while another thread holds it, they keep running
 // in 2 ms slices (the holder may be waiting for a call it sent to this thread).
 template <class Mutex> std::unique_lock<Mutex> LockPumping(Mutex& mutex)
@@ -71,6 +78,12 @@ template <class Mutex> std::unique_lock<Mutex> LockPumping(Mutex& mutex)
     // As if another thread had held the lock for a while.
     HostileWaitPoint();
     std::unique_lock<Mutex> lock(mutex, std::try_to_lock);
+    if (lock.owns_lock())
+        return lock;
+    struct Counted {
+        Counted() { detail::CountLockPumpingWait(1); }
+        ~Counted() { detail::CountLockPumpingWait(-1); }
+    } counted;
     while (!lock.owns_lock()) {
         PumpMessages(2);
         lock.try_lock();

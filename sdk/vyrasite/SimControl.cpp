@@ -202,6 +202,14 @@ int SimControl::WaitingConnects()
 {
     return E().WaitingConnects();
 }
+void SimControl::SetStopDelay(const std::string& key, int64_t ms)
+{
+    E().SetStopDelay(key, ms);
+}
+int SimControl::WaitingStops()
+{
+    return E().WaitingStops();
+}
 void SimControl::SetConnectionStatus(const std::string& key, bool up)
 {
     E().SetStatus(key, up);

@@ -132,6 +132,10 @@ public:
     static void RefuseConnect(const std::string& key, int error, int times = -1);
     static void SetConnectDelay(const std::string& key, int64_t ms); // clock time
     static int WaitingConnects(); // Cr_Si calls waiting for their delay right now
+    // A live stream's stop (Stop of a live connection) waits this long on the clock before it
+    // acts; WaitingStops counts the stops waiting right now.
+    static void SetStopDelay(const std::string& key, int64_t ms);
+    static int WaitingStops();
     // A device outside the world is looked for on the network (SimReach.h) with this time-out
     // for connect and first answer; off in the test runs until a test turns it on (Reset: off).
     static void SetReach(bool on, int timeoutMs = 5000);

@@ -469,6 +469,12 @@ void Engine::WakeConnects()
     changed_.notify_all();
 }
 
+int Engine::WaitingStops()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return waitingStops_;
+}
+
 int Engine::ConnectionCount(const std::string& key)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

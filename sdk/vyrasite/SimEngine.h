@@ -48,6 +48,7 @@ struct DeviceState {
     int refuseError = 0;
     int refuseTimes = 0; // < 0: until cleared
     int64_t extraDelayMs = 0;
+    int64_t stopDelayMs = 0; // a live stream's stop takes this long (clock time)
     bool statusUp = true;
     bool linkDropped = false;
     std::string keepAliveScript;
@@ -248,6 +249,7 @@ public:
     int64_t NowMs();
     void Refuse(const std::string& key, int error, int times);
     void SetDelay(const std::string& key, int64_t ms);
+    void SetStopDelay(const std::string& key, int64_t ms);
     void SetStatus(const std::string& key, bool up);
     void SetLink(const std::string& key, bool up);
     void SetKeepAliveScript(const std::string& key, const std::string& script);
@@ -260,6 +262,7 @@ public:
     int WaitingConnects();
     // Lets the connects waiting for their delay look again whether they were ended.
     void WakeConnects();
+    int WaitingStops();
     std::vector<PtzCommand> PtzLog();
     void ClearPtzLog();
     LockStats GetLockStats();
@@ -295,6 +298,8 @@ private:
     void WorkerLoop(std::shared_ptr<Connection> c);
     void CloseConnection(const std::shared_ptr<Connection>& c);
     void WaitClock(int64_t untilMs);
+    // A live stop of the connection waits for its device's stop delay.
+    void WaitStopDelay(int id);
     int64_t NowLocked() const;
     void AdvancePlayback(Connection& c);
     bool FrameAvailable(const Connection& c, const ChannelState& ch, int64_t& frameNo,
@@ -323,6 +328,7 @@ private:
     std::map<int, std::shared_ptr<Connection>> connections_;
     int nextId_ = 1;
     int waitingConnects_ = 0;
+    int waitingStops_ = 0;
     int busyWorkers_ = 0; // callbacks running now, also of released connections
     int nextCookie_ = 1000;
     int requestNo_ = 1;

@@ -114,9 +114,29 @@ int Engine::SiteText(int id, bool connectState, char* buffer, int size)
     return int(n);
 }
 
+void Engine::WaitStopDelay(int id)
+{
+    std::unique_lock<std::recursive_mutex> lock(mutex_);
+    std::shared_ptr<Connection> c = Find(id);
+    if (!c || c->playback)
+        return;
+    const int64_t delay = StateOf(c->key).stopDelayMs;
+    if (delay <= 0)
+        return;
+    ++waitingStops_;
+    changed_.notify_all();
+    const int64_t until = NowLocked() + delay;
+    lock.unlock();
+    WaitClock(until);
+    lock.lock();
+    --waitingStops_;
+}
+
 bool Engine::PlayStop(int id, const char* channels, bool play)
 {
     Log(play ? "Play" : "Stop", id, { Str(channels) });
+    if (!play)
+        WaitStopDelay(id);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::shared_ptr<Connection> c = Find(id);
     if (!c || !channels)

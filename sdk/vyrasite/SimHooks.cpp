@@ -190,6 +190,12 @@ void Engine::SetDelay(const std::string& key, int64_t ms)
     StateOf(key).extraDelayMs = std::max<int64_t>(0, ms);
 }
 
+void Engine::SetStopDelay(const std::string& key, int64_t ms)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    StateOf(key).stopDelayMs = std::max<int64_t>(0, ms);
+}
+
 void Engine::SetStatus(const std::string& key, bool up)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -9,11 +9,14 @@
 // UI thread, once the frame has started, also makes the shown live grid anew (the old one
 // deleted), steps a running tour, closes the wall pane and makes it anew (its tree rebuilt) and
 // runs the deferred deletions: code that keeps a raw pointer across a wait meets a deleted
-// object there.
+// object there. A wait inside a stop of every shown stream, or inside a close, also starts the
+// device pane's Reconnect of a connected NVR and of a connected camera (their workers need the
+// device lock): a lock held across the wait hangs there.
 
 #include "accounts/UACManager.h"
 #include "app/VyraClientApp.h"
 #include "app/VyraClientDoc.h"
+#include "devicemgmt/DeviceDlg.h"
 #include "devices/DeviceClock.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
@@ -27,6 +30,8 @@
 #include "mainframe/FrameControllers.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PlaybackProgram.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
+#include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/layouts/SequenceController.h"
 #include "mainframe/live/LiveController.h"
 #include "mainframe/wall/WallController.h"
@@ -57,6 +62,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vyra::test {
@@ -86,7 +92,10 @@ protected:
         g_UACManager.SetCurrentUser(QStringLiteral("admin"));
         if (qgetenv("VYRA_HOSTILE_WAITS") == "1") {
             SetHostileWaits(true);
-            m_hostileHook = AddHostileWaitHook([this] { HostileStep(); });
+            m_hostileHook = AddHostileWaitHook([this] {
+                HostileReconnect();
+                HostileStep();
+            });
         }
     }
     void TearDown() override
@@ -280,6 +289,46 @@ protected:
         m_doc.reset();
     }
 
+    // Once inside each stop of the shown streams, and inside a close: the device pane's
+    // Reconnect of the first connected NVR and of the first connected direct camera, as the
+    // operator's right-click would start it in that wait (once: the Reconnect's own messages
+    // run waits of the stop again). A test whose checks a reconnect would upset (connects
+    // counted, a tour or group layout that its tree reset leaves) turns it off
+    // (m_hostileReconnect).
+    void HostileReconnect()
+    {
+        CMainFrame* frame = m_frame.get();
+        if (!m_hostileArmed || !m_hostileReconnect || !frame || !frame->Document())
+            return;
+        const IDeviceWorkers& workers = frame->Links().DeviceWorkers();
+        if (frame->IsClosing()) {
+            if (std::exchange(m_reconnectedInClose, true))
+                return;
+        } else {
+            m_reconnectedInClose = false;
+            const int stop = workers.StopsStarted();
+            if (workers.StopsRunning() == 0 || std::exchange(m_reconnectedInStop, stop) == stop)
+                return;
+        }
+        CDeviceDlg* tab = frame->Links().DeviceTab().DeviceTab();
+        if (!tab)
+            return;
+        QString nvr, camera;
+        for (const auto& d : *frame->Document()->GetDeviceManager().Devices()) {
+            if (nvr.isEmpty() && d->GetType() == CDevice::TypeNVR
+                && d->GetPluginName().endsWith(QLatin1String("LV"))
+                && static_cast<CNVSInfo*>(d.get())->GetConnectionID() >= 0)
+                nvr = d->GetID();
+            if (camera.isEmpty() && d->GetType() == CDevice::TypeCamera && !d->GetParent()
+                && static_cast<CSiteInfo*>(d.get())->GetConnectionID() >= 0)
+                camera = d->GetID();
+        }
+        // Each looked up again: the first Reconnect's wait runs events.
+        for (const QString& key : { nvr, camera })
+            if (CDeviceDlg* again = frame->Links().DeviceTab().DeviceTab(); again && !key.isEmpty())
+                again->ReconnectDevice(key);
+    }
+
     // A hostile wait's deletions, as the frame's own events would make them.
     void HostileStep()
     {
@@ -310,6 +359,9 @@ protected:
     QString m_root;
     int m_hostileHook = 0;
     bool m_hostileArmed = false;
+    bool m_hostileReconnect = true;
+    int m_reconnectedInStop = 0; // the last stop the hostile Reconnect ran in
+    bool m_reconnectedInClose = false;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CVyraClientDoc> m_doc;
     // Device time moves with the sleeps of the device threads, a millisecond of real time each.

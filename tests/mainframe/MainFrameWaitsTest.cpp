@@ -476,6 +476,7 @@ TEST_F(MainFrameWaitsTest, StreamFromRecordSaveBoxLeavesTheDevicesFree)
 // it connects again once and plays, and the following passes leave it as it is.
 TEST_F(MainFrameWaitsTest, DirectCameraFromRecordSettlesAfterOneReconnect)
 {
+    m_hostileReconnect = false; // the camera's connects are counted
     StartDemo(QSize(1280, 800));
     Passes(3);
     std::shared_ptr<CDevice> device;
@@ -649,6 +650,8 @@ TEST_F(MainFrameWaitsTest, CloseConfirmedDuringATabChangeEndsTheChange)
 // and back on Liveview the tour steps as before.
 TEST_F(MainFrameWaitsTest, LayoutShownWhileLiveviewWaitsForItsStopsIsRefused)
 {
+    // A Reconnect's tree reset in the stops' wait would take the tour and the group away.
+    m_hostileReconnect = false;
     for (const bool tour : { false, true }) {
         SCOPED_TRACE(tour ? "tour step due" : "favourite layout clicked");
         StartWithGroupOf({ QStringLiteral("Server Room"), QStringLiteral("Front Door") });
@@ -791,10 +794,13 @@ TEST_F(MainFrameWaitsTest, CameraPlacedWhileLiveviewWaitsForItsStopsIsNotLost)
         const QString key = camera->GetID();
         CViewerInfo* first = nullptr;
         ASSERT_TRUE(viewers.GetAt(0, &first) && first);
-        CDevice* shownDevice = nullptr;
-        ASSERT_TRUE(devices.FindDevice(first->GetDeviceID(), shownDevice) && shownDevice);
-        auto* shownCamera = static_cast<CSiteInfo*>(shownDevice);
-        ASSERT_TRUE(shownCamera->IsPlaying());
+        // Looked up in each wait: a reconnect of its NVR there makes the channels anew.
+        const QString shownKey = first->GetDeviceID();
+        const auto shownPlays = [&] {
+            CSiteInfo* shown = nullptr;
+            return devices.FindChannel(shownKey, shown) && shown && shown->IsPlaying();
+        };
+        ASSERT_TRUE(shownPlays());
 
         bool placed = false;
         const bool wasHostile = HostileWaits();
@@ -803,7 +809,7 @@ TEST_F(MainFrameWaitsTest, CameraPlacedWhileLiveviewWaitsForItsStopsIsNotLost)
         const int hook = AddHostileWaitHook([&] {
             if (placed || m_frame->CurrentTab() != kRibbonTabLiveview
                 || ribbon->CurrentTabId() != kRibbonTabEmap || viewers.GetCount() == 0
-                || shownCamera->IsPlaying())
+                || shownPlays())
                 return;
             placed = true;
             if (std::string(how) == "drop") {

@@ -1,0 +1,543 @@
+// The stops of every shown stream (a smaller grid, another tab) in the real main window, with
+// cameras that take a while to stop: what the operator starts while they run (the device pane's
+// Reconnect, a cell's stream commands, the close) neither hangs nor reaches a device the stops
+// are working on.
+#include "mainframe/MainFrame.h"
+
+#include "devicemgmt/AddNVRDlg.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/ModifyNVRDlg.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/CellMenu.h"
+#include "liveview/LiveviewView.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/DragFormats.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "tests/common/ClientFrameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <mutex>
+#include <utility>
+
+using namespace vyra;
+
+namespace {
+
+constexpr int64_t kStopMs = 5000; // simulator clock time a slow camera takes to stop
+const std::string kMainNvr = "127.0.0.1:1095"; // "VU-RAD Main"
+const std::string kFrontDoor = "127.0.0.1:18081";
+
+class MassStopLockTest : public test::ClientFrameFixture {
+protected:
+    MassStopLockTest()
+        : ClientFrameFixture(QStringLiteral("massstop"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        // Only the simulator's clock stands still (the stops wait on it); the devices' own
+        // waits run on the real clock.
+        vyrasim::SimControl::UseManualClock(1765700000000);
+        MessageBox::SetAutoAnswer(IDOK);
+        SignInBuiltInAdministrator();
+    }
+    void TearDown() override
+    {
+        m_watch.reset();
+        SlowStops(false); // the close's disconnects stop the channels too
+        ClientFrameFixture::TearDown();
+        CNVSInfo::SetTimings({});
+    }
+
+    RibbonBar* Ribbon() const { return m_frame->GetRibbonBar(); }
+    CDeviceDlg* Tab() const { return m_frame->Links().DeviceTab().DeviceTab(); }
+    CDevice* Device(const QString& name) const
+    {
+        for (const auto& d : *m_doc->GetDeviceManager().Devices())
+            if (d->GetName() == name)
+                return d.get();
+        return nullptr;
+    }
+    CSiteInfo* Channel(const QString& name) const
+    {
+        CSiteInfo* camera = nullptr;
+        m_doc->GetDeviceManager().FindChannel(KeyOf(name), camera);
+        return camera;
+    }
+    void Drop(int cell, const QString& key)
+    {
+        ASSERT_LT(cell, int(Cells().size()));
+        ASSERT_TRUE(Cells()[size_t(cell)]->DropDeviceKey(DragFormats::EncodeDeviceKey(key)));
+    }
+    // The demo in 8 x 8: "Lobby PTZ" of the NVR "VU-RAD Main" only in cell 10 and the direct
+    // camera "Front Door" only in cell 20, both slow to stop; a smaller grid hides both.
+    void StartInEightByEight()
+    {
+        StartDemo(QSize(1400, 900));
+        ASSERT_TRUE(Ribbon()->Execute(cmd::kLayout8x8));
+        ASSERT_EQ(Cells().size(), 64u);
+        CDevice* door = Device(QStringLiteral("Front Door"));
+        ASSERT_TRUE(door);
+        Drop(0, KeyOf(QStringLiteral("Warehouse")));
+        Drop(10, KeyOf(QStringLiteral("Lobby PTZ")));
+        Drop(20, door->GetID());
+        Passes(3);
+        SlowStops(true);
+    }
+    // The two slow cameras' stops wait on the simulator's clock, or not.
+    static void SlowStops(bool on)
+    {
+        vyrasim::SimControl::SetStopDelay(kMainNvr, on ? kStopMs : 0);
+        vyrasim::SimControl::SetStopDelay(kFrontDoor, on ? kStopMs : 0);
+    }
+
+    // Every few milliseconds of every event loop, as long as the test runs: once a stop waits in
+    // the simulator, `act` runs (once), as the operator's click would in the stop's wait; the
+    // stops are let go once `waiting` sees something wait for them (or a device pane operation,
+    // a command or another stop wait for the devices, which a hostile wait may start too).
+    void WatchTheStop(std::function<void()> act, std::function<bool()> waiting)
+    {
+        m_watch = std::make_unique<QTimer>();
+        m_watch->setInterval(5);
+        // A timer's tick does not come again while it runs: what waits is started apart, and the
+        // ticks go on inside its waits.
+        QObject::connect(m_watch.get(), &QTimer::timeout, [this, act, waiting] {
+            if (!m_acted && vyrasim::SimControl::WaitingStops() > 0) {
+                m_acted = true;
+                QTimer::singleShot(0, act);
+                return;
+            }
+            if (!m_acted)
+                return;
+            CDeviceDlg* tab = Tab();
+            const bool waits = waiting() || LockPumpingWaits() > 0 || (tab && tab->IsBusy())
+                || m_frame->Links().DeviceWorkers().StopsRunning() > 1;
+            if (!waits || m_released)
+                return;
+            m_released = true;
+            m_releasedAt = vyrasim::SimControl::CallLog().size();
+            // Only the stops of this stop wait: what the action stops afterwards does not.
+            SlowStops(false);
+            vyrasim::SimControl::AdvanceClock(kStopMs);
+        });
+        m_watch->start();
+    }
+
+    // The operator right-clicks the item named `name` in the device pane (its root when empty)
+    // and chooses `id`.
+    void ChooseFromDeviceMenu(const QString& name, int id)
+    {
+        CDevicePanel* tree = Tab()->Tree();
+        QTreeWidgetItem* item = tree->topLevelItem(0);
+        if (!name.isEmpty()) {
+            const auto found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_FALSE(found.isEmpty()) << name.toStdString();
+            item = found.first();
+        }
+        ASSERT_TRUE(item);
+        tree->scrollToItem(item);
+        const QPoint at = tree->visualItemRect(item).center();
+        QTimer::singleShot(0, [id] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction* action = menu->findChild<QAction*>(QString::number(id));
+            if (!action || !action->isEnabled()) {
+                menu->close();
+                return;
+            }
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        });
+        // The press opens the menu; what was chosen may close the window and take the tree
+        // along before the release.
+        const QPointer<QWidget> viewport = tree->viewport();
+        QTest::mousePress(viewport, Qt::RightButton, {}, at);
+        if (viewport)
+            QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+    }
+
+    // The places in the call log of the engine calls named `name` on connection `id` (any
+    // with -1) whose first argument is `arg`.
+    static std::vector<size_t> CallsAt(const char* name, int id, const std::string& arg)
+    {
+        std::vector<size_t> at;
+        const auto log = vyrasim::SimControl::CallLog();
+        for (size_t i = 0; i < log.size(); ++i)
+            if (log[i].name == name && (id < 0 || log[i].id == id) && !log[i].args.empty()
+                && log[i].args[0] == arg)
+                at.push_back(i);
+        return at;
+    }
+
+    std::unique_ptr<QTimer> m_watch;
+    bool m_acted = false;
+    bool m_released = false;
+    size_t m_releasedAt = 0;
+};
+
+// What the operator chooses in the device pane while a smaller grid or another tab waits for
+// slow cameras to stop, each with a worker that needs the devices: it waits for the stops (the
+// engine hears of it only after them) and both end.
+class MassStopDevicePane : public MassStopLockTest {
+public:
+    // `start` begins the stops; `choose` runs in their wait; `heard` is where in the call log
+    // the engine first heard of the operation (npos: never), checked once both have ended.
+    // The stops are let go once the operation waits (the device pane is busy, or `waiting`).
+    void Run(
+        const std::function<bool()>& start, const std::function<void()>& choose,
+        const std::function<size_t()>& heard, std::function<bool()> waiting = [] { return false; })
+    {
+        WatchTheStop(choose, std::move(waiting));
+        ASSERT_TRUE(start());
+        m_watch.reset();
+        ASSERT_TRUE(m_acted) << "no stop waited";
+        EXPECT_TRUE(m_released);
+        EXPECT_EQ(vyrasim::SimControl::WaitingStops(), 0);
+        const size_t at = heard();
+        ASSERT_NE(at, std::string::npos) << "the operation reached the engine";
+        EXPECT_GE(at, m_releasedAt) << "after the stops";
+        EXPECT_FALSE(Tab()->IsBusy());
+        EXPECT_TRUE(Ribbon()->isEnabled());
+    }
+    bool SmallerGrid() { return Ribbon()->Execute(cmd::kLayout2x2) && Cells().size() == 4; }
+    bool MapTab()
+    {
+        return Ribbon()->SelectTab(kRibbonTabEmap) && m_frame->CurrentTab() == kRibbonTabEmap;
+    }
+    // The first disconnect of the NVR's connection `id`.
+    static size_t Disconnect(int id)
+    {
+        const auto at = CallsAt("De_Si", -1, std::to_string(id));
+        return at.empty() ? std::string::npos : at.front();
+    }
+    void Reconnect(const std::function<bool()>& start)
+    {
+        StartInEightByEight();
+        if (HasFatalFailure())
+            return;
+        auto* nvr = static_cast<CNVSInfo*>(Device(QStringLiteral("VU-RAD Main")));
+        ASSERT_TRUE(nvr);
+        const int oldId = nvr->GetConnectionID();
+        ASSERT_GE(oldId, 0);
+        Run(
+            start, [this] { ChooseFromDeviceMenu(QStringLiteral("VU-RAD Main"), 32862); },
+            [oldId] { return Disconnect(oldId); });
+        EXPECT_GE(nvr->GetConnectionID(), 0);
+        EXPECT_NE(nvr->GetConnectionID(), oldId);
+    }
+    // The operator confirms the close while the operation `choose` started in the stops' wait
+    // waits for its worker: the close takes the device pane along, and the program ends.
+    void CloseWhileItWaits(const std::function<void()>& choose)
+    {
+        m_hostileReconnect = false; // the pane's own operation is the one that waits
+        StartInEightByEight();
+        if (HasFatalFailure())
+            return;
+        bool closed = false;
+        WatchTheStop(choose, [&] {
+            if (!closed && Tab() && Tab()->IsBusy()) {
+                closed = true;
+                QTimer::singleShot(0, [this] {
+                    MessageBox::SetAutoAnswer(IDYES);
+                    EXPECT_TRUE(m_frame->close());
+                });
+            }
+            return m_frame->IsClosing();
+        });
+        Ribbon()->Execute(cmd::kLayout2x2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_frame->IsClosing(); }, 60000));
+        m_watch.reset();
+        EXPECT_TRUE(m_acted) << "no stop waited";
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(Tab(), nullptr);
+        EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0) << "every connection let go";
+    }
+};
+
+} // namespace
+
+// The close confirmed meanwhile: Reconnect, Modify and Delete end without their pane.
+TEST_F(MassStopDevicePane, CloseConfirmedWhileAReconnectWaitsEnds)
+{
+    CloseWhileItWaits([this] { ChooseFromDeviceMenu(QStringLiteral("VU-RAD Main"), 32862); });
+}
+
+TEST_F(MassStopDevicePane, CloseConfirmedWhileAModifyWaitsEnds)
+{
+    CloseWhileItWaits([this] {
+        ChooseFromDeviceMenu(QStringLiteral("VU-RAD Main"), 61458);
+        if (CDeviceDlg* tab = Tab(); tab && tab->ModifyDialog()->isVisible())
+            tab->ModifyDialog()->accept();
+    });
+}
+
+TEST_F(MassStopDevicePane, CloseConfirmedWhileADeleteWaitsEnds)
+{
+    CloseWhileItWaits([this] { ChooseFromDeviceMenu(QStringLiteral("VU-RAD Main"), 61459); });
+}
+
+TEST_F(MassStopDevicePane, ReconnectChosenWhileASmallerGridStopsItsCameras)
+{
+    Reconnect([this] { return SmallerGrid(); });
+}
+
+TEST_F(MassStopDevicePane, ReconnectChosenWhileTheMapTabStopsTheLiveView)
+{
+    Reconnect([this] { return MapTab(); });
+}
+
+// Modify: the dialog opened from the menu and confirmed with a new name.
+TEST_F(MassStopDevicePane, ModifyConfirmedWhileASmallerGridStopsItsCameras)
+{
+    m_hostileReconnect = false; // its own Reconnect would make the pane refuse this one
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    auto* nvr = static_cast<CNVSInfo*>(Device(QStringLiteral("VU-RAD Main")));
+    ASSERT_TRUE(nvr);
+    const int oldId = nvr->GetConnectionID();
+    ASSERT_GE(oldId, 0);
+    Run([this] { return SmallerGrid(); },
+        [this] {
+            ChooseFromDeviceMenu(QStringLiteral("VU-RAD Main"), 61458);
+            CModifyNVRDlg* modify = Tab()->ModifyDialog();
+            ASSERT_TRUE(modify && modify->isVisible());
+            modify->Edit(CModifyNVRDlg::Name)->setText(QStringLiteral("VU-RAD Lobby"));
+            modify->accept();
+        },
+        [oldId] { return Disconnect(oldId); });
+    EXPECT_EQ(nvr->GetName(), QStringLiteral("VU-RAD Lobby"));
+    EXPECT_GE(nvr->GetConnectionID(), 0);
+}
+
+// Delete: chosen from the menu and confirmed in its question.
+TEST_F(MassStopDevicePane, DeleteConfirmedWhileTheMapTabStopsTheLiveView)
+{
+    m_hostileReconnect = false; // its own Reconnect would make the pane refuse this one
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    auto* nvr = static_cast<CNVSInfo*>(Device(QStringLiteral("VU-RAD Main")));
+    ASSERT_TRUE(nvr);
+    const int oldId = nvr->GetConnectionID();
+    ASSERT_GE(oldId, 0);
+    Run([this] { return MapTab(); },
+        [this] { ChooseFromDeviceMenu(QStringLiteral("VU-RAD Main"), 61459); },
+        [oldId] { return Disconnect(oldId); });
+    EXPECT_EQ(Device(QStringLiteral("VU-RAD Main")), nullptr);
+    EXPECT_TRUE(
+        Tab()->Tree()->findItems(QStringLiteral("VU-RAD Main"), Qt::MatchExactly).isEmpty());
+}
+
+// Add NVR: the root's menu opens the dialog, the operator fills it in and presses OK. Its
+// connect (to an address nobody answers at) comes after the stops, and the NVR is not added.
+TEST_F(MassStopDevicePane, AddNvrConfirmedWhileASmallerGridStopsItsCameras)
+{
+    m_hostileReconnect = false; // its own Reconnect would make the pane refuse this one
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    const size_t count = m_doc->GetDeviceManager().Devices()->size();
+    bool confirmed = false;
+    Run([this] { return SmallerGrid(); },
+        [&] {
+            ChooseFromDeviceMenu(QString(), 32776);
+            CAddNVRDlg* add = Tab()->AddDialog();
+            ASSERT_TRUE(add && add->isVisible());
+            const char* fields[] = { "S-NVR West", "127.0.0.1", "18099", "admin", "admin" };
+            for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+                add->Edit(i)->setText(QString::fromLatin1(fields[i]));
+            confirmed = true; // its connect waits under the busy box from here on
+            add->accept();
+        },
+        [] {
+            const auto log = vyrasim::SimControl::CallLog();
+            for (size_t i = 0; i < log.size(); ++i)
+                if (log[i].name == "Cr_Si" && log[i].args.size() > 1 && log[i].args[1] == "18099")
+                    return i;
+            return size_t(std::string::npos);
+        },
+        [&] { return confirmed; });
+    EXPECT_EQ(m_doc->GetDeviceManager().Devices()->size(), count);
+    EXPECT_EQ(Device(QStringLiteral("S-NVR West")), nullptr);
+}
+// The stream commands of a cell whose camera a smaller grid is stopping, chosen from the
+// cell's menu in the stop's wait: the engine hears of the new stream only once the stop has
+// ended, never while it runs on the same channel.
+TEST_F(MassStopLockTest, StreamCommandsOfACellBeingStoppedWaitForTheStop)
+{
+    const struct {
+        const char* what;
+        int command;
+        const char* call;
+    } cases[] = {
+        { "Stream 2", cellcmd::kStream2, "SetStreamChg" },
+        { "Change All Liveviews to Stream 2", cellcmd::kAllStream2, "SetStreamChg" },
+        { "Enable Stream From Record", cellcmd::kFromRecord, "EnableStreamFromRecord" },
+    };
+    // The calls are counted on the NVR's connection: no hostile Reconnect makes it anew.
+    m_hostileReconnect = false;
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    auto* nvr = static_cast<CNVSInfo*>(Device(QStringLiteral("VU-RAD Main")));
+    ASSERT_TRUE(nvr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!Ribbon()->Execute(cmd::kLayout8x8) || Cells().size() != 64u)
+            FAIL() << "8 x 8 again";
+        // Looked up after the waits: a reconnect of the NVR makes its channels anew.
+        CSiteInfo* lobby = Channel(QStringLiteral("Lobby PTZ"));
+        ASSERT_TRUE(lobby && lobby->HasSecondStream());
+        lobby->SetAutoSwitch(false); // the stream items are offered without the optimisation
+        lobby->SetStreamIndex(0, true);
+        lobby->SetEnableFromRecord(false);
+        Passes(3);
+        SlowStops(true);
+        const int id = nvr->GetConnectionID();
+        const std::string channel = std::to_string(lobby->GetChannelIndex());
+        const size_t before = CallsAt(c.call, id, channel).size();
+        m_acted = m_released = false;
+        size_t heardDuringTheStop = 0;
+        WatchTheStop(
+            [&] {
+                CLiveviewView* cell = Cells()[10];
+                QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(20, 20));
+                QTest::mouseClick(cell, Qt::RightButton, {}, QPoint(20, 20));
+                QMenu* menu = cell->LastMenu();
+                ASSERT_TRUE(menu);
+                QAction* chosen = nullptr;
+                for (QAction* a : menu->findChildren<QAction*>())
+                    if (a->data().toInt() == c.command)
+                        chosen = a;
+                ASSERT_TRUE(chosen && chosen->isEnabled());
+                menu->close();
+                chosen->trigger(); // the cell hands the command to the frame
+            },
+            [&] {
+                // Without the stops' end awaited, the engine hears it at once.
+                if (!m_released)
+                    heardDuringTheStop = CallsAt(c.call, id, channel).size() - before;
+                return heardDuringTheStop > 0;
+            });
+        ASSERT_TRUE(Ribbon()->Execute(cmd::kLayout2x2));
+        // The command was handed over inside the stop; it has run once the window is enabled.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return Ribbon()->isEnabled() && CallsAt(c.call, id, channel).size() > before; },
+            10000));
+        m_watch.reset();
+        ASSERT_TRUE(m_acted) << "no stop waited";
+        EXPECT_EQ(heardDuringTheStop, 0u) << "the engine heard of it while the stop ran";
+        const auto heard = CallsAt(c.call, id, channel);
+        EXPECT_GE(heard[before], m_releasedAt);
+    }
+}
+
+// Back on Liveview the frame applies every shown camera's stream again, once its events run: a
+// smaller grid chosen at once runs it inside its stops' wait, and it waits for them there.
+TEST_F(MassStopLockTest, StreamsAppliedAgainOnLiveviewWaitForAStopChosenAtOnce)
+{
+    m_hostileReconnect = false; // the calls are counted on the NVR's connection
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabEmap));
+    ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabLiveview));
+    ASSERT_EQ(Cells().size(), 64u);
+    auto* nvr = static_cast<CNVSInfo*>(Device(QStringLiteral("VU-RAD Main")));
+    CSiteInfo* lobby = Channel(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(nvr && lobby);
+    const int id = nvr->GetConnectionID();
+    const std::string channel = std::to_string(lobby->GetChannelIndex());
+    const size_t before = CallsAt("SetStreamChg", id, channel).size();
+    size_t heardDuringTheStop = 0;
+    SlowStops(true);
+    WatchTheStop([] {},
+        [&] {
+            if (!m_released)
+                heardDuringTheStop = CallsAt("SetStreamChg", id, channel).size() - before;
+            return heardDuringTheStop > 0;
+        });
+    ASSERT_TRUE(Ribbon()->Execute(cmd::kLayout2x2));
+    m_watch.reset();
+    ASSERT_TRUE(m_acted) << "no stop waited";
+    EXPECT_EQ(heardDuringTheStop, 0u) << "the engine heard of it while the stop ran";
+    const auto heard = CallsAt("SetStreamChg", id, channel);
+    ASSERT_GT(heard.size(), before) << "applied after the stops";
+    EXPECT_GE(heard[before], m_releasedAt);
+}
+
+// The NVR's connection is lost while a smaller grid waits for its slow channel to stop; its
+// reconnect thread starts an attempt, and the operator confirms the close meanwhile. The close
+// disconnects everything after the stops and the attempt, and the program ends.
+TEST_F(MassStopLockTest, CloseConfirmedWhileAStopRunsAndAnNvrReconnectsEnds)
+{
+    CNVSInfo::Timings timings;
+    timings.keepAliveMs = 20; // the loss is seen at once
+    timings.reconnectMs = 600000; // one attempt
+    CNVSInfo::SetTimings(timings);
+    std::mutex linesLock;
+    bool attempting = false;
+    SetTraceSink([&](const QString& line) {
+        std::lock_guard lock(linesLock);
+        attempting = attempting || line.contains(QLatin1String("Prepear Reconnect"));
+    });
+    const auto attemptStarted = [&] {
+        std::lock_guard lock(linesLock);
+        return attempting;
+    };
+    MessageBox::SetAutoAnswer(IDYES);
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    bool closed = false;
+    bool dropped = false;
+    const auto closeOnceAttempting = [&] {
+        if (!closed && attemptStarted()) {
+            closed = true;
+            QTimer::singleShot(0, [&] { EXPECT_TRUE(m_frame->close()); });
+        }
+    };
+    WatchTheStop(
+        [&] {
+            vyrasim::SimControl::DropLink(kMainNvr);
+            dropped = true;
+        },
+        [&] {
+            closeOnceAttempting();
+            return m_frame->IsClosing();
+        });
+    Ribbon()->Execute(cmd::kLayout2x2);
+    if (!closed) {
+        // A hostile wait's Reconnect brings the link up, and the NVR's own attempt may not
+        // come: the close comes after the stops then.
+        ASSERT_TRUE(HostileWaits()) << "the NVR's reconnect attempt started in the stop";
+        closed = true;
+        EXPECT_TRUE(m_frame->close());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_frame->IsClosing(); }, 60000));
+    m_watch.reset();
+    SetTraceSink({});
+    EXPECT_TRUE(dropped);
+    EXPECT_TRUE(m_frame->IsClosing());
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0) << "every connection let go";
+    vyrasim::SimControl::RestoreLink(kMainNvr);
+}
