@@ -296,6 +296,9 @@ void CellsController::SetSelectedCellStream(int stream)
     if (!tile || !StreamChangeAllowed(CCellRights(), tile))
         return;
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
+        // The wall's push may ask a camera for its streams, waiting with events running: a
+        // device-pane worker started meanwhile needs the devices, so they are let go first.
+        lock.unlock();
         m_links.Wall().PushLiveviewToWall(stream);
         return;
     }
@@ -331,6 +334,28 @@ void CellsController::SetAllCellsStream(int stream)
     const CCellRights rights;
     if (!StreamChangeAllowed(rights, nullptr))
         return;
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
+        // Each push may wait with events running (see SetSelectedCellStream): the devices are
+        // let go, and each tile is looked up again before its push.
+        QStringList ids;
+        for (int i = 0; i < viewers->GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            if (viewers->GetAt(i, &tile) && tile && StreamChangeAllowed(rights, tile))
+                ids << tile->GetViewerID();
+        }
+        lock.unlock();
+        for (const QString& id : std::as_const(ids)) {
+            CViewerInfo* tile = nullptr;
+            if (m_frame.IsClosing() || !(viewers = m_frame.Viewers()))
+                return;
+            if (!viewers->FindByUUID(id, &tile) || !tile
+                || !StreamChangeAllowed(CCellRights(), tile))
+                continue;
+            m_links.Selection().SetCurrentViewerID(id);
+            m_links.Wall().PushLiveviewToWall(stream);
+        }
+        return;
+    }
     // The selected cell, as it is once the devices are free (events ran in the wait).
     const QString selected = m_links.Selection().CurrentViewerId();
     for (int i = 0; i < viewers->GetCount(); ++i) {
@@ -338,11 +363,6 @@ void CellsController::SetAllCellsStream(int stream)
         if (!viewers->GetAt(i, &tile) || !tile || !StreamChangeAllowed(rights, tile))
             continue;
         const bool isSelected = tile->GetViewerID() == selected;
-        if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
-            m_links.Selection().SetCurrentViewerID(tile->GetViewerID());
-            m_links.Wall().PushLiveviewToWall(stream);
-            continue;
-        }
         CNVSInfo* owner = nullptr;
         CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
         if (!camera)
