@@ -41,9 +41,18 @@ void CVyraClientDoc::ReadMatrixServers(const IEnXMLDOMElement& node)
     for (const IEnXMLDOMElement& child : node.ChildElements()) {
         if (child.TagName() != QLatin1String("Matrix"))
             continue;
-        QString id;
-        if (CMatrixDevice* device = m_matrixList.Add(CMatrixDevice::kKindServer, id))
-            static_cast<CMatrixInfo*>(device)->ReadXml(child);
+        QString fresh;
+        CMatrixDevice* device = m_matrixList.Add(CMatrixDevice::kKindServer, fresh);
+        if (!device)
+            continue;
+        auto* server = static_cast<CMatrixInfo*>(device);
+        server->ReadXml(child);
+        // Servers are found, written and steered by ID: one stored empty or already held (a
+        // copied entry) keeps the fresh ID it was made with; the first holder keeps its own.
+        CMatrixInfo* holder = nullptr;
+        if (server->GetID().isEmpty()
+            || (m_matrixList.FindServerByID(server->GetID(), holder) && holder != server))
+            server->SetID(fresh);
     }
 }
 

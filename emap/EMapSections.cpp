@@ -2,6 +2,7 @@
 
 #include "emap/EMapManager.h"
 #include "platform/core/Text.h"
+#include "platform/core/Uuid.h"
 #include "xml/EnXMLDOMElement.h"
 #include "xml/XmlDocument.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 namespace vyra {
@@ -215,6 +217,30 @@ void WriteEMapsSection(CXmlDocument& doc, IEnXMLDOMElement& section, const CEMap
         AppendElementXml(section, kept);
 }
 
+namespace {
+
+// Maps are found, deleted and their pictures removed by ID, across the whole tree: a stored ID
+// that is empty or already held (a hand-made or merged file) would make one map's delete take
+// the others with it. Such a map gets a fresh ID; the first holder, in file order, keeps its own.
+void GiveFreshIds(CEMapInfo& map, std::set<QString>& seen)
+{
+    if (map.GetID().isEmpty() || !seen.insert(map.GetID()).second) {
+        map.SetID(NewUuidText());
+        seen.insert(map.GetID());
+    }
+    for (int i = 0; i < map.GetChildMapCount(); ++i)
+        GiveFreshIds(*map.ChildAt(i), seen);
+}
+
+void GiveRepeatedMapIdsFreshOnes(CEMapManager& maps)
+{
+    std::set<QString> seen { CEMapManager::kRootID };
+    for (int i = 0; i < maps.GetMapCount(); ++i)
+        GiveFreshIds(*maps.MapAt(i), seen);
+}
+
+} // namespace
+
 void ReadEMapsSection(const IEnXMLDOMElement& section, CEMapManager& maps, EMapPopupFlags& flags)
 {
     ReadFlag(section, "AutoPopEventWnd", flags.autoPopEventWnd);
@@ -244,6 +270,7 @@ void ReadEMapsSection(const IEnXMLDOMElement& section, CEMapManager& maps, EMapP
         map->SetID(Attribute(e, "ID"));
         map->ReadXml(e);
     }
+    GiveRepeatedMapIdsFreshOnes(maps);
     const QString active = Attribute(section, "LastActiveMapID");
     if (!active.isEmpty() && !maps.SetActiveMap(active))
         maps.KeepUnresolvedActiveID(active);

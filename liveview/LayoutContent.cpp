@@ -35,6 +35,23 @@ std::vector<CSiteInfo*> ChannelsOf(const CDevice* entry)
     return out;
 }
 
+// A copy stands for the live device it was made from by their IDs too: the name, address and
+// login it was copied with go stale when the operator modifies the device, the IDs do not.
+bool SameIdAs(const CDevice* copy, const CDevice* live)
+{
+    return copy && live && !live->GetID().isEmpty() && copy->GetID() == live->GetID();
+}
+
+// The NVR copy holds the live channel's copy, by IDs (the NVR's and the channel's).
+bool HoldsChannelById(const CDevice* entry, const CDevice* channel)
+{
+    if (!IsNvrEntry(entry) || !SameIdAs(entry, channel->GetParent()))
+        return false;
+    const auto channels = ChannelsOf(entry);
+    return std::any_of(
+        channels.begin(), channels.end(), [&](const CSiteInfo* c) { return SameIdAs(c, channel); });
+}
+
 void SetBindings(CSiteInfo* site, const std::vector<CMonitorCellInfo>& bindings)
 {
     site->ClearCellBindings();
@@ -158,15 +175,17 @@ bool CLayoutContent::HasDevice(const CDevice* device) const
         return false;
     if (IsChannel(device)) {
         for (const auto& entry : Devices) {
-            if (IsNvrEntry(entry.get()) && entry->IsSameDevice(device->GetParent())
-                && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(device))
+            if ((IsNvrEntry(entry.get()) && entry->IsSameDevice(device->GetParent())
+                    && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(device))
+                || HoldsChannelById(entry.get(), device))
                 return true;
         }
         return false;
     }
     for (const auto& entry : Devices) {
         if (entry->GetType() == CDevice::TypeCamera
-            && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(device))
+            && (static_cast<CSiteInfo*>(entry.get())->IsSameCamera(device)
+                || SameIdAs(entry.get(), device)))
             return true;
     }
     return false;
@@ -213,10 +232,11 @@ void CLayoutContent::AddBinding(
     const CMonitorCellInfo binding { monitorGUID, cellID, false, true, seqGUID };
     if (IsChannel(device)) {
         for (const auto& entry : Devices) {
-            if (!IsNvrEntry(entry.get()) || !entry->IsSameDevice(device->GetParent()))
+            const bool byId = HoldsChannelById(entry.get(), device);
+            if (!byId && (!IsNvrEntry(entry.get()) || !entry->IsSameDevice(device->GetParent())))
                 continue;
             for (CSiteInfo* channel : ChannelsOf(entry.get())) {
-                if (channel->IsSameCamera(device)) {
+                if (byId ? SameIdAs(channel, device) : channel->IsSameCamera(device)) {
                     AppendUnlessPresent(channel, binding);
                     break;
                 }
@@ -226,7 +246,8 @@ void CLayoutContent::AddBinding(
     }
     for (const auto& entry : Devices) {
         if (entry->GetType() == CDevice::TypeCamera
-            && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(device))
+            && (static_cast<CSiteInfo*>(entry.get())->IsSameCamera(device)
+                || SameIdAs(entry.get(), device)))
             AppendUnlessPresent(static_cast<CSiteInfo*>(entry.get()), binding);
     }
 }
@@ -388,8 +409,9 @@ void CLayoutContent::RemoveCellDevice(const QString& monitorGUID, int cellID, co
     const bool channel = IsChannel(device);
     std::erase_if(Devices, [&](const std::shared_ptr<CDevice>& entry) {
         if (channel) {
-            if (!IsNvrEntry(entry.get()) || !entry->HasSameSettings(device->GetParent())
-                || !static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(device))
+            const bool same = IsNvrEntry(entry.get()) && entry->HasSameSettings(device->GetParent())
+                && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(device);
+            if (!same && !HoldsChannelById(entry.get(), device))
                 return false;
             bool drop = false;
             for (CSiteInfo* c : ChannelsOf(entry.get()))
@@ -397,7 +419,8 @@ void CLayoutContent::RemoveCellDevice(const QString& monitorGUID, int cellID, co
             return drop;
         }
         return entry->GetType() == CDevice::TypeCamera
-            && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(device)
+            && (static_cast<CSiteInfo*>(entry.get())->IsSameCamera(device)
+                || SameIdAs(entry.get(), device))
             && strip(static_cast<CSiteInfo*>(entry.get()));
     });
 }

@@ -320,6 +320,12 @@ void CSettingsFiles::FillSettingsRoot(CXmlDocument& doc, IEnXMLDOMElement& root)
         IEnXMLDOMElement section = root.AppendChildElement(doc, name);
         if (section && hasWriter)
             writer->second(doc, section);
+        // The old server list stays where it was read until MatrixSetting.xml holds its servers:
+        // dropped before, a program ended without its close would lose them.
+        const KeptSections::Entry* legacy = nullptr;
+        if (name == QLatin1String("EMaps") && (legacy = m_kept->Find(kLegacyServersSection))
+            && !QFileInfo::exists(FilePath(kMatrixSettingFileName)))
+            Native(root).append_copy(legacy->node);
     }
 }
 

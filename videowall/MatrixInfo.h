@@ -55,6 +55,7 @@ public:
 
     // UI thread.
     QString GetID() const { return m_id; }
+    void SetID(const QString& id) { m_id = id; }
     QString GetName() const { return m_name; }
     void SetName(const QString& name) { m_name = name; }
     QString GetIP() const { return m_ip; }

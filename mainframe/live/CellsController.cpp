@@ -216,6 +216,10 @@ void CellsController::OnSpeakerVolume(int position)
         || !tile || !devices->FindDevice(tile->GetDeviceID(), device) || !device
         || device->GetType() != CDevice::TypeCamera || !device->GetParent())
         return;
+    // The selected tile may be one the previous user chose: its sound is the account's only
+    // when the account may use its camera.
+    if (!tile->IsLiveAllowed() || !CCellRights().MayUse(tile->GetDeviceID()))
+        return;
     if (ribbon && ribbon->HasCommand(cmd::kSpeakerVolume))
         ribbon->SetCaption(cmd::kSpeakerVolume, SpeakerVolumeCaption(position));
     tile->SetSpeakerVolume(position);

@@ -7,6 +7,7 @@
 #include "devices/FrameState.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "liveview/CellRights.h"
 #include "liveview/LayoutCells.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/SplitterView.h"
@@ -81,10 +82,13 @@ void SelectionController::SetViewerFlagForDevice(const QString& key, bool allowe
     if (!doc)
         return;
     CViewerManager& viewers = doc->GetViewerManager();
+    const CCellRights rights;
     for (int i = 0; i < viewers.GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
+        // Given back after a device operation, a tile plays again only when the account of
+        // the moment may use its device (a refused tile stays blank).
         if (viewers.GetAt(i, &tile) && tile && (key.isEmpty() || tile->GetDeviceID().contains(key)))
-            tile->SetLiveAllowed(allowed);
+            tile->SetLiveAllowed(allowed && rights.MayUse(tile->GetDeviceID()));
     }
 }
 

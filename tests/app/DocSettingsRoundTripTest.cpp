@@ -304,6 +304,57 @@ TEST_F(DocSettingsRoundTripTest, EntriesSharingAnIdAreEachKept)
     }
 }
 
+// Video-wall servers stored with one ID, or none (a copied entry): each is written back from
+// itself, and so is an old setting.xml's server list, which stays there until MatrixSetting.xml
+// holds it (a save during the run, then no close, keeps the servers somewhere).
+TEST_F(DocSettingsRoundTripTest, WallServersSharingAnIdAreEachKept)
+{
+    const auto servers = [](const char* first, const char* second) {
+        return "<Matrix Name=\"Control room\" " + QByteArray(first)
+            + " IP=\"127.0.0.1\" Port=\"7000\" Username=\"admin\" Password=\"w\"/>"
+              "<Matrix Name=\"Lobby wall\" "
+            + second + " IP=\"127.0.0.1\" Port=\"7001\" Username=\"viewer\" Password=\"\"/>";
+    };
+    struct Case {
+        const char* what;
+        QByteArray servers;
+    };
+    const Case cases[] = {
+        { "same ID", servers("ID=\"w\"", "ID=\"w\"") },
+        { "no ID", servers("", "ID=\"\"") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(Path("setting.xml"));
+        Place("MatrixSetting.xml",
+            "<?xml version=\"1.0\"?>\n<Client_Matrix_Setting><MatrixsNode>" + c.servers
+                + "</MatrixsNode></Client_Matrix_Setting>\n");
+        Start();
+        Stop();
+        const QByteArray saved = vyra::test::DecipheredFile(Path("MatrixSetting.xml"));
+        EXPECT_EQ(saved.count("<Matrix "), 2) << saved.constData();
+        for (const char* kept : { "Name=\"Control room\"", "Port=\"7000\"", "Name=\"Lobby wall\"",
+                 "Port=\"7001\"", "Username=\"viewer\"" })
+            EXPECT_TRUE(saved.contains(kept)) << kept;
+    }
+
+    // The old list in setting.xml, no MatrixSetting.xml: a save while running keeps the list.
+    QFile::remove(Path("MatrixSetting.xml"));
+    Place("setting.xml", SettingWith("<Servers>" + servers("ID=\"w\"", "ID=\"w\"") + "</Servers>"));
+    Start();
+    ASSERT_TRUE(m_doc->SaveSettings());
+    const QByteArray running = vyra::test::DecipheredFile(Path("setting.xml"));
+    EXPECT_EQ(running.count("<Matrix "), 2) << running.constData();
+    Stop();
+    const QByteArray moved = vyra::test::DecipheredFile(Path("MatrixSetting.xml"));
+    EXPECT_EQ(moved.count("<Matrix "), 2) << moved.constData();
+    EXPECT_TRUE(moved.contains("Name=\"Lobby wall\"")) << moved.constData();
+    Start();
+    ASSERT_TRUE(m_doc->SaveSettings());
+    EXPECT_FALSE(vyra::test::DecipheredFile(Path("setting.xml")).contains("<Servers"));
+    Stop();
+}
+
 // Groups and layouts stored with one ID, or none: the tree's rename and delete act on the entry
 // chosen and leave the others alone, and saving and starting again keeps every entry.
 TEST_F(DocSettingsRoundTripTest, TreeCommandsActOnTheChosenOfEntriesSharingAnId)

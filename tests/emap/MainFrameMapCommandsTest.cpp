@@ -38,8 +38,9 @@ protected:
     {
     }
 
-    // Two stored picture maps, "Plan" (active) and "Annex", and the devices of the app world.
-    void Start()
+    // Two stored picture maps, "Plan" (active) and "Annex", and the devices of the app world;
+    // or the maps given ("%1" stands for a picture's folder).
+    void Start(const QString& maps = {})
     {
         ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
             (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
@@ -51,12 +52,14 @@ protected:
         QFile fixture(test::DataDir() + QStringLiteral("/app/setting_devices.xml"));
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         QString xml = QString::fromUtf8(fixture.readAll());
+        const QString twoMaps
+            = QStringLiteral("<EMaps LastActiveMapID=\"plan-1\">"
+                             "<EMap ID=\"plan-1\" Name=\"Plan\" Filename=\"%1/Plan.png\"/>"
+                             "<EMap ID=\"annex-2\" Name=\"Annex\" Filename=\"%1/Plan.png\"/>"
+                             "</EMaps>");
         xml.replace(QStringLiteral("</Vyra_Client_Setting>"),
-            QStringLiteral("<EMaps LastActiveMapID=\"plan-1\">"
-                           "<EMap ID=\"plan-1\" Name=\"Plan\" Filename=\"%1\"/>"
-                           "<EMap ID=\"annex-2\" Name=\"Annex\" Filename=\"%1\"/>"
-                           "</EMaps></Vyra_Client_Setting>")
-                .arg(picture));
+            (maps.isEmpty() ? twoMaps : maps).arg(DataFolder() + QStringLiteral("/EMap"))
+                + QStringLiteral("</Vyra_Client_Setting>"));
         QFile setting(DataPath(QStringLiteral("setting.xml")));
         ASSERT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
         setting.write(xml.toUtf8());
@@ -118,6 +121,55 @@ TEST_F(MainFrameMapCommandsTest, DeleteMapRemovesTheSelectedMapOfThePane)
 // The canvas's pop-up timer keeps running with every pop-up option off and throws away the
 // requests of alarms meanwhile: an option switched on later opens no pop-up for an old alarm,
 // only for the next one.
+// Maps stored with one ID, or none (a hand-made or merged file): deleting the one chosen in the
+// pane leaves the others, their sub-maps and their pictures; the first holder keeps its ID.
+TEST_F(MainFrameMapCommandsTest, DeletingOneOfMapsSharingAnIdLeavesTheOthers)
+{
+    QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
+    const QStringList names { "Annex", "Cellar", "Yard", "Dock" };
+    for (const QString& name : names) {
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        ASSERT_TRUE(picture.save(DataFolder() + QStringLiteral("/EMap/%1.png").arg(name)));
+    }
+    Start(QStringLiteral("<EMaps LastActiveMapID=\"m\">"
+                         "<EMap ID=\"m\" Name=\"Plan\" Filename=\"%1/Plan.png\">"
+                         "<EMap ID=\"m\" Name=\"Cellar\" Filename=\"%1/Cellar.png\"/></EMap>"
+                         "<EMap ID=\"m\" Name=\"Annex\" Filename=\"%1/Annex.png\"/>"
+                         "<EMap Name=\"Yard\" Filename=\"%1/Yard.png\"/>"
+                         "<EMap ID=\"\" Name=\"Dock\" Filename=\"%1/Dock.png\"/>"
+                         "</EMaps>"));
+    CEMapManager& maps = m_doc->GetEMapManager();
+    CEMapInfo* plan = nullptr;
+    ASSERT_TRUE(maps.FindMap(QStringLiteral("m"), plan));
+    EXPECT_EQ(plan->GetName(), QStringLiteral("Plan"));
+    EXPECT_EQ(maps.GetActiveMapID(), QStringLiteral("m"));
+
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
+    ASSERT_TRUE(tree);
+    MessageBox::SetAutoAnswer(IDOK);
+    for (const char* gone : { "Annex", "Dock" }) {
+        QTreeWidgetItem* item = MapItem(tree, QLatin1String(gone));
+        ASSERT_TRUE(item) << gone;
+        tree->Tree()->setCurrentItem(item);
+        ASSERT_TRUE(ribbon->Execute(cmd::kDeleteMap));
+        EXPECT_FALSE(MapItem(tree, QLatin1String(gone))) << gone;
+    }
+    for (const char* kept : { "Plan", "Cellar", "Yard" })
+        EXPECT_TRUE(MapItem(tree, QLatin1String(kept))) << kept;
+    EXPECT_EQ(maps.GetMapCount(), 2);
+    ASSERT_EQ(plan->GetChildMapCount(), 1);
+    for (const char* kept : { "Plan", "Cellar", "Yard" }) {
+        EXPECT_TRUE(QFile::exists(DataFolder() + QStringLiteral("/EMap/%1.png").arg(kept))) << kept;
+    }
+    QByteArray plain;
+    ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), plain));
+    for (const char* kept : { "\"Plan\"", "\"Cellar\"", "\"Yard\"" })
+        EXPECT_TRUE(plain.contains(kept)) << kept;
+}
+
 TEST_F(MainFrameMapCommandsTest, PopupRequestsWhileEveryOptionIsOffAreThrownAway)
 {
     Start();

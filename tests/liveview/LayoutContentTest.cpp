@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A live NVR with channels and a live camera, as the device manager holds them.
@@ -126,6 +128,46 @@ TEST(LayoutContent, MoveSwapAndRemoveTable)
         for (const auto& e : content.Devices)
             got.push_back(Cells(e.get()));
         EXPECT_EQ(got, c.cells) << c.name;
+    }
+}
+
+// The operator modifies a device shown in a group layout (its name, its login): disabling its
+// cell, or showing it in another cell, still finds the layout's copy of it.
+TEST(LayoutContent, CopiesOfAModifiedDeviceAreStillFound)
+{
+    const auto modify = [](CDevice* device) {
+        device->SetName(device->GetName() + QStringLiteral(" (new)"));
+        device->SetPassword(QStringLiteral("changed"));
+    };
+    struct Case {
+        const char* what;
+        std::function<CDevice*(LiveDevices&)> modified; // what the operator modified
+        std::function<CDevice*(LiveDevices&)> shown; // the live device in the layout
+    };
+    const Case cases[] = {
+        { "NVR modified", [](LiveDevices& l) -> CDevice* { return l.nvr.get(); },
+            [](LiveDevices& l) -> CDevice* { return l.ch1; } },
+        { "channel renamed", [](LiveDevices& l) -> CDevice* { return l.ch1; },
+            [](LiveDevices& l) -> CDevice* { return l.ch1; } },
+        { "camera modified", [](LiveDevices& l) -> CDevice* { return l.camera.get(); },
+            [](LiveDevices& l) -> CDevice* { return l.camera.get(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveDevices live;
+        CDevice* shown = c.shown(live);
+        CLayoutContent content;
+        content.AddCellDevice("L", "S", shown, 0);
+        modify(c.modified(live));
+        EXPECT_TRUE(content.HasDevice(shown));
+        content.AddCellDevice("L", "S", shown, 4);
+        ASSERT_EQ(content.Devices.size(), 1u) << "a second copy of one device";
+        EXPECT_EQ(Cells(content.Devices[0].get()), (std::vector<int> { 0, 4 }));
+        content.RemoveCellDevice("L", 0, shown);
+        ASSERT_EQ(content.Devices.size(), 1u);
+        EXPECT_EQ(Cells(content.Devices[0].get()), (std::vector<int> { 4 }));
+        content.RemoveCellDevice("L", 4, shown);
+        EXPECT_TRUE(content.Devices.empty());
     }
 }
 

@@ -4,18 +4,23 @@
 // that user may not use gives nothing of it: no snapshot, no stream, no stream change.
 #include "mainframe/MainFrame.h"
 
+#include "devicemgmt/DeviceDlg.h"
 #include "liveview/CellMenu.h"
 #include "liveview/Snapshot.h"
+#include "mainframe/CommandIds.h"
 #include "mainframe/FrameRights.h"
 #include "mainframe/live/CellsController.h"
 #include "mainframe/live/ILiveCells.h"
-#include "tests/common/UserSwitch.h"
+#include "platform/ui/RibbonBar.h"
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/UserSwitch.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QMenu>
+#include <QSlider>
+#include <QTest>
 
 #include <functional>
 
@@ -116,6 +121,8 @@ TEST_F(MainFrameLiveRightsTest, SnapshotAndStreamOfACameraTheNewUserMayNotUseGiv
     const int index = CellOfKey(denied)->GetCellIndex();
     const QString deniedFile = QStringLiteral("_Cam%1_").arg(index);
 
+    // A selects X's tile (its sound is what the speaker volume steers).
+    QTest::mouseClick(CellOfKey(denied), Qt::LeftButton, {}, QPoint(40, 40));
     test::PutPowerUser(QStringLiteral("op"), {}, { denied });
     ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
     Passes(3);
@@ -135,6 +142,18 @@ TEST_F(MainFrameLiveRightsTest, SnapshotAndStreamOfACameraTheNewUserMayNotUseGiv
     EXPECT_FALSE(SnapshotFiles().isEmpty()) << "the allowed tiles are still photographed";
     EXPECT_EQ(camera->GetStreamIndex(), stream);
     EXPECT_FALSE(camera->IsPlaying()) << "nothing of it streams for this user";
+    // B moves the speaker volume: X's sound, chosen by A, does not change.
+    QWidget* control = m_frame->GetRibbonBar()->FindControl(cmd::kSpeakerVolume);
+    auto* slider = control ? qobject_cast<QSlider*>(control) : nullptr;
+    if (control && !slider)
+        slider = control->findChild<QSlider*>();
+    ASSERT_TRUE(slider);
+    const int volume = TileOf(denied)->GetSpeakerVolume();
+    const int cameraVolume = camera->GetVolume();
+    emit slider->sliderMoved(volume == 60 ? 40 : 60);
+    RunPosted();
+    EXPECT_EQ(TileOf(denied)->GetSpeakerVolume(), volume);
+    EXPECT_EQ(camera->GetVolume(), cameraVolume);
 
     // Back to the administrator: X plays and is photographed again.
     ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
@@ -144,6 +163,36 @@ TEST_F(MainFrameLiveRightsTest, SnapshotAndStreamOfACameraTheNewUserMayNotUseGiv
     ASSERT_TRUE(cell->OnCellCommand(kSnapshotSingle));
     EXPECT_EQ(SnapshotFiles().filter(deniedFile).size(), 1)
         << SnapshotFiles().join(',').toStdString();
+}
+
+// B may reconnect an NVR but not use the channel of it that A shows: the device pane's
+// Reconnect brings the NVR back and leaves that channel's tile refused and not streaming.
+TEST_F(MainFrameLiveRightsTest, ReconnectOfAnNvrKeepsItsDeniedChannelRefused)
+{
+    Start();
+    QString denied;
+    for (const QString& key : m_shown)
+        if (CSiteInfo* c = CameraOf(key); c && c->GetParent() && denied.isEmpty())
+            denied = key;
+    ASSERT_FALSE(denied.isEmpty()) << "the demo shows an NVR's channel";
+    CSiteInfo* channel = CameraOf(denied);
+    const QString nvrKey = channel->GetParent()->GetID();
+    test::PutPowerUser(QStringLiteral("op"), {}, { denied });
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    Passes(3);
+    ASSERT_TRUE(TileOf(denied));
+    ASSERT_FALSE(TileOf(denied)->IsLiveAllowed());
+
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    tab->SelectDeviceItem(nvrKey);
+    tab->OnPanelCommand(32862); // the tree menu's Reconnect
+    Passes(3);
+    ASSERT_TRUE(TileOf(denied));
+    EXPECT_FALSE(TileOf(denied)->IsLiveAllowed());
+    channel = CameraOf(denied);
+    ASSERT_TRUE(channel);
+    EXPECT_FALSE(channel->IsPlaying()) << "the denied channel streams again";
 }
 
 namespace {

@@ -324,7 +324,8 @@ namespace {
 } // namespace
 
 // What nobody reads or writes survives a save exactly; a registered writer replaces its own
-// section; a section the file never had is written empty; the old "Servers" is not written.
+// section; a section the file never had is written empty; the old "Servers" stays until
+// MatrixSetting.xml holds its servers (a program ended without its close keeps them), then goes.
 TEST(SettingsFilesTest, SaveKeepsEverySectionItRead)
 {
     const QString dir = vyra::test::MakeTempDir(QStringLiteral("keep"));
@@ -338,6 +339,13 @@ TEST(SettingsFilesTest, SaveKeepsEverySectionItRead)
             e.SetAttribute(doc, QStringLiteral("DevicePanel"), QStringLiteral("0"));
         });
     ASSERT_TRUE(files.ReadSettings());
+    ASSERT_TRUE(files.WriteSettings());
+    const QByteArray beforeMatrix = vyra::test::DecipheredFile(path);
+    EXPECT_EQ(test::CanonicalSection(beforeMatrix, QStringLiteral("Servers")),
+        test::CanonicalSection(original, QStringLiteral("Servers")));
+    ASSERT_TRUE(files.WriteMatrixSettings());
+    EXPECT_TRUE(vyra::test::DecipheredFile(dir + QStringLiteral("/MatrixSetting.xml"))
+                    .contains("<Matrix Name=\"Wall\" ID=\"W1\""));
     ASSERT_TRUE(files.WriteSettings());
     const QByteArray saved = vyra::test::DecipheredFile(path);
     ASSERT_FALSE(saved.isEmpty());
