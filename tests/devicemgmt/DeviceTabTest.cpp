@@ -20,6 +20,7 @@
 #include "liveview/ViewerManager.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Waits.h"
+#include "platform/core/WallClock.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
 #include "sdk/vyrasite/SimControl.h"
@@ -264,6 +265,51 @@ TEST_F(DeviceTabTest, CameraLocatedOnTheMapKeepsItsKeyWhenTheTreeIsBuiltAgainMea
     m_host.duringLocate = nullptr;
     EXPECT_EQ(m_host.Calls(QStringLiteral("LocateCameraOnMap")),
         QStringList { QStringLiteral("LocateCameraOnMap ") + camera->GetFullID() });
+}
+
+// On the E-map page a camera placed on a map is located by a double-click whether it is a
+// direct camera or an NVR channel, and still after an alarm's blinking has ended.
+TEST_F(DeviceTabTest, CameraOnAMapIsLocatedByADoubleClickAlsoAfterItsAlarmBlinked)
+{
+    CNVSInfo* nvr = AddNvr(QStringLiteral("MollNVRLV"), QStringLiteral("VU-RAD"), 1);
+    const QString channel = nvr->GetChannelAt(0)->GetFullID();
+    const QString direct = AddCamera(QStringLiteral("Door"))->GetFullID();
+    m_host.onMap = { channel, direct };
+    m_host.tab = 102;
+    ManualWallClock wall(1765700000000);
+    Page().SetWallClock(&wall);
+    Page().SetTreeMode(2);
+    Page().BuildDeviceTree();
+    struct Case {
+        const char* what;
+        QString key;
+        bool alarm;
+    } cases[] = {
+        { "direct camera", direct, false },
+        { "channel", channel, false },
+        { "direct camera after an alarm", direct, true },
+        { "channel after an alarm", channel, true },
+    };
+    for (const Case& c : cases) {
+        QTreeWidgetItem* item = Page().FindDeviceItem(c.key);
+        ASSERT_TRUE(item) << c.what;
+        if (c.alarm) {
+            Page().OnCameraAlarm(c.key);
+            Page().OnTimer(2);
+            ASSERT_EQ(Page().BlinkCount(), 1u) << c.what;
+            wall.Advance(10500);
+            Page().OnTimer(2);
+            ASSERT_EQ(Page().BlinkCount(), 0u) << c.what;
+        }
+        EXPECT_EQ(CDevicePanel::ItemIcon(item), int(devtree::kIconOnMap)) << c.what;
+        Page().Tree()->SelectItem(item);
+        m_host.Clear();
+        Page().OnTreeDoubleClick();
+        EXPECT_EQ(m_host.Calls(QStringLiteral("LocateCameraOnMap")),
+            QStringList { QStringLiteral("LocateCameraOnMap ") + c.key })
+            << c.what;
+    }
+    Page().SetWallClock(nullptr);
 }
 
 // The channel items an NVR's refresh puts in are the ones lookups and state updates reach
