@@ -441,10 +441,10 @@ TEST_F(DeviceTabTest, CancelEndsTheCameraProbeOfATricklingCamera)
     test::ScriptedTcpServer camera;
     ASSERT_TRUE(camera.IsListening());
     const std::string port = std::to_string(camera.Port());
-    ASSERT_TRUE(vyrasim::SimControl::LoadWorldText(
-        "<VyraSimWorld><Camera host='127.0.0.1' port='" + port
-        + "' plugin='8' user='admin' password='admin'><Stream width='64' height='48' "
-          "codec='JPEG'/></Camera></VyraSimWorld>"));
+    ASSERT_TRUE(
+        vyrasim::SimControl::LoadWorldText("<VyraSimWorld><Camera host='127.0.0.1' port='" + port
+            + "' plugin='8' user='admin' password='admin'><Stream width='64' height='48' "
+              "codec='JPEG'/></Camera></VyraSimWorld>"));
     camera.AddReply("GET /cgi-bin/system.cgi",
         { "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nmacAddress=" });
     Page().ShowAddCameraDialog();
@@ -465,8 +465,8 @@ TEST_F(DeviceTabTest, CancelEndsTheCameraProbeOfATricklingCamera)
         if (pressed || trickled < 3)
             return;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* cancel = w->isVisible() ? w->findChild<QPushButton*>(QStringLiteral("cancel"))
-                                          : nullptr;
+            auto* cancel
+                = w->isVisible() ? w->findChild<QPushButton*>(QStringLiteral("cancel")) : nullptr;
             if (cancel && cancel->isEnabled()) {
                 pressed = true;
                 cancel->click();
