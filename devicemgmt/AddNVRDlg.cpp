@@ -4,6 +4,7 @@
 #include "devicemgmt/CameraInfoProbe.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DeviceTabHost.h"
+#include "devicemgmt/HttpGet.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -296,8 +297,10 @@ void CAddNVRDlg::accept()
     const bool probe = m_nMode == 1 && device->GetPluginName() == QLatin1String("Mollavex");
     bool connected = false;
     vyra::CameraProbeInfo info;
-    // Cancel ends this add's own connects only: another camera's connect or reconnect runs on.
+    // Cancel ends this add's own connects and camera requests only: another camera's connect
+    // or reconnect runs on.
     std::atomic<std::thread::id> worker {};
+    std::atomic<bool> cancelled { false };
     const bool finished = CProgressBarDlg::RunWithBusyBox(
         this,
         [&] {
@@ -306,11 +309,14 @@ void CAddNVRDlg::accept()
                 vyra::CsLock lock(g_csDevices);
                 connected = device->Connect(-1);
             }
-            if (connected && probe)
+            if (connected && probe) {
+                const vyra::HttpAbortScope abortable(&cancelled);
                 vyra::ProbeCameraInfo(
                     texts[Address], texts[Port].toInt(), texts[Username], texts[Password], &info);
+            }
         },
-        [&worker] {
+        [&worker, &cancelled] {
+            cancelled.store(true);
             // Not started yet: the busy box tells again until the work ends.
             if (const std::thread::id on = worker.load(); on != std::thread::id())
                 VyraMonitor_AbortConnectsOn(on);

@@ -405,7 +405,11 @@ bool CDeviceDlg::RefreshNVRItem(CDevice* nvr)
     }
     if (!found)
         return false;
-    m_tree->clearSelection();
+    // A selection in the group part stays: the device root's selection would put the
+    // operator's own live view in place of a running tour or of a group layout being edited.
+    const bool inGroupPart = !IsSelectionInDeviceTree();
+    if (!inGroupPart)
+        m_tree->clearSelection();
     m_host->ReconnectMapCameras();
     for (int i = 0; i < found->childCount(); ++i)
         ForgetItem(found->child(i));
@@ -415,7 +419,8 @@ bool CDeviceDlg::RefreshNVRItem(CDevice* nvr)
     AddNVRChildren(nvr, found);
     ApplyUserRights();
     const QPointer<CDeviceDlg> self(this); // as in OnCommand
-    m_tree->SelectItem(m_tree->topLevelItem(0));
+    if (!inGroupPart)
+        m_tree->SelectItem(m_tree->topLevelItem(0));
     if (self)
         m_host->ReloadEventDispatch();
     return true;

@@ -103,8 +103,8 @@ void CDeviceDlg::StepBlink()
             continue;
         }
         m_tree->SetItemIcon(item, own);
+        // Still on its map: the E-map page's double-click goes on locating it.
         data->m_bBlinking = false;
-        data->m_bOnMap = false;
         it = m_blinks.erase(it);
     }
 }

@@ -56,10 +56,12 @@ DeviceTreeNode CDeviceTreeBuilder::Build(const Inputs& in)
             AddNvrChildren(in, *static_cast<const CNVSInfo*>(device), device->GetNVRFamily(), node);
         } else {
             node.keyed = true;
+            // Marked as a channel is: the E-map page's double-click locates what is on a map.
+            if (in.mode == ModeEmap)
+                node.onMap = Ask(in.onMap, static_cast<const CSiteInfo*>(device)->GetFullID());
             if (device->IsConnectionLost())
                 node.icon = devtree::kIconLost;
-            else if (in.mode == ModeEmap
-                && Ask(in.onMap, static_cast<const CSiteInfo*>(device)->GetFullID()))
+            else if (node.onMap)
                 node.icon = devtree::kIconOnMap;
             else
                 node.icon = devtree::kIconCamera;

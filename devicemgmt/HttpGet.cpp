@@ -9,6 +9,8 @@ namespace vyra {
 
 namespace {
 
+thread_local const std::atomic<bool>* t_abort = nullptr;
+
 int ClampTimeout(uint32_t ms)
 {
     return static_cast<int>(std::min<uint32_t>(ms, INT_MAX));
@@ -33,12 +35,23 @@ QByteArray Utf8Cut(const QString& text, qsizetype limit)
 
 } // namespace
 
+HttpAbortScope::HttpAbortScope(const std::atomic<bool>* abort)
+    : m_previous(t_abort)
+{
+    t_abort = abort;
+}
+
+HttpAbortScope::~HttpAbortScope()
+{
+    t_abort = m_previous;
+}
+
 int CameraHttpRequest(const QByteArray& verb, const QString& user, const QString& password,
     const QString& url, const QByteArray& body, const QList<QByteArray>& headers,
     uint32_t timeoutMs, QString& response)
 {
     const std::optional<HttpUrl> parsed = ParseHttpUrl(url);
-    if (!parsed)
+    if (!parsed || (t_abort && t_abort->load()))
         return HTTP_RESULT_FAILED;
 
     HttpRequest request;
@@ -53,6 +66,7 @@ int CameraHttpRequest(const QByteArray& verb, const QString& user, const QString
     request.sendTimeoutMs = request.connectTimeoutMs;
     request.receiveTimeoutMs = request.connectTimeoutMs;
     request.maxBodyBytes = kHttpReplyLimit;
+    request.abort = t_abort;
 
     const HttpResponse reply = HttpClient::Perform(request);
     if (reply.error == HttpError::Timeout)

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 namespace vyra {
@@ -42,6 +43,20 @@ int HttpPost(const QString& user, const QString& password, const QString& url, c
 int CameraHttpRequest(const QByteArray& verb, const QString& user, const QString& password,
     const QString& url, const QByteArray& body, const QList<QByteArray>& headers,
     uint32_t timeoutMs, QString& response);
+
+// While one lives, the requests above that its thread makes stop as soon as the flag is set
+// (another thread sets it; HTTP_RESULT_FAILED), and those begun after that are not sent. Scopes
+// nest; the innermost counts. Owner's thread only.
+class HttpAbortScope {
+public:
+    explicit HttpAbortScope(const std::atomic<bool>* abort);
+    ~HttpAbortScope();
+    HttpAbortScope(const HttpAbortScope&) = delete;
+    HttpAbortScope& operator=(const HttpAbortScope&) = delete;
+
+private:
+    const std::atomic<bool>* m_previous;
+};
 
 // The camera CGIs.
 enum class CameraCgi {

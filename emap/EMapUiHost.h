@@ -73,7 +73,8 @@ public:
         const QString& osdName, bool flag)
         = 0;
     virtual void ResizePopupViewer(const QString& key, QWidget* window, int width, int height) = 0;
-    virtual void UnbindPopupViewer(const QString& key) = 0;
+    // Lets go of the viewer bound to that pop-up window only, never another tile of the camera.
+    virtual void UnbindPopupViewer(const QString& key, QWidget* window) = 0;
     // The picture the live pump drew for the pop-up window; null before the first one.
     virtual const QImage* PopupPicture(const QString& key, QWidget* window) = 0;
 };

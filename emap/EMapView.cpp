@@ -109,7 +109,7 @@ CEMapView::~CEMapView()
     for (auto& popup : m_popups) {
         popup->hide();
         if (m_host)
-            m_host->UnbindPopupViewer(popup->Key());
+            m_host->UnbindPopupViewer(popup->Key(), popup.get());
     }
     m_popups.clear();
 }

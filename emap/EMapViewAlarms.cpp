@@ -19,6 +19,8 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 
+#include <QPointer>
+
 namespace vyra {
 
 namespace {
@@ -91,6 +93,7 @@ void CEMapView::ForgetPopup(const QString& key)
     auto k = std::find(m_popupKeys.begin(), m_popupKeys.end(), key);
     if (k != m_popupKeys.end())
         m_popupKeys.erase(k);
+    QPointer<CEmapCamViewDlg> window;
     for (auto it = m_popups.begin(); it != m_popups.end(); ++it) {
         if ((*it)->Key() != key)
             continue;
@@ -98,10 +101,11 @@ void CEMapView::ForgetPopup(const QString& key)
         m_popups.erase(it);
         popup->hide();
         popup->deleteLater(); // it may be closing itself right now
+        window = popup;
         break;
     }
     if (m_host && m_host->HasDocument())
-        m_host->UnbindPopupViewer(key);
+        m_host->UnbindPopupViewer(key, window.data());
 }
 
 void CEMapView::ResizePopupViewer(const QString& key)

@@ -149,6 +149,12 @@ void CMainFrame::OnRibbonTabChanged(int tab)
             doc->GetDeviceManager().ClearWallDevices();
         } else if (old == kRibbonTabEmap && doc) {
             doc->GetViewerManager().RemoveAll();
+        } else if (old == kRibbonTabVideoWall && doc) {
+            // The wall grid's cameras stop with their tiles, as Liveview's do when it is left.
+            m_links.DeviceWorkers().DisableAllLiveview();
+            if (m_bClosing)
+                return;
+            m_links.LiveGrid().RefreshDeviceTreeFromList();
         } else if (old == kRibbonTabPlayback) {
             if (m_links.LiveGrid().GetTabLayout(kRibbonTabPlayback) == 1)
                 m_links.LiveGrid().SetSingleCellIndex(-1);

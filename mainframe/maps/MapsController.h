@@ -126,7 +126,7 @@ public:
     bool BindPopupViewer(const QString& key, QWidget* window, int width, int height,
         const QString& osdName, bool flag) override;
     void ResizePopupViewer(const QString& key, QWidget* window, int width, int height) override;
-    void UnbindPopupViewer(const QString& key) override;
+    void UnbindPopupViewer(const QString& key, QWidget* window) override;
     const QImage* PopupPicture(const QString& key, QWidget* window) override;
 
     // ---- the geographic view's host (MapsController.cpp)

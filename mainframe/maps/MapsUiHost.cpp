@@ -35,8 +35,8 @@ CViewerInfo* PopupViewerOf(const QString& key, QWidget* window)
     CViewerManager& viewers = doc->GetViewerManager();
     for (int i = 0; i < viewers.GetCount(); ++i) {
         CViewerInfo* viewer = nullptr;
-        if (viewers.GetAt(i, &viewer) && viewer && viewer->GetDeviceID() == key
-            && viewer->GetWindow() == window)
+        if (viewers.GetAt(i, &viewer) && viewer && window && viewer->GetCellIndex() == -1
+            && viewer->GetDeviceID() == key && viewer->GetWindow() == window)
             return viewer;
     }
     return nullptr;
@@ -222,13 +222,18 @@ void MapsController::ResizePopupViewer(const QString& key, QWidget* window, int 
         viewer->CreateMemoryDC(window, width, height);
 }
 
-void MapsController::UnbindPopupViewer(const QString& key)
+void MapsController::UnbindPopupViewer(const QString& key, QWidget* window)
 {
     CVyraClientDoc* doc = MapsDocument();
     if (!doc)
         return;
-    doc->GetViewerManager().RemoveDevice(key, false);
-    if (m_popupStarted.erase(key))
+    // Only the pop-up's own viewer goes: the canvas may close its pop-ups after another tab
+    // has put the same camera in a cell again.
+    CViewerManager& viewers = doc->GetViewerManager();
+    if (CViewerInfo* viewer = PopupViewerOf(key, window))
+        viewers.RemoveViewer(viewer->GetViewerID());
+    // The stream it started stops unless something else shows the camera by now.
+    if (m_popupStarted.erase(key) && !viewers.HasDevice(key))
         doc->GetDeviceManager().StopDevice(key);
 }
 

@@ -75,6 +75,26 @@ void WallController::ClearWallViews()
     CVyraClientDoc* doc = m_frame.Document();
     if (!doc || m_frame.CurrentTab() != kRibbonTabVideoWall)
         return;
+    // The pane drops the grid (root selected, server disconnected, deleted or lost): its
+    // cameras stop with their tiles. No wait here: the pane goes on with what it holds.
+    QSet<QString> shown;
+    CViewerManager& viewers = doc->GetViewerManager();
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (viewers.GetAt(i, &tile) && tile && tile->GetCellIndex() != -1
+            && !tile->GetDeviceID().isEmpty())
+            shown.insert(tile->GetDeviceID());
+    }
+    DropWallTiles();
+    for (const QString& key : std::as_const(shown))
+        if (!viewers.HasDevice(key))
+            doc->GetDeviceManager().StopDevice(key);
+}
+
+void WallController::DropWallTiles()
+{
+    if (!m_frame.Document() || m_frame.CurrentTab() != kRibbonTabVideoWall)
+        return;
     m_links.LiveGrid().RefreshDeviceTreeFromList();
     if (QWidget* view = m_frame.CurrentView())
         view->update();
@@ -131,7 +151,7 @@ void WallController::ChangeMatrixLayout(const QString& monitor)
         "CMainFrm::ChangeMatrixLayout()--disable all liveview(Matrix). spend: %1 sec\n")
               .arg(SystemClock().NowMs() - start));
     if (CVyraClientDoc* doc = m_frame.Document()) {
-        ClearWallViews();
+        DropWallTiles(); // the cameras shown again play on
         m_frame.Window()->update();
         doc->GetDeviceManager().ClearWallDevices();
     }
@@ -282,7 +302,7 @@ void WallController::OnResetMatrix()
     // The stop waited pumping: the server may be gone.
     if (!WallServers() || !WallServers()->FindServerByID(serverId, server) || !m_wallPane)
         return;
-    ClearWallViews();
+    DropWallTiles(); // stopped above
     SendRemoveAllLiveview(server, guid, item.groupId);
     m_wallPane->RebuildTree();
     if (item.groupId.isEmpty())

@@ -190,6 +190,9 @@ public:
 
 private:
     void RegisterWallCellHooks();
+    // The wall tab's tiles go, their streams left as they are (the caller stopped them, or
+    // shows them again).
+    void DropWallTiles();
     // A link lost while it was open: the operator is told once and it is tried again.
     void OnWallLinkLost(const QString& serverId);
     void RetryLostWallLinks();

@@ -153,7 +153,7 @@ public:
     {
         calls << QStringLiteral("resize %1 %2x%3").arg(key).arg(w).arg(h);
     }
-    void UnbindPopupViewer(const QString& key) override
+    void UnbindPopupViewer(const QString& key, QWidget*) override
     {
         calls << QStringLiteral("unbind ") + key;
     }

@@ -20,11 +20,13 @@
 #include "liveview/ViewerManager.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Waits.h"
+#include "platform/core/WallClock.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "sdk/vyrasite/VyraTypes.h"
 #include "tests/common/RecordingDeviceTabHost.h"
+#include "tests/common/ScriptedTcpServer.h"
 #include "tests/common/TestEnv.h"
 
 #include <climits>
@@ -266,6 +268,51 @@ TEST_F(DeviceTabTest, CameraLocatedOnTheMapKeepsItsKeyWhenTheTreeIsBuiltAgainMea
         QStringList { QStringLiteral("LocateCameraOnMap ") + camera->GetFullID() });
 }
 
+// On the E-map page a camera placed on a map is located by a double-click whether it is a
+// direct camera or an NVR channel, and still after an alarm's blinking has ended.
+TEST_F(DeviceTabTest, CameraOnAMapIsLocatedByADoubleClickAlsoAfterItsAlarmBlinked)
+{
+    CNVSInfo* nvr = AddNvr(QStringLiteral("MollNVRLV"), QStringLiteral("VU-RAD"), 1);
+    const QString channel = nvr->GetChannelAt(0)->GetFullID();
+    const QString direct = AddCamera(QStringLiteral("Door"))->GetFullID();
+    m_host.onMap = { channel, direct };
+    m_host.tab = 102;
+    ManualWallClock wall(1765700000000);
+    Page().SetWallClock(&wall);
+    Page().SetTreeMode(2);
+    Page().BuildDeviceTree();
+    struct Case {
+        const char* what;
+        QString key;
+        bool alarm;
+    } cases[] = {
+        { "direct camera", direct, false },
+        { "channel", channel, false },
+        { "direct camera after an alarm", direct, true },
+        { "channel after an alarm", channel, true },
+    };
+    for (const Case& c : cases) {
+        QTreeWidgetItem* item = Page().FindDeviceItem(c.key);
+        ASSERT_TRUE(item) << c.what;
+        if (c.alarm) {
+            Page().OnCameraAlarm(c.key);
+            Page().OnTimer(2);
+            ASSERT_EQ(Page().BlinkCount(), 1u) << c.what;
+            wall.Advance(10500);
+            Page().OnTimer(2);
+            ASSERT_EQ(Page().BlinkCount(), 0u) << c.what;
+        }
+        EXPECT_EQ(CDevicePanel::ItemIcon(item), int(devtree::kIconOnMap)) << c.what;
+        Page().Tree()->SelectItem(item);
+        m_host.Clear();
+        Page().OnTreeDoubleClick();
+        EXPECT_EQ(m_host.Calls(QStringLiteral("LocateCameraOnMap")),
+            QStringList { QStringLiteral("LocateCameraOnMap ") + c.key })
+            << c.what;
+    }
+    Page().SetWallClock(nullptr);
+}
+
 // The channel items an NVR's refresh puts in are the ones lookups and state updates reach
 // afterwards (the old ones are gone).
 TEST_F(DeviceTabTest, LookupsReachTheItemsOfARefreshedNvr)
@@ -384,6 +431,56 @@ TEST_F(DeviceTabTest, AddDialogNamesTheBlankFieldsInBothModes)
         EXPECT_EQ(m_host.devices.GetDeviceCount(true), 0);
         add->hide();
     }
+}
+
+// Add Camera: a camera that trickles its answer to the information probe (every gap inside
+// the request's time-out) holds the busy box until Cancel, which ends the probe at once: no
+// further request is made, and nothing is added.
+TEST_F(DeviceTabTest, CancelEndsTheCameraProbeOfATricklingCamera)
+{
+    test::ScriptedTcpServer camera;
+    ASSERT_TRUE(camera.IsListening());
+    const std::string port = std::to_string(camera.Port());
+    ASSERT_TRUE(
+        vyrasim::SimControl::LoadWorldText("<VyraSimWorld><Camera host='127.0.0.1' port='" + port
+            + "' plugin='8' user='admin' password='admin'><Stream width='64' height='48' "
+              "codec='JPEG'/></Camera></VyraSimWorld>"));
+    camera.AddReply("GET /cgi-bin/system.cgi",
+        { "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nmacAddress=" });
+    Page().ShowAddCameraDialog();
+    CAddNVRDlg* add = Page().AddDialog();
+    const char* values[] = { "Door", "127.0.0.1", "", "admin", "admin" };
+    for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+        add->Edit(i)->setText(QString::fromLatin1(values[i]));
+    add->Edit(CAddNVRDlg::Port)->setText(QString::fromStdString(port));
+
+    // A byte every 100 ms; Cancel once the probe's first request has its answer coming.
+    int trickled = 0;
+    bool pressed = false;
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        if (!camera.Received().contains("system.cgi"))
+            return;
+        trickled += camera.Write("0") ? 1 : 0;
+        if (pressed || trickled < 3)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* cancel
+                = w->isVisible() ? w->findChild<QPushButton*>(QStringLiteral("cancel")) : nullptr;
+            if (cancel && cancel->isEnabled()) {
+                pressed = true;
+                cancel->click();
+            }
+        }
+    });
+    trickle.start(100);
+    add->accept();
+    trickle.stop();
+    EXPECT_TRUE(pressed);
+    // Ended by Cancel, not by the request's own deadline minutes later.
+    EXPECT_LT(trickled, 100);
+    EXPECT_EQ(camera.ConnectionCount(), 1) << "the probe went on after Cancel";
+    EXPECT_EQ(m_host.devices.GetDeviceCount(true), 0);
 }
 
 // The port field takes a number from 1 to 65535 only: what is typed beyond that is refused

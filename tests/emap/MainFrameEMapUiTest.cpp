@@ -19,9 +19,12 @@
 #include "emap/EmapCamViewDlg.h"
 #include "emap/EmapTreeDlg.h"
 #include "liveview/LivePump.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/maps/MapsController.h"
+#include "mainframe/placement/ISelection.h"
 #include "platform/core/Waits.h"
 #include "platform/core/WallClock.h"
 #include "platform/ui/DragFormats.h"
@@ -35,6 +38,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QPointer>
+#include <QTest>
 
 #include <QTimer>
 
@@ -287,6 +291,55 @@ TEST_F(MainFrameEMapUiTest, CameraDroppedWhileTheOperatorSwitchesToLiveviewStays
     CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
     ASSERT_TRUE(tree);
     EXPECT_TRUE(tree->SiteItem(key));
+}
+
+// A pop-up still open when the operator goes back to Liveview closes with its canvas after the
+// Liveview tiles are back: it lets go of its own viewer and stream, never the tile's.
+TEST_F(MainFrameEMapUiTest, PopupClosingAfterTheSwitchToLiveviewLeavesTheCamerasTile)
+{
+    const QString lobby = kMoll + QLatin1Char('/') + kMollLobby;
+    StartWithStoredPlan(lobby);
+    CVyraClientDoc* doc = m_frame->Document();
+    ASSERT_TRUE(doc);
+    RibbonBar* ribbon = m_frame->findChild<RibbonBar*>();
+    ASSERT_TRUE(ribbon);
+    ASSERT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
+    CViewerManager& viewers = doc->GetViewerManager();
+    CSiteInfo* camera = nullptr;
+    ASSERT_TRUE(doc->GetDeviceManager().FindChannel(lobby, camera) && camera);
+    ASSERT_TRUE(WaitPumping([&] { return !camera->IsConnectionLost(); }, 10000));
+
+    // The camera in a free Liveview cell, as the device pane's double-click puts it there.
+    ASSERT_TRUE(ribbon->Execute(cmd::kLayout4x4));
+    m_frame->Links().Selection().ShowDeviceInLiveview(camera, false);
+    ASSERT_TRUE(viewers.HasDevice(lobby)) << Keys();
+
+    // E-map: a double-click on its icon opens the untimed pop-up.
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    QPointer<CEMapView> canvas = m_frame->Controllers().maps->EMapCanvas();
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(WaitPumping([&] { return canvas && canvas->HasPicture(); }, 5000));
+    ASSERT_EQ(canvas->GetItemCount(), 1);
+    const CEMapItem icon = canvas->Items()[0];
+    const CEMapGeometry& g = canvas->Geometry();
+    QTest::mouseDClick(
+        canvas, Qt::LeftButton, {}, QPoint(icon.X, icon.Y) - g.Origin() + g.Area().topLeft());
+    ASSERT_EQ(canvas->PopupCount(), 1);
+
+    // Back on Liveview the canvas goes, with its pop-up, once the tiles are restored.
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+    ASSERT_TRUE(WaitPumping([&] { return !canvas; }, 5000));
+    QList<CViewerInfo*> tiles;
+    ASSERT_TRUE(viewers.GetViewersOfDevice(lobby, tiles)) << "the camera's tile went: " << Keys();
+    EXPECT_NE(tiles.front()->GetCellIndex(), -1);
+    EXPECT_TRUE(camera->IsPlaying()) << "the tile's stream was stopped";
+
+    // Leaving Liveview again keeps the camera in the stored layout.
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    const auto stored = viewers.StoredViewers(QStringLiteral("Liveview"));
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [&](const CViewerInfo* v) {
+        return v->GetDeviceID() == lobby;
+    })) << "lost from the stored layout";
 }
 
 TEST_F(MainFrameEMapUiTest, TreeShowsDevicesAsTheyAreWhenTheTabComesBack)

@@ -11,6 +11,7 @@
 #include "devicemgmt/DeviceItemInfo.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTreeIcons.h"
+#include "devices/DeviceMessages.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LastProfile.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -320,6 +322,43 @@ TEST_F(MainFrameTourTest, FavouriteLayoutsTakeDisplayModesAndTheTourShowsTheirCa
 
     ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
     EXPECT_EQ(DisplayModeEnabled(), kAllDisplayModes);
+}
+
+// An NVR that comes back on its own has its items made anew in the tree; a favourite layout
+// being edited and a running tour stay on screen (the operator's own view does not come back).
+TEST_F(MainFrameTourTest, NvrComingBackLeavesAnEditedLayoutAndARunningTourOnScreen)
+{
+    Start();
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    const KeyList own = Keys(viewers);
+    AddLayoutOf(QStringLiteral("Lobby PTZ"));
+    const KeyList layout = Keys(viewers);
+    ASSERT_NE(layout, own);
+    const QString nvr = KeyOf(QStringLiteral("Lobby PTZ")).section(QLatin1Char('/'), 0, 0);
+    ASSERT_FALSE(nvr.isEmpty());
+    // What the NVR's reconnect thread sends once it is back.
+    const auto comesBack = [&] {
+        EXPECT_TRUE(SendDeviceCommand(ID_NVR_RECONNECTED, nvr));
+        QApplication::processEvents();
+        EXPECT_TRUE(DeviceItem(QStringLiteral("Lobby PTZ"))) << "the NVR's items were not made";
+    };
+
+    comesBack();
+    EXPECT_EQ(Keys(viewers), layout) << "while the favourite layout is edited";
+    EXPECT_EQ(m_tab->Tree()->FirstSelectedItem(), GroupItem(0)->child(0));
+
+    m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
+    ManualClock clock(1000000);
+    m_frame->Controllers().sequences->Tour().SetClock(clock);
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+    ASSERT_EQ(Keys(viewers), layout);
+    comesBack();
+    EXPECT_TRUE(m_frame->Controllers().sequences->IsSequenceChecked());
+    EXPECT_EQ(Keys(viewers), layout) << "while the tour runs";
+    EXPECT_EQ(m_frame->Controllers().sequences->Tour().ShownLayoutGUID(),
+        m_doc->GetSeqManager().Groups().front()->Layouts()[0]->GetGUID());
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+    EXPECT_EQ(Keys(viewers), own) << "after the tour";
 }
 
 TEST_F(MainFrameTourTest, NineByNineGridPaintsTheCellsFromSixtyFourPlainGrey)

@@ -7,6 +7,7 @@
 #include "devicemgmt/DevicePanel.h"
 #include "liveview/LayoutSelection.h"
 #include "liveview/SeqManager.h"
+#include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/live/ILiveGrid.h"
@@ -203,4 +204,52 @@ TEST_F(WallLiveviewReturnTest, DevicePaneCaptionAfterPlayback)
     EXPECT_EQ(DevicePaneCaption(), QStringLiteral("File"));
     ASSERT_TRUE(Ribbon().SelectTab(kRibbonTabLiveview));
     EXPECT_EQ(DevicePaneCaption(), QStringLiteral("Vyra Device"));
+}
+
+// The cameras "Wall A" plays stop once no tile holds them: when the pane's root is selected,
+// and when another tab is entered whose own tiles do not show them.
+TEST_F(WallLiveviewReturnTest, WallCamerasStopOnceNoTileHoldsThem)
+{
+    ASSERT_TRUE(StartSession());
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    // The channels the wall grid shows, once they all play.
+    const auto showWallA = [&](std::vector<CSiteInfo*>& cameras) {
+        Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
+        ASSERT_TRUE(WaitPumping([&] { return viewers.GetCount() >= 1; }, 10000));
+        cameras.clear();
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            CSiteInfo* camera = nullptr;
+            if (viewers.GetAt(i, &tile) && tile && tile->GetCellIndex() != -1
+                && m_doc->GetDeviceManager().FindChannel(tile->GetDeviceID(), camera) && camera)
+                cameras.push_back(camera);
+        }
+        ASSERT_FALSE(cameras.empty());
+        for (CSiteInfo* camera : cameras)
+            ASSERT_TRUE(camera->IsPlaying()) << camera->GetName().toStdString();
+    };
+    const auto streaming = [&](const std::vector<CSiteInfo*>& cameras) {
+        QStringList names;
+        for (CSiteInfo* camera : cameras)
+            if (camera->IsPlaying() && !viewers.HasDevice(camera->GetFullID()))
+                names << camera->GetName();
+        return names.join(QLatin1Char(',')).toStdString();
+    };
+
+    std::vector<CSiteInfo*> cameras;
+    ASSERT_NO_FATAL_FAILURE(showWallA(cameras));
+    Tree().setCurrentItem(Tree().Root());
+    QApplication::processEvents();
+    EXPECT_EQ(viewers.GetCount(), 0);
+    EXPECT_EQ(streaming(cameras), "") << "after the root was selected";
+
+    for (int tab : { kRibbonTabLiveview, kRibbonTabEmap, kRibbonTabPlayback }) {
+        SCOPED_TRACE(tab);
+        ASSERT_TRUE(Ribbon().SelectTab(kRibbonTabVideoWall));
+        QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(showWallA(cameras));
+        ASSERT_TRUE(Ribbon().SelectTab(tab));
+        QApplication::processEvents();
+        EXPECT_EQ(streaming(cameras), "") << "playing with no tile";
+    }
 }
