@@ -252,6 +252,25 @@ bool CDeviceManager::FindChannel(const QString& key, CDevice*& out) const
     return false;
 }
 
+std::shared_ptr<CSiteInfo> CDeviceManager::FindChannelShared(const QString& key) const
+{
+    const QStringList fields = key.split(QLatin1Char('/'));
+    const QString nvrId = fields.value(0);
+    const QString siteId = fields.value(1);
+    const DeviceSnapshot devices = Devices();
+    for (const DevicePtr& d : *devices) {
+        if (CNVSInfo* nvr = AsNVR(d.get())) {
+            if (nvr->GetID() != nvrId)
+                continue;
+            if (CNVSInfo::ChannelPtr channel = nvr->FindChannelShared(siteId))
+                return channel;
+        } else if (d->GetType() == CDevice::TypeCamera && d->GetID() == key) {
+            return std::dynamic_pointer_cast<CSiteInfo>(d);
+        }
+    }
+    return nullptr;
+}
+
 bool CDeviceManager::FindChannel(const QString& key, CSiteInfo*& out) const
 {
     CDevice* found = nullptr;
