@@ -233,23 +233,11 @@ CDeviceManager::DevicePtr CDeviceManager::FindDeviceShared(const QString& key) c
 
 bool CDeviceManager::FindChannel(const QString& key, CDevice*& out) const
 {
-    const QStringList fields = key.split(QLatin1Char('/'));
-    const QString nvrId = fields.value(0);
-    const QString siteId = fields.value(1);
-    const DeviceSnapshot devices = Devices();
-    for (const DevicePtr& d : *devices) {
-        if (CNVSInfo* nvr = AsNVR(d.get())) {
-            CSiteInfo* channel = nullptr;
-            if (nvr->GetID() == nvrId && nvr->FindChannel(siteId, channel)) {
-                out = channel;
-                return true;
-            }
-        } else if (d->GetType() == CDevice::TypeCamera && d->GetID() == key) {
-            out = d.get();
-            return true;
-        }
-    }
-    return false;
+    const std::shared_ptr<CSiteInfo> found = FindChannelShared(key);
+    if (!found)
+        return false;
+    out = found.get();
+    return true;
 }
 
 std::shared_ptr<CSiteInfo> CDeviceManager::FindChannelShared(const QString& key) const
@@ -265,7 +253,7 @@ std::shared_ptr<CSiteInfo> CDeviceManager::FindChannelShared(const QString& key)
             if (CNVSInfo::ChannelPtr channel = nvr->FindChannelShared(siteId))
                 return channel;
         } else if (d->GetType() == CDevice::TypeCamera && d->GetID() == key) {
-            return std::dynamic_pointer_cast<CSiteInfo>(d);
+            return std::static_pointer_cast<CSiteInfo>(d);
         }
     }
     return nullptr;
