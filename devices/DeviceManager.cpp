@@ -234,10 +234,8 @@ CDeviceManager::DevicePtr CDeviceManager::FindDeviceShared(const QString& key) c
 bool CDeviceManager::FindChannel(const QString& key, CDevice*& out) const
 {
     const std::shared_ptr<CSiteInfo> found = FindChannelShared(key);
-    if (!found)
-        return false;
-    out = found.get();
-    return true;
+    out = found ? found.get() : out;
+    return found != nullptr;
 }
 
 std::shared_ptr<CSiteInfo> CDeviceManager::FindChannelShared(const QString& key) const
@@ -261,11 +259,9 @@ std::shared_ptr<CSiteInfo> CDeviceManager::FindChannelShared(const QString& key)
 
 bool CDeviceManager::FindChannel(const QString& key, CSiteInfo*& out) const
 {
-    CDevice* found = nullptr;
-    if (!FindChannel(key, found))
-        return false;
-    out = static_cast<CSiteInfo*>(found);
-    return true;
+    const std::shared_ptr<CSiteInfo> found = FindChannelShared(key);
+    out = found ? found.get() : out;
+    return found != nullptr;
 }
 
 bool CDeviceManager::FindNVR(const QString& id, CDevice*& out) const
