@@ -277,6 +277,7 @@ TEST_F(AdvEventPaneTest, ChannelsRebuiltByAReconnectMeanwhileAreReadWhole)
     auto nvr = MakeNVR(QStringLiteral("A"), 4);
     AddDevice(nvr);
     eventtest::ChannelRebuilder reconnect(nvr);
+    reconnect.WaitForFirstRound();
     for (int round = 0; round < 150; ++round) {
         page->FillDeviceTree();
         ASSERT_NE(Find(QStringLiteral("A/Ac3")), nullptr);

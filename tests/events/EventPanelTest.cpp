@@ -527,6 +527,7 @@ TEST_F(EventPanelTest, ChannelsRebuiltByAReconnectMeanwhileAreReadWhole)
         fresh.SetAdvEventCheck(true);
         fresh.SetAlarm(true);
     });
+    reconnect.WaitForFirstRound();
     int added = 0;
     for (int pass = 0; pass < 300; ++pass) {
         {

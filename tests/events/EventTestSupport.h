@@ -78,6 +78,12 @@ public:
         m_thread.join();
     }
     int Rounds() const { return m_rounds.load(); }
+    // Until the first rebuilt list is out: a loaded machine may start the thread late.
+    void WaitForFirstRound() const
+    {
+        while (m_rounds.load() == 0)
+            std::this_thread::yield();
+    }
 
 private:
     std::shared_ptr<CNVSInfo> m_nvr;
