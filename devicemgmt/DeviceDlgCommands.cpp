@@ -101,10 +101,13 @@ void CDeviceDlg::OnPanelCommand(int id)
         m_busyBox->ShowBox();
         vyra::PumpMessages(100);
         // The tree may be rebuilt in the pause: the device is found again by its key. A device
-        // deleted meanwhile shows nothing (null would show every device).
-        CDevice* device = key.isEmpty() ? nullptr : FindDevice(key);
+        // deleted meanwhile shows nothing (null would show every device). Held across the
+        // placement, which may connect the camera while its NVR's reconnect rebuilds channels.
+        const std::shared_ptr<CDevice> device = key.isEmpty() || !m_host->Devices()
+            ? nullptr
+            : m_host->Devices()->FindDeviceShared(key);
         if (key.isEmpty() || device)
-            m_host->ShowDeviceInLiveview(device, false);
+            m_host->ShowDeviceInLiveview(device.get(), false);
         m_busyBox->SetDone();
         vyra::PumpMessages(100);
         m_host->EnableUserInterface(true);

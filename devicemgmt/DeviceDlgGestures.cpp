@@ -7,6 +7,7 @@
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/DeviceTreeIcons.h"
+#include "devices/DeviceManager.h"
 #include "devices/SiteInfo.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
@@ -96,7 +97,11 @@ void CDeviceDlg::OnTreeDoubleClick()
         return;
     if (!data || !account.IsDeviceAllowed(data->m_strKey))
         return;
-    CDevice* device = FindDevice(data->m_strKey);
+    // Held across the placement, which may connect the camera while the NVR's reconnect
+    // rebuilds its channels.
+    const std::shared_ptr<CDevice> held
+        = m_host->Devices() ? m_host->Devices()->FindDeviceShared(data->m_strKey) : nullptr;
+    CDevice* device = held.get();
     CViewerManager* viewers = m_host->Viewers();
     if (!device || device->GetType() != CDevice::TypeCamera || !viewers)
         return;

@@ -233,32 +233,35 @@ CDeviceManager::DevicePtr CDeviceManager::FindDeviceShared(const QString& key) c
 
 bool CDeviceManager::FindChannel(const QString& key, CDevice*& out) const
 {
+    const std::shared_ptr<CSiteInfo> found = FindChannelShared(key);
+    out = found ? found.get() : out;
+    return found != nullptr;
+}
+
+std::shared_ptr<CSiteInfo> CDeviceManager::FindChannelShared(const QString& key) const
+{
     const QStringList fields = key.split(QLatin1Char('/'));
     const QString nvrId = fields.value(0);
     const QString siteId = fields.value(1);
     const DeviceSnapshot devices = Devices();
     for (const DevicePtr& d : *devices) {
         if (CNVSInfo* nvr = AsNVR(d.get())) {
-            CSiteInfo* channel = nullptr;
-            if (nvr->GetID() == nvrId && nvr->FindChannel(siteId, channel)) {
-                out = channel;
-                return true;
-            }
+            if (nvr->GetID() != nvrId)
+                continue;
+            if (CNVSInfo::ChannelPtr channel = nvr->FindChannelShared(siteId))
+                return channel;
         } else if (d->GetType() == CDevice::TypeCamera && d->GetID() == key) {
-            out = d.get();
-            return true;
+            return std::static_pointer_cast<CSiteInfo>(d);
         }
     }
-    return false;
+    return nullptr;
 }
 
 bool CDeviceManager::FindChannel(const QString& key, CSiteInfo*& out) const
 {
-    CDevice* found = nullptr;
-    if (!FindChannel(key, found))
-        return false;
-    out = static_cast<CSiteInfo*>(found);
-    return true;
+    const std::shared_ptr<CSiteInfo> found = FindChannelShared(key);
+    out = found ? found.get() : out;
+    return found != nullptr;
 }
 
 bool CDeviceManager::FindNVR(const QString& id, CDevice*& out) const

@@ -63,6 +63,9 @@ public:
     DevicePtr FindDeviceShared(const QString& key) const;
     bool FindChannel(const QString& key, CDevice*& out) const;
     bool FindChannel(const QString& key, CSiteInfo*& out) const;
+    // The same channel or camera, held: an NVR's reconnect rebuilds its channels on its own
+    // thread, and the one found goes with the last list that holds it.
+    std::shared_ptr<CSiteInfo> FindChannelShared(const QString& key) const;
     bool FindChannelByKey(const QString& key, CDevice*& out) const { return FindChannel(key, out); }
     bool FindNVR(const QString& id, CDevice*& out) const;
     bool FindChannelByIPAndIndex(const QString& ip, int channelIndex, CDevice*& out) const;

@@ -424,8 +424,10 @@ void CEMapView::DrawItems(QPainter& painter)
     for (CEMapItem& item : m_items) {
         if (!m_geometry.IsVisible(item.X, item.Y))
             continue;
-        CSiteInfo* camera = nullptr;
-        const bool found = devices && devices->FindChannel(item.ID, camera) && camera;
+        // Held while read: an NVR's reconnect may rebuild its channels meanwhile.
+        const std::shared_ptr<CSiteInfo> camera
+            = devices ? devices->FindChannelShared(item.ID) : nullptr;
+        const bool found = camera != nullptr;
         const bool highlighted = item.MouseOver || item.Selected || item.ID == m_selectedSiteID;
         const EMapIconChoice choice = ChooseIconImage(
             item, m_bAutoClearAlarm, found, found && camera->GetIconBlink(), highlighted, now);
@@ -504,11 +506,11 @@ void CEMapView::DrawInfoBox(QPainter& painter, const CEMapItem& hovered)
         return;
     const QRect anchor = ItemRect(*anchorItem, false);
     QStringList lines;
-    CSiteInfo* camera = nullptr;
     auto line = [](int caption, const QString& value) {
         return StringTable::Load(caption) + QStringLiteral(" = ") + value;
     };
-    if (devices && devices->FindChannel(hovered.ID, camera) && camera) {
+    if (const std::shared_ptr<CSiteInfo> camera
+        = devices ? devices->FindChannelShared(hovered.ID) : nullptr) {
         if (CDevice* nvr = camera->GetParent())
             lines << line(107, nvr->GetName());
         lines << line(184, camera->GetName()) << line(108, camera->GetIP());

@@ -263,8 +263,9 @@ bool CEMapView::PopupOnAlarm(const QString& key, int queued)
     if (!m_geometry.IsVisible(item.X, item.Y) || !m_host->IsDeviceAllowed(key))
         return false;
     CDeviceManager* devices = m_host->Devices();
-    CSiteInfo* camera = nullptr;
-    if (!devices || !devices->FindChannel(key, camera) || !camera || !camera->GetEventMark())
+    // Held while read: an NVR's reconnect may rebuild its channels meanwhile.
+    const std::shared_ptr<CSiteInfo> camera = devices ? devices->FindChannelShared(key) : nullptr;
+    if (!camera || !camera->GetEventMark())
         return false;
     camera->SetEventMark(false);
     m_nPendingKinds = (m_host->GetAutoPopEventWnd() ? 1 : 0) | (m_host->GetAutoPopDIWnd() ? 2 : 0)
@@ -274,7 +275,7 @@ bool CEMapView::PopupOnAlarm(const QString& key, int queued)
     camera->SetEventFlags(0, false);
     if (!wanted)
         return false;
-    if (!OpenPopup(item, PopupWay::Alarm, OsdNameOf(camera)))
+    if (!OpenPopup(item, PopupWay::Alarm, OsdNameOf(camera.get())))
         return false;
     m_host->ShowDeviceInfo(key);
     return true;
@@ -290,8 +291,8 @@ bool CEMapView::MarkItemAlarm(const QString& key, int queued)
     if (!m_geometry.IsVisible(item.X, item.Y) || item.Alarm || !m_host->IsDeviceAllowed(key))
         return false;
     CDeviceManager* devices = m_host->Devices();
-    CSiteInfo* camera = nullptr;
-    if (!devices || !devices->FindChannel(key, camera) || !camera || !camera->GetEventMapMark())
+    const std::shared_ptr<CSiteInfo> camera = devices ? devices->FindChannelShared(key) : nullptr;
+    if (!camera || !camera->GetEventMapMark())
         return false;
     item.Alarm = true;
     item.AlarmStart = m_wall->NowMs();

@@ -69,12 +69,13 @@ void CEmapTreeDlg::resizeEvent(QResizeEvent* event)
 int CEmapTreeDlg::CameraImage(const QString& siteID) const
 {
     CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
-    CSiteInfo* camera = nullptr;
-    if (!devices || !devices->FindChannel(siteID, camera) || !camera)
+    const std::shared_ptr<CSiteInfo> camera
+        = devices ? devices->FindChannelShared(siteID) : nullptr;
+    if (!camera)
         return kImageUnavailable;
     if (camera->IsConnectionLost())
         return kImageUnavailable;
-    return SecondFamily(camera) ? kImageSecondFamily : kImageCamera;
+    return SecondFamily(camera.get()) ? kImageSecondFamily : kImageCamera;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -152,9 +153,10 @@ void CEmapTreeDlg::FillMapItems(const CEMapInfo& map, QTreeWidgetItem* parent)
         QString siteID;
         if (!map.GetSiteID(i, siteID))
             continue;
-        CSiteInfo* camera = nullptr;
+        const std::shared_ptr<CSiteInfo> camera
+            = devices ? devices->FindChannelShared(siteID) : nullptr;
         QTreeWidgetItem* item = nullptr;
-        if (devices && devices->FindChannel(siteID, camera) && camera) {
+        if (camera) {
             item = m_tree->InsertItem(camera->GetName(), CameraImage(siteID), parent);
             m_cameraItems.push_back(item);
             m_siteItems[camera->GetFullID()] = item;
@@ -214,11 +216,12 @@ void CEmapTreeDlg::AddCameraItem(const QString& mapID, const QString& siteID)
     for (int i = 0; i < m_tree->topLevelItemCount() && !mapItem; ++i)
         mapItem = FindMapItem(m_tree->topLevelItem(i), mapID);
     CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
-    CSiteInfo* camera = nullptr;
-    if (!mapItem || !devices || !devices->FindChannel(siteID, camera) || !camera)
+    const std::shared_ptr<CSiteInfo> camera
+        = mapItem && devices ? devices->FindChannelShared(siteID) : nullptr;
+    if (!camera)
         return;
     QTreeWidgetItem* item = m_tree->InsertItem(
-        camera->GetName(), SecondFamily(camera) ? kImageSecondFamily : kImageCamera, mapItem);
+        camera->GetName(), SecondFamily(camera.get()) ? kImageSecondFamily : kImageCamera, mapItem);
     m_cameraItems.push_back(item);
     m_siteItems[siteID] = item;
     mapItem->setExpanded(true);
@@ -291,15 +294,17 @@ void CEmapTreeDlg::RefreshAllCameraIcons()
     CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
     for (QTreeWidgetItem* item : m_cameraItems) {
         const EMAP_TREE_ITEM* data = CEMapPanel::Data(item);
-        CSiteInfo* camera = nullptr;
-        if (!data || !devices || !devices->FindChannel(CEMapPanel::SitePart(data->ID), camera)
-            || !camera)
+        // Held while read: an NVR's reconnect may rebuild its channels meanwhile.
+        const std::shared_ptr<CSiteInfo> camera = data && devices
+            ? devices->FindChannelShared(CEMapPanel::SitePart(data->ID))
+            : nullptr;
+        if (!camera)
             continue;
         camera->SetIconBlink(true);
         m_tree->SetImage(item,
-            !camera->IsConnected()     ? kImageUnavailable
-                : SecondFamily(camera) ? kImageSecondFamily
-                                       : kImageCamera);
+            !camera->IsConnected()           ? kImageUnavailable
+                : SecondFamily(camera.get()) ? kImageSecondFamily
+                                             : kImageCamera);
     }
 }
 
@@ -443,8 +448,8 @@ void CEmapTreeDlg::StartCameraAlarm(const QString& key)
     if (!m_host || !m_host->HasDocument() || !m_host->EMapTabShown())
         return;
     CDeviceManager* devices = m_host->Devices();
-    CSiteInfo* camera = nullptr;
-    if (!devices || !devices->FindChannel(key, camera) || !camera || !camera->GetEventPending())
+    const std::shared_ptr<CSiteInfo> camera = devices ? devices->FindChannelShared(key) : nullptr;
+    if (!camera || !camera->GetEventPending())
         return;
     camera->SetEventPending(false);
     // The alarm of a camera the account may not use does not blink.
@@ -482,11 +487,12 @@ void CEmapTreeDlg::BlinkAlarms()
             it = m_blinks.erase(it);
             continue;
         }
-        CSiteInfo* camera = nullptr;
-        if (!devices || !devices->FindChannel(CEMapPanel::SitePart(data->ID), camera) || !camera)
+        const std::shared_ptr<CSiteInfo> camera
+            = devices ? devices->FindChannelShared(CEMapPanel::SitePart(data->ID)) : nullptr;
+        if (!camera)
             return; // the rest wait for the next pass
         camera->SetIconBlink(false);
-        const int normal = SecondFamily(camera) ? kImageSecondFamily : kImageCamera;
+        const int normal = SecondFamily(camera.get()) ? kImageSecondFamily : kImageCamera;
         if (now < (*it)->m_end) {
             const bool even = ((now / 1000) % 2) == 0;
             m_tree->SetImage(item, even ? kImageAlarm : normal);

@@ -45,9 +45,10 @@ int CEventListView::ProcessPendingEvents()
     for (const QString& key : keys) {
         const int slash = key.lastIndexOf(QLatin1Char('/'));
         const QString siteKey = slash < 0 ? key : key.mid(slash + 1);
-        CSiteInfo* camera = nullptr;
-        if (!devices->FindChannel(key, camera) || !camera)
-            devices->FindChannel(siteKey, camera);
+        // Held while read: the NVR's reconnect may rebuild its channels meanwhile.
+        std::shared_ptr<CSiteInfo> camera = devices->FindChannelShared(key);
+        if (!camera)
+            camera = devices->FindChannelShared(siteKey);
         if (!camera || !camera->GetAlarm())
             continue;
         camera->SetAlarm(false);

@@ -189,8 +189,11 @@ void CEventPanelDlg::PutRowsOnTop(QList<QTreeWidgetItem*> rows)
 QTreeWidgetItem* CEventPanelDlg::MakeRowForKey(
     CDeviceManager& devices, const QString& key, const CAccount* account, PassTexts& texts)
 {
-    CDevice* device = nullptr;
-    if (!devices.FindDevice(key, device) || !device)
+    // Held for the whole row: the NVR's reconnect may rebuild its channels meanwhile, and the
+    // channel found would go with the list it was found in.
+    const CDeviceManager::DevicePtr held = devices.FindDeviceShared(key);
+    CDevice* device = held.get();
+    if (!device)
         return nullptr;
     if (g_bLoggedOut)
         return nullptr; // consumed; the device's flags stay

@@ -333,8 +333,11 @@ void CEventSettingTabDlg::FillDeviceTree()
     const int count = devices->GetDeviceCount(true);
     for (int index = 0; index < count; ++index) {
         QString id;
-        CDevice* device = nullptr;
-        if (!devices->GetDeviceID(index, id, true) || !devices->FindDevice(id, device) || !device)
+        if (!devices->GetDeviceID(index, id, true))
+            continue;
+        const CDeviceManager::DevicePtr held = devices->FindDeviceShared(id);
+        CDevice* device = held.get();
+        if (!device)
             continue;
         const QString plugin = device->GetPluginName();
         if (device->GetType() == CDevice::TypeNVR) {
@@ -372,11 +375,13 @@ void CEventSettingTabDlg::AddChildItems(CDevice* device, QTreeWidgetItem* parent
         ExpandTreeItems(m_tree);
         AddChildItems(child, item);
     }
-    for (int i = 0; nvr->GetChannelID(i, id); ++i) {
-        CSiteInfo* channel = nullptr;
-        if (!nvr->FindChannel(id, channel) || !channel)
+    // One list held while walked: the NVR's reconnect may publish a rebuilt one meanwhile.
+    const CNVSInfo::ChannelSnapshot channels = nvr->Channels();
+    for (const CNVSInfo::ChannelPtr& channel : *channels) {
+        if (!channel)
             continue;
-        AddDeviceItem(parent, channel->GetName(), QStringLiteral("%1/%2").arg(nvr->GetID(), id),
+        AddDeviceItem(parent, channel->GetName(),
+            QStringLiteral("%1/%2").arg(nvr->GetID(), channel->GetID()),
             CameraImage(*channel, family), ticked);
     }
     ExpandTreeItems(m_tree);
@@ -394,9 +399,10 @@ void CEventSettingTabDlg::UpdateDeviceIcons(const QString& deviceId)
     CsLock lock(m_lock);
     for (QTreeWidgetItem* item : m_items) {
         CDeviceItemInfo* info = CAdvEventDevicePanel::ItemInfo(item);
-        CDevice* device = nullptr;
-        if (!info || !devices->FindDevice(info->m_strKey, device) || !device
-            || device->GetID() != deviceId)
+        // Held while read: a reconnect may rebuild the NVR's channels meanwhile.
+        const CDeviceManager::DevicePtr device
+            = info ? devices->FindDeviceShared(info->m_strKey) : nullptr;
+        if (!device || device->GetID() != deviceId)
             continue;
         const int family = device->GetNVRFamily();
         SetItemImage(item,
@@ -405,8 +411,9 @@ void CEventSettingTabDlg::UpdateDeviceIcons(const QString& deviceId)
         for (int i = 0; i < item->childCount(); ++i) {
             QTreeWidgetItem* child = item->child(i);
             CDeviceItemInfo* childInfo = CAdvEventDevicePanel::ItemInfo(child);
-            CDevice* childDevice = nullptr;
-            if (childInfo && devices->FindDevice(childInfo->m_strKey, childDevice) && childDevice)
+            const CDeviceManager::DevicePtr childDevice
+                = childInfo ? devices->FindDeviceShared(childInfo->m_strKey) : nullptr;
+            if (childDevice)
                 SetItemImage(child, CameraImage(*childDevice, family));
         }
         break;

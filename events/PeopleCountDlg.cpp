@@ -182,10 +182,12 @@ void CPeopleCountDlg::AddChildItems(CNVSInfo* nvr, QTreeWidgetItem* parent)
         m_tree->SetItemInfo(item, std::move(info));
         AddChildItems(child, item);
     }
-    for (int i = 0; nvr->GetChannelID(i, id); ++i) {
-        CSiteInfo* channel = nullptr;
-        if (!nvr->FindChannel(id, channel) || !channel)
+    // One list held while walked: the NVR's reconnect may publish a rebuilt one meanwhile.
+    const CNVSInfo::ChannelSnapshot channels = nvr->Channels();
+    for (const CNVSInfo::ChannelPtr& channel : *channels) {
+        if (!channel)
             continue;
+        id = channel->GetID();
         QTreeWidgetItem* item = m_tree->InsertItem(parent, channel->GetName(), true);
         item->setIcon(0, image(channel->IsConnectionLost() ? 3 : family == 4 ? 6 : 1));
         auto info = std::make_unique<CDeviceItemInfo>();

@@ -396,9 +396,9 @@ void CLivePump::ConnectingSweep()
             continue;
         if (!(t->IsConnecting() || t->WasConnected()) || !t->IsLiveAllowed())
             continue;
-        CDevice* device = nullptr;
-        if (m_devices.FindDevice(t->GetDeviceID(), device) && device
-            && device->GetType() == CDevice::TypeCamera) {
+        // Held while read: an NVR's reconnect may rebuild its channels meanwhile.
+        const CDeviceManager::DevicePtr device = m_devices.FindDeviceShared(t->GetDeviceID());
+        if (device && device->GetType() == CDevice::TypeCamera) {
             CDevice* parent = device->GetParent();
             const QString parentName = parent ? parent->GetName() : QString();
             t->SetOSDName(parentName.isEmpty()

@@ -140,8 +140,11 @@ bool CInstantPlaybackPopups::Open(const InstantPlaybackRequest& request, QString
     const QPoint& cursor, const QRect& screenArea, const QMargins& frameEstimate)
 {
     key.clear();
-    CSiteInfo* camera = nullptr;
-    if (!m_devices.FindChannel(request.cameraKey, camera) || !camera || !camera->GetParent())
+    // Held for the whole open (its waits included): the NVR's reconnect may rebuild its
+    // channels meanwhile.
+    const std::shared_ptr<CSiteInfo> held = m_devices.FindChannelShared(request.cameraKey);
+    CSiteInfo* camera = held.get();
+    if (!camera || !camera->GetParent())
         return false;
     // The request may have waited for the user who made it to leave: the user now at the
     // window needs the playback right and the camera.

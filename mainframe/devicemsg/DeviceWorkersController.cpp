@@ -81,6 +81,7 @@ void DeviceWorkersController::OnDeviceMessage(int id, const QVariant& arg)
             m_links.DeviceTab().RefreshNvrItem(key);
         device->SetReconnectIdle(true);
         m_links.Sequences().RefreshSequenceDeviceStates();
+        FollowRebuiltChannels(key);
         return;
     }
     case ID_NVR_RECONNECT_STARTING: {
@@ -92,6 +93,7 @@ void DeviceWorkersController::OnDeviceMessage(int id, const QVariant& arg)
     case kDeviceReconnected:
         if (CDevice* device = DeviceOfMessage(arg); device && device->GetType() == CDevice::TypeNVR)
             static_cast<CNVSInfo*>(device)->ApplyChannelSettings();
+        FollowRebuiltChannels(key);
         [[fallthrough]];
     case kDeviceDeleted:
     case kDeviceModified:
@@ -113,6 +115,26 @@ void DeviceWorkersController::OnDeviceMessage(int id, const QVariant& arg)
     default:
         return;
     }
+}
+
+void DeviceWorkersController::FollowRebuiltChannels(const QString& key)
+{
+    // A reconnect lists an NVR's channels anew (an NVR unreachable at the start had none): the
+    // NVR's copy, which the event engine, the map's alarms and the set-up read, and the set-up
+    // follow, as after a Modify. Queued: the set-up waits for the dispatch thread, and the
+    // sender may be waiting for this handler.
+    const QString top = key.section(QLatin1Char('/'), 0, 0);
+    QMetaObject::invokeMethod(
+        m_frame.Window(),
+        [this, top] {
+            const std::shared_ptr<CDevice> nvr = KeepDevice(top);
+            CDeviceManager* devices = m_frame.Devices();
+            if (!nvr || !devices || m_frame.IsClosing() || nvr->GetType() != CDevice::TypeNVR)
+                return;
+            devices->UpdateDeviceCopy(nvr->GetID(), nvr.get(), 1);
+            m_links.Events().SetupCameraEventDispatch();
+        },
+        Qt::QueuedConnection);
 }
 
 std::shared_ptr<CDevice> DeviceWorkersController::KeepDevice(const QString& key)

@@ -59,6 +59,8 @@ public:
 
 private:
     CDevice* DeviceOfMessage(const QVariant& arg);
+    // After a reconnect of the NVR of the key: its copy and the event set-up are made anew.
+    void FollowRebuiltChannels(const QString& key);
     // The device of the key, kept alive across a wait that may remove it from the list.
     std::shared_ptr<CDevice> KeepDevice(const QString& key);
     // After a wait: whether the key still names that very device.

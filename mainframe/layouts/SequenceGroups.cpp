@@ -180,24 +180,29 @@ void SequenceController::ShowLiveviewProfile()
     }
     // A camera no tile holds any more stops, as it does when its cell is closed (the view
     // stopped those that only hidden cells hold).
+    // Each camera is held across its stop and play, which block on the network while an NVR's
+    // reconnect may rebuild its channels.
     for (const QString& key : std::as_const(leaving)) {
-        CDevice* device = nullptr;
-        if (key.isEmpty() || !doc->GetDeviceManager().FindDevice(key, device) || !device)
+        const CDeviceManager::DevicePtr device
+            = key.isEmpty() ? nullptr : doc->GetDeviceManager().FindDeviceShared(key);
+        if (!device)
             continue;
         doc->GetDeviceManager().StopDevice(key);
-        m_links.DeviceTab().UpdateDeviceTreeState(device, false);
+        m_links.DeviceTab().UpdateDeviceTreeState(device.get(), false);
     }
     for (int i = 0; i < viewers->GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
-        CDevice* device = nullptr;
-        if (!viewers->GetAt(i, &tile) || !tile
-            || !doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device) || !device)
+        if (!viewers->GetAt(i, &tile) || !tile)
+            continue;
+        const CDeviceManager::DevicePtr device
+            = doc->GetDeviceManager().FindDeviceShared(tile->GetDeviceID());
+        if (!device)
             continue;
         // The tour stopped every stream; the operator's cameras play again, those the user
         // may use (the others stay bound, blank, until a user who may use them comes).
         if (tile->IsLiveAllowed())
             doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
-        m_links.DeviceTab().UpdateDeviceTreeState(device, false);
+        m_links.DeviceTab().UpdateDeviceTreeState(device.get(), false);
     }
 }
 

@@ -152,6 +152,10 @@ void PlaybackTabController::PopupTimeSearchDialog(int id, const QString& nvrId)
     // An entry left from the previous user's list, or a command for another NVR: nothing.
     if (!CTimeSearchDlg::MayPlayBackFrom(nvrId))
         return;
+    // Chosen while the search connects or lets go of its playback device (both wait with
+    // events running): the search is left to that, as a server being connected is.
+    if (m_timeSearch && m_timeSearch->IsBusy())
+        return;
     if (!m_timeSearch)
         m_timeSearch = new CTimeSearchDlg(this, m_frame.Window());
     // A new search starts from no playback: the time line shows so and lets go of its driver.

@@ -43,6 +43,9 @@ public:
     // busy box paints.
     bool OpenNVRPlayback(const QString& nvrKey);
     QString GetPlaybackDeviceID() const { return m_strPlaybackDeviceID; }
+    // A playback device is being connected or let go of (both wait with events running): a
+    // search for another NVR is refused meanwhile.
+    bool IsBusy() const { return m_lettingGo || !m_connectingDeviceID.isEmpty(); }
     // The current user, logged in with the Playback right, may play back from the NVR of that
     // key: asked when a search opens, plays, exports, and after a change of user.
     static bool MayPlayBackFrom(const QString& nvrKey);
@@ -104,6 +107,9 @@ private:
     void OnTypeListCheck(int row, bool ticked);
     void OnRangeSelected();
     void DropPlaybackDevice();
+    // Takes the playback device off the list and the dialog, then disconnects it: false when
+    // there was none or the dialog went meanwhile.
+    bool LetGoOfPlaybackDevice(bool stopFirst);
     // What showing the dialog fills: both views for the picked day, the day's records.
     void RefreshViewsOnShow();
     struct Ticked {
@@ -119,6 +125,7 @@ private:
     // The playback device while it connects: the connect's worker holds it and lets go of its
     // connection, and the dialog, should it go meanwhile, takes it off the device list.
     QString m_connectingDeviceID;
+    bool m_lettingGo = false;
     QDate m_storedDay;
     int64_t m_startWall = 0; // the pickers' values: wall-clock seconds counted as UTC
     int64_t m_endWall = 0;

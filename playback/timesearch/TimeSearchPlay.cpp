@@ -22,6 +22,8 @@
 #include <QCursor>
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
 CNVSInfo* FindNvr(ITimeSearchHost* host, const QString& id)
@@ -34,16 +36,37 @@ CNVSInfo* FindNvr(ITimeSearchHost* host, const QString& id)
 
 } // namespace
 
+bool CTimeSearchDlg::LetGoOfPlaybackDevice(bool stopFirst)
+{
+    const QString id = std::exchange(m_strPlaybackDeviceID, QString());
+    CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
+    const std::shared_ptr<CDevice> held
+        = devices && !id.isEmpty() ? devices->FindDeviceShared(id) : nullptr;
+    auto* pb = dynamic_cast<CNVSInfo*>(held.get());
+    if (!pb)
+        return false;
+    // The disconnect waits for the device's threads with events running: a Cancel, a search
+    // for another NVR or the window's close may run in it. The device is held and already off
+    // the list and the dialog, so none of them meets it half let go, and a new search waits
+    // (is refused) until it has gone.
+    devices->RemoveDevice(id);
+    const QPointer<CTimeSearchDlg> self(this);
+    m_lettingGo = true;
+    if (stopFirst) {
+        vyra::Trace(QStringLiteral("====Device : %1 Stop & Disconnect !====").arg(pb->GetName()));
+        pb->Stop();
+    }
+    pb->Disconnect(true);
+    if (!self)
+        return false;
+    m_lettingGo = false;
+    return true;
+}
+
 void CTimeSearchDlg::DropPlaybackDevice()
 {
-    if (CNVSInfo* old = FindNvr(m_host, m_strPlaybackDeviceID)) {
-        vyra::Trace(QStringLiteral("====Device : %1 Stop & Disconnect !====").arg(old->GetName()));
-        old->Stop();
-        old->Disconnect(true);
-        m_host->Devices()->RemoveDevice(m_strPlaybackDeviceID);
+    if (LetGoOfPlaybackDevice(true))
         m_host->RepaintLiveViews();
-    }
-    m_strPlaybackDeviceID.clear();
 }
 
 bool CTimeSearchDlg::MayPlayBackFrom(const QString& nvrKey)
@@ -97,7 +120,12 @@ void CTimeSearchDlg::FollowUser()
 
 bool CTimeSearchDlg::OpenNVRPlayback(const QString& nvrKey)
 {
+    if (IsBusy())
+        return false;
+    const QPointer<CTimeSearchDlg> self(this);
     DropPlaybackDevice();
+    if (!self)
+        return false;
     m_strSourceKey.clear();
     if (!MayPlayBackFrom(nvrKey))
         return false;
@@ -125,7 +153,6 @@ bool CTimeSearchDlg::OpenNVRPlayback(const QString& nvrKey)
     // The worker holds the device: nothing else may let it go while it connects.
     bool connected = false;
     const std::shared_ptr<CDevice> held = pb->shared_from_this();
-    const QPointer<CTimeSearchDlg> self(this);
     m_connectingDeviceID = newId;
     CProgressBarDlg::RunWithBusyBox(this, [held, pb, &connected] { connected = pb->Connect(-1); });
     if (!self) {
@@ -262,15 +289,13 @@ void CTimeSearchDlg::OnBnClickedOk()
 
 void CTimeSearchDlg::OnBnClickedCancel()
 {
-    if (CNVSInfo* pb = FindNvr(m_host, m_strPlaybackDeviceID)) {
-        pb->Disconnect(true);
-        m_host->Devices()->RemoveDevice(m_strPlaybackDeviceID);
-    }
-    m_strPlaybackDeviceID.clear();
+    // Closed before the playback device is let go: that waits with events running, and what
+    // runs in it finds the search already closed.
     if (m_preview)
         m_preview->hide();
     hide();
     setResult(QDialog::Rejected);
+    LetGoOfPlaybackDevice(false);
 }
 
 void CTimeSearchDlg::OnTimer(int id)

@@ -269,3 +269,20 @@ TEST_F(AdvEventPaneTest, PanelGroupsFollowTheRight)
     emit panel->ItemClicked(CEventTaskPanelAdvDlg::kPeopleCountingLink);
     EXPECT_EQ(opened, 1);
 }
+
+// The filter page fills its tree and redraws an NVR's icons while the NVR's reconnect rebuilds
+// its channels on its own thread: each channel is read while held, and the tree lists them all.
+TEST_F(AdvEventPaneTest, ChannelsRebuiltByAReconnectMeanwhileAreReadWhole)
+{
+    auto nvr = MakeNVR(QStringLiteral("A"), 4);
+    AddDevice(nvr);
+    eventtest::ChannelRebuilder reconnect(nvr);
+    reconnect.WaitForFirstRound();
+    for (int round = 0; round < 150; ++round) {
+        page->FillDeviceTree();
+        ASSERT_NE(Find(QStringLiteral("A/Ac3")), nullptr);
+        for (int redraw = 0; redraw < 5; ++redraw)
+            page->UpdateDeviceIcons(QStringLiteral("A"));
+    }
+    EXPECT_GT(reconnect.Rounds(), 0);
+}

@@ -514,3 +514,29 @@ TEST_F(EventPanelTest, AlarmCameraViewNeedsAnNvrAndClosesAfterItsDuration)
     hour.OnCloseTimer();
     EXPECT_TRUE(hour.IsClosed());
 }
+
+// The one-second pass reads each alarmed channel (its alarm, event and names) while the NVR's
+// reconnect rebuilds its channels on its own thread: every read is of a channel still held,
+// never of one the rebuild freed under the pass.
+TEST_F(EventPanelTest, ChannelsRebuiltByAReconnectMeanwhileAreReadWhole)
+{
+    const NVR_EVENT_INFO motion = Event(13, QStringLiteral("2014-03-05 08:07:06"), 0);
+    const QStringList keys { channelKey, QStringLiteral("N1/N1c1") };
+    eventtest::ChannelRebuilder reconnect(nvr, [&](CSiteInfo& fresh) {
+        fresh.SetLastEvent(motion);
+        fresh.SetAdvEventCheck(true);
+        fresh.SetAlarm(true);
+    });
+    reconnect.WaitForFirstRound();
+    int added = 0;
+    for (int pass = 0; pass < 300; ++pass) {
+        {
+            vyra::CsLock lock(g_alarmedSitesForPanelLock);
+            for (const QString& key : keys)
+                g_alarmedSitesForPanel.push_back(key);
+        }
+        added += panel.ProcessPendingEvents();
+    }
+    EXPECT_GT(reconnect.Rounds(), 0);
+    EXPECT_GT(added, 0);
+}

@@ -14,7 +14,10 @@
 
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace eventtest {
 
@@ -43,6 +46,53 @@ inline std::shared_ptr<CSiteInfo> MakeCamera(const QString& id)
     camera->SetType(CDevice::TypeCamera);
     return camera;
 }
+
+// What an NVR's reconnect does on its own thread, over and over while it lives: the same
+// channels as new objects (each made ready by `prepare`), published in one step, the list
+// before going with its last snapshot.
+class ChannelRebuilder {
+public:
+    ChannelRebuilder(std::shared_ptr<CNVSInfo> nvr, std::function<void(CSiteInfo&)> prepare = {})
+        : m_nvr(std::move(nvr))
+        , m_listed(m_nvr->Channels())
+        , m_prepare(std::move(prepare))
+    {
+        m_thread = std::thread([this] {
+            while (!m_done.load()) {
+                CNVSInfo::ChannelList fresh;
+                for (const auto& c : *m_listed) {
+                    auto copy = std::make_shared<CSiteInfo>(m_nvr.get());
+                    copy->CopyFrom(m_nvr->GetConnectionID(), c.get());
+                    if (m_prepare)
+                        m_prepare(*copy);
+                    fresh.push_back(std::move(copy));
+                }
+                m_nvr->ReplaceRebuiltChannels(std::move(fresh));
+                ++m_rounds;
+            }
+        });
+    }
+    ~ChannelRebuilder()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    int Rounds() const { return m_rounds.load(); }
+    // Until the first rebuilt list is out: a loaded machine may start the thread late.
+    void WaitForFirstRound() const
+    {
+        while (m_rounds.load() == 0)
+            std::this_thread::yield();
+    }
+
+private:
+    std::shared_ptr<CNVSInfo> m_nvr;
+    CNVSInfo::ChannelSnapshot m_listed;
+    std::function<void(CSiteInfo&)> m_prepare;
+    std::atomic<bool> m_done { false };
+    std::atomic<int> m_rounds { 0 };
+    std::thread m_thread;
+};
 
 // A device manager (the current one), a store (g_eventConfig) and empty queue and lists.
 class EngineFixture : public ::testing::Test {

@@ -40,10 +40,13 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <set>
 
 using namespace vyra;
@@ -424,4 +427,74 @@ TEST(TimeSearchLaunch, SearchBrandsAndTheWebPageAddress)
     for (const char* bad : { "http://10.0.0.5:80@evil", "file:///etc/passwd", "javascript:alert(1)",
              "http://user@10.0.0.5/", "http://1.2.3.4 --x/", "http://10.0.0.5:0/", "" })
         EXPECT_TRUE(CheckedWebPageUrl(QString::fromLatin1(bad)).isEmpty()) << bad;
+}
+
+// Letting go of the search's playback device (Cancel, or the search chosen for another NVR)
+// waits for its threads with events running. Cancel clicked again, the ribbon's search for an
+// NVR or the window's close in that wait meets no device half let go: the search ends as its
+// first command says, and no playback device is left listed that the dialog does not hold.
+TEST_F(MainFrameTimeSearchTest, PlaybackDeviceLetGoWhileASecondCancelOrSearchRunsInItsWait)
+{
+    CDeviceManager& devices = m_doc->GetDeviceManager();
+    const int listed = devices.GetDeviceCount(true);
+    const auto cancel
+        = [](CTimeSearchDlg* d) { d->findChild<QPushButton*>(QStringLiteral("2"))->click(); };
+    const auto search = [this](const char* nvr) {
+        return [this, nvr](CTimeSearchDlg*) { OpenTimeSearch(QString::fromLatin1(nvr)); };
+    };
+    const struct {
+        const char* name;
+        std::function<void(CTimeSearchDlg*)> first;
+        std::function<void(CTimeSearchDlg*)> inWait;
+        bool shownAfter;
+    } cases[] = {
+        { "Cancel, Cancel again", cancel, cancel, false },
+        { "Cancel, another NVR's search", cancel, search("VU-RAD Main"), false },
+        { "another NVR's search, Cancel", search("VU-RAD Main"), cancel, true },
+        { "another NVR's search, a third's", search("VU-RAD Main"), search("S-NVR East"), true },
+        // Last: the frame is gone after it.
+        { "Cancel, the window's close", cancel,
+            [this](CTimeSearchDlg*) {
+                MessageBox::SetAutoAnswer(IDYES);
+                EXPECT_TRUE(m_frame->close());
+            },
+            false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
+        ASSERT_TRUE(dlg && dlg->isVisible());
+        ASSERT_EQ(devices.GetDeviceCount(true), listed + 1);
+        const QPointer<CTimeSearchDlg> shown(dlg);
+        // Weak: the test must not keep the device alive for the code under test.
+        const std::weak_ptr<CDevice> playback
+            = devices.FindDeviceShared(dlg->GetPlaybackDeviceID());
+        bool ran = false;
+        const bool wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            bool stopping = false;
+            if (const std::shared_ptr<CDevice> device = playback.lock())
+                stopping = device->IsKeepAliveStop();
+            if (!ran && stopping && shown) {
+                ran = true;
+                c.inWait(shown);
+            }
+        });
+        c.first(dlg);
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        MessageBox::SetAutoAnswer(IDOK);
+        EXPECT_TRUE(ran);
+        if (m_frame->IsClosing())
+            break;
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->isVisible(), c.shownAfter);
+        EXPECT_EQ(shown->GetPlaybackDeviceID().isEmpty(), !c.shownAfter);
+        EXPECT_EQ(devices.GetDeviceCount(true), listed + (c.shownAfter ? 1 : 0));
+        if (shown->isVisible())
+            cancel(shown);
+        EXPECT_EQ(devices.GetDeviceCount(true), listed);
+    }
+    EXPECT_TRUE(m_frame->IsClosing());
 }

@@ -67,12 +67,15 @@ protected:
         SetInternetConnectedProbe({});
     }
     // extraDevices: world elements added to the fixture's world.
-    void Start(const QByteArray& extraDevices = {})
+    // unreachable: the key of a device of the world that cannot be reached at the start.
+    void Start(const QByteArray& extraDevices = {}, const char* unreachable = nullptr)
     {
         QByteArray world
             = test::ReadFileBytes(test::DataDir() + QStringLiteral("/app/devices_world.xml"));
         world.replace("</VyraSimWorld>", extraDevices + "</VyraSimWorld>");
         ASSERT_TRUE(vyrasim::SimControl::LoadWorldText(world.toStdString()));
+        if (unreachable)
+            vyrasim::SimControl::DropLink(unreachable);
         PlaceFixture(QStringLiteral("app/setting_devices.xml"), QStringLiteral("setting.xml"));
         PlaceFixture(
             QStringLiteral("app/ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
@@ -433,6 +436,46 @@ TEST_F(MainFrameWiringTest, EventOfAChannelGainedByModifyReachesTheEventPanel)
         std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
         WaitForThread(flusher);
         arrived = WaitPumping(rowOfGained, 500);
+    }
+    EXPECT_TRUE(arrived);
+}
+
+// An NVR unreachable at the start lists no channel, so the copies the event engine works from
+// have none of its channels. Once it is reachable the device pane's Reconnect lists them: a
+// motion event of one of them then reaches the Event Panel, as after a Modify.
+TEST_F(MainFrameWiringTest, EventOfAChannelListedByAReconnectReachesTheEventPanel)
+{
+    SignInBuiltInAdministrator();
+    Start({}, kMollHost);
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    auto* panel = qobject_cast<CEventPanelDlg*>(m_frame->GetPaneDialog(kPaneEvent));
+    ASSERT_TRUE(tab && panel);
+    CDevice* device = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(kMoll, device));
+    auto* nvr = static_cast<CNVSInfo*>(device);
+    ASSERT_EQ(nvr->GetChannelCount(), 0);
+
+    vyrasim::SimControl::RestoreLink(kMollHost);
+    QTreeWidgetItem* item = tab->FindDeviceItem(kMoll);
+    ASSERT_TRUE(item);
+    tab->Tree()->SelectItem(item);
+    ASSERT_TRUE(m_frame->OnCommand(cmd::kReconnectDevice, {}));
+    ASSERT_TRUE(WaitPumping([&] { return Channel(kMoll, kMollLobby) != nullptr; }, 30000));
+
+    const auto rowOfLobby = [&] {
+        for (int row = 0; row < panel->List()->RowCount(); ++row)
+            if (panel->List()->GetCellText(row, CEventPanelDlg::kCellCameraId) == kMollLobby)
+                return true;
+        return false;
+    };
+    // Events go on being raised until one arrives: none ever does while the copies and the
+    // dispatch's set-up lack the channel.
+    bool arrived = false;
+    for (int attempt = 0; attempt < 30 && !arrived; ++attempt) {
+        EXPECT_GE(vyrasim::SimControl::InjectEvent(kMollHost, kMotion, 1), 1);
+        std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+        WaitForThread(flusher);
+        arrived = WaitPumping(rowOfLobby, 500);
     }
     EXPECT_TRUE(arrived);
 }
