@@ -263,7 +263,10 @@ protected:
     std::optional<QString> ReadSiteText(int id, SiteText which);
 
     static void KeepAliveThread(CNVSInfo* nvr, std::shared_ptr<CStopSignal> stop);
-    static void ReconnectThread(CNVSInfo* nvr);
+    // The reconnect thread: ends when stop is raised; first joins the reconnect thread it
+    // replaces (told to end already).
+    static void ReconnectThread(
+        CNVSInfo* nvr, std::shared_ptr<CStopSignal> stop, std::thread previous);
     // One disconnect and connect of a lost link; true once it is up again.
     bool ReconnectOnce();
 
@@ -291,12 +294,13 @@ private:
     NVR_DIAGNOSE_INFO m_diagnoseInfo;
     std::vector<char> m_siteInfo;
 
-    // Keep-alive and reconnect threads; guarded by m_threadLock. Each keep-alive thread has a
-    // stop signal of its own, so a restart never revives a thread that was told to end; the
-    // closing signal ends every sleep for good once the NVR is being deleted.
+    // Keep-alive and reconnect threads; guarded by m_threadLock. Each thread has a stop signal
+    // of its own, so a restart never revives a thread that was told to end; the closing signal
+    // ends every sleep for good once the NVR is being deleted.
     std::mutex m_threadLock;
     std::thread m_keepAliveThread;
     std::shared_ptr<CStopSignal> m_keepAliveStop;
     std::thread m_reconnectThread;
+    std::shared_ptr<CStopSignal> m_reconnectStop;
     CStopSignal m_closing;
 };
