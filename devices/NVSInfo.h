@@ -204,6 +204,10 @@ public:
     bool ParseConnectionStateXml(const QString& xml);
     bool LoadConnectionStates(vyra::IEnXMLDOMElement nvs);
     void OnNVSDisconnected();
+    // The network check found no network (user-interface thread): marks this NVR lost and
+    // reports it as the engine's report of a loss does. The keep-alive's next answer takes the
+    // marks back and reports the NVR reconnected; a keep-alive that gives up reconnects it.
+    void MarkLostByNetworkCheck();
     void ParseSystemInfo(const QString& text);
     void ParseDiskInfo(const QString& text);
     bool ParseDiagnoseXml(const QString& xml);
@@ -272,6 +276,9 @@ protected:
 
 private:
     void GiveUp(int id);
+    // The keep-alive thread's answer after MarkLostByNetworkCheck: the marks it set are taken
+    // back and the NVR is reported reconnected. Nothing when no such mark is pending.
+    void EndNetworkLoss(int id);
     static void DetachChannel(CSiteInfo* channel);
     void Replace(ChannelList channels, bool restoreOwnConnections);
 
@@ -286,6 +293,10 @@ private:
     mutable std::mutex m_dataLock; // settings, receive channels, reports
     std::map<int, CHANNEL_SETTING> m_channelSettings;
     std::vector<std::pair<QString, bool>> m_ownConnections; // channel ID -> own connection
+    // Pending mark of the network check: the channels it marked (neither lost nor offline
+    // before), which the keep-alive's next answer restores.
+    std::atomic<bool> m_bNetworkMark { false };
+    std::vector<std::weak_ptr<CSiteInfo>> m_networkMarked;
     CSnapshotList<CSiteInfo> m_channels;
     std::map<QString, int> m_receiveChannelMap;
     std::vector<int> m_receiveChannels;

@@ -50,6 +50,8 @@ void CNVSInfo::StartKeepAlive()
         SetKeepAliveStop(false);
     if (IsKeepAliveFinished())
         SetKeepAliveFinished(false);
+    // A new connection: its channels are new, and a mark of the network check is past.
+    m_bNetworkMark = false;
     std::thread previous;
     {
         std::lock_guard lock(m_threadLock);
@@ -131,6 +133,8 @@ void CNVSInfo::KeepAliveThread(CNVSInfo* nvr, std::shared_ptr<CStopSignal> stop)
             if (engine::SendAliveMessage(id)) {
                 vyra::TraceKeepAlive(
                     QString::asprintf("==== CheckKeppAlive : NVS[%d] OK !!====\r\n", id));
+                if (nvr->m_bNetworkMark.load())
+                    nvr->EndNetworkLoss(id);
             } else {
                 ++failures;
                 vyra::TraceKeepAlive(
@@ -163,6 +167,8 @@ void CNVSInfo::KeepAliveThread(CNVSInfo* nvr, std::shared_ptr<CStopSignal> stop)
 
 void CNVSInfo::GiveUp(int id)
 {
+    // The reconnection reports the NVR back, whatever marked it lost.
+    m_bNetworkMark = false;
     SetConnectionLost(true);
     const ChannelSnapshot channels = Channels();
     for (const ChannelPtr& c : *channels)

@@ -4,6 +4,7 @@
 
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTreeIcons.h"
 #include "platform/core/NetState.h"
 #include "platform/ui/MessageBox.h"
 #include "sdk/vyrasite/SimControl.h"
@@ -13,6 +14,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -102,7 +104,7 @@ protected:
         tab->Tree()->SelectItem(found.first());
         ASSERT_TRUE(m_frame->OnCommand(cmd::kReconnectDevice, {}));
     }
-    // The NVR's icon in the device pane (4 connected, 3 lost).
+    // The NVR's icon in the device pane.
     int TreeIcon()
     {
         CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
@@ -169,4 +171,44 @@ TEST_F(MainFrameNvrLossTest, LostAgainAfterAManualReconnectItIsReconnected)
     // The device pane's Reconnect is not held by anything the losses left behind.
     ReconnectFromTheDevicePane();
     EXPECT_TRUE(Watched());
+}
+
+// A moment without a network: the frame's network check marks the NVR on another computer and
+// its channel lost. The network is back and the NVR answers its next keep-alive: it and its
+// channel are back, as after a reconnection, and a loss the engine reports later is told.
+TEST_F(MainFrameNvrLossTest, AfterAMomentWithoutANetworkTheNvrIsBackAtItsNextAnswer)
+{
+    StartWithNvr("192.0.2.50");
+    const CNVSInfo::ChannelPtr gate = m_nvr->GetChannelAt(0);
+    ASSERT_TRUE(gate);
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    tab->BuildDeviceTree();
+    ASSERT_EQ(TreeIcon(), devtree::kIconMollNvr);
+
+    std::atomic<bool> network { false };
+    SetInternetConnectedProbe([&network] { return network.load(); });
+    m_frame->SetTimer(8, 20);
+    ASSERT_TRUE(WaitPumping(
+        [&] { return m_nvr->IsConnectionLost() && gate->IsConnectionLost() && gate->IsOffline(); },
+        20000))
+        << "marked lost";
+    EXPECT_EQ(TreeIcon(), devtree::kIconLost);
+
+    network = true;
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return !m_nvr->IsConnectionLost() && TreeIcon() == devtree::kIconMollNvr; }, 1000))
+        << "back at the next answer";
+    EXPECT_FALSE(gate->IsConnectionLost());
+    EXPECT_FALSE(gate->IsOffline());
+    EXPECT_TRUE(m_nvr->IsConnected());
+    EXPECT_EQ(m_nvr->GetChannelAt(0), gate) << "kept, not made anew";
+
+    // The engine's report of a real loss is heard again (the keep-alive has not failed yet).
+    vyrasim::SimControl::DropLink(m_key);
+    std::thread flush([] { vyrasim::SimControl::FlushCallbacks(); });
+    WaitForThread(flush);
+    EXPECT_TRUE(WaitPumping([&] { return m_nvr->IsConnectionLost() && gate->IsOffline(); }, 20000))
+        << "the engine's report";
+    vyrasim::SimControl::RestoreLink(m_key);
 }
