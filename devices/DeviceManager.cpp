@@ -523,10 +523,7 @@ void CDeviceManager::MarkAllNVRsDisconnected()
         // An NVR on this computer answers without a network.
         if (!nvr || nvr->IsConnectionLost() || vyra::IsLoopbackHost(nvr->GetIP().toStdString()))
             continue;
-        nvr->SetConnectionLost(true);
-        nvr->SetReportDisconnect(true);
-        nvr->OnNVSDisconnected();
-        nvr->SetReportDisconnect(false);
+        nvr->MarkLostByNetworkCheck();
         vyra::Trace(QStringLiteral("====Internet disconnect NVS[%1] %2====\r\n")
                         .arg(int(i))
                         .arg(nvr->GetName()));

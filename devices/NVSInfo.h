@@ -204,6 +204,10 @@ public:
     bool ParseConnectionStateXml(const QString& xml);
     bool LoadConnectionStates(vyra::IEnXMLDOMElement nvs);
     void OnNVSDisconnected();
+    // The network check found no network (user-interface thread): marks this NVR lost and
+    // reports it as the engine's report of a loss does. The keep-alive's next answer takes the
+    // marks back and reports the NVR reconnected; a keep-alive that gives up reconnects it.
+    void MarkLostByNetworkCheck();
     void ParseSystemInfo(const QString& text);
     void ParseDiskInfo(const QString& text);
     bool ParseDiagnoseXml(const QString& xml);
@@ -263,12 +267,18 @@ protected:
     std::optional<QString> ReadSiteText(int id, SiteText which);
 
     static void KeepAliveThread(CNVSInfo* nvr, std::shared_ptr<CStopSignal> stop);
-    static void ReconnectThread(CNVSInfo* nvr);
+    // The reconnect thread: ends when stop is raised; first joins the reconnect thread it
+    // replaces (told to end already).
+    static void ReconnectThread(
+        CNVSInfo* nvr, std::shared_ptr<CStopSignal> stop, std::thread previous);
     // One disconnect and connect of a lost link; true once it is up again.
     bool ReconnectOnce();
 
 private:
     void GiveUp(int id);
+    // The keep-alive thread's answer after MarkLostByNetworkCheck: the marks it set are taken
+    // back and the NVR is reported reconnected. Nothing when no such mark is pending.
+    void EndNetworkLoss(int id);
     static void DetachChannel(CSiteInfo* channel);
     void Replace(ChannelList channels, bool restoreOwnConnections);
 
@@ -283,6 +293,10 @@ private:
     mutable std::mutex m_dataLock; // settings, receive channels, reports
     std::map<int, CHANNEL_SETTING> m_channelSettings;
     std::vector<std::pair<QString, bool>> m_ownConnections; // channel ID -> own connection
+    // Pending mark of the network check: the channels it marked (neither lost nor offline
+    // before), which the keep-alive's next answer restores.
+    std::atomic<bool> m_bNetworkMark { false };
+    std::vector<std::weak_ptr<CSiteInfo>> m_networkMarked;
     CSnapshotList<CSiteInfo> m_channels;
     std::map<QString, int> m_receiveChannelMap;
     std::vector<int> m_receiveChannels;
@@ -291,12 +305,13 @@ private:
     NVR_DIAGNOSE_INFO m_diagnoseInfo;
     std::vector<char> m_siteInfo;
 
-    // Keep-alive and reconnect threads; guarded by m_threadLock. Each keep-alive thread has a
-    // stop signal of its own, so a restart never revives a thread that was told to end; the
-    // closing signal ends every sleep for good once the NVR is being deleted.
+    // Keep-alive and reconnect threads; guarded by m_threadLock. Each thread has a stop signal
+    // of its own, so a restart never revives a thread that was told to end; the closing signal
+    // ends every sleep for good once the NVR is being deleted.
     std::mutex m_threadLock;
     std::thread m_keepAliveThread;
     std::shared_ptr<CStopSignal> m_keepAliveStop;
     std::thread m_reconnectThread;
+    std::shared_ptr<CStopSignal> m_reconnectStop;
     CStopSignal m_closing;
 };

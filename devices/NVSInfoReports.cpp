@@ -9,6 +9,7 @@
 
 #include "platform/core/Text.h"
 #include "platform/core/Trace.h"
+#include "platform/ui/MainWindow.h"
 #include "platform/ui/StringTable.h"
 
 using namespace devices_xml;
@@ -231,6 +232,48 @@ void CNVSInfo::OnNVSDisconnected()
     }
     SendDeviceCommand(ID_NVR_CONNECTION_LOST, GetKey());
     vyra::Trace(QStringLiteral("GetNVSChanged--Receive the disconnected from RMS\r\n"));
+}
+
+void CNVSInfo::MarkLostByNetworkCheck()
+{
+    std::vector<std::weak_ptr<CSiteInfo>> marked;
+    const ChannelSnapshot channels = Channels();
+    for (const ChannelPtr& c : *channels) {
+        if (!c->IsConnectionLost() && !c->IsOffline())
+            marked.push_back(c);
+    }
+    SetConnectionLost(true);
+    SetReportDisconnect(true);
+    OnNVSDisconnected();
+    SetReportDisconnect(false);
+    std::lock_guard lock(m_dataLock);
+    m_networkMarked = std::move(marked);
+    m_bNetworkMark = true;
+}
+
+void CNVSInfo::EndNetworkLoss(int id)
+{
+    std::vector<std::weak_ptr<CSiteInfo>> marked;
+    {
+        std::lock_guard lock(m_dataLock);
+        if (!m_bNetworkMark.exchange(false))
+            return;
+        marked.swap(m_networkMarked);
+    }
+    // The NVR answers: the link held through the moment without a network.
+    SetConnectionLost(false);
+    for (const auto& weak : marked) {
+        if (const ChannelPtr c = weak.lock()) {
+            c->SetConnectionLost(false);
+            c->SetOffline(false);
+        }
+    }
+    SetReportDisconnect(true);
+    if (vyra::MainWindowExists()) {
+        SendDeviceCommand(ID_NVR_RECONNECTED, GetKey());
+        vyra::TraceKeepAlive(
+            QString::asprintf("==== CheckKeppAlive : Reconnect NVR done[%d]!!====\r\n", id));
+    }
 }
 
 // --- System and disk information ------------------------------------------------------------

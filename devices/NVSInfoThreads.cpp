@@ -50,11 +50,17 @@ void CNVSInfo::StartKeepAlive()
         SetKeepAliveStop(false);
     if (IsKeepAliveFinished())
         SetKeepAliveFinished(false);
+    // A new connection: its channels are new, and a mark of the network check is past.
+    m_bNetworkMark = false;
     std::thread previous;
     {
         std::lock_guard lock(m_threadLock);
         if (IsClosing())
             return;
+        // The link is up: a reconnect thread still waiting for its next try has nothing left
+        // to do, and must not wake into a later loss that a new reconnect thread handles.
+        if (m_reconnectStop)
+            m_reconnectStop->Raise();
         // The previous thread has marked itself finished, or ends on its own signal now.
         if (m_keepAliveStop)
             m_keepAliveStop->Raise();
@@ -97,6 +103,8 @@ void CNVSInfo::StopThreads()
         m_closing.Raise();
         if (m_keepAliveStop)
             m_keepAliveStop->Raise();
+        if (m_reconnectStop)
+            m_reconnectStop->Raise();
         keepAlive = std::move(m_keepAliveThread);
         reconnect = std::move(m_reconnectThread);
     }
@@ -125,6 +133,8 @@ void CNVSInfo::KeepAliveThread(CNVSInfo* nvr, std::shared_ptr<CStopSignal> stop)
             if (engine::SendAliveMessage(id)) {
                 vyra::TraceKeepAlive(
                     QString::asprintf("==== CheckKeppAlive : NVS[%d] OK !!====\r\n", id));
+                if (nvr->m_bNetworkMark.load())
+                    nvr->EndNetworkLoss(id);
             } else {
                 ++failures;
                 vyra::TraceKeepAlive(
@@ -157,6 +167,8 @@ void CNVSInfo::KeepAliveThread(CNVSInfo* nvr, std::shared_ptr<CStopSignal> stop)
 
 void CNVSInfo::GiveUp(int id)
 {
+    // The reconnection reports the NVR back, whatever marked it lost.
+    m_bNetworkMark = false;
     SetConnectionLost(true);
     const ChannelSnapshot channels = Channels();
     for (const ChannelPtr& c : *channels)
@@ -166,17 +178,21 @@ void CNVSInfo::GiveUp(int id)
         QString::asprintf("==== CheckKeppAlive : Update NVR Icon[%d]!!====\r\n", id));
     SetReconnectActive(true);
     SetLinkUp(false);
-    std::thread previous;
     {
         std::lock_guard lock(m_threadLock);
         if (!IsClosing()) {
-            previous = std::move(m_reconnectThread);
-            m_reconnectThread = std::thread(&CNVSInfo::ReconnectThread, this);
+            // The earlier reconnect thread is told to end and joined by the new one, not here:
+            // an attempt of it may wait for g_csDevices while the holder of that lock waits for
+            // this keep-alive thread to end.
+            if (m_reconnectStop)
+                m_reconnectStop->Raise();
+            m_reconnectStop = std::make_shared<CStopSignal>();
+            m_reconnectThread = std::thread(
+                &CNVSInfo::ReconnectThread, this, m_reconnectStop, std::move(m_reconnectThread));
         }
     }
     // Only after the reconnect thread exists: its disconnect waits for this flag.
     SetKeepAliveFinished(true);
-    JoinOther(previous);
 }
 
 bool CNVSInfo::ReconnectOnce()
@@ -206,8 +222,12 @@ bool CNVSInfo::ReconnectOnce()
     return false;
 }
 
-void CNVSInfo::ReconnectThread(CNVSInfo* nvr)
+void CNVSInfo::ReconnectThread(
+    CNVSInfo* nvr, std::shared_ptr<CStopSignal> stop, std::thread previous)
 {
+    // The thread this one replaces has been told to end; it holds nothing this one needs.
+    if (previous.joinable())
+        previous.join();
     if (!nvr)
         return;
     // Each attempt holds the NVR: a channel's disconnect holds its parent for a moment, and an
@@ -216,8 +236,11 @@ void CNVSInfo::ReconnectThread(CNVSInfo* nvr)
     // thread as a deletion does; never on this thread, under its own feet.
     const std::weak_ptr<CDevice> weak = nvr->weak_from_this();
     const bool owned = !weak.expired();
-    while (nvr->IsReconnectActive() && !nvr->IsClosing()) {
-        while (!nvr->IsLinkUp() && !nvr->IsClosing()) {
+    // Ends, also in the middle of its waits, once a connect brings the link up or a later loss
+    // starts a reconnect thread of its own.
+    const auto ended = [&] { return nvr->IsClosing() || stop->IsRaised(); };
+    while (nvr->IsReconnectActive() && !ended()) {
+        while (!nvr->IsLinkUp() && !ended()) {
             if (!nvr->IsReconnectPaused()) {
                 bool up = false;
                 {
@@ -231,12 +254,12 @@ void CNVSInfo::ReconnectThread(CNVSInfo* nvr)
                 if (up || (owned && weak.expired()))
                     return;
             }
-            nvr->m_closing.WaitMs(GetTimings().reconnectMs);
+            stop->WaitMs(GetTimings().reconnectMs);
         }
-        if (nvr->IsReconnectActive() && !nvr->IsClosing()) {
+        if (nvr->IsReconnectActive() && !ended()) {
             // Another worker brought the link up and has not cleared reconnect-active yet.
             nvr->SetReconnectIdle(true);
-            nvr->m_closing.WaitMs(50);
+            stop->WaitMs(50);
         }
     }
 }

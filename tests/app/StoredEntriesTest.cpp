@@ -145,6 +145,14 @@ protected:
         section.replace(site, plainSite.size(),
             "<Site Index=\"0\" AutoSwitch=\"0\" StreamType=\"0\" EnableFromRecord=\"1\" "
             "AdvEventCheck=\"0\" Volume=\"3\"/>");
+        // The second NVR's, for its channel in the live view.
+        const QByteArray kestSite = "<Site Index=\"1\" AutoSwitch=\"0\" StreamType=\"0\" "
+                                    "EnableFromRecord=\"0\" AdvEventCheck=\"1\" Volume=\"0\"/>";
+        const qsizetype yard = section.lastIndexOf(kestSite);
+        ASSERT_GT(yard, section.indexOf("KestNVRLV"));
+        section.replace(yard, kestSite.size(),
+            "<Site Index=\"1\" AutoSwitch=\"0\" StreamType=\"0\" EnableFromRecord=\"1\" "
+            "AdvEventCheck=\"0\" Volume=\"0\"/>");
         // The camera on the stream chosen for it: with the automatic choice the stream in use
         // follows the number of cells shown, and that is what a save writes.
         const QByteArray automatic = "VideoHeight=\"0\" AutoSwitch=\"1\"";
@@ -371,6 +379,8 @@ TEST_F(StoredEntriesTest, EveryEntryOfEveryFileOutlivesWhatARunMeets)
     const std::string stairs = stored_entries::kMollStairs.toStdString();
     for (const auto& [entry, holds] :
         { std::pair { "setting.xml/Devices", "EnableFromRecord=[1] AdvEventCheck=[0]" },
+            std::pair { "setting.xml/Devices",
+                "Index=[1] AutoSwitch=[0] StreamType=[0] EnableFromRecord=[1] AdvEventCheck=[0]" },
             std::pair { "setting.xml/SeqManagerSetting", "<SITE dis=[Stairs]" },
             std::pair { "setting.xml/GoogleMaps", stairs.c_str() },
             std::pair { "setting.xml/EMaps", stairs.c_str() },
