@@ -150,7 +150,9 @@ void CEmapTreeDlg::FillMapItems(const CEMapInfo& map, QTreeWidgetItem* parent)
     CDeviceManager* devices = m_host->Devices();
     for (int i = 0; i < map.GetSiteCount(); ++i) {
         QString siteID;
-        if (!map.GetSiteID(i, siteID))
+        // A camera the account may not use is not listed, neither its name nor its state; its
+        // placement stays for the accounts that may.
+        if (!map.GetSiteID(i, siteID) || !m_host->IsDeviceAllowed(siteID))
             continue;
         CSiteInfo* camera = nullptr;
         QTreeWidgetItem* item = nullptr;
@@ -215,7 +217,8 @@ void CEmapTreeDlg::AddCameraItem(const QString& mapID, const QString& siteID)
         mapItem = FindMapItem(m_tree->topLevelItem(i), mapID);
     CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
     CSiteInfo* camera = nullptr;
-    if (!mapItem || !devices || !devices->FindChannel(siteID, camera) || !camera)
+    if (!mapItem || !devices || !devices->FindChannel(siteID, camera) || !camera
+        || !m_host->IsDeviceAllowed(siteID))
         return;
     QTreeWidgetItem* item = m_tree->InsertItem(
         camera->GetName(), SecondFamily(camera) ? kImageSecondFamily : kImageCamera, mapItem);
