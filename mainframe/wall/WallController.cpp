@@ -5,7 +5,6 @@
 // of every server at shutdown.
 #include "mainframe/wall/WallController.h"
 
-#include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
 #include "devices/DeviceManager.h"
 #include "devices/SiteInfo.h"
@@ -22,7 +21,6 @@
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/layouts/ISequences.h"
 #include "mainframe/live/ILiveGrid.h"
-#include "mainframe/users/IUsers.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/MessageBox.h"
@@ -44,11 +42,6 @@
 namespace vyra {
 
 namespace {
-
-bool MayUseWall()
-{
-    return !g_bLoggedOut && CFrameRights::OfCurrentUser().matrix;
-}
 
 constexpr int kSendWallDevices = 32801; // the selected server gets the wall devices again
 
@@ -187,12 +180,7 @@ void WallController::RegisterCommands()
         ShowWallMonitorDevices(monitor);
     });
     RegisterWallCellHooks(); // WallCells.cpp
-    // "Connect Video Wall" left open by the previous user goes when the new one may not use it.
-    m_links.Users().AddUserRightsStep([this] {
-        CAddMatrixDlg* dialog = m_wallPane ? m_wallPane->ConnectDialog() : nullptr;
-        if (dialog && dialog->isVisible() && !MayUseWall())
-            dialog->hide();
-    });
+    RegisterUserRightsStep(); // WallRibbon.cpp
 }
 
 // The sequence commands on the Video Wall tab act on the wall pane's layouts.

@@ -190,6 +190,9 @@ public:
 
 private:
     void RegisterWallCellHooks();
+    // A user is logged in and holds the video-wall right.
+    static bool MayUseWall();
+    void RegisterUserRightsStep();
     // A link lost while it was open: the operator is told once and it is tried again.
     void OnWallLinkLost(const QString& serverId);
     void RetryLostWallLinks();
