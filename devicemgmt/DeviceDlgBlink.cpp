@@ -47,7 +47,8 @@ void CDeviceDlg::OnTimer(int id)
 
 void CDeviceDlg::OnCameraAlarm(const QString& key)
 {
-    if (m_nTreeMode != kTreeModeEmap || !m_host)
+    // The alarm of a camera the account may not use does not blink (nor for nobody logged in).
+    if (m_nTreeMode != kTreeModeEmap || !m_host || !MayUseDevice(key))
         return;
     // The channel's event-pending flag is left to the e-map tree, whose blink depends on it.
     const auto it = m_keyMap.find(key);

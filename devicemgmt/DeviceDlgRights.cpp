@@ -136,6 +136,8 @@ void CDeviceDlg::RefreshForUser()
         m_addDlg->hide();
     if (m_searchDlg && !MaySearch())
         m_searchDlg->hide();
+    if (m_searchDlg)
+        m_searchDlg->RefreshForUser();
     if (!MayFind())
         m_findBox->hide();
     if (m_modifyDlg->isVisible() && !MayModify(m_modifyDlg->Key()))

@@ -2,6 +2,7 @@
 
 #include "controls/ProgressBarDlg.h"
 #include "controls/StateTreeCtrl.h"
+#include "devicemgmt/DeviceDlg.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -15,6 +16,14 @@
 namespace {
 
 constexpr int kKeyRole = Qt::UserRole + 1;
+
+// The current account may use the device (its key path: NVR, child NVR, channel).
+bool MayUse(const CDevice& device)
+{
+    QString key;
+    device.AppendKeyPath(key);
+    return CDeviceDlg::MayUseDevice(key);
+}
 
 } // namespace
 
@@ -78,8 +87,9 @@ int CManualConnectDlg::AddDeviceItems(CDevice* device, QTreeWidgetItem* parent)
             for (int c = 0; c < nvr->GetChannelCount(); ++c) {
                 QString channelId;
                 CSiteInfo* channel = nullptr;
+                // A channel the account may not use is not listed, and so keeps its mode.
                 if (!nvr->GetChannelID(c, channelId) || !nvr->FindChannel(channelId, channel)
-                    || !channel)
+                    || !channel || !MayUse(*channel))
                     continue;
                 const bool direct = channel->IsDirectMode();
                 bits |= direct ? 1 : 2;
@@ -95,11 +105,18 @@ int CManualConnectDlg::AddDeviceItems(CDevice* device, QTreeWidgetItem* parent)
                     bits |= AddDeviceItems(child, item);
             }
         }
+        // An NVR the account may not use shows only for the channels below it that it may.
+        if (item->childCount() == 0 && !MayUse(*device)) {
+            delete item;
+            return 0;
+        }
         if (bits & 3)
             m_tree->SetItemStateIndex(item, StateOfBits(bits));
         item->setExpanded(true);
         return bits;
     }
+    if (!MayUse(*device))
+        return 0;
     QTreeWidgetItem* item = m_tree->InsertStateItem(device->GetName(), 0, 0, StateNeutral, parent);
     item->setData(0, kKeyRole, device->GetID());
     item->setExpanded(true);
@@ -143,7 +160,8 @@ void CManualConnectDlg::ApplyModes()
                       continue;
                   }
                   std::shared_ptr<CSiteInfo> channel = owner->FindChannelShared(key);
-                  if (!channel || channel->GetType() != CDevice::TypeCamera)
+                  // Asked again at OK: the user may have changed since the page was filled.
+                  if (!channel || channel->GetType() != CDevice::TypeCamera || !MayUse(*channel))
                       continue;
                   into.switches.push_back(
                       { std::move(channel), m_tree->GetItemStateIndex(child) == StateTicked });

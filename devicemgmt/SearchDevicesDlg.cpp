@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QUrl>
 
@@ -298,17 +299,50 @@ bool CSearchDevicesDlg::FindSiteDeviceByIP(
     CDeviceManager* devices = host ? host->Devices() : nullptr;
     if (!devices)
         return false;
+    // A device the account may not use gives nothing of itself: it counts as listed, so that
+    // it is not added twice, but its login stays out of the row and the boxes.
+    bool listed = false;
     for (int i = 0; i < devices->GetDeviceCount(true); ++i) {
         QString id;
         CDevice* device = nullptr;
-        if (devices->GetDeviceID(i, id, true) && devices->FindDevice(id, device) && device
-            && device->GetIP() == address) {
+        if (!devices->GetDeviceID(i, id, true) || !devices->FindDevice(id, device) || !device
+            || device->GetIP() != address)
+            continue;
+        listed = true;
+        if (CDeviceDlg::MayUseDevice(id)) {
             user = device->GetUsername();
             password = device->GetPassword();
             return true;
         }
     }
-    return false;
+    user.clear();
+    password.clear();
+    return listed;
+}
+
+void CSearchDevicesDlg::RefreshForUser()
+{
+    if (!m_control)
+        return;
+    // The logins that rows took from listed devices follow the new account.
+    const QString current = m_control->GetCurrentKey();
+    for (int row = 0; row < m_list->RowCount(); ++row) {
+        const QString mac = m_list->GetCellText(row, CellMAC);
+        SEARCH_DEVICE_INFO record;
+        QString user, password;
+        if (!m_control->CopyFoundDevice(mac, record) || !record.IsUsable()
+            || !FindSiteDeviceByIP(record.GetIP(), user, password))
+            continue;
+        m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
+            stored.SetLoginUser(user);
+            stored.SetLoginPassword(password);
+        });
+        if (mac == current) {
+            const QSignalBlocker quietUser(m_userEdit), quietPassword(m_passwordEdit);
+            m_userEdit->setText(user);
+            m_passwordEdit->setText(password);
+        }
+    }
 }
 
 int CSearchDevicesDlg::ResultTextId(int code)

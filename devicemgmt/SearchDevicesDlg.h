@@ -67,7 +67,12 @@ public:
     // A device of that address was added (released false) or deleted (released true) in the
     // device tab; device: the added one (takes the row's MAC).
     void SyncDevice(const QString& address, CDevice* device, bool released);
+    // True when a device of the main list has the address; its login only when the current
+    // account may use it (empty otherwise).
     bool FindSiteDeviceByIP(const QString& address, QString& user, QString& password) const;
+    // After a change of user: the rows' logins taken from listed devices, and the boxes showing
+    // the current row's, follow what the new account may use.
+    void RefreshForUser();
     // The status text of a refused connect, and its string.
     static QString ResultText(int code);
     static int ResultTextId(int code);

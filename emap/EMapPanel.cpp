@@ -413,6 +413,9 @@ void CEMapPanel::DeleteCamera()
     const EMAP_TREE_ITEM* parentData = Data(target->parent());
     const QString mapID = parentData ? parentData->ID : QString();
     const QString site = SitePart(data->ID);
+    // The placement of a camera the account may not use stays (it is not listed for it either).
+    if (!m_host->IsDeviceAllowed(site))
+        return;
     m_host->RemoveSiteFromEMap(mapID, site);
     m_host->ForgetEmapCameraItem(site);
     m_host->UnmapEmapCamera(site);
@@ -429,7 +432,7 @@ void CEMapPanel::SetCameraValue(bool rotation, int value)
     EMAP_TREE_ITEM* data = Data(m_target);
     const EMAP_TREE_ITEM* parentData = Data(m_target ? m_target->parent() : nullptr);
     CEMapManager* store = m_host->MapStore();
-    if (!data || !store)
+    if (!data || !store || !m_host->IsDeviceAllowed(SitePart(data->ID)))
         return;
     store->SetActiveMap(data->ID);
     const QString mapID = parentData ? parentData->ID : QString();

@@ -494,7 +494,9 @@ void CEMapView::DrawItems(QPainter& painter)
 void CEMapView::DrawInfoBox(QPainter& painter, const CEMapItem& hovered)
 {
     CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
-    if (!m_host || !m_host->HasDocument())
+    // A camera the account may not use shows nothing of itself, asked at each paint: the user
+    // may have changed while the mouse rested on it.
+    if (!m_host || !m_host->HasDocument() || !m_host->IsDeviceAllowed(hovered.ID))
         return;
     const CEMapItem* anchorItem = nullptr;
     for (const CEMapItem& item : m_items)

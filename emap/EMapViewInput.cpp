@@ -64,15 +64,17 @@ void CEMapView::LeftDown(QPoint at)
             item.Selected = false;
             continue;
         }
+        // A camera the account may not use is neither selected (for Delete or the menu) nor
+        // dragged, the press pans nothing, and its alarm stays.
+        if (!m_host || !m_host->IsDeviceAllowed(item.ID))
+            return;
         item.Selected = true;
         hit = true;
         m_selectedSiteID = item.ID;
         CSiteInfo* camera = nullptr;
-        CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
-        // An unknown camera, or one the account may not use, is selected but neither dragged
-        // nor panned, and its alarm stays.
-        if (!devices || !devices->FindChannel(item.ID, camera) || !camera
-            || !m_host->IsDeviceAllowed(item.ID))
+        CDeviceManager* devices = m_host->Devices();
+        // An unknown camera is selected but neither dragged nor panned.
+        if (!devices || !devices->FindChannel(item.ID, camera) || !camera)
             return;
         camera->SetIconBlink(true); // acknowledges its alarm
         m_host->LocateEmapCamera(item.ID, SecondFamily(camera));
@@ -168,7 +170,8 @@ void CEMapView::RightDown(QPoint at, QPoint global)
         int hw = 0;
         int hh = 0;
         GetIconHalfSize(item.IPCamStyle, hw, hh);
-        if (m_nMouseMode != 0 || !CEMapGeometry::Hit(p, item.X, item.Y, hw, hh))
+        if (m_nMouseMode != 0 || !CEMapGeometry::Hit(p, item.X, item.Y, hw, hh) || !m_host
+            || !m_host->IsDeviceAllowed(item.ID))
             continue;
         m_selectedSiteID = item.ID;
         // The menu's loop may delete this view (and the menu, its child, with it).
@@ -213,6 +216,10 @@ QMenu* CEMapView::MakeItemMenu(int style, QWidget* parent)
 
 void CEMapView::OnCommand(int id)
 {
+    // The placement of a camera the account may not use is kept as it is; asked when the
+    // command runs, since the user may have changed since the icon was picked.
+    if ((id != 404 && id != 405) && (!m_host || !m_host->IsDeviceAllowed(m_selectedSiteID)))
+        return;
     CEMapInfo* map = nullptr;
     const bool hasMap = ActiveMap(map);
     for (auto [command, value] : kStyleCommands) {
@@ -261,7 +268,7 @@ void CEMapView::OnCommand(int id)
 
 void CEMapView::DeleteKey()
 {
-    if (m_selectedSiteID.isEmpty() || !m_host)
+    if (m_selectedSiteID.isEmpty() || !m_host || !m_host->IsDeviceAllowed(m_selectedSiteID))
         return;
     const QString key = m_selectedSiteID;
     CEMapInfo* map = nullptr;

@@ -151,7 +151,9 @@ void CEmapTreeDlg::FillMapItems(const CEMapInfo& map, QTreeWidgetItem* parent)
     CDeviceManager* devices = m_host->Devices();
     for (int i = 0; i < map.GetSiteCount(); ++i) {
         QString siteID;
-        if (!map.GetSiteID(i, siteID))
+        // A camera the account may not use is not listed, neither its name nor its state; its
+        // placement stays for the accounts that may.
+        if (!map.GetSiteID(i, siteID) || !m_host->IsDeviceAllowed(siteID))
             continue;
         const std::shared_ptr<CSiteInfo> camera
             = devices ? devices->FindChannelShared(siteID) : nullptr;
@@ -218,7 +220,7 @@ void CEmapTreeDlg::AddCameraItem(const QString& mapID, const QString& siteID)
     CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
     const std::shared_ptr<CSiteInfo> camera
         = mapItem && devices ? devices->FindChannelShared(siteID) : nullptr;
-    if (!camera)
+    if (!camera || !m_host->IsDeviceAllowed(siteID))
         return;
     QTreeWidgetItem* item = m_tree->InsertItem(
         camera->GetName(), SecondFamily(camera.get()) ? kImageSecondFamily : kImageCamera, mapItem);

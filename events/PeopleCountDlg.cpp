@@ -1,5 +1,7 @@
 #include "events/PeopleCountDlg.h"
 
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
 #include "devicemgmt/DeviceTreeIcons.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -26,6 +28,30 @@ QString Str(int id)
 bool IsPlaybackDriver(const QString& plugin)
 {
     return plugin == QLatin1String("MollNVRPB") || plugin == QLatin1String("KestNVRPB");
+}
+
+bool MayUse(const QString& key)
+{
+    CAccount account;
+    return !g_bLoggedOut && g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account)
+        && account.IsDeviceAllowed(key);
+}
+
+// The NVR, or a channel or child NVR below it, is one the current account may use.
+bool ListsAnything(CNVSInfo* nvr, const QString& key)
+{
+    if (MayUse(key))
+        return true;
+    QString id;
+    for (int i = 0; nvr->GetChannelID(i, id); ++i)
+        if (MayUse(key + QLatin1Char('/') + id))
+            return true;
+    for (int i = 0; nvr->GetChildID(i, id); ++i) {
+        CNVSInfo* child = nullptr;
+        if (nvr->FindChild(id, child) && child && ListsAnything(child, key + QLatin1Char('/') + id))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -58,7 +84,8 @@ CPeopleCountDlg::CPeopleCountDlg(QWidget* parent)
     SetTexts();
     connect(m_picker, &QDateTimeEdit::editingFinished, this, &CPeopleCountDlg::OnDateCloseUp);
     connect(m_tree, &CPeopleCountDevicePanel::ColorChanged, this, [this](QTreeWidgetItem* item) {
-        if (CDeviceItemInfo* info = m_tree->ItemInfo(item))
+        // The swatch's key is the camera's "NVRID/SiteID"; asked again when the colour is kept.
+        if (CDeviceItemInfo* info = m_tree->ItemInfo(item); info && MayUse(info->m_strKey))
             SaveColor(info->m_strKey, info->m_trailer[2], info->m_trailer[1]);
     });
     resize(560, 400);
@@ -153,7 +180,8 @@ void CPeopleCountDlg::BuildDeviceTree()
     QTreeWidgetItem* root = m_tree->InsertItem(nullptr, QStringLiteral("My Vyra"), false);
     root->setIcon(0, image(2));
     for (const auto& nvr : m_db.Nvrs()) {
-        if (IsPlaybackDriver(nvr->GetPluginName()))
+        // Devices the account may not use are not listed; their rows in the file stay.
+        if (IsPlaybackDriver(nvr->GetPluginName()) || !ListsAnything(nvr.get(), nvr->GetID()))
             continue;
         QTreeWidgetItem* item = m_tree->InsertItem(root, nvr->GetName(), true);
         item->setIcon(0, image(nvr->IsConnectionLost() ? 3 : nvr->GetNVRFamily() == 4 ? 4 : 0));
@@ -161,31 +189,32 @@ void CPeopleCountDlg::BuildDeviceTree()
         info->m_strKey = nvr->GetID();
         info->m_strName = nvr->GetName();
         m_tree->SetItemInfo(item, std::move(info));
-        AddChildItems(nvr.get(), item);
+        AddChildItems(nvr.get(), nvr->GetID(), item);
     }
     m_tree->expandAll();
 }
 
-void CPeopleCountDlg::AddChildItems(CNVSInfo* nvr, QTreeWidgetItem* parent)
+void CPeopleCountDlg::AddChildItems(CNVSInfo* nvr, const QString& key, QTreeWidgetItem* parent)
 {
     auto image = [](int index) { return devtree::TreeIcon(index); };
     const int family = nvr->GetNVRFamily();
     QString id;
     for (int i = 0; nvr->GetChildID(i, id); ++i) {
         CNVSInfo* child = nullptr;
-        if (!nvr->FindChild(id, child) || !child)
+        const QString childKey = key + QLatin1Char('/') + id;
+        if (!nvr->FindChild(id, child) || !child || !ListsAnything(child, childKey))
             continue;
         QTreeWidgetItem* item = m_tree->InsertItem(parent, child->GetName(), true);
         item->setIcon(0, image(child->IsConnectionLost() ? 3 : family == 4 ? 4 : 0));
         auto info = std::make_unique<CDeviceItemInfo>();
         info->m_strKey = id;
         m_tree->SetItemInfo(item, std::move(info));
-        AddChildItems(child, item);
+        AddChildItems(child, childKey, item);
     }
     // One list held while walked: the NVR's reconnect may publish a rebuilt one meanwhile.
     const CNVSInfo::ChannelSnapshot channels = nvr->Channels();
     for (const CNVSInfo::ChannelPtr& channel : *channels) {
-        if (!channel)
+        if (!channel || !MayUse(key + QLatin1Char('/') + channel->GetID()))
             continue;
         id = channel->GetID();
         QTreeWidgetItem* item = m_tree->InsertItem(parent, channel->GetName(), true);

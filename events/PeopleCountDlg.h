@@ -62,7 +62,8 @@ protected:
 private:
     void SetTexts();
     void UpdateDateButton();
-    void AddChildItems(CNVSInfo* nvr, QTreeWidgetItem* parent);
+    // `key` is the NVR's key path ("NVR", "NVR/child"), as the account's device list names it.
+    void AddChildItems(CNVSInfo* nvr, const QString& key, QTreeWidgetItem* parent);
 
     CPeopleCountDb m_db;
     QString m_date;

@@ -184,6 +184,10 @@ void CAddMatrixDlg::AfterConnect(CMatrixInfo* server)
 
 void CAddMatrixDlg::OnOK()
 {
+    if (m_hooks.mayConnect && !m_hooks.mayConnect()) {
+        hide();
+        return;
+    }
     const QString blank = GetBlankFields();
     if (!blank.isEmpty()) {
         QString format = StringTable::Load(kCannotBeBlank);

@@ -28,6 +28,9 @@ public:
 // What the dialog asks of the frame and the document.
 struct AddMatrixHooks {
     std::function<CMatrixDeviceList*()> servers;
+    // A user is logged in and holds the video-wall right; asked when OK is pressed, since the
+    // dialog may have been opened by an earlier user.
+    std::function<bool()> mayConnect;
     // Sends the Login document with the server's account and password.
     std::function<void(CMatrixInfo*)> sendLogin;
     std::function<void(CMatrixInfo*)> fillMonitors;

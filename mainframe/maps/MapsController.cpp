@@ -81,6 +81,14 @@ void MapsController::RegisterCommands()
     // After a change of user the geographic page on screen is made anew: its markers are then
     // those of the cameras the new user may use.
     m_links.Users().AddUserRightsStep([this] {
+        // The map tree lists only the cameras the new user may use; the canvas's info box asks
+        // at its next paint. Filling the tree waits: the pane may go meanwhile.
+        if (CEmapTreeDlg* tree = EmapTreeDlg(); tree && tree->RefreshTree()) {
+            if (CEmapTreeDlg* again = EmapTreeDlg())
+                SelectActiveMapInTree(*again);
+        }
+        if (CEMapView* canvas = EMapCanvas())
+            canvas->update();
         QWidget* client = m_frame.ClientArea();
         if (m_frame.CurrentTab() == kRibbonTabEmap && client
             && client->findChild<QWidget*>(QString::fromLatin1(kGoogleMapViewName)))

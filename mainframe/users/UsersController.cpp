@@ -303,8 +303,11 @@ void UsersController::ApplyUserRights()
     // panes that added their own refresh (the device pane, the advanced event pane).
     if (CTasklPanelDlg* pane = m_links.CameraControl().TaskPane())
         pane->ApplyUserRights();
-    for (const auto& step : m_userRightsSteps)
+    // By index and a copy of each: a step may wait, and a pane made meanwhile adds its own.
+    for (size_t i = 0; i < m_userRightsSteps.size(); ++i) {
+        const std::function<void()> step = m_userRightsSteps[i];
         step();
+    }
 }
 
 void UsersController::ShowLiveviewForUser(const CAccount& account)

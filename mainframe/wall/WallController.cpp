@@ -180,6 +180,7 @@ void WallController::RegisterCommands()
         ShowWallMonitorDevices(monitor);
     });
     RegisterWallCellHooks(); // WallCells.cpp
+    RegisterUserRightsStep(); // WallRibbon.cpp
 }
 
 // The sequence commands on the Video Wall tab act on the wall pane's layouts.
@@ -233,6 +234,7 @@ CMatrixDeviceDlg* WallController::ShowWallPane()
     if (!m_wallPane) {
         AddMatrixHooks hooks;
         hooks.servers = [this] { return WallServers(); };
+        hooks.mayConnect = [] { return MayUseWall(); };
         hooks.sendLogin = [this](CMatrixInfo* server) { SendLogin(server); };
         hooks.fillMonitors = [this](CMatrixInfo* server) { FillWallMonitors(server); };
         hooks.save = [this] { return SaveMatrixSettings(); };

@@ -193,6 +193,9 @@ private:
     // The wall tab's tiles go, their streams left as they are (the caller stopped them, or
     // shows them again).
     void DropWallTiles();
+    // A user is logged in and holds the video-wall right.
+    static bool MayUseWall();
+    void RegisterUserRightsStep();
     // A link lost while it was open: the operator is told once and it is tried again.
     void OnWallLinkLost(const QString& serverId);
     void RetryLostWallLinks();

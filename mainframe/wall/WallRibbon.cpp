@@ -4,6 +4,7 @@
 // the tree's selection when tabs change.
 #include "mainframe/wall/WallController.h"
 
+#include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
 #include "liveview/LayoutSelection.h"
 #include "mainframe/CommandIds.h"
@@ -11,8 +12,10 @@
 #include "mainframe/FrameRights.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/live/ILiveGrid.h"
+#include "mainframe/users/IUsers.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/StringTable.h"
+#include "videowall/AddMatrixDlg.h"
 #include "videowall/MatrixConfig.h"
 #include "videowall/MatrixDeviceDlg.h"
 #include "videowall/MatrixDeviceList.h"
@@ -27,6 +30,21 @@ namespace {
 constexpr int kIdentifyCaption = 433; // "Identify"
 
 } // namespace
+
+bool WallController::MayUseWall()
+{
+    return !g_bLoggedOut && CFrameRights::OfCurrentUser().matrix;
+}
+
+void WallController::RegisterUserRightsStep()
+{
+    // "Connect Video Wall" left open by the previous user goes when the new one may not use it.
+    m_links.Users().AddUserRightsStep([this] {
+        CAddMatrixDlg* dialog = m_wallPane ? m_wallPane->ConnectDialog() : nullptr;
+        if (dialog && dialog->isVisible() && !MayUseWall())
+            dialog->hide();
+    });
+}
 
 bool WallController::WallControlAllowed(int id, bool asked, const CFrameRights& rights)
 {

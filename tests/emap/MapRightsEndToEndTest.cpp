@@ -1,7 +1,9 @@
 // A camera the account may not use, met on the picture map of the real main window: hovering its
 // icon, clicking it and selecting its item in the map tree show nothing of it in the task pane
-// and leave the PTZ pad off it; its alarm blinks neither in the tree nor on the canvas; and what
-// an earlier user left in the task pane goes at the change of user.
+// and leave the PTZ pad off it; hovering shows no info box; the map tree lists it not; its
+// placement is neither deleted nor restyled; its alarm blinks neither in the map tree, on the
+// canvas nor in the device tab; and what an earlier user left in the task pane goes at the change
+// of user.
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/UserSwitch.h"
 
@@ -10,6 +12,9 @@
 #include "cameractl/TasklPanelDlg.h"
 #include "cameractl/fkPicture.h"
 #include "controls/PTZButton.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceItemInfo.h"
+#include "devicemgmt/DevicePanel.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapInfo.h"
 #include "emap/EMapManager.h"
@@ -18,6 +23,7 @@
 #include "emap/EmapTreeDlg.h"
 #include "events/AlarmEventList.h"
 #include "mainframe/cameracontrol/ICameraControl.h"
+#include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/maps/MapsController.h"
 #include "platform/core/Waits.h"
 #include "platform/core/WallClock.h"
@@ -30,7 +36,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
 
 #include <thread>
 
@@ -122,6 +131,40 @@ protected:
         QApplication::sendEvent(w, &e);
     }
 
+    // The canvas paints an info box (its pale yellow paper) for the icon under the mouse.
+    bool InfoBoxShown() const
+    {
+        const QImage shot = Canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb paper = qRgb(255, 255, 225);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) == paper)
+                    return true;
+        return false;
+    }
+    // A camera of that name, or of that key, is an item of the map tree.
+    bool TreeLists(const QString& key) const
+    {
+        if (Tree()->SiteItem(key))
+            return true;
+        for (QTreeWidgetItemIterator it(Tree()->Tree()); *it; ++it)
+            if ((*it)->text(0) == NameOf(key))
+                return true;
+        return false;
+    }
+    bool Placed(const QString& key) const
+    {
+        CEMapManager& store = m_frame->Document()->GetEMapManager();
+        return store.IsSiteInTree(store.MapAt(0), key);
+    }
+    int StyleOf(const QString& key) const
+    {
+        for (const CEMapItem& item : Canvas()->Items())
+            if (item.ID == key)
+                return item.IPCamStyle;
+        return 0;
+    }
+
 public:
     // The operator's ways to a camera on the map.
     void Hover(const QString& key)
@@ -139,6 +182,8 @@ public:
     void SelectInTree(const QString& key)
     {
         CEMapPanel* tree = Tree()->Tree();
+        if (!Tree()->SiteItem(key))
+            return; // not listed for this user: nothing to select
         QTreeWidgetItem* plan = Tree()->SiteItem(key)->parent();
         tree->setCurrentItem(plan); // the selection changes: a click on the same item would not
         QTreeWidgetItem* item = Tree()->SiteItem(key);
@@ -149,6 +194,32 @@ public:
         QApplication::processEvents();
         ASSERT_EQ(tree->currentItem(), Tree()->SiteItem(key));
     }
+    // A right click on the icon; the menu's item of that command chosen when a menu comes.
+    // True when a menu came.
+    bool IconMenu(const QString& key, int command)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            shown = true;
+            for (QAction* action : menu->actions())
+                if (action->data().toInt() == command) {
+                    QTest::mouseClick(
+                        menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    return;
+                }
+            menu->close();
+        });
+        const QPoint at = IconAt(key);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(Canvas()->mapToGlobal(at)),
+            Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(Canvas(), &press);
+        QApplication::processEvents();
+        return shown;
+    }
+    void PressDelete() { QTest::keyClick(Canvas(), Qt::Key_Delete); }
 };
 
 TEST_F(MapRightsEndToEndTest, ADeniedCameraShowsNothingInTheTaskPaneOnAnyMapPath)
@@ -199,13 +270,102 @@ TEST_F(MapRightsEndToEndTest, WhatTheLastUserPickedLeavesTheTaskPaneAtTheSwitch)
     EXPECT_FALSE(PaneShows(kLobby));
 }
 
-TEST_F(MapRightsEndToEndTest, TheAlarmOfADeniedCameraBlinksNeitherInTheTreeNorOnTheCanvas)
+TEST_F(MapRightsEndToEndTest, HoveringADeniedCameraShowsNoInfoBox)
+{
+    const struct {
+        QString user;
+        bool stairsShown;
+    } users[] = { { QStringLiteral("admin"), true }, { QStringLiteral("b"), false } };
+    for (const auto& user : users) {
+        SCOPED_TRACE(user.user.toStdString());
+        test::SwitchUser(*m_frame, user.user, QStringLiteral("pw"));
+        Hover(kStairs);
+        EXPECT_EQ(InfoBoxShown(), user.stairsShown);
+        Hover(kLobby);
+        EXPECT_TRUE(InfoBoxShown()) << "an allowed camera has its box";
+    }
+    // The mouse rests on the stairs while the user changes.
+    test::SwitchUser(*m_frame, QStringLiteral("admin"), QStringLiteral("pw"));
+    Hover(kStairs);
+    ASSERT_TRUE(InfoBoxShown());
+    test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    EXPECT_FALSE(InfoBoxShown());
+}
+
+// The map tree names a camera only for a user who may use it, also after Switch User and Log out;
+// the placement stays stored for the others.
+TEST_F(MapRightsEndToEndTest, TheMapTreeListsADeniedCameraNeitherByNameNorByState)
+{
+    enum class Who { Allowed, Denied, LoggedOut };
+    const struct {
+        Who who;
+        QString user;
+    } steps[] = { { Who::Denied, QStringLiteral("b") }, { Who::Allowed, QStringLiteral("admin") },
+        { Who::LoggedOut, QString() }, { Who::Denied, QStringLiteral("b") } };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "user " << int(step.who));
+        if (step.who == Who::LoggedOut)
+            test::LogOut(*m_frame);
+        else
+            test::SwitchUser(*m_frame, step.user, QStringLiteral("pw"));
+        if (CEmapTreeDlg* tree = Tree()) {
+            EXPECT_EQ(TreeLists(kStairs), step.who == Who::Allowed);
+            EXPECT_EQ(TreeLists(kLobby), step.who != Who::LoggedOut);
+        }
+        EXPECT_TRUE(Placed(kStairs));
+    }
+}
+
+// User "b" may not use the stairs: the icon menu, the Delete key after a click, and the Delete
+// key when the icon was picked by the earlier user leave its placement and its style; the same
+// ways act on the lobby.
+TEST_F(MapRightsEndToEndTest, ADeniedCameraIsNeitherDeletedNorRestyledFromTheCanvas)
+{
+    const auto placeLobby = [&] {
+        if (!Placed(kLobby))
+            ASSERT_TRUE(Canvas()->DropKey(kLobby, Canvas()->Geometry().Area().center()));
+    };
+    test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    // The icon menu: none for the stairs; for the lobby its style and Delete.
+    EXPECT_FALSE(IconMenu(kStairs, 32874));
+    EXPECT_EQ(StyleOf(kStairs), 2);
+    EXPECT_TRUE(IconMenu(kLobby, 32791));
+    EXPECT_FALSE(Placed(kLobby));
+    EXPECT_FALSE(IconMenu(kStairs, 32791));
+    EXPECT_TRUE(Placed(kStairs));
+    // A click, then Delete.
+    placeLobby();
+    for (const QString& key : { kStairs, kLobby }) {
+        Click(key);
+        PressDelete();
+    }
+    EXPECT_TRUE(Placed(kStairs));
+    EXPECT_FALSE(Placed(kLobby));
+    // Picked by the administrator, Delete pressed once "b" took over.
+    test::SwitchUser(*m_frame, QStringLiteral("admin"), QStringLiteral("pw"));
+    Click(kStairs);
+    test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    PressDelete();
+    EXPECT_TRUE(Placed(kStairs));
+    EXPECT_TRUE(Tree() && !TreeLists(kStairs));
+    // The administrator may.
+    test::SwitchUser(*m_frame, QStringLiteral("admin"), QStringLiteral("pw"));
+    Click(kStairs);
+    PressDelete();
+    EXPECT_FALSE(Placed(kStairs));
+}
+
+TEST_F(MapRightsEndToEndTest, TheAlarmOfADeniedCameraBlinksNeitherInTheTreesNorOnTheCanvas)
 {
     test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    ASSERT_EQ(tab->GetTreeMode(), 2);
     // Held clocks: no blink runs out while the events arrive.
     ManualWallClock wall(1765700000000);
     Tree()->SetWallClock(&wall);
     Canvas()->SetWallClock(&wall);
+    tab->SetWallClock(&wall);
     // The stairs (site 2) alarm first, then the lobby (site 1): once the lobby blinks, the
     // stairs' alarm has been through the same steps.
     for (int site : { 2, 1 }) {
@@ -220,19 +380,26 @@ TEST_F(MapRightsEndToEndTest, TheAlarmOfADeniedCameraBlinksNeitherInTheTreeNorOn
         return false;
     };
     const auto itemAlarm = [&](const QString& key) {
-        return CEMapPanel::Image(Tree()->SiteItem(key)) == kImageAlarm;
+        QTreeWidgetItem* item = Tree()->SiteItem(key);
+        return item && CEMapPanel::Image(item) == kImageAlarm;
+    };
+    const auto tabBlinks = [&](const QString& key) {
+        const CDeviceItemInfo* data = CDevicePanel::DeviceData(tab->FindDeviceItem(key));
+        return data && data->m_bBlinking;
     };
     bool lobbyBlinked = false;
     ASSERT_TRUE(WaitPumping(
         [&] {
             lobbyBlinked = lobbyBlinked || itemAlarm(kLobby);
-            return lobbyBlinked && iconAlarm(kLobby);
+            return lobbyBlinked && iconAlarm(kLobby) && tabBlinks(kLobby);
         },
         30000));
     EXPECT_FALSE(itemAlarm(kStairs));
     EXPECT_FALSE(iconAlarm(kStairs));
+    EXPECT_FALSE(tabBlinks(kStairs)) << "the device tab";
     Tree()->SetWallClock(nullptr);
     Canvas()->SetWallClock(nullptr);
+    tab->SetWallClock(nullptr);
 }
 
 // A camera dropped on the canvas: placed for a user who may use it, not for one who may not.

@@ -1,10 +1,13 @@
 // People counting on a database made from tests/data/events/people.sql through libsqlite3:
-// the load, the tree with its swatches, and the colour update of exactly one row.
+// the load, the tree with its swatches, the colour update of exactly one row, and the devices
+// the account may not use left out of the tree.
 #include "events/IVADialog.h"
 #include "events/PeopleCountDb.h"
 #include "events/PeopleCountDevicePanel.h"
 #include "events/PeopleCountDlg.h"
 
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
 #include "devices/NVSInfo.h"
 #include "platform/core/Waits.h"
 
@@ -28,6 +31,17 @@ protected:
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(QStringLiteral("people.db"));
         MakeDb();
+        g_AccountList.clear();
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+        g_bLoggedOut = 0;
+    }
+    void TearDown() override
+    {
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
+        g_bLoggedOut = 0;
     }
     // The database made afresh from the fixture.
     void MakeDb()
@@ -213,5 +227,49 @@ TEST_F(PeopleCountTest, ColourChosenWhileTheTreeIsRebuiltFindsItsSwatchAgain)
             EXPECT_EQ(entrance->text(0), QStringLiteral("Exit"));
             EXPECT_EQ(swatchColour(entrance->child(1)), CPeopleCountDb::ToQColor(65535));
         }
+    }
+}
+
+// The window lists only what the account may use: a denied channel, or an NVR with all it holds,
+// is left out; nobody logged in sees none. The database keeps every row.
+TEST_F(PeopleCountTest, DevicesTheAccountMayNotUseAreNotListedAndTheirRowsStay)
+{
+    const QStringList rows = Colors();
+    const struct {
+        const char* name;
+        bool loggedOut;
+        QStringList denied;
+        QString listed;
+    } users[] = {
+        { "admin", false, {}, "Lobby NVR(Entrance Exit) Depot NVR(Gate)" },
+        { "denied a channel", false, { "nvr-1/site-1" }, "Lobby NVR(Exit) Depot NVR(Gate)" },
+        { "denied an NVR", false, { "nvr-2", "nvr-2/site-1" }, "Lobby NVR(Entrance Exit)" },
+        { "logged out", true, {}, "" },
+    };
+    for (const auto& user : users) {
+        SCOPED_TRACE(user.name);
+        auto account = std::make_unique<CAccount>(QStringLiteral("op"), QStringLiteral("pw"), 1);
+        account->SetDeviceList(user.denied);
+        std::erase_if(g_AccountList, [](const auto& a) { return a->GetName() == "op"; });
+        g_AccountList.push_back(std::move(account));
+        ASSERT_TRUE(g_UACManager.SetCurrentUser(
+            QString::fromLatin1(user.name) == "admin" ? QStringLiteral("admin") : "op"));
+        g_bLoggedOut = user.loggedOut ? 1 : 0;
+        CIVADialog dialog;
+        CPeopleCountDlg* page = dialog.Page();
+        page->SetDocumentQuery([] { return true; });
+        page->SetDatabasePath([this] { return path; });
+        dialog.show(); // the window as the event pane's link opens it
+        QTreeWidgetItem* root = page->Tree()->topLevelItem(0);
+        ASSERT_TRUE(root);
+        QStringList nvrs;
+        for (int i = 0; i < root->childCount(); ++i) {
+            QStringList cameras;
+            for (int c = 0; c < root->child(i)->childCount(); ++c)
+                cameras << root->child(i)->child(c)->text(0);
+            nvrs << root->child(i)->text(0) + "(" + cameras.join(' ') + ")";
+        }
+        EXPECT_EQ(nvrs.join(QLatin1Char(' ')).toStdString(), user.listed.toStdString());
+        EXPECT_EQ(Colors(), rows);
     }
 }

@@ -14,6 +14,7 @@
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/FakeWallServer.h"
 #include "tests/common/ScriptedTcpServer.h"
+#include "tests/common/UserSwitch.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -307,6 +308,47 @@ TEST_F(WallConnectTest, AFailedTryAtAListedServerKeepsItsLinkAndItsStoredLogin)
     EXPECT_TRUE(plain.contains(
         QByteArray("Port=\"") + port.toUtf8() + "\" Username=\"admin\" Password=\"s3cret\""))
         << plain.constData();
+}
+
+// "Connect Video Wall" opened by the administrator and left open across Switch User or Log out:
+// it goes for an account without the video-wall right, and its OK connects, logs in and saves
+// nothing for that account.
+TEST_F(WallConnectTest, ConnectLeftOpenAcrossAUserChangeConnectsOnlyForAUserWithTheRight)
+{
+    constexpr int kMatrixRight = 41;
+    FakeWallServer::Options options;
+    options.config = ConnectDemoConfig();
+    options.password = QStringLiteral("s3cret");
+    FakeWallServer fake(options);
+    StartFrameAndDocument();
+    const QString file = DataPath(QStringLiteral("MatrixSetting.xml"));
+    enum class Who { WithoutRight, LoggedOut, Allowed };
+    for (Who who : { Who::WithoutRight, Who::LoggedOut, Who::Allowed }) {
+        SCOPED_TRACE(::testing::Message() << "user " << int(who));
+        ASSERT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+        CAddMatrixDlg* dialog = OpenDialog();
+        ASSERT_NE(dialog, nullptr);
+        Fill(dialog, QStringLiteral("127.0.0.1"), QString::number(fake.Port()),
+            QStringLiteral("admin"), options.password);
+        if (who == Who::LoggedOut) {
+            ASSERT_TRUE(vyra::test::TryLogOut(*m_frame));
+        } else {
+            vyra::test::PutPowerUser(QStringLiteral("op"),
+                who == Who::WithoutRight ? std::initializer_list<int> { kMatrixRight }
+                                         : std::initializer_list<int> {});
+            ASSERT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+        }
+        const bool allowed = who == Who::Allowed;
+        EXPECT_EQ(dialog->isVisible(), allowed);
+        // OK as the operator pressed it the moment the user changed.
+        dialog->OnOK();
+        EXPECT_EQ(Servers().GetCount(), allowed ? 1 : 0);
+        EXPECT_EQ(QFile::exists(file), allowed);
+        if (allowed) {
+            EXPECT_TRUE(fake.WaitForLog(QStringLiteral("login admin ok")));
+        }
+    }
+    EXPECT_EQ(fake.Log().filter(QStringLiteral("login")).size(), 1) << "the allowed user's";
 }
 
 TEST_F(WallConnectTest, DialogTextsFollowALanguageChange)
