@@ -481,12 +481,11 @@ TEST_F(UACSettingDlgTest, ManagerGivesOnlyWhatItHolds)
             if (model.items[i].hasBox && model.items[i].enabled && !model.items[i].box)
                 dlg.Panel(panel)->ClickItem(int(i));
     };
-    auto everything = [] {
-        CAccount all(QStringLiteral("forged"), QStringLiteral("x"), kGradeUser);
-        for (int i = 0; i < kAuthorityCount; ++i)
-            all.SetAuthorityByIndex(i, 1);
-        return all;
-    };
+    // Every right, nothing denied.
+    const auto everything
+        = std::make_shared<CAccount>(QStringLiteral("forged"), QStringLiteral("x"), kGradeUser);
+    for (int i = 0; i < kAuthorityCount; ++i)
+        everything->SetAuthorityByIndex(i, 1);
 
     struct Case {
         const char* what;
@@ -504,7 +503,7 @@ TEST_F(UACSettingDlgTest, ManagerGivesOnlyWhatItHolds)
                 EXPECT_LT(dlg.DeviceModel().Find(CUACPanelItem::Camera, "CAM1"), 0);
                 EXPECT_LT(dlg.GroupModel().Find(CUACPanelItem::Layout, "G1/L2"), 0);
                 for (const auto& item : dlg.DeviceModel().items)
-                    EXPECT_NE(item.caption, "Lobby");
+                    EXPECT_NE(item.caption.toStdString(), "Lobby");
                 Control<QRadioButton>(dlg, CUACSettingDlg::IDC_GRADE0 + kGradeUser)->click();
                 tickAll(dlg, 0, dlg.PermissionModel());
                 Control<QLineEdit>(dlg, CUACSettingDlg::IDC_ACCOUNT)->setText("U");
@@ -514,7 +513,7 @@ TEST_F(UACSettingDlgTest, ManagerGivesOnlyWhatItHolds)
             },
             "U", "playback=0 snapshot=1 cam=0 channel=1 layout=0 first=1" },
         { "Add straight to the manager with every right and nothing denied", "power",
-            [&](CUACSettingDlg&) { EXPECT_TRUE(g_UACManager.AddAccount(everything())); }, "forged",
+            [&](CUACSettingDlg&) { EXPECT_TRUE(g_UACManager.AddAccount(*everything)); }, "forged",
             "playback=0 snapshot=1 cam=0 channel=1 layout=0 first=1" },
         { "Apply in the dialog on an account the Administrator made", "power",
             [&](CUACSettingDlg& dlg) {
@@ -540,7 +539,7 @@ TEST_F(UACSettingDlgTest, ManagerGivesOnlyWhatItHolds)
         { "the Administrator's Add gives everything", vyra::DefaultAccountName(),
             [&](CUACSettingDlg& dlg) {
                 EXPECT_GE(dlg.DeviceModel().Find(CUACPanelItem::Camera, "CAM1"), 0);
-                EXPECT_TRUE(g_UACManager.AddAccount(everything()));
+                EXPECT_TRUE(g_UACManager.AddAccount(*everything));
             },
             "forged", "playback=1 snapshot=1 cam=1 channel=1 layout=1 first=1" },
     };
@@ -552,7 +551,7 @@ TEST_F(UACSettingDlgTest, ManagerGivesOnlyWhatItHolds)
         Open(dlg, c.manager);
         c.act(dlg);
         ASSERT_TRUE(Stored(c.account));
-        EXPECT_EQ(rights(c.account), c.expected);
+        EXPECT_EQ(rights(c.account).toStdString(), c.expected.toStdString());
         dlg.hide();
     }
 }
