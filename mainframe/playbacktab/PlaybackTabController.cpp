@@ -20,7 +20,6 @@
 #include "mainframe/PlaybackLaunch.h"
 #include "mainframe/PlaybackProgram.h"
 #include "mainframe/live/ILiveGrid.h"
-#include "mainframe/users/IUsers.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -99,8 +98,7 @@ void PlaybackTabController::RegisterPlaybackCommands()
         [this](int, const QVariant&) { m_frame.PostFrameCommand(cmd::kLaunchPlayback, {}); }, {});
     m_frame.RegisterCommand(
         cmd::kLaunchPlayback, [this](int, const QVariant&) { LaunchPlaybackProgram(); }, {});
-    // The copy started for the former user, and its list, go at a change of user and at exit.
-    m_links.Users().AddUserRightsStep([this] { EndPlaybackProgramOfFormerUser(); });
+    // The list goes at exit too (at a change of user: EndPlaybackProgramOfFormerUser).
     m_frame.AddShutdownStep(
         IFrameServices::kShutdownClosingFlag, QStringLiteral("playback list"), [] {
             QFile::remove(PlaybackListPath());
