@@ -1,6 +1,9 @@
 #include "accounts/UACManager.h"
 
 #include "accounts/AccountDefaults.h"
+#include "accounts/AuthorityRegistry.h"
+
+#include <functional>
 
 AccountList g_AccountList;
 vyra::CriticalSection g_csAccounts;
@@ -51,12 +54,70 @@ bool CUACManager::MayManage(int targetGrade) const
     return grade >= 0 && targetGrade >= 0 && grade < targetGrade;
 }
 
+namespace {
+
+// `wanted`'s keys the grantor may give, then `kept`'s keys it may not.
+QStringList LimitList(const QStringList& wanted, const QStringList& kept,
+    const std::function<bool(const QString&)>& mayGive)
+{
+    QStringList out;
+    for (const QString& key : wanted) {
+        if (mayGive(key) && !out.contains(key))
+            out.append(key);
+    }
+    for (const QString& key : kept) {
+        if (!mayGive(key) && !out.contains(key))
+            out.append(key);
+    }
+    return out;
+}
+
+} // namespace
+
+void CUACManager::LimitToGrantor(const CAccount& grantor, const CAccount* stored, CAccount& edited)
+{
+    if (grantor.GetGrade() == kGradeAdministrator)
+        return;
+    for (int i = 0; i < kAuthorityCount; ++i) {
+        if (grantor.HasAuthority(i))
+            continue;
+        const QString id = QString::fromLatin1(g_AuthorityIDs[i]);
+        edited.SetAuthority(id, stored ? stored->GetAuthorityFlag(id) : 0);
+    }
+    QStringList wanted, kept, grantorGroups;
+    const auto device = [&grantor](const QString& key) { return grantor.IsDeviceAllowed(key); };
+    const auto layout = [&grantor](const QString& key) { return grantor.IsNVRAllowed(key); };
+    grantor.GetGroupList(grantorGroups);
+    const auto group = [&](const QString& key) {
+        return grantor.IsNVRAllowed(key) && !grantorGroups.contains(key);
+    };
+
+    edited.GetDeviceList(wanted);
+    (stored ? *stored : grantor).GetDeviceList(kept);
+    edited.SetDeviceList(LimitList(wanted, kept, device));
+    edited.GetNVRList(wanted);
+    kept.clear();
+    if (stored)
+        stored->GetNVRList(kept);
+    edited.SetNVRList(LimitList(wanted, kept, device));
+    edited.GetLayoutList(wanted);
+    (stored ? *stored : grantor).GetLayoutList(kept);
+    edited.SetLayoutList(LimitList(wanted, kept, layout));
+    edited.GetGroupList(wanted);
+    (stored ? *stored : grantor).GetGroupList(kept);
+    edited.SetGroupList(LimitList(wanted, kept, group));
+}
+
 bool CUACManager::AddAccount(const CAccount& source)
 {
     vyra::CsLock lock(g_csAccounts);
-    if (!MayManage(source.GetGrade()))
+    const CAccount* current = FindCurrent();
+    if (!current || !MayManage(source.GetGrade()))
         return false;
-    return AddAccountUnchecked(source);
+    CAccount limited;
+    limited.CopyFrom(source);
+    LimitToGrantor(*current, nullptr, limited);
+    return AddAccountUnchecked(limited);
 }
 
 bool CUACManager::AddAccountUnchecked(const CAccount& source)
@@ -98,9 +159,13 @@ bool CUACManager::UpdateAccount(const QString& name, const CAccount& source)
 {
     vyra::CsLock lock(g_csAccounts);
     CAccount* target = FindByName(name);
-    if (!target || !MayManage(target->GetGrade()) || !MayManage(source.GetGrade()))
+    const CAccount* current = FindCurrent();
+    if (!current || !target || !MayManage(target->GetGrade()) || !MayManage(source.GetGrade()))
         return false;
-    target->CopyFrom(source);
+    CAccount limited;
+    limited.CopyFrom(source);
+    LimitToGrantor(*current, target, limited);
+    target->CopyFrom(limited);
     return true;
 }
 

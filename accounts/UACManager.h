@@ -49,6 +49,13 @@ public:
     // empty password is refused: the login never accepts it.
     bool ChangePassword(const QString& name, const QString& newPlainPassword);
 
+    // What a manager who is not an Administrator may give another account: only the rights it
+    // holds itself and the devices and layouts it may use. Everything else of `edited` is put
+    // back as `stored` has it (not cleared, not granted); for a new account (no stored one) a
+    // right the grantor lacks is refused and a device or layout it is denied stays denied.
+    // AddAccount and UpdateAccount apply it for the current user.
+    static void LimitToGrantor(const CAccount& grantor, const CAccount* stored, CAccount& edited);
+
     // The program's own accounts (the first Administrator of a new installation, the guest
     // of a logout) bypass the rank rule. Never use them for an operator's request.
     bool AddAccountUnchecked(const CAccount& source);

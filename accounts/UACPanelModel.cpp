@@ -58,6 +58,12 @@ template <size_t N> bool CoversItem(const char* const (&names)[N], const Item& i
     return false;
 }
 
+// Null when the manager's panel is not limited (an Administrator, or no manager named).
+const CAccount* Limiting(const CAccount* grantor)
+{
+    return grantor && grantor->GetGrade() != kGradeAdministrator ? grantor : nullptr;
+}
+
 bool IsPlaybackPlugin(const QString& plugin)
 {
     return plugin == QLatin1String("MollNVRPB") || plugin == QLatin1String("KestNVRPB");
@@ -165,8 +171,10 @@ void CUACPanelModel::ApplyGradeRule(int grade, int index)
     SetItemEnabled(index, false, true);
 }
 
-void CUACPanelModel::FillPermissions(const CAccount& account, int ruleGrade)
+void CUACPanelModel::FillPermissions(
+    const CAccount& account, int ruleGrade, const CAccount* grantor)
 {
+    grantor = Limiting(grantor);
     Clear();
     // Parents come before their children in the registry, so one pass places every kind.
     std::vector<int> itemOfKind(kAuthorityCount, -1);
@@ -187,6 +195,7 @@ void CUACPanelModel::FillPermissions(const CAccount& account, int ruleGrade)
             parent = parentKind >= 0 ? itemOfKind[parentKind] : -1;
         }
         item.level = parent < 0 ? 1 : 2;
+        item.grantorLacks = grantor && !grantor->HasAuthority(i);
         itemOfKind[i] = Add(std::move(item), parent);
     }
     // Children first, then their top item: the rule, then the account's flag in the box.
@@ -196,6 +205,8 @@ void CUACPanelModel::FillPermissions(const CAccount& account, int ruleGrade)
         if (ruleGrade >= 0)
             ApplyGradeRule(ruleGrade, index);
         items[index].box = account.GetAuthorityFlag(items[index].key) != 0;
+        if (items[index].grantorLacks)
+            SetItemEnabled(index, false, true);
     };
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i].parent < 0)
@@ -218,6 +229,8 @@ void CUACPanelModel::CollectPermissions(CAccount& account) const
 
 void CUACPanelModel::SetSubtree(int index, bool on)
 {
+    if (items[index].grantorLacks)
+        return;
     items[index].box = on;
     for (int child : items[index].children)
         SetSubtree(child, on);
@@ -226,6 +239,8 @@ void CUACPanelModel::SetSubtree(int index, bool on)
 void CUACPanelModel::UpdateAncestors(int index)
 {
     for (int up = items[index].parent; up >= 0; up = items[up].parent) {
+        if (items[up].grantorLacks)
+            break; // the manager cannot give it by way of its children either
         bool all = true;
         for (int child : items[up].children) {
             if (items[child].enabled && !items[child].box)
@@ -247,7 +262,7 @@ bool CUACPanelModel::AllChildrenChecked(int index) const
 }
 
 int CUACPanelModel::AddDevice(const CUACPanelSource::Device& device, const QString& key, int parent,
-    const CAccount& account, bool child)
+    const CAccount& account, bool child, const CAccount* grantor)
 {
     QStringList deviceList;
     QStringList nvrList;
@@ -269,12 +284,17 @@ int CUACPanelModel::AddDevice(const CUACPanelSource::Device& device, const QStri
     const int index = Add(std::move(item), parent);
     if (!device.nvr)
         return index;
-    for (const auto& sub : device.children)
-        AddDevice(sub, device.id + QLatin1Char('/') + sub.id, index, account, true);
+    for (const auto& sub : device.children) {
+        const QString subKey = device.id + QLatin1Char('/') + sub.id;
+        if (!grantor || grantor->IsDeviceAllowed(subKey))
+            AddDevice(sub, subKey, index, account, true, grantor);
+    }
     for (const auto& channel : device.channels) {
         Item c;
         c.kind = Item::Channel;
         c.key = device.id + QLatin1Char('/') + channel.siteId;
+        if (grantor && !grantor->IsDeviceAllowed(c.key))
+            continue;
         c.caption = channel.name;
         c.image = channel.lost ? 3 : (device.family == 2 ? 6 : 1);
         c.checked = c.box = !deviceList.contains(c.key);
@@ -288,8 +308,10 @@ int CUACPanelModel::AddDevice(const CUACPanelSource::Device& device, const QStri
     return index;
 }
 
-void CUACPanelModel::FillDevices(const CAccount& account, const CUACPanelSource& source)
+void CUACPanelModel::FillDevices(
+    const CAccount& account, const CUACPanelSource& source, const CAccount* grantor)
 {
+    grantor = Limiting(grantor);
     Clear();
     if (!source.hasDocument)
         return;
@@ -302,7 +324,9 @@ void CUACPanelModel::FillDevices(const CAccount& account, const CUACPanelSource&
     for (const auto& device : source.devices) {
         if (device.nvr && IsPlaybackPlugin(device.plugin))
             continue;
-        AddDevice(device, device.id, rootIndex, account, false);
+        if (grantor && !grantor->IsDeviceAllowed(device.id))
+            continue;
+        AddDevice(device, device.id, rootIndex, account, false, grantor);
     }
     items[rootIndex].expanded = !items[rootIndex].children.empty();
     MarkFilled();
@@ -346,8 +370,10 @@ void CUACPanelModel::CollectDevices(CAccount& account, const CUACPanelSource& so
     }));
 }
 
-void CUACPanelModel::FillGroups(const CAccount& account, const CUACPanelSource& source)
+void CUACPanelModel::FillGroups(
+    const CAccount& account, const CUACPanelSource& source, const CAccount* grantor)
 {
+    grantor = Limiting(grantor);
     Clear();
     if (!source.hasDocument)
         return;
@@ -355,6 +381,9 @@ void CUACPanelModel::FillGroups(const CAccount& account, const CUACPanelSource& 
     QStringList groupList;
     account.GetLayoutList(layoutList);
     account.GetGroupList(groupList);
+    QStringList grantorGroups;
+    if (grantor)
+        grantor->GetGroupList(grantorGroups);
     Item root;
     root.kind = Item::Root;
     root.caption = vyra::StringTable::Load(344);
@@ -362,6 +391,8 @@ void CUACPanelModel::FillGroups(const CAccount& account, const CUACPanelSource& 
     root.hasBox = false;
     const int rootIndex = Add(std::move(root), -1);
     for (const auto& group : source.groups) {
+        if (grantor && (!grantor->IsNVRAllowed(group.id) || grantorGroups.contains(group.id)))
+            continue;
         Item g;
         g.kind = Item::Group;
         g.key = group.id;
@@ -374,6 +405,8 @@ void CUACPanelModel::FillGroups(const CAccount& account, const CUACPanelSource& 
             Item l;
             l.kind = Item::Layout;
             l.key = group.id + QLatin1Char('/') + layout.id;
+            if (grantor && !grantor->IsNVRAllowed(l.key))
+                continue;
             l.caption = layout.name;
             l.image = 9;
             l.checked = l.box = !layoutList.contains(l.key);

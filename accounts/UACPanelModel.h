@@ -64,6 +64,7 @@ struct CUACPanelItem {
     // The box and flag as the fill made them from the account's lists: an item the operator
     // left alone gives its stored entries back unchanged.
     bool filledBox = false;
+    bool grantorLacks = false; // permissions: the manager does not hold it, so cannot give it
     bool filledNoChildChecked = false;
     bool IsAsFilled() const { return box == filledBox && noChildChecked == filledNoChildChecked; }
 };
@@ -79,18 +80,23 @@ public:
     int Add(CUACPanelItem item, int parent);
     int Find(CUACPanelItem::Kind kind, const QString& key) const;
 
+    // The fills take the manager who edits (the current user): one who is not an Administrator
+    // is shown only the devices, channels, groups and layouts it may use, and the permissions
+    // it does not hold stay greyed as the account has them (null: no limit).
     // The permission panel. ruleGrade -1: no grade rule (every item enabled).
-    void FillPermissions(const CAccount& account, int ruleGrade);
+    void FillPermissions(const CAccount& account, int ruleGrade, const CAccount* grantor = nullptr);
     void CollectPermissions(CAccount& account) const;
     // The grade rule for one permission item.
     void ApplyGradeRule(int grade, int index);
 
-    void FillDevices(const CAccount& account, const CUACPanelSource& source);
+    void FillDevices(
+        const CAccount& account, const CUACPanelSource& source, const CAccount* grantor = nullptr);
     // Rewrites the account's Device and NVR lists from the panel. Entries of keys the panel
     // does not show (no document, a device gone) stay where they were, and so do the entries
     // of items the operator left as filled.
     void CollectDevices(CAccount& account, const CUACPanelSource& source) const;
-    void FillGroups(const CAccount& account, const CUACPanelSource& source);
+    void FillGroups(
+        const CAccount& account, const CUACPanelSource& source, const CAccount* grantor = nullptr);
     // Rewrites the account's Layout and Group lists, keeping what the panel does not show as
     // CollectDevices does.
     void CollectGroups(CAccount& account) const;
@@ -107,5 +113,5 @@ private:
     bool AllChildrenChecked(int index) const;
     void MarkFilled();
     int AddDevice(const CUACPanelSource::Device& device, const QString& key, int parent,
-        const CAccount& account, bool child);
+        const CAccount& account, bool child, const CAccount* grantor);
 };

@@ -426,9 +426,12 @@ void CUACSettingDlg::FillPanels()
         rule = CheckedRadio();
         break;
     }
-    m_permissions.FillPermissions(m_edited, rule);
-    m_devices.FillDevices(m_edited, m_sourceData);
-    m_groups.FillGroups(m_edited, m_sourceData);
+    // A manager who is not an Administrator sees and gives only what it holds itself.
+    CAccount manager;
+    g_UACManager.GetCurrentAccount(manager);
+    m_permissions.FillPermissions(m_edited, rule, &manager);
+    m_devices.FillDevices(m_edited, m_sourceData, &manager);
+    m_groups.FillGroups(m_edited, m_sourceData, &manager);
     for (CUACPanelTree* panel : m_panels)
         panel->Render();
 }

@@ -79,8 +79,10 @@ void CUACSettingDlg::OnAdd()
             this, Str(kRefusedMessageId), vyra::MB_OK | vyra::MB_ICONWARNING, ProgramCaption());
         return;
     }
+    // As stored: what the manager could not give was put back.
     auto copy = std::make_unique<CAccount>();
-    copy->CopyFrom(added);
+    if (!g_UACManager.FindAccount(name, *copy))
+        copy->CopyFrom(added);
     m_working.push_back(std::move(copy));
     QTreeWidgetItem* parent = m_gradeItems[grade];
     if (!parent) {
@@ -196,14 +198,13 @@ void CUACSettingDlg::OnApply()
             this, Str(kRefusedMessageId), vyra::MB_OK | vyra::MB_ICONWARNING, ProgramCaption());
         return;
     }
-    if (newPassword) {
-        if (!g_UACManager.ChangePassword(name, password))
-            vyra::MessageBox::Show(
-                this, Str(kRefusedMessageId), vyra::MB_OK | vyra::MB_ICONWARNING, ProgramCaption());
-        CAccount stored;
-        if (g_UACManager.FindAccount(name, stored))
-            m_edited.SetPasswordDigest(stored.GetPassword());
-    }
+    if (newPassword && !g_UACManager.ChangePassword(name, password))
+        vyra::MessageBox::Show(
+            this, Str(kRefusedMessageId), vyra::MB_OK | vyra::MB_ICONWARNING, ProgramCaption());
+    // As stored: the new digest, and what the manager could not give put back.
+    CAccount stored;
+    if (g_UACManager.FindAccount(name, stored))
+        m_edited.CopyFrom(stored);
     entry->CopyFrom(m_edited);
     if (item && TypeOf(item) == kAccountItem)
         item->setText(0, name);

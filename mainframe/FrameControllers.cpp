@@ -101,6 +101,7 @@ void FrameControllers::RegisterCommands()
     // ---- time search and the Playback tab
     playbackTab->RegisterCommands();
     users->AddUserRightsStep([this] { playbackTab->OnUserChanged(); });
+    users->AddUserRightsStep([this] { playbackTab->EndPlaybackProgramOfFormerUser(); });
 
     // ---- events and event panes
     events->RegisterCommands();

@@ -8,10 +8,14 @@
 #include "platform/core/Trace.h"
 #include "platform/ui/StringTable.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
 
 #include <chrono>
+
+#include <signal.h>
 
 namespace vyra {
 
@@ -36,6 +40,34 @@ int64_t NowMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// The copy this client started: its pid and what it was started with.
+struct StartedProcess {
+    qint64 pid = 0;
+    QString program;
+    QString listPath;
+    bool ending = false;
+};
+
+StartedProcess& Copy()
+{
+    static StartedProcess copy;
+    return copy;
+}
+
+// Whether the process of that pid is still the program started on that list (a pid is reused
+// once its process is gone and reaped).
+bool IsThatCopy(const StartedProcess& copy)
+{
+    if (copy.pid <= 0)
+        return false;
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(copy.pid));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> argv = cmdline.readAll().split('\0');
+    return argv.size() >= 2 && QFile::decodeName(argv[0]) == copy.program
+        && QFile::decodeName(argv[1]) == copy.listPath;
 }
 
 bool UnsafeField(const QString& field)
@@ -160,23 +192,39 @@ bool PlaybackLauncher::IsRunning()
     return false;
 }
 
-bool PlaybackLauncher::Launch(const QString& program, const QString& listPath, const QString& code)
+PlaybackLauncher::Outcome PlaybackLauncher::Check(const QString& program)
 {
-    if (program.isEmpty() || IsRunning())
-        return false;
+    if (program.isEmpty())
+        return Outcome::NoProgram;
+    if (IsRunning())
+        return Outcome::AlreadyRunning;
     // A copy started a moment ago may not hold its name yet.
-    const int64_t now = NowMs();
-    if (LastStartMs() >= 0 && now - LastStartMs() < kRestartGuardMs)
-        return false;
-    const QStringList arguments { listPath, code };
-    const Starter& starter = StarterSlot();
-    const bool started
-        = starter ? starter(program, arguments) : QProcess::startDetached(program, arguments);
-    if (started)
-        LastStartMs() = now;
-    else
-        Trace(QStringLiteral("The playback program could not be started: %1").arg(program));
-    return started;
+    if (LastStartMs() >= 0 && NowMs() - LastStartMs() < kRestartGuardMs)
+        return Outcome::AlreadyRunning;
+    return Outcome::Started;
+}
+
+bool PlaybackLauncher::Launch(
+    const QString& program, const QString& listPath, const QString& code, Outcome* outcome)
+{
+    Outcome result = Check(program);
+    if (result == Outcome::Started) {
+        const QStringList arguments { listPath, code };
+        const Starter& starter = StarterSlot();
+        qint64 pid = 0;
+        const bool started = starter ? starter(program, arguments, &pid)
+                                     : QProcess::startDetached(program, arguments, QString(), &pid);
+        if (started) {
+            LastStartMs() = NowMs();
+            Copy() = { pid, program, listPath, false };
+        } else {
+            Trace(QStringLiteral("The playback program could not be started: %1").arg(program));
+            result = Outcome::StartFailed;
+        }
+    }
+    if (outcome)
+        *outcome = result;
+    return result == Outcome::Started;
 }
 
 void PlaybackLauncher::SetStarter(Starter starter)
@@ -187,6 +235,35 @@ void PlaybackLauncher::SetStarter(Starter starter)
 void PlaybackLauncher::ResetGuard()
 {
     LastStartMs() = -1;
+}
+
+qint64 PlaybackLauncher::StartedCopy()
+{
+    StartedProcess& copy = Copy();
+    if (copy.pid > 0 && !IsThatCopy(copy))
+        copy = {};
+    return copy.pid;
+}
+
+void PlaybackLauncher::EndStartedCopy()
+{
+    const StartedProcess copy = Copy();
+    if (copy.pid <= 0 || !IsThatCopy(copy))
+        return;
+    Copy().ending = true;
+    ::kill(pid_t(copy.pid), SIGTERM);
+    // The program closes its window on the signal; one stuck in a call gets no longer.
+    QTimer::singleShot(kEndGraceMs, qApp, [copy] {
+        if (IsThatCopy(copy))
+            ::kill(pid_t(copy.pid), SIGKILL);
+    });
+}
+
+void PlaybackLauncher::FinishEnding()
+{
+    const StartedProcess copy = Copy();
+    if (copy.pid > 0 && copy.ending && IsThatCopy(copy))
+        ::kill(pid_t(copy.pid), SIGKILL);
 }
 
 } // namespace vyra

@@ -3,7 +3,8 @@
 // The launch of QXM-Playback from the Playback button: the NVR list file it reads
 // ("playback_info.ini", UTF-8, written whole and replaced atomically, mode 0600), the language
 // code of its command line, and the start itself (no shell; nothing started while a copy runs,
-// which holds the "QXM-Playback" instance name, or within a second of the last start).
+// which holds the "QXM-Playback" instance name, or within a second of the last start). The list
+// holds passwords: it lives only until the program has read it (the program removes it).
 // UI thread only.
 
 #include <QByteArray>
@@ -40,19 +41,38 @@ QString LeftOutNvrsMessage(const QStringList& names);
 
 class PlaybackLauncher {
 public:
-    using Starter = std::function<bool(const QString& program, const QStringList& arguments)>;
+    // Starts the program; true with *pid set (0 when unknown) when it was started.
+    using Starter
+        = std::function<bool(const QString& program, const QStringList& arguments, qint64* pid)>;
     static constexpr const char* kInstanceName = "QXM-Playback";
     static constexpr int64_t kRestartGuardMs = 1000;
+    // How long a copy asked to end may take before it is killed.
+    static constexpr int kEndGraceMs = 3000;
 
-    // Starts program with exactly {listPath, languageCode} unless the program already runs or
-    // was started less than a second ago. True when it was started.
-    static bool Launch(const QString& program, const QString& listPath, const QString& code);
+    enum class Outcome { Started, NoProgram, AlreadyRunning, StartFailed };
+
+    // Whether a start would be refused now (no program, a copy runs or was started less than a
+    // second ago): Started when it would not.
+    static Outcome Check(const QString& program);
+    // Starts program with exactly {listPath, languageCode} unless Check refuses. True when it
+    // was started; *outcome tells why not.
+    static bool Launch(const QString& program, const QString& listPath, const QString& code,
+        Outcome* outcome = nullptr);
     // Tests: replace the start (an empty function restores QProcess::startDetached) and forget
     // the last start.
     static void SetStarter(Starter starter);
     static void ResetGuard();
     // Whether a QXM-Playback holds its instance name now.
     static bool IsRunning();
+
+    // The copy this client started last and that still runs (0: none known).
+    static qint64 StartedCopy();
+    // Ends that copy: asked to close now (SIGTERM), killed when it still runs kEndGraceMs later
+    // (a timer: nothing waits here). Only a process that is still that program on that list is
+    // signalled, never one that took over its pid.
+    static void EndStartedCopy();
+    // Kills at once a copy that was asked to end and still runs (the client's exit).
+    static void FinishEnding();
 };
 
 } // namespace vyra

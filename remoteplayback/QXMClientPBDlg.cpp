@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -71,6 +73,10 @@ void CQXMClientPBDlg::OnInitDialog()
         screen.y() + (screen.height() - height) / 2, width, height);
 
     LoadPlaybackNvrList(m_listPath, m_nvrs);
+    // The client's list holds the NVRs' passwords: once read it goes (a later Playback click
+    // writes it again). A list of another name, given by hand, stays.
+    if (QFileInfo(m_listPath).fileName() == QLatin1String("playback_info.ini"))
+        QFile::remove(m_listPath);
     m_ctrl.SetLanguage(m_languageCode);
 
     m_nvrMenu = menuBar()->addMenu(PlaybackString(102, m_languageId));

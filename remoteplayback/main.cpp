@@ -8,10 +8,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +49,33 @@ void ArmScreenshot(CQXMClientPBDlg& window, CNvrPlaybackCtrl& control, const QSt
     QTimer::singleShot(30000, &window, [] { QCoreApplication::exit(3); });
 }
 
+int g_termPipe[2] = { -1, -1 };
+
+void OnTerm(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_termPipe[1], &byte, 1);
+}
+
+// Vyra-Client ends the copy it started when its user changes: on SIGTERM the program leaves its
+// loops, so the window goes the ordinary way and the control logs out of its NVR.
+void QuitOnTerm(QObject* owner)
+{
+    if (::pipe2(g_termPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_termPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char byte;
+        while (::read(g_termPipe[0], &byte, 1) > 0) { }
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action { };
+    action.sa_handler = OnTerm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -65,6 +97,8 @@ int main(int argc, char** argv)
     // another runs simply goes on without it.
     vyra::SingleInstance instance;
     instance.Acquire(QStringLiteral("QXM-Playback"));
+
+    QuitOnTerm(&app);
 
     CNvrPlaybackCtrl control;
     CQXMClientPBDlg window(&control, args[1], args[2], product);

@@ -33,6 +33,8 @@
 #include "runtime/SystemHelpers.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 
 namespace vyra {
@@ -43,6 +45,8 @@ constexpr int kTimeLineShown = 3; // index of the time line among the pane flags
 constexpr int kEventPanelShown = 2;
 constexpr int kEventToolsShown = 4;
 constexpr int kFileCaption = 260;
+constexpr int kAlreadyRunningMessageId = 9241;
+constexpr int kNotStartedMessageId = 9242;
 
 // QXM-Playback plays every channel of an NVR it is handed: an NVR goes to it only when the
 // account may use the NVR, each of its channels and each NVR under it.
@@ -94,6 +98,12 @@ void PlaybackTabController::RegisterPlaybackCommands()
         [this](int, const QVariant&) { m_frame.PostFrameCommand(cmd::kLaunchPlayback, {}); }, {});
     m_frame.RegisterCommand(
         cmd::kLaunchPlayback, [this](int, const QVariant&) { LaunchPlaybackProgram(); }, {});
+    // The list goes at exit too (at a change of user: EndPlaybackProgramOfFormerUser).
+    m_frame.AddShutdownStep(
+        IFrameServices::kShutdownClosingFlag, QStringLiteral("playback list"), [] {
+            QFile::remove(PlaybackListPath());
+            PlaybackLauncher::FinishEnding();
+        });
     // Timer 9: the program may be installed, or removed, while the client runs.
     m_frame.RegisterTimerWork(9, [this] { RefreshPlaybackButton(); });
     // No pass of the time line may run on what the shutdown takes down.
@@ -133,7 +143,14 @@ void PlaybackTabController::LaunchPlaybackProgram()
     g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), *account);
     if (g_bLoggedOut || !account->HasAuthority_Playback())
         return;
-    const QString path = CVyraClientDoc::GetDataFilePath(QStringLiteral("playback_info.ini"));
+    // The list holds passwords: it is written only for a copy that starts and reads it.
+    const QString program = g_szPlaybackExePath;
+    if (const auto refused = PlaybackLauncher::Check(program);
+        refused != PlaybackLauncher::Outcome::Started) {
+        TellLaunchRefused(refused, program);
+        return;
+    }
+    const QString path = PlaybackListPath();
     QString error;
     QStringList leftOut;
     if (!WritePlaybackInfo(path, doc->GetDeviceManager(), &error, &leftOut,
@@ -149,11 +166,59 @@ void PlaybackTabController::LaunchPlaybackProgram()
         // Without a word QXM-Playback would list the others as if they were all. The box is a
         // wait: nothing of the frame but its window is looked at after it.
         const QPointer<QWidget> window = m_frame.Window();
+        const QString user = g_UACManager.GetCurrentUserName();
         MessageBox::Show(window, LeftOutNvrsMessage(leftOut), MB_OK | MB_ICONWARNING);
-        if (!window)
+        // A switch of user or a close inside the box: the list is no longer this user's.
+        if (!window || m_frame.IsClosing() || g_bLoggedOut
+            || g_UACManager.GetCurrentUserName() != user) {
+            QFile::remove(path);
             return;
+        }
     }
-    PlaybackLauncher::Launch(g_szPlaybackExePath, path, GetPlaybackLanguageCode(g_nLanguageID));
+    PlaybackLauncher::Outcome outcome;
+    if (PlaybackLauncher::Launch(program, path, GetPlaybackLanguageCode(g_nLanguageID), &outcome)) {
+        m_launchUser = g_UACManager.GetCurrentUserName();
+        return;
+    }
+    QFile::remove(path); // nobody reads it
+    TellLaunchRefused(outcome, program);
+}
+
+QString PlaybackTabController::PlaybackListPath()
+{
+    return CVyraClientDoc::GetDataFilePath(QStringLiteral("playback_info.ini"));
+}
+
+void PlaybackTabController::TellLaunchRefused(
+    PlaybackLauncher::Outcome outcome, const QString& program)
+{
+    using Outcome = PlaybackLauncher::Outcome;
+    QString text;
+    switch (outcome) {
+    case Outcome::Started:
+        return;
+    case Outcome::AlreadyRunning:
+        text = StringTable::Load(kAlreadyRunningMessageId);
+        break;
+    case Outcome::NoProgram:
+    case Outcome::StartFailed:
+        text = StringTable::Load(kNotStartedMessageId)
+                   .arg(program.isEmpty() ? QStringLiteral("QXM-Playback")
+                                          : QDir::toNativeSeparators(program));
+        break;
+    }
+    MessageBox::Show(m_frame.Window(), text, MB_OK | MB_ICONWARNING);
+}
+
+void PlaybackTabController::EndPlaybackProgramOfFormerUser()
+{
+    // The list and the copy were the former user's: the new one starts it with its own NVRs.
+    const QString user = g_UACManager.GetCurrentUserName();
+    if (!g_bLoggedOut && user == m_launchUser)
+        return;
+    m_launchUser.clear();
+    QFile::remove(PlaybackListPath());
+    PlaybackLauncher::EndStartedCopy();
 }
 
 CPBTimeLineDlg* PlaybackTabController::TimeLineDlg() const

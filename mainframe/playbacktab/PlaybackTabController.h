@@ -6,6 +6,7 @@
 //
 // UI thread only.
 
+#include "mainframe/PlaybackLaunch.h"
 #include "mainframe/playbacktab/IPlaybackTab.h"
 #include "playback/timesearch/TimeSearchHost.h"
 
@@ -39,9 +40,12 @@ public:
     CPBTimeLineDlg* MakeTimeLineDlg();
     void ShowTimeLinePane();
     void CloseTimeLinePane();
-    // Writes playback_info.ini into the data folder and starts QXM-Playback with it unless a
-    // copy runs.
+    // Writes playback_info.ini into the data folder and starts QXM-Playback with it; a copy
+    // that runs (or a start that fails) is told, and no list is left behind for it.
     void LaunchPlaybackProgram();
+    // After a switch of user or a logout: the list file goes, and the copy started for the
+    // former user is ended.
+    void EndPlaybackProgramOfFormerUser();
     // Timer 9: the Playback button follows the user's right and the playback program.
     void RefreshPlaybackButton();
 
@@ -74,11 +78,14 @@ public:
 private:
     void RegisterPlaybackCommands();
     void RegisterTimeSearchCommands();
+    static QString PlaybackListPath();
+    void TellLaunchRefused(PlaybackLauncher::Outcome outcome, const QString& program);
 
     IFrameServices& m_frame;
     ControllerLinks& m_links;
     QPointer<CTimeSearchDlg> m_timeSearch;
     QPointer<CPBTimeLineDlg> m_timeLine;
+    QString m_launchUser; // who the running copy was started for
 };
 
 } // namespace vyra

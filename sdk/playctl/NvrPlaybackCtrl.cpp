@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -256,8 +257,7 @@ void CNvrPlaybackCtrl::Disconnect()
 {
     if (m_exporter.joinable())
         m_exporter.join(); // the window refuses to close while an export runs
-    if (m_worker.joinable())
-        m_worker.join(); // a connect in progress ends within the engine's own time
+    EndConnect();
     if (m_pendingId.load() >= 0 && m_connectionId < 0)
         m_connectionId = m_pendingId.exchange(-1);
     StopPlaying();
@@ -277,6 +277,21 @@ void CNvrPlaybackCtrl::Disconnect()
     m_dayBar->SetDay(0, {});
     m_exportButton->setEnabled(true);
     m_exportButton->setToolTip(QString());
+}
+
+void CNvrPlaybackCtrl::EndConnect()
+{
+    if (!m_worker.joinable())
+        return;
+    // A dead NVR would hold the window for the engine's whole connect time: its connect is
+    // ended first. An abort ends only a connect already begun, so it is asked again until the
+    // worker is through (at once once ended: nothing here waits for the network).
+    const std::thread::id worker = m_worker.get_id();
+    while (!m_loginDone.load()) {
+        VyraMonitor_AbortConnectsOn(worker);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    m_worker.join();
 }
 
 void CNvrPlaybackCtrl::Login(

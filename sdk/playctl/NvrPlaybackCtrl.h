@@ -93,6 +93,8 @@ private:
     void OnTick();
     void PullPicture();
     void FinishLogin();
+    // Ends a connect in progress and joins its worker (UI thread; never waits for the network).
+    void EndConnect();
     void Seek(int64_t time);
     void StopPlaying();
     QString Channel() const { return QStringLiteral("0"); }

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <functional>
 
 namespace {
 
@@ -442,6 +443,115 @@ TEST_F(UACSettingDlgTest, AccountAddedFromTheRootDeniesNothingOfTheAccountShownB
         EXPECT_TRUE(list.isEmpty()) << list.join(',').toStdString();
         added->GetGroupList(list);
         EXPECT_TRUE(list.isEmpty()) << list.join(',').toStdString();
+        dlg.hide();
+    }
+}
+
+// A Power User with Account Manage, denied the camera "Lobby" and the layout "Second" and
+// without Playback, gives no other account more than it holds: the panels do not show what it
+// may not use, its missing rights stay greyed, and whatever reaches the manager (the dialog's
+// Add or Apply, or a request straight to it) keeps those as stored: a new account is denied
+// them, an existing one keeps what the Administrator gave it. The Administrator keeps it all.
+TEST_F(UACSettingDlgTest, ManagerGivesOnlyWhatItHolds)
+{
+    const int kPlayback = 40, kSnapshot = 32;
+    CAccount* power = Stored("power");
+    for (int i = 0; i < kAuthorityCount; ++i)
+        power->SetAuthorityByIndex(i, i != kPlayback);
+    power->SetDeviceList({ "CAM1" });
+    power->SetLayoutList({ "G1/L2" });
+    // What the Administrator gave "user": Playback and the camera, not the layout.
+    Stored("user")->SetAuthorityByIndex(kPlayback, 1);
+    Stored("user")->SetAuthorityByIndex(kSnapshot, 1);
+    Stored("user")->SetLayoutList({ "G1/L2" });
+
+    auto rights = [](const QString& name) {
+        const CAccount* a = Stored(name);
+        return QStringLiteral("playback=%1 snapshot=%2 cam=%3 channel=%4 layout=%5 first=%6")
+            .arg(a->HasAuthority(kPlayback))
+            .arg(a->HasAuthority(kSnapshot))
+            .arg(a->IsDeviceAllowed("CAM1"))
+            .arg(a->IsDeviceAllowed("NVR1/CH1"))
+            .arg(a->IsNVRAllowed("G1/L2"))
+            .arg(a->IsNVRAllowed("G1/L1"));
+    };
+    // Ticks every box the manager is offered.
+    auto tickAll = [](CUACSettingDlg& dlg, int panel, const CUACPanelModel& model) {
+        for (size_t i = 0; i < model.items.size(); ++i)
+            if (model.items[i].hasBox && model.items[i].enabled && !model.items[i].box)
+                dlg.Panel(panel)->ClickItem(int(i));
+    };
+    // Every right, nothing denied.
+    const auto everything
+        = std::make_shared<CAccount>(QStringLiteral("forged"), QStringLiteral("x"), kGradeUser);
+    for (int i = 0; i < kAuthorityCount; ++i)
+        everything->SetAuthorityByIndex(i, 1);
+
+    struct Case {
+        const char* what;
+        QString manager;
+        std::function<void(CUACSettingDlg&)> act;
+        QString account;
+        QString expected;
+    };
+    const Case cases[] = {
+        { "Add in the dialog, every offered box ticked", "power",
+            [&](CUACSettingDlg& dlg) {
+                const auto& perms = dlg.PermissionModel();
+                const int playback = perms.Find(CUACPanelItem::Permission, g_AuthorityIDs[40]);
+                EXPECT_FALSE(perms.items[playback].enabled);
+                EXPECT_LT(dlg.DeviceModel().Find(CUACPanelItem::Camera, "CAM1"), 0);
+                EXPECT_LT(dlg.GroupModel().Find(CUACPanelItem::Layout, "G1/L2"), 0);
+                for (const auto& item : dlg.DeviceModel().items)
+                    EXPECT_NE(item.caption.toStdString(), "Lobby");
+                Control<QRadioButton>(dlg, CUACSettingDlg::IDC_GRADE0 + kGradeUser)->click();
+                tickAll(dlg, 0, dlg.PermissionModel());
+                Control<QLineEdit>(dlg, CUACSettingDlg::IDC_ACCOUNT)->setText("U");
+                Control<QLineEdit>(dlg, CUACSettingDlg::IDC_PASSWORD)->setText("pw");
+                Control<QLineEdit>(dlg, CUACSettingDlg::IDC_CONFIRM)->setText("pw");
+                Control<QPushButton>(dlg, CUACSettingDlg::IDC_ADD)->click();
+            },
+            "U", "playback=0 snapshot=1 cam=0 channel=1 layout=0 first=1" },
+        { "Add straight to the manager with every right and nothing denied", "power",
+            [&](CUACSettingDlg&) { EXPECT_TRUE(g_UACManager.AddAccount(*everything)); }, "forged",
+            "playback=0 snapshot=1 cam=0 channel=1 layout=0 first=1" },
+        { "Apply in the dialog on an account the Administrator made", "power",
+            [&](CUACSettingDlg& dlg) {
+                Select(dlg, "user");
+                tickAll(dlg, 1, dlg.DeviceModel());
+                tickAll(dlg, 2, dlg.GroupModel());
+                const auto& perms = dlg.PermissionModel();
+                dlg.Panel(0)->ClickItem(perms.Find(CUACPanelItem::Permission, g_AuthorityIDs[32]));
+                Control<QPushButton>(dlg, CUACSettingDlg::IDC_APPLY)->click();
+            },
+            "user", "playback=1 snapshot=0 cam=1 channel=1 layout=0 first=1" },
+        { "Update straight to the manager: nothing, all denied", "power",
+            [&](CUACSettingDlg&) {
+                CAccount none;
+                none.CopyFrom(*Stored("user"));
+                for (int i = 0; i < kAuthorityCount; ++i)
+                    none.SetAuthorityByIndex(i, 0);
+                none.SetDeviceList({ "CAM1", "NVR1/CH1" });
+                none.SetLayoutList({ "G1/L1" });
+                EXPECT_TRUE(g_UACManager.UpdateAccount("user", none));
+            },
+            "user", "playback=1 snapshot=0 cam=1 channel=0 layout=0 first=0" },
+        { "the Administrator's Add gives everything", vyra::DefaultAccountName(),
+            [&](CUACSettingDlg& dlg) {
+                EXPECT_GE(dlg.DeviceModel().Find(CUACPanelItem::Camera, "CAM1"), 0);
+                EXPECT_TRUE(g_UACManager.AddAccount(*everything));
+            },
+            "forged", "playback=1 snapshot=1 cam=1 channel=1 layout=1 first=1" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (CAccount* old = Stored("forged"))
+            std::erase_if(g_AccountList, [old](const auto& a) { return a.get() == old; });
+        CUACSettingDlg dlg;
+        Open(dlg, c.manager);
+        c.act(dlg);
+        ASSERT_TRUE(Stored(c.account));
+        EXPECT_EQ(rights(c.account).toStdString(), c.expected.toStdString());
         dlg.hide();
     }
 }

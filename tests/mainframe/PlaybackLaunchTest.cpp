@@ -68,12 +68,13 @@ public:
     explicit LauncherScope(StartLog& log)
     {
         PlaybackLauncher::ResetGuard();
-        PlaybackLauncher::SetStarter([&log](const QString& program, const QStringList& args) {
-            log.program = program;
-            log.arguments = args;
-            ++log.starts;
-            return true;
-        });
+        PlaybackLauncher::SetStarter(
+            [&log](const QString& program, const QStringList& args, qint64*) {
+                log.program = program;
+                log.arguments = args;
+                ++log.starts;
+                return true;
+            });
     }
     ~LauncherScope()
     {
@@ -276,7 +277,7 @@ TEST_F(PlaybackButtonTest, ButtonTellsWhichNvrsAreLeftOutBeforeTheStart)
     StartLog log;
     LauncherScope scope(log);
     QStringList toldBeforeStart;
-    PlaybackLauncher::SetStarter([&](const QString&, const QStringList&) {
+    PlaybackLauncher::SetStarter([&](const QString&, const QStringList&, qint64*) {
         toldBeforeStart = MessageBox::ShownTexts();
         ++log.starts;
         return true;
@@ -435,6 +436,7 @@ TEST_F(PlaybackButtonTest, ChannelsRebuiltByAReconnectMeanwhileAreReadWhole)
     });
     StartLog log;
     LauncherScope scope(log);
+    MessageBox::SetAutoAnswer(IDOK); // presses within a second of the start are told
     for (int press = 0; press < 200; ++press) {
         EXPECT_TRUE(m_frame->OnCommand(cmd::kPlayback, {}));
         QCoreApplication::sendPostedEvents();

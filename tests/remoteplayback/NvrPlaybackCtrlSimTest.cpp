@@ -24,6 +24,10 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -289,5 +293,71 @@ TEST(NvrPlaybackCtrlSim, WindowRefusesAnotherNvrWhileAnExportRuns)
     EXPECT_EQ(vyra::MessageBox::ShownTexts().size(), 2);
     vyra::SetTraceSink({});
     vyra::MessageBox::SetAutoAnswer(0);
+    vyrasim::SimControl::Reset();
+}
+
+// An NVR that never answers (its connect waits for the engine's whole connect time): choosing
+// another NVR, or closing the window, while that connect runs ends it at once; the window never
+// stops answering for it. (Should the wait hang, a watchdog lets the engine's time run out, so
+// the test fails rather than hangs.)
+TEST(NvrPlaybackCtrlSim, ChoiceOrCloseDuringAConnectToADeadNvrDoesNotFreezeTheWindow)
+{
+    const std::string dead = "127.0.0.1:1095";
+    for (const bool close : { false, true }) {
+        SCOPED_TRACE(close ? "close" : "another NVR");
+        vyrasim::SimControl::Reset();
+        vyrasim::SimControl::UseManualClock(
+            QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch());
+        const int port = ExportPort();
+        ASSERT_GT(port, 0);
+        constexpr int64_t kConnectTimeMs = 600000;
+        vyrasim::SimControl::SetConnectDelay(dead, kConnectTimeMs);
+        const QString list
+            = vyra::test::MakeTempDir(QStringLiteral("pb-dead")) + QStringLiteral("/nvrs.ini");
+        {
+            QFile f(list);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[PlaybackInfo]\r\nCount=2\r\nNVR1=VU-RAD Main,127.0.0.1,1095,admin,admin\r\n"
+                    "NVR2=S-NVR East,127.0.0.1,"
+                + QByteArray::number(port) + ",admin,admin\r\n");
+        }
+        CNvrPlaybackCtrl ctrl;
+        auto w = std::make_unique<CQXMClientPBDlg>(
+            &ctrl, list, QStringLiteral("en-us"), QStringLiteral("Vyra"), QRect(0, 0, 1280, 800));
+        w->show();
+        QAction* east = nullptr;
+        QAction* main = nullptr;
+        for (QAction* a : w->NvrMenu()->actions())
+            (a->text() == QStringLiteral("S-NVR East") ? east : main) = a;
+        ASSERT_TRUE(east && main);
+
+        main->trigger();
+        ASSERT_TRUE(
+            vyra::WaitPumping([] { return vyrasim::SimControl::WaitingConnects() == 1; }, 20000));
+
+        std::atomic<bool> returned { false };
+        std::atomic<bool> unstuck { false };
+        std::thread watchdog([&] {
+            for (int i = 0; i < 3000 && !returned.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!returned.load()) {
+                unstuck = true;
+                vyrasim::SimControl::AdvanceClock(kConnectTimeMs);
+            }
+        });
+        if (close)
+            EXPECT_TRUE(w->close());
+        else
+            east->trigger();
+        returned = true;
+        watchdog.join();
+        EXPECT_FALSE(unstuck.load()) << "the window waited for the dead NVR's connect";
+        if (!close) {
+            ASSERT_TRUE(vyra::WaitPumping([&] { return ctrl.CameraCount() > 0; }, 20000));
+            EXPECT_EQ(ctrl.SiteType(), 28) << "on S-NVR East";
+        }
+        w.reset();
+        EXPECT_FALSE(ctrl.IsConnected());
+    }
     vyrasim::SimControl::Reset();
 }

@@ -147,6 +147,31 @@ TEST(QXMClientPBDlg, MenuOrderLanguageAndPlacement)
     }
 }
 
+// The client's list holds the NVRs' passwords: the program's start reads it and removes it, and
+// the NVRs stay listed and usable. A list of another name, given by hand, is left alone.
+TEST(QXMClientPBDlg, StartReadsTheClientsListAndRemovesIt)
+{
+    const QByteArray text = "[PlaybackInfo]\r\nCount=1\r\nNVR1=Store,h1,80,u,storepw\r\n";
+    const QString path = WriteList(text);
+    RecordingControl control;
+    CQXMClientPBDlg w(&control, path, QStringLiteral("en-us"), "P", QRect(0, 0, 1366, 768));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(MenuTexts(w), (QStringList { "Store" }));
+    w.OnSelectNvr(CQXMClientPBDlg::kFirstNvrId);
+    EXPECT_TRUE(control.log.contains(QStringLiteral("1(h1,80,u,<secret:7>)")))
+        << control.log.join(' ').toStdString();
+
+    const QString other = path + QStringLiteral(".mine.ini");
+    QFile f(other);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    RecordingControl control2;
+    CQXMClientPBDlg w2(&control2, other, QStringLiteral("en-us"), "P", QRect(0, 0, 1366, 768));
+    EXPECT_EQ(MenuTexts(w2), (QStringList { "Store" }));
+    EXPECT_TRUE(QFile::exists(other));
+}
+
 TEST(QXMClientPBDlg, BusyRefusesChoiceAndClose)
 {
     const QString path = WriteList("[PlaybackInfo]\r\nCount=1\r\nNVR1=A,h,80,u,p\r\n");

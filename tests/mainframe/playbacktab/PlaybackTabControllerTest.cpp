@@ -82,7 +82,9 @@ TEST(PlaybackTabControllerTest, EnteringArrangesThePanesAndLeavingClosesTheTimeL
             step.run();
         }
         EXPECT_EQ(steps,
-            QStringList({ QStringLiteral("%1 time line timer").arg(IFrameServices::kShutdownTimers),
-                QStringLiteral("%1 time search").arg(IFrameServices::kShutdownTimeSearch) }));
+            QStringList(
+                { QStringLiteral("%1 playback list").arg(IFrameServices::kShutdownClosingFlag),
+                    QStringLiteral("%1 time line timer").arg(IFrameServices::kShutdownTimers),
+                    QStringLiteral("%1 time search").arg(IFrameServices::kShutdownTimeSearch) }));
     }
 }
