@@ -231,6 +231,10 @@ public:
     // Runs once; closing the window or destroying the frame runs it.
     void CloseDocumentAndFrame();
 
+    // The panes open from the ribbon and the tabs that ask their rights, never from the
+    // toolkit's list of panes on a title bar's right-click: none is offered.
+    QMenu* createPopupMenu() override;
+
 protected:
     void OnTimer(int id) override;
     void showEvent(QShowEvent* event) override;
@@ -264,7 +268,11 @@ private:
     bool m_bClosing = false;
     bool m_closeConfirmed = false;
     bool m_bTabChanging = false; // tabs clicked meanwhile follow (OnRibbonTabChanged)
-    struct ShutdownStep { int order; QString name; std::function<void()> run; };
+    struct ShutdownStep {
+        int order;
+        QString name;
+        std::function<void()> run;
+    };
     std::vector<ShutdownStep> m_shutdownSteps;
     bool m_documentClosed = false;
     int m_nMonitorID = -1;

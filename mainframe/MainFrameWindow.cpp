@@ -251,4 +251,9 @@ void CMainFrame::SaveDockingLayout()
         m_paneManager->SaveLayout(QString::fromLatin1(kDockingLayoutName));
 }
 
+QMenu* CMainFrame::createPopupMenu()
+{
+    return nullptr;
+}
+
 } // namespace vyra

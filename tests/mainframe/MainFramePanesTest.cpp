@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -344,4 +345,32 @@ TEST_F(MainFramePanesTest, ClosingOnAnotherTabKeepsLiveviewsToolPane)
         EXPECT_TRUE(xml.contains(" ToolPanel=\"1\"")) << xml.constData();
         Stop();
     }
+}
+
+// A right-click on a pane's title bar offers no list of panes: the map and wall panes, kept
+// hidden on the other tabs, open only from the tabs and commands that ask their rights.
+TEST_F(MainFramePanesTest, TitleBarRightClickOffersNoPaneList)
+{
+    StartFrameAndDocument();
+    m_frame->resize(1280, 800);
+    m_frame->show();
+    QApplication::processEvents();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap)); // makes the map pane
+    QApplication::processEvents();
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+    QApplication::processEvents();
+    DockingPaneManager* panes = m_frame->GetPaneManager();
+    QDockWidget* device = panes->FindPane(kPaneDevice);
+    ASSERT_TRUE(device && device->isVisible());
+    const QPoint title = device->mapTo(m_frame.get(), QPoint(device->width() / 2, 4));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, title, m_frame->mapToGlobal(title));
+    QApplication::sendEvent(m_frame.get(), &click);
+    QApplication::processEvents();
+    QWidget* popup = QApplication::activePopupWidget();
+    EXPECT_EQ(popup, nullptr) << "a list of panes was offered";
+    if (popup)
+        popup->close();
+    ASSERT_TRUE(panes->HasPane(kPaneMap));
+    EXPECT_TRUE(panes->IsPaneClosed(kPaneMap) || !panes->FindPane(kPaneMap)->isVisible());
 }
