@@ -41,7 +41,11 @@ std::shared_ptr<CDevice> CSearchDevicesDlg::PrepareDevice(
         // The query blocks up to its time-out: on a worker, written back under the map lock.
         const SearchNet net = m_control->GetSearchNet();
         std::thread query([&record, net] { QueryWebPort(record, net); });
+        // The wait runs events: a close confirmed meanwhile deletes this dialog with the pane.
+        const QPointer<CSearchDevicesDlg> self(this);
         vyra::WaitForThread(query);
+        if (!self)
+            return nullptr;
         m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
             stored.header = record.header;
             stored.httpPort = record.httpPort;
@@ -204,7 +208,11 @@ void CSearchDevicesDlg::OnAdd()
             }))
             continue;
         QString id;
-        if (std::shared_ptr<CDevice> device = PrepareDevice(mac, &id, &refused))
+        const QPointer<CSearchDevicesDlg> self(this); // the preparation may wait
+        std::shared_ptr<CDevice> device = PrepareDevice(mac, &id, &refused);
+        if (!self)
+            return;
+        if (device)
             pending[id] = { mac, device };
     }
     UpdateAddButton();
@@ -275,7 +283,10 @@ void CSearchDevicesDlg::ConnectOne(int row)
     host->EnableUserInterface(false);
     QString id;
     bool listed = false;
+    const QPointer<CSearchDevicesDlg> self(this); // the preparation may wait
     std::shared_ptr<CDevice> device = PrepareDevice(mac, &id, &listed);
+    if (!self)
+        return;
     if (!device) {
         host->EnableUserInterface(true);
         if (listed) {

@@ -77,8 +77,17 @@ void DeviceWorkersController::OnDeviceMessage(int id, const QVariant& arg)
             return;
         if (device->GetType() == CDevice::TypeNVR)
             static_cast<CNVSInfo*>(device)->ApplyChannelSettings();
-        if (!device->IsReconnectPaused())
-            m_links.DeviceTab().RefreshNvrItem(key);
+        // The tree's refresh may wait with events running (the event set-up, the live view
+        // given back): queued, so that the sender (the NVR's keep-alive or reconnect thread,
+        // which a device-pane worker may be joining under the device lock) is not held by it.
+        QMetaObject::invokeMethod(
+            m_frame.Window(),
+            [this, key] {
+                const std::shared_ptr<CDevice> nvr = KeepDevice(key);
+                if (nvr && !m_frame.IsClosing() && !nvr->IsReconnectPaused())
+                    m_links.DeviceTab().RefreshNvrItem(key);
+            },
+            Qt::QueuedConnection);
         device->SetReconnectIdle(true);
         m_links.Sequences().RefreshSequenceDeviceStates();
         FollowRebuiltChannels(key);
