@@ -3,9 +3,8 @@
 // The program's one main window: the ribbon, the docking panes with their pane windows, the
 // client area, the timers, the command registry, and the ordered creation and shutdown of the
 // controllers that carry out the concerns (FrameControllers.h). The controllers reach the
-// window through IFrameServices and each other through ControllerLinks.
-//
-// UI thread only, unless an operation says otherwise.
+// window through IFrameServices and each other through ControllerLinks. UI thread only, unless
+// an operation says otherwise.
 
 #include "devicemgmt/VyraClientControl.h"
 #include "mainframe/CommandIds.h"
@@ -84,8 +83,7 @@ public:
     int OnDockingPaneNotify(int code, int paneId);
     vyra::RibbonBar* GetRibbonBar() const { return m_ribbon; }
     vyra::DockingPaneManager* GetPaneManager() const { return m_paneManager; }
-    // The window a pane shows; the frame owns it. Later subsystems hand in their pane dialogs
-    // here; a pane without one stays empty.
+    // The window a pane shows (the frame owns it); a pane without one stays empty.
     void SetPaneDialog(int paneId, QWidget* dialog) override;
     QWidget* GetPaneDialog(int paneId) const override;
     // Ribbon check of the pane toggles 313 to 318: checked while the pane is open, enabled by
@@ -126,9 +124,8 @@ public:
     void ReloadString() override;
 
     // ---- captions (MainFrameRibbon.cpp)
-    // The ribbon's and the panes' captions and tooltips from the string table, and the
-    // remembered visibility of panes 159, 402 and 429 again (not when restoring the stored
-    // arrangement). False without a ribbon (the pane captions are still reloaded).
+    // The ribbon's and the panes' captions and tooltips, and the remembered visibility of panes
+    // 159, 402, 429 (not when restoring the stored arrangement). False without a ribbon.
     bool ReloadCaptions(bool reapplyPanes = true);
 
     // ---- commands (ribbon, panes, device workers)
@@ -231,9 +228,7 @@ public:
     // Runs once; closing the window or destroying the frame runs it.
     void CloseDocumentAndFrame();
 
-    // The panes open from the ribbon and the tabs that ask their rights, never from the
-    // toolkit's list of panes on a title bar's right-click: none is offered.
-    QMenu* createPopupMenu() override;
+    QMenu* createPopupMenu() override; // none: panes open only where their rights are asked
 
 protected:
     void OnTimer(int id) override;
@@ -268,11 +263,7 @@ private:
     bool m_bClosing = false;
     bool m_closeConfirmed = false;
     bool m_bTabChanging = false; // tabs clicked meanwhile follow (OnRibbonTabChanged)
-    struct ShutdownStep {
-        int order;
-        QString name;
-        std::function<void()> run;
-    };
+    struct ShutdownStep { int order; QString name; std::function<void()> run; };
     std::vector<ShutdownStep> m_shutdownSteps;
     bool m_documentClosed = false;
     int m_nMonitorID = -1;

@@ -371,7 +371,7 @@ TEST_F(VyraClientDocTest, DevicesSectionKeepsLiveDevicesInDocumentOrder)
     EXPECT_TRUE(static_cast<CSiteInfo*>(camera)->IsDirectMode());
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0); // reading connects nothing
 
-    // Written back: the playback NVR is never stored.
+    // Written back: the playback NVR is never stored; the entry no driver takes is kept as read.
     CXmlDocument out;
     IEnXMLDOMElement section = out.AppendRootElement(QStringLiteral("Devices"));
     doc.WriteDevicesSection(out, section);
@@ -381,7 +381,7 @@ TEST_F(VyraClientDocTest, DevicesSectionKeepsLiveDevicesInDocumentOrder)
         e.GetAttribute(QStringLiteral("Name"), name);
         written << e.TagName() + QLatin1Char(':') + name;
     }
-    EXPECT_EQ(written, (QStringList { "NVR:one", "Camera:cam", "NVR:two" }));
+    EXPECT_EQ(written, (QStringList { "NVR:one", "Camera:cam", "NVR:two", "NVR:odd" }));
 
     // Unconnected NVRs have no channels: each gets an empty "NVS".
     CXmlDocument map;
