@@ -12,6 +12,7 @@
 #include "devicemgmt/FindControl.h"
 #include "devicemgmt/ModifyNVRDlg.h"
 #include "devices/DeviceManager.h"
+#include "devices/NVRPlayback.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "emap/AlarmBlinkItem.h"
@@ -164,6 +165,11 @@ CDeviceTreeBuilder::Inputs CDeviceDlg::MakeTreeInputs(bool mainListOnly) const
     in.shown = [shown](const QString& key) { return shown->contains(key); };
     IDeviceTabHost* host = m_host;
     in.onMap = [host](const QString& key) { return host->IsSiteOnEMap(key); };
+    // A playback channel is the user's when the channel whose recording it plays is.
+    CDeviceManager* devices = m_host->Devices();
+    in.mayUse = [devices](const QString& key) {
+        return devices && MayUseDevice(RightsKeyOf(*devices, key));
+    };
     return in;
 }
 

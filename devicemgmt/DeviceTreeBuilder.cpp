@@ -91,11 +91,13 @@ void CDeviceTreeBuilder::AddNvrChildren(
         // NVR's own list is left as it is.
         if (in.mode == ModePlayback && channel->GetNVRChannelNumber() != -1)
             continue;
+        const QString fullKey = channel->GetFullID();
+        if (in.mode == ModePlayback && in.mayUse && !in.mayUse(fullKey))
+            continue;
         DeviceTreeNode node;
         node.text = channel->GetName();
         node.key = nvr.GetID() + QLatin1Char('/') + channel->GetID();
         node.keyed = true;
-        const QString fullKey = channel->GetFullID();
         bool shown = false;
         if (in.mode == ModeEmap)
             node.onMap = Ask(in.onMap, fullKey);

@@ -40,6 +40,8 @@ public:
         std::function<bool(const QString& key)> shown;
         // The key is placed on an e-map.
         std::function<bool(const QString& key)> onMap;
+        // The user may use the device of the key: the playback page lists no other channel.
+        std::function<bool(const QString& key)> mayUse;
     };
 
     // The device root "My Vyra" with one child per device in list order.

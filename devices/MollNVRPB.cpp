@@ -86,6 +86,8 @@ bool CMollNVRPB::OpenPlayList(
         CSiteInfo* channel = nvr->AddChannel(vyra::FromField(name, sizeof name), channelId);
         channel->SwitchToNVRMode(id);
         channel->SetChannelIndex(j);
+        // The recorded site: the deny-list answers for the channel by that site's key.
+        channel->SetSourceSiteID(vyra::FromField(second, sizeof second));
         channel->SetPlaying(true);
     }
     return true;

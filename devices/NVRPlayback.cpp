@@ -3,6 +3,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/KestNVRPB.h"
 #include "devices/MollNVRPB.h"
+#include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 
 #include "platform/ui/StringTable.h"
@@ -210,4 +211,33 @@ bool SeekToStartAndPlay(const QString& nvrKey)
     playback.SetNVR(device->GetNVRFamily() == 4 ? 1 : 0, device);
     playback.Seek(QStringLiteral("0"), 0);
     return playback.Play(QStringLiteral("0"));
+}
+
+QString RightsKeyOf(const CDeviceManager& devices, const QString& key)
+{
+    CSiteInfo* channel = nullptr;
+    if (key.isEmpty() || !devices.FindChannel(key, channel) || !channel)
+        return key;
+    const std::shared_ptr<CDevice> parent = channel->LockParent();
+    const auto* copy = dynamic_cast<const CNVSInfo*>(parent.get());
+    const QString sourceKey = copy ? copy->GetPlaybackSourceKey() : QString();
+    if (sourceKey.isEmpty())
+        return key;
+    const QString site = channel->GetSourceSiteID();
+    CDevice* device = nullptr;
+    const auto* source
+        = devices.FindDevice(sourceKey, device) ? dynamic_cast<const CNVSInfo*>(device) : nullptr;
+    if (source) {
+        // By the recorded site's ID; where the NVR lists its channels by other IDs (site
+        // numbers), by the name the recording carries.
+        const CNVSInfo::ChannelSnapshot channels = source->Channels();
+        for (const auto& c : *channels)
+            if (c && !site.isEmpty() && c->GetID() == site)
+                return c->GetFullID();
+        for (const auto& c : *channels)
+            if (c && c->GetName() == channel->GetName())
+                return c->GetFullID();
+    }
+    // Not listed (now) by the NVR: the key its channel of that site has, or the NVR's own.
+    return site.isEmpty() ? sourceKey : sourceKey + QLatin1Char('/') + site;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CDevice;
+class CDeviceManager;
 class CKestNVRPB;
 class CMollNVRPB;
 class CSiteInfo;
@@ -56,3 +57,8 @@ int SpeedCodeToIndex(int rateCode);
 // Plays the recording of the playback NVR with this device key from its start (Seek "0" to 0,
 // then Play "0"). Nothing for keys of 3 characters or fewer or when no device matches.
 bool SeekToStartAndPlay(const QString& nvrKey);
+// The key the device deny-list is asked with for what a tile or tree item shows. A channel of a
+// playback device shows the recording of a channel of the NVR it plays back from: that channel's
+// key answers for it, since the playback device and its channels have IDs of their own that no
+// deny-list entry names. Any other key answers for itself. UI thread.
+QString RightsKeyOf(const CDeviceManager& devices, const QString& key);

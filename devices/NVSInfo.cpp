@@ -410,6 +410,18 @@ void CNVSInfo::PlayChannels()
 
 // --- Copies and comparisons -----------------------------------------------------------------
 
+QString CNVSInfo::GetPlaybackSourceKey() const
+{
+    std::lock_guard lock(m_dataLock);
+    return m_strPlaybackSourceKey;
+}
+
+void CNVSInfo::SetPlaybackSourceKey(QString key)
+{
+    std::lock_guard lock(m_dataLock);
+    m_strPlaybackSourceKey = std::move(key);
+}
+
 void CNVSInfo::CopyFrom(int connectionId, const CNVSInfo* source)
 {
     if (!source || source == this)

@@ -186,6 +186,10 @@ public:
     void CopyFrom(int connectionId, const CNVSInfo* source);
     bool HasSameChannels(const std::vector<CSiteInfo*>& channels) const;
     bool IsSameAsCamera(const CDevice* camera) const;
+    // A playback device: the key of the NVR whose recordings it plays (empty for any other
+    // NVR). The device and its channels get IDs of their own, which no deny-list entry names.
+    QString GetPlaybackSourceKey() const;
+    void SetPlaybackSourceKey(QString key);
 
     // --- XML ----------------------------------------------------------------------------------
     bool LoadSettingXml(vyra::IEnXMLDOMElement element);
@@ -293,6 +297,7 @@ private:
     mutable std::mutex m_dataLock; // settings, receive channels, reports
     std::map<int, CHANNEL_SETTING> m_channelSettings;
     std::vector<std::pair<QString, bool>> m_ownConnections; // channel ID -> own connection
+    QString m_strPlaybackSourceKey;
     // Pending mark of the network check: the channels it marked (neither lost nor offline
     // before), which the keep-alive's next answer restores.
     std::atomic<bool> m_bNetworkMark { false };

@@ -372,6 +372,7 @@ VYRA_SITE_TEXT(GetCameraName, SetCameraName, m_strCameraName)
 VYRA_SITE_TEXT(GetDomainName, SetDomainName, m_strDomainName)
 VYRA_SITE_TEXT(GetProductName, SetProductName, m_strProductName)
 VYRA_SITE_TEXT(GetParentID, SetParentID, m_strParentID)
+VYRA_SITE_TEXT(GetSourceSiteID, SetSourceSiteID, m_strSourceSiteID)
 
 #undef VYRA_SITE_TEXT
 

@@ -192,6 +192,10 @@ public:
     // The ID of the NVR a channel read from a layout or wall list belongs to.
     QString GetParentID() const;
     void SetParentID(QString id);
+    // A channel of a playback device: the ID, on the NVR played back from, of the channel whose
+    // recording it shows, as the engine names it (empty when it names none).
+    QString GetSourceSiteID() const;
+    void SetSourceSiteID(QString id);
     // The copy byte: marks a channel copy made for a playback pop-up.
     void SetCopyFlag(bool v) { m_bCopy = v; }
     bool GetCopyFlag() const { return m_bCopy.load(); }
@@ -290,6 +294,7 @@ private:
     std::atomic<int> m_nVolume2 { 0 };
     std::vector<CMonitorCellInfo> m_cellBindings;
     QString m_strParentID;
+    QString m_strSourceSiteID;
     std::atomic<bool> m_bCopy { false };
     std::atomic<int> m_nViewContext { -1 };
     // One engine connect of this camera at a time (the reconnect thread's and any caller's).

@@ -1,6 +1,8 @@
 #include "liveview/CellRights.h"
 
 #include "accounts/UACManager.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVRPlayback.h"
 
 CCellRights::CCellRights()
     : m_account(std::make_unique<CAccount>())
@@ -38,5 +40,8 @@ bool CCellRights::StreamType() const
 
 bool CCellRights::MayUse(const QString& deviceKey) const
 {
-    return !m_loggedOut && m_account->IsDeviceAllowed(deviceKey);
+    // A playback cell is asked about as the channel whose recording it shows.
+    const CDeviceManager* devices = CDeviceManager::Current();
+    return !m_loggedOut
+        && m_account->IsDeviceAllowed(devices ? RightsKeyOf(*devices, deviceKey) : deviceKey);
 }

@@ -23,7 +23,8 @@ public:
     bool ImageEffect() const;
     bool Snapshot() const;
     bool StreamType() const;
-    // The account may use the device (or NVR channel) of that key.
+    // The account may use the device (or NVR channel) of that key; for a playback channel, the
+    // channel whose recording it plays.
     bool MayUse(const QString& deviceKey) const;
 
 private:

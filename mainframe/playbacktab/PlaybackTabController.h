@@ -56,8 +56,9 @@ public:
     void PopupTimeSearchDialog(int id, const QString& nvrId);
     CTimeSearchDlg* TimeSearchDialog() const override;
     // After a change of user: a time search of an NVR the new user may not play back from goes
-    // with the recorded video it plays; the export follows the new user's right, and the
-    // Playback tab's entries are the new user's NVRs.
+    // with the recorded video it plays, and of one the user may, the playback of each channel
+    // the user may not use; the export follows the new user's right, and the Playback tab's
+    // entries are the new user's NVRs.
     void OnUserChanged();
     // Opens a device's web page (http or https, see CheckedWebPageUrl) in the browser; false and
     // nothing opened for anything else.
@@ -80,6 +81,9 @@ private:
     void RegisterTimeSearchCommands();
     static QString PlaybackListPath();
     void TellLaunchRefused(PlaybackLauncher::Outcome outcome, const QString& program);
+    // The Playback tab's tiles of channels the user may not use go, and the tree lists them no
+    // more.
+    void RemoveRefusedPlaybackTiles();
 
     IFrameServices& m_frame;
     ControllerLinks& m_links;

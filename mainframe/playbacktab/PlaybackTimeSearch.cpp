@@ -8,8 +8,10 @@
 #include "devices/NVRPlayback.h"
 #include "devices/NVSInfo.h"
 #include "devices/PlaybackState.h"
+#include "liveview/CellRights.h"
 #include "liveview/LivePump.h"
 #include "liveview/SplitterView.h"
+#include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
@@ -230,11 +232,66 @@ void PlaybackTabController::OnUserChanged()
             if ((search = m_timeSearch.data()))
                 search->OnBnClickedCancel();
         } else {
-            search->FollowUser();
+            if (m_frame.CurrentTab() == kRibbonTabPlayback
+                && !search->GetPlaybackDeviceID().isEmpty())
+                RemoveRefusedPlaybackTiles();
+            // The tiles' removal may have run events.
+            if ((search = m_timeSearch.data()))
+                search->FollowUser();
         }
     }
     if (m_frame.CurrentTab() == kRibbonTabPlayback)
         FillTimeSearchMenu();
+}
+
+void PlaybackTabController::RemoveRefusedPlaybackTiles()
+{
+    CViewerManager* viewers = m_frame.Viewers();
+    CDeviceManager* devices = Devices();
+    if (!viewers || !devices)
+        return;
+    const CCellRights rights;
+    QStringList refused;
+    bool playbackLeft = false;
+    for (int i = 0; i < viewers->GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (!viewers->GetAt(i, &tile) || !tile)
+            continue;
+        const QString key = tile->GetDeviceID();
+        if (RightsKeyOf(*devices, key) == key)
+            continue; // not a playback tile
+        if (rights.MayUse(key))
+            playbackLeft = true;
+        else if (!refused.contains(key))
+            refused << key;
+    }
+    if (!refused.isEmpty()) {
+        CPumpGuard guard;
+        for (const QString& key : std::as_const(refused)) {
+            CDevice* device = nullptr;
+            if (devices->FindDevice(key, device) && device)
+                m_links.DeviceTab().UpdateDeviceTreeState(device, true);
+            viewers->RemoveDeviceEverywhere(key);
+        }
+        // Nothing the new user may watch plays on: the player stops, and the time line lets go
+        // of it, as when the whole search goes.
+        if (!playbackLeft) {
+            g_nPlayState = 0;
+            g_nPlayRate = 0;
+            g_nShownPlayState = 0;
+            if (CPBTimeLineDlg* line = TimeLineDlg()) {
+                line->SetDevice(QString(), 0, 0);
+                line->Refresh();
+            }
+            CDevice* player = nullptr;
+            if (CTimeSearchDlg* search = m_timeSearch.data();
+                search && devices->FindDevice(search->GetPlaybackDeviceID(), player) && player)
+                player->Stop();
+        }
+        RepaintLiveViews();
+    }
+    // The tree lists only the playing channels the new user may use.
+    RebuildDeviceTree();
 }
 
 bool PlaybackTabController::OpenNvrWebPage(const QString& text)

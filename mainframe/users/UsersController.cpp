@@ -7,6 +7,7 @@
 #include "accounts/UACSettingDlg.h"
 #include "app/VyraClientDoc.h"
 #include "cameractl/TasklPanelDlg.h"
+#include "devices/NVRPlayback.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapView.h"
@@ -284,7 +285,9 @@ void UsersController::ApplyUserRights()
         CViewerInfo* tile = nullptr;
         if (!viewers.GetAt(i, &tile) || !tile)
             continue;
-        const bool allowed = account->IsDeviceAllowed(tile->GetDeviceID());
+        // A playback tile answers as the channel whose recording it shows.
+        const bool allowed
+            = account->IsDeviceAllowed(RightsKeyOf(doc->GetDeviceManager(), tile->GetDeviceID()));
         tile->SetLiveAllowed(allowed);
         (allowed ? shown : refused).insert(tile->GetDeviceID());
         // The last picture of a device the new user may not see goes at once.

@@ -145,6 +145,7 @@ bool CTimeSearchDlg::OpenNVRPlayback(const QString& nvrKey)
         m_host->Devices()->CreateDevice(2, plugin, source->GetName(), newId));
     if (!pb)
         return false;
+    pb->SetPlaybackSourceKey(nvrKey);
     pb->SetIP(source->GetIP());
     pb->SetPort(source->GetPort(0), 0);
     pb->SetUsername(source->GetUsername());

@@ -4,22 +4,29 @@
 #include "mainframe/MainFrame.h"
 
 #include "controls/AFCYearSelectWnd.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
 #include "devices/PlaybackState.h"
+#include "liveview/CellMenu.h"
+#include "liveview/Snapshot.h"
 #include "mainframe/instantplayback/InstantPlaybackController.h"
+#include "mainframe/live/CellsController.h"
+#include "mainframe/live/ILiveCells.h"
 #include "mainframe/playbacktab/IPlaybackTab.h"
 #include "playback/HttpDownloadDlg.h"
 #include "playback/InstantPlaybackPopups.h"
 #include "playback/InstantPlaybackRequest.h"
 #include "playback/timesearch/BarList.h"
 #include "playback/timesearch/TimeSearchDlg.h"
-#include "tests/common/UserSwitch.h"
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/UserSwitch.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QEvent>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -55,10 +62,16 @@ public:
         StartDemo(QSize(1400, 900), false);
         m_east = NvrId(QStringLiteral("S-NVR East"));
         CTimeSearchDlg::SetExportFolderChooser([this](const QString&) { return ExportRoot(); });
+        CellsController::SetSnapshotFolderOpener([](const QString&) {});
+        CSnapshot::SetNowForTest([this] {
+            return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)).addSecs(++m_snapshotSecond);
+        });
     }
     void TearDown() override
     {
         CTimeSearchDlg::SetExportFolderChooser({});
+        CellsController::SetSnapshotFolderOpener({});
+        CSnapshot::SetNowForTest({});
         ClientFrameFixture::TearDown();
     }
 
@@ -95,7 +108,24 @@ public:
         return dlg;
     }
 
+    // The snapshots saved of the cell with that index.
+    int SnapshotsOfCell(int cellIndex) const
+    {
+        return int(QDir(m_frame->Links().LiveCells().SnapshotFolder())
+                       .entryList(QDir::Files)
+                       .filter(QStringLiteral("_Cam%1_").arg(cellIndex))
+                       .size());
+    }
+    // The device pane's tree lists an item of that text.
+    bool TreeLists(const QString& text) const
+    {
+        CDeviceDlg* pane = m_frame->Links().DeviceTab().DeviceTab();
+        return pane
+            && !pane->Tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).isEmpty();
+    }
+
     QString m_east;
+    int m_snapshotSecond = 0;
 };
 
 enum class Who { Allowed, WithoutExport, WithoutPlayback, DeniedNvr, LoggedOut };
@@ -240,4 +270,67 @@ TEST_F(MainFramePlaybackRightsTest, TimeSearchListsAndPlaysNoChannelTheUserMayNo
     ASSERT_TRUE((dlg = PrepareSearch()));
     EXPECT_EQ(rowsNamed(dlg, QStringLiteral("Gate")), 0);
     EXPECT_GE(dlg->NameView()->Rows().size(), 1u);
+}
+
+// A plays back Gate and another camera of an NVR; B may play back from that NVR but may not use
+// Gate. At the switch Gate's playback cell and its Playback tree item go while the other camera
+// plays on; and a cell of Gate's playback met by a deny-list changed under it gives no snapshot.
+TEST_F(MainFramePlaybackRightsTest, PlaybackOfAChannelTheNewUserMayNotUseGoesAtTheSwitch)
+{
+    const QString gate = QStringLiteral("Gate");
+    const QString gateKey = KeyOf(gate);
+    ASSERT_FALSE(gateKey.isEmpty());
+    QString other;
+    auto play = [&]() -> ::testing::AssertionResult {
+        CTimeSearchDlg* dlg = PrepareSearch();
+        if (!dlg)
+            return ::testing::AssertionFailure() << "no search";
+        const auto& rows = dlg->NameView()->Rows();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const bool pick = rows[i].siteName == gate
+                || (other.isEmpty() ? rows[i].siteName != gate : rows[i].siteName == other);
+            if (pick && rows[i].siteName != gate)
+                other = rows[i].siteName;
+            dlg->NameView()->SetRowChecked(int(i), pick);
+        }
+        g_nPlayState = 0;
+        dlg->OnBnClickedOk();
+        if (g_nPlayState.load() != 1 || !CellOf(gate) || other.isEmpty() || !CellOf(other))
+            return ::testing::AssertionFailure() << "not playing: " << Keys();
+        return ::testing::AssertionSuccess();
+    };
+
+    // The user switch, with A's playback on screen.
+    ASSERT_TRUE(play());
+    EXPECT_TRUE(TreeLists(gate));
+    test::PutPowerUser(QStringLiteral("op"), {}, { gateKey });
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    EXPECT_EQ(CellOf(gate), nullptr) << Keys();
+    EXPECT_FALSE(TreeLists(gate));
+    CLiveviewView* kept = CellOf(other);
+    ASSERT_TRUE(kept) << "the camera B may use plays on";
+    EXPECT_TRUE(TreeLists(other));
+    EXPECT_EQ(g_nPlayState.load(), 1);
+    ASSERT_TRUE(kept->OnCellCommand(cellcmd::kSnapshotAll));
+    EXPECT_EQ(SnapshotsOfCell(kept->GetCellIndex()), 1);
+
+    // Gate denied while its playback cell is open: the snapshot hot key (the cell's command)
+    // asks the deny-list about Gate, not about the playback copy.
+    test::PutPowerUser(QStringLiteral("op"), {}, {});
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    ASSERT_TRUE(play());
+    CLiveviewView* gateCell = CellOf(gate);
+    ASSERT_TRUE(gateCell && (kept = CellOf(other)));
+    const int gateIndex = gateCell->GetCellIndex();
+    ASSERT_TRUE(gateCell->OnCellCommand(cellcmd::kSnapshotSingle));
+    const int gateBefore = SnapshotsOfCell(gateIndex);
+    ASSERT_GE(gateBefore, 1) << "allowed, Gate's playback is photographed";
+    const int otherBefore = SnapshotsOfCell(kept->GetCellIndex());
+    for (const auto& account : g_AccountList)
+        if (account->GetName() == QLatin1String("op"))
+            account->SetDeviceList({ gateKey });
+    ASSERT_TRUE(gateCell->OnCellCommand(cellcmd::kSnapshotSingle));
+    ASSERT_TRUE(gateCell->OnCellCommand(cellcmd::kSnapshotAll));
+    EXPECT_EQ(SnapshotsOfCell(gateIndex), gateBefore);
+    EXPECT_EQ(SnapshotsOfCell(kept->GetCellIndex()), otherBefore + 1);
 }
