@@ -97,7 +97,8 @@ void CDeviceDlg::StepBlink()
         const int own = data->m_bOnMap              ? devtree::kIconOnMap
             : parent && parent->GetNVRFamily() == 4 ? devtree::kIconKestChannel
                                                     : devtree::kIconCamera;
-        if (now < (*it)->m_end) {
+        // A blink started for the previous user ends for an account that may not use the camera.
+        if (now < (*it)->m_end && MayUseDevice((*it)->m_strID)) {
             const bool even = ((now / 1000) % 2) == 0;
             m_tree->SetItemIcon(item, even ? devtree::kIconBlink : own);
             ++it;

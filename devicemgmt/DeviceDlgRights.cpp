@@ -62,6 +62,8 @@ void CDeviceDlg::ApplyUserRights()
 {
     CAccount account;
     CurrentAccount(account);
+    if (BlinkCount() > 0)
+        StepBlink(); // what the account may not use stops blinking at once
     ColourDeviceItems(account);
     ColourGroupItems(account);
 }

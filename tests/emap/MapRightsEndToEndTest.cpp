@@ -402,6 +402,27 @@ TEST_F(MapRightsEndToEndTest, TheAlarmOfADeniedCameraBlinksNeitherInTheTreesNorO
     tab->SetWallClock(nullptr);
 }
 
+// A blink the administrator's alarm started stops at the switch to a user denied the camera.
+TEST_F(MapRightsEndToEndTest, ABlinkStartedForThePreviousUserStopsAtTheSwitch)
+{
+    test::SwitchUser(*m_frame, QStringLiteral("admin"), QStringLiteral("pw"));
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    ManualWallClock wall(1765700000000); // no blink runs out by itself
+    tab->SetWallClock(&wall);
+    const auto tabBlinks = [&](const QString& key) {
+        const CDeviceItemInfo* data = CDevicePanel::DeviceData(tab->FindDeviceItem(key));
+        return data && data->m_bBlinking;
+    };
+    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 2), 1); // the stairs
+    std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+    WaitForThread(flusher);
+    ASSERT_TRUE(WaitPumping([&] { return tabBlinks(kStairs); }, 30000));
+    test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    EXPECT_FALSE(tabBlinks(kStairs));
+    tab->SetWallClock(nullptr);
+}
+
 // A camera dropped on the canvas: placed for a user who may use it, not for one who may not.
 TEST_F(MapRightsEndToEndTest, ADeniedCameraDroppedOnTheCanvasIsNotPlaced)
 {
