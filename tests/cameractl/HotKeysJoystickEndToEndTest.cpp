@@ -204,6 +204,10 @@ TEST_F(HotKeysJoystickEndToEndTest, HotKeysRunTheirFunctionsByRight)
 
     // Without the snapshot right the keys do nothing (and still count as handled).
     UseAccountWithout({ 32 });
+    // The change of user may have shown a busy box (hostile waits start a Reconnect in its
+    // stops): the hot keys are the window's while it is in front.
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     const int still = Snapshots();
     cell = CellOf(QStringLiteral("Lobby PTZ"));
     ASSERT_TRUE(cell);
