@@ -46,7 +46,8 @@ CAccount* CUACManager::FindCurrent() const
 bool CUACManager::MayManage(int targetGrade) const
 {
     const CAccount* current = FindCurrent();
-    if (!current)
+    // Asked at each edit: an account that gave up the right in an open dialog edits no more.
+    if (!current || !current->HasAuthority_AccountManager())
         return false;
     const int grade = current->GetGrade();
     if (grade == kGradeAdministrator)

@@ -17,7 +17,12 @@ protected:
         Put("user", "u", kGradeUser);
         Put("op", "o", kGradeOperator);
         Put("guest", "g", kGradeGuest);
+        // The rank rule is asked of accounts that hold the right to manage accounts.
+        for (const auto& account : g_AccountList)
+            account->SetAuthorityByIndex(kAccountManage, 1);
+        Put("keeper", "k", kGradePowerUser); // without it
     }
+    static constexpr int kAccountManage = 6;
 };
 
 struct RankCase {
@@ -27,17 +32,11 @@ struct RankCase {
 };
 
 const RankCase kRankCases[] = {
-    { "admin", "admin", true },
-    { "admin", "admin2", true },
-    { "admin", "guest", true },
-    { "power", "power2", false },
-    { "power", "power", false },
-    { "power", "user", true },
-    { "power", "admin", false },
-    { "user", "op", true },
-    { "user", "power", false },
-    { "guest", "guest", false },
-    { nullptr, "guest", false },
+    { "admin", "admin", true }, { "admin", "admin2", true }, { "admin", "guest", true },
+    { "power", "power2", false }, { "power", "power", false }, { "power", "user", true },
+    { "power", "admin", false }, { "user", "op", true }, { "user", "power", false },
+    { "guest", "guest", false }, { nullptr, "guest", false },
+    { "keeper", "guest", false }, // a Power User without the right
 };
 
 TEST_F(UACManagerTest, DeleteAndUpdateFollowRank)
