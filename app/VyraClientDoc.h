@@ -21,6 +21,7 @@
 #include "xml/EnXMLDOMElement.h"
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -232,6 +233,8 @@ private:
     QImage m_cellBackground;
     bool m_deviceListUnreadable = false;
     QStringList m_keptDeviceElements; // stored device entries no driver takes
+    QSet<QString> m_keptDeviceIds; // their IDs
+    QStringList m_keptConnectionElements; // ConnectionInfo.xml entries of those devices
     bool m_closed = false; // OnCloseDocument has run: nothing is saved any more
     // Last: its link threads are stopped before anything else goes.
     CMatrixDeviceList m_matrixList;

@@ -61,6 +61,7 @@ void CVyraClientDoc::WriteDevicesSection(CXmlDocument& doc, IEnXMLDOMElement& de
 void CVyraClientDoc::ReadDevicesSection(const IEnXMLDOMElement& devices)
 {
     m_keptDeviceElements.clear();
+    m_keptDeviceIds.clear();
     for (const IEnXMLDOMElement& child : devices.ChildElements()) {
         const QString name = child.TagName();
         const bool isNvr = name == QLatin1String("NVR");
@@ -74,6 +75,9 @@ void CVyraClientDoc::ReadDevicesSection(const IEnXMLDOMElement& devices)
         if (!device) {
             // A plugin name that selects no driver: not shown, and kept for the next save.
             m_keptDeviceElements << ElementXmlText(child);
+            QString keptId;
+            if (child.GetAttribute(QStringLiteral("ID"), keptId) && !keptId.isEmpty())
+                m_keptDeviceIds.insert(keptId);
             continue;
         }
         if (isNvr) {
@@ -110,6 +114,9 @@ void CVyraClientDoc::WriteConnectionMap(CXmlDocument& doc, IEnXMLDOMElement& roo
         element.SetAttribute(doc, QStringLiteral("id"), nvr->GetID());
         WriteNvrConnectionMap(doc, element, nvr);
     }
+    // The entries of devices no driver takes, as they were read.
+    for (const QString& kept : m_keptConnectionElements)
+        AppendElementXml(root, kept);
 }
 
 void CVyraClientDoc::WriteNvrConnectionMap(CXmlDocument& doc, IEnXMLDOMElement& nvs, CNVSInfo* nvr)
@@ -186,14 +193,18 @@ void CVyraClientDoc::ConnectDirectChannels()
 
 void CVyraClientDoc::ReadConnectionMap(const IEnXMLDOMElement& root)
 {
+    m_keptConnectionElements.clear();
     for (const IEnXMLDOMElement& child : root.ChildElements()) {
         if (child.TagName() != QLatin1String("NVS"))
             continue;
         QString id;
         child.GetAttribute(QStringLiteral("id"), id);
         CDevice* device = nullptr;
-        if (!m_deviceManager.FindNVR(id, device) || !device)
+        if (!m_deviceManager.FindNVR(id, device) || !device) {
+            if (m_keptDeviceIds.contains(id))
+                m_keptConnectionElements << ElementXmlText(child);
             continue;
+        }
         if (auto* nvr = dynamic_cast<CNVSInfo*>(device))
             nvr->LoadConnectionXml(child);
     }

@@ -452,7 +452,7 @@ TEST_F(DocSettingsRoundTripTest, TreeCommandsActOnTheChosenOfEntriesSharingAnId)
 // Devices stored with one ID, or none: each is written back from its own entry with an ID of its
 // own (the first holder keeps the stored one), so a start, an exit and another start give the same
 // devices, and deleting one in the device pane leaves the other. An entry whose plugin no driver
-// takes is kept as it was read.
+// takes is kept as it was read, with its entry of ConnectionInfo.xml.
 TEST_F(DocSettingsRoundTripTest, DevicesSharingAnIdKeepTheirOwnSettings)
 {
     const QByteArray unknown = "<NVR ID=\"old\" Name=\"Archive\" PluginName=\"RetiredNVR\" "
@@ -470,6 +470,14 @@ TEST_F(DocSettingsRoundTripTest, DevicesSharingAnIdKeepTheirOwnSettings)
                     "<Camera ID=\"\" Name=\"Dock\" PluginName=\"Mollavex\" IP=\"127.0.0.5\" "
                     "Port=\"5\"/>"
             + unknown + "</Devices>"));
+    const QByteArray keptMap = "<NVS id=\"old\"><Site id=\"s2\" DFlag=\"1\"/></NVS>";
+    Place("ConnectionInfo.xml",
+        "<?xml version=\"1.0\"?>\n<DeviceConnectionMap>" + keptMap + "</DeviceConnectionMap>\n");
+    const auto mapKept = [&] {
+        QByteArray map = vyra::test::DecipheredFile(Path("ConnectionInfo.xml"));
+        map.replace(' ', "").replace('\n', "").replace('\t', "");
+        return map.contains(QByteArray(keptMap).replace(' ', ""));
+    };
     const QByteArray kept = "<NVR ID=\"old\" Name=\"Archive\" PluginName=\"RetiredNVR\" "
                             "IP=\"127.0.0.9\" Port=\"9\"";
     const auto devices = [this] {
@@ -499,6 +507,7 @@ TEST_F(DocSettingsRoundTripTest, DevicesSharingAnIdKeepTheirOwnSettings)
     EXPECT_FALSE(first.contains(QString()));
     Stop();
     EXPECT_TRUE(vyra::test::DecipheredFile(Path("setting.xml")).contains(kept));
+    EXPECT_TRUE(mapKept());
     Start();
     EXPECT_EQ(devices(), stored.join(QStringLiteral(" / ")).toStdString());
     EXPECT_EQ(ids(), first) << "the fresh IDs were stored";
@@ -514,6 +523,7 @@ TEST_F(DocSettingsRoundTripTest, DevicesSharingAnIdKeepTheirOwnSettings)
     EXPECT_EQ(ids(), (QStringList { first[0], first[1], first[3], first[4] }));
     Stop();
     EXPECT_TRUE(vyra::test::DecipheredFile(Path("setting.xml")).contains(kept));
+    EXPECT_TRUE(mapKept());
 }
 
 // What the operator chose for an NVR's channel survives runs in which the NVR cannot be
