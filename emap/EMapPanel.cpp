@@ -401,6 +401,9 @@ void CEMapPanel::DeleteAllMaps()
     emit PaneCommand(62519, nullptr);
     m_target = nullptr; // the tree is rebuilt
     m_host->RefreshMapPanes();
+    // The refresh waits: a close in it takes this pane, and saves by itself.
+    if (!self || !m_host || !m_host->HasDocument())
+        return;
     m_host->SaveSettings();
 }
 

@@ -395,12 +395,15 @@ bool CEmapTreeDlg::OnCommand(int id, QTreeWidgetItem* item)
 {
     switch (id) {
     case 32789:
-    case 32792:
+    case 32792: {
         m_tree->UseSelectionForNextCommand(true);
+        // The command asks first (a wait): a close in it takes this dialog.
+        const QPointer<CEmapTreeDlg> self(this);
         m_tree->OnCommand(id);
-        if (m_host && m_host->HasDocument())
+        if (self && m_host && m_host->HasDocument())
             m_host->SaveSettings();
         return true;
+    }
     case 32897:
     case 32899:
         RefreshTree();

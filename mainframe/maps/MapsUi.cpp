@@ -240,9 +240,10 @@ void MapsController::RefreshEmapTree()
     if (CEmapTreeDlg* tree = EmapTreeDlg())
         tree->KillTimer(1);
     PumpMessages(100);
-    // Looked up again: the wait runs the frame's events.
+    // Looked up again: the wait runs the frame's events. A close confirmed in it has stored
+    // the maps as they are; their pictures stay with them.
     CVyraClientDoc* doc = m_frame.Document();
-    if (!doc)
+    if (!doc || m_frame.IsClosing())
         return;
     doc->GetEMapManager().DeleteAllMaps();
     CEmapTreeDlg* tree = EmapTreeDlg();

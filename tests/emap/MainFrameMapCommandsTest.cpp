@@ -17,6 +17,7 @@
 #include "platform/ui/MessageBox.h"
 #include "settings/SettingsCipher.h"
 #include "tests/common/Contrast.h"
+#include "tests/common/DecipheredFile.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 using namespace vyra;
@@ -256,6 +258,41 @@ TEST_F(MainFrameMapCommandsTest, DeletingTheShownMapRepaintsTheCanvasAtOnce)
     tree->Tree()->SetTarget(tree->Tree()->topLevelItem(0));
     tree->Tree()->OnCommand(32900);
     EXPECT_FALSE(m_doc->GetEMapManager().FindMap(QStringLiteral("annex-2"), map));
+}
+
+// A close confirmed while "Delete All Maps" settles (its refresh waits) ends the program with the
+// maps as they were: stored, their pictures on disk, and the map pane it took never used again.
+TEST_F(MainFrameMapCommandsTest, CloseConfirmedWhileAllMapsAreDeletedKeepsThemWhole)
+{
+    Start();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
+    ASSERT_TRUE(tree);
+    const QString question = QStringLiteral("Are you sure you want to delete all maps?");
+    bool closed = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (closed || !MessageBox::ShownTexts().contains(question))
+            return;
+        closed = true;
+        MessageBox::SetAutoAnswer(IDYES);
+        EXPECT_TRUE(m_frame->close());
+    });
+    closer.start(1);
+    MessageBox::SetAutoAnswer(IDOK);
+    MessageBox::ClearShownTexts();
+    tree->SelectRoot();
+    tree->Tree()->SetTarget(tree->Tree()->topLevelItem(0));
+    tree->Tree()->OnCommand(32900); // the pane is gone after this: not touched again
+    closer.stop();
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(m_frame->IsClosing());
+    EXPECT_TRUE(QFile::exists(DataFolder() + QStringLiteral("/EMap/Plan.png")));
+    const QString stored
+        = QString::fromUtf8(vyra::test::DecipheredFile(DataPath(QStringLiteral("setting.xml"))));
+    EXPECT_TRUE(stored.contains(QStringLiteral("annex-2")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("plan-1")));
 }
 
 // "Automatic clear alarm" comes back after a restart: the flag, the ribbon's box, the canvas
