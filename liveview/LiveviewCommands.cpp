@@ -361,6 +361,14 @@ bool CLiveviewView::DropCell(const QByteArray& block)
         auto* source = qobject_cast<CLiveviewView*>(sourceCell);
         if (!data || !source || source->m_strViewerID != data->viewerId)
             return false;
+        // A tile the account may not use stays where it is: not moved by its drag (begun
+        // before a change of user), nor pushed out of its cell by a tile dropped on it.
+        const CCellRights rights;
+        const CViewerInfo* dragged = source->Tile();
+        const CViewerInfo* mine = Tile();
+        if ((dragged && !rights.MayUse(dragged->GetDeviceID()))
+            || (mine && !rights.MayUse(mine->GetDeviceID())))
+            return false;
         // The wall calls wait and the save may show a modal box: a tour step meanwhile may free
         // this cell.
         QPointer<CLiveviewView> self(this);

@@ -1,8 +1,8 @@
-// Lost links of the video-wall servers: the operator is told once per loss, and the link is
-// tried again in the background (a connect without a wait) until it is back, the operator
-// disconnects or deletes the server, or the window closes. Without a network only a server on
-// this computer is tried: one elsewhere cannot answer, and a link that came back some other way
-// would only be dropped by the next network check.
+// Lost links of the video-wall servers: the operator is told once per loss (an account that
+// may use the video wall), and the link is tried again in the background (a connect without a
+// wait) until it is back, the operator disconnects or deletes the server, or the window closes.
+// Without a network only a server on this computer is tried: one elsewhere cannot answer, and a
+// link that came back some other way would only be dropped by the next network check.
 #include "mainframe/wall/WallController.h"
 
 #include "mainframe/FrameServices.h"
@@ -46,6 +46,10 @@ void WallController::OnWallLinkLost(const QString& serverId)
     if (m_lossBoxUp || m_lossTold.contains(serverId))
         return;
     m_lossTold << serverId;
+    // The server's name and address are no business of an account without the video-wall
+    // right, nor of a logged-out workstation: the loss stays silent for them.
+    if (!MayUseWall())
+        return;
     const QString text = QStringLiteral(
         "The link to the video wall server \"%1\" (%2:%3) was lost. It is tried again in the "
         "background.")

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 namespace vyra::DragFormats {
@@ -153,6 +154,21 @@ bool IsFromThisProcess(const QDropEvent* event)
     return event && event->source() != nullptr;
 }
 
+namespace {
+
+DragRunner& TestDragRunner()
+{
+    static DragRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void SetDragRunnerForTest(DragRunner runner)
+{
+    TestDragRunner() = std::move(runner);
+}
+
 Qt::DropAction ExecDrag(
     QWidget* source, QMimeData* mime, Qt::DropActions actions, Qt::DropAction defaultAction)
 {
@@ -160,6 +176,12 @@ Qt::DropAction ExecDrag(
     if (!owner) {
         delete mime;
         return Qt::IgnoreAction;
+    }
+    if (const DragRunner runner = TestDragRunner()) {
+        const std::unique_ptr<QMimeData> data(mime);
+        const Qt::DropAction result = runner(source, *data);
+        HostileWaitPoint();
+        return result;
     }
     // Qt deletes the drag later once it has ended.
     auto* drag = new QDrag(owner);

@@ -14,6 +14,7 @@
 #include <Qt>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QDropEvent;
@@ -69,6 +70,10 @@ bool IsFromThisProcess(const QDropEvent* event);
 // the source's window, and the caller must not use `source` afterwards unless it guarded it.
 Qt::DropAction ExecDrag(
     QWidget* source, QMimeData* mime, Qt::DropActions actions, Qt::DropAction defaultAction);
+// Tests: runs in place of the platform's drag (an offscreen display has none) with the drag's
+// source and data, and gives the drop's action. Empty: the platform's drag again.
+using DragRunner = std::function<Qt::DropAction(QWidget* source, const QMimeData& mime)>;
+void SetDragRunnerForTest(DragRunner runner);
 
 // ---- cell registry: serials for live cells (UI thread)
 // A fresh non-zero serial for the cell; the cell unregisters itself when it goes.

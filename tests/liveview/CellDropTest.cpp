@@ -18,12 +18,21 @@ class CellDropTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A user who may use every device (a drop asks for the tiles' devices).
+        g_AccountList.push_back(
+            std::make_unique<CAccount>(QStringLiteral("u"), QStringLiteral("pw"), 1));
+        g_UACManager.SetCurrentUser(QStringLiteral("u"));
         for (int i = 0; i < 2; ++i) {
             cells[i] = std::make_unique<CLiveviewView>(&host);
             cells[i]->resize(160, 90);
             cells[i]->SetCellIndex(i);
             cells[i]->OnInitialUpdate();
         }
+    }
+    void TearDown() override
+    {
+        g_AccountList.clear();
+        g_strCurrentUserID.clear();
     }
     // The block cell i offers when dragged.
     QByteArray BlockOf(int i)

@@ -11,6 +11,7 @@
 #include "mainframe/FrameRights.h"
 #include "mainframe/live/CellsController.h"
 #include "mainframe/live/ILiveCells.h"
+#include "platform/ui/DragFormats.h"
 #include "platform/ui/RibbonBar.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/UserSwitch.h"
@@ -19,6 +20,9 @@
 
 #include <QDir>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QSlider>
 #include <QTest>
 
@@ -379,4 +383,72 @@ TEST_F(MainFrameLiveRightsTest, EachLiveviewRightOnEachDoor)
         run(door, Who::Allowed);
         fresh = !door.destroys;
     }
+}
+
+namespace {
+
+// The operator's drag of a cell: pressed, moved with the button held past the drag distance.
+void DragFromCell(CLiveviewView* cell)
+{
+    QTest::mousePress(cell, Qt::LeftButton, {}, QPoint(40, 40));
+    const QPoint to(40 + 4 * QApplication::startDragDistance(), 40);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(cell->mapToGlobal(to)), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cell, &move);
+}
+
+} // namespace
+
+// B may not use camera X that A showed: X's refused tile cannot be dragged to another cell, nor
+// moved out of its cell by a tile dropped on it; logged out no tile is dragged. The drop lands
+// on the cell the test names, as the operator's mouse would let it go there.
+TEST_F(MainFrameLiveRightsTest, ARefusedTileIsNeitherDraggedNorDisplacedByADrop)
+{
+    Start();
+    ASSERT_GE(m_shown.size(), 2);
+    const QString denied = m_shown[0];
+    const QString other = m_shown[1];
+    QPointer<CLiveviewView> target;
+    QStringList dragged;
+    DragFormats::SetDragRunnerForTest([&](QWidget*, const QMimeData& mime) {
+        const QByteArray block = mime.data(QString::fromLatin1(DragFormats::kCellMime));
+        dragged << DragFormats::DecodeCell(block)->deviceKey;
+        return target && target->DropCell(block) ? Qt::CopyAction : Qt::IgnoreAction;
+    });
+    struct Restore {
+        ~Restore() { DragFormats::SetDragRunnerForTest({}); }
+    } restore;
+    const int deniedCell = CellOfKey(denied)->GetCellIndex();
+    const int otherCell = CellOfKey(other)->GetCellIndex();
+
+    // The administrator's drag works: X and the other camera change places, and back.
+    target = CellOfKey(other);
+    DragFromCell(CellOfKey(denied));
+    ASSERT_EQ(dragged, QStringList { denied });
+    ASSERT_EQ(CellOfKey(denied)->GetCellIndex(), otherCell);
+    target = CellOfKey(other);
+    DragFromCell(CellOfKey(denied));
+    ASSERT_EQ(CellOfKey(denied)->GetCellIndex(), deniedCell);
+    dragged.clear();
+
+    test::PutPowerUser(QStringLiteral("op"), {}, { denied });
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    Passes(3);
+    ASSERT_FALSE(TileOf(denied)->IsLiveAllowed());
+    target = CellOfKey(other);
+    DragFromCell(CellOfKey(denied));
+    EXPECT_TRUE(dragged.isEmpty()) << "the refused tile was dragged";
+    target = CellOfKey(denied);
+    DragFromCell(CellOfKey(other));
+    EXPECT_EQ(CellOfKey(denied)->GetCellIndex(), deniedCell) << "moved by a drop on it";
+    EXPECT_EQ(CellOfKey(other)->GetCellIndex(), otherCell);
+    dragged.clear();
+
+    ASSERT_TRUE(test::TryLogOut(*m_frame));
+    Passes(2);
+    const int otherNow = CellOfKey(other)->GetCellIndex();
+    target = CellOfKey(denied);
+    DragFromCell(CellOfKey(other));
+    EXPECT_TRUE(dragged.isEmpty()) << "a tile was dragged while logged out";
+    EXPECT_EQ(CellOfKey(other)->GetCellIndex(), otherNow);
 }

@@ -1,0 +1,61 @@
+// A lost wall link as an account without the video-wall right meets it: the server stays the
+// administrator's, connected across Switch User and Log out, and its loss is no news of theirs.
+#include "tests/videowall/WallFrameFixture.h"
+
+#include "tests/common/UserSwitch.h"
+
+#include <initializer_list>
+
+// Logged out or without the right, the loss shows no box (none names the server or its
+// address); the link is tried again all the same and comes back. With the right, the box says
+// which server went.
+TEST_F(WallFrameTest, ALostLinkIsToldOnlyToAnAccountWithTheWallRight)
+{
+    constexpr int kMatrixRight = 41;
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    auto fake = std::make_unique<FakeWallServer>(options);
+    CMatrixInfo* server = StartOnWallTab(*fake);
+    const QString id = server->GetID();
+    options.port = fake->Port();
+    Wall().SetWallRetryInterval(50);
+    ConnectSelected(server);
+    const auto told
+        = [] { return vyra::MessageBox::ShownTexts().filter(QStringLiteral("was lost")).size(); };
+    enum class Who { LoggedOut, WithoutRight, Allowed };
+    for (Who who : { Who::LoggedOut, Who::WithoutRight, Who::Allowed }) {
+        SCOPED_TRACE(::testing::Message() << "user " << int(who));
+        ASSERT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+        ASSERT_TRUE(server->IsConnected());
+        if (who == Who::LoggedOut) {
+            ASSERT_TRUE(vyra::test::TryLogOut(*m_frame));
+        } else {
+            vyra::test::PutPowerUser(QStringLiteral("op"),
+                who == Who::WithoutRight ? std::initializer_list<int> { kMatrixRight }
+                                         : std::initializer_list<int> {});
+            ASSERT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+        }
+        vyra::MessageBox::ClearShownTexts();
+        fake.reset();
+        ASSERT_TRUE(vyra::WaitPumping([&] { return !server->IsConnected(); }, 10000));
+        EXPECT_TRUE(Wall().IsRetryingWallLink(id));
+        // The tries fail meanwhile.
+        vyra::PumpMessages(200);
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(options.port);
+        if (who == Who::Allowed) {
+            EXPECT_EQ(told(), 1);
+        } else {
+            EXPECT_EQ(told(), 0);
+            for (const QString& text : vyra::MessageBox::ShownTexts()) {
+                EXPECT_FALSE(text.contains(server->GetName())) << text.toStdString();
+                EXPECT_FALSE(text.contains(address)) << text.toStdString();
+            }
+        }
+        fake = std::make_unique<FakeWallServer>(options);
+        ASSERT_TRUE(fake->IsListening());
+        // Back once the wall's configuration came (a later loss is a new one).
+        ASSERT_TRUE(vyra::WaitPumping(
+            [&] { return server->IsConnected() && Find(QStringLiteral("Wall A")); }, 10000));
+        EXPECT_FALSE(Wall().IsRetryingWallLink(id));
+    }
+}
