@@ -226,7 +226,7 @@ void CAdvEventDevicePanel::OnCheckChanged(QTreeWidgetItem* item)
         }
         return;
     }
-    static_cast<CSiteInfo*>(device)->SetAdvEventCheck(t);
+    CNVSInfo::SetCameraAdvEventCheck(*static_cast<CSiteInfo*>(device), t);
     QTreeWidgetItem* parent = item->parent();
     if (!t)
         info->m_bTicked = false;
