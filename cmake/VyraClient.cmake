@@ -12,9 +12,12 @@ option(VYRA_UNITY_PRODUCT "Compile the product sources in batches" ON)
 if(VYRA_UNITY_PRODUCT)
     set_target_properties(vyra_client PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endif()
-# Sources whose file-local helpers share a name with another source's: compiled alone.
+# Sources whose file-local helpers share a name with another source's, and sources added since
+# the batches were laid out (a new batch member shifts every later batch, and some sources
+# still lean on includes of their batch neighbours): compiled alone.
 set(vyra_unity_alone cameractl/JoystickControl.cpp devices/NVSInfoXml.cpp emap/EmapTreeDlg.cpp
-    events/EventSettingTabDlg.cpp xml/EnXMLDOMNode.cpp liveview/Snapshot.cpp)
+    events/EventSettingTabDlg.cpp xml/EnXMLDOMNode.cpp liveview/Snapshot.cpp
+    devices/NVSInfoChannelSettings.cpp)
 if(TARGET vyra_dewarp)
     target_link_libraries(vyra_client PUBLIC vyra_dewarp vyra_dewarp_ui)
 endif()

@@ -213,7 +213,12 @@ void CAdvEventDevicePanel::OnCheckChanged(QTreeWidgetItem* item)
         info->m_bTicked = t;
         info->m_bNothingTicked = !t;
         nvr->SetAdvEventCheck(t);
-        nvr->SetChannelsAdvEventCheck(t);
+        // A channel the account may not use keeps its flag: its events are not this user's
+        // to choose.
+        const QString prefix = nvr->GetID() + QLatin1Char('/');
+        nvr->SetChannelsAdvEventCheck(t, [&prefix](const CSiteInfo& channel) {
+            return CurrentUserAllows(prefix + channel.GetID());
+        });
         for (int i = 0; i < item->childCount(); ++i) {
             QTreeWidgetItem* child = item->child(i);
             CDeviceItemInfo* childInfo = ItemInfo(child);
@@ -226,7 +231,7 @@ void CAdvEventDevicePanel::OnCheckChanged(QTreeWidgetItem* item)
         }
         return;
     }
-    static_cast<CSiteInfo*>(device)->SetAdvEventCheck(t);
+    CNVSInfo::SetCameraAdvEventCheck(*static_cast<CSiteInfo*>(device), t);
     QTreeWidgetItem* parent = item->parent();
     if (!t)
         info->m_bTicked = false;

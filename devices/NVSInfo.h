@@ -163,7 +163,14 @@ public:
     void StoreChannelSetting(int channelIndex, const CHANNEL_SETTING& setting);
     std::map<int, CHANNEL_SETTING> GetChannelSettings() const;
     void ApplyChannelSettings();
-    int SetChannelsAdvEventCheck(bool on);
+    // Sets the event-check flag of every channel that `may` allows (all without it), its stored
+    // entry too; a channel refused keeps its flag. Returns the number of channels.
+    int SetChannelsAdvEventCheck(bool on, const std::function<bool(const CSiteInfo&)>& may = {});
+    // The operator's choice for a camera: the camera and, for a channel, its NVR's stored entry
+    // change together, so that channels made anew (a reconnect, a Modify), which get the stored
+    // entries, keep it and the next save writes it.
+    static void SetCameraAdvEventCheck(CSiteInfo& camera, bool on);
+    static void SetCameraVolume(CSiteInfo& camera, int volume);
 
     // --- Channels on a connection of their own --------------------------------------------------
     // The choice kept by channel ID, as ConnectionInfo.xml stores it ("DFlag"), also for channels

@@ -53,6 +53,64 @@ int CameraImage(const CDevice& camera, int parentFamily)
                              : CEventSettingTabDlg::kImageCamera;
 }
 
+// The event-check flag a device holds: an NVR's own, a camera's or channel's own.
+bool StoredFlag(const CDevice& device)
+{
+    return device.GetType() == CDevice::TypeNVR
+        ? static_cast<const CNVSInfo&>(device).GetAdvEventCheck()
+        : static_cast<const CSiteInfo&>(device).GetAdvEventCheck();
+}
+
+// The flags of the items' devices, asked in fill order: a channel's NVR is looked up once for
+// its run of channels, and each channel first at the place after the one asked before.
+class StoredFlags {
+public:
+    explicit StoredFlags(const CDeviceManager* devices)
+        : m_devices(devices)
+    {
+    }
+    bool Of(const QString& key)
+    {
+        if (!m_devices)
+            return false;
+        const qsizetype slash = key.indexOf(QLatin1Char('/'));
+        if (slash < 0) {
+            const CDeviceManager::DevicePtr device = m_devices->FindDeviceShared(key);
+            return device && StoredFlag(*device);
+        }
+        const QString nvrId = key.left(slash);
+        if (!m_nvr || m_nvrId != nvrId) {
+            CDeviceManager::DevicePtr device = m_devices->FindDeviceShared(nvrId);
+            m_nvr = device && device->GetType() == CDevice::TypeNVR
+                ? std::static_pointer_cast<CNVSInfo>(device)
+                : nullptr;
+            m_nvrId = nvrId;
+            m_channels = m_nvr ? m_nvr->Channels() : nullptr;
+            m_next = 0;
+        }
+        if (!m_channels)
+            return false;
+        const QStringView siteId = QStringView(key).mid(slash + 1);
+        const size_t count = m_channels->size();
+        for (size_t i = 0; i < count; ++i) {
+            const size_t at = (m_next + i) % count;
+            const CNVSInfo::ChannelPtr& channel = (*m_channels)[at];
+            if (channel && channel->GetID() == siteId) {
+                m_next = at + 1;
+                return channel->GetAdvEventCheck();
+            }
+        }
+        return false;
+    }
+
+private:
+    const CDeviceManager* m_devices;
+    QString m_nvrId;
+    std::shared_ptr<CNVSInfo> m_nvr;
+    CNVSInfo::ChannelSnapshot m_channels;
+    size_t m_next = 0;
+};
+
 struct TypeBoxSpec {
     int control;
     int bit;
@@ -303,19 +361,35 @@ void CEventSettingTabDlg::SetItemImage(QTreeWidgetItem* item, int image)
     item->setIcon(0, devtree::TreeIcon(image));
 }
 
-QTreeWidgetItem* CEventSettingTabDlg::AddDeviceItem(
-    QTreeWidgetItem* parent, const QString& text, const QString& key, int image, bool ticked)
+QTreeWidgetItem* CEventSettingTabDlg::AddDeviceItem(QTreeWidgetItem* parent, const QString& text,
+    const QString& key, int image, bool flag, const ItemRights& rights)
 {
     QTreeWidgetItem* item = m_tree->InsertItem(parent, text, true);
     SetItemImage(item, image);
     auto* info = new CDeviceItemInfo;
     info->m_strKey = key;
     info->m_strName = text;
-    info->m_bTicked = ticked;
     m_tree->SetItemInfo(item, info);
-    m_tree->SetTick(item, ticked);
+    ShowItem(item, rights.Allows(key), flag);
     m_items.push_back(item);
     return item;
+}
+
+bool CEventSettingTabDlg::ItemRights::Allows(const QString& key) const
+{
+    return account && account->IsDeviceAllowed(key);
+}
+
+void CEventSettingTabDlg::ShowItem(QTreeWidgetItem* item, bool allowed, bool flag)
+{
+    static const QBrush allowedBrush(QColor(0, 0, 0));
+    static const QBrush refusedBrush(QColor(204, 204, 204));
+    // A device the account may not use is drawn grey and unticked; its flag stays as it is.
+    const bool ticked = allowed && flag;
+    item->setForeground(0, allowed ? allowedBrush : refusedBrush);
+    if (CDeviceItemInfo* info = CAdvEventDevicePanel::ItemInfo(item))
+        info->m_bTicked = ticked;
+    m_tree->SetTick(item, ticked);
 }
 
 void CEventSettingTabDlg::FillDeviceTree()
@@ -327,6 +401,11 @@ void CEventSettingTabDlg::FillDeviceTree()
     if (!devices)
         return;
     ++m_fillCount;
+    // Made anew for the user of now: the items show what that account may use.
+    CAccount account;
+    const ItemRights rights {
+        g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account) ? &account : nullptr
+    };
     QTreeWidgetItem* root = m_tree->InsertItem(nullptr, QStringLiteral("My Vyra"), false);
     SetItemImage(root, kImageRoot);
     m_items.push_back(root);
@@ -345,35 +424,36 @@ void CEventSettingTabDlg::FillDeviceTree()
                 continue;
             auto* nvr = static_cast<CNVSInfo*>(device);
             QTreeWidgetItem* item = AddDeviceItem(root, device->GetName(), id,
-                NvrImage(*device, device->GetNVRFamily()), nvr->GetAdvEventCheck());
+                NvrImage(*device, device->GetNVRFamily()), nvr->GetAdvEventCheck(), rights);
             ExpandTreeItems(m_tree);
-            AddChildItems(device, item);
+            AddChildItems(device, item, rights);
         } else {
             // A stand-alone camera's box follows its own flag, the one the panel reads.
             auto* camera = static_cast<CSiteInfo*>(device);
-            AddDeviceItem(
-                root, device->GetName(), id, CameraImage(*device, 0), camera->GetAdvEventCheck());
+            AddDeviceItem(root, device->GetName(), id, CameraImage(*device, 0),
+                camera->GetAdvEventCheck(), rights);
             ExpandTreeItems(m_tree);
         }
     }
 }
 
-void CEventSettingTabDlg::AddChildItems(CDevice* device, QTreeWidgetItem* parent)
+void CEventSettingTabDlg::AddChildItems(
+    CDevice* device, QTreeWidgetItem* parent, const ItemRights& rights)
 {
     if (!device || device->GetType() != CDevice::TypeNVR)
         return;
     auto* nvr = static_cast<CNVSInfo*>(device);
-    const bool ticked = nvr->GetAdvEventCheck();
     const int family = nvr->GetNVRFamily();
     QString id;
+    // Each item shows its own device's flag: a channel's may differ from its NVR's.
     for (int i = 0; nvr->GetChildID(i, id); ++i) {
         CNVSInfo* child = nullptr;
         if (!nvr->FindChild(id, child) || !child)
             continue;
-        QTreeWidgetItem* item
-            = AddDeviceItem(parent, child->GetName(), id, NvrImage(*child, family), ticked);
+        QTreeWidgetItem* item = AddDeviceItem(parent, child->GetName(), id,
+            NvrImage(*child, family), child->GetAdvEventCheck(), rights);
         ExpandTreeItems(m_tree);
-        AddChildItems(child, item);
+        AddChildItems(child, item, rights);
     }
     // One list held while walked: the NVR's reconnect may publish a rebuilt one meanwhile.
     const CNVSInfo::ChannelSnapshot channels = nvr->Channels();
@@ -382,7 +462,7 @@ void CEventSettingTabDlg::AddChildItems(CDevice* device, QTreeWidgetItem* parent
             continue;
         AddDeviceItem(parent, channel->GetName(),
             QStringLiteral("%1/%2").arg(nvr->GetID(), channel->GetID()),
-            CameraImage(*channel, family), ticked);
+            CameraImage(*channel, family), channel->GetAdvEventCheck(), rights);
     }
     ExpandTreeItems(m_tree);
 }
@@ -423,13 +503,15 @@ void CEventSettingTabDlg::UpdateDeviceIcons(const QString& deviceId)
 void CEventSettingTabDlg::ApplyAccountRights()
 {
     CAccount account;
-    const bool haveAccount = g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
-    static const QBrush allowedBrush(QColor(0, 0, 0));
-    static const QBrush refusedBrush(QColor(204, 204, 204));
+    const ItemRights rights {
+        g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account) ? &account : nullptr
+    };
     {
         CsLock lock(m_lock);
         // One walk of the device lists answers whether each item's key still names a device.
         m_keyMemo.Begin(CDeviceKeySet::Of(Devices()), qsizetype(m_items.size()));
+        // Read only for the items the account may use: the others show no tick.
+        StoredFlags flags(Devices());
         // Colours and ticks set here are no operator's tick: one repaint afterwards serves
         // every item instead of a notice to the view (and the tick rules) per item.
         const QSignalBlocker quiet(m_tree->model());
@@ -438,10 +520,8 @@ void CEventSettingTabDlg::ApplyAccountRights()
             CDeviceItemInfo* info = CAdvEventDevicePanel::ItemInfo(item);
             if (!info || !m_keyMemo.Names(qsizetype(i), info->m_strKey))
                 continue;
-            const bool allowed = haveAccount && account.IsDeviceAllowed(info->m_strKey);
-            item->setForeground(0, allowed ? allowedBrush : refusedBrush);
-            info->m_bTicked = allowed;
-            m_tree->SetTick(item, allowed);
+            const bool allowed = rights.Allows(info->m_strKey);
+            ShowItem(item, allowed, allowed && flags.Of(info->m_strKey));
         }
     }
     m_tree->viewport()->update();

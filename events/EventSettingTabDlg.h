@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+class CAccount;
 class CDeviceManager;
 class CDevice;
 class QCheckBox;
@@ -92,10 +93,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void AddChildItems(CDevice* device, QTreeWidgetItem* parent);
+    // The current user's account for one fill or refresh (null: none, nothing allowed).
+    struct ItemRights {
+        const CAccount* account = nullptr;
+        bool Allows(const QString& key) const;
+    };
+    void AddChildItems(CDevice* device, QTreeWidgetItem* parent, const ItemRights& rights);
     void SetItemImage(QTreeWidgetItem* item, int image);
-    QTreeWidgetItem* AddDeviceItem(
-        QTreeWidgetItem* parent, const QString& text, const QString& key, int image, bool ticked);
+    // An item of a device whose event-check flag is `flag`.
+    QTreeWidgetItem* AddDeviceItem(QTreeWidgetItem* parent, const QString& text, const QString& key,
+        int image, bool flag, const ItemRights& rights);
+    // Colour and tick of an item: ticked when the account may use it and its flag is set.
+    void ShowItem(QTreeWidgetItem* item, bool allowed, bool flag);
     CDeviceManager* Devices() const;
 
     CriticalSection m_lock;

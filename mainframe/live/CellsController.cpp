@@ -245,7 +245,8 @@ void CellsController::SetSpeakerVolumeSlider(int position)
 
 void CellsController::SetCameraAudio(CSiteInfo* camera, int volume)
 {
-    camera->SetVolume(volume);
+    // Kept by the NVR too: its channels made anew by a reconnect get it back.
+    CNVSInfo::SetCameraVolume(*camera, volume);
     const bool family2 = camera->GetParent() && camera->GetParent()->GetNVRFamily() == 2;
     if (volume <= 3) {
         camera->SetAudioState(family2 ? 2 : 0);
@@ -266,7 +267,7 @@ void CellsController::SetCameraVolume(int volume, const QString& key)
         || !device->GetParent())
         return;
     auto* camera = static_cast<CSiteInfo*>(device);
-    camera->SetVolume(volume);
+    CNVSInfo::SetCameraVolume(*camera, volume);
     for (CViewerInfo* tile : tiles)
         tile->SetSpeakerVolume(volume);
     if (!camera->IsConnectionLost())

@@ -100,6 +100,35 @@ TEST_F(SimFixture, FourChannelNVRConnectsItsChannelsWithTheirStoredSettings)
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount(kMollKey), 0);
 }
 
+// The operator's event tick and volume for a channel (one channel, or every channel of the NVR
+// but one refused) reach the NVR's stored entries: channels made anew by the next connect get
+// them back, and a refused channel keeps its flag.
+TEST_F(SimFixture, ChannelChoicesOfTheOperatorOutliveTheChannelsRebuild)
+{
+    auto nvr = DemoMollNVR();
+    ASSERT_TRUE(nvr->Connect(-1));
+    ASSERT_EQ(nvr->GetChannelCount(), 4);
+    CNVSInfo::SetCameraVolume(*nvr->GetChannelAt(2), 44);
+    CNVSInfo::SetCameraAdvEventCheck(*nvr->GetChannelAt(2), false);
+    CNVSInfo::SetCameraAdvEventCheck(*nvr->GetChannelAt(3), false);
+    const QString refused = nvr->GetChannelAt(1)->GetID();
+    EXPECT_EQ(nvr->SetChannelsAdvEventCheck(
+                  false, [&](const CSiteInfo& channel) { return channel.GetID() != refused; }),
+        4);
+    CNVSInfo::SetCameraAdvEventCheck(*nvr->GetChannelAt(3), true);
+    ASSERT_TRUE(nvr->Disconnect(true));
+
+    ASSERT_TRUE(nvr->Connect(-1));
+    const auto channels = nvr->Channels();
+    ASSERT_EQ(channels->size(), 4u);
+    const bool flags[] = { false, true, false, true };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ((*channels)[i]->GetAdvEventCheck(), flags[i]) << i;
+    EXPECT_EQ((*channels)[2]->GetVolume(), 44);
+    EXPECT_EQ((*channels)[0]->GetVolume(), 0);
+    EXPECT_TRUE(nvr->Disconnect(true));
+}
+
 TEST_F(SimFixture, MotionEventMarksTheChannelWithoutAnyMessage)
 {
     auto& frame = MakeFrame();

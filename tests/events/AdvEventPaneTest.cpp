@@ -200,14 +200,16 @@ TEST_F(AdvEventPaneTest, TickRulesOfAnNvrAndItsChannels)
     EXPECT_TRUE(nvr->GetAdvEventCheck());
 
     // A channel the user may not see: its click changes nothing; the NVR's tick counts only
-    // the allowed channels, and ticking the NVR leaves that channel's box clear but its flag set.
+    // the allowed channels, and ticking the NVR leaves that channel's box clear and its flag as
+    // it was.
     g_AccountList.front()->SetDeviceList({ QStringLiteral("A/Ac2") });
     UserTick(c2, false);
     EXPECT_TRUE(CAdvEventDevicePanel::IsTicked(c2));
     EXPECT_TRUE(nvr->FindChannelShared(QStringLiteral("Ac2"))->GetAdvEventCheck());
     UserTick(nvrItem, false);
     EXPECT_FALSE(CAdvEventDevicePanel::IsTicked(c0));
-    EXPECT_FALSE(nvr->FindChannelShared(QStringLiteral("Ac2"))->GetAdvEventCheck());
+    EXPECT_FALSE(nvr->FindChannelShared(QStringLiteral("Ac0"))->GetAdvEventCheck());
+    EXPECT_TRUE(nvr->FindChannelShared(QStringLiteral("Ac2"))->GetAdvEventCheck());
     UserTick(nvrItem, true);
     EXPECT_TRUE(CAdvEventDevicePanel::IsTicked(c0) && CAdvEventDevicePanel::IsTicked(c1));
     EXPECT_FALSE(CAdvEventDevicePanel::IsTicked(c2));

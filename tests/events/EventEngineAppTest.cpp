@@ -180,9 +180,11 @@ TEST_F(EngineAppTest, StartUpRunsTheFrameSetupAndAnNvrEventReachesThePanelList)
     QTreeWidgetItem* nvrItem = find(kMoll);
     QTreeWidgetItem* stairsItem = find(key);
     ASSERT_TRUE(nvrItem && stairsItem);
-    // The stored NVR is not ticked, so neither are its channels' boxes; ticking the NVR ticks
-    // them all.
-    EXPECT_FALSE(CAdvEventDevicePanel::IsTicked(stairsItem));
+    // The stored NVR is not ticked, its channel is (its events were listed above): each box
+    // shows its own device's flag. Ticking the NVR ticks them all.
+    EXPECT_FALSE(CAdvEventDevicePanel::IsTicked(nvrItem));
+    EXPECT_TRUE(stairs->GetAdvEventCheck());
+    EXPECT_TRUE(CAdvEventDevicePanel::IsTicked(stairsItem));
     userTick(nvrItem, true);
     EXPECT_TRUE(nvr->GetAdvEventCheck());
     EXPECT_TRUE(CAdvEventDevicePanel::IsTicked(stairsItem));

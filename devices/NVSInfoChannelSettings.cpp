@@ -1,0 +1,114 @@
+// CNVSInfo: the per-channel settings kept by channel index through every rebuild of the
+// channels, and the operator's choices that must reach them.
+#include "devices/NVSInfo.h"
+
+#include "devices/SiteInfo.h"
+
+#include <mutex>
+
+void CNVSInfo::SetChannelSetting(int channelIndex, int value, int which)
+{
+    if (channelIndex == -1)
+        return;
+    // A channel without an entry (an NVR added this run, or one that had no channels when
+    // setting.xml was read) gets one from what it has now, so that a reconnect, which rebuilds
+    // the channels, and the save keep the choice.
+    CHANNEL_SETTING now;
+    const ChannelSnapshot channels = Channels();
+    for (const ChannelPtr& c : *channels) {
+        if (c->GetChannelIndex() != channelIndex)
+            continue;
+        now.AutoSwitch = c->GetAutoSwitch();
+        now.StreamType = c->GetLiveStreamIndex();
+        now.Volume = c->GetVolume();
+        now.EnableFromRecord = c->GetEnableFromRecord();
+        now.AdvEventCheck = c->GetAdvEventCheck();
+        break;
+    }
+    std::lock_guard lock(m_dataLock);
+    auto it = m_channelSettings.try_emplace(channelIndex, now).first;
+    switch (which) {
+    case 0:
+        it->second.AutoSwitch = value != 0;
+        break;
+    case 1:
+        it->second.StreamType = value;
+        break;
+    case 2:
+        it->second.EnableFromRecord = value != 0;
+        break;
+    case 3:
+        it->second.AdvEventCheck = value != 0;
+        break;
+    case 4:
+        it->second.Volume = value;
+        break;
+    default:
+        break;
+    }
+}
+
+void CNVSInfo::StoreChannelSetting(int channelIndex, const CHANNEL_SETTING& setting)
+{
+    std::lock_guard lock(m_dataLock);
+    m_channelSettings[channelIndex] = setting;
+}
+
+std::map<int, CHANNEL_SETTING> CNVSInfo::GetChannelSettings() const
+{
+    std::lock_guard lock(m_dataLock);
+    return m_channelSettings;
+}
+
+void CNVSInfo::ApplyChannelSettings()
+{
+    const auto settings = GetChannelSettings();
+    const ChannelSnapshot channels = Channels();
+    for (const ChannelPtr& c : *channels) {
+        auto it = settings.find(c->GetChannelIndex());
+        if (it == settings.end())
+            continue;
+        const CHANNEL_SETTING& s = it->second;
+        c->SetAutoSwitch(s.AutoSwitch);
+        if (!s.AutoSwitch)
+            c->SetStreamIndex(s.StreamType, false);
+        c->SetVolume(s.Volume);
+        c->SetEnableFromRecord(s.EnableFromRecord);
+        c->SetAdvEventCheck(s.AdvEventCheck);
+    }
+}
+
+int CNVSInfo::SetChannelsAdvEventCheck(bool on, const std::function<bool(const CSiteInfo&)>& may)
+{
+    const ChannelSnapshot channels = Channels();
+    for (const ChannelPtr& c : *channels) {
+        if (!may || may(*c))
+            SetCameraAdvEventCheck(*c, on);
+    }
+    return int(channels->size());
+}
+
+namespace {
+
+CNVSInfo* OwnerNVR(const CSiteInfo& camera)
+{
+    CDevice* parent = camera.GetParent();
+    return parent && parent->GetType() == CDevice::TypeNVR ? static_cast<CNVSInfo*>(parent)
+                                                           : nullptr;
+}
+
+} // namespace
+
+void CNVSInfo::SetCameraAdvEventCheck(CSiteInfo& camera, bool on)
+{
+    camera.SetAdvEventCheck(on);
+    if (CNVSInfo* nvr = OwnerNVR(camera))
+        nvr->SetChannelSetting(camera.GetChannelIndex(), on ? 1 : 0, 3);
+}
+
+void CNVSInfo::SetCameraVolume(CSiteInfo& camera, int volume)
+{
+    camera.SetVolume(volume);
+    if (CNVSInfo* nvr = OwnerNVR(camera))
+        nvr->SetChannelSetting(camera.GetChannelIndex(), volume, 4);
+}
