@@ -169,7 +169,8 @@ bool CLiveviewView::OnCellCommand(int id)
         return true;
     }
     case kDisableThis:
-        if (rights.DisableLiveview())
+        // Not while the frame's workers stop the shown streams: this stop would meet theirs.
+        if (rights.DisableLiveview() && !m_host->StreamsStopping())
             RemoveCamera();
         return true;
     case kPanomorph:
@@ -299,7 +300,8 @@ void CLiveviewView::StartDrag()
 
 bool CLiveviewView::AcceptsDrag(const QDropEvent* event) const
 {
-    if (!df::IsFromThisProcess(event) || (m_host && m_host->TabChanging()))
+    if (!df::IsFromThisProcess(event)
+        || (m_host && (m_host->TabChanging() || m_host->StreamsStopping())))
         return false;
     const QMimeData* mime = event->mimeData();
     return df::HasCell(mime) || df::HasDeviceKey(mime);
@@ -349,8 +351,11 @@ bool CLiveviewView::DropCell(const QByteArray& block)
 {
     // While the tab changes the tiles are stored for the tab's return (or dropped) and their
     // streams stopped: a tile added or moved then would stream on, or the profile written
-    // would differ from the tiles that come back.
-    CViewerManager* viewers = m_host && !m_host->TabChanging() ? m_host->Viewers() : nullptr;
+    // would differ from the tiles that come back. The same while the frame's workers stop the
+    // shown streams (a smaller grid): a tile moved into a cell that stays would lose its stream.
+    CViewerManager* viewers = m_host && !m_host->TabChanging() && !m_host->StreamsStopping()
+        ? m_host->Viewers()
+        : nullptr;
     if (!viewers)
         return false;
     const int tab = m_host->CurrentTab();
@@ -413,8 +418,11 @@ bool CLiveviewView::DropCell(const QByteArray& block)
 
 bool CLiveviewView::DropDeviceKey(const QByteArray& block)
 {
-    // Refused while the tab changes, as a moved tile is (DropCell).
-    CViewerManager* viewers = m_host && !m_host->TabChanging() ? m_host->Viewers() : nullptr;
+    // Refused while the tab changes or the shown streams stop, as a moved tile is (DropCell):
+    // its play would meet the stops' workers on the engine.
+    CViewerManager* viewers = m_host && !m_host->TabChanging() && !m_host->StreamsStopping()
+        ? m_host->Viewers()
+        : nullptr;
     if (!viewers)
         return false;
     g_bLiveviewEdited = true;

@@ -25,6 +25,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -37,21 +38,28 @@ struct StopItem {
     QString key;
 };
 
-// Counts a mass stop in progress for as long as it lives, and its start.
+// Counts a mass stop in progress for as long as it lives, and its start; `ended` runs when the
+// last one running ends.
 class StopRun {
 public:
-    StopRun(int& running, int& started)
+    StopRun(int& running, int& started, std::function<void()> ended)
         : m_running(running)
+        , m_ended(std::move(ended))
     {
         ++m_running;
         ++started;
     }
-    ~StopRun() { --m_running; }
+    ~StopRun()
+    {
+        if (--m_running == 0)
+            m_ended();
+    }
     StopRun(const StopRun&) = delete;
     StopRun& operator=(const StopRun&) = delete;
 
 private:
     int& m_running;
+    std::function<void()> m_ended;
 };
 
 // Adds a stop for the device of the key, once, when the device list has it.
@@ -98,7 +106,7 @@ bool DeviceWorkersController::DisableAllLiveview(
     if (!doc)
         return false;
     CPumpGuard guard;
-    const StopRun run(m_stopsRunning, m_stopsStarted);
+    const StopRun run(m_stopsRunning, m_stopsStarted, [this] { OnStopsEnded(); });
     TraceBanner(QStringLiteral("Start Stop Device"));
     CViewerManager& viewers = doc->GetViewerManager();
     std::vector<StopItem> items;
@@ -124,7 +132,7 @@ bool DeviceWorkersController::StopHiddenLiveviews()
     if (!doc)
         return false;
     CPumpGuard guard;
-    const StopRun run(m_stopsRunning, m_stopsStarted);
+    const StopRun run(m_stopsRunning, m_stopsStarted, [this] { OnStopsEnded(); });
     CViewerManager& viewers = doc->GetViewerManager();
     const int single = m_links.LiveGrid().SingleCellIndex();
     const int cellCount = m_links.LiveGrid().CurrentCellCount();

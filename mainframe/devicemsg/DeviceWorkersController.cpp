@@ -23,6 +23,8 @@
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
 
+#include <utility>
+
 namespace vyra {
 
 namespace {
@@ -118,6 +120,13 @@ void DeviceWorkersController::OnDeviceMessage(int id, const QVariant& arg)
             Qt::QueuedConnection);
         return;
     case ID_DEVICE_STREAM_CHANGED:
+        // The reconnect would call the engine on channels the stop's workers are stopping
+        // (a device dialog or a Modify started in the stop's wait sends it): it follows the stop.
+        if (m_stopsRunning > 0) {
+            if (!m_streamChangesAfterStops.contains(key))
+                m_streamChangesAfterStops << key;
+            return;
+        }
         RefreshStreamInfo(key);
         ApplyCameraStreamChange(key);
         return;
@@ -214,6 +223,19 @@ void DeviceWorkersController::ApplyCameraStreamChange(const QString& key)
         camera->SetStreamName1(
             camera->GetStreamIndex() == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1"));
     }
+}
+
+void DeviceWorkersController::OnStopsEnded()
+{
+    // Queued: the command that ran the stop finishes first (a smaller grid drops its cells).
+    for (const QString& key : std::exchange(m_streamChangesAfterStops, {}))
+        QMetaObject::invokeMethod(
+            m_frame.Window(),
+            [this, key] {
+                if (!m_frame.IsClosing())
+                    OnDeviceMessage(ID_DEVICE_STREAM_CHANGED, key);
+            },
+            Qt::QueuedConnection);
 }
 
 void DeviceWorkersController::OnNvrDiagnosisDone(const QString& key)

@@ -10,6 +10,7 @@
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -58,6 +59,8 @@ public:
     void OnNvrDiagnosisDone(const QString& key);
 
 private:
+    // A mass stop has ended (none runs any more): the stream changes it held back follow.
+    void OnStopsEnded();
     CDevice* DeviceOfMessage(const QVariant& arg);
     // After a reconnect of the NVR of the key: its copy and the event set-up are made anew.
     void FollowRebuiltChannels(const QString& key);
@@ -70,6 +73,8 @@ private:
     ControllerLinks& m_links;
     int m_stopsRunning = 0; // nested when a stop's wait runs another
     int m_stopsStarted = 0;
+    // Cameras whose stream changed while a mass stop ran: they connect again once it has ended.
+    QStringList m_streamChangesAfterStops;
 };
 
 } // namespace vyra

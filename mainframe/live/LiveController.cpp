@@ -11,6 +11,7 @@
 #include "mainframe/FrameSelection.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/cameracontrol/ICameraControl.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/hotkeys/IHotKeys.h"
 #include "mainframe/layouts/ISequences.h"
@@ -177,6 +178,11 @@ int LiveController::CurrentTab() const
 bool LiveController::TabChanging() const
 {
     return m_frame.IsTabChanging();
+}
+
+bool LiveController::StreamsStopping() const
+{
+    return m_links.DeviceWorkers().StopsRunning() > 0;
 }
 
 bool LiveController::IsFullScreen() const

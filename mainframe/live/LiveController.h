@@ -81,6 +81,7 @@ public:
     // concerns' answers
     int CurrentTab() const override;
     bool TabChanging() const override;
+    bool StreamsStopping() const override;
     bool IsFullScreen() const override;
     CViewerManager* Viewers() override;
     CDeviceManager* Devices() override;

@@ -83,19 +83,22 @@ std::string ExportFileBytes(const std::string& path, int64_t size)
 void ServeExportFiles(
     const std::string& key, int port, const std::vector<std::pair<std::string, int64_t>>& files)
 {
-    std::lock_guard lock(Lock());
-    ExportSite& site = Sites()[key];
-    site.files.clear();
-    for (const auto& [path, size] : files)
-        site.files[path] = size;
-    if (site.ownPort)
-        return;
-    if (!site.server || site.port != port) {
-        site.server.reset();
+    std::unique_ptr<vyra::HttpResponder> old;
+    {
+        std::lock_guard lock(Lock());
+        ExportSite& site = Sites()[key];
+        site.files.clear();
+        for (const auto& [path, size] : files)
+            site.files[path] = size;
+        if (site.ownPort || (site.server && site.port == port))
+            return;
+        // The old server is let go below: its handler may be waiting for this lock.
+        old = std::move(site.server);
         site.server = std::make_unique<vyra::HttpResponder>(quint16(port));
         site.port = port;
         site.server->SetHandler([key](const vyra::HttpLoggedRequest& r) { return Answer(key, r); });
     }
+    old.reset(); // joins its threads outside the lock the handler takes
 }
 
 void StopExportFiles(const std::string& key)

@@ -23,6 +23,7 @@ public:
     bool hasDocument = true;
     int tab = kTabLiveview;
     bool tabChanging = false;
+    bool streamsStopping = false;
     int layout = 2;
     // When set, the layout of a tab; else `layout` for every tab.
     std::function<int(int tab)> tabLayout;
@@ -43,6 +44,7 @@ public:
 
     int CurrentTab() const override { return tab; }
     bool TabChanging() const override { return tabChanging; }
+    bool StreamsStopping() const override { return streamsStopping; }
     int GetTabLayout(int t) const override { return tabLayout ? tabLayout(t) : layout; }
     void OnChooseView(int view) override { Record("OnChooseView", view); }
     int CurrentCellCount() const override { return cellCount; }
