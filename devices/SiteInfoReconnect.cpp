@@ -101,7 +101,8 @@ void CSiteInfo::StopReconnect()
     if (!thread.joinable())
         return;
     // The thread never waits for the user-interface thread (it only posts), and a connect it
-    // is making is ended here, so this join is short on any thread and runs no events. A
+    // is making is ended here (the requests of its hook end on `stopping`), so this join is
+    // short on any thread and runs no events. A
     // connect that begins after one abort is ended by the next.
     const std::thread::id id = thread.get_id();
     while (run && run->running.load()) {
