@@ -2,6 +2,7 @@
 
 #include "app/VyraClientApp.h"
 #include "devicemgmt/CameraInfoProbe.h"
+#include "devicemgmt/HttpGet.h"
 #include "devices/Device.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -60,6 +61,13 @@ void MakeOwnerOnlyDir(const QString& path)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// The reconnect thread of a camera that was down at the start: it was not asked then.
+void CompleteStreamsOfReconnectedCamera(CSiteInfo& camera, const std::atomic<bool>& abort)
+{
+    const HttpAbortScope scope(&abort);
+    CompleteStoredCameraStreams(camera);
+}
+
 } // namespace
 
 CVyraClientDoc::CVyraClientDoc()
@@ -67,6 +75,7 @@ CVyraClientDoc::CVyraClientDoc()
     , m_cellBackground(QStringLiteral("view_background.bmp"))
 {
     RegisterSections();
+    CSiteInfo::SetReconnectedHook(&CompleteStreamsOfReconnectedCamera);
 }
 
 CVyraClientDoc::~CVyraClientDoc()

@@ -134,6 +134,8 @@ void CVyraClientDoc::WriteNvrConnectionMap(CXmlDocument& doc, IEnXMLDOMElement& 
         element.SetAttribute(doc, QStringLiteral("id"), child->GetID());
         WriteNvrConnectionMap(doc, element, child);
     }
+    for (const QString& kept : nvr->GetKeptNestedEntries())
+        AppendElementXml(nvs, kept);
     const auto appendSite = [&](const QString& id, bool own) {
         IEnXMLDOMElement element = nvs.AppendChildElement(doc, QStringLiteral("Site"));
         if (element.IsNull())

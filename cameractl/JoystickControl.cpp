@@ -101,11 +101,16 @@ void CJoystickControl::InitJoystickInput()
 
 bool CJoystickControl::OpenJoystickDevice()
 {
-    // Choices made for the rows of a device open before carry over to its re-plug.
+    // Choices made for the rows of a device open before carry over to its re-plug; stored rows
+    // for buttons that device lacks stay for one that has them.
     if (!m_live.empty()) {
-        m_stored = m_live;
-        for (size_t i = 0; i < m_stored.size(); ++i)
-            m_stored[i] = { int(i), m_stored[i].Action, m_stored[i].Parameter, false };
+        for (size_t i = 0; i < m_live.size(); ++i) {
+            const CJoyButtonSet row { int(i), m_live[i].Action, m_live[i].Parameter, false };
+            if (i < m_stored.size())
+                m_stored[i] = row;
+            else
+                m_stored.push_back(row);
+        }
     }
     m_live.clear();
     if (!m_backend)
@@ -276,12 +281,14 @@ void CJoystickControl::WriteXml(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement&
 {
     vyra::IEnXMLDOMElement current = section.AppendChildElement(doc, QStringLiteral("CurrentSet"));
     current.SetAttribute(doc, QStringLiteral("ID"), m_deviceName);
-    const bool open = !m_live.empty();
-    const std::vector<CJoyButtonSet>& rows = open ? m_live : m_stored;
-    for (size_t i = 0; i < rows.size(); ++i) {
+    // The open device's rows, then the stored rows for buttons it lacks (another joystick's), as
+    // read.
+    for (size_t i = 0; i < std::max(m_live.size(), m_stored.size()); ++i) {
+        const bool live = i < m_live.size();
+        const CJoyButtonSet& row = live ? m_live[i] : m_stored[i];
         vyra::IEnXMLDOMElement e = section.AppendChildElement(doc, QStringLiteral("JoyBtnSet"));
-        e.SetAttributeInt(doc, QStringLiteral("JoyBtnIndex"), open ? int(i) : rows[i].Index);
-        e.SetAttributeInt(doc, QStringLiteral("JoyAction"), rows[i].Action);
-        e.SetAttributeInt(doc, QStringLiteral("JoyParameter"), rows[i].Parameter);
+        e.SetAttributeInt(doc, QStringLiteral("JoyBtnIndex"), live ? int(i) : row.Index);
+        e.SetAttributeInt(doc, QStringLiteral("JoyAction"), row.Action);
+        e.SetAttributeInt(doc, QStringLiteral("JoyParameter"), row.Parameter);
     }
 }

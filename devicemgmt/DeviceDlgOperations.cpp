@@ -7,6 +7,7 @@
 #include "accounts/UACManager.h"
 #include "controls/ProgressBarDlg.h"
 #include "devicemgmt/AddNVRDlg.h"
+#include "devicemgmt/CameraInfoProbe.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/DeviceTreeIcons.h"
@@ -267,6 +268,9 @@ bool CDeviceDlg::ReconnectDevice(const QString& key)
             return;
         }
         device->SetConnectionLost(false);
+        // A camera of the list that was down at the start was not asked for its streams then.
+        if (auto* camera = dynamic_cast<CSiteInfo*>(device.get()); camera && !camera->GetParent())
+            vyra::CompleteStoredCameraStreams(*camera);
         vyra::SendCommand(target, kReconnectMapCameras);
         vyra::SendCommand(target, kDeviceReconnected, key);
         vyra::Trace(QStringLiteral("==== Manual Reconnect Device : Reconnect NVR[%1]!!====\r\n")

@@ -179,6 +179,9 @@ public:
     // again. Entries are kept in the order first met.
     void StoreOwnConnection(const QString& channelId, bool own);
     std::vector<std::pair<QString, bool>> GetStoredOwnConnections() const;
+    // Nested "NVS" entries of ConnectionInfo.xml for NVRs this one does not hold, as read (XML
+    // text): written back unchanged, so a save never drops them.
+    std::vector<QString> GetKeptNestedEntries() const;
     // Connects every channel in direct mode that has no connection and is not being retried,
     // each on a thread of its own, and waits for them; a channel that fails is retried by its
     // own reconnect thread. Blocks: for worker threads (a driver's connect).
@@ -304,6 +307,7 @@ private:
     mutable std::mutex m_dataLock; // settings, receive channels, reports
     std::map<int, CHANNEL_SETTING> m_channelSettings;
     std::vector<std::pair<QString, bool>> m_ownConnections; // channel ID -> own connection
+    std::vector<QString> m_keptNestedEntries; // ConnectionInfo.xml entries of absent NVRs
     QString m_strPlaybackSourceKey;
     // Pending mark of the network check: the channels it marked (neither lost nor offline
     // before), which the keep-alive's next answer restores.

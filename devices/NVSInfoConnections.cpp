@@ -70,6 +70,12 @@ std::vector<std::pair<QString, bool>> CNVSInfo::GetStoredOwnConnections() const
     return m_ownConnections;
 }
 
+std::vector<QString> CNVSInfo::GetKeptNestedEntries() const
+{
+    std::lock_guard lock(m_dataLock);
+    return m_keptNestedEntries;
+}
+
 void CNVSInfo::ConnectOwnConnectionChannels()
 {
     std::vector<ChannelPtr> waiting;

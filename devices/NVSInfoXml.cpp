@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <sstream>
 
 using namespace devices_xml;
 
@@ -104,6 +105,7 @@ bool CNVSInfo::LoadConnectionXml(vyra::IEnXMLDOMElement element)
     if (!e)
         return false;
     QSet<QString> ownHere;
+    std::vector<QString> kept;
     for (pugi::xml_node child : e.children()) {
         if (child.type() != pugi::node_element)
             continue;
@@ -111,8 +113,13 @@ bool CNVSInfo::LoadConnectionXml(vyra::IEnXMLDOMElement element)
         const QString id = Text(child, "id");
         if (name == QLatin1String("NVS")) {
             CNVSInfo* nvr = nullptr;
-            if (FindChild(id, nvr))
+            if (FindChild(id, nvr)) {
                 nvr->LoadConnectionXml(Wrap(child));
+            } else {
+                std::ostringstream out;
+                child.print(out, "", pugi::format_raw);
+                kept.push_back(QString::fromStdString(out.str()));
+            }
         } else if (name == QLatin1String("Site")) {
             // Kept whether or not the channel is here now; any value but "0", none included,
             // is a connection of its own, and one such entry of an ID is enough.
@@ -125,6 +132,8 @@ bool CNVSInfo::LoadConnectionXml(vyra::IEnXMLDOMElement element)
                 c->LoadDirectFlag(Wrap(child));
         }
     }
+    std::lock_guard lock(m_dataLock);
+    m_keptNestedEntries = std::move(kept);
     return true;
 }
 

@@ -88,6 +88,12 @@ public:
     // stopped together end their threads side by side, and each StopReconnect is then short.
     void EndReconnect();
     bool IsReconnecting() const;
+    // Run by the reconnect thread once it has connected a camera of the device list (one
+    // without a parent), before it tells the main window: the stored camera asks for what the
+    // settings could not keep. Ends as soon as `abort` is set (the camera is being stopped).
+    // Set once by the document; none by default.
+    using ReconnectedHook = void (*)(CSiteInfo& camera, const std::atomic<bool>& abort);
+    static void SetReconnectedHook(ReconnectedHook hook);
 
     // --- Keys and engine channel texts --------------------------------------------------------
     void GetFullID(QString& out) const;

@@ -18,8 +18,15 @@ constexpr auto kStopPoll = std::chrono::milliseconds(10);
 
 } // namespace
 
+namespace {
+
+std::atomic<CSiteInfo::ReconnectedHook> g_reconnectedHook { nullptr };
+
+} // namespace
+
 struct CSiteInfo::ReconnectRun {
     CStopSignal stop;
+    std::atomic<bool> stopping { false }; // raised with stop, for the hook's requests
     std::atomic<bool> running { true };
     uint64_t failedMs = CDeviceClock::NowMs(); // the failure that started the thread
 };
@@ -62,11 +69,17 @@ void CSiteInfo::StartReconnect()
         PostDeviceCommand(ID_CAMERA_CONNECTION_CHANGED, GetID());
 }
 
+void CSiteInfo::SetReconnectedHook(ReconnectedHook hook)
+{
+    g_reconnectedHook = hook;
+}
+
 void CSiteInfo::EndReconnect()
 {
     std::lock_guard lock(m_reconnectLock);
     if (!m_reconnectRun)
         return;
+    m_reconnectRun->stopping = true;
     m_reconnectRun->stop.Raise();
     if (m_reconnectThread.joinable())
         engine::AbortConnectsOn(m_reconnectThread.get_id());
@@ -79,14 +92,17 @@ void CSiteInfo::StopReconnect()
     {
         std::lock_guard lock(m_reconnectLock);
         run = m_reconnectRun;
-        if (run)
+        if (run) {
+            run->stopping = true;
             run->stop.Raise();
+        }
         thread = std::move(m_reconnectThread);
     }
     if (!thread.joinable())
         return;
     // The thread never waits for the user-interface thread (it only posts), and a connect it
-    // is making is ended here, so this join is short on any thread and runs no events. A
+    // is making is ended here (the requests of its hook end on `stopping`), so this join is
+    // short on any thread and runs no events. A
     // connect that begins after one abort is ended by the next.
     const std::thread::id id = thread.get_id();
     while (run && run->running.load()) {
@@ -113,6 +129,9 @@ void CSiteInfo::ReconnectThread(CSiteInfo* camera, std::shared_ptr<ReconnectRun>
         const bool connected = camera->ConnectDirect();
         camera->SetReconnectIdle(true);
         if (connected) {
+            if (const ReconnectedHook hook = g_reconnectedHook.load();
+                hook && !camera->GetParent() && !run->stop.IsRaised())
+                hook(*camera, run->stopping);
             // A stop that came meanwhile leaves the connection to the one stopping.
             if (!run->stop.IsRaised()) {
                 vyra::TraceKeepAlive(QStringLiteral("==== Camera Reconnect : %1 done [%2] ====\r\n")

@@ -36,6 +36,7 @@ void CBasicSettingControl::SetLoginInfo(const QString& account, const QString& p
 {
     m_values.account = account;
     m_values.password = password;
+    m_values.undecodedPassword.clear();
 }
 
 } // namespace vyra

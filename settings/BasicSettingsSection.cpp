@@ -1,10 +1,10 @@
 #include "settings/BasicSettingsSection.h"
 
+#include "platform/core/Text.h"
 #include "settings/SavedPasswordCipher.h"
 #include "settings/SettingsCipher.h"
 #include "settings/SettingsFiles.h"
 #include "xml/XmlDocument.h"
-#include "platform/core/Text.h"
 
 #include <QFileInfo>
 
@@ -25,12 +25,17 @@ void ReadFlag(const IEnXMLDOMElement& e, const QString& name, int& flag)
         flag = CBasicSettingsSection::FlagFromText(text);
 }
 
-void ReadLogin(const IEnXMLDOMElement& e, QString& account, QString& password)
+void ReadLogin(
+    const IEnXMLDOMElement& e, QString& account, QString& password, QString* undecoded = nullptr)
 {
     e.GetAttribute(QStringLiteral("Account"), account);
     QString stored;
-    if (e.GetAttribute(QStringLiteral("Password"), stored))
-        password = DecodeSavedPassword(stored);
+    if (e.GetAttribute(QStringLiteral("Password"), stored)) {
+        bool deciphered = false;
+        password = DecodeSavedPassword(stored, &deciphered);
+        if (undecoded)
+            *undecoded = deciphered ? QString() : stored;
+    }
 }
 
 void ReadLoginOfDocument(CXmlDocument& doc, QString& account, QString& password)
@@ -61,7 +66,9 @@ void CBasicSettingsSection::Write(
 
     IEnXMLDOMElement login = section.AppendChildElement(doc, kLoginInfo);
     login.SetAttribute(doc, QStringLiteral("Account"), values.account);
-    login.SetAttribute(doc, QStringLiteral("Password"), EncodeSavedPassword(values.password));
+    login.SetAttribute(doc, QStringLiteral("Password"),
+        values.undecodedPassword.isEmpty() ? EncodeSavedPassword(values.password)
+                                           : values.undecodedPassword);
 }
 
 void CBasicSettingsSection::Read(const IEnXMLDOMElement& section, BasicSettingValues& values)
@@ -75,7 +82,7 @@ void CBasicSettingsSection::Read(const IEnXMLDOMElement& section, BasicSettingVa
         } else if (name == kSnapshotPath) {
             child.GetAttribute(QStringLiteral("Path"), values.snapshotPath);
         } else if (name == kLoginInfo) {
-            ReadLogin(child, values.account, values.password);
+            ReadLogin(child, values.account, values.password, &values.undecodedPassword);
         }
     }
 }

@@ -18,6 +18,9 @@ struct BasicSettingValues {
     QString snapshotPath;
     QString account;
     QString password;
+    // The "Password" text as read when it held no password (garbled, or written by another
+    // key): written back as it stands until a password is set, so a save never empties it.
+    QString undecodedPassword;
 };
 
 // Reader and writer of "BasicSettings":
@@ -40,7 +43,7 @@ public:
 
     // Reads the children by name (others skipped). A format flag's text sets 0 when empty, else
     // its decimal value; an absent attribute leaves the value as it was. The password is
-    // deciphered from its saved form.
+    // deciphered from its saved form; a form that does not decipher is kept as read.
     static void Read(const IEnXMLDOMElement& section, BasicSettingValues& values);
 
     // Only the "LoginInfo" children of a "BasicSettings" element: account and deciphered

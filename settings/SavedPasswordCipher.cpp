@@ -70,6 +70,20 @@ int ParseLength(const uint8_t* field)
     return n;
 }
 
+// False when the count is no number from 0 to 312: the field holds no password.
+bool DecryptField(char* text, int& length, const uint8_t field[kSavedPasswordFieldSize])
+{
+    uint8_t plain[kSavedPasswordFieldSize];
+    Des3(false).Run(field, plain);
+    const int n = ParseLength(plain);
+    const bool ok = n >= 0 && n <= int(kSavedPasswordMaxBytes);
+    length = ok ? n : 0;
+    if (ok && text && n)
+        std::memcpy(text, plain + 8, size_t(n));
+    std::memset(plain, 0, sizeof plain);
+    return ok;
+}
+
 } // namespace
 
 void EncryptSavedPassword(char* text, size_t textSize, uint8_t field[kSavedPasswordFieldSize])
@@ -93,17 +107,7 @@ void EncryptSavedPassword(char* text, size_t textSize, uint8_t field[kSavedPassw
 
 void DecryptSavedPassword(char* text, int& length, const uint8_t field[kSavedPasswordFieldSize])
 {
-    uint8_t plain[kSavedPasswordFieldSize];
-    Des3(false).Run(field, plain);
-    const int n = ParseLength(plain);
-    if (n < 0 || n > int(kSavedPasswordMaxBytes)) {
-        length = 0;
-    } else {
-        length = n;
-        if (text && n)
-            std::memcpy(text, plain + 8, size_t(n));
-    }
-    std::memset(plain, 0, sizeof plain);
+    DecryptField(text, length, field);
 }
 
 void PasswordBlockToHex(const uint8_t field[kSavedPasswordFieldSize], char* hex)
@@ -146,14 +150,16 @@ QString EncodeSavedPassword(const QString& password)
     return stored;
 }
 
-QString DecodeSavedPassword(const QString& stored)
+QString DecodeSavedPassword(const QString& stored, bool* deciphered)
 {
     const QByteArray hex = stored.toUtf8();
     uint8_t field[kSavedPasswordFieldSize] = {};
     PasswordBlockFromHex(hex.constData(), size_t(hex.size()), field);
     char text[kSavedPasswordFieldSize] = {};
     int length = 0;
-    DecryptSavedPassword(text, length, field);
+    const bool ok = DecryptField(text, length, field);
+    if (deciphered)
+        *deciphered = ok;
     const QString password = QString::fromUtf8(text, length);
     std::memset(text, 0, sizeof text);
     return password;

@@ -45,7 +45,8 @@ void PasswordBlockFromHex(
 // The "Password" attribute's text for a password as typed (640 characters).
 QString EncodeSavedPassword(const QString& password);
 
-// The password as typed from a "Password" attribute's text.
-QString DecodeSavedPassword(const QString& stored);
+// The password as typed from a "Password" attribute's text. `deciphered`, when given, tells
+// whether the text held a password at all (a garbled text gives the empty password and false).
+QString DecodeSavedPassword(const QString& stored, bool* deciphered = nullptr);
 
 } // namespace vyra

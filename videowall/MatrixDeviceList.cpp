@@ -111,13 +111,16 @@ void CMatrixDeviceList::DisconnectAll()
         return; // already under way further up this thread
     vyra::Trace(QStringLiteral("==========Start Disconnect Matrix Device==========\r\n"));
     m_leaving = true;
-    // A connect whose wait the close interrupted: its worker uses the socket until the
-    // connect's deadline, look-up included. Should one still run well past that, its entry is
-    // left to the ending process rather than deleted under it.
+    // A connect whose wait the close interrupted: its worker uses the socket until it ends,
+    // which it does at once when told. Should one still run well past its deadline, its entry
+    // is left to the ending process rather than deleted under it.
     const auto connecting = [](const std::unique_ptr<CMatrixDevice>& entry) {
         return entry->GetKind() == CMatrixDevice::kKindServer
             && static_cast<const CMatrixInfo&>(*entry).IsConnectWorkerRunning();
     };
+    for (auto& entry : m_entries)
+        if (connecting(entry))
+            static_cast<CMatrixInfo&>(*entry).EndConnect();
     if (!vyra::WaitPumping(
             [&] { return std::none_of(m_entries.begin(), m_entries.end(), connecting); },
             2 * CSocketComm::kConnectTimeoutMs)) {

@@ -48,8 +48,9 @@ CMatrixInfo::CMatrixInfo(vyra::Clock* clock)
 CMatrixInfo::~CMatrixInfo()
 {
     *m_alive = false;
-    // A connect's worker writes into the socket: it ends within the connect's deadline. (The
-    // list waits for it pumping before it deletes an entry; this is the last guard.)
+    // A connect's worker writes into the socket: told to end, it ends at once. (The list waits
+    // for it pumping before it deletes an entry; this is the last guard.)
+    m_socket.EndConnect();
     while (IsConnectWorkerRunning())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (m_connectWorker.joinable())
@@ -60,6 +61,11 @@ CMatrixInfo::~CMatrixInfo()
 bool CMatrixInfo::IsConnectWorkerRunning() const
 {
     return m_connectJob && !m_connectJob->done.load();
+}
+
+void CMatrixInfo::EndConnect()
+{
+    m_socket.EndConnect();
 }
 
 bool CMatrixInfo::FindByID(const QString& id, CMatrixDevice*& out)

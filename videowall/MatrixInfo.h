@@ -121,6 +121,8 @@ public:
     bool IsConnecting() const { return m_connecting.load(); }
     // The worker of a connect still runs (it uses the socket). UI thread.
     bool IsConnectWorkerRunning() const;
+    // The entry is going: a connect under way ends at once, and none starts again.
+    void EndConnect();
 
     // Queues one text as one unit (no markers); false for an empty text or a closed link.
     bool SendText(const QString& text);

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -51,7 +52,7 @@ bool SetFlag(int fd, int level, int option)
     return ::setsockopt(fd, level, option, &on, sizeof on) == 0;
 }
 
-bool ConnectWithin(int fd, const sockaddr_in& to, int ms)
+bool ConnectWithin(int fd, const sockaddr_in& to, int ms, const std::atomic<bool>& ended)
 {
     const int flags = ::fcntl(fd, F_GETFL, 0);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
@@ -60,7 +61,17 @@ bool ConnectWithin(int fd, const sockaddr_in& to, int ms)
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
         error = errno;
         if (error == EINPROGRESS || error == EINTR) {
-            const int ready = PollFor(fd, POLLOUT, ms);
+            // In slices, so that a stop ends the wait.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            int ready = 0;
+            while (!ready && !ended.load()) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                                      .count();
+                if (left <= 0)
+                    break;
+                ready = PollFor(fd, POLLOUT, int(std::min<long long>(left, 50)));
+            }
             socklen_t length = sizeof error;
             if (ready <= 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
                 error = ready == 0 ? ETIMEDOUT : EIO;
@@ -165,7 +176,9 @@ bool CSocketComm::ConnectTo(const QString& host, const QString& service, int fam
         return false;
     // The look-up counts against the connect's deadline.
     bool timedOut = false;
-    const uint32_t address = ResolveWithin(host, kConnectTimeoutMs, &timedOut);
+    if (m_connectEnded.load())
+        return false;
+    const uint32_t address = ResolveWithin(host, kConnectTimeoutMs, &timedOut, &m_connectEnded);
     if (address == 0xFFFFFFFFu) {
         if (timedOut)
             m_connectFailure = int(ConnectFailure::LookupTimedOut);
@@ -190,7 +203,7 @@ bool CSocketComm::ConnectTo(const QString& host, const QString& service, int fam
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0
-        || !ConnectWithin(fd, ToSockaddr(peer), left)) {
+        || !ConnectWithin(fd, ToSockaddr(peer), left, m_connectEnded)) {
         CloseSocketHandle(fd);
         return false;
     }

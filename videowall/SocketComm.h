@@ -78,9 +78,10 @@ public:
     // by look-up (first address). 255.255.255.255 when nothing resolves.
     static uint32_t ResolveAddress(const QString& host);
     // ResolveAddress that gives up after ms: a name whose look-up has not answered by then
-    // gives 255.255.255.255 and timedOut (the look-up ends on its own thread). Not for the UI
-    // thread: it blocks.
-    static uint32_t ResolveWithin(const QString& host, int ms, bool* timedOut);
+    // gives 255.255.255.255 and timedOut (the look-up ends on its own thread); so does one
+    // whose `ended` turns true meanwhile, without timedOut. Not for the UI thread: it blocks.
+    static uint32_t ResolveWithin(
+        const QString& host, int ms, bool* timedOut, const std::atomic<bool>* ended = nullptr);
     // Replaces the look-up of names (not of dotted texts) that ResolveAddress does; an empty
     // function restores the system's. For tests.
     static void SetNameResolver(std::function<uint32_t(const QString&)> resolver);
@@ -108,6 +109,9 @@ public:
     // address and a free port. False when already open or on failure (the new socket closed;
     // LastConnectFailure says why).
     bool ConnectTo(const QString& host, const QString& service, int family = 2, int type = kStream);
+    // Ends a ConnectTo under way (its look-up or its wait for the peer) at once and fails every
+    // later one: the socket's owner is going. Any thread.
+    void EndConnect() { m_connectEnded = true; }
     // Why the last ConnectTo failed (None after a success). Any thread, once ConnectTo returned.
     ConnectFailure LastConnectFailure() const { return ConnectFailure(m_connectFailure.load()); }
     // A socket bound to host and service (no host: every local address); options kReuseAddress
@@ -188,6 +192,7 @@ private:
     std::atomic<bool> m_addressHeader { false };
     std::atomic<bool> m_datagram { false };
     std::atomic<int> m_connectFailure { 0 };
+    std::atomic<bool> m_connectEnded { false };
     QString m_traceName;
     CWallFrames m_frames; // receive thread only
     mutable std::mutex m_peersMutex; // guards the two below

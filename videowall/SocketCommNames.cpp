@@ -1,6 +1,8 @@
-// Names of hosts and services for the wall's sockets: their look-ups, bounded in time.
+// Names of hosts and services for the wall's sockets: their look-ups, bounded in time and
+// ended by a stop.
 #include "videowall/SocketComm.h"
 
+#include "platform/core/NameLookup.h"
 #include "platform/core/Socket.h"
 #include "platform/core/Text.h"
 
@@ -8,6 +10,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -19,6 +22,9 @@ namespace {
 
 std::mutex g_resolverMutex;
 std::function<uint32_t(const QString&)> g_nameResolver; // guarded by g_resolverMutex
+
+// How often a wait that a stop may end looks at the stop.
+constexpr std::chrono::milliseconds kEndedPoll { 50 };
 
 } // namespace
 
@@ -72,7 +78,8 @@ void CSocketComm::SetNameResolver(std::function<uint32_t(const QString&)> resolv
     g_nameResolver = std::move(resolver);
 }
 
-uint32_t CSocketComm::ResolveWithin(const QString& host, int ms, bool* timedOut)
+uint32_t CSocketComm::ResolveWithin(
+    const QString& host, int ms, bool* timedOut, const std::atomic<bool>* ended)
 {
     if (timedOut)
         *timedOut = false;
@@ -80,7 +87,30 @@ uint32_t CSocketComm::ResolveWithin(const QString& host, int ms, bool* timedOut)
     const QByteArray name = host.toUtf8();
     if (!name.isEmpty() && ::inet_pton(AF_INET, name.constData(), &a) == 1)
         return ntohl(a.s_addr);
-    // The system's look-up cannot be cancelled: it runs on a thread of its own, which the
+    const auto isEnded = [ended] { return ended && ended->load(); };
+    bool replaced = false;
+    {
+        std::lock_guard lock(g_resolverMutex);
+        replaced = bool(g_nameResolver);
+    }
+    if (!name.isEmpty() && !replaced) {
+        // The system's look-up, which a stop ends at once.
+        addrinfo hints {};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        vyra::LookupWait wait;
+        wait.limitMs = ms > 0 ? ms : 0;
+        wait.ended = isEnded;
+        vyra::AddrInfoList found;
+        const vyra::LookupResult result
+            = vyra::LookUpName(name.toStdString(), std::string(), hints, wait, found);
+        if (result == vyra::LookupResult::Found && found && found->ai_addr)
+            return ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+        if (result == vyra::LookupResult::TimedOut && timedOut)
+            *timedOut = true;
+        return 0xFFFFFFFFu;
+    }
+    // The local computer's name, or the tests' resolver: on a thread of its own, which the
     // caller leaves behind when it gives up; the shared state outlives both.
     struct Lookup {
         std::mutex mutex;
@@ -96,12 +126,20 @@ uint32_t CSocketComm::ResolveWithin(const QString& host, int ms, bool* timedOut)
         lookup->done = true;
         lookup->answered.notify_all();
     }).detach();
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
     std::unique_lock lock(lookup->mutex);
-    if (!lookup->answered.wait_for(
-            lock, std::chrono::milliseconds(ms > 0 ? ms : 0), [&] { return lookup->done; })) {
-        if (timedOut)
-            *timedOut = true;
-        return 0xFFFFFFFFu;
+    while (!lookup->done) {
+        if (isEnded())
+            return 0xFFFFFFFFu;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            if (timedOut)
+                *timedOut = true;
+            return 0xFFFFFFFFu;
+        }
+        lookup->answered.wait_for(
+            lock, std::min<std::chrono::steady_clock::duration>(deadline - now, kEndedPoll));
     }
     return lookup->address;
 }

@@ -67,9 +67,11 @@ const QByteArray kSetting = "<?xml version=\"1.0\"?>\n<Vyra_Client_Setting><Devi
                             "Type=\"2\"/>"
                             "</Devices></Vyra_Client_Setting>\n";
 
-// The second channel of each NVR on a connection of its own.
+// The second channel of each NVR on a connection of its own; an entry nested for an NVR behind
+// "moll" that this client does not hold is kept as it stands.
 const QByteArray kMap = "<?xml version=\"1.0\"?>\n<DeviceConnectionMap>"
-                        "<NVS id=\"moll\"><Site id=\"ch-lobby\" DFlag=\"0\"/>"
+                        "<NVS id=\"moll\"><NVS id=\"moll-annex\"><Site id=\"ch-annex\" "
+                        "DFlag=\"1\" Note=\"kept\"/></NVS><Site id=\"ch-lobby\" DFlag=\"0\"/>"
                         "<Site id=\"ch-stairs\" DFlag=\"1\"/></NVS>"
                         "<NVS id=\"kest\"><Site id=\"1\" DFlag=\"0\"/>"
                         "<Site id=\"2\" DFlag=\"1\"/></NVS>"

@@ -14,7 +14,10 @@
 #include "liveview/SeqManager.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
+#include "mainframe/BasicSettingControl.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/settingsheet/SettingsController.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
 #include "sdk/vyrasite/SimControl.h"
@@ -166,6 +169,34 @@ TEST_F(DocSettingsRoundTripTest, SavedLoginKeptAcrossStartAndClose)
     Stop();
     account.clear();
     password.clear();
+    ReadSavedLogin(account, password);
+    EXPECT_EQ(account, QStringLiteral("operator"));
+    EXPECT_EQ(password, kSavedPassword);
+}
+
+// A saved password that does not decipher (garbled, or saved under another key) is kept as it
+// was read through a start and a close; only a password the operator sets replaces it.
+TEST_F(DocSettingsRoundTripTest, UndecipherableSavedPasswordKeptUntilOneIsSet)
+{
+    const QString garbled = QStringLiteral("0123456789ABCDEF").repeated(40);
+    bool deciphered = true;
+    DecodeSavedPassword(garbled, &deciphered);
+    ASSERT_FALSE(deciphered);
+    QByteArray original = vyra::test::ReadFileBytes(
+        test::DataDir() + QStringLiteral("/settings/setting-all-sections.xml"));
+    original.replace("@LOGIN_PASSWORD@", garbled.toLatin1());
+    Place("setting.xml", original);
+    Start();
+    Stop();
+    EXPECT_EQ(test::CanonicalSection(
+                  vyra::test::DecipheredFile(Path("setting.xml")), QStringLiteral("BasicSettings")),
+        test::CanonicalSection(original, QStringLiteral("BasicSettings")));
+
+    Start();
+    m_frame->Controllers().settings->BasicSettings().SetLoginInfo(
+        QStringLiteral("operator"), kSavedPassword);
+    Stop();
+    QString account, password;
     ReadSavedLogin(account, password);
     EXPECT_EQ(account, QStringLiteral("operator"));
     EXPECT_EQ(password, kSavedPassword);

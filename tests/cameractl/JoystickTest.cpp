@@ -3,6 +3,7 @@
 #include "cameractl/JoystickSetting.h"
 #include "controls/BicListCtrl.h"
 #include "tests/cameractl/PtzTestWorld.h"
+#include "xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <linux/input-event-codes.h>
 
 #include <set>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -151,6 +154,51 @@ TEST_F(JoystickTest, OpensByNameAndKeepsPageChoicesAcrossAReplug)
     stick->devices.push_back({ QStringLiteral("Pad"), QStringLiteral("/dev/input/event9") });
     joystick.InitJoystickInput(); // enumerated again on arrival
     EXPECT_TRUE(joystick.OpenJoystickDevice());
+}
+
+// Rows stored for a four-button pad, a two-button stick opened: the save keeps the rows of the
+// buttons the stick lacks as read, and so does a re-plug, so the pad finds them again.
+TEST_F(JoystickTest, RowsOfButtonsTheOpenStickLacksAreKept)
+{
+    CJoystickControl joystick;
+    {
+        vyra::CXmlDocument doc;
+        ASSERT_TRUE(
+            doc.LoadXmlBytes("<JoystickSettings><CurrentSet ID=\"Stick\"/>"
+                             "<JoyBtnSet JoyBtnIndex=\"0\" JoyAction=\"1\" JoyParameter=\"1\"/>"
+                             "<JoyBtnSet JoyBtnIndex=\"1\" JoyAction=\"1\" JoyParameter=\"2\"/>"
+                             "<JoyBtnSet JoyBtnIndex=\"2\" JoyAction=\"1\" JoyParameter=\"7\"/>"
+                             "<JoyBtnSet JoyBtnIndex=\"3\" JoyAction=\"1\" JoyParameter=\"9\"/>"
+                             "</JoystickSettings>"));
+        joystick.ReadXml(doc.DocumentElement());
+    }
+    const auto saved = [&] {
+        vyra::CXmlDocument doc;
+        auto root = doc.AppendRootElement(QStringLiteral("JoystickSettings"));
+        joystick.WriteXml(doc, root);
+        std::vector<std::tuple<int, int, int>> rows;
+        for (const auto& e : root.ChildElements()) {
+            QString index, action, parameter;
+            if (!e.GetAttribute(QStringLiteral("JoyBtnIndex"), index))
+                continue;
+            e.GetAttribute(QStringLiteral("JoyAction"), action);
+            e.GetAttribute(QStringLiteral("JoyParameter"), parameter);
+            rows.emplace_back(index.toInt(), action.toInt(), parameter.toInt());
+        }
+        return rows;
+    };
+    using Rows = std::vector<std::tuple<int, int, int>>;
+    OpenStick(joystick, 2);
+    joystick.SetButtonParameter(1, 4); // the operator's choice for a button the stick has
+    EXPECT_EQ(saved(), (Rows { { 0, 1, 1 }, { 1, 1, 4 }, { 2, 1, 7 }, { 3, 1, 9 } }));
+
+    joystick.ReleaseDevice();
+    ASSERT_TRUE(joystick.OpenJoystickDevice()); // re-plugged
+    EXPECT_EQ(saved(), (Rows { { 0, 1, 1 }, { 1, 1, 4 }, { 2, 1, 7 }, { 3, 1, 9 } }));
+    OpenStick(joystick, 4); // the pad the rows were made for
+    ASSERT_EQ(joystick.LiveRows().size(), 4u);
+    EXPECT_EQ(joystick.LiveRows()[1].Parameter, 4);
+    EXPECT_EQ(joystick.LiveRows()[3].Parameter, 9);
 }
 
 TEST(EvdevJoystick, ScalesClassifiesAndOrdersButtons)

@@ -8,7 +8,9 @@
 #include "liveview/SeqLayoutInfo.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/DragFormats.h"
+#include "tests/common/SilentNameServer.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -170,6 +172,41 @@ TEST_F(WallFrameTest, ServerIsBusyWhileItConnects)
     EXPECT_TRUE(Tree().MenuFor(Tree().currentItem()).remove);
     m_frame->OnCommand(CMatrixPanel::kCmdDelete, {});
     EXPECT_FALSE(Servers().FindServerByID(id, again));
+}
+
+// A server named by a host whose name server never answers: the window closed while Connect
+// waits for the look-up ends at once, not when the look-up gives up.
+TEST_F(WallFrameTest, CloseDuringASilentLookUpEndsAtOnce)
+{
+    namespace dns = vyra::test::silent_dns;
+    FakeWallServer fake({});
+    CMatrixInfo* server = StartOnWallTab(fake);
+    server->SetIP(QStringLiteral("wall.silent.test"));
+    Tree().setCurrentItem(Find(server->GetName()));
+    const int held = dns::Held();
+    bool closed = false;
+    qint64 closedAfterMs = -1;
+    QElapsedTimer sinceAsked;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, m_frame.get(), [&] {
+        if (closed || dns::Held() == held)
+            return;
+        closed = true;
+        poll.stop();
+        sinceAsked.start();
+        vyra::MessageBox::SetAutoAnswer(vyra::IDYES);
+        m_frame->close();
+        closedAfterMs = sinceAsked.elapsed();
+    });
+    poll.start(10);
+    m_frame->OnCommand(cmd::kWallConnect, {});
+    ASSERT_TRUE(vyra::WaitPumping([&] { return closedAfterMs >= 0; }, 60000));
+    EXPECT_EQ(Servers().GetCount(), 0);
+    // The look-up itself would have given up only at the connect's deadline.
+    EXPECT_LT(closedAfterMs, CSocketComm::kConnectTimeoutMs) << "the close waited for the look-up";
+    EXPECT_GT(dns::Waiting(), 0) << "the look-up is still held: the close did not wait for it";
+    dns::ReleaseAll();
+    EXPECT_TRUE(vyra::WaitPumping([] { return dns::Waiting() == 0; }, 30000));
 }
 
 TEST_F(WallFrameTest, LinkEventsQueuedAtExitAreDropped)

@@ -10,6 +10,7 @@
 #include "liveview/ViewerInfo.h"
 #include "platform/ui/DragFormats.h"
 #include "platform/ui/MessageBox.h"
+#include "sdk/vyrasite/SimControl.h"
 #include "settings/SettingsCipher.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TilePicture.h"
@@ -223,6 +224,48 @@ TEST_F(DemoCameraStreamsTest, BackYardKeepsBothStreamsThroughStream1AndARestart)
     QAction* stream2 = Command(menu, cellcmd::kStream2);
     ASSERT_TRUE(stream2);
     EXPECT_TRUE(stream2->isEnabled()) << "Back Yard still has two streams";
+    if (menu)
+        menu->close();
+}
+
+// Back Yard stored on Stream 1 and down at the next start cannot be asked for Stream 2 then:
+// once it answers again and its reconnection connects it, it is asked, and offers Stream 2.
+TEST_F(DemoCameraStreamsTest, BackYardDownAtTheStartIsAskedForItsStreamsOnceItReconnects)
+{
+    CSiteInfo* yard = Camera(QStringLiteral("Back Yard"));
+    ASSERT_TRUE(yard);
+    CLiveviewView* cell = Cells().at(0);
+    ASSERT_TRUE(DropAndPlay(cell, yard));
+    QPointer<QMenu> menu = RightClickMenu(cell);
+    QAction* stream1 = Command(menu, cellcmd::kStream1);
+    ASSERT_TRUE(stream1 && stream1->isEnabled());
+    stream1->trigger();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return yard->GetStreamIndex() == 0 && yard->IsConnected(); }, 10000));
+    if (menu)
+        menu->close();
+
+    const std::string host = "127.0.0.1:18084"; // Back Yard's key in the demo world
+    vyrasim::SimControl::DropLink(host);
+    Restart();
+    yard = Camera(QStringLiteral("Back Yard"));
+    ASSERT_TRUE(yard);
+    EXPECT_FALSE(yard->IsConnected());
+    EXPECT_TRUE(yard->GetVideoCodec(1).isEmpty()) << "not kept by the settings, not asked";
+
+    vyrasim::SimControl::RestoreLink(host);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return yard->IsConnected(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !yard->GetVideoCodec(1).isEmpty(); }, 10000));
+    int width = 0, height = 0;
+    yard->GetResolution(1, width, height);
+    EXPECT_EQ(QStringLiteral("%1 %2x%3").arg(yard->GetVideoCodec(1)).arg(width).arg(height),
+        QStringLiteral("H264 704x576"));
+    cell = Cells().at(1);
+    ASSERT_TRUE(DropAndPlay(cell, yard));
+    menu = RightClickMenu(cell);
+    QAction* stream2 = Command(menu, cellcmd::kStream2);
+    ASSERT_TRUE(stream2);
+    EXPECT_TRUE(stream2->isEnabled()) << "Back Yard has two streams again";
     if (menu)
         menu->close();
 }
