@@ -99,7 +99,12 @@ void CDeviceDlg::OnPanelCommand(int id)
         const QString key = data ? data->m_strKey : QString();
         m_host->EnableUserInterface(false);
         m_busyBox->ShowBox();
+        // Each pause and the placement run events: a close confirmed in them takes the pane
+        // along, and nothing of it is used then.
+        const QPointer<CDeviceDlg> self(this);
         vyra::PumpMessages(100);
+        if (!self)
+            return;
         // The tree may be rebuilt in the pause: the device is found again by its key. A device
         // deleted meanwhile shows nothing (null would show every device). Held across the
         // placement, which may connect the camera while its NVR's reconnect rebuilds channels.
@@ -108,8 +113,12 @@ void CDeviceDlg::OnPanelCommand(int id)
             : m_host->Devices()->FindDeviceShared(key);
         if (key.isEmpty() || device)
             m_host->ShowDeviceInLiveview(device.get(), false);
+        if (!self)
+            return;
         m_busyBox->SetDone();
         vyra::PumpMessages(100);
+        if (!self)
+            return;
         m_host->EnableUserInterface(true);
         return;
     }

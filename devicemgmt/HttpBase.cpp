@@ -85,6 +85,7 @@ bool CHttpBase::Resume()
         return false;
     try {
         m_thread = std::thread([this] {
+            const HttpAbortScope abortable(m_abort);
             if (InitInstance())
                 Run();
             ExitInstance();

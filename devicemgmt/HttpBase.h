@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -49,6 +50,10 @@ public:
     int GetResult(QString& response) const;
     // Kept for callers: a request already under way runs to its end.
     void Cancel();
+    // The flag that stops the request: once another thread sets it, the request ends within a
+    // moment (result HTTP_RESULT_FAILED) and one not yet sent is not sent. It must outlive the
+    // thread. Creator's thread, before Resume().
+    void SetAbortFlag(const std::atomic<bool>* abort) { m_abort = abort; }
 
     // Adding a host to the proxy bypass list of the system: requests of this program never use
     // a system proxy, so there is nothing to add. False for a host longer than 16 characters,
@@ -82,6 +87,7 @@ private:
     QString m_strResponse;
     QString m_strFilePath;
     mutable std::mutex m_lock; // done and cancel flags
+    const std::atomic<bool>* m_abort = nullptr;
     std::thread m_thread;
 };
 

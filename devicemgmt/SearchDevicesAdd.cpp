@@ -141,9 +141,12 @@ bool CSearchDevicesDlg::ReportConnected(
             = stream == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1");
         QString video, width, height, audio;
         // The query keeps the event loop turning: the dialog or the camera may go meanwhile.
+        // Cancel (the dialog hidden) or its close ends the query at once; the camera, connected
+        // already, is added with the stream as it was.
         QPointer<CSearchDevicesDlg> self(this);
         const int result = camera->QueryStreamInfo(streamName, video, width, height, audio, 2000,
-            !found || scheme != QLatin1String("https"));
+            !found || scheme != QLatin1String("https"),
+            [self] { return !self || !self->isVisible(); });
         if (!self)
             return false;
         IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
@@ -192,6 +195,7 @@ void CSearchDevicesDlg::OnAdd()
         hide();
         return;
     }
+    const QPointer<CSearchDevicesDlg> self(this);
     std::map<QString, Pending> pending;
     bool refused = false;
     for (int row = 0; row < m_list->RowCount(); ++row) {
@@ -208,9 +212,8 @@ void CSearchDevicesDlg::OnAdd()
             }))
             continue;
         QString id;
-        const QPointer<CSearchDevicesDlg> self(this); // the preparation may wait
         std::shared_ptr<CDevice> device = PrepareDevice(mac, &id, &refused);
-        if (!self)
+        if (!self) // the preparation may wait
             return;
         if (device)
             pending[id] = { mac, device };
@@ -233,6 +236,9 @@ void CSearchDevicesDlg::OnAdd()
             worker.join();
         vyra::Trace(QStringLiteral("==========All Device Connect done!!=========="));
     });
+    // A close confirmed in the wait took the dialog and its pane along.
+    if (!self)
+        return;
     // The connects' wait ran events: only a user who may still search keeps what was found.
     if (!CDeviceDlg::MaySearch()) {
         for (const auto& [id, entry] : pending) {
@@ -297,10 +303,11 @@ void CSearchDevicesDlg::ConnectOne(int row)
     }
     for (;;) {
         bool ok = false;
-        CProgressBarDlg::RunWithBusyBox(this, [&] {
-            vyra::CsLock lock(g_csDevices);
-            ok = device->Connect(-1);
-        });
+        // No device lock: the device is this dialog's own until it joins the tree, and a wait
+        // that runs this double click may hold that lock on this thread (a mass stop).
+        CProgressBarDlg::RunWithBusyBox(this, [&] { ok = device->Connect(-1); });
+        if (!self)
+            return;
         if (ok)
             break;
         const int code = ConnectionResult(device.get());
@@ -316,14 +323,20 @@ void CSearchDevicesDlg::ConnectOne(int row)
         if (m_loginPrompt) {
             accepted = m_loginPrompt(record.kind, user, password);
         } else {
-            CSearchLoginDlg prompt(this);
-            prompt.SetKind(record.kind);
-            m_prompt = &prompt; // a language change meanwhile reaches it
-            accepted = prompt.exec() == QDialog::Accepted;
-            m_prompt = nullptr;
-            user = prompt.User();
-            password = prompt.Password();
+            // Not on the stack: a close meanwhile deletes it with this dialog.
+            const QPointer<CSearchLoginDlg> prompt = new CSearchLoginDlg(this);
+            prompt->SetKind(record.kind);
+            m_prompt = prompt; // a language change meanwhile reaches it
+            accepted = prompt->exec() == QDialog::Accepted;
+            if (prompt) {
+                user = prompt->User();
+                password = prompt->Password();
+                delete prompt.data();
+            }
         }
+        if (!self)
+            return;
+        m_prompt = nullptr;
         // The prompt waited: the user who answered it is asked again.
         if (!accepted || !CDeviceDlg::MaySearch()) {
             devices->RemoveDevice(id);

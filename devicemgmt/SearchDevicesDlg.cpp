@@ -103,7 +103,8 @@ CSearchDevicesDlg::CSearchDevicesDlg(
     connect(m_searchAgain, &QPushButton::clicked, this, [this] {
         if (m_control)
             m_control->SetCurrentKey(QString());
-        StartSearchRound();
+        if (!StartSearchRound())
+            return;
         m_applySelected->setChecked(false);
         m_userEdit->clear();
         m_passwordEdit->clear();
@@ -134,12 +135,20 @@ CSearchDevicesDlg::CSearchDevicesDlg(
             || !m_control->CopyFoundDevice(mac, record))
             return;
         m_control->SetCurrentKey(mac);
-        QMenu menu(this);
-        menu.setObjectName(QStringLiteral("390"));
-        QAction* action = menu.addAction(vyra::StringTable::Load(kWebPage));
+        // Not on the stack: a close while it is open deletes it with this dialog. The page is
+        // opened after it returns, when the dialog is still there, shown, for a user who may
+        // search (a change of user may have come meanwhile).
+        const QPointer<CSearchDevicesDlg> self(this);
+        const QPointer<QMenu> menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("390"));
+        QAction* action = menu->addAction(vyra::StringTable::Load(kWebPage));
         action->setObjectName(QStringLiteral("32787"));
-        connect(action, &QAction::triggered, this, &CSearchDevicesDlg::OpenWebPage);
-        menu.exec(m_list->viewport()->mapToGlobal(pos));
+        bool open = false;
+        connect(action, &QAction::triggered, menu, [&open] { open = true; });
+        menu->exec(m_list->viewport()->mapToGlobal(pos));
+        delete menu.data();
+        if (self && open && isVisible() && CDeviceDlg::MaySearch())
+            OpenWebPage();
     });
     LoadTexts();
     LoadColumnTitles();
@@ -206,7 +215,8 @@ void CSearchDevicesDlg::SetRowStatus(int row, int textId)
 void CSearchDevicesDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    StartSearchRound();
+    if (!StartSearchRound())
+        return;
     m_userEdit->clear();
     m_passwordEdit->clear();
     m_editTimer->start();
@@ -220,13 +230,21 @@ void CSearchDevicesDlg::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-void CSearchDevicesDlg::StartSearchRound()
+bool CSearchDevicesDlg::StartSearchRound()
 {
     if (!m_control)
-        return;
+        return true;
     m_searchAgain->setEnabled(false);
     m_control->StopSearch();
-    vyra::WaitPumping([this] { return m_control->IsSearchDone(); }, 10000);
+    // The wait runs events: a close confirmed in it deletes this dialog with its pane, and the
+    // control may go before it.
+    const QPointer<CSearchDevicesDlg> self(this);
+    vyra::WaitPumping(
+        [self] { return !self || !self->m_control || self->m_control->IsSearchDone(); }, 10000);
+    if (!self)
+        return false;
+    if (!m_control)
+        return true;
     m_list->DeleteAllRows();
     m_statusIds.clear();
     m_emptyNotice->hide();
@@ -235,6 +253,7 @@ void CSearchDevicesDlg::StartSearchRound()
     if (!m_control->StartSearch())
         vyra::Trace(QStringLiteral("CSearchDevicesDlg: the search round did not start"));
     m_searchAgainTimer->start(1000);
+    return true;
 }
 
 void CSearchDevicesDlg::UpdateEmptyNotice()

@@ -57,7 +57,8 @@ public:
     void ReloadString();
     void LoadColumnTitles();
     // A round: the previous one stopped and waited for, the rows emptied, the next started.
-    void StartSearchRound();
+    // False when the dialog went in the wait (nothing of it may be used then).
+    bool StartSearchRound();
     void OnDeviceFound(const SEARCH_DEVICE_INFO& info) override;
     void OnControlGone() override { m_control = nullptr; }
     // "Add": every ticked row becomes a device, connected on its own thread.

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -149,8 +150,12 @@ public:
     // Asks the camera's channel CGI for codec and size of a stream. UI thread: keeps handling
     // events while it waits. 0 on success; the HTTP status when the request failed; -1 when the
     // worker cannot be started; -402 when the stream is disabled or its audio is "MIMIC".
+    // stop, when given, is asked between the waits (UI thread): once it answers true the
+    // request is abandoned at once (HTTP_RESULT_FAILED), so that the caller's Cancel or close
+    // does not wait for the camera's time-outs.
     int QueryStreamInfo(const QString& streamName, QString& videoCodec, QString& width,
-        QString& height, QString& audioCodec, int timeoutMs, bool plainHttp);
+        QString& height, QString& audioCodec, int timeoutMs, bool plainHttp,
+        const std::function<bool()>& stop = {});
 
 protected:
     // Guards the text fields and the last-event record.

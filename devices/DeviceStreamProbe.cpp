@@ -8,24 +8,32 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 int CDevice::QueryStreamInfo(const QString& streamName, QString& videoCodec, QString& width,
-    QString& height, QString& audioCodec, int timeoutMs, bool plainHttp)
+    QString& height, QString& audioCodec, int timeoutMs, bool plainHttp,
+    const std::function<bool()>& stop)
 {
     const QString url = QStringLiteral("%1://%2:%3/cgi-bin/channels.cgi?action=get")
                             .arg(plainHttp ? QStringLiteral("http") : QStringLiteral("https"),
                                 GetIP(), GetPort(0));
+    // Declared before the worker: its thread reads the flag until it is joined.
+    std::atomic<bool> abandoned { false };
     auto worker = std::make_unique<vyra::CHttpBase>();
     worker->SetTimeout(uint32_t(timeoutMs < 0 ? 0 : timeoutMs));
     worker->SetGetRequest(GetUsername(), GetPassword(), url);
+    worker->SetAbortFlag(&abandoned);
     if (!worker->Resume())
         return -1;
     // The caller's event loop keeps turning while the camera answers, and may delete this
     // device meanwhile: nothing of it is read after the wait (the caller looks it up again).
     vyra::PumpMessages(50);
-    while (!worker->IsDone())
+    while (!worker->IsDone()) {
+        if (!abandoned.load() && stop && stop())
+            abandoned.store(true);
         vyra::PumpMessages(10);
+    }
     QString response;
     const int status = worker->GetResult(response);
     worker.reset();

@@ -65,26 +65,31 @@ std::function<void(const QString&)>& StatusObserver()
     return observer;
 }
 
-// The server's question for a name and password. The password field echoes nothing.
+// The server's question for a name and password. The password field echoes nothing. Not on
+// the stack: a close while it is open deletes it with its parent (then: declined).
 bool AskWithDialog(QWidget* parent, QString& user, QString& password)
 {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(Text(kPasswordCaption));
-    auto* form = new QFormLayout(&dialog);
-    auto* name = new QLineEdit(user, &dialog);
-    auto* secret = new QLineEdit(&dialog);
+    const QPointer<QDialog> dialog = new QDialog(parent);
+    dialog->setWindowTitle(Text(kPasswordCaption));
+    auto* form = new QFormLayout(dialog);
+    auto* name = new QLineEdit(user, dialog);
+    auto* secret = new QLineEdit(dialog);
     secret->setEchoMode(QLineEdit::Password);
     form->addRow(vyra::WithColon(Text(208)), name);
     form->addRow(vyra::WithColon(Text(209)), secret);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted)
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
         return false;
-    user = name->text();
-    password = secret->text();
-    return true;
+    if (accepted) {
+        user = name->text();
+        password = secret->text();
+    }
+    delete dialog.data();
+    return accepted;
 }
 
 QString Number(double v, int decimals)
@@ -167,7 +172,11 @@ CHttpDownloadDlg::~CHttpDownloadDlg()
 {
     std::erase(OpenDialogs(), this);
     DetachCommands();
-    m_abort.store(true);
+    {
+        const std::lock_guard lock(m_askLock);
+        m_abort.store(true);
+    }
+    m_asked.notify_all();
     if (m_worker.joinable())
         vyra::WaitForThread(m_worker);
 }
@@ -390,7 +399,7 @@ void CHttpDownloadDlg::Worker(const vyra::HttpUrl& target)
         if (result != CHttpFileDownload::kNeedsCredentials)
             break;
         // One more try per answer; a declined question ends as a refused answer.
-        const bool asked = vyra::SendCommand(this, kAskCredentials);
+        const bool asked = AskCredentials();
         if (!asked || m_user.isEmpty() || m_abort.load()) {
             result = CHttpFileDownload::kBadResponse;
             error = CHttpFileDownload::ErrorText(result, QString());
@@ -407,16 +416,40 @@ void CHttpDownloadDlg::Worker(const vyra::HttpUrl& target)
     vyra::PostCommand(this, kDoneMessage, result);
 }
 
+bool CHttpDownloadDlg::AskCredentials()
+{
+    std::unique_lock lock(m_askLock);
+    m_answered = false;
+    lock.unlock();
+    vyra::PostCommand(this, kAskCredentials);
+    lock.lock();
+    m_asked.wait(lock, [this] { return m_answered || m_abort.load(); });
+    return m_answered;
+}
+
 bool CHttpDownloadDlg::OnCommand(int id, const QVariant& arg)
 {
     if (id == kAskCredentials) {
         // The worker waits for this answer; an empty user name means declined.
-        QString user = m_user;
+        QString user;
+        {
+            const std::lock_guard lock(m_askLock);
+            user = m_user;
+        }
         QString password;
         const CredentialsAsker& asker = Asker();
+        // The question waits with events running: the dialog may go with its parent in it.
+        const QPointer<CHttpDownloadDlg> self(this);
         const bool ok = asker ? asker(this, user, password) : AskWithDialog(this, user, password);
-        m_user = ok ? user : QString();
-        m_password = ok ? password : QString();
+        if (!self)
+            return true;
+        {
+            const std::lock_guard lock(m_askLock);
+            m_user = ok ? user : QString();
+            m_password = ok ? password : QString();
+            m_answered = true;
+        }
+        m_asked.notify_all();
         return true;
     }
     if (id == kDoneMessage) {
@@ -456,7 +489,11 @@ void CHttpDownloadDlg::OnCancel()
         done(QDialog::Rejected);
         return;
     }
-    m_abort.store(true);
+    {
+        const std::lock_guard lock(m_askLock);
+        m_abort.store(true);
+    }
+    m_asked.notify_all(); // a worker waiting for credentials ends too
     m_cancel->setEnabled(false);
     SetStatus(kAborting);
 }

@@ -15,8 +15,10 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace vyra {
@@ -86,6 +88,10 @@ protected:
 
 private:
     void Worker(const vyra::HttpUrl& target);
+    // Worker thread: asks the UI thread for credentials and waits for the answer or the abort
+    // (the dialog going while it asks must not wait for this worker behind its own question).
+    // True when answered.
+    bool AskCredentials();
     // The status line: string textId, then the step's information when there is some.
     void SetStatus(int textId, const QString& info = QString());
     void ShowFileText();
@@ -101,6 +107,9 @@ private:
     int m_result = -1;
     bool m_done = false;
     std::atomic<bool> m_abort { false };
+    std::mutex m_askLock; // the answer: m_answered, m_user, m_password while the worker asks
+    std::condition_variable m_asked;
+    bool m_answered = false;
     std::thread m_worker;
     QLabel* m_status = nullptr; // 1249
     QLabel* m_fileText = nullptr; // 1250

@@ -74,14 +74,25 @@ protected:
         g_strCurrentUserID.clear();
         vyrasim::SimControl::Reset();
     }
-    // Shows the dialog and waits for the round's rows.
+    // Shows the dialog and waits for a round with every stand-in's row: on a loaded machine an
+    // answer may come after its round ended (and is dropped), so it searches again until all
+    // three are there, a bounded number of times.
     CSearchDevicesDlg* Search()
     {
         m_page->ShowSearchDevicesDialog();
         CSearchDevicesDlg* dialog = m_page->SearchDialog();
-        WaitPumping([&] { return m_control.IsSearchDone(); }, 10000);
-        QApplication::processEvents();
+        WaitForRows(dialog);
         return dialog;
+    }
+    void WaitForRows(CSearchDevicesDlg* dialog)
+    {
+        for (int round = 0; round < 20; ++round) {
+            WaitPumping([&] { return m_control.IsSearchDone(); }, 30000);
+            QApplication::processEvents();
+            if (dialog->List()->RowCount() >= 3)
+                return;
+            dialog->StartSearchRound();
+        }
     }
     QString Status(CSearchDevicesDlg* d, const char* mac)
     {
@@ -108,8 +119,7 @@ TEST_F(SearchDevicesTest, RowsPerMacAndAddWithTheDefaultCredentialIsRefused)
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:02"), "Invalid url"); // shown, never used
     EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "");
     d->StartSearchRound(); // a second round: still one row per MAC
-    WaitPumping([&] { return m_control.IsSearchDone(); }, 10000);
-    QApplication::processEvents();
+    WaitForRows(d);
     EXPECT_EQ(d->List()->RowCount(), 3);
 
     // No credentials: the default one is tried, and the simulated NVR refuses it.

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -275,4 +277,34 @@ TEST_F(DownloadTest, CancelMidBodyLeavesNoFile)
     EXPECT_EQ(dlg.LastResult(), CHttpFileDownload::kCancelled);
     EXPECT_TRUE(vyra::MessageBox::ShownTexts().isEmpty());
     EXPECT_TRUE(Files().isEmpty()) << Files().join(',').toStdString();
+}
+
+// The window behind the download closes while the server's question for a password is open:
+// the question goes with it, the transfer ends, and nothing of the dialog is used after.
+TEST_F(DownloadTest, OwnerClosedWhileThePasswordIsAskedEndsTheDownload)
+{
+    vyra::HttpScript locked = vyra::HttpScript::Text(Body(3000));
+    locked.auth = vyra::HttpScript::Auth::Basic;
+    locked.user = "op";
+    locked.password = "s3cret";
+    server.SetRoute("/locked", locked);
+    auto* owner = new QWidget;
+    const QPointer<CHttpDownloadDlg> dlg = new CHttpDownloadDlg(owner);
+    dlg->SetUrl(Url("/locked"));
+    dlg->SetLocalPath(dir + QStringLiteral("/out.avi"));
+    bool asked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!asked && modal && modal != dlg && modal->windowTitle() == "Enter Network Password") {
+            asked = true;
+            delete owner;
+        }
+    });
+    poll.start(10);
+    EXPECT_EQ(dlg->DoModal(), QDialog::Rejected);
+    poll.stop();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(dlg);
+    EXPECT_TRUE(Files().isEmpty());
 }
