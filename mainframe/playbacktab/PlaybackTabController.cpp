@@ -48,15 +48,29 @@ constexpr int kFileCaption = 260;
 constexpr int kAlreadyRunningMessageId = 9241;
 constexpr int kNotStartedMessageId = 9242;
 
+bool IsPlaybackDriver(const CDevice& device)
+{
+    const QString plugin = device.GetPluginName();
+    return device.GetType() == CDevice::TypeNVR
+        && (plugin == QLatin1String("MollNVRPB") || plugin == QLatin1String("KestNVRPB"));
+}
+
 // QXM-Playback plays every channel of an NVR it is handed: an NVR goes to it only when the
 // account may use the NVR, each of its channels and each NVR under it.
-bool WhollyAllowed(const CAccount& account, const CDevice& device)
+bool WhollyAllowed(const CAccount& account, const QStringList& denied, const CDevice& device)
 {
     if (!account.IsDeviceAllowed(device.GetID()))
         return false;
     const auto* nvr = dynamic_cast<const CNVSInfo*>(&device);
     if (!nvr)
         return true;
+    // A channel the NVR does not list now (a failed connect left it none) is still denied.
+    QString key;
+    nvr->AppendKeyPath(key);
+    key += QLatin1Char('/');
+    for (const QString& entry : denied)
+        if (entry.startsWith(key))
+            return false;
     // Held while walked: the NVR's reconnect may publish rebuilt lists meanwhile.
     const CNVSInfo::ChannelSnapshot channels = nvr->Channels();
     for (const auto& channel : *channels)
@@ -64,16 +78,16 @@ bool WhollyAllowed(const CAccount& account, const CDevice& device)
             return false;
     const CNVSInfo::ChildSnapshot children = nvr->Children();
     for (const auto& child : *children)
-        if (child && !WhollyAllowed(account, *child))
+        if (child && !WhollyAllowed(account, denied, *child))
             return false;
     return true;
 }
 
-bool IsPlaybackDriver(const CDevice& device)
+// A time search's playback driver is a copy of its NVR under keys of its own that no deny-list
+// names, holding the NVR's password: never handed over (its NVR is, when allowed).
+bool MayHandOver(const CAccount& account, const QStringList& denied, const CDevice& device)
 {
-    const QString plugin = device.GetPluginName();
-    return device.GetType() == CDevice::TypeNVR
-        && (plugin == QLatin1String("MollNVRPB") || plugin == QLatin1String("KestNVRPB"));
+    return !IsPlaybackDriver(device) && WhollyAllowed(account, denied, device);
 }
 
 } // namespace
@@ -150,11 +164,13 @@ void PlaybackTabController::LaunchPlaybackProgram()
         TellLaunchRefused(refused, program);
         return;
     }
+    QStringList denied;
+    account->GetDeviceList(denied);
     const QString path = PlaybackListPath();
     QString error;
     QStringList leftOut;
     if (!WritePlaybackInfo(path, doc->GetDeviceManager(), &error, &leftOut,
-            [account](const CDevice& nvr) { return WhollyAllowed(*account, nvr); })) {
+            [account, denied](const CDevice& nvr) { return MayHandOver(*account, denied, nvr); })) {
         // An older list would open QXM-Playback on NVRs the client no longer has.
         MessageBox::Show(m_frame.Window(),
             QStringLiteral("QXM-Playback is not started: its NVR list could not be written.\n\n")

@@ -73,8 +73,10 @@ public:
     static QString SpeedText(int level);
     // Second family only: the checked cameras' recordings of the day, from the engine's export
     // list, fetched from the NVR's host and port into folder as "1.<ext>", "2.<ext>", ...
-    // (numbers, never the server's names) on a worker. False when nothing can be exported or an
-    // export runs. ExportDone fires on the UI thread with the number of files written.
+    // (numbers, never the server's names) on a worker. A name already taken is never replaced:
+    // the file goes to "1 (2).<ext>", "1 (3).<ext>", ... instead. False when nothing can be
+    // exported or an export runs. ExportDone fires on the UI thread with the number of files
+    // written.
     bool Export(const QString& folder);
     // Why an export cannot start now, in the operator's words (not connected, an NVR that does
     // not export, no ticked camera with recordings); empty when it can. The Export button is

@@ -1,5 +1,5 @@
 // The playback control's export: the engine's export list for the checked cameras, each listed
-// file fetched over HTTP from the NVR and saved under a number of ours.
+// file fetched over HTTP from the NVR and saved under a number of ours, never over a file there.
 #include "sdk/playctl/NvrPlaybackCtrl.h"
 
 #include "platform/core/HttpClient.h"
@@ -9,10 +9,14 @@
 #include "sdk/vyrasite/vyrasite.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMetaObject>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +32,83 @@ QString ExtensionOf(const QString& path)
         if (!(c.isLetterOrNumber() && c.unicode() < 128))
             return QStringLiteral("bin");
     return ext.toLower();
+}
+
+// "<stem>.<ext>", then "<stem> (2).<ext>", "<stem> (3).<ext>", ...
+QString NumberedName(const QString& folder, int stem, int copy, const QString& ext)
+{
+    return QDir(folder).filePath(copy < 2
+            ? QStringLiteral("%1.%2").arg(stem).arg(ext)
+            : QStringLiteral("%1 (%2).%3").arg(stem).arg(copy).arg(ext));
+}
+
+constexpr int kMaxCopies = 10000;
+
+bool WriteAll(int fd, const QByteArray& data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return ::fsync(fd) == 0;
+}
+
+// Stores data under the first of the stem's names that is free and gives that name; empty when
+// nothing could be stored. A file already there (the operator's own, or an earlier export's) is
+// never replaced: the name is taken only when it does not exist at that instant (linkat and
+// O_EXCL both refuse an existing name, a dangling link included).
+QString StoreUnderFreeName(
+    const QString& folder, int stem, const QString& ext, const QByteArray& data)
+{
+    // An unnamed file that gets its name only once complete: nothing half-written ever carries a
+    // name, not even after a crash.
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        if (!WriteAll(fd, data)) {
+            ::close(fd);
+            return {};
+        }
+        bool linkable = true;
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        for (int copy = 1; linkable && copy <= kMaxCopies; ++copy) {
+            const QString name = NumberedName(folder, stem, copy, ext);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(name).constData(),
+                    AT_SYMLINK_FOLLOW)
+                == 0) {
+                ::close(fd);
+                return name;
+            }
+            linkable = errno == EEXIST;
+        }
+        ::close(fd);
+        if (linkable)
+            return {}; // every name taken
+    }
+    // A file system without unnamed files (or links): create the name exclusively and fill it;
+    // a failed write takes away only the file it created.
+    for (int copy = 1; copy <= kMaxCopies; ++copy) {
+        const QString name = NumberedName(folder, stem, copy, ext);
+        const QByteArray native = QFile::encodeName(name);
+        const int out = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (out < 0) {
+            if (errno == EEXIST)
+                continue;
+            return {};
+        }
+        const bool ok = WriteAll(out, data);
+        ::close(out);
+        if (ok)
+            return name;
+        ::unlink(native.constData());
+        return {};
+    }
+    return {};
 }
 
 } // namespace
@@ -102,11 +183,11 @@ bool CNvrPlaybackCtrl::Export(const QString& folder)
                                 .arg(response.status));
                 continue;
             }
-            QSaveFile file(QDir(folder).filePath(
-                QStringLiteral("%1.%2").arg(n + 1).arg(ExtensionOf(paths[n]))));
-            if (file.open(QIODevice::WriteOnly) && file.write(response.body) == response.body.size()
-                && file.commit())
+            if (!StoreUnderFreeName(folder, int(n + 1), ExtensionOf(paths[n]), response.body)
+                     .isEmpty())
                 ++written;
+            else
+                vyra::Trace(QStringLiteral("RemotePB Export: %1 not stored\n").arg(n + 1));
         }
         QMetaObject::invokeMethod(
             this,

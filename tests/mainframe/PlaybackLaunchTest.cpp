@@ -445,3 +445,80 @@ TEST_F(PlaybackButtonTest, ChannelsRebuiltByAReconnectMeanwhileAreReadWhole)
     EXPECT_GT(log.starts, 0);
     g_szPlaybackExePath = savedExe;
 }
+
+// The button's rights check at the moment of use, for what the NVR itself does not show: a time
+// search's playback driver listed beside its NVR (a copy under keys no deny-list names, holding
+// the NVR's password), and an NVR that lists no channel now (its connect failed) while a channel
+// of it is denied. Neither reaches the file; an allowed NVR does, without its driver.
+TEST_F(PlaybackButtonTest, ButtonHandsOverNoDriverCopyNorAnNvrWithADeniedChannelUnlisted)
+{
+    LoadFrame();
+    CDeviceManager& devices = m_frame->Document()->GetDeviceManager();
+    devices.AddDevice(Nvr("Lobby", "192.168.1.20", "80", "viewer", "s3cret"));
+    const QString savedExe = g_szPlaybackExePath;
+    g_szPlaybackExePath = QStringLiteral("/opt/vyra/QXM-Playback");
+    const QString file = DataPath(QStringLiteral("playback_info.ini"));
+    const QByteArray lobby = "NVR1=Lobby,192.168.1.20,80,viewer,s3cret\r\n";
+    const QByteArray store = "NVR2=Store,192.168.1.21,8080,viewer,storepw\r\n";
+
+    struct Case {
+        const char* what;
+        bool channelListed; // Store lists its channel
+        bool channelDenied; // the account's deny-list names Store's channel
+        bool driverListed; // a time search's playback driver of Store is in the list
+        QByteArray expected;
+    } const cases[] = {
+        { "driver of a partly denied NVR", true, true, true,
+            "[PlaybackInfo]\r\nCount=3\r\n" + lobby },
+        { "driver of an allowed NVR", true, false, true,
+            "[PlaybackInfo]\r\nCount=3\r\n" + lobby + store },
+        { "denied channel not listed", false, true, false,
+            "[PlaybackInfo]\r\nCount=2\r\n" + lobby },
+        { "denied channel listed", true, true, false, "[PlaybackInfo]\r\nCount=2\r\n" + lobby },
+        { "allowed", true, false, false, "[PlaybackInfo]\r\nCount=2\r\n" + lobby + store },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<CDevice> nvr
+            = Nvr("Store", "192.168.1.21", "8080", "viewer", "storepw");
+        auto* source = static_cast<CNVSInfo*>(nvr.get());
+        QString site;
+        source->AddChannel(QStringLiteral("Store ch1"), site);
+        const QString channelKey = source->GetChannelAt(0)->GetFullID();
+        if (!c.channelListed)
+            source->ReplaceChannels({}); // as a failed connect leaves it
+        devices.AddDevice(nvr);
+        QString driverId;
+        if (c.driverListed) {
+            // As the time search opens the NVR for playback.
+            auto* driver = static_cast<CNVSInfo*>(devices.CreateDevice(
+                CDevice::TypeNVR, QStringLiteral("KestNVRPB"), source->GetName(), driverId));
+            ASSERT_TRUE(driver);
+            driver->SetPlaybackSourceKey(source->GetID());
+            driver->SetIP(source->GetIP());
+            driver->SetPort(source->GetPort(0), 0);
+            driver->SetUsername(source->GetUsername());
+            driver->SetPassword(source->GetPassword());
+            for (const auto& channel : *source->Channels())
+                driver->AddChannelCopy(channel.get());
+        }
+        ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+        test::PutPowerUser(QStringLiteral("op"), {},
+            c.channelDenied ? QStringList { channelKey } : QStringList {});
+        ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+        QFile::remove(file);
+        {
+            StartLog log;
+            LauncherScope scope(log);
+            EXPECT_TRUE(m_frame->OnCommand(cmd::kPlayback, {}));
+            ASSERT_TRUE(WaitPumping([&log] { return log.starts > 0; }, 10000));
+        }
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().toStdString(), c.expected.toStdString());
+        if (!driverId.isEmpty())
+            devices.RemoveDevice(driverId);
+        devices.RemoveDevice(source->GetID());
+    }
+    g_szPlaybackExePath = savedExe;
+}

@@ -16,16 +16,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -208,6 +212,75 @@ TEST(NvrPlaybackCtrlSim, ExportOfTheSecondFamilyWritesNumberedFiles)
             EXPECT_TRUE(f.section(QLatin1Char('.'), 0, 0).toInt() > 0) << f.toStdString();
         ctrl.Invoke(10, {});
     }
+    vyrasim::SimControl::Reset();
+}
+
+// Export from the button into the folder it offers (the operator's documents), twice: no file is
+// ever replaced. The operator's own "1.avi" and the first export's files keep their bytes; each
+// export's files take the next free name of their number ("1 (2).avi", "1 (3).avi").
+TEST(NvrPlaybackCtrlSim, ExportIntoAFolderReplacesNoFile)
+{
+    vyrasim::SimControl::Reset();
+    vyrasim::SimControl::UseManualClock(
+        QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch());
+    const QString docs = vyra::test::MakeTempDir(QStringLiteral("pb-export-docs"));
+    qputenv("VYRA_DOCUMENTS_DIR", QFile::encodeName(docs));
+    const QByteArray own = "the operator's own picture";
+    {
+        QFile f(docs + QStringLiteral("/1.avi"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(own);
+    }
+    const int port = ExportPort();
+    ASSERT_GT(port, 0);
+    auto contents = [&] {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : QDir(docs).entryList(QDir::Files | QDir::Hidden)) {
+            QFile f(docs + QLatin1Char('/') + name);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            files[name] = f.readAll();
+        }
+        return files;
+    };
+    {
+        CNvrPlaybackCtrl ctrl;
+        ctrl.Login(
+            QStringLiteral("127.0.0.1"), port, QStringLiteral("admin"), QStringLiteral("admin"));
+        ctrl.Refresh();
+        ASSERT_TRUE(vyra::WaitPumping([&] { return ctrl.CameraCount() > 0; }, 20000));
+        ctrl.CheckCamera(0, true);
+        auto* button = ctrl.findChild<QPushButton*>(QStringLiteral("Export"));
+        ASSERT_TRUE(button);
+        int done = -1;
+        QObject::connect(&ctrl, &CNvrPlaybackCtrl::ExportDone, [&](int files) { done = files; });
+        // Takes the folder the dialog offers.
+        QTimer accept;
+        QObject::connect(&accept, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                dialog->selectFile(dialog->directory().absolutePath());
+                static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it
+            }
+        });
+        accept.start(20);
+        std::vector<std::map<QString, QByteArray>> after;
+        std::vector<int> written;
+        for (int round = 0; round < 2; ++round) {
+            done = -1;
+            button->click();
+            ASSERT_TRUE(vyra::WaitPumping([&] { return done >= 0; }, 30000)) << round;
+            ASSERT_GT(done, 1) << round;
+            written.push_back(done);
+            after.push_back(contents());
+        }
+        EXPECT_EQ(after[1].size(), size_t(1 + written[0] + written[1]));
+        EXPECT_EQ(after[1][QStringLiteral("1.avi")], own);
+        for (const auto& [name, bytes] : after[0])
+            EXPECT_EQ(after[1][name], bytes) << name.toStdString() << " replaced";
+        for (const char* name : { "1 (2).avi", "1 (3).avi", "2.avi", "2 (2).avi" })
+            EXPECT_EQ(after[1].count(QString::fromLatin1(name)), 1u) << name;
+        ctrl.Invoke(10, {});
+    }
+    qunsetenv("VYRA_DOCUMENTS_DIR");
     vyrasim::SimControl::Reset();
 }
 
