@@ -8,6 +8,12 @@ target_link_libraries(vyra_client PUBLIC vyra_platform_ui vyra_platform_core vyr
 vyra_pch(vyra_client)
 # A cold build on a small machine spends most of its time parsing the same headers again for each
 # of the product's sources; compiling them in batches cuts that several times over.
+# A batch is the next 8 sources in listed order, so adding or removing one source regroups every
+# later batch: each source includes (and declares, and `using`s) all it uses itself instead of
+# leaning on an earlier source of its batch, and a file-local name (anonymous namespace, static)
+# is not defined again by a source of the same folder unless one of them is compiled alone (list
+# below); otherwise the build breaks far from the change. To check, build once with
+# -DVYRA_UNITY_PRODUCT=OFF -DVYRA_UNITY_TESTS=OFF -DVYRA_PCH=OFF (not in CI: a second compile).
 option(VYRA_UNITY_PRODUCT "Compile the product sources in batches" ON)
 if(VYRA_UNITY_PRODUCT)
     set_target_properties(vyra_client PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

@@ -49,7 +49,9 @@ function(vyra_add_test name)
     endif()
     add_executable(test_${name} ${T_SOURCES})
     # Test sources are compiled in batches: each one costs seconds of the same test-framework
-    # and Qt headers and their template code, which a batch pays once.
+    # and Qt headers and their template code, which a batch pays once. As in the product library
+    # (cmake/VyraClient.cmake), each test source includes what it uses and keeps its file-local
+    # names its own, since batches regroup whenever a source is added.
     if(VYRA_UNITY_TESTS)
         set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
         # In a batch every source but the first counts as an included file, so fixtures in an

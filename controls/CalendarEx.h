@@ -5,6 +5,8 @@
 // and the record bars of the shown month's days. A chosen day is reported by DateChanged.
 // UI thread only.
 
+#include "controls/SelYearMonthCtrl.h"
+
 #include <QDate>
 #include <QFont>
 #include <QPointer>
@@ -15,8 +17,6 @@
 #include <functional>
 
 class MonthRecordCounts;
-
-class CSelYearMonthCtrl;
 
 class CCalendarEx : public QWidget {
     Q_OBJECT

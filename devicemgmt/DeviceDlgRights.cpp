@@ -5,6 +5,7 @@
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
 #include "devicemgmt/AddNVRDlg.h"
+#include "devicemgmt/DeviceItemInfo.h"
 #include "devicemgmt/DeviceKeySet.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTabHost.h"

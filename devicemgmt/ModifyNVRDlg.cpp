@@ -16,11 +16,11 @@ using vyra::WithColon;
 
 namespace {
 
-constexpr int kLabelIds[] = { 1028, 1029, 1033, 1030, 1036 };
-constexpr int kEditIds[] = { 1031, 1032, 1034, 1035, 1037 };
-constexpr int kLabelTexts[] = { 107, 108, 109, 208, 209 };
+constexpr int kModifyLabelIds[] = { 1028, 1029, 1033, 1030, 1036 };
+constexpr int kModifyEditIds[] = { 1031, 1032, 1034, 1035, 1037 };
+constexpr int kModifyLabelTexts[] = { 107, 108, 109, 208, 209 };
 // Names and addresses as long as the add dialog takes them.
-constexpr int kMaxLength[] = { 64, 64, 5, 64, 64 };
+constexpr int kModifyMaxLength[] = { 64, 64, 5, 64, 64 };
 
 } // namespace
 
@@ -33,9 +33,9 @@ CModifyNVRDlg::CModifyNVRDlg(CDeviceDlg* owner, QWidget* parent)
     auto* grid = new QGridLayout(this);
     for (int i = 0; i < FieldCount; ++i) {
         m_labels[i] = new QLabel(this);
-        m_labels[i]->setObjectName(QString::number(kLabelIds[i]));
+        m_labels[i]->setObjectName(QString::number(kModifyLabelIds[i]));
         m_edits[i] = new QLineEdit(this);
-        m_edits[i]->setObjectName(QString::number(kEditIds[i]));
+        m_edits[i]->setObjectName(QString::number(kModifyEditIds[i]));
         m_edits[i]->setMinimumWidth(240);
         grid->addWidget(m_labels[i], i, 0);
         grid->addWidget(m_edits[i], i, 1);
@@ -58,8 +58,8 @@ void CModifyNVRDlg::LoadTexts()
     m_nameLabel = StringTable::Load(107);
     for (int i = 0; i < FieldCount; ++i) {
         m_labels[i]->setText(
-            i == Name ? m_nameLabel : WithColon(StringTable::Load(kLabelTexts[i])));
-        m_edits[i]->setMaxLength(kMaxLength[i]);
+            i == Name ? m_nameLabel : WithColon(StringTable::Load(kModifyLabelTexts[i])));
+        m_edits[i]->setMaxLength(kModifyMaxLength[i]);
     }
     if (auto* box = findChild<QDialogButtonBox*>()) {
         box->button(QDialogButtonBox::Ok)->setText(StringTable::Load(204));

@@ -8,6 +8,7 @@
 #include "devices/DeviceManager.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Trace.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/StringTable.h"
 #include "runtime/SystemHelpers.h"
 

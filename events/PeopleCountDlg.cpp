@@ -20,7 +20,7 @@ namespace vyra {
 
 namespace {
 
-QString Str(int id)
+QString CountText(int id)
 {
     return StringTable::Load(id);
 }
@@ -93,14 +93,14 @@ CPeopleCountDlg::CPeopleCountDlg(QWidget* parent)
 
 void CPeopleCountDlg::SetTexts()
 {
-    m_group->setTitle(Str(241));
-    m_dateLabel->setText(Str(249));
+    m_group->setTitle(CountText(241));
+    m_dateLabel->setText(CountText(249));
     UpdateDateButton();
 }
 
 void CPeopleCountDlg::UpdateDateButton()
 {
-    m_button->setText(QStringLiteral("%1 (%2)").arg(Str(730), m_date));
+    m_button->setText(QStringLiteral("%1 (%2)").arg(CountText(730), m_date));
 }
 
 void CPeopleCountDlg::OnLanguageChanged()
@@ -110,7 +110,7 @@ void CPeopleCountDlg::OnLanguageChanged()
         const int ids[] = { 727, 728, 729 };
         const QList<QAction*> actions = m_menu->actions();
         for (int i = 0; i < actions.size() && i < 3; ++i)
-            actions[i]->setText(Str(ids[i]));
+            actions[i]->setText(CountText(ids[i]));
     }
     update();
 }
@@ -122,7 +122,7 @@ QMenu* CPeopleCountDlg::BuildReportMenu()
         m_menu->setObjectName(QStringLiteral("725"));
         const std::pair<int, int> items[] = { { 32908, 727 }, { 32909, 728 }, { 32910, 729 } };
         for (auto [id, text] : items)
-            m_menu->addAction(Str(text))->setObjectName(QString::number(id));
+            m_menu->addAction(CountText(text))->setObjectName(QString::number(id));
     }
     return m_menu;
 }
@@ -228,7 +228,7 @@ void CPeopleCountDlg::AddChildItems(CNVSInfo* nvr, const QString& key, QTreeWidg
         const std::tuple<int, int, int> swatches[]
             = { { 718, m_db.InColor(id), 1 }, { 719, m_db.OutColor(id), 2 } };
         for (auto [text, color, kind] : swatches) {
-            QTreeWidgetItem* swatch = m_tree->InsertItem(item, Str(text), false);
+            QTreeWidgetItem* swatch = m_tree->InsertItem(item, CountText(text), false);
             swatch->setIcon(
                 0, CPeopleCountDevicePanel::CreateColorIcon(CPeopleCountDb::ToQColor(color)));
             auto data = std::make_unique<CDeviceItemInfo>();

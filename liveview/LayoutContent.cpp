@@ -105,7 +105,7 @@ std::shared_ptr<CSiteInfo> CopySite(CDevice* parent, const CSiteInfo* live)
     return copy;
 }
 
-QString Attr(const vyra::IEnXMLDOMElement& e, const char* name)
+QString LayoutAttr(const vyra::IEnXMLDOMElement& e, const char* name)
 {
     QString v;
     e.GetAttribute(QString::fromLatin1(name), v);
@@ -455,12 +455,12 @@ bool CLayoutContent::LoadCellsXml(const vyra::IEnXMLDOMElement& layout)
             if (Grid.Cells.size() >= size_t(kMaxCells))
                 return true;
             CELL_INFO cell;
-            cell.Square = vyra::AtoI(Attr(c, "Square"));
-            cell.LocationX = vyra::AtoI(Attr(c, "LocationX"));
-            cell.LocationY = vyra::AtoI(Attr(c, "LocationY"));
-            cell.WidthUnit = vyra::AtoI(Attr(c, "WidthUnit"));
-            cell.LengthUnit = vyra::AtoI(Attr(c, "LengthUnit"));
-            cell.Select = vyra::AtoI(Attr(c, "Select")) == 1;
+            cell.Square = vyra::AtoI(LayoutAttr(c, "Square"));
+            cell.LocationX = vyra::AtoI(LayoutAttr(c, "LocationX"));
+            cell.LocationY = vyra::AtoI(LayoutAttr(c, "LocationY"));
+            cell.WidthUnit = vyra::AtoI(LayoutAttr(c, "WidthUnit"));
+            cell.LengthUnit = vyra::AtoI(LayoutAttr(c, "LengthUnit"));
+            cell.Select = vyra::AtoI(LayoutAttr(c, "Select")) == 1;
             Grid.Cells.push_back(cell);
         }
     }
@@ -477,8 +477,8 @@ bool CLayoutContent::LoadDevicesXml(const vyra::IEnXMLDOMElement& layout)
         for (const auto& nvs : devices.ChildElements()) {
             if (nvs.TagName() != QLatin1String("NVS"))
                 continue;
-            const QString id = Attr(nvs, "id");
-            const QString ip = Attr(nvs, "ip");
+            const QString id = LayoutAttr(nvs, "id");
+            const QString ip = LayoutAttr(nvs, "ip");
             std::shared_ptr<CDevice> entry;
             if (!id.isEmpty() && !ip.isEmpty()) {
                 entry = CreateDeviceCopy(2, QStringLiteral("KestNVRLV"), id);

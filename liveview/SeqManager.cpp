@@ -12,7 +12,7 @@ namespace {
 constexpr int kSequenceGroupName = 653; // "Sequence Group"
 constexpr int kDefaultGroupName = 346; // "Favorite Group"
 
-QString Attr(const vyra::IEnXMLDOMElement& e, const char* name)
+QString SeqAttr(const vyra::IEnXMLDOMElement& e, const char* name)
 {
     QString v;
     e.GetAttribute(QString::fromLatin1(name), v);
@@ -110,13 +110,13 @@ void CSeqManager::ReadXml(const vyra::IEnXMLDOMElement& section)
     for (const auto& g : section.ChildElements()) {
         if (g.TagName() != QLatin1String("SeqGroup"))
             continue;
-        CSeqGroupInfo* group = InsertGroup(Attr(g, "Name"), unique(Attr(g, "ID"), groupIds));
+        CSeqGroupInfo* group = InsertGroup(SeqAttr(g, "Name"), unique(SeqAttr(g, "ID"), groupIds));
         QSet<QString> layoutIds;
         for (const auto& l : g.ChildElements()) {
             if (l.TagName() != QLatin1String("SeqLayout"))
                 continue;
-            CSeqLayoutInfo* layout = group->InsertLayout(
-                Attr(l, "Name"), unique(Attr(l, "ID"), layoutIds), vyra::AtoI(Attr(l, "Time")));
+            CSeqLayoutInfo* layout = group->InsertLayout(SeqAttr(l, "Name"),
+                unique(SeqAttr(l, "ID"), layoutIds), vyra::AtoI(SeqAttr(l, "Time")));
             layout->GetContent()->LoadXml(l);
         }
     }

@@ -19,7 +19,7 @@ namespace vyra {
 
 namespace {
 
-QString Str(int id)
+QString RibbonText(int id)
 {
     return StringTable::Load(id);
 }
@@ -34,7 +34,7 @@ void FixSpeakerVolumeCaptionWidth(RibbonBar& ribbon)
         if (!caption)
             continue;
         const QFontMetrics metrics = caption->fontMetrics();
-        int widest = metrics.horizontalAdvance(Str(530));
+        int widest = metrics.horizontalAdvance(RibbonText(530));
         for (int position : { 0, 100 })
             widest = std::max(
                 widest, metrics.horizontalAdvance(CellsController::SpeakerVolumeCaption(position)));
@@ -76,7 +76,7 @@ void CMainFrame::UpdateCurrentUserLabel()
 {
     if (!m_ribbon)
         return;
-    QString caption = Str(711);
+    QString caption = RibbonText(711);
     if (!caption.contains(QLatin1Char(':')))
         caption += QLatin1Char(':');
     const QString name = g_bLoggedOut ? QString() : g_UACManager.GetCurrentUserName();

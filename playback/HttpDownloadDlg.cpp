@@ -32,7 +32,7 @@ QString Text(int id)
 }
 
 // Texts of the string table.
-constexpr int kCaption = 9640; // "Download"
+constexpr int kDownloadCaption = 9640; // "Download"
 constexpr int kTimeLeftLabel = 9641;
 constexpr int kRateLabel = 9642;
 constexpr int kCancel = 205;
@@ -279,7 +279,7 @@ void CHttpDownloadDlg::ShowFileText()
 
 void CHttpDownloadDlg::ReloadString()
 {
-    setWindowTitle(m_percent >= 0 ? CaptionText(m_percent, m_fileName) : Text(kCaption));
+    setWindowTitle(m_percent >= 0 ? CaptionText(m_percent, m_fileName) : Text(kDownloadCaption));
     m_timeLeftLabel->setText(Text(kTimeLeftLabel));
     m_rateLabel->setText(Text(kRateLabel));
     m_cancel->setText(Text(kCancel));

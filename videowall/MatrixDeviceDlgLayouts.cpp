@@ -14,6 +14,8 @@
 
 #include <QPointer>
 
+using vyra::StringTable;
+
 namespace {
 
 constexpr int kDeleteQuestion = 158; // "Are you sure to delete this %1?"

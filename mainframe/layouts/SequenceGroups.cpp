@@ -12,6 +12,7 @@
 #include "liveview/LayoutContent.h"
 #include "liveview/LayoutSelection.h"
 #include "liveview/SeqManager.h"
+#include "liveview/SequenceTour.h"
 #include "liveview/ViewPageInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"

@@ -11,6 +11,7 @@
 #include "devices/FrameState.h"
 #include "devices/NVSInfo.h"
 #include "devices/PlaybackState.h"
+#include "devices/SiteInfo.h"
 #include "liveview/LivePump.h"
 #include "liveview/ViewPageInfo.h"
 #include "liveview/ViewerManager.h"

@@ -11,7 +11,7 @@
 
 namespace {
 
-LAYOUT_CELL Cell(int x, int y, int n, int w = 1, int h = 1)
+LAYOUT_CELL SplitCell(int x, int y, int n, int w = 1, int h = 1)
 {
     LAYOUT_CELL c(x, y, n);
     c.Width = w;
@@ -58,7 +58,8 @@ TEST(SplitterView, StandardGridNumbersRowByRow)
 TEST(SplitterView, UserDefinedLayoutsNumberInReadingOrder)
 {
     // Top cell two columns wide, two cells below.
-    SplitTree wideTop = TreeOf(CLayoutCells({ Cell(0, 0, 2, 2, 1), Cell(0, 1, 2), Cell(1, 1, 2) }));
+    SplitTree wideTop = TreeOf(
+        CLayoutCells({ SplitCell(0, 0, 2, 2, 1), SplitCell(0, 1, 2), SplitCell(1, 1, 2) }));
     CSplitterView a(wideTop, {});
     ASSERT_EQ(a.Nodes().size(), 2u);
     EXPECT_EQ(a.Nodes().back()->Splitter->GetRowCount(), 2);
@@ -71,8 +72,8 @@ TEST(SplitterView, UserDefinedLayoutsNumberInReadingOrder)
     EXPECT_LT(r.at(1).left(), r.at(2).left());
 
     // One tall cell on the left, three on the right: left is 0, the right ones 1..3 top down.
-    SplitTree tall = TreeOf(
-        CLayoutCells({ Cell(0, 0, 3, 2, 3), Cell(2, 0, 3), Cell(2, 1, 3), Cell(2, 2, 3) }));
+    SplitTree tall = TreeOf(CLayoutCells(
+        { SplitCell(0, 0, 3, 2, 3), SplitCell(2, 0, 3), SplitCell(2, 1, 3), SplitCell(2, 2, 3) }));
     CSplitterView b(tall, {});
     b.resize(300, 300);
     b.show();

@@ -201,7 +201,7 @@ TEST_F(MainFrameLiveRightsTest, ReconnectOfAnNvrKeepsItsDeniedChannelRefused)
 
 namespace {
 
-enum class Who { Allowed, WithoutRight, LoggedOut };
+enum class LiveAccount { Allowed, WithoutRight, LoggedOut };
 
 // A door of a live-view right: the menu item that offers it (0: none), what the user does, and
 // whether the state it changes changed. `undo` puts the state back between users.
@@ -335,13 +335,13 @@ TEST_F(MainFrameLiveRightsTest, EachLiveviewRightOnEachDoor)
     // One user at a time runs every door it is given: the user switches (and the window
     // starts anew after a door that emptied the cells) only where the table changes.
     Start();
-    auto become = [&](Who who, int without) {
-        if (who == Who::LoggedOut)
+    auto become = [&](LiveAccount who, int without) {
+        if (who == LiveAccount::LoggedOut)
             return test::TryLogOut(*m_frame);
         test::PutPowerUser(QStringLiteral("op"), { without });
         return test::SwitchUserTo(*m_frame, QStringLiteral("op"));
     };
-    auto run = [&](const LiveDoor& door, Who who) {
+    auto run = [&](const LiveDoor& door, LiveAccount who) {
         SCOPED_TRACE(::testing::Message() << door.path << " / user " << int(who));
         Passes(2);
         // A camera with a second stream of its own, shown in a cell.
@@ -356,31 +356,31 @@ TEST_F(MainFrameLiveRightsTest, EachLiveviewRightOnEachDoor)
             const auto shape = CCellMenu::Shape(cell->MenuInput());
             const CellMenuItem* item = CCellMenu::Find(shape, door.menuItem);
             ASSERT_TRUE(item);
-            EXPECT_EQ(item->enabled, who == Who::Allowed) << "the menu's offer";
+            EXPECT_EQ(item->enabled, who == LiveAccount::Allowed) << "the menu's offer";
         }
         door.use(*this, cell, key);
-        EXPECT_EQ(door.changed(*this, key), who == Who::Allowed) << "the command's effect";
+        EXPECT_EQ(door.changed(*this, key), who == LiveAccount::Allowed) << "the command's effect";
         if (door.undo)
             door.undo(*this, key);
     };
-    ASSERT_TRUE(become(Who::LoggedOut, 0));
+    ASSERT_TRUE(become(LiveAccount::LoggedOut, 0));
     for (const LiveDoor& door : doors)
-        run(door, Who::LoggedOut);
+        run(door, LiveAccount::LoggedOut);
     for (int kind : { kImageRatio, kImageEffect, kSnapshot, kStreamType, kDisableLiveview }) {
-        ASSERT_TRUE(become(Who::WithoutRight, kind));
+        ASSERT_TRUE(become(LiveAccount::WithoutRight, kind));
         for (const LiveDoor& door : doors)
             if (door.kind == kind)
-                run(door, Who::WithoutRight);
+                run(door, LiveAccount::WithoutRight);
     }
-    ASSERT_TRUE(become(Who::Allowed, kAuthorityCount));
+    ASSERT_TRUE(become(LiveAccount::Allowed, kAuthorityCount));
     bool fresh = true;
     for (const LiveDoor& door : doors) {
         if (!fresh) {
             Stop();
             Start();
-            ASSERT_TRUE(become(Who::Allowed, kAuthorityCount));
+            ASSERT_TRUE(become(LiveAccount::Allowed, kAuthorityCount));
         }
-        run(door, Who::Allowed);
+        run(door, LiveAccount::Allowed);
         fresh = !door.destroys;
     }
 }

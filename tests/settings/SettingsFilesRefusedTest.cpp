@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+using namespace vyra;
+
 TEST(SettingsFilesRefusedTest, RefusedConnectionMapAndMatrixServersAreWrittenBackAsRead)
 {
     const QByteArray matrix = "<Client_Matrix_Setting><MatrixsNode Future=\"2\">"
