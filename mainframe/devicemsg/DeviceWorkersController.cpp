@@ -214,7 +214,10 @@ void DeviceWorkersController::ApplyCameraStreamChange(const QString& key)
         if (m_frame.IsClosing() || !StillListed(key, device.get()))
             return;
         device->Connect(-1);
-        if (playing && camera->IsConnected() && StillListed(key, device.get()))
+        // Played again only for a tile that still holds it: the waits may have taken them all.
+        CVyraClientDoc* doc = m_frame.Document();
+        if (playing && camera->IsConnected() && StillListed(key, device.get()) && doc
+            && doc->GetViewerManager().HasDevice(key))
             device->Play();
     }
     if (device->GetType() == CDevice::TypeCamera

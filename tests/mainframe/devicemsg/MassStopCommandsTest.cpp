@@ -188,3 +188,40 @@ TEST_F(MassStopCommands, CellCommandsInsideTheStopsAreRefused)
             << "the refused camera has no tile";
     }
 }
+
+// A direct camera's stream change waits for the camera's disconnect; the operator's Delete All
+// run in that wait takes its tile: the camera connects on the new stream but plays for nobody.
+TEST_F(MassStopCommands, StreamChangeOfACameraWhoseTileWentMeanwhileDoesNotPlayIt)
+{
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    CSiteInfo* yard = Camera(QStringLiteral("Back Yard"));
+    ASSERT_TRUE(yard && !yard->GetParent() && yard->HasSecondStream());
+    Drop(1, yard->GetID());
+    Passes(3);
+    ASSERT_TRUE(yard->IsPlaying());
+    const int oldId = yard->GetConnectionID();
+    const QString key = yard->GetID();
+    bool ran = false;
+    const bool wasHostile = HostileWaits();
+    SetHostileWaits(true);
+    const int hook = AddHostileWaitHook([&] {
+        if (!ran && m_doc && !yard->IsConnected()) {
+            ran = true;
+            m_doc->GetViewerManager().RemoveDevice(key, false);
+        }
+    });
+    yard->SetStreamIndex(1, true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return ran && yard->IsConnected() && yard->GetConnectionID() >= 0
+                && yard->GetConnectionID() != oldId;
+        },
+        20000));
+    RemoveHostileWaitHook(hook);
+    SetHostileWaits(wasHostile);
+    PumpMessages(0);
+    EXPECT_FALSE(m_doc->GetViewerManager().HasDevice(key));
+    EXPECT_FALSE(yard->IsPlaying()) << "the camera streams with no tile showing it";
+}
