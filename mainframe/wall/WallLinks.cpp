@@ -89,8 +89,8 @@ void WallController::RetryLostWallLinks()
             StopRetrying(id); // gone, or connected by the operator meanwhile
             continue;
         }
-        if (server->IsConnecting())
-            continue; // a try still runs
+        if (server->IsConnecting() || m_retryHeld.contains(id))
+            continue; // a try still runs, or the server may be deleted
         if (!network && !IsLoopbackHost(server->GetIP().toStdString()))
             continue; // the try waits for the network
         const std::shared_ptr<bool> alive = m_alive;
