@@ -552,7 +552,9 @@ void WallController::DeleteSelectedWallServer()
     m_retryHeld.removeOne(id);
     CMatrixDeviceList* servers = WallServers();
     CMatrixInfo* server = nullptr;
-    if (!servers || !servers->FindServerByID(id, server))
+    // Removed, or refused because a try was connecting: the operator wants it gone, so no new
+    // try keeps it busy. Only a Cancel leaves the retries on.
+    if (!servers || !servers->FindServerByID(id, server) || server->IsConnecting())
         ForgetLoss(id);
 }
 
