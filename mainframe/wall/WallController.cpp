@@ -535,29 +535,6 @@ void WallController::OnVideoWallDisconnect()
     ShowModeGroup(false);
 }
 
-void WallController::DeleteSelectedWallServer()
-{
-    if (!m_wallPane || m_wallPane->Tree()->selectedItems().size() > 1)
-        return;
-    const CMatrixItemInfo* item = SelectedWallItem();
-    const QString id = item ? item->serverId : QString();
-    // No retry starts under the question (it would keep the server from going); a Cancel
-    // leaves the lost link to its retries.
-    if (!id.isEmpty())
-        m_retryHeld << id;
-    const std::shared_ptr<bool> alive = m_alive;
-    m_wallPane->DeleteSelectedServer();
-    if (!*alive || id.isEmpty())
-        return;
-    m_retryHeld.removeOne(id);
-    CMatrixDeviceList* servers = WallServers();
-    CMatrixInfo* server = nullptr;
-    // Removed, or refused because a try was connecting: the operator wants it gone, so no new
-    // try keeps it busy. Only a Cancel leaves the retries on.
-    if (!servers || !servers->FindServerByID(id, server) || server->IsConnecting())
-        ForgetLoss(id);
-}
-
 // ---------------------------------------------------------------------------------------------
 // What the pane asks of the live grid, the sequences and the window
 
