@@ -174,6 +174,17 @@ bool CAddMatrixDlg::ConnectServer(CMatrixInfo* server, const QString& id, const 
     return connected;
 }
 
+bool CAddMatrixDlg::StillMayConnect(CMatrixInfo* server)
+{
+    // The connect ran events: a switch of user or a logout meanwhile ends what it was for. The
+    // link goes, no login is sent and nothing is stored.
+    if (!m_hooks.mayConnect || m_hooks.mayConnect())
+        return true;
+    hide();
+    server->Disconnect(); // may wait: the caller looks at nothing of this dialog after it
+    return false;
+}
+
 void CAddMatrixDlg::AfterConnect(CMatrixInfo* server)
 {
     if (m_hooks.sendLogin)
@@ -225,6 +236,8 @@ void CAddMatrixDlg::OnOK()
         const bool connected = ConnectServer(server, id, m_port->text());
         if (!again(id))
             return;
+        if (connected && !StillMayConnect(server))
+            return;
         if (connected) {
             server->SetStatus(1);
             server->SetUsername(user);
@@ -252,6 +265,12 @@ void CAddMatrixDlg::OnOK()
     server->SetPassword(m_password->text());
     if (!ConnectServer(server, id, m_port->text()) || !again(id))
         return; // stays open; the entry stays listed, unsaved
+    if (!StillMayConnect(server)) {
+        CMatrixDeviceList* list = self && m_hooks.servers ? m_hooks.servers() : nullptr;
+        if (list && list->Remove(id) && m_owner) // never saved: it goes with the link
+            m_owner->RebuildTree();
+        return;
+    }
     AfterConnect(server);
     if (!self)
         return;

@@ -69,6 +69,9 @@ private:
     // says why, and an open link is kept as it is. False, and nothing touched, when the server
     // or this dialog went meanwhile.
     bool ConnectServer(CMatrixInfo* server, const QString& id, const QString& port);
+    // After the connect's wait: the right is asked again; without it the dialog hides and the
+    // link is dropped (false).
+    bool StillMayConnect(CMatrixInfo* server);
     void AfterConnect(CMatrixInfo* server);
 
     AddMatrixHooks m_hooks;

@@ -12,6 +12,7 @@
 #include "devices/SiteInfo.h"
 #include "emap/EMapView.h"
 #include "liveview/SeqManager.h"
+#include "liveview/SequenceTour.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
@@ -149,7 +150,7 @@ void UsersController::RegisterCommands()
         });
         d.switchUser->hide();
         d.accounts = new CUACSettingDlg(m_frame.Window());
-        d.accounts->SetAccountsChanged([this] { ApplyUserRights(); });
+        d.accounts->SetAccountsChanged([this] { ApplyAccountEdit(); });
         d.accounts->SetPanelSource([this] {
             CUACPanelSource source;
             CVyraClientDoc* doc = m_frame.Document();
@@ -220,6 +221,46 @@ void UsersController::AddUserRightsStep(std::function<void()> step)
 
 void UsersController::ApplyUserRights()
 {
+    Redress(true);
+}
+
+void UsersController::ApplyAccountEdit()
+{
+    if (!m_frame.Document())
+        return;
+    m_frame.RefreshRights();
+    // The operator edited some account, maybe another one: what runs on screen stays unless
+    // the current account itself lost it.
+    Redress(g_bLoggedOut || CurrentAccountLostTheView());
+}
+
+bool UsersController::CurrentAccountLostTheView() const
+{
+    CAccount account;
+    if (!g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account))
+        return true; // deleted or renamed
+    ISequences& sequences = m_links.Sequences();
+    if (sequences.IsSequenceChecked() || sequences.IsSequenceParked()) {
+        if (!m_frame.Rights().Allows(FrameRight::SeqSetting))
+            return true;
+        const CSequenceTour& tour = sequences.Tour();
+        const QString group = tour.GroupGUID(), shown = tour.ShownLayoutGUID();
+        if (tour.IsStarted()
+            && (!account.IsNVRAllowed(group)
+                || (!shown.isEmpty() && !account.IsNVRAllowed(group + QLatin1Char('/') + shown))))
+            return true;
+    }
+    QString group, layout;
+    if (g_hSelectedGroupItem && m_links.DeviceTab().SelectedGroupLayout(group, layout)) {
+        const QString key = layout.isEmpty() ? group : QStringLiteral("%1/%2").arg(group, layout);
+        if (!account.IsNVRAllowed(key))
+            return true;
+    }
+    return false;
+}
+
+void UsersController::Redress(bool userChanged)
+{
     CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return;
@@ -234,7 +275,10 @@ void UsersController::ApplyUserRights()
     const QString user = g_UACManager.GetCurrentUserName();
     const int loggedOut = g_bLoggedOut;
     // The previous user's tour ends before the new user's live view is shown.
-    m_links.Sequences().StopTourForUserSwitch();
+    if (userChanged)
+        m_links.Sequences().StopTourForUserSwitch();
+    const bool tourRuns
+        = m_links.Sequences().IsSequenceChecked() || m_links.Sequences().IsSequenceParked();
 
     if (RibbonBar* ribbon = m_frame.Ribbon()) {
         // Tabs; a hidden current tab gives way to the first tab.
@@ -250,7 +294,7 @@ void UsersController::ApplyUserRights()
         }
         if (currentHidden && !ribbon->Tabs().empty())
             ribbon->SelectTab(ribbon->Tabs().front()->Id());
-        else if (current == kRibbonTabLiveview)
+        else if (current == kRibbonTabLiveview && userChanged)
             ShowLiveviewForUser(*account);
         // Both wait pumping: a switch of user made meanwhile is what holds now, not the copies
         // taken before.
@@ -272,7 +316,8 @@ void UsersController::ApplyUserRights()
         }
         // The Liveview tab's sequence controls also need a group with layouts: they are filled
         // again for the new user, who may hold the right the previous one lacked.
-        if (ribbon->CurrentTabId() == kRibbonTabLiveview)
+        // A tour that goes on keeps them as it set them.
+        if (ribbon->CurrentTabId() == kRibbonTabLiveview && !tourRuns)
             m_links.Sequences().FillSequenceCombos();
         m_frame.UpdatePaneToggles();
     }

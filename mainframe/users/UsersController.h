@@ -35,6 +35,10 @@ public:
     // tabs and ribbon controls by the rights, the user label, the tiles' live-allowed flags, a
     // running tour stopped, and the steps the panes added. Nothing without a document.
     void ApplyUserRights() override;
+    // After the account dialog saved: the rights are applied again, but a running tour and the
+    // view on screen stay unless the current account lost them (deleted, the sequence right
+    // gone, the toured group or its shown layout or the selected group layout denied).
+    void ApplyAccountEdit();
     // Liveview in front after a switch: the selected group layout when the user may see it
     // (else the tree's root is selected), or the operator's tiles again under the new rights.
     void ShowLiveviewForUser(const CAccount& account);
@@ -48,6 +52,10 @@ public:
     void AddUserRightsStep(std::function<void()> step) override;
 
 private:
+    // The rights refresh; `userChanged` also ends the tour and shows the live view again.
+    void Redress(bool userChanged);
+    bool CurrentAccountLostTheView() const;
+
     IFrameServices& m_frame;
     ControllerLinks& m_links;
     struct AccountDialogs;

@@ -447,9 +447,12 @@ void WallController::OnDirectConnection()
     CMatrixDeviceList* servers = WallServers();
     const bool present = servers && servers->FindServerByID(id, again);
     m_wallHandshake = false;
-    if (!ready || !present || !again->IsConnected()) {
+    // A switch of user or a logout inside the wait: the new account must hold the right.
+    const bool allowed = MayUseWall();
+    if (!ready || !present || !again->IsConnected() || !allowed) {
         Trace(QStringLiteral("Video wall: direct connection not changed: %1")
-                  .arg(!present ? QStringLiteral("the server was removed")
+                  .arg(!allowed      ? QStringLiteral("the video-wall right is gone")
+                          : !present ? QStringLiteral("the server was removed")
                           : !again->IsConnected()
                           ? QStringLiteral("the link was lost")
                           : QStringLiteral("no READY within %1 ms").arg(m_wallReadyTimeoutMs)));
@@ -457,7 +460,7 @@ void WallController::OnDirectConnection()
         if (present)
             again->GetConfig().SetMediaSource(before ? 1 : 0);
         // A link lost meanwhile has disabled the wall's controls: the box stays with them.
-        EnableDirectConnectionCheck(present && again->IsConnected());
+        EnableDirectConnectionCheck(present && again->IsConnected() && allowed);
         return;
     }
     SendMediaSource(again, on);
@@ -530,16 +533,6 @@ void WallController::OnVideoWallDisconnect()
     // them again.
     EnableModeButtons(false);
     ShowModeGroup(false);
-}
-
-void WallController::DeleteSelectedWallServer()
-{
-    if (!m_wallPane || m_wallPane->Tree()->selectedItems().size() > 1)
-        return;
-    // A retry starting under the question would keep the server from going.
-    if (const CMatrixItemInfo* item = SelectedWallItem())
-        ForgetLoss(item->serverId);
-    m_wallPane->DeleteSelectedServer();
 }
 
 // ---------------------------------------------------------------------------------------------

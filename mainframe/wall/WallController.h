@@ -216,6 +216,7 @@ private:
     // The servers whose lost link is tried again, by ID, and the timer that tries them.
     QStringList m_retryIds;
     std::unique_ptr<QTimer> m_retryTimer;
+    QStringList m_retryHeld; // not tried while the operator is asked to delete them
     int m_wallRetryMs = 5000;
     bool m_lossBoxUp = false; // the lost link's box is shown
     // Servers whose loss the operator was told of: not told again until a link has brought

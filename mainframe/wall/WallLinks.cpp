@@ -2,7 +2,8 @@
 // may use the video wall), and the link is tried again in the background (a connect without a
 // wait) until it is back, the operator disconnects or deletes the server, or the window closes.
 // Without a network only a server on this computer is tried: one elsewhere cannot answer, and a
-// link that came back some other way would only be dropped by the next network check.
+// link that came back some other way would only be dropped by the next network check. The
+// delete of a lost server holds its tries while the operator is asked.
 #include "mainframe/wall/WallController.h"
 
 #include "mainframe/FrameServices.h"
@@ -11,6 +12,8 @@
 #include "platform/ui/MessageBox.h"
 #include "videowall/MatrixDeviceDlg.h"
 #include "videowall/MatrixDeviceList.h"
+#include "videowall/MatrixItemInfo.h"
+#include "videowall/MatrixPanel.h"
 
 #include <QTimer>
 
@@ -89,8 +92,8 @@ void WallController::RetryLostWallLinks()
             StopRetrying(id); // gone, or connected by the operator meanwhile
             continue;
         }
-        if (server->IsConnecting())
-            continue; // a try still runs
+        if (server->IsConnecting() || m_retryHeld.contains(id))
+            continue; // a try still runs, or the server may be deleted
         if (!network && !IsLoopbackHost(server->GetIP().toStdString()))
             continue; // the try waits for the network
         const std::shared_ptr<bool> alive = m_alive;
@@ -114,6 +117,29 @@ void WallController::RetryLostWallLinks()
                 m_wallPane->OnConfigurationChanged();
         });
     }
+}
+
+void WallController::DeleteSelectedWallServer()
+{
+    if (!m_wallPane || m_wallPane->Tree()->selectedItems().size() > 1)
+        return;
+    const CMatrixItemInfo* item = SelectedWallItem();
+    const QString id = item ? item->serverId : QString();
+    // No retry starts under the question (it would keep the server from going); a Cancel
+    // leaves the lost link to its retries.
+    if (!id.isEmpty())
+        m_retryHeld << id;
+    const std::shared_ptr<bool> alive = m_alive;
+    m_wallPane->DeleteSelectedServer();
+    if (!*alive || id.isEmpty())
+        return;
+    m_retryHeld.removeOne(id);
+    CMatrixDeviceList* servers = WallServers();
+    CMatrixInfo* server = nullptr;
+    // Removed, or refused because a try was connecting: the operator wants it gone, so no new
+    // try keeps it busy. Only a Cancel leaves the retries on.
+    if (!servers || !servers->FindServerByID(id, server) || server->IsConnecting())
+        ForgetLoss(id);
 }
 
 } // namespace vyra

@@ -91,6 +91,10 @@ void WallController::PushLayoutToWall(bool send)
     GetCurrentMonitorInfo(name, id, guid, mode, shown);
     const bool kind4 = server->GetKind() == CMatrixDevice::kKindServer;
     if (CSiteInfo* camera = WallCameraOfTargetCell(false)) {
+        // A camera the user may not use stays where it is, in the model and on the wall alike:
+        // the wall knows it by its login, which this user may not send.
+        if (!MaySendToWall(camera->GetFullID()))
+            return;
         // A client camera: the model first, then the server.
         if (kind4)
             server->GetConfig().RemoveCameraFromCell(guid, cell, camera);

@@ -603,3 +603,23 @@ TEST_F(WallCellOpsTest, SendingTheSelectedCameraAsksTheDeviceRight)
     for (int i = before; i < documents.size(); ++i)
         EXPECT_FALSE(documents[i].contains(QStringLiteral("Lobby PTZ"))) << i;
 }
+
+// "This Camera" on a wall cell showing a camera the user may not use: the user may not act on
+// it, so the cell keeps it in the model and on the wall alike (the tree tells the truth).
+TEST_F(WallCellOpsTest, ADeniedCameraStaysInItsWallCellForModelAndWallAlike)
+{
+    CMatrixInfo* server = StartSession();
+    ASSERT_TRUE(server);
+    CSiteInfo* gate = ClientCamera(QStringLiteral("Gate"));
+    ASSERT_TRUE(gate);
+    Show(QStringLiteral("Wall A"), 2); // Lobby PTZ in cell 0, Gate in cell 3
+    vyra::test::AddPowerUser(QStringLiteral("b"), { {}, { gate->GetFullID() } });
+    vyra::test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    ASSERT_EQ(m_doc->GetViewerManager().GetCount(), 2) << "Gate's cell stays, blanked";
+    ASSERT_TRUE(Cell(3));
+    ASSERT_TRUE(Cell(3)->OnCellCommand(cellcmd::kDisableThis));
+    const QStringList model = ClientBindings(server->GetConfig());
+    EXPECT_TRUE(model.contains(CellBinding("Gate", kOpsWallA, 3, false)));
+    ExpectServerHolds(model);
+    EXPECT_TRUE(DevicesDocuments(*m_fake, 2).isEmpty());
+}

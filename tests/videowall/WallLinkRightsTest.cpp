@@ -59,3 +59,55 @@ TEST_F(WallFrameTest, ALostLinkIsToldOnlyToAnAccountWithTheWallRight)
         EXPECT_FALSE(Wall().IsRetryingWallLink(id));
     }
 }
+
+// Direct Connection waits for the server's READY while events run: a Switch User to an account
+// without the video-wall right, or a Log out, inside that wait ends it. Nothing more is sent,
+// and the check box and the media source stay as they were.
+TEST_F(WallFrameTest, DirectConnectionSendsNothingAfterTheRightWentInItsWait)
+{
+    constexpr int kMatrixRight = 41;
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    ConnectSelected(server);
+    for (const bool logOut : { false, true }) {
+        SCOPED_TRACE(logOut ? "log out" : "switch user");
+        ASSERT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+        Ribbon().SelectTab(vyra::kRibbonTabVideoWall);
+        Tree().setCurrentItem(Find(server->GetName()));
+        ASSERT_TRUE(Ribbon().State(cmd::kDirectConnection).enabled);
+        const bool before = Ribbon().State(cmd::kDirectConnection).checked;
+        const int media = server->GetConfig().GetMediaSource();
+        fake.SetLog({});
+        vyra::test::PutPowerUser(QStringLiteral("op"), { kMatrixRight });
+        bool switched = false;
+        vyra::SetHostileWaits(true);
+        const int hook = vyra::AddHostileWaitHook([&] {
+            if (std::exchange(switched, true))
+                return;
+            if (logOut)
+                EXPECT_TRUE(vyra::test::TryLogOut(*m_frame));
+            else
+                EXPECT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+        });
+        m_frame->OnCommand(cmd::kDirectConnection, {});
+        vyra::RemoveHostileWaitHook(hook);
+        vyra::SetHostileWaits(false);
+        ASSERT_TRUE(switched);
+        EXPECT_EQ(Ribbon().State(cmd::kDirectConnection).checked, before);
+        EXPECT_EQ(server->GetConfig().GetMediaSource(), media);
+
+        // Whatever the frame sent has reached the server once a later document came.
+        ASSERT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+        Ribbon().SelectTab(vyra::kRibbonTabVideoWall);
+        ASSERT_TRUE(server->IsConnected());
+        Tree().setCurrentItem(Find(server->GetName()));
+        m_frame->OnCommand(cmd::kIdentifyMonitors, {});
+        ASSERT_TRUE(fake.WaitForDocument(QStringLiteral("MonitorGUID=\"All_DISPLAY\"")));
+        const QStringList log = fake.Log();
+        EXPECT_FALSE(log.contains(QStringLiteral("document Media"))) << log.join('|').toStdString();
+        for (const QString& line : log)
+            EXPECT_FALSE(line.startsWith(QLatin1String("mode request"))) << line.toStdString();
+    }
+}

@@ -347,3 +347,55 @@ TEST_F(WallFrameTest, PaneClosedWhileTheWallControlsGoOffLeavesLayoutChoicesSent
         EXPECT_TRUE(wallSend()) << start.name;
     }
 }
+
+// The delete question of a server whose link was lost: no retry runs under it, a Cancel leaves
+// the server to its retries (it comes back with its server), an OK removes it for good.
+TEST_F(WallFrameTest, CancelledDeleteOfALostServerKeepsItsRetry)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    auto fake = std::make_unique<FakeWallServer>(options);
+    CMatrixInfo* server = StartOnWallTab(*fake);
+    const QString id = server->GetID(), name = server->GetName();
+    options.port = fake->Port();
+    Wall().SetWallRetryInterval(50);
+    ConnectSelected(server);
+    fake.reset();
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !server->IsConnected(); }, 10000));
+    ASSERT_TRUE(Wall().IsRetryingWallLink(id));
+
+    // The server comes back while the question is up: no try reaches it meanwhile.
+    fake = std::make_unique<FakeWallServer>(options);
+    ASSERT_TRUE(fake->IsListening());
+    bool asked = false, triedUnderQuestion = false;
+    Tree().setCurrentItem(Find(name));
+    vyra::MessageBox::SetAutoAnswer(vyra::IDCANCEL);
+    vyra::SetHostileWaits(true);
+    const int hook = vyra::AddHostileWaitHook([&] {
+        if (std::exchange(asked, true))
+            return;
+        // Several retry periods pass under the question.
+        vyra::PumpMessages(300);
+        triedUnderQuestion = server->IsConnecting() || server->IsConnected();
+    });
+    m_frame->OnCommand(CMatrixPanel::kCmdDelete, {});
+    vyra::RemoveHostileWaitHook(hook);
+    vyra::SetHostileWaits(false);
+    vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(triedUnderQuestion);
+    CMatrixInfo* again = nullptr;
+    ASSERT_TRUE(Servers().FindServerByID(id, again));
+    EXPECT_TRUE(Wall().IsRetryingWallLink(id)) << "Cancel keeps the retry";
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] { return again->IsConnected() && Find(QStringLiteral("Wall A")); }, 10000));
+
+    // Lost again, deleted with OK: no retry is left for it.
+    fake.reset();
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !again->IsConnected(); }, 10000));
+    ASSERT_TRUE(Wall().IsRetryingWallLink(id));
+    Tree().setCurrentItem(Find(name));
+    m_frame->OnCommand(CMatrixPanel::kCmdDelete, {});
+    EXPECT_FALSE(Servers().FindServerByID(id, again));
+    EXPECT_FALSE(Wall().IsRetryingWallLink(id));
+}

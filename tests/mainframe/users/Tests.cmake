@@ -2,3 +2,4 @@
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/UsersControllerTest.cpp)
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PaneRightsEndToEndTest.cpp)
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/RightsPathsEndToEndTest.cpp)
+target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/AccountEditTourTest.cpp)
