@@ -344,15 +344,16 @@ void CSearchDevicesDlg::RefreshForUser()
 {
     if (!m_control)
         return;
-    // The logins that rows took from listed devices follow the new account.
+    // The logins that rows took from listed devices follow the new account; a login the former
+    // user typed for a device not listed goes with that user.
     const QString current = m_control->GetCurrentKey();
     for (int row = 0; row < m_list->RowCount(); ++row) {
         const QString mac = m_list->GetCellText(row, CellMAC);
         SEARCH_DEVICE_INFO record;
         QString user, password;
-        if (!m_control->CopyFoundDevice(mac, record) || !record.IsUsable()
-            || !FindSiteDeviceByIP(record.GetIP(), user, password))
+        if (!m_control->CopyFoundDevice(mac, record) || !record.IsUsable())
             continue;
+        FindSiteDeviceByIP(record.GetIP(), user, password); // empty unless listed and allowed
         m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
             stored.SetLoginUser(user);
             stored.SetLoginPassword(password);

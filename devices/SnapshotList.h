@@ -26,17 +26,25 @@ public:
     }
 
     // Runs fn on a copy of the list and publishes the result. fn must not update this list.
-    // Returns what fn returns.
+    // Returns what fn returns. The old snapshot is let go after the writers' lock: an object it
+    // held last is destroyed there, and its destructor may wait with events running (a handler
+    // run in that wait may update this list).
     template <class F> auto Update(F&& fn)
     {
-        std::lock_guard writer(m_writeLock);
-        List copy = *Get();
-        if constexpr (std::is_void_v<decltype(fn(copy))>) {
-            fn(copy);
-            Publish(std::move(copy));
+        Snapshot old;
+        if constexpr (std::is_void_v<decltype(fn(std::declval<List&>()))>) {
+            {
+                std::lock_guard writer(m_writeLock);
+                List copy = *Get();
+                fn(copy);
+                old = Publish(std::move(copy));
+            }
         } else {
+            std::lock_guard writer(m_writeLock);
+            List copy = *Get();
             auto result = fn(copy);
-            Publish(std::move(copy));
+            old = Publish(std::move(copy));
+            // `writer` goes before `old`: locals are destroyed in reverse order of declaration.
             return result;
         }
     }
@@ -44,14 +52,13 @@ public:
     size_t Size() const { return Get()->size(); }
 
 private:
-    void Publish(List&& list)
+    // Returns the old snapshot, for the caller to drop outside its locks.
+    Snapshot Publish(List&& list)
     {
         Snapshot fresh = std::make_shared<const List>(std::move(list));
-        {
-            std::lock_guard lock(m_publishLock);
-            m_list.swap(fresh);
-        }
-        // The old snapshot (now in fresh) is dropped here, outside the publish lock.
+        std::lock_guard lock(m_publishLock);
+        m_list.swap(fresh);
+        return fresh;
     }
 
     mutable std::mutex m_publishLock;

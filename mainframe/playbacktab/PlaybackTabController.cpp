@@ -351,21 +351,25 @@ int PlaybackTabController::RemovePlaybackDrivers()
     if (!doc)
         return 0;
     CDeviceManager& devices = doc->GetDeviceManager();
-    int removed = 0;
-    for (int i = 0; i < devices.GetDeviceCount(true);) {
+    QStringList ids;
+    for (int i = 0; i < devices.GetDeviceCount(true); ++i) {
         QString id;
         CDevice* device = nullptr;
-        if (!devices.GetDeviceID(i, id, true) || !devices.FindDevice(id, device) || !device
-            || !IsPlaybackDriver(*device)) {
-            ++i;
+        if (devices.GetDeviceID(i, id, true) && devices.FindDevice(id, device) && device
+            && IsPlaybackDriver(*device))
+            ids << id;
+    }
+    int removed = 0;
+    for (const QString& id : ids) {
+        // The disconnect waits for the driver's threads with events running (the time search's
+        // Cancel may let go of the same driver there): it is held, and off the list first, so
+        // that nothing else lets go of it meanwhile.
+        const CDeviceManager::DevicePtr device = devices.FindDeviceShared(id);
+        if (!device || !devices.RemoveDevice(id))
             continue;
-        }
         Trace(QStringLiteral("====Device : %1 Stop & Disconnect !====").arg(device->GetName()));
         device->Stop();
         device->Disconnect(true);
-        // The device now at this index is looked at next.
-        if (!devices.RemoveDevice(id))
-            ++i;
         ++removed;
     }
     return removed;

@@ -693,6 +693,16 @@ TEST_F(SearchDevicesTest, FoundDevicesAreAddedOnlyForAUserWhoMaySearch)
                 BecomeSearchUser(who);
                 m_page->RefreshForUser(); // what the frame runs after the change of user
                 visible = d->isVisible();
+                // The former user's typed login went with that user: the new one types it.
+                SEARCH_DEVICE_INFO found;
+                ASSERT_TRUE(m_control.CopyFoundDevice(east, found));
+                QString keptUser, keptPassword;
+                found.GetLogin(keptUser, keptPassword);
+                EXPECT_TRUE(keptUser.isEmpty() && keptPassword.isEmpty());
+                ASSERT_TRUE(m_control.UpdateFoundDevice(east, [&](SEARCH_DEVICE_INFO& f) {
+                    f.SetLoginUser(QStringLiteral("admin"));
+                    f.SetLoginPassword(login);
+                }));
             }
             path.gesture(*this, d, row);
             const bool kept = m_host.devices.GetDeviceCount(false) > 0;

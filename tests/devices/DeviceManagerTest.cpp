@@ -4,6 +4,7 @@
 #include "devices/MollNVRLV.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "devices/SnapshotList.h"
 
 #include "tests/devices/DeviceTestSupport.h"
 
@@ -283,4 +284,34 @@ TEST_F(SimFixture, DeviceCopiesAreMadeReplacedAndDroppedWithoutTouchingTheEngine
     // The dropped copy never released its original's connection.
     EXPECT_TRUE(vyrasim::SimControl::CallLog().empty());
     static_cast<CSiteInfo*>(camera)->SetConnectionID(-1);
+}
+
+// A device the list held last is destroyed when the list lets go of it, and a destructor may
+// wait with events running; a handler run there may change the list again (a dialog's OK at the
+// exit). The change is made, not waited for for ever on the list's own lock.
+TEST(DeviceListTest, AnObjectLetGoByAnUpdateMayUpdateTheListFromItsDestructor)
+{
+    struct Item {
+        CSnapshotList<Item>* list = nullptr;
+        bool* updated = nullptr;
+        ~Item()
+        {
+            if (list)
+                list->Update([&](auto& items) {
+                    items.push_back(std::make_shared<Item>());
+                    *updated = true;
+                });
+        }
+    };
+    CSnapshotList<Item> list;
+    bool updated = false;
+    list.Update([&](auto& items) {
+        auto item = std::make_shared<Item>();
+        item->list = &list;
+        item->updated = &updated;
+        items.push_back(std::move(item));
+    });
+    list.Update([](auto& items) { items.clear(); });
+    EXPECT_TRUE(updated);
+    EXPECT_EQ(list.Size(), 1u);
 }

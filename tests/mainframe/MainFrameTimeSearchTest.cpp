@@ -498,3 +498,37 @@ TEST_F(MainFrameTimeSearchTest, PlaybackDeviceLetGoWhileASecondCancelOrSearchRun
     }
     EXPECT_TRUE(m_frame->IsClosing());
 }
+
+// Leaving the Playback tab lets go of the time search's playback device, and that waits for its
+// threads with events running; the search's Cancel clicked in that wait lets go of the same
+// device. Each is let go once, and nothing is used after it went.
+TEST_F(MainFrameTimeSearchTest, CancelInsideTheTabChangesLetGoOfThePlaybackDevice)
+{
+    CDeviceManager& devices = m_doc->GetDeviceManager();
+    const int listed = devices.GetDeviceCount(true);
+    CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    ASSERT_EQ(devices.GetDeviceCount(true), listed + 1);
+    const QPointer<CTimeSearchDlg> shown(dlg);
+    const std::weak_ptr<CDevice> playback = devices.FindDeviceShared(dlg->GetPlaybackDeviceID());
+    bool ran = false;
+    const bool wasHostile = HostileWaits();
+    SetHostileWaits(true);
+    const int hook = AddHostileWaitHook([&] {
+        bool stopping = false;
+        if (const std::shared_ptr<CDevice> device = playback.lock())
+            stopping = device->IsKeepAliveStop();
+        if (!ran && stopping && shown && shown->isVisible()) {
+            ran = true;
+            shown->findChild<QPushButton*>(QStringLiteral("2"))->click();
+        }
+    });
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabLiveview));
+    RemoveHostileWaitHook(hook);
+    SetHostileWaits(wasHostile);
+    EXPECT_TRUE(ran) << "no wait in the let-go of the tab change";
+    EXPECT_EQ(devices.GetDeviceCount(true), listed);
+    EXPECT_TRUE(playback.expired());
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->isVisible());
+}
