@@ -449,7 +449,8 @@ void CDeviceDlg::ReselectAfterRebuild(const QStringList& keys, bool rootSelected
     for (const QString& key : keys) {
         for (QTreeWidgetItem* item : std::as_const(m_deviceItems)) {
             CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
-            if (data && data->m_strKey == key && !item->isHidden() && !items.contains(item)) {
+            if (data && data->m_strKey == key && !item->isHidden() && !items.contains(item)
+                && CDevicePanel::TopLevelOf(item) == m_tree->topLevelItem(0)) {
                 items.append(item);
                 break;
             }
