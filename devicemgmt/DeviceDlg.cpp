@@ -413,9 +413,20 @@ bool CDeviceDlg::RefreshNVRItem(CDevice* nvr)
         return false;
     // A selection in the group part stays: the device root's selection would put the
     // operator's own live view in place of a running tour or of a group layout being edited.
+    // A selection in the device part is taken up again by key after the rebuild, for the same
+    // reason: a camera picked to go into the layout being edited stays picked.
     const bool inGroupPart = !IsSelectionInDeviceTree();
-    if (!inGroupPart)
+    QStringList selectedKeys;
+    bool rootSelected = false;
+    if (!inGroupPart) {
+        for (QTreeWidgetItem* item : m_tree->SelectedItemsInOrder()) {
+            if (item == m_tree->topLevelItem(0))
+                rootSelected = true;
+            else if (CDeviceItemInfo* data = CDevicePanel::DeviceData(item))
+                selectedKeys.append(data->m_strKey);
+        }
         m_tree->clearSelection();
+    }
     m_host->ReconnectMapCameras();
     for (int i = 0; i < found->childCount(); ++i)
         ForgetItem(found->child(i));
@@ -426,10 +437,39 @@ bool CDeviceDlg::RefreshNVRItem(CDevice* nvr)
     ApplyUserRights();
     const QPointer<CDeviceDlg> self(this); // as in OnCommand
     if (!inGroupPart)
-        m_tree->SelectItem(m_tree->topLevelItem(0));
+        ReselectAfterRebuild(selectedKeys, rootSelected);
     if (self)
         m_host->ReloadEventDispatch();
     return true;
+}
+
+void CDeviceDlg::ReselectAfterRebuild(const QStringList& keys, bool rootSelected)
+{
+    QList<QTreeWidgetItem*> items;
+    for (const QString& key : keys) {
+        for (QTreeWidgetItem* item : std::as_const(m_deviceItems)) {
+            CDeviceItemInfo* data = CDevicePanel::DeviceData(item);
+            if (data && data->m_strKey == key && !item->isHidden() && !items.contains(item)
+                && CDevicePanel::TopLevelOf(item) == m_tree->topLevelItem(0)) {
+                items.append(item);
+                break;
+            }
+        }
+    }
+    if (rootSelected || items.isEmpty()) {
+        // The device root ends a group layout's edit: with one being edited and the root not
+        // selected before, nothing is selected instead.
+        if (rootSelected || !m_selectedLayoutItem)
+            m_tree->SelectItem(m_tree->topLevelItem(0));
+        return;
+    }
+    const QPointer<CDeviceDlg> self(this); // the selection's follow-up may wait
+    m_tree->SelectItem(items.front());
+    if (!self)
+        return;
+    for (qsizetype i = 1; i < items.size(); ++i)
+        if (m_deviceItems.contains(items[i]))
+            items[i]->setSelected(true);
 }
 
 void CDeviceDlg::RefreshDeviceChannels(const QString& id)

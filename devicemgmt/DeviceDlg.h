@@ -223,6 +223,8 @@ private:
     void SetSelectedLayoutItem(QTreeWidgetItem* item);
     void OnGroupItemSelected(QTreeWidgetItem* item);
     void ForgetItem(QTreeWidgetItem* item);
+    // After an NVR's items were made anew: the device-part items of `keys` selected again.
+    void ReselectAfterRebuild(const QStringList& keys, bool rootSelected);
     void ForgetDeviceItems(const QString& id, bool includeNvr);
     // Disconnects the devices in parallel, one thread each, and waits for all (pumping).
     static void BatchDisconnect(const std::map<QString, std::shared_ptr<CDevice>>& devices);

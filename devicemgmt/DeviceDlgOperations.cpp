@@ -211,18 +211,29 @@ int CDeviceDlg::AddDeviceItem(const QString& id)
     QTreeWidgetItem* root = m_tree->topLevelItem(0);
     if (!device || !root)
         return -1;
-    int icon = device->GetNVRFamily() == 4 ? devtree::kIconKestNvr : devtree::kIconMollNvr;
-    if (device->GetType() == CDevice::TypeCamera)
-        icon = static_cast<CSiteInfo*>(device)->GetConnectionID() >= 0 ? devtree::kIconCamera
-                                                                       : devtree::kIconLost;
-    CDeviceTreeItem* item = m_tree->InsertItem(device->GetName(), icon, root);
-    item->m_device = std::make_unique<CDeviceItemInfo>();
-    item->m_device->m_strKey = id;
-    ListDeviceItem(item);
-    m_keyMap[id] = item;
+    // The device goes into the tree as the page's own build would put it: the Playback page
+    // lists only the playback NVRs, the other pages every device but those.
+    const bool playbackNvr = device->GetType() == CDevice::TypeNVR
+        && CDeviceTreeBuilder::IsPlaybackPlugin(device->GetPluginName());
+    const bool playbackPage = m_nTreeMode == CDeviceTreeBuilder::ModePlayback;
+    CDeviceTreeItem* item = nullptr;
+    if (!playbackNvr && !playbackPage) {
+        int icon = device->GetNVRFamily() == 4 ? devtree::kIconKestNvr : devtree::kIconMollNvr;
+        if (device->GetType() == CDevice::TypeCamera)
+            icon = static_cast<CSiteInfo*>(device)->GetConnectionID() >= 0 ? devtree::kIconCamera
+                                                                           : devtree::kIconLost;
+        item = m_tree->InsertItem(device->GetName(), icon, root);
+        item->m_device = std::make_unique<CDeviceItemInfo>();
+        item->m_device->m_strKey = id;
+        ListDeviceItem(item);
+        m_keyMap[id] = item;
+    }
     SyncSearchList(device->GetIP(), device, false);
     m_host->Devices()->UpdateDeviceCopy(id, device, 1);
-    AddNVRChildren(device, item);
+    if (item)
+        AddNVRChildren(device, item);
+    else if (playbackNvr && playbackPage)
+        BuildDeviceTree();
     // The event set-up over the copies, handed to the dispatch thread: its reload pumps
     // messages, so nothing of the tree or the device is used after it.
     IDeviceTabHost* host = m_host;

@@ -253,6 +253,15 @@ QByteArray CDevicePanel::DragBlockFor(QTreeWidgetItem* item) const
     auto* camera = static_cast<CSiteInfo*>(device);
     if (camera->GetConnectionID() < 0)
         return {};
+    // The Playback page's cells take only channels of a playback NVR, never a live device.
+    if (mode == CDeviceTreeBuilder::ModePlayback) {
+        const CDevice* top = camera;
+        while (top->GetParent())
+            top = top->GetParent();
+        if (top->GetType() != CDevice::TypeNVR
+            || !CDeviceTreeBuilder::IsPlaybackPlugin(top->GetPluginName()))
+            return {};
+    }
     const QString key = camera->GetFullID();
     // The key and its terminating zero must fit the block: a cut key could name another device.
     if (key.isEmpty() || key.size() > vyra::DragFormats::kDeviceKeyMaxUnits)

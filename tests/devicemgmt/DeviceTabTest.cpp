@@ -415,6 +415,20 @@ TEST_F(DeviceTabTest, DragCarriesTheKeyInAZeroFilledBlock)
     // A key the account may not use is not dragged.
     Admin().SetDeviceList({ camera->GetFullID() });
     EXPECT_TRUE(tree->DragBlockFor(Page().FindDeviceItem(camera->GetID())).isEmpty());
+    Admin().SetDeviceList({});
+    // The Playback page's cells take a playback NVR's channel, never a live device, even one
+    // whose item is still in the tree.
+    CNVSInfo* playback = AddNvr(QStringLiteral("MollNVRPB"), QStringLiteral("P"), 1);
+    playback->GetChannelAt(0)->SetNVRChannelNumber(-1);
+    playback->GetChannelAt(0)->SetConnectionID(6);
+    ASSERT_EQ(tree->DragBlockFor(Page().FindDeviceItem(camera->GetID())).size(), 1024);
+    Page().SetTreeMode(1);
+    EXPECT_TRUE(tree->DragBlockFor(Page().FindDeviceItem(camera->GetID())).isEmpty());
+    EXPECT_TRUE(tree->DragBlockFor(Page().FindDeviceItem(key)).isEmpty());
+    Page().BuildDeviceTree();
+    EXPECT_EQ(
+        tree->DragBlockFor(Page().FindDeviceItem(playback->GetChannelAt(0)->GetFullID())).size(),
+        1024);
 }
 
 TEST_F(DeviceTabTest, AddDialogNamesTheBlankFieldsInBothModes)

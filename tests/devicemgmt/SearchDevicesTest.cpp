@@ -8,6 +8,7 @@
 #include "controls/BasicListCtrl.h"
 #include "controls/StateTreeCtrl.h"
 #include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/ManualConnectDlg.h"
 #include "devicemgmt/SearchLoginDlg.h"
@@ -40,6 +41,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -336,6 +338,69 @@ TEST_F(SearchDevicesTest, AddedCameraIsAskedForTheStreamItPlays)
         EXPECT_TRUE(m_host.uiEnabled) << byAdd;
         // Deleted again: the row is free for the other way.
         m_page->SyncSearchList(camera->GetIP(), nullptr, true);
+        m_host.devices.RemoveDevice(id);
+    }
+}
+
+// The dialog opened on the Liveview page stays open across a change to the Playback page: a
+// device added there is listed only where the page's own build lists it, and nothing live can
+// be dragged onto a Playback cell.
+TEST_F(SearchDevicesTest, AddOnThePlaybackPageListsNoLiveDevice)
+{
+    const auto ports = vyrasim::SimControl::ServeCameraCgisOnOwnPorts();
+    const auto stop = qScopeGuard([] { vyrasim::SimControl::StopCameraCgis(); });
+    ASSERT_TRUE(ports.count("127.0.0.1:18081"));
+    const int port = ports.at("127.0.0.1:18081");
+    CSearchDevicesDlg* d = Search();
+    ASSERT_TRUE(d && d->isVisible());
+    ASSERT_TRUE(m_control.UpdateFoundDevice(
+        QStringLiteral("00:1B:FE:40:00:03"), [port](SEARCH_DEVICE_INFO& found) {
+            found.kind = SEARCH_DEVICE_INFO::KindCamera;
+            found.protocol = SEARCH_DEVICE_INFO::ProtocolUPnP;
+            found.httpPort.enabled = 1;
+            found.httpPort.port = port;
+        }));
+    d->findChild<QLineEdit*>(QStringLiteral("1087"))->setText(QStringLiteral("admin"));
+    d->findChild<QLineEdit*>(QStringLiteral("1088"))->setText(QStringLiteral("admin"));
+    const struct {
+        const char* what;
+        const char* mac;
+        CDevice::Type type;
+    } rows[] = {
+        { "NVR", "00:1B:FE:40:00:01", CDevice::TypeNVR },
+        { "camera", "00:1B:FE:40:00:03", CDevice::TypeCamera },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // What the frame runs when the operator changes to the Playback page.
+        m_page->SetTreeMode(1);
+        m_page->BuildDeviceTree();
+        for (int r = 0; r < d->List()->RowCount(); ++r)
+            d->List()->SetCellText(r, CSearchDevicesDlg::CellCheck, "0");
+        Tick(d, row.mac, true);
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("1093")), Qt::LeftButton);
+        QApplication::processEvents();
+        QString id;
+        ASSERT_TRUE(m_host.devices.GetDeviceID(0, id, false));
+        CDevice* device = nullptr;
+        ASSERT_TRUE(m_host.devices.FindDevice(id, device) && device->GetType() == row.type);
+        QTreeWidgetItem* root = m_page->Tree()->topLevelItem(0);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->childCount(), 0) << "a live device on the Playback page";
+        EXPECT_FALSE(m_page->FindDeviceItem(id));
+        std::function<void(QTreeWidgetItem*)> noDrag = [&](QTreeWidgetItem* item) {
+            EXPECT_TRUE(m_page->Tree()->DragBlockFor(item).isEmpty())
+                << item->text(0).toStdString();
+            for (int i = 0; i < item->childCount(); ++i)
+                noDrag(item->child(i));
+        };
+        noDrag(root);
+        // Back on the Liveview page it is listed.
+        m_page->SetTreeMode(0);
+        m_page->BuildDeviceTree();
+        EXPECT_TRUE(m_page->FindDeviceItem(id));
+        device->Disconnect(true);
+        m_page->SyncSearchList(device->GetIP(), nullptr, true);
         m_host.devices.RemoveDevice(id);
     }
 }

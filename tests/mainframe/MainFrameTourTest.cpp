@@ -325,40 +325,75 @@ TEST_F(MainFrameTourTest, FavouriteLayoutsTakeDisplayModesAndTheTourShowsTheirCa
 }
 
 // An NVR that comes back on its own has its items made anew in the tree; a favourite layout
-// being edited and a running tour stay on screen (the operator's own view does not come back).
+// being edited and a running tour stay on screen (the operator's own view does not come back),
+// whether the layout's item or a camera to double-click into it is selected.
 TEST_F(MainFrameTourTest, NvrComingBackLeavesAnEditedLayoutAndARunningTourOnScreen)
 {
-    Start();
-    CViewerManager& viewers = m_doc->GetViewerManager();
-    const KeyList own = Keys(viewers);
-    AddLayoutOf(QStringLiteral("Lobby PTZ"));
-    const KeyList layout = Keys(viewers);
-    ASSERT_NE(layout, own);
-    const QString nvr = KeyOf(QStringLiteral("Lobby PTZ")).section(QLatin1Char('/'), 0, 0);
-    ASSERT_FALSE(nvr.isEmpty());
-    // What the NVR's reconnect thread sends once it is back.
-    const auto comesBack = [&] {
-        EXPECT_TRUE(SendDeviceCommand(ID_NVR_RECONNECTED, nvr));
-        QApplication::processEvents();
-        EXPECT_TRUE(DeviceItem(QStringLiteral("Lobby PTZ"))) << "the NVR's items were not made";
-    };
+    // "Corridor" is a channel of the NVR that comes back: its item is made anew.
+    for (const bool cameraSelected : { false, true }) {
+        SCOPED_TRACE(cameraSelected ? "a camera of the NVR selected" : "the layout selected");
+        Start();
+        CViewerManager& viewers = m_doc->GetViewerManager();
+        const KeyList own = Keys(viewers);
+        AddLayoutOf(QStringLiteral("Lobby PTZ"));
+        const KeyList layout = Keys(viewers);
+        ASSERT_NE(layout, own);
+        QTreeWidgetItem* const layoutItem = GroupItem(0)->child(0);
+        const QString nvr = KeyOf(QStringLiteral("Lobby PTZ")).section(QLatin1Char('/'), 0, 0);
+        ASSERT_FALSE(nvr.isEmpty());
+        const QString corridor = KeyOf(QStringLiteral("Corridor"));
+        ASSERT_TRUE(corridor.startsWith(nvr + QLatin1Char('/')));
+        // What the operator has selected when the NVR comes back.
+        const auto select = [&] {
+            if (cameraSelected)
+                m_tab->Tree()->SelectItem(DeviceItem(QStringLiteral("Corridor")));
+        };
+        const auto selected
+            = [&] { return cameraSelected ? DeviceItem(QStringLiteral("Corridor")) : layoutItem; };
+        // What the NVR's reconnect thread sends once it is back.
+        const auto comesBack = [&] {
+            EXPECT_TRUE(SendDeviceCommand(ID_NVR_RECONNECTED, nvr));
+            QApplication::processEvents();
+            EXPECT_TRUE(DeviceItem(QStringLiteral("Lobby PTZ"))) << "the NVR's items were not made";
+        };
 
-    comesBack();
-    EXPECT_EQ(Keys(viewers), layout) << "while the favourite layout is edited";
-    EXPECT_EQ(m_tab->Tree()->FirstSelectedItem(), GroupItem(0)->child(0));
+        // Room in the layout for the camera the operator is about to double-click.
+        if (cameraSelected)
+            ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
+        select();
+        comesBack();
+        EXPECT_EQ(Keys(viewers), layout) << "while the favourite layout is edited";
+        EXPECT_EQ(m_tab->SelectedLayoutItem(), layoutItem);
+        EXPECT_EQ(m_tab->Tree()->FirstSelectedItem(), selected());
+        if (cameraSelected) {
+            // The double-click still places the camera into the layout.
+            m_tab->OnTreeDoubleClick();
+            KeyList withCorridor = layout;
+            withCorridor.push_back(corridor.toStdString());
+            std::sort(withCorridor.begin(), withCorridor.end());
+            EXPECT_EQ(Keys(viewers), withCorridor);
+            m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
+            EXPECT_EQ(Keys(viewers), own) << "back on the device root";
+            m_tab->Tree()->SelectItem(layoutItem);
+            EXPECT_EQ(Keys(viewers), withCorridor) << "the layout kept it";
+        }
+        const KeyList edited = Keys(viewers);
 
-    m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
-    ManualClock clock(1000000);
-    m_frame->Controllers().sequences->Tour().SetClock(clock);
-    ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
-    ASSERT_EQ(Keys(viewers), layout);
-    comesBack();
-    EXPECT_TRUE(m_frame->Controllers().sequences->IsSequenceChecked());
-    EXPECT_EQ(Keys(viewers), layout) << "while the tour runs";
-    EXPECT_EQ(m_frame->Controllers().sequences->Tour().ShownLayoutGUID(),
-        m_doc->GetSeqManager().Groups().front()->Layouts()[0]->GetGUID());
-    ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
-    EXPECT_EQ(Keys(viewers), own) << "after the tour";
+        m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
+        ManualClock clock(1000000);
+        m_frame->Controllers().sequences->Tour().SetClock(clock);
+        ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+        ASSERT_EQ(Keys(viewers), edited);
+        select();
+        comesBack();
+        EXPECT_TRUE(m_frame->Controllers().sequences->IsSequenceChecked());
+        EXPECT_EQ(Keys(viewers), edited) << "while the tour runs";
+        EXPECT_EQ(m_frame->Controllers().sequences->Tour().ShownLayoutGUID(),
+            m_doc->GetSeqManager().Groups().front()->Layouts()[0]->GetGUID());
+        ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+        EXPECT_EQ(Keys(viewers), own) << "after the tour";
+        Stop();
+    }
 }
 
 TEST_F(MainFrameTourTest, NineByNineGridPaintsTheCellsFromSixtyFourPlainGrey)
