@@ -6,6 +6,7 @@
 #include "cameractl/CamInfoDlg.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapView.h"
+#include "emap/EmapCamViewDlg.h"
 #include "liveview/CellMenu.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/ViewerInfo.h"
@@ -423,4 +424,62 @@ TEST_F(DemoCameraStreamsTest, TheMapPopupLeavesTheStreamChosenForTheLiveView)
         "Site", "Index", std::to_string(Channel(keys[1])->GetChannelIndex()).c_str());
     ASSERT_TRUE(lobby);
     EXPECT_STREQ(lobby.attribute("StreamType").value(), "1") << "Stream 2 stored";
+}
+
+// A camera the map's pop-up played while no cell showed it plays the stream chosen for the live
+// view once the operator drops it into a cell again, not the map's.
+TEST_F(DemoCameraStreamsTest, ACameraOnlyThePopupPlayedComesBackOnTheChosenStream)
+{
+    const QString key = KeyOf(QStringLiteral("Back Yard"));
+    ASSERT_FALSE(key.isEmpty());
+    RestartWithMapOf({ key });
+    CSiteInfo* yard = Channel(key);
+    ASSERT_TRUE(yard);
+    CLiveviewView* cell = Cells().at(0);
+    ASSERT_TRUE(DropAndPlay(cell, yard));
+    QPointer<QMenu> menu = RightClickMenu(cell);
+    QAction* stream2 = Command(menu, cellcmd::kStream2);
+    ASSERT_TRUE(stream2 && stream2->isEnabled());
+    stream2->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return yard->GetStreamIndex() == 1 && !yard->GetAutoSwitch() && yard->IsConnected();
+        },
+        10000));
+    if (menu)
+        menu->close();
+    // Another camera takes the cell: no cell shows Back Yard now.
+    CSiteInfo* door = Channel(KeyOf(QStringLiteral("Front Door")));
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(DropAndPlay(cell, door));
+
+    vyrasim::SimCallWatch calls({ "Cr_Si" });
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
+    CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas && canvas->HasPicture(); }, 5000));
+    ASSERT_EQ(canvas->Items().size(), 1u);
+    const CEMapItem item = canvas->Items().front();
+    QTest::mouseDClick(
+        canvas, Qt::LeftButton, {}, canvas->Geometry().IconRect(item.X, item.Y, 0, 0).topLeft());
+    ASSERT_TRUE(canvas->Popup(key));
+    bool larger = false;
+    for (int pass = 0; pass < 250 && !larger; ++pass) {
+        Passes(1);
+        larger = LastApplied(calls, yard) == 0 && yard->IsConnected();
+    }
+    ASSERT_TRUE(larger) << "the pop-up plays the larger stream";
+    canvas->Popup(key)->close(); // the operator closes the pop-up
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->Popup(key); }, 5000));
+
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabLiveview));
+    cell = Cells().at(1);
+    ASSERT_TRUE(cell->DropDeviceKey(DragFormats::EncodeDeviceKey(key)));
+    bool back = false;
+    for (int pass = 0; pass < 250 && !back; ++pass) {
+        Passes(1);
+        back = LastApplied(calls, yard) == 1 && yard->IsConnected()
+            && test::TileShowsOwnPicture(TileAt(cell));
+    }
+    EXPECT_TRUE(back) << "the cell plays Stream 2";
+    EXPECT_EQ(yard->GetStreamIndex(), 1);
 }
