@@ -112,8 +112,6 @@ public:
     void SetWallStreamIndex(int stream) { m_nWallStreamIndex = stream; }
     // The E-map plays the larger stream without making it the live choice the settings keep.
     bool ApplyMapStream(int stream);
-    // The map's stream while it is the one applied, else -1.
-    int GetMapStreamIndex() const { return m_nMapStreamIndex.load(); }
     // The stream last applied to the connection or channel: the map's, else the live choice.
     int StreamInUse() const;
     bool GetAutoSwitch() const { return m_bAutoSwitch.load(); }
