@@ -220,6 +220,7 @@ bool CSiteInfo::SwitchToNVRMode(int nvrConnectionId)
 {
     if (m_nMode.load() == ModeNVR)
         return true;
+    m_nMapStreamIndex = -1; // the NVR's connection plays its own stream for the channel
     if (IsConnected()) {
         const bool wasPlaying = IsPlaying();
         const bool disconnected = Disconnect(true);
@@ -234,15 +235,21 @@ bool CSiteInfo::SwitchToNVRMode(int nvrConnectionId)
 
 int CSiteInfo::EngineStreamForConnect() const
 {
-    const int index = CFrameState::TabSeenHere() == CFrameState::TabVideoWall
-        ? m_nWallStreamIndex.load()
-        : m_nStreamIndex.load();
+    const int tab = CFrameState::TabSeenHere();
+    const int map = m_nMapStreamIndex.load();
+    const int index = tab == CFrameState::TabVideoWall ? m_nWallStreamIndex.load()
+        : tab == CFrameState::TabEMap && map >= 0      ? map
+                                                       : m_nStreamIndex.load();
     return index == 1 ? 2 : 1;
 }
 
 bool CSiteInfo::ConnectDirect()
 {
     const int stream = EngineStreamForConnect();
+    // A connection made on another stream than the map's ends the map's: the map applies its
+    // own again when it is in front.
+    if (int map = m_nMapStreamIndex.load(); map >= 0 && stream != (map == 1 ? 2 : 1))
+        m_nMapStreamIndex.compare_exchange_strong(map, -1);
     // A connect of this camera already running (its reconnect thread's) makes the connection.
     std::unique_lock connecting(m_connectLock, std::try_to_lock);
     if (!connecting.owns_lock() || m_nMode.load() != ModeDirect || IsConnected())

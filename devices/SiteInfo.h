@@ -110,6 +110,10 @@ public:
     int GetLiveStreamIndex() const { return m_nStreamIndex.load(); }
     int GetWallStreamIndex() const { return m_nWallStreamIndex.load(); }
     void SetWallStreamIndex(int stream) { m_nWallStreamIndex = stream; }
+    // The E-map plays the larger stream without making it the live choice the settings keep.
+    bool ApplyMapStream(int stream);
+    // The stream last applied to the connection or channel: the map's, else the live choice.
+    int StreamInUse() const;
     bool GetAutoSwitch() const { return m_bAutoSwitch.load(); }
     void SetAutoSwitch(bool on) { m_bAutoSwitch = on; }
     bool GetEnableFromRecord() const { return m_bEnableFromRecord.load(); }
@@ -277,6 +281,7 @@ private:
     QDateTime m_eventTime;
     std::atomic<int> m_nStreamIndex { 1 };
     std::atomic<int> m_nWallStreamIndex { 1 };
+    std::atomic<int> m_nMapStreamIndex { -1 };
     std::atomic<int> m_nMode { ModeNone };
     QString m_strCameraName;
     QString m_strStreamName1;

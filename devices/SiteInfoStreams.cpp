@@ -35,6 +35,7 @@ bool CSiteInfo::SetStreamIndex(int stream, bool apply)
         m_nStreamIndex = stream;
     if (!apply)
         return true;
+    m_nMapStreamIndex = -1;
     if (m_nMode.load() != ModeNVR) {
         PostStreamChanged();
         return true;
@@ -44,9 +45,28 @@ bool CSiteInfo::SetStreamIndex(int stream, bool apply)
         m_nConnectionID.load(), vyra::ToUtf8(QString::number(m_nChannelIndex.load())), chosen);
 }
 
+bool CSiteInfo::ApplyMapStream(int stream)
+{
+    m_nMapStreamIndex = stream;
+    // A direct camera takes it at its reconnect, made while the map is in front.
+    if (m_nMode.load() != ModeNVR) {
+        PostStreamChanged();
+        return true;
+    }
+    return engine::SetStreamChange(
+        m_nConnectionID.load(), vyra::ToUtf8(QString::number(m_nChannelIndex.load())), stream);
+}
+
+int CSiteInfo::StreamInUse() const
+{
+    const int map = m_nMapStreamIndex.load();
+    return map >= 0 ? map : m_nStreamIndex.load();
+}
+
 bool CSiteInfo::UseFirstStream()
 {
     m_nStreamIndex = 0;
+    m_nMapStreamIndex = -1;
     if (m_nMode.load() != ModeNVR) {
         PostStreamChanged();
         return true;

@@ -249,10 +249,10 @@ void CLivePump::UpdateLiveImages(CSiteInfo* camera)
         if (tab == kTabEmap) {
             // The larger stream, applied only when it is not the one in use: applying it
             // connects a direct camera again, and a pass every 20 ms would never let a picture
-            // arrive.
+            // arrive. It never becomes the live choice, which the settings keep.
             const int wanted = camera->IsStream1Larger() ? 0 : 1;
-            if (camera->GetLiveStreamIndex() != wanted)
-                camera->SetStreamIndex(wanted, true);
+            if (camera->StreamInUse() != wanted)
+                camera->ApplyMapStream(wanted);
         } else if (camera->GetAutoSwitch()) {
             // The larger stream up to 12 cells, the smaller above; a camera that offers no
             // second stream (none, or one it has disabled) stays on its first.

@@ -5,11 +5,15 @@
 
 #include "cameractl/CamInfoDlg.h"
 #include "devices/SiteInfo.h"
+#include "emap/EMapView.h"
+#include "emap/EmapCamViewDlg.h"
 #include "liveview/CellMenu.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/ViewerInfo.h"
+#include "mainframe/maps/MapsController.h"
 #include "platform/ui/DragFormats.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "settings/SettingsCipher.h"
 #include "tests/common/ClientFrameFixture.h"
@@ -19,12 +23,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
 
 #include <pugixml.hpp>
+
+#include <sstream>
 
 using namespace vyra;
 
@@ -89,6 +97,65 @@ protected:
     {
         QTest::mouseClick(cell, Qt::RightButton, {}, QPoint(20, 20));
         return cell->LastMenu();
+    }
+    // The cameras placed on a picture map of the settings, as the operator placed them before
+    // this start: the program closes, the map is stored, and it starts again.
+    void RestartWithMapOf(const QStringList& keys)
+    {
+        Stop();
+        QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
+        const QString picture = DataFolder() + QStringLiteral("/EMap/Yard.png");
+        QImage plan(1600, 1000, QImage::Format_RGB32);
+        plan.fill(QColor(230, 236, 240));
+        ASSERT_TRUE(plan.save(picture));
+        QByteArray plain;
+        ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), plain));
+        pugi::xml_document stored;
+        ASSERT_TRUE(stored.load_buffer(plain.constData(), size_t(plain.size())));
+        pugi::xml_node root = stored.document_element();
+        root.remove_child("EMaps");
+        pugi::xml_node maps = root.append_child("EMaps");
+        maps.append_attribute("LastActiveMapID") = "yard-1";
+        pugi::xml_node map = maps.append_child("EMap");
+        map.append_attribute("ID") = "yard-1";
+        map.append_attribute("Name") = "Yard";
+        map.append_attribute("Filename") = picture.toUtf8().constData();
+        int x = 300;
+        for (const QString& key : keys) {
+            pugi::xml_node site = map.append_child("Site");
+            site.append_attribute("ID") = key.toUtf8().constData();
+            site.append_attribute("X") = x;
+            site.append_attribute("Y") = 300;
+            site.append_attribute("Rotate") = 0;
+            site.append_attribute("IPCamStyle") = 2;
+            x += 400;
+        }
+        std::ostringstream text;
+        stored.save(text);
+        ASSERT_TRUE(WriteEncipheredSettingsFile(
+            DataPath(QStringLiteral("setting.xml")), QByteArray::fromStdString(text.str())));
+        Restart();
+    }
+    CSiteInfo* Channel(const QString& key) const
+    {
+        CSiteInfo* camera = nullptr;
+        return m_doc->GetDeviceManager().FindChannel(key, camera) ? camera : nullptr;
+    }
+    // The stream (0 first, 1 second) last applied to the camera's connection, as the engine
+    // heard it: a direct camera's connect, an NVR channel's stream change; -1 none.
+    static int LastApplied(const vyrasim::SimCallWatch& calls, const CSiteInfo* camera)
+    {
+        int stream = -1;
+        for (const vyrasim::SimCall& c : calls.Calls()) {
+            if (c.name == "Cr_Si" && c.args.size() > 5 && camera->IsDirectMode()
+                && c.args[1] == camera->GetPort().toStdString())
+                stream = c.args[5] == "2" ? 1 : 0;
+            else if (c.name == "SetStreamChg" && c.args.size() > 1 && !camera->IsDirectMode()
+                && c.id == camera->GetConnectionID()
+                && c.args[0] == std::to_string(camera->GetChannelIndex()))
+                stream = std::stoi(c.args[1]);
+        }
+        return stream;
     }
     static QAction* Command(QMenu* menu, int id)
     {
@@ -268,4 +335,151 @@ TEST_F(DemoCameraStreamsTest, BackYardDownAtTheStartIsAskedForItsStreamsOnceItRe
     EXPECT_TRUE(stream2->isEnabled()) << "Back Yard has two streams again";
     if (menu)
         menu->close();
+}
+
+// The map's pop-ups play the larger stream (Stream 1) of a direct camera and of an NVR channel,
+// but Stream 2, which the operator chose for each in the live view, stays hers: back on Liveview
+// the cells play Stream 2 again, and the settings keep it.
+TEST_F(DemoCameraStreamsTest, TheMapPopupLeavesTheStreamChosenForTheLiveView)
+{
+    const QStringList names { QStringLiteral("Back Yard"), QStringLiteral("Lobby PTZ") };
+    QStringList keys;
+    for (const QString& name : names)
+        keys << KeyOf(name);
+    ASSERT_FALSE(keys.contains(QString()));
+    RestartWithMapOf(keys);
+    for (int i = 0; i < int(keys.size()); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        CSiteInfo* camera = Channel(keys[i]);
+        ASSERT_TRUE(camera);
+        CLiveviewView* cell = Cells().at(size_t(i));
+        ASSERT_TRUE(DropAndPlay(cell, camera));
+        QPointer<QMenu> menu = RightClickMenu(cell);
+        QAction* stream2 = Command(menu, cellcmd::kStream2);
+        ASSERT_TRUE(stream2 && stream2->isEnabled());
+        stream2->trigger();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return camera->GetStreamIndex() == 1 && !camera->GetAutoSwitch()
+                    && camera->IsConnected();
+            },
+            10000));
+        if (menu)
+            menu->close();
+    }
+
+    vyrasim::SimCallWatch calls({ "Cr_Si", "SetStreamChg" });
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
+    CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas && canvas->HasPicture(); }, 5000));
+    ASSERT_EQ(canvas->Items().size(), size_t(keys.size()));
+    for (const CEMapItem& item : std::vector<CEMapItem>(canvas->Items())) {
+        QTest::mouseDClick(canvas, Qt::LeftButton, {},
+            canvas->Geometry().IconRect(item.X, item.Y, 0, 0).topLeft());
+        ASSERT_TRUE(canvas->Popup(item.ID)) << "the double click opens the camera's pop-up";
+    }
+    const auto allOn = [&](int stream) {
+        for (const QString& key : keys) {
+            CSiteInfo* camera = Channel(key);
+            if (!camera || !camera->IsConnected() || LastApplied(calls, camera) != stream)
+                return false;
+        }
+        return true;
+    };
+    bool larger = false;
+    for (int pass = 0; pass < 250 && !larger; ++pass) {
+        Passes(1);
+        larger = allOn(0);
+    }
+    ASSERT_TRUE(larger) << "the pop-ups play the larger stream";
+    // Applied once: a direct camera connects again at each change.
+    const size_t applied = calls.Calls().size();
+    Passes(10);
+    EXPECT_EQ(calls.Calls().size(), applied);
+    for (const QString& key : keys)
+        EXPECT_EQ(Channel(key)->GetLiveStreamIndex(), 1) << "the live choice is not the map's";
+
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabLiveview));
+    bool back = false;
+    for (int pass = 0; pass < 250 && !back; ++pass) {
+        Passes(1);
+        back = allOn(1) && test::TileShowsOwnPicture(TileAt(Cells().at(0)))
+            && test::TileShowsOwnPicture(TileAt(Cells().at(1)));
+    }
+    EXPECT_TRUE(back) << "the cells play Stream 2 again";
+    for (const QString& key : keys)
+        EXPECT_EQ(Channel(key)->GetStreamIndex(), 1);
+
+    ASSERT_TRUE(m_doc->SaveSettings());
+    QByteArray plain;
+    ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), plain));
+    pugi::xml_document stored;
+    ASSERT_TRUE(stored.load_buffer(plain.constData(), size_t(plain.size())));
+    const pugi::xml_node devices = stored.document_element().child("Devices");
+    const pugi::xml_node yard = devices.find_child_by_attribute("Camera", "Name", "Back Yard");
+    ASSERT_TRUE(yard);
+    EXPECT_STREQ(yard.attribute("streammode").value(), "1") << "Stream 2 stored";
+    const pugi::xml_node nvr = devices.find_child_by_attribute("NVR", "Name", "VU-RAD Main");
+    const pugi::xml_node lobby = nvr.find_child_by_attribute(
+        "Site", "Index", std::to_string(Channel(keys[1])->GetChannelIndex()).c_str());
+    ASSERT_TRUE(lobby);
+    EXPECT_STREQ(lobby.attribute("StreamType").value(), "1") << "Stream 2 stored";
+}
+
+// A camera the map's pop-up played while no cell showed it plays the stream chosen for the live
+// view once the operator drops it into a cell again, not the map's.
+TEST_F(DemoCameraStreamsTest, ACameraOnlyThePopupPlayedComesBackOnTheChosenStream)
+{
+    const QString key = KeyOf(QStringLiteral("Back Yard"));
+    ASSERT_FALSE(key.isEmpty());
+    RestartWithMapOf({ key });
+    CSiteInfo* yard = Channel(key);
+    ASSERT_TRUE(yard);
+    CLiveviewView* cell = Cells().at(0);
+    ASSERT_TRUE(DropAndPlay(cell, yard));
+    QPointer<QMenu> menu = RightClickMenu(cell);
+    QAction* stream2 = Command(menu, cellcmd::kStream2);
+    ASSERT_TRUE(stream2 && stream2->isEnabled());
+    stream2->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return yard->GetStreamIndex() == 1 && !yard->GetAutoSwitch() && yard->IsConnected();
+        },
+        10000));
+    if (menu)
+        menu->close();
+    // Another camera takes the cell: no cell shows Back Yard now.
+    CSiteInfo* door = Channel(KeyOf(QStringLiteral("Front Door")));
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(DropAndPlay(cell, door));
+
+    vyrasim::SimCallWatch calls({ "Cr_Si" });
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
+    CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas && canvas->HasPicture(); }, 5000));
+    ASSERT_EQ(canvas->Items().size(), 1u);
+    const CEMapItem item = canvas->Items().front();
+    QTest::mouseDClick(
+        canvas, Qt::LeftButton, {}, canvas->Geometry().IconRect(item.X, item.Y, 0, 0).topLeft());
+    ASSERT_TRUE(canvas->Popup(key));
+    bool larger = false;
+    for (int pass = 0; pass < 250 && !larger; ++pass) {
+        Passes(1);
+        larger = LastApplied(calls, yard) == 0 && yard->IsConnected();
+    }
+    ASSERT_TRUE(larger) << "the pop-up plays the larger stream";
+    canvas->Popup(key)->close(); // the operator closes the pop-up
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->Popup(key); }, 5000));
+
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabLiveview));
+    cell = Cells().at(1);
+    ASSERT_TRUE(cell->DropDeviceKey(DragFormats::EncodeDeviceKey(key)));
+    bool back = false;
+    for (int pass = 0; pass < 250 && !back; ++pass) {
+        Passes(1);
+        back = LastApplied(calls, yard) == 1 && yard->IsConnected()
+            && test::TileShowsOwnPicture(TileAt(cell));
+    }
+    EXPECT_TRUE(back) << "the cell plays Stream 2";
+    EXPECT_EQ(yard->GetStreamIndex(), 1);
 }
