@@ -70,8 +70,11 @@ void CNVSInfo::ApplyChannelSettings()
             continue;
         const CHANNEL_SETTING& s = it->second;
         c->SetAutoSwitch(s.AutoSwitch);
-        if (!s.AutoSwitch)
+        if (!s.AutoSwitch) {
+            // The stored choice is the live view's, also when the Video Wall tab is in front.
             c->SetStreamIndex(s.StreamType, false);
+            c->SetLiveStreamIndex(s.StreamType);
+        }
         c->SetVolume(s.Volume);
         c->SetEnableFromRecord(s.EnableFromRecord);
         c->SetAdvEventCheck(s.AdvEventCheck);

@@ -110,6 +110,8 @@ public:
     int GetLiveStreamIndex() const { return m_nStreamIndex.load(); }
     int GetWallStreamIndex() const { return m_nWallStreamIndex.load(); }
     void SetWallStreamIndex(int stream) { m_nWallStreamIndex = stream; }
+    // The live view's stream, whatever tab is in front (a stored choice given back).
+    void SetLiveStreamIndex(int stream) { m_nStreamIndex = stream; }
     // The E-map plays the larger stream without making it the live choice the settings keep.
     bool ApplyMapStream(int stream);
     // The stream last applied to the connection or channel: the map's, else the live choice.

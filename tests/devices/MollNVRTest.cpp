@@ -129,6 +129,26 @@ TEST_F(SimFixture, ChannelChoicesOfTheOperatorOutliveTheChannelsRebuild)
     EXPECT_TRUE(nvr->Disconnect(true));
 }
 
+// A channel's stored stream comes back to the live view's choice when the NVR connects again
+// while the Video Wall tab is in front (which keeps a stream of its own).
+TEST_F(SimFixture, StoredStreamOfAChannelComesBackWithTheVideoWallInFront)
+{
+    MakeFrame(CFrameState::TabVideoWall);
+    auto nvr = DemoMollNVR();
+    CHANNEL_SETTING first;
+    first.StreamType = 0;
+    nvr->StoreChannelSetting(1, first);
+    ASSERT_TRUE(nvr->Connect(-1));
+    int checked = 0;
+    for (const auto& channel : *nvr->Channels())
+        if (channel->GetChannelIndex() == 1) {
+            EXPECT_EQ(channel->GetLiveStreamIndex(), 0);
+            ++checked;
+        }
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(nvr->Disconnect(true));
+}
+
 TEST_F(SimFixture, MotionEventMarksTheChannelWithoutAnyMessage)
 {
     auto& frame = MakeFrame();
