@@ -339,7 +339,8 @@ void CVyraClientDoc::NoteDeviceListRead(bool read)
     m_deviceListUnreadable = !read && StoredFile::IsNotedUnreadable(path);
     if (!m_deviceListUnreadable)
         return;
-    // Told once the main window is up; the start goes on meanwhile.
+    // Told from the event loop: the box opens at the start's first wait that runs events (over the
+    // splash), and the start goes on once it is answered.
     StoredFile::ReportReadFailureLater(path,
         QStringLiteral("The program starts without the devices it lists. The file is not "
                        "saved until a device is added; the live view and the devices' "
