@@ -15,6 +15,7 @@
 #include "tests/common/RecordingDeviceTabHost.h"
 #include "tests/common/ScriptedTcpServer.h"
 #include "tests/devicemgmt/LanResponder.h"
+#include "tests/devicemgmt/SearchPageFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,48 +38,19 @@ namespace {
 const QString kEast = QStringLiteral("00:1B:FE:40:00:01"); // the simulated NVR at :18000
 const QString kNobody = QStringLiteral("00:1B:FE:40:00:03"); // made a camera where needed
 
-class DeviceDialogWaitsTest : public ::testing::Test {
+class DeviceDialogWaitsTest : public test::SearchPageFixture {
 protected:
-    void SetUp() override
-    {
-        vyrasim::SimControl::Reset();
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
-        m_responder = std::make_unique<LanResponder>(std::vector<LanResponder::Device> {
+    DeviceDialogWaitsTest()
+        : SearchPageFixture({
             { "S-NVR East", "00:1B:FE:40:00:01", "127.0.0.1", "QV100", "18000" },
             { "Nobody", "00:1B:FE:40:00:03", "127.0.0.1", "QV300", "1" },
-        });
-        m_control.SetSearchNet(LoopbackNet(m_responder->Port(), 500));
-        m_host.control = &m_control;
-        m_page = std::make_unique<CDeviceDlg>(&m_host, nullptr);
-        m_page->BuildDeviceTree();
+        })
+    {
     }
     void TearDown() override
     {
         SetHostileWaits(false);
-        m_page.reset();
-        m_host.devices.DisconnectAll();
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        vyrasim::SimControl::Reset();
-    }
-    // Shows the dialog and searches until both rows are there (a loaded machine may answer
-    // after a round ended).
-    CSearchDevicesDlg* Search()
-    {
-        m_page->ShowSearchDevicesDialog();
-        CSearchDevicesDlg* d = m_page->SearchDialog();
-        for (int round = 0; round < 20; ++round) {
-            WaitPumping([&] { return m_control.IsSearchDone(); }, 30000);
-            QApplication::processEvents();
-            if (d->List()->FindRow(CSearchDevicesDlg::CellMAC, kEast) >= 0
-                && d->List()->FindRow(CSearchDevicesDlg::CellMAC, kNobody) >= 0)
-                break;
-            d->StartSearchRound();
-        }
-        return d;
+        SearchPageFixture::TearDown();
     }
     // Only that row ticked, with the login given to it and the boxes.
     void TickOnly(CSearchDevicesDlg* d, const QString& mac, const QString& password)
@@ -101,10 +73,6 @@ protected:
         return { list->header()->sectionViewportPosition(column) + 5, rect.center().y() };
     }
 
-    test::RecordingDeviceTabHost m_host;
-    CVyraClientControl m_control;
-    std::unique_ptr<LanResponder> m_responder;
-    std::unique_ptr<CDeviceDlg> m_page;
 };
 
 // A camera that trickles its answer to the stream question (each gap inside the time-out) held

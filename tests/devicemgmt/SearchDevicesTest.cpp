@@ -23,6 +23,7 @@
 #include "tests/common/RecordingDeviceTabHost.h"
 #include "tests/common/TestEnv.h"
 #include "tests/devicemgmt/LanResponder.h"
+#include "tests/devicemgmt/SearchPageFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -49,52 +50,15 @@ using namespace vyra;
 
 namespace {
 
-class SearchDevicesTest : public ::testing::Test {
+class SearchDevicesTest : public test::SearchPageFixture {
 protected:
-    void SetUp() override
-    {
-        vyrasim::SimControl::Reset();
-        g_AccountList.clear();
-        g_AccountList.push_back(
-            std::make_unique<CAccount>(QStringLiteral("admin"), QStringLiteral("pw"), 0));
-        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
-        m_responder = std::make_unique<LanResponder>(std::vector<LanResponder::Device> {
+    SearchDevicesTest()
+        : SearchPageFixture({
             { "S-NVR East", "00:1B:FE:40:00:01", "127.0.0.1", "QV100", "18000" },
             { "Far", "00:1B:FE:40:00:02", "10.0.0.5@x", "QV100", "80" },
             { "Nobody", "00:1B:FE:40:00:03", "127.0.0.1", "QV300", "1" },
-        });
-        m_control.SetSearchNet(LoopbackNet(m_responder->Port(), 500));
-        m_host.control = &m_control;
-        m_page = std::make_unique<CDeviceDlg>(&m_host, nullptr);
-        m_page->BuildDeviceTree();
-    }
-    void TearDown() override
+        })
     {
-        m_page.reset();
-        m_host.devices.DisconnectAll();
-        g_AccountList.clear();
-        g_strCurrentUserID.clear();
-        vyrasim::SimControl::Reset();
-    }
-    // Shows the dialog and waits for a round with every stand-in's row: on a loaded machine an
-    // answer may come after its round ended (and is dropped), so it searches again until all
-    // three are there, a bounded number of times.
-    CSearchDevicesDlg* Search()
-    {
-        m_page->ShowSearchDevicesDialog();
-        CSearchDevicesDlg* dialog = m_page->SearchDialog();
-        WaitForRows(dialog);
-        return dialog;
-    }
-    void WaitForRows(CSearchDevicesDlg* dialog)
-    {
-        for (int round = 0; round < 20; ++round) {
-            WaitPumping([&] { return m_control.IsSearchDone(); }, 30000);
-            QApplication::processEvents();
-            if (dialog->List()->RowCount() >= 3)
-                return;
-            dialog->StartSearchRound();
-        }
     }
     QString Status(CSearchDevicesDlg* d, const char* mac)
     {
@@ -108,10 +72,6 @@ protected:
         d->List()->SetCellText(row, CSearchDevicesDlg::CellCheck, on ? "1" : "0");
     }
 
-    test::RecordingDeviceTabHost m_host;
-    CVyraClientControl m_control;
-    std::unique_ptr<LanResponder> m_responder;
-    std::unique_ptr<CDeviceDlg> m_page;
 };
 
 TEST_F(SearchDevicesTest, RowsPerMacAndAddWithTheDefaultCredentialIsRefused)

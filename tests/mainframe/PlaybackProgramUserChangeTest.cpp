@@ -192,8 +192,9 @@ TEST_F(PlaybackProgramUserChangeTest, ClickThatStartsNothingIsToldAndLeavesNoLis
         SCOPED_TRACE(int(c));
         PlaybackLauncher::ResetGuard();
         SingleInstance running;
-        if (c == Case::CopyRuns)
+        if (c == Case::CopyRuns) {
             ASSERT_TRUE(running.Acquire(QString::fromLatin1(PlaybackLauncher::kInstanceName)));
+        }
         if (c == Case::JustStarted) {
             ClickPlayback();
             ASSERT_EQ(m_lists.size(), 1);

@@ -164,6 +164,49 @@ protected:
                 return a;
         return nullptr;
     }
+    // The operator picks Stream 1 (0) or Stream 2 (1) in the cell's menu; true once the camera
+    // plays it again.
+    bool ChooseStream(CLiveviewView* cell, CSiteInfo* camera, int stream)
+    {
+        QPointer<QMenu> menu = RightClickMenu(cell);
+        QAction* choice = Command(menu, stream == 0 ? cellcmd::kStream1 : cellcmd::kStream2);
+        if (!choice || !choice->isEnabled())
+            return false;
+        choice->trigger();
+        const bool taken = QTest::qWaitFor(
+            [&] { return camera->GetStreamIndex() == stream && camera->IsConnected(); }, 10000);
+        if (menu)
+            menu->close();
+        return taken;
+    }
+    // Whether the cell's menu offers Stream 2.
+    bool OffersStream2(CLiveviewView* cell)
+    {
+        QPointer<QMenu> menu = RightClickMenu(cell);
+        QAction* stream2 = Command(menu, cellcmd::kStream2);
+        const bool offered = stream2 && stream2->isEnabled();
+        if (menu)
+            menu->close();
+        return offered;
+    }
+    // The E-map tab in front, the map's picture shown, and each camera's pop-up opened by a
+    // double click on its icon.
+    CEMapView* OpenEveryPopup(size_t cameras)
+    {
+        if (!m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap))
+            return nullptr;
+        CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
+        if (!QTest::qWaitFor([&] { return canvas && canvas->HasPicture(); }, 5000)
+            || canvas->Items().size() != cameras)
+            return nullptr;
+        for (const CEMapItem& item : std::vector<CEMapItem>(canvas->Items())) {
+            QTest::mouseDClick(canvas, Qt::LeftButton, {},
+                canvas->Geometry().IconRect(item.X, item.Y, 0, 0).topLeft());
+            if (!canvas->Popup(item.ID))
+                return nullptr;
+        }
+        return canvas;
+    }
 };
 
 } // namespace
@@ -258,14 +301,7 @@ TEST_F(DemoCameraStreamsTest, BackYardKeepsBothStreamsThroughStream1AndARestart)
     ASSERT_TRUE(yard);
     CLiveviewView* cell = Cells().at(0);
     ASSERT_TRUE(DropAndPlay(cell, yard));
-    QPointer<QMenu> menu = RightClickMenu(cell);
-    QAction* stream1 = Command(menu, cellcmd::kStream1);
-    ASSERT_TRUE(stream1 && stream1->isEnabled());
-    stream1->trigger();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return yard->GetStreamIndex() == 0 && yard->IsConnected(); }, 10000));
-    if (menu)
-        menu->close();
+    ASSERT_TRUE(ChooseStream(cell, yard, 0));
     Passes(3);
     QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(30, 30));
     auto* info = m_frame->findChild<CCamInfoDlg*>();
@@ -287,12 +323,7 @@ TEST_F(DemoCameraStreamsTest, BackYardKeepsBothStreamsThroughStream1AndARestart)
         QStringLiteral("H264 704x576"));
     cell = Cells().at(1);
     ASSERT_TRUE(DropAndPlay(cell, yard));
-    menu = RightClickMenu(cell);
-    QAction* stream2 = Command(menu, cellcmd::kStream2);
-    ASSERT_TRUE(stream2);
-    EXPECT_TRUE(stream2->isEnabled()) << "Back Yard still has two streams";
-    if (menu)
-        menu->close();
+    EXPECT_TRUE(OffersStream2(cell)) << "Back Yard still has two streams";
 }
 
 // Back Yard stored on Stream 1 and down at the next start cannot be asked for Stream 2 then:
@@ -303,14 +334,7 @@ TEST_F(DemoCameraStreamsTest, BackYardDownAtTheStartIsAskedForItsStreamsOnceItRe
     ASSERT_TRUE(yard);
     CLiveviewView* cell = Cells().at(0);
     ASSERT_TRUE(DropAndPlay(cell, yard));
-    QPointer<QMenu> menu = RightClickMenu(cell);
-    QAction* stream1 = Command(menu, cellcmd::kStream1);
-    ASSERT_TRUE(stream1 && stream1->isEnabled());
-    stream1->trigger();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return yard->GetStreamIndex() == 0 && yard->IsConnected(); }, 10000));
-    if (menu)
-        menu->close();
+    ASSERT_TRUE(ChooseStream(cell, yard, 0));
 
     const std::string host = "127.0.0.1:18084"; // Back Yard's key in the demo world
     vyrasim::SimControl::DropLink(host);
@@ -329,12 +353,7 @@ TEST_F(DemoCameraStreamsTest, BackYardDownAtTheStartIsAskedForItsStreamsOnceItRe
         QStringLiteral("H264 704x576"));
     cell = Cells().at(1);
     ASSERT_TRUE(DropAndPlay(cell, yard));
-    menu = RightClickMenu(cell);
-    QAction* stream2 = Command(menu, cellcmd::kStream2);
-    ASSERT_TRUE(stream2);
-    EXPECT_TRUE(stream2->isEnabled()) << "Back Yard has two streams again";
-    if (menu)
-        menu->close();
+    EXPECT_TRUE(OffersStream2(cell)) << "Back Yard has two streams again";
 }
 
 // The map's pop-ups play the larger stream (Stream 1) of a direct camera and of an NVR channel,
@@ -354,30 +373,12 @@ TEST_F(DemoCameraStreamsTest, TheMapPopupLeavesTheStreamChosenForTheLiveView)
         ASSERT_TRUE(camera);
         CLiveviewView* cell = Cells().at(size_t(i));
         ASSERT_TRUE(DropAndPlay(cell, camera));
-        QPointer<QMenu> menu = RightClickMenu(cell);
-        QAction* stream2 = Command(menu, cellcmd::kStream2);
-        ASSERT_TRUE(stream2 && stream2->isEnabled());
-        stream2->trigger();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return camera->GetStreamIndex() == 1 && !camera->GetAutoSwitch()
-                    && camera->IsConnected();
-            },
-            10000));
-        if (menu)
-            menu->close();
+        ASSERT_TRUE(ChooseStream(cell, camera, 1));
+        EXPECT_FALSE(camera->GetAutoSwitch());
     }
 
     vyrasim::SimCallWatch calls({ "Cr_Si", "SetStreamChg" });
-    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
-    CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas && canvas->HasPicture(); }, 5000));
-    ASSERT_EQ(canvas->Items().size(), size_t(keys.size()));
-    for (const CEMapItem& item : std::vector<CEMapItem>(canvas->Items())) {
-        QTest::mouseDClick(canvas, Qt::LeftButton, {},
-            canvas->Geometry().IconRect(item.X, item.Y, 0, 0).topLeft());
-        ASSERT_TRUE(canvas->Popup(item.ID)) << "the double click opens the camera's pop-up";
-    }
+    ASSERT_TRUE(OpenEveryPopup(size_t(keys.size()))) << "the double clicks open the pop-ups";
     const auto allOn = [&](int stream) {
         for (const QString& key : keys) {
             CSiteInfo* camera = Channel(key);
@@ -437,31 +438,16 @@ TEST_F(DemoCameraStreamsTest, ACameraOnlyThePopupPlayedComesBackOnTheChosenStrea
     ASSERT_TRUE(yard);
     CLiveviewView* cell = Cells().at(0);
     ASSERT_TRUE(DropAndPlay(cell, yard));
-    QPointer<QMenu> menu = RightClickMenu(cell);
-    QAction* stream2 = Command(menu, cellcmd::kStream2);
-    ASSERT_TRUE(stream2 && stream2->isEnabled());
-    stream2->trigger();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return yard->GetStreamIndex() == 1 && !yard->GetAutoSwitch() && yard->IsConnected();
-        },
-        10000));
-    if (menu)
-        menu->close();
+    ASSERT_TRUE(ChooseStream(cell, yard, 1));
+    EXPECT_FALSE(yard->GetAutoSwitch());
     // Another camera takes the cell: no cell shows Back Yard now.
     CSiteInfo* door = Channel(KeyOf(QStringLiteral("Front Door")));
     ASSERT_TRUE(door);
     ASSERT_TRUE(DropAndPlay(cell, door));
 
     vyrasim::SimCallWatch calls({ "Cr_Si" });
-    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
-    CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas && canvas->HasPicture(); }, 5000));
-    ASSERT_EQ(canvas->Items().size(), 1u);
-    const CEMapItem item = canvas->Items().front();
-    QTest::mouseDClick(
-        canvas, Qt::LeftButton, {}, canvas->Geometry().IconRect(item.X, item.Y, 0, 0).topLeft());
-    ASSERT_TRUE(canvas->Popup(key));
+    CEMapView* canvas = OpenEveryPopup(1);
+    ASSERT_TRUE(canvas && canvas->Popup(key));
     bool larger = false;
     for (int pass = 0; pass < 250 && !larger; ++pass) {
         Passes(1);
