@@ -263,7 +263,8 @@ void CAddNVRDlg::accept()
     }
     IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
     CDeviceManager* devices = host ? host->Devices() : nullptr;
-    if (!devices || m_owner->IsBusy())
+    // Nothing is added once the exit is under way: the settings are saved already.
+    if (!devices || m_owner->IsBusy() || host->IsClosing())
         return;
     QString texts[FieldCount];
     for (int i = 0; i < FieldCount; ++i)

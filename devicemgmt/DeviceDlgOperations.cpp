@@ -107,7 +107,9 @@ void CDeviceDlg::SetReconnectIdleTimeoutMs(int ms)
 
 bool CDeviceDlg::BeginOperation()
 {
-    if (m_bBusy)
+    // Once the exit is under way (its waits run events) nothing new starts: the settings are
+    // saved already, and the exit is taking the devices down.
+    if (m_bBusy || (m_host && m_host->IsClosing()))
         return false;
     m_bBusy = true;
     return true;
@@ -425,13 +427,12 @@ bool CDeviceDlg::DeleteSelectedDevice()
             .arg(nvr ? QStringLiteral("NVR") : StringTable::Load(330), device->GetName()));
     // The question waits: the user who answers it is the one asked again.
     if (vyra::MessageBox::Show(this, question, vyra::MB_OKCANCEL) != vyra::IDOK
-        || !MayDelete({ key })) {
+        || !MayDelete({ key }) || !BeginOperation()) {
         if (device->IsReconnectPaused())
             device->SetReconnectPaused(false);
         vyra::PumpMessages(200);
         return true;
     }
-    BeginOperation();
     const QString id = device->GetID();
     m_host->StopCameraEventTimer();
     m_busyBox->ShowBox();
@@ -547,7 +548,8 @@ bool CDeviceDlg::DeleteSelectedDevices()
         if (item && !selected.contains(item))
             selected.append(item);
     }
-    BeginOperation();
+    if (!BeginOperation())
+        return false;
     m_host->StopCameraEventTimer();
     m_busyBox->ShowBox();
     CDeviceManager* devices = m_host->Devices();

@@ -259,6 +259,8 @@ private:
     // The engine stream to open: 2 when the chosen stream index is 1, else 1.
     int EngineStreamForConnect() const;
     void PostStreamChanged();
+    // Plays the stream (0 first, 1 second) on the camera's connection.
+    bool ApplyStream(int stream);
 
     std::atomic<int> m_nChannelIndex { 0 };
     std::atomic<int> m_nNVRChannelNumber { -1 };

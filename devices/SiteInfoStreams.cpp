@@ -26,6 +26,18 @@ void CSiteInfo::PostStreamChanged()
     PostDeviceCommand(ID_DEVICE_STREAM_CHANGED, GetFullID());
 }
 
+bool CSiteInfo::ApplyStream(int stream)
+{
+    // A direct camera takes it at the reconnect the posted change makes; an NVR channel
+    // changes its stream on the NVR's connection.
+    if (m_nMode.load() != ModeNVR) {
+        PostStreamChanged();
+        return true;
+    }
+    return engine::SetStreamChange(
+        m_nConnectionID.load(), vyra::ToUtf8(QString::number(m_nChannelIndex.load())), stream);
+}
+
 bool CSiteInfo::SetStreamIndex(int stream, bool apply)
 {
     const bool wall = CFrameState::TabSeenHere() == CFrameState::TabVideoWall;
@@ -36,25 +48,14 @@ bool CSiteInfo::SetStreamIndex(int stream, bool apply)
     if (!apply)
         return true;
     m_nMapStreamIndex = -1;
-    if (m_nMode.load() != ModeNVR) {
-        PostStreamChanged();
-        return true;
-    }
-    const int chosen = wall ? m_nWallStreamIndex.load() : m_nStreamIndex.load();
-    return engine::SetStreamChange(
-        m_nConnectionID.load(), vyra::ToUtf8(QString::number(m_nChannelIndex.load())), chosen);
+    return ApplyStream(wall ? m_nWallStreamIndex.load() : m_nStreamIndex.load());
 }
 
 bool CSiteInfo::ApplyMapStream(int stream)
 {
     m_nMapStreamIndex = stream;
     // A direct camera takes it at its reconnect, made while the map is in front.
-    if (m_nMode.load() != ModeNVR) {
-        PostStreamChanged();
-        return true;
-    }
-    return engine::SetStreamChange(
-        m_nConnectionID.load(), vyra::ToUtf8(QString::number(m_nChannelIndex.load())), stream);
+    return ApplyStream(stream);
 }
 
 int CSiteInfo::StreamInUse() const
@@ -67,12 +68,7 @@ bool CSiteInfo::UseFirstStream()
 {
     m_nStreamIndex = 0;
     m_nMapStreamIndex = -1;
-    if (m_nMode.load() != ModeNVR) {
-        PostStreamChanged();
-        return true;
-    }
-    return engine::SetStreamChange(
-        m_nConnectionID.load(), vyra::ToUtf8(QString::number(m_nChannelIndex.load())), 0);
+    return ApplyStream(0);
 }
 
 bool CSiteInfo::EnableStreamFromRecord()

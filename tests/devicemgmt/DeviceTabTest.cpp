@@ -42,6 +42,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -782,6 +783,56 @@ TEST_F(DeviceTabTest, NvrReconnectingWhileSeveralAreAskedForDeletesWhatIsStillTh
     QTreeWidgetItem* nvrItem = Page().FindDeviceItem(nvr->GetID());
     ASSERT_TRUE(nvrItem);
     EXPECT_EQ(nvrItem->childCount(), 2);
+}
+
+// Inside the exit's waits (its settings saved, its devices going) the pane still takes input:
+// Reconnect, Modify, Delete and the Add dialog's OK start nothing then.
+TEST_F(DeviceTabTest, NothingStartsOnceTheExitIsUnderWay)
+{
+    CSiteInfo* camera = AddCamera(QStringLiteral("Front Door"));
+    camera->SetIP(QStringLiteral("127.0.0.1"));
+    camera->SetPort(QStringLiteral("18081"), 0);
+    camera->SetUsername(QStringLiteral("admin"));
+    camera->SetPassword(QStringLiteral("admin"));
+    Page().BuildDeviceTree();
+    Page().ShowAddNVRDialog();
+    m_host.closing = true;
+    MessageBox::SetAutoAnswer(IDOK);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        { "Reconnect", [&] { EXPECT_FALSE(Page().ReconnectSelectedDevice()); } },
+        { "Modify",
+            [&] {
+                MODIFY_DEVICE_PARAM p;
+                p.key = camera->GetID();
+                p.name = QStringLiteral("Renamed");
+                p.address = QStringLiteral("127.0.0.1");
+                p.port = QStringLiteral("18081");
+                Page().ModifyDevice(p);
+            } },
+        { "Delete", [&] { Page().DeleteSelectedDevice(); } },
+        { "Delete several", [&] { Page().DeleteSelectedDevices(); } },
+        { "Add",
+            [&] {
+                CAddNVRDlg* add = Page().AddDialog();
+                const char* values[] = { "S-NVR East", "127.0.0.1", "18000", "admin", "admin" };
+                for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+                    add->Edit(i)->setText(QString::fromLatin1(values[i]));
+                add->accept();
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page().Tree()->SelectItem(Page().FindDeviceItem(camera->GetID()));
+        c.act();
+        ASSERT_EQ(m_host.devices.GetDeviceCount(true), 1);
+        EXPECT_EQ(camera->GetName(), QStringLiteral("Front Door"));
+        EXPECT_FALSE(camera->IsConnected()) << "nothing connected while the exit disconnects";
+        EXPECT_FALSE(Page().IsBusy());
+        EXPECT_FALSE(camera->IsReconnectPaused());
+    }
 }
 
 TEST_F(DeviceTabTest, CancelledDeleteLeavesTheLinkUpAndTheReconnectFree)
