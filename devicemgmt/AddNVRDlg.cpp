@@ -354,7 +354,11 @@ void CAddNVRDlg::accept()
     }
     if (probe || onvif)
         vyra::ApplyCameraProbeInfo(*static_cast<CSiteInfo*>(device.get()), info);
+    // The new device's event set-up runs events: a close then took the pane and this dialog.
+    const QPointer<CAddNVRDlg> self(this);
     m_owner->AddDeviceItem(id);
+    if (!self)
+        return;
     m_owner->BuildDeviceTree();
     host->UpdateDeviceTreeState(device.get(), false);
     QDialog::accept();

@@ -128,6 +128,9 @@ int CSearchDevicesDlg::ConnectionResult(CDevice* device) const
 bool CSearchDevicesDlg::ReportConnected(
     const QString& mac, const std::shared_ptr<CDevice>& device, const QString& id)
 {
+    // The stream query and the new device's event set-up keep the event loop turning: the
+    // dialog may go meanwhile.
+    const QPointer<CSearchDevicesDlg> self(this);
     if (device->GetType() == CDevice::TypeCamera
         && device->GetPluginName() == QLatin1String("Mollavex")) {
         SEARCH_DEVICE_INFO record;
@@ -140,10 +143,8 @@ bool CSearchDevicesDlg::ReportConnected(
         const QString streamName
             = stream == 1 ? QStringLiteral("Stream2") : QStringLiteral("Stream1");
         QString video, width, height, audio;
-        // The query keeps the event loop turning: the dialog or the camera may go meanwhile.
         // Cancel (the dialog hidden) or its close ends the query at once; the camera, connected
         // already, is added with the stream as it was.
-        QPointer<CSearchDevicesDlg> self(this);
         const int result = camera->QueryStreamInfo(streamName, video, width, height, audio, 2000,
             !found || scheme != QLatin1String("https"),
             [self] { return !self || !self->isVisible(); });
@@ -168,6 +169,8 @@ bool CSearchDevicesDlg::ReportConnected(
         }
     }
     m_owner->AddDeviceItem(id);
+    if (!self)
+        return false;
     QString user, password;
     const int row = RowOf(mac);
     if (FindSiteDeviceByIP(device->GetIP(), user, password)) {

@@ -19,10 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 using vyra::CVyraClientControl;
 
@@ -226,9 +228,40 @@ void CSearchDevicesDlg::showEvent(QShowEvent* event)
 void CSearchDevicesDlg::hideEvent(QHideEvent* event)
 {
     m_editTimer->stop();
+    m_dragOffset.reset();
     if (m_control)
         m_control->StopSearch();
     QDialog::hideEvent(event);
+}
+
+void CSearchDevicesDlg::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QDialog::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    // The window system moves it where it can; elsewhere the dialog follows the mouse itself.
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragOffset = event->globalPosition().toPoint() - pos();
+}
+
+void CSearchDevicesDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragOffset && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+        event->accept();
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void CSearchDevicesDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragOffset.reset();
+    QDialog::mouseReleaseEvent(event);
 }
 
 bool CSearchDevicesDlg::StartSearchRound()

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 
@@ -92,6 +93,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // A press on the dialog's own background drags it, as its title bar does.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     // "Already in the site list", the status of a row whose device the site list holds.
@@ -143,4 +148,7 @@ private:
     std::function<bool(int, QString&, QString&)> m_loginPrompt;
     QPointer<CSearchLoginDlg> m_prompt; // while one is open
     QHash<QString, int> m_statusIds; // status string of each row, by MAC
+    // Where the press that drags the dialog took it, from its top left corner; empty when the
+    // window system moves it or no drag is on.
+    std::optional<QPoint> m_dragOffset;
 };

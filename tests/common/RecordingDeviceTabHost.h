@@ -47,6 +47,7 @@ public:
     void ReconnectMapCameras() override { Record("ReconnectMapCameras"); }
     // Runs inside the map's locate, as its waits may run other work (e.g. a tree rebuild).
     std::function<void()> duringLocate;
+    std::function<void()> duringEventSetup;
     void LocateCameraOnMap(const QString& key) override
     {
         if (duringLocate)
@@ -58,7 +59,12 @@ public:
     void SaveSettings() override { Record("SaveSettings"); }
     void SaveLastProfile(bool fromStore) override { Record("SaveLastProfile", fromStore); }
     void SaveLastProfileOnLiveview() override { Record("SaveLastProfileOnLiveview"); }
-    void SetupCameraEventDispatch() override { Record("SetupCameraEventDispatch"); }
+    void SetupCameraEventDispatch() override
+    {
+        Record("SetupCameraEventDispatch");
+        if (duringEventSetup) // the frame's reload runs events
+            duringEventSetup();
+    }
     void ReloadEventDispatch() override { Record("ReloadEventDispatch"); }
     void RefreshAdvEventDeviceTree() override { Record("RefreshAdvEventDeviceTree"); }
     void EnableUserInterface(bool on) override

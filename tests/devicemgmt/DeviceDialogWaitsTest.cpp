@@ -6,6 +6,7 @@
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
 #include "controls/BasicListCtrl.h"
+#include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devices/DeviceManager.h"
@@ -155,12 +156,15 @@ TEST_F(DeviceDialogWaitsTest, PaneClosedInsideAWaitOfTheDialogIsNotUsedAfterIt)
         const char* what;
         Gesture gesture;
         const char* password; // "wrong": the double click brings up the login prompt
+        bool inEventSetup = false; // the close in the event set-up's reload after the add
     };
     const Case cases[] = {
         { "Search Again", SearchAgain, "admin" },
         { "Add, in the connect", Add, "admin" },
         { "double click, in the connect", DoubleClick, "admin" },
         { "double click, in the login prompt", DoubleClick, "wrong" },
+        { "Add, in the event set-up", Add, "admin", true },
+        { "double click, in the event set-up", DoubleClick, "admin", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,8 +180,10 @@ TEST_F(DeviceDialogWaitsTest, PaneClosedInsideAWaitOfTheDialogIsNotUsedAfterIt)
         auto* again = d->findChild<QPushButton*>(QStringLiteral("61499"));
         ASSERT_TRUE(WaitPumping([&] { return again->isEnabled(); }, 30000));
         // The close: in the first wait, or once the login prompt is open.
-        SetHostileWaits(!inPrompt);
+        SetHostileWaits(!inPrompt && !c.inEventSetup);
         const int hook = AddHostileWaitHook([&] { m_page.reset(); });
+        if (c.inEventSetup)
+            m_host.duringEventSetup = [&] { m_page.reset(); };
         QTimer prompt;
         QObject::connect(&prompt, &QTimer::timeout, [&] {
             auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -196,6 +202,7 @@ TEST_F(DeviceDialogWaitsTest, PaneClosedInsideAWaitOfTheDialogIsNotUsedAfterIt)
             QTest::mouseDClick(d->List()->viewport(), Qt::LeftButton, {}, at);
         }
         prompt.stop();
+        m_host.duringEventSetup = nullptr;
         RemoveHostileWaitHook(hook);
         SetHostileWaits(false);
         QApplication::processEvents();
@@ -206,6 +213,24 @@ TEST_F(DeviceDialogWaitsTest, PaneClosedInsideAWaitOfTheDialogIsNotUsedAfterIt)
             for (const auto& device : *list)
                 m_host.devices.RemoveDevice(device->GetID());
     }
+}
+
+// The Add dialog's OK: a close confirmed while the new device's event set-up reloads takes the
+// pane and the dialog along; the device stays added, nothing of them is used after it.
+TEST_F(DeviceDialogWaitsTest, PaneClosedInTheAddDialogsEventSetupIsNotUsedAfterIt)
+{
+    m_page->ShowAddNVRDialog();
+    const QPointer<CAddNVRDlg> add(m_page->AddDialog());
+    ASSERT_TRUE(add);
+    const char* values[] = { "S-NVR East", "127.0.0.1", "18000", "admin", "admin" };
+    for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+        add->Edit(i)->setText(QString::fromLatin1(values[i]));
+    m_host.duringEventSetup = [&] { m_page.reset(); };
+    add->accept();
+    m_host.duringEventSetup = nullptr;
+    EXPECT_FALSE(m_page);
+    EXPECT_FALSE(add);
+    EXPECT_EQ(m_host.devices.GetDeviceCount(true), 1);
 }
 
 // The IP address menu open while a close takes the pane along: the menu goes with the dialog,

@@ -249,6 +249,31 @@ TEST_F(SearchDevicesTest, DoubleClickAsksForTheLoginUntilAcceptedOrCancelled)
     EXPECT_TRUE(m_host.uiEnabled);
 }
 
+// The dialog is dragged from anywhere on its background, not only by its title bar.
+TEST_F(SearchDevicesTest, PressOnTheBackgroundDragsTheDialog)
+{
+    CSearchDevicesDlg* d = Search();
+    ASSERT_TRUE(d && d->isVisible());
+    QPoint background(-1, -1);
+    for (int y = 1; y < d->height() && background.x() < 0; y += 3)
+        for (int x = 1; x < d->width() && background.x() < 0; x += 3)
+            if (!d->childAt(x, y))
+                background = { x, y };
+    ASSERT_GE(background.x(), 0) << "no background between the controls";
+    const QPoint before = d->pos();
+    QTest::mousePress(d, Qt::LeftButton, {}, background);
+    QTest::mouseMove(d, background + QPoint(40, 25));
+    QTest::mouseRelease(d, Qt::LeftButton, {}, background + QPoint(40, 25));
+    EXPECT_EQ(d->pos(), before + QPoint(40, 25));
+    // A press on a control is the control's own.
+    const QPoint afterDrag = d->pos();
+    QWidget* rows = d->List()->viewport();
+    QTest::mousePress(rows, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(rows, QPoint(45, 30));
+    QTest::mouseRelease(rows, Qt::LeftButton, {}, QPoint(45, 30));
+    EXPECT_EQ(d->pos(), afterDrag);
+}
+
 // A camera of the maker added from the search, by "Add" or by a double click, is asked for the
 // stream it plays: its codec, size and stream names come with it, as for one added by hand.
 TEST_F(SearchDevicesTest, AddedCameraIsAskedForTheStreamItPlays)
