@@ -288,14 +288,17 @@ void CVyraClientDoc::ReadLastProfile(CMainFrame* frame)
     LastLayoutInfo layout;
     if (QFile::exists(path)) {
         // Tiles of devices deleted since are dropped; a camera gets the volume its tile had. A
-        // channel of an NVR that is still there stays, also while the NVR cannot list it.
+        // channel of an NVR that is still there stays, also while the NVR cannot list it; so do
+        // the tiles of a device kept for a later build whose driver takes it.
         const bool read = ReadLastProfileFile(
             path, m_viewerManager, layout, [this](const QString& key, int volume) {
                 CDevice* device = nullptr;
                 if (!m_deviceManager.FindDevice(key, device) || !device) {
+                    const QString owner = key.section(QLatin1Char('/'), 0, 0);
+                    if (m_keptDeviceIds.contains(owner))
+                        return true;
                     CDevice* nvr = nullptr;
-                    return key.contains(QLatin1Char('/'))
-                        && m_deviceManager.FindNVR(key.section(QLatin1Char('/'), 0, 0), nvr);
+                    return key.contains(QLatin1Char('/')) && m_deviceManager.FindNVR(owner, nvr);
                 }
                 if (device->GetType() == CDevice::TypeCamera)
                     static_cast<CSiteInfo*>(device)->SetVolume(volume);

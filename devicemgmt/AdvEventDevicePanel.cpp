@@ -172,14 +172,12 @@ void CAdvEventDevicePanel::NoteClickStart()
         = topLevelItemCount() == 0 || (currentItem() && currentItem() == topLevelItem(0));
 }
 
-CDevice* CAdvEventDevicePanel::DeviceOf(const QTreeWidgetItem* item) const
+std::shared_ptr<CDevice> CAdvEventDevicePanel::DeviceOf(const QTreeWidgetItem* item) const
 {
+    // Held, not borrowed: an NVR coming back by itself replaces its channels on its own thread.
     CDeviceItemInfo* info = ItemInfo(item);
     CDeviceManager* devices = m_devices ? m_devices() : nullptr;
-    CDevice* device = nullptr;
-    if (!info || !devices || !devices->FindDevice(info->m_strKey, device))
-        return nullptr;
-    return device;
+    return info && devices ? devices->FindDeviceShared(info->m_strKey) : nullptr;
 }
 
 void CAdvEventDevicePanel::OnUserTick(QTreeWidgetItem* item)
@@ -205,11 +203,11 @@ void CAdvEventDevicePanel::OnCheckChanged(QTreeWidgetItem* item)
 {
     const bool t = IsTicked(item);
     CDeviceItemInfo* info = ItemInfo(item);
-    CDevice* device = DeviceOf(item);
+    const std::shared_ptr<CDevice> device = DeviceOf(item);
     if (!info || !device)
         return;
     if (device->GetType() == CDevice::TypeNVR) {
-        auto* nvr = static_cast<CNVSInfo*>(device);
+        auto* nvr = static_cast<CNVSInfo*>(device.get());
         info->m_bTicked = t;
         info->m_bNothingTicked = !t;
         nvr->SetAdvEventCheck(t);
@@ -231,7 +229,7 @@ void CAdvEventDevicePanel::OnCheckChanged(QTreeWidgetItem* item)
         }
         return;
     }
-    CNVSInfo::SetCameraAdvEventCheck(*static_cast<CSiteInfo*>(device), t);
+    CNVSInfo::SetCameraAdvEventCheck(*static_cast<CSiteInfo*>(device.get()), t);
     QTreeWidgetItem* parent = item->parent();
     if (!t)
         info->m_bTicked = false;
@@ -251,9 +249,9 @@ void CAdvEventDevicePanel::ParentFromChildren(QTreeWidgetItem* parent, bool tick
         (IsTicked(child) ? anyTicked : anyCleared) = true;
     }
     CDeviceItemInfo* parentInfo = ItemInfo(parent);
-    CDevice* parentDevice = DeviceOf(parent);
+    const std::shared_ptr<CDevice> parentDevice = DeviceOf(parent);
     auto* nvr = parentDevice && parentDevice->GetType() == CDevice::TypeNVR
-        ? static_cast<CNVSInfo*>(parentDevice)
+        ? static_cast<CNVSInfo*>(parentDevice.get())
         : nullptr;
     if (ticked) {
         const bool all = !anyCleared;

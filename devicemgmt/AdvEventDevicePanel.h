@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 
 class CDeviceManager;
 class CDevice;
@@ -59,7 +60,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    CDevice* DeviceOf(const QTreeWidgetItem* item) const;
+    std::shared_ptr<CDevice> DeviceOf(const QTreeWidgetItem* item) const;
     void ParentFromChildren(QTreeWidgetItem* parent, bool ticked);
 
     std::function<CDeviceManager*()> m_devices;

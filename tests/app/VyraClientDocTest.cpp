@@ -6,6 +6,8 @@
 #include "xml/XmlDocument.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "liveview/LastProfile.h"
+#include "liveview/ViewerManager.h"
 #include "mainframe/MainFrame.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
@@ -444,6 +446,44 @@ TEST_F(VyraClientDocTest, FirstStartMakesTheFoldersAndAFailedStartWritesNothing)
         EXPECT_EQ(m_doc->GetEMapManager().MapAt(0)->GetName(), QStringLiteral("Default"));
         m_frame->CloseDocumentAndFrame();
     }
+}
+
+// A device no driver of this build takes is kept in setting.xml for a later one: so are the
+// live-view tiles that showed it. Tiles of a device deleted since are dropped.
+TEST_F(VyraClientDocTest, ProfileKeepsTheTilesOfADeviceNoDriverTakes)
+{
+    QByteArray setting
+        = vyra::test::ReadFileBytes(Fixture(QStringLiteral("setting_devices.xml")));
+    const qsizetype end = setting.indexOf("</Devices>");
+    ASSERT_GT(end, 0);
+    setting.insert(end,
+        "<NVR ID=\"undriven-1\" Name=\"Later\" PluginName=\"NoSuchDriver\" Type=\"2\"/>");
+    QDir().mkpath(DataFolder());
+    QFile file(DataFolder() + QStringLiteral("/setting.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(setting);
+    file.close();
+    const QString profile = DataFolder() + QStringLiteral("/LastProfileInfo.xml");
+    {
+        CViewerManager viewers;
+        viewers.SetLiveAllowedQuery([](const QString&) { return true; });
+        const QString keys[] = { QStringLiteral("undriven-1/site-9"), kCamera,
+            QStringLiteral("deleted-7") };
+        int cell = 0;
+        for (const QString& key : keys)
+            ASSERT_TRUE(viewers.AddViewerFromProfile(
+                cell++, key, true, 0, true, true, true, QStringLiteral("Tile"), true));
+        ASSERT_TRUE(WriteLastProfileFile(profile, 2, QString(), viewers));
+    }
+    Start();
+    CViewerInfo* tile = nullptr;
+    EXPECT_TRUE(m_doc->GetViewerManager().FindByDeviceText(QStringLiteral("undriven-1/"), &tile));
+    EXPECT_TRUE(m_doc->GetViewerManager().FindByDeviceText(kCamera, &tile));
+    EXPECT_FALSE(m_doc->GetViewerManager().FindByDeviceText(QStringLiteral("deleted-7"), &tile));
+    m_frame->m_nCurrentTab = kRibbonTabLiveview;
+    m_frame->SaveLastProfileOnLiveview();
+    EXPECT_TRUE(vyra::test::DecipheredFile(profile).contains("undriven-1/site-9"));
+    m_frame->CloseDocumentAndFrame();
 }
 
 TEST_F(VyraClientDocTest, LiveViewProfileIsSavedOnlyFromTheLiveviewTab)
