@@ -22,6 +22,8 @@ namespace vyra {
 namespace {
 
 constexpr int kLeftOutNvrsMessageId = 9240;
+// The longest value of a list line that QXM-Playback reads whole.
+constexpr int kPlaybackValueMaxChars = 259;
 
 PlaybackLauncher::Starter& StarterSlot()
 {
@@ -74,6 +76,17 @@ bool UnsafeField(const QString& field)
 {
     return field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('\r'))
         || field.contains(QLatin1Char('\n'));
+}
+
+// Whether QXM-Playback reads the line's value back as written: it trims the value, takes off
+// one pair of quotes around it and keeps its first 259 characters.
+bool ReadBackAsWritten(const QString& value)
+{
+    const auto wrapped = [&value](QLatin1Char quote) {
+        return value.size() >= 2 && value.startsWith(quote) && value.endsWith(quote);
+    };
+    return value == value.trimmed() && !wrapped(QLatin1Char('"'))
+        && !wrapped(QLatin1Char('\'')) && value.size() <= kPlaybackValueMaxChars;
 }
 
 } // namespace
@@ -134,7 +147,7 @@ QByteArray BuildPlaybackInfo(
             continue;
         const QStringList fields { device->GetName(), device->GetIP(), device->GetPort(),
             device->GetUsername(), device->GetPassword() };
-        bool unsafe = false;
+        bool unsafe = !ReadBackAsWritten(fields.join(QLatin1Char(',')));
         for (const QString& field : fields)
             unsafe = unsafe || UnsafeField(field);
         if (unsafe) {
@@ -156,8 +169,8 @@ bool WritePlaybackInfo(const QString& path, const CDeviceManager& devices, QStri
     if (leftOutNames)
         *leftOutNames = leftOut;
     for (const QString& name : leftOut) {
-        Trace(QStringLiteral("playback_info.ini: NVR \"%1\" left out, a field holds a comma or "
-                             "a line break")
+        Trace(QStringLiteral("playback_info.ini: NVR \"%1\" left out, its fields would not "
+                             "reach QXM-Playback as they are")
                   .arg(name));
     }
     QString error;

@@ -83,7 +83,9 @@ void CQXMClientPBDlg::OnInitDialog()
     m_nvrMenu->setObjectName(QStringLiteral("NvrMenu"));
     int id = kFirstNvrId;
     for (const auto& [name, info] : m_nvrs) {
-        QAction* item = m_nvrMenu->addAction(name);
+        // "&" would mark a shortcut: the NVR's name is shown as it is.
+        QAction* item = m_nvrMenu->addAction(QString(name).replace(
+            QLatin1Char('&'), QLatin1String("&&")));
         item->setObjectName(QString::number(id));
         item->setData(id);
         // Past the last id an item cannot be chosen; a port out of range cannot be logged in to.

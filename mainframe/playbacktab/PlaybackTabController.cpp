@@ -150,7 +150,8 @@ void PlaybackTabController::RefreshPlaybackButton()
 void PlaybackTabController::LaunchPlaybackProgram()
 {
     CVyraClientDoc* doc = m_frame.Document();
-    if (!doc)
+    // Nothing starts once the exit is under way (its waits still take clicks).
+    if (!doc || m_frame.IsClosing())
         return;
     // Asked now (the launch is posted): a logged-in user with the Playback right, who is
     // handed only the NVRs it may use.

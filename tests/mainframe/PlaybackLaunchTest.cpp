@@ -109,6 +109,14 @@ TEST(PlaybackLaunch, FieldsThatWouldSplitLeaveTheNvrOut)
     devices.AddDevice(Nvr("Hall,East", "192.168.1.20", "80", "u", "pw"));
     devices.AddDevice(Nvr("Cellar", "192.168.1.22", "80", "u", "p,w"));
     devices.AddDevice(Nvr("Roof", "192.168.1.23", "80", "u", "ok"));
+    // QXM-Playback trims the value, takes off quotes around it and keeps 259 characters.
+    devices.AddDevice(Nvr(" Attic", "192.168.1.24", "80", "u", "pw"));
+    devices.AddDevice(Nvr("Porch", "192.168.1.25", "80", "u", "pw "));
+    devices.AddDevice(Nvr("\"Shed", "192.168.1.26", "80", "u", "pw\""));
+    devices.AddDevice(Nvr(std::string(64, 'L').c_str(), "192.168.1.27", "80",
+        std::string(64, 'u').c_str(), std::string(64, 'p').c_str()));
+    devices.AddDevice(Nvr(std::string(64, 'K').c_str(), "192.168.1.28", "80",
+        std::string(96, 'u').c_str(), std::string(96, 'p').c_str()));
     QStringList traces;
     SetTraceSink([&traces](const QString& line) { traces << line; });
     const QString path = test::MakeTempDir(QStringLiteral("pbinfo2")) + "/playback_info.ini";
@@ -116,11 +124,14 @@ TEST(PlaybackLaunch, FieldsThatWouldSplitLeaveTheNvrOut)
     SetTraceSink({});
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(
-        f.readAll(), QByteArray("[PlaybackInfo]\r\nCount=3\r\nNVR3=Roof,192.168.1.23,80,u,ok\r\n"));
+    const QByteArray written = f.readAll();
+    EXPECT_TRUE(written.startsWith(
+        "[PlaybackInfo]\r\nCount=8\r\nNVR3=Roof,192.168.1.23,80,u,ok\r\nNVR7=LLLL"))
+        << written.constData();
+    EXPECT_EQ(written.count("\r\nNVR"), 2) << "the longest line that is read whole is kept";
     const QString all = traces.join(QString());
-    EXPECT_TRUE(all.contains("Hall,East"));
-    EXPECT_TRUE(all.contains("Cellar"));
+    for (const char* name : { "Hall,East", "Cellar", " Attic", "Porch", "\"Shed", "KKKK" })
+        EXPECT_TRUE(all.contains(QString::fromLatin1(name))) << name;
     EXPECT_FALSE(all.contains("p,w"));
 }
 

@@ -142,6 +142,27 @@ TEST_F(PlaybackProgramUserChangeTest, ListFileGoesAtSwitchUserLogOutAndExit)
     }
 }
 
+// A Playback click taken by the exit's waits (the window still takes clicks there) starts no
+// copy and leaves no list with the NVRs' passwords behind.
+TEST_F(PlaybackProgramUserChangeTest, PlaybackClickedWhileTheExitWaitsStartsNothing)
+{
+    LoadFrame();
+    AddNvrsAndOp();
+    g_szPlaybackExePath = QStringLiteral("/opt/vyra/QXM-Playback");
+    RecordStarts(false);
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+    PlaybackLauncher::ResetGuard();
+    m_frame->AddShutdownStep(IFrameServices::kShutdownDevices - 1, QStringLiteral("click"), [&] {
+        m_frame->OnCommand(cmd::kPlayback, {});
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    });
+    MessageBox::SetAutoAnswer(IDYES);
+    EXPECT_TRUE(m_frame->close());
+    EXPECT_TRUE(m_lists.isEmpty());
+    EXPECT_FALSE(QFile::exists(ListFile()));
+}
+
 // The real QXM-Playback started for Admin reads its list (and removes it), and ends when op
 // switches in: op's click then starts it on op's own list, without Store. Log out ends op's copy.
 TEST_F(PlaybackProgramUserChangeTest, CopyOfTheFormerUserEndsAndTheNextClickStartsTheNewUsers)

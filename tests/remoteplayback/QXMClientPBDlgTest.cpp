@@ -124,18 +124,20 @@ TEST(PlaybackNvrList, FieldsByPosition)
 
 TEST(QXMClientPBDlg, MenuOrderLanguageAndPlacement)
 {
-    const QString path = WriteList("[PlaybackInfo]\r\nCount=4\r\nNVR1=b,hb,80,u,p\r\n"
-                                   "NVR2=A,ha,80,u,p\r\nNVR3=a,h1,80,u,p\r\nNVR4=a,h2,81,u,p\r\n");
+    const QString path = WriteList("[PlaybackInfo]\r\nCount=5\r\nNVR1=b,hb,80,u,p\r\n"
+                                   "NVR2=A,ha,80,u,p\r\nNVR3=a,h1,80,u,p\r\nNVR4=a,h2,81,u,p\r\n"
+                                   "NVR5=R&D,hr,80,u,p\r\n");
     RecordingControl control;
     CQXMClientPBDlg w(
         &control, path, QStringLiteral("zh-tw"), QStringLiteral("Vyra"), QRect(0, 0, 1920, 1080));
-    EXPECT_EQ(MenuTexts(w), (QStringList { "A", "a", "b" }));
+    // "&" shown as it is, not taken as a shortcut mark.
+    EXPECT_EQ(MenuTexts(w), (QStringList { "A", "R&&D", "a", "b" }));
     EXPECT_EQ(w.NvrMenu()->title(), QStringLiteral("選擇NVR"));
     EXPECT_EQ(w.geometry(), QRect(96, 81, 1728, 918));
     EXPECT_EQ(w.windowTitle(), "Vyra");
     EXPECT_EQ(control.log, (QStringList { "22(zh-tw)" }));
 
-    w.OnSelectNvr(4250); // "a": the later entry's values
+    w.OnSelectNvr(4251); // "a": the later entry's values
     EXPECT_EQ(control.log.mid(1), (QStringList { "28", "10", "1(h2,81,u,<secret:1>)", "7" }));
 
     for (const auto& [code, title] : std::vector<std::pair<QString, QString>> {
