@@ -171,8 +171,14 @@ void PlaybackTabController::LaunchPlaybackProgram()
     const QString path = PlaybackListPath();
     QString error;
     QStringList leftOut;
+    QStringList handed;
     if (!WritePlaybackInfo(path, doc->GetDeviceManager(), &error, &leftOut,
-            [account, denied](const CDevice& nvr) { return MayHandOver(*account, denied, nvr); })) {
+            [account, denied, &handed](const CDevice& nvr) {
+                const bool may = MayHandOver(*account, denied, nvr);
+                if (may)
+                    handed << nvr.GetID();
+                return may;
+            })) {
         // An older list would open QXM-Playback on NVRs the client no longer has.
         MessageBox::Show(m_frame.Window(),
             QStringLiteral("QXM-Playback is not started: its NVR list could not be written.\n\n")
@@ -196,6 +202,7 @@ void PlaybackTabController::LaunchPlaybackProgram()
     PlaybackLauncher::Outcome outcome;
     if (PlaybackLauncher::Launch(program, path, GetPlaybackLanguageCode(g_nLanguageID), &outcome)) {
         m_launchUser = g_UACManager.GetCurrentUserName();
+        m_launchNvrs = handed;
         return;
     }
     QFile::remove(path); // nobody reads it
@@ -231,12 +238,34 @@ void PlaybackTabController::TellLaunchRefused(
 void PlaybackTabController::EndPlaybackProgramOfFormerUser()
 {
     // The list and the copy were the former user's: the new one starts it with its own NVRs.
+    // The same user's copy goes too when an account edit took the Playback right or one of the
+    // NVRs it was handed.
     const QString user = g_UACManager.GetCurrentUserName();
-    if (!g_bLoggedOut && user == m_launchUser)
+    if (!g_bLoggedOut && user == m_launchUser && LaunchUserMayKeepTheCopy())
         return;
     m_launchUser.clear();
+    m_launchNvrs.clear();
     QFile::remove(PlaybackListPath());
     PlaybackLauncher::EndStartedCopy();
+}
+
+bool PlaybackTabController::LaunchUserMayKeepTheCopy() const
+{
+    CAccount account;
+    if (!g_UACManager.FindAccount(m_launchUser, account) || !account.HasAuthority_Playback())
+        return false;
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc)
+        return true;
+    QStringList denied;
+    account.GetDeviceList(denied);
+    for (const QString& id : m_launchNvrs) {
+        // One deleted since is no longer the client's to judge; the copy plays what it had.
+        const std::shared_ptr<CDevice> nvr = doc->GetDeviceManager().FindDeviceShared(id);
+        if (nvr && !MayHandOver(account, denied, *nvr))
+            return false;
+    }
+    return true;
 }
 
 CPBTimeLineDlg* PlaybackTabController::TimeLineDlg() const

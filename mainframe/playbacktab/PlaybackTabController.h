@@ -11,6 +11,7 @@
 #include "playback/timesearch/TimeSearchHost.h"
 
 #include <QPointer>
+#include <QStringList>
 
 namespace vyra {
 
@@ -77,6 +78,9 @@ public:
     QString DataFolder() override;
 
 private:
+    // Whether the user the running copy was started for still has the Playback right and may
+    // still use every NVR it was handed.
+    bool LaunchUserMayKeepTheCopy() const;
     void RegisterPlaybackCommands();
     void RegisterTimeSearchCommands();
     static QString PlaybackListPath();
@@ -90,6 +94,7 @@ private:
     QPointer<CTimeSearchDlg> m_timeSearch;
     QPointer<CPBTimeLineDlg> m_timeLine;
     QString m_launchUser; // who the running copy was started for
+    QStringList m_launchNvrs; // the IDs of the NVRs it was handed
 };
 
 } // namespace vyra

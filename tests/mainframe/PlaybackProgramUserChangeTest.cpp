@@ -6,6 +6,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "mainframe/CommandIds.h"
+#include "mainframe/users/UsersController.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/Waits.h"
 #include "runtime/Globals.h"
@@ -139,6 +140,53 @@ TEST_F(PlaybackProgramUserChangeTest, ListFileGoesAtSwitchUserLogOutAndExit)
             break;
         }
         EXPECT_FALSE(QFile::exists(ListFile())) << ReadAll(ListFile()).toStdString();
+    }
+}
+
+// An account edit that takes from the current user the Playback right or an NVR its copy was
+// handed ends the copy (its list goes); an edit that leaves both keeps it.
+TEST_F(PlaybackProgramUserChangeTest, AccountEditThatTakesAHandedNvrEndsTheCopy)
+{
+    LoadFrame();
+    AddNvrsAndOp();
+    g_szPlaybackExePath = QStringLiteral("/opt/vyra/QXM-Playback");
+    RecordStarts(false); // a program that never reads its list
+    QString lobby, store;
+    for (const auto& device : *m_frame->Document()->GetDeviceManager().Devices())
+        (device->GetName() == QStringLiteral("Store") ? store : lobby) = device->GetID();
+    constexpr int kPlayback = 40;
+    const struct {
+        const char* edit;
+        std::initializer_list<int> without;
+        QStringList denied;
+        bool ends;
+    } cases[] = {
+        { "nothing more taken", {}, { store }, false },
+        { "Lobby denied too", {}, { store, lobby }, true },
+        { "the Playback right taken", { kPlayback }, { store }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        test::PutPowerUser(QStringLiteral("op"), {}, { store });
+        ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+        ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+        PlaybackLauncher::ResetGuard();
+        ClickPlayback();
+        ASSERT_TRUE(QFile::exists(ListFile()));
+        ASSERT_TRUE(ReadAll(ListFile()).contains("Lobby"));
+        // The account dialog's Apply: op's own entry edited.
+        {
+            CsLock lock(g_csAccounts);
+            for (const auto& account : g_AccountList) {
+                if (account->GetName() != QStringLiteral("op"))
+                    continue;
+                account->SetDeviceList(c.denied);
+                for (int right : c.without)
+                    account->SetAuthorityByIndex(right, 0);
+            }
+        }
+        m_frame->Controllers().users->ApplyAccountEdit();
+        EXPECT_EQ(!QFile::exists(ListFile()), c.ends);
     }
 }
 
