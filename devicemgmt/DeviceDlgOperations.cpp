@@ -382,28 +382,6 @@ void CDeviceDlg::ModifyDevice(const MODIFY_DEVICE_PARAM& p)
 // ---------------------------------------------------------------------------------------------
 // Delete
 
-bool CDeviceDlg::MayModify(const QString& deviceKey) const
-{
-    // The ribbon keeps the buttons of the last allowed selection when a refused device is
-    // clicked: the right and the device are checked here, where its settings would be shown.
-    CAccount account;
-    CurrentAccount(account);
-    return !g_bLoggedOut && account.HasAuthority_DeviceSetting_Modify()
-        && account.IsDeviceAllowed(deviceKey);
-}
-
-bool CDeviceDlg::MayDelete(const QStringList& deviceKeys) const
-{
-    if (m_nTreeMode != CDeviceTreeBuilder::ModeLiveview)
-        return false;
-    CAccount account;
-    CurrentAccount(account);
-    if (g_bLoggedOut || !account.HasAuthority_DeviceSetting_Delete())
-        return false;
-    return std::all_of(deviceKeys.begin(), deviceKeys.end(),
-        [&account](const QString& key) { return account.IsDeviceAllowed(key); });
-}
-
 bool CDeviceDlg::DeleteSelectedDevice()
 {
     QTreeWidgetItem* item = m_tree->FirstSelectedItem();

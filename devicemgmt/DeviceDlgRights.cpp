@@ -9,6 +9,7 @@
 #include "devicemgmt/DeviceKeySet.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTabHost.h"
+#include "devicemgmt/DeviceTreeBuilder.h"
 #include "devicemgmt/DeviceTreeIcons.h"
 #include "devicemgmt/FindControl.h"
 #include "devicemgmt/GroupItemInfo.h"
@@ -17,6 +18,7 @@
 
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -57,6 +59,28 @@ bool CDeviceDlg::MayReconnect(const QString& deviceKey)
 {
     return CurrentUserHas(&CAccount::HasAuthority_DeviceSetting_Reconnect)
         && MayUseDevice(deviceKey);
+}
+
+bool CDeviceDlg::MayModify(const QString& deviceKey) const
+{
+    // The ribbon keeps the buttons of the last allowed selection when a refused device is
+    // clicked: the right and the device are checked here, where its settings would be shown.
+    CAccount account;
+    CurrentAccount(account);
+    return !g_bLoggedOut && account.HasAuthority_DeviceSetting_Modify()
+        && account.IsDeviceAllowed(deviceKey);
+}
+
+bool CDeviceDlg::MayDelete(const QStringList& deviceKeys) const
+{
+    if (m_nTreeMode != CDeviceTreeBuilder::ModeLiveview)
+        return false;
+    CAccount account;
+    CurrentAccount(account);
+    if (g_bLoggedOut || !account.HasAuthority_DeviceSetting_Delete())
+        return false;
+    return std::all_of(deviceKeys.begin(), deviceKeys.end(),
+        [&account](const QString& key) { return account.IsDeviceAllowed(key); });
 }
 
 void CDeviceDlg::ApplyUserRights()
