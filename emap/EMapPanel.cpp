@@ -12,6 +12,7 @@
 #include "platform/ui/Resources.h"
 #include "platform/ui/StringTable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +20,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStandardPaths>
+
+#include <utility>
 
 namespace vyra {
 
@@ -166,7 +169,26 @@ void CEMapPanel::SelectMapPart(const QString& mapPart, const QString& sitePart)
         && m_host->IsDeviceAllowed(sitePart))
         m_host->ShowDeviceInfo(sitePart);
     m_bFirstSelection = false;
-    m_host->ReloadEventDispatch();
+    ReloadEventsLater();
+}
+
+void CEMapPanel::ReloadEventsLater()
+{
+    // The reload waits for the dispatch thread. A selection is handled inside the tree's own
+    // mouse and selection code (or a button's click), which a close in that wait would free
+    // under them: the reload runs once they have returned, one for any number of selections.
+    if (std::exchange(m_bReloadQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self = QPointer<CEMapPanel>(this)] {
+            if (!self)
+                return;
+            self->m_bReloadQueued = false;
+            if (IEMapUiHost* host = self->m_host)
+                host->ReloadEventDispatch();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -341,7 +363,13 @@ void CEMapPanel::AddMap()
                 itemData->ID = newID;
                 itemData->type = 1;
                 SetData(item, std::move(itemData));
+                // The canvas shows the new map already: the item is marked without loading it
+                // again, and the event set-up follows it.
+                m_bFilling = true;
                 setCurrentItem(item);
+                m_bFilling = false;
+                m_strCurrentMapID = newID;
+                ReloadEventsLater();
                 m_host->SaveSettings();
             }
         }

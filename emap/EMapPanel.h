@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 namespace vyra {
@@ -79,6 +80,8 @@ protected:
 
 private:
     void SelectMapPart(const QString& mapPart, const QString& sitePart);
+    // The event dispatch thread takes the map's set-up once the current event is handled.
+    void ReloadEventsLater();
     void AddMap();
     void DeleteMap();
     void DeleteAllMaps();
@@ -92,6 +95,7 @@ private:
     QTreeWidgetItem* m_target = nullptr;
     bool m_bUseSelection = false;
     bool m_bFilling = false;
+    bool m_bReloadQueued = false;
     std::function<QString()> m_chooser;
     friend class CEmapTreeDlg;
 };

@@ -429,9 +429,17 @@ void CEMapView::DrawItems(QPainter& painter)
             = devices ? devices->FindChannelShared(item.ID) : nullptr;
         const bool found = camera != nullptr;
         const bool highlighted = item.MouseOver || item.Selected || item.ID == m_selectedSiteID;
-        const EMapIconChoice choice = ChooseIconImage(
-            item, m_bAutoClearAlarm, found, found && camera->GetIconBlink(), highlighted, now);
-        if (found && choice.setIconBlink >= 0)
+        // A camera the account may not use shows where it stands only: no alarm an earlier user
+        // saw, and its acknowledgement is left to those who may.
+        const bool denied = found && !m_host->IsDeviceAllowed(item.ID);
+        CEMapItem plain;
+        plain.IPCamStyle = item.IPCamStyle;
+        plain.MouseOver = item.MouseOver;
+        const EMapIconChoice choice = denied
+            ? ChooseIconImage(plain, false, false, false, highlighted, now)
+            : ChooseIconImage(
+                item, m_bAutoClearAlarm, found, found && camera->GetIconBlink(), highlighted, now);
+        if (found && !denied && choice.setIconBlink >= 0)
             camera->SetIconBlink(choice.setIconBlink == 1);
         if (choice.endAlarm)
             item.Alarm = false;

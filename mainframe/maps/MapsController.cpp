@@ -5,6 +5,8 @@
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
+#include "devices/DeviceManager.h"
+#include "devices/SiteInfo.h"
 #include "emap/EMapPictureFile.h"
 #include "emap/EMapRecord.h"
 #include "emap/EMapSections.h"
@@ -160,6 +162,14 @@ bool MapsController::OnCopyData(const QByteArray& record)
     if (!DecodeEMapRecord(record, answer)) {
         Trace(QStringLiteral("Map record refused: a field has no terminator"));
         return true;
+    }
+    // The page hands back a key it was given, but a key with more "/" fields reaches the same
+    // channel: the camera it reaches is what is checked and stored.
+    if (answer.kind == 1 || answer.kind == 2) {
+        CVyraClientDoc* doc = m_frame.Document();
+        if (const std::shared_ptr<CSiteInfo> camera
+            = doc ? doc->GetDeviceManager().FindChannelShared(answer.key) : nullptr)
+            answer.key = camera->GetFullID();
     }
     // A record changes the maps for the user at the window: the map right, and a camera that
     // user may use.

@@ -108,7 +108,8 @@ CEMapView* MapsController::EMapCanvas() const
 CEmapTreeDlg* MapsController::ShowEmapTreePane()
 {
     DockingPaneManager* panes = m_frame.Panes();
-    if (!panes || !m_frame.Document())
+    // Once the close is under way the panes are gone for good: none is made again.
+    if (!panes || !m_frame.Document() || m_frame.IsClosing())
         return nullptr;
     CEmapTreeDlg* tree = EmapTreeDlg();
     if (!tree) {
@@ -196,14 +197,16 @@ void MapsController::SetAutoClearAlarm(bool on)
 void MapsController::SelectActiveMapAfterSwitch()
 {
     CVyraClientDoc* doc = m_frame.Document();
-    if (!doc)
+    if (!doc || m_frame.IsClosing())
         return;
     CEMapManager& store = doc->GetEMapManager();
     if (store.GetActiveMapType() != 2)
         store.SetActiveMap(QStringLiteral("EMAP_ROOT"));
     doc->ReloadEMapViews();
-    // The map's cameras in the dispatch thread's configuration.
+    // The map's cameras in the dispatch thread's configuration (a wait: a close may come in it).
     m_links.Events().ReloadEventDispatch();
+    if (m_frame.IsClosing())
+        return;
     if (CEmapTreeDlg* tree = ShowEmapTreePane()) {
         // The tree heard nothing of the devices while another tab was in front: rebuilt with
         // their present names and states (a wait: the pane may go meanwhile).

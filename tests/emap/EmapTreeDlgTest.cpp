@@ -192,6 +192,7 @@ TEST_F(EmapTreeDlgTest, SelectionMakesMapsCurrentAndMarksCameras)
         QTreeWidgetItem* item = Find(QString::fromLatin1(step.item));
         ASSERT_TRUE(item) << step.item;
         tree->setCurrentItem(item);
+        QApplication::sendPostedEvents(); // the event set-up reloads after the selection
         QStringList expected;
         for (QString c : step.calls)
             expected << c.replace(QStringLiteral(" A"), QLatin1Char(' ') + a)
@@ -241,6 +242,7 @@ TEST_F(EmapTreeDlgTest, AddMapCopiesThePictureOnceAndRefusesWhatItCannotKeep)
 
     tree->SetTarget(Find(QStringLiteral("E-map")));
     tree->OnCommand(32789);
+    QApplication::sendPostedEvents(); // the event set-up reloads once the command is done
     QTreeWidgetItem* floor = Find(QStringLiteral("Floor"));
     ASSERT_TRUE(floor);
     EXPECT_EQ(CEMapPanel::Image(floor), kImageMap);
@@ -250,6 +252,9 @@ TEST_F(EmapTreeDlgTest, AddMapCopiesThePictureOnceAndRefusesWhatItCannotKeep)
     EXPECT_EQ(CEMapPanel::Data(floor)->ID, m_doc->GetEMapManager().MapAt(0)->GetID());
     EXPECT_EQ(m_tree->MapItems().size(), 2u);
     EXPECT_EQ(m_host->Calls(QStringLiteral("save")).size(), 1);
+    // The new map is loaded once, and the event set-up follows it.
+    EXPECT_EQ(m_host->Count(QStringLiteral("select ") + CEMapPanel::Data(floor)->ID), 1);
+    EXPECT_EQ(m_host->Count(QStringLiteral("reload")), 1);
 
     // The same file name from another folder.
     chosen = second;

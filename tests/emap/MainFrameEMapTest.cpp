@@ -209,6 +209,52 @@ TEST_F(MainFrameEMapTest, AfterASwitchTheGeographicPageShowsOnlyTheNewUsersCamer
         markers(), QStringList { QStringLiteral("placeMarker1(cam2|Gate|122.000000|24.500000)") });
 }
 
+// A record from the page names its camera by a key; one with more "/" fields than a channel's
+// key reaches the same channel. It is checked and stored as that channel: a channel the user may
+// not use is neither placed nor moved, whatever the key adds.
+TEST_F(MainFrameEMapTest, APageRecordIsCheckedAndStoredAsTheChannelItReaches)
+{
+    LoadFrame();
+    CVyraClientDoc* doc = m_frame->Document();
+    test::AddTwoChannelNvr(*doc);
+    ASSERT_TRUE(m_frame->OnCommand(121, {}));
+    ASSERT_TRUE(WaitPumping([this] { return !m_page->calls.isEmpty(); }, 5000));
+    ASSERT_NE(m_viewHost, nullptr);
+    CGoogleMapInfo* map = nullptr;
+    ASSERT_TRUE(doc->GetEMapManager().GetActiveGoogleMap(map) && map);
+    const auto send = [this](int kind, const QString& key, const QString& longitude) {
+        EMapRecordTexts texts;
+        texts.kind = kind;
+        texts.longitude = longitude;
+        texts.latitude = QStringLiteral("24.000000");
+        texts.key = key;
+        QByteArray record;
+        ASSERT_TRUE(PackEMapRecord(texts, record));
+        m_viewHost->OnMapPageRecord(record);
+    };
+    const auto longitudeOf = [map](const QString& key) {
+        double longitude = 0;
+        double latitude = 0;
+        int rotate = 0;
+        return map->GetSitePosition(key, longitude, latitude, rotate) ? longitude : -1.0;
+    };
+    // The administrator places the first channel.
+    send(1, QStringLiteral("nvr/ch1"), QStringLiteral("121.000000"));
+    ASSERT_EQ(longitudeOf(QStringLiteral("nvr/ch1")), 121.0);
+
+    test::AddPowerUser(QStringLiteral("b"), { {}, { QStringLiteral("nvr/ch1") } });
+    ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("b")));
+    send(2, QStringLiteral("nvr/ch1/x"), QStringLiteral("130.000000"));
+    EXPECT_EQ(longitudeOf(QStringLiteral("nvr/ch1")), 121.0) << "moved for a denied user";
+    map->RemoveSite(QStringLiteral("nvr/ch1"));
+    send(1, QStringLiteral("nvr/ch1/x"), QStringLiteral("122.000000"));
+    EXPECT_EQ(map->GetSiteCount(), 0) << "placed for a denied user";
+    // An allowed channel reached the same way is stored under its own key.
+    send(1, QStringLiteral("nvr/ch2/x"), QStringLiteral("123.000000"));
+    EXPECT_EQ(longitudeOf(QStringLiteral("nvr/ch2")), 123.0);
+    EXPECT_FALSE(map->HasSite(QStringLiteral("nvr/ch2/x")));
+}
+
 TEST_F(MainFrameEMapTest, ShowSiteInLiveViewFindsTheCameraOfTheSite)
 {
     LoadFrame();

@@ -1,7 +1,8 @@
 // The E-map tab's ribbon commands in the real main window: "Delete Map" (156) deletes the map
 // selected in the map pane's tree once confirmed, the camera pop-up options (401, 647, 648)
-// decide whether the canvas's pop-up timer opens pop-ups, and "Automatic clear alarm" (643)
-// outlives a restart.
+// decide whether the canvas's pop-up timer opens pop-ups, "Automatic clear alarm" (643)
+// outlives a restart, and a close confirmed in the waits of the map pane's commands and clicks
+// ends the program cleanly.
 #include "mainframe/eventpanes/IEvents.h"
 #include "tests/common/ClientFrameFixture.h"
 
@@ -25,9 +26,14 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
+
+#include <functional>
+#include <utility>
 
 using namespace vyra;
 
@@ -78,6 +84,38 @@ protected:
         const auto found = tree->Tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         return found.size() == 1 ? found.first() : nullptr;
     }
+
+    // The operator closes the main window, and confirms, inside the next wait of the UI thread
+    // once `ready` holds (once).
+    void CloseInAWait(std::function<bool()> ready = {})
+    {
+        m_closedInWait = false;
+        m_wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        m_closeHook = AddHostileWaitHook([this, ready] {
+            if (m_closedInWait || !m_frame || (ready && !ready()))
+                return;
+            m_closedInWait = true;
+            MessageBox::SetAutoAnswer(IDYES);
+            EXPECT_TRUE(m_frame->close());
+        });
+    }
+    void StopClosingInWaits()
+    {
+        if (!m_closeHook)
+            return;
+        RemoveHostileWaitHook(std::exchange(m_closeHook, 0));
+        SetHostileWaits(m_wasHostile);
+    }
+    void TearDown() override
+    {
+        StopClosingInWaits();
+        ClientFrameFixture::TearDown();
+    }
+
+    bool m_closedInWait = false;
+    bool m_wasHostile = false;
+    int m_closeHook = 0;
 };
 
 } // namespace
@@ -346,4 +384,65 @@ TEST_F(MainFrameMapCommandsTest, GeographicNoticeIsReadableOnTheClientArea)
     const QImage shot = notice->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(2, 2)), notice->palette().color(notice->backgroundRole()));
     EXPECT_TRUE(m_frame->grab().save(test::ShotsDir() + QStringLiteral("/emap-geomap-notice.png")));
+}
+
+// "Add Map": a close confirmed while the new map settles (the event set-up reloads, a wait) ends
+// the program with the new map stored, and the pane the close took is not touched again.
+TEST_F(MainFrameMapCommandsTest, CloseConfirmedWhileANewMapSettlesKeepsTheMap)
+{
+    Start();
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
+    ASSERT_TRUE(tree);
+    const QPointer<CEmapTreeDlg> pane(tree);
+    const QString picture = DataFolder() + QStringLiteral("/Yard.png");
+    ASSERT_TRUE(QImage(64, 48, QImage::Format_RGB32).save(picture));
+    tree->Tree()->SetPictureChooser([picture] { return picture; });
+    tree->Tree()->SetTarget(MapItem(tree, QStringLiteral("Plan")));
+    CloseInAWait();
+    tree->Tree()->OnCommand(32789);
+    ASSERT_TRUE(WaitPumping([&] { return m_closedInWait; }, 10000));
+    StopClosingInWaits();
+    ASSERT_TRUE(m_frame->IsClosing());
+    EXPECT_FALSE(pane);
+    const QString stored
+        = QString::fromUtf8(vyra::test::DecipheredFile(DataPath(QStringLiteral("setting.xml"))));
+    EXPECT_TRUE(stored.contains(QStringLiteral("Name=\"Yard\""))) << stored.toStdString();
+}
+
+// A click on a map of the tree makes that map current and reloads the event set-up, a wait: a
+// close confirmed in it ends the program without the tree being used after the close took it.
+TEST_F(MainFrameMapCommandsTest, CloseConfirmedWhileAClickChangesTheMapEndsCleanly)
+{
+    Start();
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(m_doc->GetEMapManager().GetActiveMapID(), QStringLiteral("plan-1"));
+    QTreeWidgetItem* annex = MapItem(tree, QStringLiteral("Annex"));
+    ASSERT_TRUE(annex);
+    tree->Tree()->scrollToItem(annex);
+    const QPoint at = tree->Tree()->visualItemRect(annex).center();
+    CloseInAWait();
+    QTest::mouseClick(tree->Tree()->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitPumping([&] { return m_closedInWait; }, 10000));
+    StopClosingInWaits();
+    EXPECT_TRUE(m_frame->IsClosing());
+    EXPECT_FALSE(m_frame->Controllers().maps->EmapTreeDlg());
+    const QString stored
+        = QString::fromUtf8(vyra::test::DecipheredFile(DataPath(QStringLiteral("setting.xml"))));
+    EXPECT_TRUE(stored.contains(QStringLiteral("LastActiveMapID=\"annex-2\"")));
+}
+
+// A close confirmed while the E-map tab comes (the map loads and the event set-up reloads: waits)
+// makes no map pane once the close has taken the panes.
+TEST_F(MainFrameMapCommandsTest, CloseConfirmedWhileTheEmapTabComesMakesNoPaneAfterIt)
+{
+    Start();
+    CloseInAWait([this] { return m_frame->Controllers().maps->EMapCanvas() != nullptr; });
+    m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap);
+    ASSERT_TRUE(WaitPumping([&] { return m_closedInWait; }, 10000));
+    StopClosingInWaits();
+    ASSERT_TRUE(m_frame->IsClosing());
+    EXPECT_FALSE(m_frame->Controllers().maps->EmapTreeDlg());
 }

@@ -423,6 +423,48 @@ TEST_F(MapRightsEndToEndTest, ABlinkStartedForThePreviousUserStopsAtTheSwitch)
     tab->SetWallClock(nullptr);
 }
 
+// An alarm of the stairs that the administrator left unacknowledged shows nothing to "b": its
+// icon is drawn as plainly as the lobby's, and with automatic clear switched on, b's canvas does
+// not acknowledge it for the administrator.
+TEST_F(MapRightsEndToEndTest, AnAlarmLeftByTheLastUserShowsNotOnADeniedCamerasIcon)
+{
+    test::SwitchUser(*m_frame, QStringLiteral("admin"), QStringLiteral("pw"));
+    ManualWallClock wall(1765700000000); // no blink runs out by itself
+    Canvas()->SetWallClock(&wall);
+    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 2), 1); // the stairs
+    std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+    WaitForThread(flusher);
+    const auto iconAlarm = [&] {
+        for (const CEMapItem& item : Canvas()->Items())
+            if (item.ID == kStairs)
+                return item.Alarm;
+        return false;
+    };
+    ASSERT_TRUE(WaitPumping(iconAlarm, 30000));
+    Canvas()->grab(); // the blink is on screen: unacknowledged
+    const auto acknowledged = [&] {
+        CSiteInfo* stairs = nullptr;
+        m_frame->Document()->GetDeviceManager().FindChannel(kStairs, stairs);
+        return !stairs || stairs->GetIconBlink();
+    };
+    ASSERT_FALSE(acknowledged());
+    Canvas()->SetWallClock(nullptr);
+
+    test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    ASSERT_TRUE(WaitPumping([&] { return Canvas() && Canvas()->HasPicture(); }, 5000));
+    // Both icons have one style and turn, on a plain picture, neither hovered nor picked.
+    const auto icon = [&](const QString& key) {
+        const QImage shot = Canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return shot.copy(QRect(IconAt(key) - QPoint(40, 40), QSize(80, 80)));
+    };
+    EXPECT_EQ(icon(kStairs), icon(kLobby));
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kAutoRelieveAlarm));
+    ASSERT_TRUE(Canvas()->AutoClearAlarm());
+    Canvas()->grab();
+    EXPECT_FALSE(acknowledged()) << "by a user denied the camera";
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kAutoRelieveAlarm));
+}
+
 // A camera dropped on the canvas: placed for a user who may use it, not for one who may not.
 TEST_F(MapRightsEndToEndTest, ADeniedCameraDroppedOnTheCanvasIsNotPlaced)
 {
