@@ -308,7 +308,7 @@ TEST_F(MapRightsEndToEndTest, TheMapTreeListsADeniedCameraNeitherByNameNorByStat
             test::LogOut(*m_frame);
         else
             test::SwitchUser(*m_frame, step.user, QStringLiteral("pw"));
-        if (CEmapTreeDlg* tree = Tree()) {
+        if (Tree()) {
             EXPECT_EQ(TreeLists(kStairs), step.who == Who::Allowed);
             EXPECT_EQ(TreeLists(kLobby), step.who != Who::LoggedOut);
         }
