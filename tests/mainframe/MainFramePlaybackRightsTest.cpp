@@ -28,6 +28,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -383,14 +384,20 @@ TEST_F(MainFramePlaybackRightsTest, CellDoorsAskAboutAPlaybackChannelAsItsCamera
     } doors[] = {
         { "press",
             [&](const QString&) {
-                CLiveviewView* cell = CellOf(gate);
-                ASSERT_TRUE(cell) << Keys();
+                // Looked up after each wait: a wait may rebuild the grid.
                 ASSERT_TRUE(WaitPumping(
-                    [&] { return tileOf(cell) && tileOf(cell)->IsStreamConnected(); }, 20000));
+                    [&] {
+                        CViewerInfo* tile = tileOf(CellOf(gate));
+                        return tile && tile->IsStreamConnected();
+                    },
+                    20000))
+                    << Keys();
+                const QPointer<CLiveviewView> cell = CellOf(gate);
                 const QString viewer = tileOf(cell)->GetViewerID();
                 denyGate();
                 QTest::mousePress(cell, Qt::LeftButton, {}, cell->rect().center());
-                QTest::mouseRelease(cell, Qt::LeftButton, {}, cell->rect().center());
+                if (cell)
+                    QTest::mouseRelease(cell, Qt::LeftButton, {}, cell->rect().center());
                 ISelection& selection = m_frame->Links().Selection();
                 EXPECT_NE(selection.SelectedViewerId(), viewer) << "its cell was selected";
                 EXPECT_NE(selection.CurrentViewerId(), viewer);
@@ -398,13 +405,16 @@ TEST_F(MainFramePlaybackRightsTest, CellDoorsAskAboutAPlaybackChannelAsItsCamera
         { "drop",
             [&](const QString& other) {
                 CLiveviewView* cell = CellOf(gate);
-                CLiveviewView* target = CellOf(other);
+                const QPointer<CLiveviewView> target = CellOf(other);
                 ASSERT_TRUE(cell && target) << Keys();
                 const QString channel = tileOf(cell)->GetDeviceID();
+                const int index = target->GetCellIndex();
                 denyGate();
                 ASSERT_TRUE(target->DropDeviceKey(DragFormats::EncodeDeviceKey(channel)));
-                CViewerInfo* dropped = tileOf(target);
-                ASSERT_TRUE(dropped && dropped->GetDeviceID() == channel) << Keys();
+                CViewerInfo* dropped = nullptr;
+                ASSERT_TRUE(viewers.FindByCellIndex(index, &dropped) && dropped
+                    && dropped->GetDeviceID() == channel)
+                    << Keys();
                 EXPECT_FALSE(dropped->IsLiveAllowed());
             } },
         { "time search",
