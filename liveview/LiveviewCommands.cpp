@@ -431,9 +431,8 @@ bool CLiveviewView::DropDeviceKey(const QByteArray& block)
         g_bLiveviewEdited = false;
         return false;
     }
-    CAccount account;
-    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
-    const bool allowed = account.IsDeviceAllowed(*key);
+    // A playback channel is asked about as the camera whose recording it plays.
+    const bool allowed = CCellRights().MayUse(*key);
     bool name = true, time = false, record = true;
     m_host->DefaultOsdFlags(name, time, record);
     const int tab = m_host->CurrentTab();

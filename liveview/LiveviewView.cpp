@@ -4,6 +4,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/NVRPlayback.h"
 #include "devices/SiteInfo.h"
+#include "liveview/CellRights.h"
 #include "liveview/LiveviewHost.h"
 #include "liveview/ViewPageInfo.h"
 #include "liveview/ViewerManager.h"
@@ -101,11 +102,16 @@ void CLiveviewView::AssignDevice(const QString& deviceKey, bool replace)
     if (!replace && viewers->HasDevice(deviceKey))
         return;
     RegisterViewer(deviceKey);
+    // As a drop: a device the user may not use (for a playback channel, the camera it plays
+    // back) is bound hidden and never played.
+    const bool allowed = CCellRights().MayUse(deviceKey);
+    if (CViewerInfo* tile = Tile())
+        tile->SetLiveAllowed(allowed);
     viewers->SetConnectState(GetCellIndex(), deviceKey, false);
     bool name = true, time = false, record = true;
     m_host->DefaultOsdFlags(name, time, record);
     viewers->SetOSDFlags(GetCellIndex(), deviceKey, name, time, record);
-    if (CDeviceManager* devices = m_host->Devices())
+    if (CDeviceManager* devices = m_host->Devices(); devices && allowed)
         devices->PlayDevice(deviceKey);
     update();
 }
@@ -220,9 +226,7 @@ void CLiveviewView::OnPress(QMouseEvent* event)
     if (!tile)
         return;
     const QString key = tile->GetDeviceID();
-    CAccount account;
-    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
-    if (!account.IsDeviceAllowed(key) || !tile->IsStreamConnected())
+    if (!CCellRights().MayUse(key) || !tile->IsStreamConnected())
         return;
     CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
     CDevice* device = nullptr;

@@ -4,6 +4,8 @@
 
 #include "accounts/Account.h"
 #include "accounts/UACManager.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVRPlayback.h"
 #include "xml/XmlDocument.h"
 
 #include <algorithm>
@@ -63,7 +65,14 @@ bool CViewerManager::LiveAllowed(const QString& deviceId) const
     // The current user's rights, asked through a temporary account as everywhere else.
     CAccount account;
     g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
-    return account.IsDeviceAllowed(deviceId);
+    return account.IsDeviceAllowed(SourceKeyOf(deviceId));
+}
+
+QString CViewerManager::SourceKeyOf(const QString& deviceId)
+{
+    // A playback channel answers as the camera whose recording it plays.
+    const CDeviceManager* devices = CDeviceManager::Current();
+    return devices ? RightsKeyOf(*devices, deviceId) : deviceId;
 }
 
 std::vector<std::unique_ptr<CViewerInfo>>::iterator CViewerManager::FindIt(
@@ -436,8 +445,8 @@ bool CViewerManager::RestoreLayout(const QString& key)
         std::unique_ptr<CViewerInfo> v(CViewerInfo::MakeStoredCopy(*stored));
         v->m_bConnecting = false;
         v->m_bWasConnected = true;
-        v->m_bLiveAllowed
-            = account ? account->IsDeviceAllowed(v->m_strDeviceID) : LiveAllowed(v->m_strDeviceID);
+        v->m_bLiveAllowed = account ? account->IsDeviceAllowed(SourceKeyOf(v->m_strDeviceID))
+                                    : LiveAllowed(v->m_strDeviceID);
         m_viewers.push_back(std::move(v));
     }
     return true;

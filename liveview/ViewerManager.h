@@ -100,6 +100,8 @@ public:
 
 private:
     bool LiveAllowed(const QString& deviceId) const;
+    // The key the deny-list is asked with.
+    static QString SourceKeyOf(const QString& deviceId);
     std::vector<std::unique_ptr<CViewerInfo>>::iterator FindIt(
         const std::function<bool(const CViewerInfo&)>& pred);
     // Every removal of a tile goes through these two.

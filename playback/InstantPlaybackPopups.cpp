@@ -261,6 +261,20 @@ bool CInstantPlaybackPopups::CloseAll()
     return true;
 }
 
+int CInstantPlaybackPopups::CloseRefused()
+{
+    // Closed as its own window closes it: it stays listed until its 32895, so a close-all
+    // still waits for its close run.
+    int closed = 0;
+    for (const auto& [key, popup] : m_map) {
+        if (popup->IsClosed() || MayPlayBack(popup->CameraKey()))
+            continue;
+        popup->OnClose();
+        ++closed;
+    }
+    return closed;
+}
+
 void CInstantPlaybackPopups::CopyPanoramaSettings(
     const CViewerDisplaySettings& from, CViewerDisplaySettings& to)
 {

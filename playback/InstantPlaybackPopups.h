@@ -60,6 +60,9 @@ public:
     // Closes every listed pop-up and waits, with events running, until all their close runs
     // have ended. The map keeps them until their 32895 arrives.
     bool CloseAll();
+    // Closes, without waiting, every pop-up whose camera the current user may no longer play
+    // back (an account edit took it away); the others play on. Returns how many it closed.
+    int CloseRefused();
 
     // Where a new pop-up takes its dewarping from: the panorama settings the operator gave the
     // camera (by its device key) elsewhere, false for none; and how kits 2 and 3 reach it.

@@ -11,6 +11,8 @@ public:
     virtual ~IInstantPlayback() = default;
     // Closes every pop-up and returns when all their close runs have ended.
     virtual bool CloseAllInstantPlaybackPopups() = 0;
+    // Closes, without waiting, the pop-ups of cameras the current user may no longer play back.
+    virtual void CloseRefusedInstantPlaybackPopups() = 0;
     // Null without a document.
     virtual CInstantPlaybackPopups* InstantPlaybackPopups() = 0;
     // Some pop-up is open (nothing is made to answer).

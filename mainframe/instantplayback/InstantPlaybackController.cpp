@@ -152,6 +152,12 @@ bool InstantPlaybackController::CloseAllInstantPlaybackPopups()
     return closed;
 }
 
+void InstantPlaybackController::CloseRefusedInstantPlaybackPopups()
+{
+    if (m_instantPopups)
+        m_instantPopups->CloseRefused();
+}
+
 bool InstantPlaybackController::HasInstantPlaybackPopups() const
 {
     return m_instantPopups && m_instantPopups->Count() > 0 && !m_instantPopups->Keys().isEmpty();

@@ -37,6 +37,7 @@ public:
     // Closes every pop-up and returns when all their close runs have ended (events run
     // meanwhile); the pop-ups are freed as their 32895 arrive.
     bool CloseAllInstantPlaybackPopups() override;
+    void CloseRefusedInstantPlaybackPopups() override;
     // Null without a document.
     CInstantPlaybackPopups* InstantPlaybackPopups() override;
     bool HasInstantPlaybackPopups() const override;

@@ -11,6 +11,7 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapView.h"
+#include "emap/EmapCamViewDlg.h"
 #include "liveview/SeqManager.h"
 #include "liveview/SequenceTour.h"
 #include "liveview/ViewerInfo.h"
@@ -138,6 +139,9 @@ void UsersController::RegisterCommands()
         d.registry = &m_frame.DialogRegistry();
         d.switchUser = new CSwitchUserDlg(m_frame.Window());
         d.switchUser->SetApplyUserRights([this] {
+            // The tiles follow the new account before anything waits: the pop-ups' close runs
+            // below may wait a whole connect, and the pump draws on meanwhile.
+            ApplyTileRights();
             // Nothing the previous user opened stays: the playback pop-ups and the map's
             // camera pop-ups close first.
             m_links.InstantPlayback().CloseAllInstantPlaybackPopups();
@@ -229,9 +233,62 @@ void UsersController::ApplyAccountEdit()
     if (!m_frame.Document())
         return;
     m_frame.RefreshRights();
+    // Pop-ups of a camera the current account lost go, as its live tiles stop; the others stay.
+    m_links.InstantPlayback().CloseRefusedInstantPlaybackPopups();
+    CloseRefusedMapPopups();
     // The operator edited some account, maybe another one: what runs on screen stays unless
     // the current account itself lost it.
     Redress(g_bLoggedOut || CurrentAccountLostTheView());
+}
+
+void UsersController::CloseRefusedMapPopups()
+{
+    CEMapView* canvas = m_links.Maps().EMapCanvas();
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!canvas || !doc)
+        return;
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    // By key, looked up again for each: a close takes its pop-up off the canvas's lists.
+    for (const QString& key : canvas->PopupKeys()) {
+        if (account.IsDeviceAllowed(RightsKeyOf(doc->GetDeviceManager(), key)))
+            continue;
+        if (CEmapCamViewDlg* popup = canvas->Popup(key))
+            popup->OnClose();
+    }
+}
+
+void UsersController::ApplyTileRights()
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc)
+        return;
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    // Nothing of the previous user stays on screen: each tile asks the new account again, and
+    // a tile that lost its device is blanked by the next paint and fetches nothing.
+    CViewerManager& viewers = doc->GetViewerManager();
+    QSet<QString> refused, shown;
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (!viewers.GetAt(i, &tile) || !tile)
+            continue;
+        // A playback tile answers as the channel whose recording it shows.
+        const bool allowed
+            = account.IsDeviceAllowed(RightsKeyOf(doc->GetDeviceManager(), tile->GetDeviceID()));
+        tile->SetLiveAllowed(allowed);
+        (allowed ? shown : refused).insert(tile->GetDeviceID());
+        // The last picture of a device the new user may not see goes at once.
+        if (!allowed && tile->HasSurface())
+            tile->Surface().fill(Qt::black);
+    }
+    // Nor does it stream on for the new user (the video wall's cells are the wall's own).
+    if (m_frame.CurrentTab() != kRibbonTabVideoWall)
+        for (const QString& key : std::as_const(refused))
+            if (!shown.contains(key))
+                doc->GetDeviceManager().StopDevice(key);
+    if (QWidget* view = m_frame.CurrentView())
+        view->update();
 }
 
 bool UsersController::CurrentAccountLostTheView() const
@@ -266,12 +323,8 @@ void UsersController::Redress(bool userChanged)
         return;
     m_frame.RefreshRights();
     const CFrameRights& rights = m_frame.Rights();
-    const auto currentAccount = [] {
-        auto account = std::make_unique<CAccount>();
-        g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), *account);
-        return account;
-    };
-    std::unique_ptr<CAccount> account = currentAccount();
+    auto account = std::make_unique<CAccount>();
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), *account);
     const QString user = g_UACManager.GetCurrentUserName();
     const int loggedOut = g_bLoggedOut;
     // The previous user's tour ends before the new user's live view is shown.
@@ -300,7 +353,6 @@ void UsersController::Redress(bool userChanged)
         // taken before.
         if (g_UACManager.GetCurrentUserName() != user || g_bLoggedOut != loggedOut)
             m_frame.RefreshRights();
-        account = currentAccount();
 
         m_frame.UpdateCurrentUserLabel();
 
@@ -322,30 +374,7 @@ void UsersController::Redress(bool userChanged)
         m_frame.UpdatePaneToggles();
     }
 
-    // Nothing of the previous user stays on screen: each tile asks the new account again, and
-    // a tile that lost its device is blanked by the next paint and fetches nothing.
-    CViewerManager& viewers = doc->GetViewerManager();
-    QSet<QString> refused, shown;
-    for (int i = 0; i < viewers.GetCount(); ++i) {
-        CViewerInfo* tile = nullptr;
-        if (!viewers.GetAt(i, &tile) || !tile)
-            continue;
-        // A playback tile answers as the channel whose recording it shows.
-        const bool allowed
-            = account->IsDeviceAllowed(RightsKeyOf(doc->GetDeviceManager(), tile->GetDeviceID()));
-        tile->SetLiveAllowed(allowed);
-        (allowed ? shown : refused).insert(tile->GetDeviceID());
-        // The last picture of a device the new user may not see goes at once.
-        if (!allowed && tile->HasSurface())
-            tile->Surface().fill(Qt::black);
-    }
-    // Nor does it stream on for the new user (the video wall's cells are the wall's own).
-    if (m_frame.CurrentTab() != kRibbonTabVideoWall)
-        for (const QString& key : std::as_const(refused))
-            if (!shown.contains(key))
-                doc->GetDeviceManager().StopDevice(key);
-    if (QWidget* view = m_frame.CurrentView())
-        view->update();
+    ApplyTileRights();
 
     // The task pane's groups follow the new user's PTZ and device-information rights; then the
     // panes that added their own refresh (the device pane, the advanced event pane).

@@ -55,6 +55,11 @@ private:
     // The rights refresh; `userChanged` also ends the tour and shows the live view again.
     void Redress(bool userChanged);
     bool CurrentAccountLostTheView() const;
+    // Each tile's live-allowed flag by the current account; a refused device's picture is
+    // blanked and its stream stopped. Waits for nothing.
+    void ApplyTileRights();
+    // The map canvas's camera pop-ups of devices the current account may not use close.
+    void CloseRefusedMapPopups();
 
     IFrameServices& m_frame;
     ControllerLinks& m_links;

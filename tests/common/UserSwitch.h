@@ -6,10 +6,13 @@
 #include "accounts/AuthorityRegistry.h"
 #include "accounts/SwitchUserDlg.h"
 #include "accounts/UACManager.h"
+#include "accounts/UACPanelTree.h"
+#include "accounts/UACSettingDlg.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/users/UsersController.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <initializer_list>
@@ -116,6 +120,29 @@ inline bool TryLogOut(CMainFrame& frame)
     QTest::mouseClick(
         dlg->findChild<QPushButton*>(QString::number(CSwitchUserDlg::IDC_LOGOUT)), Qt::LeftButton);
     return !dlg->isVisible() && g_bLoggedOut == 1;
+}
+
+// The Account Manager from the ribbon: the account's item selected, the NVR channel `key`
+// unticked in its device list, Apply pressed (the account file written to `accountFile`) and the
+// dialog closed; true when the account was saved without that channel.
+inline bool DenyInAccountManager(
+    CMainFrame& frame, const QString& account, const QString& key, const QString& accountFile)
+{
+    if (!frame.GetRibbonBar()->Execute(cmd::kAccountManage))
+        return false;
+    CUACSettingDlg* dlg = frame.Controllers().users->AccountDialog();
+    if (!dlg || !dlg->isVisible())
+        return false;
+    dlg->SetAccountFilePath(accountFile);
+    dlg->AccountTree()->setCurrentItem(dlg->FindItem(account));
+    const int channel = dlg->DeviceModel().Find(CUACPanelItem::Channel, key);
+    if (channel <= 0)
+        return false;
+    dlg->Panel(1)->ClickItem(channel);
+    dlg->findChild<QPushButton*>(QString::number(CUACSettingDlg::IDC_APPLY))->click();
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    CAccount stored;
+    return g_UACManager.FindAccount(account, stored) && !stored.IsDeviceAllowed(key);
 }
 
 inline void LogOut(CMainFrame& frame)

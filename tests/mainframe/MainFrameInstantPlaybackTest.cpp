@@ -26,6 +26,7 @@
 #include "settings/LoginDefaults.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
+#include "tests/common/UserSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -313,4 +314,65 @@ TEST_F(MainFrameInstantPlaybackTest, CloseConfirmedWhileALogOutWaitsForThePopups
                               QString::number(CSwitchUserDlg::IDC_LOGOUT)),
             Qt::LeftButton);
     });
+}
+
+// The operator takes a camera from the signed-in account in the Account Manager: its pop-up
+// closes with its live tiles, and the other camera's pop-up plays on.
+TEST_F(MainFrameInstantPlaybackTest, AccountEditClosesThePopupsOfACameraTheAccountLost)
+{
+    ASSERT_GE(m_shown.size(), 2);
+    const QPointer<CInstantPBCamViewDlg> lost = Request(m_shown[0]);
+    const QPointer<CInstantPBCamViewDlg> kept = Request(m_shown[1]);
+    ASSERT_TRUE(lost && kept);
+    ASSERT_TRUE(test::DenyInAccountManager(
+        *m_frame, DefaultAccountName(), m_shown[0], m_root + QStringLiteral("/AccountData.xml")));
+    EXPECT_TRUE(!lost || (lost->IsClosed() && !lost->isVisible()));
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->IsClosed());
+    EXPECT_TRUE(kept->isVisible());
+    CInstantPlaybackPopups* popups
+        = m_frame->Controllers().instantPlayback->InstantPlaybackPopups();
+    ASSERT_TRUE(WaitPumping([&] { return popups->Count() == 1; }, 20000))
+        << "the closed pop-up is freed after its close run";
+    m_frame->Controllers().instantPlayback->CloseAllInstantPlaybackPopups();
+    ASSERT_TRUE(WaitEmpty());
+}
+
+// Switch User to an account without a shown camera while a pop-up still connects to a silent
+// NVR: the tiles refuse that camera while the switch waits for the pop-up, not after it.
+TEST_F(MainFrameInstantPlaybackTest, SwitchUserRefusesTheTilesBeforeWaitingForThePopups)
+{
+    ASSERT_GE(m_shown.size(), 2);
+    constexpr int64_t kHoldMs = 3600 * 1000;
+    vyrasim::SimControl::UseManualClock(vyrasim::SimControl::NowMs());
+    const auto devices = vyrasim::SimControl::DeviceKeys();
+    for (const std::string& key : devices)
+        vyrasim::SimControl::SetConnectDelay(key, kHoldMs);
+    ASSERT_TRUE(Request(m_shown[1]));
+    ASSERT_TRUE(WaitPumping([] { return vyrasim::SimControl::WaitingConnects() > 0; }, 20000));
+    test::PutPowerUser(QStringLiteral("op"), {}, { m_shown[0] });
+
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    InstantPlaybackController& instant = *m_frame->Controllers().instantPlayback;
+    int checks = 0;
+    QTimer inside;
+    QObject::connect(&inside, &QTimer::timeout, [&] {
+        CInstantPlaybackPopups* popups = instant.InstantPlaybackPopups();
+        // Only while the switch waits for the pop-up: closing, not yet freed.
+        if (!popups || popups->Count() == 0 || !popups->Keys().isEmpty() || checks > 0)
+            return;
+        ++checks;
+        QList<CViewerInfo*> tiles;
+        EXPECT_TRUE(viewers.GetViewersOfDevice(m_shown[0], tiles));
+        for (const CViewerInfo* tile : tiles)
+            EXPECT_FALSE(tile->IsLiveAllowed()) << "the previous user's tile still draws";
+        for (const std::string& key : devices)
+            vyrasim::SimControl::SetConnectDelay(key, 0);
+        vyrasim::SimControl::AdvanceClock(kHoldMs);
+    });
+    inside.start(5);
+    EXPECT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    inside.stop();
+    EXPECT_EQ(checks, 1);
+    ASSERT_TRUE(WaitEmpty());
 }

@@ -12,7 +12,10 @@
 #include "mainframe/instantplayback/InstantPlaybackController.h"
 #include "mainframe/live/CellsController.h"
 #include "mainframe/live/ILiveCells.h"
+#include "mainframe/placement/ISelection.h"
 #include "mainframe/playbacktab/IPlaybackTab.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/DragFormats.h"
 #include "playback/HttpDownloadDlg.h"
 #include "playback/InstantPlaybackPopups.h"
 #include "playback/InstantPlaybackRequest.h"
@@ -25,7 +28,9 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <functional>
@@ -333,4 +338,119 @@ TEST_F(MainFramePlaybackRightsTest, PlaybackOfAChannelTheNewUserMayNotUseGoesAtT
     ASSERT_TRUE(gateCell->OnCellCommand(cellcmd::kSnapshotAll));
     EXPECT_EQ(SnapshotsOfCell(gateIndex), gateBefore);
     EXPECT_EQ(SnapshotsOfCell(kept->GetCellIndex()), otherBefore + 1);
+}
+
+// op plays back Gate and another camera; then Gate is denied under it. Each cell door asks
+// about Gate's playback channel as Gate: a press does not select its cell, a drop of it binds it
+// hidden, and the time search's OK (Gate denied while it pauses) places it hidden.
+TEST_F(MainFramePlaybackRightsTest, CellDoorsAskAboutAPlaybackChannelAsItsCamera)
+{
+    const QString gate = QStringLiteral("Gate");
+    const QString gateKey = KeyOf(gate);
+    ASSERT_FALSE(gateKey.isEmpty());
+    auto denyGate = [&] {
+        for (const auto& account : g_AccountList)
+            if (account->GetName() == QLatin1String("op"))
+                account->SetDeviceList({ gateKey });
+    };
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    auto tileOf = [&](CLiveviewView* cell) {
+        CViewerInfo* tile = nullptr;
+        return cell && viewers.FindByCellIndex(cell->GetCellIndex(), &tile) ? tile : nullptr;
+    };
+    // Checks Gate and another camera for the time search and presses its OK.
+    auto play = [&](QString& other) -> ::testing::AssertionResult {
+        CTimeSearchDlg* dlg = PrepareSearch();
+        if (!dlg)
+            return ::testing::AssertionFailure() << "no search";
+        const auto& rows = dlg->NameView()->Rows();
+        other.clear();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const bool pick
+                = rows[i].siteName == gate || (other.isEmpty() && rows[i].siteName != gate);
+            if (pick && rows[i].siteName != gate)
+                other = rows[i].siteName;
+            dlg->NameView()->SetRowChecked(int(i), pick);
+        }
+        g_nPlayState = 0;
+        dlg->OnBnClickedOk();
+        if (g_nPlayState.load() != 1 || other.isEmpty() || !CellOf(other))
+            return ::testing::AssertionFailure() << "not playing: " << Keys();
+        return ::testing::AssertionSuccess();
+    };
+    const struct {
+        const char* door;
+        std::function<void(const QString& other)> run;
+    } doors[] = {
+        { "press",
+            [&](const QString&) {
+                // Looked up after each wait: a wait may rebuild the grid.
+                ASSERT_TRUE(WaitPumping(
+                    [&] {
+                        CViewerInfo* tile = tileOf(CellOf(gate));
+                        return tile && tile->IsStreamConnected();
+                    },
+                    20000))
+                    << Keys();
+                const QPointer<CLiveviewView> cell = CellOf(gate);
+                const QString viewer = tileOf(cell)->GetViewerID();
+                denyGate();
+                QTest::mousePress(cell, Qt::LeftButton, {}, cell->rect().center());
+                if (cell)
+                    QTest::mouseRelease(cell, Qt::LeftButton, {}, cell->rect().center());
+                ISelection& selection = m_frame->Links().Selection();
+                EXPECT_NE(selection.SelectedViewerId(), viewer) << "its cell was selected";
+                EXPECT_NE(selection.CurrentViewerId(), viewer);
+            } },
+        { "drop",
+            [&](const QString& other) {
+                CLiveviewView* cell = CellOf(gate);
+                const QPointer<CLiveviewView> target = CellOf(other);
+                ASSERT_TRUE(cell && target) << Keys();
+                const QString channel = tileOf(cell)->GetDeviceID();
+                const int index = target->GetCellIndex();
+                denyGate();
+                ASSERT_TRUE(target->DropDeviceKey(DragFormats::EncodeDeviceKey(channel)));
+                CViewerInfo* dropped = nullptr;
+                ASSERT_TRUE(viewers.FindByCellIndex(index, &dropped) && dropped
+                    && dropped->GetDeviceID() == channel)
+                    << Keys();
+                EXPECT_FALSE(dropped->IsLiveAllowed());
+            } },
+        { "time search",
+            [&](const QString& other) {
+                ASSERT_TRUE(CellOf(gate));
+                // Played again with Gate denied during the OK's pause.
+                CTimeSearchDlg* dlg = PrepareSearch();
+                ASSERT_TRUE(dlg);
+                const auto& rows = dlg->NameView()->Rows();
+                for (size_t i = 0; i < rows.size(); ++i)
+                    dlg->NameView()->SetRowChecked(
+                        int(i), rows[i].siteName == gate || rows[i].siteName == other);
+                bool denied = false;
+                const int hook = AddHostileWaitHook([&] {
+                    if (!denied) {
+                        denied = true;
+                        denyGate();
+                    }
+                });
+                const bool hostile = HostileWaits();
+                SetHostileWaits(true);
+                dlg->OnBnClickedOk();
+                SetHostileWaits(hostile);
+                RemoveHostileWaitHook(hook);
+                ASSERT_TRUE(denied);
+                CViewerInfo* placed = tileOf(CellOf(gate));
+                ASSERT_TRUE(placed) << Keys();
+                EXPECT_FALSE(placed->IsLiveAllowed());
+            } },
+    };
+    for (const auto& door : doors) {
+        SCOPED_TRACE(door.door);
+        test::PutPowerUser(QStringLiteral("op"), {}, {});
+        ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+        QString other;
+        ASSERT_TRUE(play(other));
+        door.run(other);
+    }
 }

@@ -3,3 +3,4 @@ target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/UsersControllerT
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PaneRightsEndToEndTest.cpp)
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/RightsPathsEndToEndTest.cpp)
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/AccountEditTourTest.cpp)
+target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/AccountEditPopupsTest.cpp)

@@ -1,0 +1,106 @@
+// An account edit in the real main window with the picture map's camera pop-ups open: the
+// pop-up of a camera the signed-in account lost closes, the others stay.
+#include "mainframe/MainFrame.h"
+
+#include "emap/EMapView.h"
+#include "emap/EmapCamViewDlg.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/maps/MapsController.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "settings/LoginDefaults.h"
+#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/TestEnv.h"
+#include "tests/common/UserSwitch.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+
+using namespace vyra;
+
+namespace {
+
+const QString kMoll = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000001");
+const QString kLobby = kMoll + QStringLiteral("/4f0c6a52-1d2e-4b7a-9c11-0a0000000001");
+const QString kStairs = kMoll + QStringLiteral("/4f0c6a52-1d2e-4b7a-9c11-0a0000000002");
+
+class AccountEditPopupsTest : public test::ClientFrameFixture {
+protected:
+    AccountEditPopupsTest()
+        : ClientFrameFixture(QStringLiteral("account-edit-popups"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        MessageBox::SetAutoAnswer(IDOK);
+        SignInBuiltInAdministrator();
+    }
+
+    // The simulator's devices and a stored picture map with both NVR channels placed.
+    void StartWithTwoCamerasOnAMap()
+    {
+        ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
+            (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
+        QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
+        const QString picture = DataFolder() + QStringLiteral("/EMap/Plan.png");
+        QImage plan(1600, 1000, QImage::Format_RGB32);
+        plan.fill(QColor(230, 236, 240));
+        ASSERT_TRUE(plan.save(picture));
+        QFile fixture(test::DataDir() + QStringLiteral("/app/setting_devices.xml"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(fixture.readAll());
+        xml.replace(QStringLiteral("</Vyra_Client_Setting>"),
+            QStringLiteral("<EMaps LastActiveMapID=\"plan-1\"><EMap ID=\"plan-1\" Name=\"Plan\" "
+                           "Filename=\"%1\"><Site ID=\"%2\" X=\"400\" Y=\"300\" Rotate=\"0\" "
+                           "IPCamStyle=\"2\"/><Site ID=\"%3\" X=\"900\" Y=\"600\" Rotate=\"0\" "
+                           "IPCamStyle=\"2\"/></EMap></EMaps></Vyra_Client_Setting>")
+                .arg(picture, kLobby, kStairs));
+        QFile setting(DataPath(QStringLiteral("setting.xml")));
+        ASSERT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        setting.write(xml.toUtf8());
+        setting.close();
+        PlaceFixture(
+            QStringLiteral("app/ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
+        StartFrameAndDocument();
+        m_frame->resize(1280, 800);
+        m_frame->show();
+    }
+};
+
+} // namespace
+
+TEST_F(AccountEditPopupsTest, MapPopupOfACameraTheAccountLostCloses)
+{
+    StartWithTwoCamerasOnAMap();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
+    QPointer<CEMapView> canvas = m_frame->Controllers().maps->EMapCanvas();
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(WaitPumping([&] { return canvas && canvas->HasPicture(); }, 5000));
+    ASSERT_EQ(canvas->GetItemCount(), 2);
+    // A double-click on each icon opens its untimed pop-up.
+    for (const CEMapItem& icon : std::vector<CEMapItem>(canvas->Items())) {
+        const CEMapGeometry& g = canvas->Geometry();
+        QTest::mouseDClick(
+            canvas, Qt::LeftButton, {}, QPoint(icon.X, icon.Y) - g.Origin() + g.Area().topLeft());
+    }
+    ASSERT_EQ(canvas->PopupCount(), 2);
+    const QPointer<CEmapCamViewDlg> lost = canvas->Popup(kLobby);
+    ASSERT_TRUE(lost);
+
+    ASSERT_TRUE(test::DenyInAccountManager(
+        *m_frame, DefaultAccountName(), kLobby, m_root + QStringLiteral("/AccountData.xml")));
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->PopupKeys(), std::vector<QString> { kStairs });
+    EXPECT_TRUE(!lost || !lost->isVisible());
+    ASSERT_TRUE(canvas->Popup(kStairs));
+    EXPECT_TRUE(canvas->Popup(kStairs)->isVisible());
+}
