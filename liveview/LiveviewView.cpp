@@ -428,7 +428,7 @@ void CLiveviewView::WheelStep(int direction)
         // The lens moves: the PTZ right and the camera are asked now.
         CAccount account;
         g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
-        if (!account.HasAuthority_TaskPanel_PTZ() || !account.IsDeviceAllowed(tile->GetDeviceID()))
+        if (!account.HasAuthority_TaskPanel_PTZ() || !CCellRights().MayUse(tile->GetDeviceID()))
             return;
         VyraSite engine;
         engine.Object(camera->GetConnectionID());
