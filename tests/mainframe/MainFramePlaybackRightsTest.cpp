@@ -316,8 +316,10 @@ TEST_F(MainFramePlaybackRightsTest, PlaybackOfAChannelTheNewUserMayNotUseGoesAtT
     ASSERT_TRUE(kept) << "the camera B may use plays on";
     EXPECT_TRUE(TreeLists(other));
     EXPECT_EQ(g_nPlayState.load(), 1);
+    // The snapshot's waits may rebuild the grid: the cell is known by its index after them.
+    const int keptIndex = kept->GetCellIndex();
     ASSERT_TRUE(kept->OnCellCommand(cellcmd::kSnapshotAll));
-    EXPECT_EQ(SnapshotsOfCell(kept->GetCellIndex()), 1);
+    EXPECT_EQ(SnapshotsOfCell(keptIndex), 1);
 
     // Gate denied while its playback cell is open: the snapshot hot key (the cell's command)
     // asks the deny-list about Gate, not about the playback copy.
@@ -327,17 +329,18 @@ TEST_F(MainFramePlaybackRightsTest, PlaybackOfAChannelTheNewUserMayNotUseGoesAtT
     CLiveviewView* gateCell = CellOf(gate);
     ASSERT_TRUE(gateCell && (kept = CellOf(other)));
     const int gateIndex = gateCell->GetCellIndex();
+    const int otherIndex = kept->GetCellIndex();
     ASSERT_TRUE(gateCell->OnCellCommand(cellcmd::kSnapshotSingle));
     const int gateBefore = SnapshotsOfCell(gateIndex);
     ASSERT_GE(gateBefore, 1) << "allowed, Gate's playback is photographed";
-    const int otherBefore = SnapshotsOfCell(kept->GetCellIndex());
+    const int otherBefore = SnapshotsOfCell(otherIndex);
     for (const auto& account : g_AccountList)
         if (account->GetName() == QLatin1String("op"))
             account->SetDeviceList({ gateKey });
-    ASSERT_TRUE(gateCell->OnCellCommand(cellcmd::kSnapshotSingle));
-    ASSERT_TRUE(gateCell->OnCellCommand(cellcmd::kSnapshotAll));
+    ASSERT_TRUE((gateCell = CellOf(gate)) && gateCell->OnCellCommand(cellcmd::kSnapshotSingle));
+    ASSERT_TRUE((gateCell = CellOf(gate)) && gateCell->OnCellCommand(cellcmd::kSnapshotAll));
     EXPECT_EQ(SnapshotsOfCell(gateIndex), gateBefore);
-    EXPECT_EQ(SnapshotsOfCell(kept->GetCellIndex()), otherBefore + 1);
+    EXPECT_EQ(SnapshotsOfCell(otherIndex), otherBefore + 1);
 }
 
 // op plays back Gate and another camera; then Gate is denied under it. Each cell door asks
