@@ -75,8 +75,6 @@ bool CKestNVRLV::Connect(int)
         ParseChannelList(*text, id);
     if (const auto states = ReadSiteText(id, SiteText::ConnectState); states && !states->isEmpty())
         ApplyConnectState(*states);
-    // The channels are made anew: what the operator chose for them is theirs again.
-    ApplyChannelSettings();
     StartKeepAlive();
     SetReportDisconnect(true);
     ConnectOwnConnectionChannels();

@@ -41,7 +41,6 @@ bool CMollNVRLV::Connect(int)
     if (const auto text = ReadSiteText(id, SiteText::Description))
         ParseChannelList(*text, id);
     if (GetChannelCount() > 0) {
-        ApplyChannelSettings();
         StartKeepAlive();
         SetReportDisconnect(true);
         ConnectOwnConnectionChannels();

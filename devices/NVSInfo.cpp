@@ -294,10 +294,14 @@ bool CNVSInfo::PlayChannel(const QString& key)
             continue;
         if (!c->IsPlaying()) {
             if (!c->IsConnected()) {
-                if (c->IsDirectMode())
-                    c->Connect(-1);
-                else if (c->GetConnectionMode() == CSiteInfo::ModeNVR)
+                // A channel on its own connection being retried is left to its reconnect
+                // thread, as a direct camera is: no connect on this thread.
+                if (c->IsDirectMode()) {
+                    if (!c->IsReconnecting())
+                        c->Connect(-1);
+                } else if (c->GetConnectionMode() == CSiteInfo::ModeNVR) {
                     c->Connect(GetConnectionID());
+                }
             }
             c->Play();
         }

@@ -150,8 +150,13 @@ public:
     void ReplaceChannels(ChannelList channels);
     // The same for channels an NVR has just listed: those remembered (or read from
     // ConnectionInfo.xml) as running on a connection of their own are put in direct mode, not
-    // yet connected (ConnectOwnConnectionChannels does that).
+    // yet connected (ConnectOwnConnectionChannels does that); every channel gets its stored
+    // settings before the list is published.
     void ReplaceRebuiltChannels(ChannelList channels);
+    // Tests: called (on the rebuilding thread) right after a rebuilt channel list is published,
+    // when any other thread may read or save it.
+    using ChannelsPublishedHook = void (*)(CNVSInfo& nvr);
+    static void SetChannelsPublishedHook(ChannelsPublishedHook hook);
 
     // --- Receive channels ---------------------------------------------------------------------
     void AddReceiveChannel(const QString& channelId, int number);
@@ -163,6 +168,8 @@ public:
     void StoreChannelSetting(int channelIndex, const CHANNEL_SETTING& setting);
     std::map<int, CHANNEL_SETTING> GetChannelSettings() const;
     void ApplyChannelSettings();
+    // The same for channels not yet published (a rebuild's new list).
+    void ApplyChannelSettingsTo(const ChannelList& channels) const;
     // Sets the event-check flag of every channel that `may` allows (all without it), its stored
     // entry too; a channel refused keeps its flag. Returns the number of channels.
     int SetChannelsAdvEventCheck(bool on, const std::function<bool(const CSiteInfo&)>& may = {});
@@ -266,8 +273,9 @@ protected:
     // waking them from their sleeps. Family drivers call it first in their destructors, so no
     // thread runs into a half-destroyed object.
     void StopThreads();
-    // Ends a connect that the reconnect thread is making now, so a dead NVR's attempt is not
-    // waited out. Never waits.
+    // Ends a connect that the reconnect thread is making now, and those of the channels on a
+    // connection of their own that a connect of this NVR is waiting for, so a dead NVR's
+    // attempt, or one held by dead cameras, is not waited out. Never waits.
     void AbortReconnectAttempt();
     // Wakes the keep-alive thread, asks it to end and waits for it (unless called from it).
     void JoinKeepAlive();
@@ -330,4 +338,8 @@ private:
     std::thread m_reconnectThread;
     std::shared_ptr<CStopSignal> m_reconnectStop;
     CStopSignal m_closing;
+    // The threads of ConnectOwnConnectionChannels while they connect: an abort of the attempt
+    // that waits for them ends their connects too.
+    std::mutex m_ownConnectLock;
+    std::vector<std::thread::id> m_ownConnectThreads;
 };

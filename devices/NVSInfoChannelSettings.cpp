@@ -62,9 +62,13 @@ std::map<int, CHANNEL_SETTING> CNVSInfo::GetChannelSettings() const
 
 void CNVSInfo::ApplyChannelSettings()
 {
+    ApplyChannelSettingsTo(*Channels());
+}
+
+void CNVSInfo::ApplyChannelSettingsTo(const ChannelList& channels) const
+{
     const auto settings = GetChannelSettings();
-    const ChannelSnapshot channels = Channels();
-    for (const ChannelPtr& c : *channels) {
+    for (const ChannelPtr& c : channels) {
         auto it = settings.find(c->GetChannelIndex());
         if (it == settings.end())
             continue;

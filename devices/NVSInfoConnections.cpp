@@ -9,7 +9,19 @@
 #include "platform/core/Waits.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
+
+namespace {
+
+std::atomic<CNVSInfo::ChannelsPublishedHook> g_publishedHook { nullptr };
+
+} // namespace
+
+void CNVSInfo::SetChannelsPublishedHook(ChannelsPublishedHook hook)
+{
+    g_publishedHook = hook;
+}
 
 void CNVSInfo::ReplaceChannels(ChannelList channels)
 {
@@ -39,12 +51,18 @@ void CNVSInfo::Replace(ChannelList channels, bool restoreOwnConnections)
             c->SetConnectionID(-1);
             c->SetDirectMode();
         }
+        // Before they are published: a save made from now on writes the operator's choices,
+        // not the engine's defaults.
+        ApplyChannelSettingsTo(channels);
     }
     ChannelList old;
     m_channels.Update([&](ChannelList& list) {
         old.swap(list);
         list = std::move(channels);
     });
+    if (restoreOwnConnections)
+        if (const ChannelsPublishedHook hook = g_publishedHook.load())
+            hook(*this);
     for (const ChannelPtr& c : old) {
         if (c->IsDirectMode())
             c->Disconnect(true);
@@ -91,5 +109,18 @@ void CNVSInfo::ConnectOwnConnectionChannels()
     threads.reserve(waiting.size());
     for (const ChannelPtr& c : waiting)
         threads.emplace_back([c] { c->ConnectVia(c.get()); });
+    std::vector<std::thread::id> ids;
+    for (const std::thread& t : threads)
+        ids.push_back(t.get_id());
+    {
+        std::lock_guard lock(m_ownConnectLock);
+        m_ownConnectThreads.insert(m_ownConnectThreads.end(), ids.begin(), ids.end());
+    }
     vyra::WaitForThreads(threads);
+    std::lock_guard lock(m_ownConnectLock);
+    for (const std::thread::id& id : ids) {
+        const auto it = std::find(m_ownConnectThreads.begin(), m_ownConnectThreads.end(), id);
+        if (it != m_ownConnectThreads.end())
+            m_ownConnectThreads.erase(it);
+    }
 }

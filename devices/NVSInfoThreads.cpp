@@ -114,9 +114,14 @@ void CNVSInfo::StopThreads()
 
 void CNVSInfo::AbortReconnectAttempt()
 {
-    std::lock_guard lock(m_threadLock);
-    if (m_reconnectThread.joinable())
-        engine::AbortConnectsOn(m_reconnectThread.get_id());
+    {
+        std::lock_guard lock(m_threadLock);
+        if (m_reconnectThread.joinable())
+            engine::AbortConnectsOn(m_reconnectThread.get_id());
+    }
+    std::lock_guard lock(m_ownConnectLock);
+    for (const std::thread::id& id : m_ownConnectThreads)
+        engine::AbortConnectsOn(id);
 }
 
 void CNVSInfo::KeepAliveThread(CNVSInfo* nvr, std::shared_ptr<CStopSignal> stop)
