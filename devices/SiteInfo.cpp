@@ -263,6 +263,7 @@ bool CSiteInfo::ConnectDirect()
     args.stream = stream;
     int error = 0;
     const int id = engine::CreateSite(args, error);
+    m_nConnectedStream = stream == 2 ? 1 : 0; // before the id: a connected camera names it
     m_nConnectionID = id;
     if (id < 0)
         return false;

@@ -286,6 +286,8 @@ private:
     std::atomic<int> m_nStreamIndex { 1 };
     std::atomic<int> m_nWallStreamIndex { 1 };
     std::atomic<int> m_nMapStreamIndex { -1 };
+    // The stream (0 first, 1 second) a direct connection was opened on; read while connected.
+    std::atomic<int> m_nConnectedStream { -1 };
     std::atomic<int> m_nMode { ModeNone };
     QString m_strCameraName;
     QString m_strStreamName1;

@@ -31,7 +31,9 @@ bool CSiteInfo::ApplyStream(int stream)
     // A direct camera takes it at the reconnect the posted change makes; an NVR channel
     // changes its stream on the NVR's connection.
     if (m_nMode.load() != ModeNVR) {
-        PostStreamChanged();
+        // A connection already on that stream stays: connecting again only drops its picture.
+        if (!IsConnected() || m_nConnectedStream.load() != stream)
+            PostStreamChanged();
         return true;
     }
     return engine::SetStreamChange(

@@ -17,7 +17,9 @@ void CMainFrame::EnableUserInterface(bool on)
 {
     if (m_ribbon)
         m_ribbon->setEnabled(on);
-    EnableDevicePane(on);
+    // A running tour keeps the device pane off: a group layout picked there would be edited
+    // while the tour shows another.
+    EnableDevicePane(on && !m_links.Sequences().SequenceBusy());
     EnableEmapTreePane(on);
     EnableEventPanel(on);
     EnableTaskPanel(on);

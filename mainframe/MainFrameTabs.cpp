@@ -222,7 +222,8 @@ void CMainFrame::OnRibbonTabChanged(int tab)
             EnableDevicePane(1);
             EnableDisplayModeGroup(true);
             SetTimer(7, 1000);
-            // The restored tiles play again with the stream each camera had; a running tour
+            // The restored tiles on screen play again with the stream each camera had (a cell
+            // beyond the grid or on another page keeps its tile, not its stream); a running tour
             // (parked meanwhile) replaces them with its first layout instead.
             if (m_links.Sequences().UnparkSequenceTour()) {
                 m_links.Sequences().ResumeSequenceTour();
@@ -235,7 +236,7 @@ void CMainFrame::OnRibbonTabChanged(int tab)
                     CViewerInfo* tile = nullptr;
                     // Not a device the user may not use: its tile stays blank.
                     if (viewers.GetAt(i, &tile) && tile && !tile->GetDeviceID().isEmpty()
-                        && tile->IsLiveAllowed())
+                        && tile->HasWindow() && tile->IsLiveAllowed())
                         doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
                 }
             }

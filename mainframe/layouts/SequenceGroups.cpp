@@ -199,9 +199,10 @@ void SequenceController::ShowLiveviewProfile()
             = doc->GetDeviceManager().FindDeviceShared(tile->GetDeviceID());
         if (!device)
             continue;
-        // The tour stopped every stream; the operator's cameras play again, those the user
-        // may use (the others stay bound, blank, until a user who may use them comes).
-        if (tile->IsLiveAllowed())
+        // The tour stopped every stream; the operator's cameras on screen play again, those the
+        // user may use (the others stay bound, blank, until a user who may use them comes). A
+        // cell beyond the grid or on another page keeps its tile, not its stream.
+        if (tile->HasWindow() && tile->IsLiveAllowed())
             doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
         m_links.DeviceTab().UpdateDeviceTreeState(device.get(), false);
     }

@@ -103,9 +103,11 @@ TEST_F(MassStopCommands, StreamChangeOfACameraFollowsTheStops)
     Passes(3);
     const int oldId = yard->GetConnectionID();
     ASSERT_GE(oldId, 0);
+    // The stream its connection does not play: one it plays already needs no new connection.
+    const int other = yard->GetStreamIndex() == 1 ? 0 : 1;
     const vyrasim::SimCallWatch watch({ "De_Si" });
     SmallerGridWith([&] {
-        yard->SetStreamIndex(1, true);
+        yard->SetStreamIndex(other, true);
         PumpMessages(0); // the camera's message is handled here
     });
     if (HasFatalFailure())
@@ -120,7 +122,7 @@ TEST_F(MassStopCommands, StreamChangeOfACameraFollowsTheStops)
         20000))
         << "connected again after the stops";
     EXPECT_EQ(CallsBeforeRelease(watch, oldId), 0);
-    EXPECT_EQ(yard->GetStreamIndex(), 1);
+    EXPECT_EQ(yard->GetStreamIndex(), other);
 }
 
 // The cells' own ways to start or stop one camera, chosen inside the
@@ -212,7 +214,7 @@ TEST_F(MassStopCommands, StreamChangeOfACameraWhoseTileWentMeanwhileDoesNotPlayI
             m_doc->GetViewerManager().RemoveDevice(key, false);
         }
     });
-    yard->SetStreamIndex(1, true);
+    yard->SetStreamIndex(yard->GetStreamIndex() == 1 ? 0 : 1, true); // a stream it does not play
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return ran && yard->IsConnected() && yard->GetConnectionID() >= 0

@@ -157,6 +157,14 @@ protected:
         }
         return stream;
     }
+    // The engine's connects of the direct camera.
+    static int Connects(const vyrasim::SimCallWatch& calls, const CSiteInfo* camera)
+    {
+        return calls.Count([&](const vyrasim::SimCall& c) {
+            return c.name == "Cr_Si" && c.args.size() > 1
+                && c.args[1] == camera->GetPort().toStdString();
+        });
+    }
     static QAction* Command(QMenu* menu, int id)
     {
         for (QAction* a : menu ? menu->findChildren<QAction*>() : QList<QAction*>())
@@ -400,6 +408,7 @@ TEST_F(DemoCameraStreamsTest, TheMapPopupLeavesTheStreamChosenForTheLiveView)
     for (const QString& key : keys)
         EXPECT_EQ(Channel(key)->GetLiveStreamIndex(), 1) << "the live choice is not the map's";
 
+    vyrasim::SimCallWatch backCalls({ "Cr_Si" });
     ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabLiveview));
     bool back = false;
     for (int pass = 0; pass < 250 && !back; ++pass) {
@@ -408,6 +417,8 @@ TEST_F(DemoCameraStreamsTest, TheMapPopupLeavesTheStreamChosenForTheLiveView)
             && test::TileShowsOwnPicture(TileAt(Cells().at(1)));
     }
     EXPECT_TRUE(back) << "the cells play Stream 2 again";
+    Passes(10);
+    EXPECT_EQ(Connects(backCalls, Channel(keys[0])), 1) << "Back Yard connected again once";
     for (const QString& key : keys)
         EXPECT_EQ(Channel(key)->GetStreamIndex(), 1);
 
@@ -467,5 +478,30 @@ TEST_F(DemoCameraStreamsTest, ACameraOnlyThePopupPlayedComesBackOnTheChosenStrea
             && test::TileShowsOwnPicture(TileAt(cell));
     }
     EXPECT_TRUE(back) << "the cell plays Stream 2";
+    EXPECT_EQ(yard->GetStreamIndex(), 1);
+}
+
+// Back on Liveview a direct camera whose stream did not change keeps its connection: it is not
+// connected again (its cell would drop to "Connecting", a silent camera hold the window).
+TEST_F(DemoCameraStreamsTest, BackOnLiveviewADirectCameraKeepsItsConnection)
+{
+    CSiteInfo* yard = Camera(QStringLiteral("Back Yard"));
+    ASSERT_TRUE(yard);
+    CLiveviewView* cell = Cells().at(0);
+    ASSERT_TRUE(DropAndPlay(cell, yard));
+    ASSERT_TRUE(ChooseStream(cell, yard, 1));
+    Passes(3);
+
+    vyrasim::SimCallWatch calls({ "Cr_Si" });
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabLiveview));
+    bool back = false;
+    for (int pass = 0; pass < 250 && !back; ++pass) {
+        Passes(1);
+        back = test::TileShowsOwnPicture(TileAt(Cells().at(0)));
+    }
+    EXPECT_TRUE(back) << "the cell plays again";
+    Passes(10);
+    EXPECT_EQ(Connects(calls, yard), 0);
     EXPECT_EQ(yard->GetStreamIndex(), 1);
 }
