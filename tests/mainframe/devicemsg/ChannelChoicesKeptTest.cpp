@@ -5,6 +5,7 @@
 #include "tests/common/DecipheredFile.h"
 
 #include "devicemgmt/AdvEventDevicePanel.h"
+#include "devicemgmt/DevicePanel.h"
 #include "events/EventSettingTabDlg.h"
 #include "events/EventTaskPanelAdvDlg.h"
 
