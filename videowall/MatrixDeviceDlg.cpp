@@ -1,11 +1,7 @@
 #include "videowall/MatrixDeviceDlg.h"
 
-#include "controls/ProgressBarDlg.h"
 #include "devices/Device.h"
 #include "devices/SiteInfo.h"
-#include "platform/core/Trace.h"
-#include "platform/core/Waits.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "videowall/MatrixConfig.h"
 #include "videowall/MatrixDeviceList.h"
@@ -13,7 +9,6 @@
 #include "videowall/WallHost.h"
 
 #include <QResizeEvent>
-#include <QScopeGuard>
 #include <QTimer>
 
 using vyra::StringTable;
@@ -21,8 +16,6 @@ using vyra::StringTable;
 namespace {
 
 constexpr int kCaption = 322; // "Video Wall Device"
-constexpr int kConnectCaption = 303; // "Connect Video Wall"
-constexpr int kInvalidLogin = 435;
 constexpr const char* kRootText = "Vyra Video Wall Server";
 
 std::unique_ptr<CMatrixItemInfo> MonitorRecord(
@@ -365,10 +358,27 @@ void CMatrixDeviceDlg::OnConfigurationChanged(const QString& answeredBy)
         ForgetPlaceBeforeLoss();
     }
     RebuildTree();
+    if (!m_host->IsWallTabActive()) {
+        // The grid and the controls the tabs share are the tab in front's: the tree rests on
+        // its root, as leaving the tab left it.
+        RestorePlace({});
+        return;
+    }
     if (QTreeWidgetItem* item = FindPlace(place))
         m_tree->setCurrentItem(item); // the selection handling runs on the new item
     else
         SelectRoot();
+}
+
+void CMatrixDeviceDlg::RestorePlace(const Place& place)
+{
+    QTreeWidgetItem* item = m_host->IsWallTabActive() ? FindPlace(place) : nullptr;
+    if (!item) {
+        item = m_tree->Root();
+        m_host->SetWallLayoutItem(nullptr);
+    }
+    if (item)
+        m_tree->SelectQuietly(item);
 }
 
 void CMatrixDeviceDlg::ForgetPlaceBeforeLoss()
@@ -387,200 +397,4 @@ void CMatrixDeviceDlg::SelectServerById(const QString& id)
             return;
         }
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Commands
-
-void CMatrixDeviceDlg::ResetWallLiveView(bool clearWallDevices)
-{
-    m_host->ClearWallViews();
-    if (clearWallDevices)
-        m_host->ClearWallDevices();
-    update();
-}
-
-void CMatrixDeviceDlg::DisableWallControls()
-{
-    IWallHost& h = *m_host;
-    h.ShowWallLayout1x1();
-    h.EnableMonitorCombo(false, true);
-    h.EnableDisconnectButton(false);
-    h.EnableResetButton(false);
-    h.EnableDevicePane(false);
-    h.EnableWallDisplayModeGroup(false);
-    h.EnableDirectConnectionCheck(false);
-    h.EnableIdentifyButton(false);
-    h.EnableModeButtons(false);
-}
-
-// After a disconnect or a lost link: the wall controls and the sequence controls, emptied.
-void CMatrixDeviceDlg::DisableWallAndSequenceControls()
-{
-    // The 1 x 1 grid waits pumping, and the pane may go in it; the host outlives the pane.
-    IWallHost& h = *m_host;
-    DisableWallControls();
-    h.ClearSequenceControls();
-    h.EnableSequenceCombo(false);
-    h.EnableLayoutCombo(false);
-    h.EnableIntervalEdit(false);
-    h.EnableSequenceCheck(false);
-}
-
-void CMatrixDeviceDlg::ShowConnectDialog()
-{
-    const QString caption = StringTable::Load(kConnectCaption);
-    m_connectDlg->setWindowTitle(
-        caption.isEmpty() ? QStringLiteral("Connect Video Wall") : caption);
-    m_connectDlg->show();
-    if (QWidget* top = window())
-        m_connectDlg->move(top->geometry().center() - m_connectDlg->rect().center());
-    m_connectDlg->raise();
-}
-
-int CMatrixDeviceDlg::OnConnect()
-{
-    const CMatrixItemInfo* info = SelectedInfo();
-    if (!info) {
-        ShowConnectDialog();
-        return 1;
-    }
-    const QString id = info->serverId;
-    CMatrixInfo* server = FindServer(id);
-    if (server && server->IsConnecting())
-        return 1; // its connect runs further up: the server is busy
-    ForgetPlaceBeforeLoss(); // the operator's own connect chooses the place now
-    // Connect waits pumping. The server is busy meanwhile (neither deleted nor connected again,
-    // Connect is off), and the pane and the server are looked up again after each wait; the
-    // exit may have taken both.
-    const QPointer<CMatrixDeviceDlg> self(this);
-    const Place place = SelectedPlace();
-    if (server)
-        m_host->EnableConnectButton(false);
-    const bool connected = server && server->Connect(-1);
-    if (!self)
-        return 1;
-    if (server)
-        m_host->EnableConnectButton(true);
-    if (!connected && (server = FindServer(id)) != nullptr && !server->IsConnected()
-        && !server->IsConnecting()) {
-        // Told why, as the connect dialog tells it; Connect stays on for another try.
-        QString reason = server->LastConnectError();
-        if (reason.isEmpty())
-            reason = QStringLiteral("no answer or connection refused");
-        const QString text = QStringLiteral("Cannot connect to %1:%2: %3.")
-                                 .arg(server->GetIP(), server->GetPort(), reason);
-        vyra::MessageBox::Show(this, text, vyra::MB_OK | vyra::MB_ICONWARNING);
-        if (!self)
-            return 1;
-    }
-    if (connected && (server = FindServer(id)) != nullptr) {
-        IWallHost& h = *m_host;
-        h.SendLogin(server);
-        vyra::PumpMessages(100);
-        if (!self)
-            return 1;
-        if ((server = FindServer(id)) != nullptr) {
-            h.EnableDisconnectButton(true);
-            h.EnableResetButton(true);
-            h.EnableMonitorCombo(true, true);
-            h.EnableModeButtons(true);
-            h.ShowModeGroup(true);
-            h.EnableWallDisplayModeGroup(true);
-            h.EnableDevicePane(true);
-            // The frame's view switch waits pumping: a close meanwhile takes the pane down.
-            h.FillWallMonitors(server);
-            if (!self)
-                return 1;
-        }
-    }
-    RebuildTree();
-    // The server stays selected; its controls are as set above.
-    if (QTreeWidgetItem* item = FindPlace(place))
-        m_tree->SelectQuietly(item);
-    return 1;
-}
-
-bool CMatrixDeviceDlg::OnDisconnect()
-{
-    const CMatrixItemInfo* info = SelectedInfo();
-    CMatrixInfo* server = info ? FindServer(info->serverId) : nullptr;
-    if (!server)
-        return false;
-    // The 1 x 1 grid of the controls' reset waits pumping: the server is looked up again.
-    const QString id = info->serverId;
-    ForgetPlaceBeforeLoss();
-    const QPointer<CMatrixDeviceDlg> self(this);
-    ResetWallLiveView(true);
-    if (server->IsConnected()) {
-        IWallHost& h = *m_host;
-        h.SetWallSend(false);
-        // Set again on every way out: the pane may go in the 1 x 1 grid's wait.
-        const auto sendAgain = qScopeGuard([&h] { h.SetWallSend(true); });
-        DisableWallAndSequenceControls();
-        if (!self)
-            return true;
-        if ((server = FindServer(id)) != nullptr)
-            server->Disconnect();
-    }
-    RebuildTree();
-    // The server stays selected, as a closed server: Connect is offered again and the
-    // monitors' controls go.
-    if (QTreeWidgetItem* item = FindPlace({ true, id, CMatrixItemInfo::Server, {}, {} }))
-        m_tree->setCurrentItem(item);
-    return true;
-}
-
-bool CMatrixDeviceDlg::OnConnectionLost(const QString& serverId)
-{
-    CMatrixInfo* server = FindServer(serverId);
-    if (!server)
-        return false;
-    // The controls' reset and the root's handling wait pumping: the server is looked up again
-    // after them.
-    const QPointer<CMatrixDeviceDlg> self(this);
-    IWallHost& h = *m_host;
-    const bool wallTab = h.IsWallTabActive();
-    // The root is selected below; the operator's item comes back with the link.
-    if (wallTab && server->IsConnected()) {
-        if (const Place place = SelectedPlace(); place.set) {
-            m_placeBeforeLoss = place;
-            m_lostServerId = serverId;
-        }
-    }
-    if (wallTab)
-        ResetWallLiveView(true);
-    if (server->IsConnected()) {
-        if (wallTab) {
-            h.SetWallSend(false);
-            DisableWallAndSequenceControls();
-            h.SetWallSend(true);
-            if (!self)
-                return true;
-        }
-        if ((server = FindServer(serverId)) != nullptr)
-            server->Disconnect();
-        // The root's handling sets the wall tab's controls, which other tabs share.
-        if (wallTab) {
-            SelectRoot();
-            if (!self)
-                return true;
-        } else {
-            m_tree->SelectQuietly(m_tree->Root());
-            m_host->SetWallLayoutItem(nullptr); // as the root's handling would
-        }
-    }
-    // A server deleted while its link was open goes now.
-    if ((server = FindServer(serverId)) != nullptr && server->IsDeleting())
-        h.WallServers()->Remove(serverId);
-    RebuildTree();
-    return true;
-}
-
-bool CMatrixDeviceDlg::OnLoginFailed(const QString& serverId)
-{
-    if (!FindServer(serverId))
-        return false;
-    vyra::MessageBox::Show(this, StringTable::Load(kInvalidLogin), vyra::MB_OK);
-    return true;
 }

@@ -95,10 +95,15 @@ private:
     Place SelectedPlace() const;
     // The item of the place in the rebuilt tree; null when it is gone.
     QTreeWidgetItem* FindPlace(const Place& place) const;
+    // Selects the place's item quietly while the Video Wall tab is in front; else, or when it
+    // is gone, the root, with no sequence layout worked on.
+    void RestorePlace(const Place& place);
     // Steps 1..7 of a layout deletion; false when nothing was deleted.
     bool DeleteLayoutItem(QTreeWidgetItem* item, bool remember, Remembered& out);
     void ResetWallLiveView(bool clearWallDevices);
-    void DisableWallControls();
+    // The wall tab's controls go off. False, touching nothing more, when another tab is in
+    // front (before or after the 1 x 1 grid's wait): the controls the tabs share are its own.
+    bool DisableWallControls();
     void DisableWallAndSequenceControls();
     CMatrixInfo* FindServer(const QString& id) const;
 

@@ -210,6 +210,11 @@ void CMatrixPanel::OnSelectionChanged(QTreeWidgetItem* item)
 {
     if (!item || m_programmatic || !m_host)
         return;
+    // Off the Video Wall tab a selection (one made after a wait) changes nothing: the grid and the
+    // controls the tabs share are the tab in front's. Leaving the tab put the tree on its root,
+    // and entering it sets the wall's controls again.
+    if (!m_host->IsWallTabActive())
+        return;
     if (item == Root()) {
         m_currentServer = nullptr;
         m_frameInStep = false;

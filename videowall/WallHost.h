@@ -62,6 +62,9 @@ public:
     // Cleared around refreshes of the controls, so they send nothing to the server.
     virtual void SetWallSend(bool) = 0;
     virtual bool IsWallTabActive() const = 0;
+    // A user is logged in and holds the video-wall right: asked again after a wait, in which
+    // the user may have changed.
+    virtual bool MayUseWall() const = 0;
     virtual bool IsSequenceEnabled() const = 0;
     virtual void OnEnableSequence() = 0;
 

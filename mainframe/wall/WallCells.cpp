@@ -114,8 +114,11 @@ void WallController::ShowWallLayout1x1()
 
 void WallController::ChangeMatrixLayout(const QString& monitor)
 {
+    // The monitor's grid, the stop of the shown cameras and the wall's cameras in the cells are
+    // the Video Wall tab's: never another tab's.
     CMatrixInfo* server = nullptr;
-    if (!GetSelectedWallDevice(server) || server->GetKind() != CMatrixDevice::kKindServer)
+    if (!IsWallTabActive() || !GetSelectedWallDevice(server)
+        || server->GetKind() != CMatrixDevice::kKindServer)
         return;
     const CMatrixConfig& config = server->GetConfig();
     QString id, guid;
@@ -160,7 +163,7 @@ void WallController::ChangeMatrixLayout(const QString& monitor)
 void WallController::ShowWallMonitorDevices(const QString& monitor)
 {
     CMatrixInfo* server = nullptr;
-    if (!m_frame.Document() || !GetSelectedWallDevice(server)
+    if (!IsWallTabActive() || !m_frame.Document() || !GetSelectedWallDevice(server)
         || server->GetKind() != CMatrixDevice::kKindServer)
         return;
     const CMatrixConfig& config = server->GetConfig();
@@ -288,27 +291,36 @@ void WallController::OnResetMatrix()
     QString name, id, guid;
     int mode = 0, shown = 1;
     GetCurrentMonitorInfo(name, id, guid, mode, shown);
-    if (server->GetKind() == CMatrixDevice::kKindServer) {
-        if (g_hSelectedWallLayoutItem)
-            server->GetConfig().ClearSequenceLayout(guid, item.groupId);
-        else
-            server->GetConfig().RemoveMonitorDevices(guid);
-    }
+    const bool sequenceLayout = g_hSelectedWallLayoutItem != nullptr;
     const QString serverId = server->GetID();
     const uint64_t start = SystemClock().NowMs();
     m_links.DeviceWorkers().DisableAllLiveview(false, {});
     Trace(QStringLiteral("CMainFrm::OnResetMatrix()--disable all liveview. spend: %1 millisecond\n")
               .arg(SystemClock().NowMs() - start));
-    // The stop waited pumping: the server may be gone.
+    // The stop waited pumping: the server may be gone, the user or the tab changed. The wall
+    // and its copy here change only for a user who may use the wall.
     if (!WallServers() || !WallServers()->FindServerByID(serverId, server) || !m_wallPane)
         return;
     DropWallTiles(); // stopped above
-    SendRemoveAllLiveview(server, guid, item.groupId);
+    if (MayUseWall()) {
+        if (server->GetKind() == CMatrixDevice::kKindServer) {
+            if (sequenceLayout)
+                server->GetConfig().ClearSequenceLayout(guid, item.groupId);
+            else
+                server->GetConfig().RemoveMonitorDevices(guid);
+        }
+        SendRemoveAllLiveview(server, guid, item.groupId);
+    }
     m_wallPane->RebuildTree();
-    if (item.groupId.isEmpty())
+    if (!IsWallTabActive()) {
+        // Off the tab the tree rests on its root, as leaving the tab left it.
+        m_wallPane->Tree()->SelectQuietly(m_wallPane->Tree()->Root());
+        SetWallLayoutItem(nullptr);
+    } else if (item.groupId.isEmpty()) {
         m_wallPane->SelectServerItem(server, item.kind == CMatrixItemInfo::Monitor, name);
-    else
+    } else {
         m_wallPane->SelectItemByKey(item.groupId);
+    }
 }
 
 bool WallController::MaySendToWall(const QString& cameraKey)

@@ -234,7 +234,7 @@ CMatrixDeviceDlg* WallController::ShowWallPane()
     if (!m_wallPane) {
         AddMatrixHooks hooks;
         hooks.servers = [this] { return WallServers(); };
-        hooks.mayConnect = [] { return MayUseWall(); };
+        hooks.mayConnect = [this] { return MayUseWall(); };
         hooks.sendLogin = [this](CMatrixInfo* server) { SendLogin(server); };
         hooks.fillMonitors = [this](CMatrixInfo* server) { FillWallMonitors(server); };
         hooks.save = [this] { return SaveMatrixSettings(); };

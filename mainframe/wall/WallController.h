@@ -175,6 +175,7 @@ public:
     void SelectWallLayout(int layout) override;
     void SetWallSend(bool on) override;
     bool IsWallTabActive() const override;
+    bool MayUseWall() const override;
     bool IsSequenceEnabled() const override;
     void OnEnableSequence() override;
     void SendLogin(CMatrixInfo* server) override;
@@ -193,8 +194,6 @@ private:
     // The wall tab's tiles go, their streams left as they are (the caller stopped them, or
     // shows them again).
     void DropWallTiles();
-    // A user is logged in and holds the video-wall right.
-    static bool MayUseWall();
     void RegisterUserRightsStep();
     // A link lost while it was open: the operator is told once and it is tried again.
     void OnWallLinkLost(const QString& serverId);

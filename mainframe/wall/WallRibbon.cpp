@@ -31,7 +31,7 @@ constexpr int kIdentifyCaption = 433; // "Identify"
 
 } // namespace
 
-bool WallController::MayUseWall()
+bool WallController::MayUseWall() const
 {
     return !g_bLoggedOut && CFrameRights::OfCurrentUser().matrix;
 }
@@ -254,7 +254,9 @@ void WallController::RebuildMonitorsGroup(CMatrixInfo* server)
 
 void WallController::FillWallMonitors(CMatrixInfo* server)
 {
-    if (!m_frame.Ribbon() || !m_frame.Ribbon()->FindControl(cmd::kMonitorCombo) || !server)
+    // Only on its tab: the view switch below would take another tab's grid.
+    if (!IsWallTabActive() || !m_frame.Ribbon()
+        || !m_frame.Ribbon()->FindControl(cmd::kMonitorCombo) || !server)
         return;
     const auto& monitors = server->GetConfig().Monitors();
     QStringList names;

@@ -18,6 +18,7 @@ public:
     bool sequenceOn = false;
     bool sequenceCheck = false;
     bool wallTabActive = false;
+    bool mayUseWall = true;
     bool saveSucceeds = true;
     QString selectedMonitor;
     int sequenceGroups = 0, sequenceLayouts = 0;
@@ -93,6 +94,7 @@ public:
     void SelectWallLayout(int layout) override { Record("SelectWallLayout", layout); }
     void SetWallSend(bool on) override { Record("SetWallSend", on); }
     bool IsWallTabActive() const override { return wallTabActive; }
+    bool MayUseWall() const override { return mayUseWall; }
     bool IsSequenceEnabled() const override { return sequenceOn; }
     void OnEnableSequence() override
     {

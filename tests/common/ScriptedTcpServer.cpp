@@ -175,8 +175,7 @@ ScriptedTcpServer::ScriptedTcpServer(quint16 port)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
-    d->listening
-        = ::bind(d->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    d->listening = ::bind(d->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     socklen_t length = sizeof address;
     ::getsockname(d->listenFd, reinterpret_cast<sockaddr*>(&address), &length);
     d->port = ntohs(address.sin_port);
@@ -294,8 +293,10 @@ bool ScriptedTcpServer::WaitFor(
                 std::min(
                     deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)))
                 == std::cv_status::timeout
-            && std::chrono::steady_clock::now() >= deadline)
+            && std::chrono::steady_clock::now() >= deadline) {
+            lock.unlock(); // the predicate may ask this server, which takes the lock
             return pred();
+        }
     }
 }
 

@@ -111,3 +111,97 @@ TEST_F(WallFrameTest, DirectConnectionSendsNothingAfterTheRightWentInItsWait)
             EXPECT_FALSE(line.startsWith(QLatin1String("mode request"))) << line.toStdString();
     }
 }
+
+// The pane's Connect on a listed server waits for the link while events run: a Switch User to
+// an account without the video-wall right, or a Log out, inside that wait ends it. The link is
+// closed without a login and the wall's controls stay off.
+TEST_F(WallFrameTest, PaneConnectLogsNothingInAfterTheRightWentInItsWait)
+{
+    constexpr int kMatrixRight = 41;
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    vyra::test::PutPowerUser(QStringLiteral("op"), { kMatrixRight });
+    int links = 0;
+    for (const bool logOut : { false, true }) {
+        SCOPED_TRACE(logOut ? "log out" : "switch user");
+        ASSERT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+        Ribbon().SelectTab(vyra::kRibbonTabVideoWall);
+        QApplication::processEvents();
+        Tree().setCurrentItem(Find(server->GetName()));
+        ASSERT_FALSE(server->IsConnected());
+        ASSERT_FALSE(Ribbon().State(cmd::kWallDisconnect).enabled);
+        bool switched = false;
+        vyra::SetHostileWaits(true);
+        const int hook = vyra::AddHostileWaitHook([&] {
+            if (std::exchange(switched, true))
+                return;
+            if (logOut)
+                EXPECT_TRUE(vyra::test::TryLogOut(*m_frame));
+            else
+                EXPECT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+        });
+        m_frame->OnCommand(cmd::kWallConnect, {});
+        vyra::RemoveHostileWaitHook(hook);
+        vyra::SetHostileWaits(false);
+        ASSERT_TRUE(switched);
+        ++links;
+        EXPECT_FALSE(server->IsConnected());
+        // Closed by the client: whatever it wrote before has been read by the server.
+        ASSERT_TRUE(
+            fake.Server().WaitFor([&] { return fake.Server().ClosedByPeerCount() >= links; }));
+        EXPECT_TRUE(fake.Log().filter(QStringLiteral("login")).isEmpty())
+            << fake.Log().join('|').toStdString();
+        for (int id : { cmd::kWallDisconnect, cmd::kWallReset, cmd::kMonitorCombo })
+            EXPECT_FALSE(Ribbon().State(id).enabled) << id;
+        EXPECT_TRUE(Ribbon().State(cmd::kMonitorCombo).items.isEmpty());
+    }
+}
+
+// Reset stops the shown cameras, which waits: a Switch User to an account without the
+// video-wall right inside it ends the Reset. The wall is not told, and the monitor keeps its
+// cameras here as on the wall.
+TEST_F(WallFrameTest, ResetChangesNothingAfterTheRightWentInItsWait)
+{
+    constexpr int kMatrixRight = 41;
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    ConnectSelected(server);
+    Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
+    ASSERT_TRUE(Ribbon().State(cmd::kWallReset).enabled);
+    QString name, id, guid;
+    int mode = 0, shown = 1;
+    Wall().GetCurrentMonitorInfo(name, id, guid, mode, shown);
+    const auto bound = [&] {
+        std::vector<CDevice*> devices;
+        server->GetConfig().GetMonitorDevices(guid, devices);
+        return devices.size();
+    };
+    const size_t cameras = bound();
+    ASSERT_GT(cameras, 0u);
+    vyra::test::PutPowerUser(QStringLiteral("op"), { kMatrixRight });
+    bool switched = false;
+    vyra::SetHostileWaits(true);
+    const int hook = vyra::AddHostileWaitHook([&] {
+        if (!std::exchange(switched, true))
+            EXPECT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    });
+    m_frame->OnCommand(cmd::kWallReset, {});
+    vyra::RemoveHostileWaitHook(hook);
+    vyra::SetHostileWaits(false);
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(bound(), cameras);
+
+    // Whatever the frame sent has reached the server once a later document came.
+    ASSERT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+    Ribbon().SelectTab(vyra::kRibbonTabVideoWall);
+    ASSERT_TRUE(server->IsConnected());
+    Tree().setCurrentItem(Find(server->GetName()));
+    m_frame->OnCommand(cmd::kIdentifyMonitors, {});
+    ASSERT_TRUE(fake.WaitForDocument(QStringLiteral("MonitorGUID=\"All_DISPLAY\"")));
+    EXPECT_FALSE(fake.Log().contains(QStringLiteral("document RemoveAllLiveview")))
+        << fake.Log().join('|').toStdString();
+}

@@ -6,7 +6,11 @@
 #include "liveview/LiveviewView.h"
 #include "liveview/SeqGroupInfo.h"
 #include "liveview/SeqLayoutInfo.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/live/ILiveGrid.h"
 #include "platform/ui/Command.h"
+#include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/DragFormats.h"
 #include "tests/common/SilentNameServer.h"
 
@@ -398,4 +402,96 @@ TEST_F(WallFrameTest, CancelledDeleteOfALostServerKeepsItsRetry)
     m_frame->OnCommand(CMatrixPanel::kCmdDelete, {});
     EXPECT_FALSE(Servers().FindServerByID(id, again));
     EXPECT_FALSE(Wall().IsRetryingWallLink(id));
+}
+
+// Liveview chosen while the pane's Connect waits: the link comes up, and the wall's
+// configuration that follows leaves Liveview's grid, its camera and the sequence controls both
+// tabs share as they were. Back on the Video Wall tab the tree rests on its root.
+TEST_F(WallFrameTest, AConnectEndedOnLiveviewLeavesLiveviewAsItWas)
+{
+    FakeWallServer fake({}); // no configuration with the login: the test sends it below
+    CMatrixInfo* server = StartOnWallTab(fake, true);
+    ILiveGrid& grid = m_frame->Links().LiveGrid();
+    ASSERT_TRUE(Ribbon().SelectTab(vyra::kRibbonTabLiveview));
+    ASSERT_TRUE(Ribbon().Execute(cmd::kLayout4x4));
+    QApplication::processEvents();
+    const QString key = FirstClientCameraKey(m_doc->GetDeviceManager());
+    ASSERT_EQ(Cells().size(), 16u);
+    ASSERT_TRUE(Cells()[5]->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(key)));
+    const auto liveview = [&] {
+        QStringList state { QString::number(grid.CurrentCellCount()) };
+        for (int i = 0; i < m_doc->GetViewerManager().GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            if (m_doc->GetViewerManager().GetAt(i, &tile) && tile)
+                state << QStringLiteral("%1:%2").arg(tile->GetCellIndex()).arg(tile->GetDeviceID());
+        }
+        for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval,
+                 cmd::kEnableSequence }) {
+            const vyra::RibbonCommandState& s = Ribbon().State(id);
+            state << QStringLiteral("%1:%2:%3").arg(id).arg(s.enabled).arg(s.items.join(','));
+        }
+        CSiteInfo* camera = nullptr;
+        state << QString::number(
+            m_doc->GetDeviceManager().FindChannel(key, camera) && camera->IsConnected());
+        return state.join(QLatin1Char('|')).toStdString();
+    };
+    ASSERT_TRUE(Ribbon().SelectTab(vyra::kRibbonTabVideoWall));
+    QApplication::processEvents();
+    Tree().setCurrentItem(Find(server->GetName()));
+
+    bool left = false;
+    vyra::SetHostileWaits(true);
+    const int hook = vyra::AddHostileWaitHook([&] {
+        if (std::exchange(left, true))
+            return;
+        Ribbon().SelectTab(vyra::kRibbonTabLiveview);
+    });
+    m_frame->OnCommand(cmd::kWallConnect, {});
+    vyra::RemoveHostileWaitHook(hook);
+    vyra::SetHostileWaits(false);
+    ASSERT_TRUE(left);
+    ASSERT_EQ(m_frame->CurrentTab(), vyra::kRibbonTabLiveview);
+    ASSERT_TRUE(server->IsConnected());
+    ASSERT_TRUE(fake.WaitForLog(QStringLiteral("login admin ok")));
+    ASSERT_EQ(grid.CurrentCellCount(), 16);
+    QApplication::processEvents();
+    const std::string before = liveview();
+
+    ASSERT_TRUE(fake.Server().Write(FakeWallServer::Frame(FrameDemoConfig())));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !server->GetConfig().Monitors().empty(); }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(liveview(), before);
+    EXPECT_EQ(g_hSelectedWallLayoutItem, nullptr);
+
+    ASSERT_TRUE(Ribbon().SelectTab(vyra::kRibbonTabVideoWall));
+    QApplication::processEvents();
+    EXPECT_EQ(Tree().currentItem(), Tree().Root());
+    EXPECT_NE(Find(QStringLiteral("Wall A")), nullptr);
+}
+
+// Liveview chosen while Disconnect shows the wall's single cell: the link goes as asked, and
+// Liveview keeps its grid buttons and its device pane.
+TEST_F(WallFrameTest, ADisconnectEndedOnLiveviewLeavesItsControlsOn)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake);
+    ConnectSelected(server);
+    Tree().setCurrentItem(Find(server->GetName()));
+    bool left = false;
+    vyra::SetHostileWaits(true);
+    const int hook = vyra::AddHostileWaitHook([&] {
+        if (!std::exchange(left, true))
+            Ribbon().SelectTab(vyra::kRibbonTabLiveview);
+    });
+    m_frame->OnCommand(cmd::kWallDisconnect, {});
+    vyra::RemoveHostileWaitHook(hook);
+    vyra::SetHostileWaits(false);
+    ASSERT_TRUE(left);
+    ASSERT_EQ(m_frame->CurrentTab(), vyra::kRibbonTabLiveview);
+    EXPECT_FALSE(server->IsConnected());
+    EXPECT_TRUE(Ribbon().State(cmd::kLayout4x4).enabled);
+    EXPECT_EQ(m_frame->GetPaneManager()->PaneEnabledState(vyra::kPaneDevice),
+        vyra::DockingPaneManager::PaneEnabled);
 }

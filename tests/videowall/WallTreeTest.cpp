@@ -67,6 +67,7 @@ protected:
     void SetUp() override
     {
         vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+        m_host.wallTabActive = true; // the pane is shown on its tab
         m_pane = std::make_unique<CMatrixDeviceDlg>(&m_host, AddMatrixHooks {});
     }
     void TearDown() override
