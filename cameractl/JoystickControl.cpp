@@ -182,9 +182,12 @@ int CJoystickControl::ReadState(JoystickState& state)
 void CJoystickControl::Send(
     CSiteInfo* camera, const std::string& command, bool onChannel, int x, int y, int z)
 {
+    // A camera on a connection of its own is channel 0 of it, an NVR's channel among others
+    // included (the PTZ panel's choice).
+    const bool ownConnection = camera->IsDirectMode();
     if (m_sender)
         m_sender(camera->GetConnectionID(), command,
-            onChannel ? unsigned(camera->GetChannelIndex()) : 0u, x, y, z);
+            onChannel && !ownConnection ? unsigned(camera->GetChannelIndex()) : 0u, x, y, z);
 }
 
 int CJoystickControl::DriveCamera(CSiteInfo* camera)
@@ -239,6 +242,17 @@ int CJoystickControl::DriveCamera(CSiteInfo* camera)
         }
     }
     return 0;
+}
+
+void CJoystickControl::LetGo(CSiteInfo* camera)
+{
+    if (camera) {
+        Send(camera, "CON_PAN", false, 0, 0, 0);
+        Send(camera, "CON_ZOOMMOVE", false, 0, 0, 0);
+    }
+    m_lastX = m_lastY = 0;
+    m_sentPan = m_sentTilt = m_dirPan = m_dirTilt = 0;
+    m_sentZoom = 0;
 }
 
 void CJoystickControl::SendPanTilt(CSiteInfo* camera)

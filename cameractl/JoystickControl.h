@@ -90,6 +90,12 @@ public:
     int DriveCamera(CSiteInfo* camera);
     void SendPanTilt(CSiteInfo* camera);
     void SendZoom(CSiteInfo* camera);
+    // The stick was off centre at the last poll: the camera it steered may still be moving.
+    bool OffCentre() const { return m_lastX != 0 || m_lastY != 0 || m_sentZoom != 0; }
+    // The stick steers this camera no more (another one or none is selected, the right went):
+    // the camera gets the stop of both moves (null: none is sent) and the readings start from
+    // the centre again, so a stick still held moves the next camera it steers.
+    void LetGo(CSiteInfo* camera);
 
     void ReadXml(const vyra::IEnXMLDOMElement& section);
     // The live rows; with no joystick open the stored rows go back as read.

@@ -1,5 +1,6 @@
 #include "cameractl/PTZCameraTree.h"
 
+#include "devicemgmt/DeviceTreeIcons.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -8,13 +9,20 @@
 
 namespace {
 
+// The images of the tree: cells 0 (an NVR), 1 (a channel) and 2 (the parent NVR) of bitmap 311.
+void SetImage(QTreeWidgetItem* item, int image)
+{
+    item->setData(0, Qt::UserRole + 1, image);
+    item->setIcon(0, devtree::TreeIcon(image));
+}
+
 void AddChild(QTreeWidget& tree, const QString& parentName, CNVSInfo* child)
 {
     auto* top = new QTreeWidgetItem(&tree, { parentName });
     top->setData(0, Qt::UserRole, child->GetID());
-    top->setData(0, Qt::UserRole + 1, 2); // image
+    SetImage(top, 2);
     auto* own = new QTreeWidgetItem(top, { child->GetName() });
-    own->setData(0, Qt::UserRole + 1, 0);
+    SetImage(own, 0);
     for (int i = 0; i < child->GetChannelCount(); ++i) {
         QString id;
         CSiteInfo* channel = nullptr;
@@ -22,7 +30,7 @@ void AddChild(QTreeWidget& tree, const QString& parentName, CNVSInfo* child)
             continue;
         auto* item = new QTreeWidgetItem(own, { channel->GetName() });
         item->setData(0, Qt::UserRole, channel->GetID());
-        item->setData(0, Qt::UserRole + 1, 1);
+        SetImage(item, 1);
     }
     top->setExpanded(true);
     for (int i = 0; i < child->GetChildCount(); ++i) {

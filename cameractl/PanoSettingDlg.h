@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
 
 class CPanorama;
-class CViewerManager;
 class QCheckBox;
 class QComboBox;
 
 class CPanoSettingDlg : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kPreviewCell = 999;
+    static constexpr int kPreviewCell = CViewerManager::kPreviewCellIndex;
 
     // One entry of the lens list: its text and the kit and lens type it stands for.
     struct LensEntry {

@@ -41,6 +41,10 @@ void CPTZButton::mousePressEvent(QMouseEvent* event)
     // Shown pushed while held; the mouse stays with the button until release.
     m_pressed = true;
     setDown(true);
+    if (!m_window) {
+        m_window = window();
+        m_window->installEventFilter(this);
+    }
     event->accept();
 }
 
@@ -53,20 +57,47 @@ void CPTZButton::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !m_pressed)
         return event->ignore();
-    m_pressed = false;
-    setDown(false);
     event->accept();
-    SendStopLater();
+    LoseHold();
 }
 
 void CPTZButton::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::EnabledChange && !isEnabled() && m_pressed) {
-        m_pressed = false;
-        setDown(false);
-        SendStopLater();
-    }
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        LoseHold();
     QPushButton::changeEvent(event);
+}
+
+void CPTZButton::focusOutEvent(QFocusEvent* event)
+{
+    LoseHold();
+    QPushButton::focusOutEvent(event);
+}
+
+void CPTZButton::hideEvent(QHideEvent* event)
+{
+    LoseHold();
+    QPushButton::hideEvent(event);
+}
+
+bool CPTZButton::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::WindowBlocked)
+        LoseHold();
+    return QPushButton::eventFilter(watched, event);
+}
+
+void CPTZButton::LoseHold()
+{
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        m_window = nullptr;
+    }
+    if (!m_pressed)
+        return;
+    m_pressed = false;
+    setDown(false);
+    SendStopLater();
 }
 
 void CPTZButton::SendStopLater()

@@ -2,10 +2,11 @@
 // A push button that steers a PTZ camera while held: pressing sends its command word to the
 // engine for one channel of one site, releasing sends the matching stop word ("ZOOM_STOP"
 // after "ZOOM_IN"/"ZOOM_OUT", nothing after "HOME", "STOP" after anything else) 50 ms later.
-// The stop is sent even when the button or its panel is gone by then, and also when the button
-// is disabled while held (the release then never comes). The button reports no clicked(). UI
-// thread only.
+// The stop is sent even when the button or its panel is gone by then, and also when the held
+// button loses its release: disabled, hidden, its focus or its window taken by a box. The button
+// reports no clicked(). UI thread only.
 
+#include <QPointer>
 #include <QPushButton>
 
 #include <string>
@@ -30,8 +31,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The release will not come (or not here): stops as a release would, once.
+    void LoseHold();
+
     static void Send(int siteId, const std::string& command, int channel);
     // The stop word of the command, kStopDelayMs from now.
     void SendStopLater();
@@ -40,4 +47,6 @@ private:
     int m_siteId = -1;
     int m_channel = 0;
     bool m_pressed = false;
+    // The window watched while held: a modal box opened over it takes the release.
+    QPointer<QWidget> m_window;
 };

@@ -485,16 +485,24 @@ void CEventSettingTabDlg::UpdateDeviceIcons(const QString& deviceId)
         if (!device || device->GetID() != deviceId)
             continue;
         const int family = device->GetNVRFamily();
-        SetItemImage(item,
-            device->GetType() == CDevice::TypeNVR ? NvrImage(*device, family)
-                                                  : CameraImage(*device, 0));
+        if (device->GetType() == CDevice::TypeNVR) {
+            SetItemImage(item, NvrImage(*device, family));
+        } else {
+            // A channel with a connection of its own shows its NVR's family, as the fill did.
+            const std::shared_ptr<CDevice> parent = device->LockParent();
+            SetItemImage(item,
+                CameraImage(*device,
+                    parent && parent->GetType() == CDevice::TypeNVR ? parent->GetNVRFamily() : 0));
+        }
         for (int i = 0; i < item->childCount(); ++i) {
             QTreeWidgetItem* child = item->child(i);
             CDeviceItemInfo* childInfo = CAdvEventDevicePanel::ItemInfo(child);
             const CDeviceManager::DevicePtr childDevice
                 = childInfo ? devices->FindDeviceShared(childInfo->m_strKey) : nullptr;
             if (childDevice)
-                SetItemImage(child, CameraImage(*childDevice, family));
+                SetItemImage(child,
+                    childDevice->GetType() == CDevice::TypeNVR ? NvrImage(*childDevice, family)
+                                                               : CameraImage(*childDevice, family));
         }
         break;
     }

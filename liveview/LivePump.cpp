@@ -121,6 +121,7 @@ void CLivePump::Pass()
     ++m_stats.passes;
     ++d->pass;
     d->stepCount = 0;
+    d->joystickDriven = false;
     m_drawer.View().tab = Tab();
     m_drawer.View().fullScreen = m_host && m_host->IsFullScreen();
     m_drawer.View().selectedViewerId = vyra::g_selectedViewerID;
@@ -140,6 +141,9 @@ void CLivePump::Pass()
     }
     FinishSteps();
     ConnectingSweep();
+    // No camera for the stick this pass: what it moved until now is let go.
+    if (m_joystickHook && !d->joystickDriven)
+        m_joystickHook(nullptr);
 
     // Channels that no tile showed in this pass give up their decoders; one whose job still
     // runs goes once the job has ended.
@@ -301,8 +305,10 @@ void CLivePump::UpdateLiveImages(CSiteInfo* camera)
 
     if (m_joystickHook)
         for (CViewerInfo* t : step.tiles)
-            if (t->GetViewerID() == vyra::g_selectedViewerID && camera->IsType(2))
+            if (t->GetViewerID() == vyra::g_selectedViewerID && camera->IsType(2)) {
+                d->joystickDriven = true;
                 m_joystickHook(camera);
+            }
     // The step stays for the draw after the walk: a picture handed out in an earlier pass may
     // be ready now.
     if (!step.channel)

@@ -71,7 +71,7 @@ public:
     void Pass();
 
     // Work of other parts that the pass runs: the tour check before the walk, the joystick for
-    // the camera of the selected tile.
+    // the camera of the selected tile (with null after the walk when the pass had none).
     void SetTourHook(std::function<void()> hook) { m_tourHook = std::move(hook); }
     void SetJoystickHook(std::function<void(CSiteInfo*)> hook) { m_joystickHook = std::move(hook); }
     // Dewarping of a tile that shows it: the picture to draw instead of the frame, or null. A

@@ -47,6 +47,7 @@ struct CLivePump::Private {
     std::vector<Step> steps;
     int stepCount = 0;
     uint64_t pass = 0;
+    bool joystickDriven = false; // the joystick hook had a camera in this pass
     int poolWorkers = -1;
     // Direct cameras whose record stream was asked for, or that played with it, since their flag
     // came on: asking connects such a camera again, so it is asked once, not on every pass that

@@ -423,7 +423,8 @@ bool CViewerManager::StoreLayout(const QString& key)
     std::vector<std::unique_ptr<CViewerInfo>> copies;
     copies.reserve(m_viewers.size());
     for (const auto& v : m_viewers)
-        copies.emplace_back(CViewerInfo::MakeStoredCopy(*v));
+        if (v->m_nCellIndex != kPreviewCellIndex)
+            copies.emplace_back(CViewerInfo::MakeStoredCopy(*v));
     m_store[key] = std::move(copies);
     return true;
 }
@@ -526,6 +527,8 @@ bool CViewerManager::WriteViewers(
     if (m_viewers.empty())
         return false;
     for (const auto& v : m_viewers) {
+        if (v->m_nCellIndex == kPreviewCellIndex)
+            continue;
         IEnXMLDOMElement e = parent.AppendChildElement(doc, QStringLiteral("Viewer"));
         num(e, "Index", v->m_nCellIndex);
         text(e, "DeviceID", v->m_strDeviceID);

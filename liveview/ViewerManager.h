@@ -77,6 +77,10 @@ public:
     bool ReleaseBoundDrawing();
     void RemoveAll();
 
+    // The panorama dialog's preview tile: it lives only while the dialog is open, so it is
+    // neither stored with a layout nor written to the profile.
+    static constexpr int kPreviewCellIndex = 999;
+
     bool HasStoredLayout(const QString& key) const;
     bool StoreLayout(const QString& key);
     bool RestoreLayout(const QString& key);

@@ -11,6 +11,7 @@
 #include "cameractl/HotKeySettingDlg.h"
 #include "cameractl/JoystickControl.h"
 #include "cameractl/JoystickSetting.h"
+#include "devices/DeviceManager.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/ViewerInfo.h"
@@ -326,20 +327,39 @@ void HotKeysController::OnInputNodesChanged()
 
 void HotKeysController::DriveJoystick(CSiteInfo* camera)
 {
-    if (!camera || !m_joystick || !m_joystick->IsDeviceOpen())
+    if (!m_joystick)
         return;
+    CSiteInfo* steered = JoystickMay(camera) ? camera : nullptr;
+    const QString key = steered ? steered->GetFullID() : QString();
+    // A camera the stick left while moving it gets its stop: nothing else would send one.
+    if (!m_stickCamera.isEmpty() && m_stickCamera != key) {
+        CDeviceManager* devices = m_frame.Devices();
+        const CDeviceManager::DevicePtr left
+            = devices ? devices->FindDeviceShared(m_stickCamera) : nullptr;
+        m_stickCamera.clear();
+        m_joystick->LetGo(dynamic_cast<CSiteInfo*>(left.get()));
+    }
+    if (!steered)
+        return;
+    m_joystick->DriveCamera(steered);
+    if (m_joystick->OffCentre())
+        m_stickCamera = key;
+}
+
+bool HotKeysController::JoystickMay(CSiteInfo* camera)
+{
+    if (!camera || !m_joystick->IsDeviceOpen())
+        return false;
     if (!(camera->GetPTZCap() & kPanTiltCap))
-        return;
+        return false;
     // The stick moves only what the PTZ panel offers: the user's PTZ right and a tile the
     // user may watch live.
     if (!m_frame.Rights().ptz)
-        return;
+        return false;
     CViewerManager* viewers = m_frame.Viewers();
     CViewerInfo* tile = nullptr;
-    if (!viewers || !viewers->FindByUUID(g_selectedViewerID, &tile) || !tile
-        || !tile->IsLiveAllowed())
-        return;
-    m_joystick->DriveCamera(camera);
+    return viewers && viewers->FindByUUID(g_selectedViewerID, &tile) && tile
+        && tile->IsLiveAllowed();
 }
 
 // Arrival: the controllers are enumerated again, so a stick plugged in after the start is

@@ -69,6 +69,8 @@ private:
     void OnInputNodesChanged();
     void ReopenJoystick();
     void ReleaseJoystick();
+    // The stick may steer this camera now (device open, PTZ camera, right, tile live).
+    bool JoystickMay(CSiteInfo* camera);
 
     IFrameServices& m_frame;
     ControllerLinks& m_links;
@@ -76,6 +78,8 @@ private:
     std::unique_ptr<CJoystickControl> m_joystick;
     struct KeysState;
     std::unique_ptr<KeysState> m_keys;
+    // Device key of the camera the stick left off centre, until it gets its stop.
+    QString m_stickCamera;
 };
 
 } // namespace vyra

@@ -13,7 +13,8 @@ public:
     virtual ~IHotKeys() = default;
     // After the settings are read: the hot keys registered, the joystick opened.
     virtual void StartHotKeysAndJoystick() = 0;
-    // The joystick step of the image pump's pass for the selected camera.
+    // The joystick step of the image pump's pass for the selected camera; null when the pass
+    // has none (no PTZ camera selected).
     virtual void DriveJoystick(CSiteInfo* camera) = 0;
     // The hot keys' and the joystick's sections of setting.xml ("HotKeySettings",
     // "JoystickSettings").

@@ -65,6 +65,10 @@ public:
     bool Audio(int id, const std::string& channel);
     int Dome(const char* name, int id, unsigned channel, const std::string& command, unsigned speed,
         unsigned index, char* buffer, int size);
+    // DOME_CONTROL: a word with its speed (0..100), or a joystick's continuous move
+    // ("CON_PAN" x, y; "CON_ZOOMMOVE" z; speeds -100..100, all 0 to stop).
+    int DomeControl(
+        int id, unsigned channel, const std::string& command, unsigned speed, int x, int y, int z);
 
     // The camera's model name and its first two profiles, as read at connect time.
     bool StreamProfile(int id, int index, std::string& codec, int& width, int& height);

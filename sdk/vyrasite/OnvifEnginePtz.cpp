@@ -18,15 +18,32 @@ namespace {
 
 constexpr int kPresetWaitMs = 5000;
 
-// Records the move in force; false when it is the one already sent.
-bool SetMoving(OnvifConnection& c, const Move& move)
+enum class Send { Nothing, Move, Stop };
+
+// A new move of one group of axes (pan and tilt, or zoom), the other group's move kept: a
+// joystick turns and zooms at once. Nothing is sent again for the move in force, and every
+// speed at 0 is the stop, sent only when something of ours moves the camera.
+Send Steer(OnvifConnection& c, bool panTilt, double pan, double tilt, double zoom, Move& next)
 {
     std::lock_guard<std::mutex> lock(c.mutex);
-    if (c.moving == move)
-        return false;
-    c.moving = move;
+    next = c.moving.value_or(Move {});
+    if (panTilt) {
+        next.pan = pan;
+        next.tilt = tilt;
+    } else {
+        next.zoom = zoom;
+    }
+    if (next == Move {}) {
+        if (!c.moving)
+            return Send::Nothing;
+        c.moving.reset();
+        return Send::Stop;
+    }
+    if (c.moving == next)
+        return Send::Nothing;
+    c.moving = next;
     c.homing = false;
-    return true;
+    return Send::Move;
 }
 
 // A stop goes to the camera unless it is on its way home with nothing moved since: a control
@@ -48,6 +65,68 @@ void SetHoming(OnvifConnection& c)
 
 } // namespace
 
+int OnvifEngine::DomeControl(
+    int id, unsigned channel, const std::string& command, unsigned speed, int x, int y, int z)
+{
+    std::shared_ptr<OnvifConnection> c = Find(id);
+    if (!c || channel != 0 || !c->ptz)
+        return 0;
+    const std::string token = c->profile.token;
+    const double v = std::clamp(double(speed) / 100.0, 0.1, 1.0);
+    auto continuous = [](int speed) { return std::clamp(double(speed) / 100.0, -1.0, 1.0); };
+    if (command == "STOP" || command == "ZOOM_STOP") {
+        if (SetStopped(*c))
+            c->Post([token](OnvifClient& client) { client.Stop(token); });
+        return 1;
+    }
+    if (command == "HOME") {
+        SetHoming(*c);
+        c->Post([token](OnvifClient& client) { client.GotoHomePosition(token); });
+        return 1;
+    }
+    double pan = 0, tilt = 0, zoom = 0;
+    bool panTilt = true;
+    if (command == "CON_PAN") {
+        // The joystick's speeds, up positive; 0 and 0 when the stick is back in the centre.
+        pan = continuous(x);
+        tilt = continuous(y);
+    } else if (command == "CON_ZOOMMOVE") {
+        zoom = continuous(z);
+        panTilt = false;
+    } else if (command == "ZOOM_IN" || command == "ZOOM_OUT") {
+        zoom = command == "ZOOM_IN" ? v : -v;
+        panTilt = false;
+    } else {
+        // Directions, also combined ("LEFT_UP", "RIGHTDOWN").
+        if (command.find("LEFT") != std::string::npos)
+            pan = -v;
+        if (command.find("RIGHT") != std::string::npos)
+            pan = v;
+        if (command.find("UP") != std::string::npos)
+            tilt = v;
+        if (command.find("DOWN") != std::string::npos)
+            tilt = -v;
+        if (pan == 0 && tilt == 0)
+            return 0; // a word this camera has no move for
+    }
+    // The same move again while it runs is not sent: the camera keeps moving until a change
+    // of direction or speed, or the stop.
+    Move move;
+    switch (Steer(*c, panTilt, pan, tilt, zoom, move)) {
+    case Send::Move:
+        c->Post([token, move](OnvifClient& client) {
+            client.ContinuousMove(token, move.pan, move.tilt, move.zoom);
+        });
+        break;
+    case Send::Stop:
+        c->Post([token](OnvifClient& client) { client.Stop(token); });
+        break;
+    case Send::Nothing:
+        break;
+    }
+    return 1;
+}
+
 int OnvifEngine::Dome(const char* name, int id, unsigned channel, const std::string& command,
     unsigned speed, unsigned index, char* buffer, int size)
 {
@@ -56,40 +135,8 @@ int OnvifEngine::Dome(const char* name, int id, unsigned channel, const std::str
         return 0;
     const std::string n = name;
     const std::string token = c->profile.token;
-    if (n == "DOME_CONTROL") {
-        const double v = std::clamp(double(speed) / 100.0, 0.1, 1.0);
-        double pan = 0, tilt = 0, zoom = 0;
-        if (command == "STOP" || command == "ZOOM_STOP") {
-            if (SetStopped(*c))
-                c->Post([token](OnvifClient& client) { client.Stop(token); });
-            return 1;
-        }
-        if (command == "HOME") {
-            SetHoming(*c);
-            c->Post([token](OnvifClient& client) { client.GotoHomePosition(token); });
-            return 1;
-        }
-        if (command == "ZOOM_IN" || command == "ZOOM_OUT") {
-            zoom = command == "ZOOM_IN" ? v : -v;
-        } else {
-            // Directions, also combined ("LEFT_UP", "RIGHTDOWN").
-            if (command.find("LEFT") != std::string::npos)
-                pan = -v;
-            if (command.find("RIGHT") != std::string::npos)
-                pan = v;
-            if (command.find("UP") != std::string::npos)
-                tilt = v;
-            if (command.find("DOWN") != std::string::npos)
-                tilt = -v;
-            if (pan == 0 && tilt == 0)
-                return 0; // a word this camera has no move for
-        }
-        // The same move again while it runs is not sent: the camera keeps moving until a
-        // change of direction or speed, or the stop.
-        if (SetMoving(*c, Move { pan, tilt, zoom }))
-            c->Post([=](OnvifClient& client) { client.ContinuousMove(token, pan, tilt, zoom); });
-        return 1;
-    }
+    if (n == "DOME_CONTROL")
+        return DomeControl(id, channel, command, speed, 0, 0, 0);
     std::unique_lock<std::mutex> lock(c->mutex);
     auto named = std::find_if(
         c->presets.begin(), c->presets.end(), [&](const Preset& p) { return p.name == command; });

@@ -315,7 +315,7 @@ int VyraSite::DOME_CONTROL(
 {
     (void)speed2;
     if (Real(m_nObjectID))
-        return O().Dome("DOME_CONTROL", m_nObjectID, channel, T(command), speed1, 0, nullptr, 0);
+        return O().DomeControl(m_nObjectID, channel, T(command), speed1, x, y, z);
     return E().Dome("DOME_CONTROL", m_nObjectID, channel, T(command), x, y, z, 0, nullptr, 0);
 }
 int VyraSite::DOME_CONTROL_REFRESH_PRESET(unsigned channel, unsigned)

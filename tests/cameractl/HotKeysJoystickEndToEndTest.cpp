@@ -258,9 +258,9 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
     CLiveviewView* cell = CellOf(QStringLiteral("Gate"));
     ASSERT_TRUE(cell);
     Click(cell);
-    vyrasim::SimControl::ClearPtzLog();
     stick->state = {};
     Passes(1);
+    vyrasim::SimControl::ClearPtzLog(); // the lobby dome left is stopped
     stick->state.x = -80;
     Passes(2);
     EXPECT_TRUE(vyrasim::SimControl::PtzLog().empty());
@@ -292,6 +292,86 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
     // The shutdown lets the stick go.
     m_frame->CloseDocumentAndFrame();
     EXPECT_FALSE(m_frame->Controllers().hotKeys->Joystick().IsDeviceOpen());
+}
+
+// The stick held off centre while the operator selects other tiles or loses the PTZ right: a
+// camera it leaves gets its stop once (nothing else would stop it), and a PTZ tile selected
+// meanwhile is moved by the held stick.
+TEST_F(HotKeysJoystickEndToEndTest, ACameraTheHeldStickLeavesIsStoppedOnce)
+{
+    Start();
+    CJoystickControl& joystick = m_frame->Controllers().hotKeys->Joystick();
+    joystick.SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
+    auto backend = std::make_unique<CScriptedJoystickBackend>();
+    CScriptedJoystickBackend* stick = backend.get();
+    stick->devices = { { QStringLiteral("Vyra Virtual Stick"), QStringLiteral("/dev/null") } };
+    m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
+    ASSERT_TRUE(joystick.IsDeviceOpen());
+    // Looked up at each click: a user change rebuilds the cells.
+    const auto click = [this](const char* name) {
+        CLiveviewView* cell = CellOf(QString::fromLatin1(name));
+        ASSERT_TRUE(cell) << name;
+        Click(cell);
+    };
+    const auto sent = [] {
+        std::vector<std::string> out;
+        for (const auto& c : vyrasim::SimControl::PtzLog())
+            out.push_back(c.device + " " + c.command + " " + std::to_string(c.x) + " "
+                + std::to_string(c.y) + " " + std::to_string(c.z));
+        vyrasim::SimControl::ClearPtzLog();
+        return out;
+    };
+
+    click("Gate");
+    Passes(1);
+    sent();
+    stick->state.x = 50;
+    stick->state.y = -50;
+    stick->state.z = 40;
+    Passes(2);
+    const auto moved = vyrasim::SimControl::PtzLog();
+    ASSERT_EQ(moved.size(), 2u); // "UP&RIGHT", "ZOOM_IN"
+    const std::string gateAt = moved[0].device;
+    sent();
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> sends;
+    };
+    const Step steps[] = {
+        { "a tile without PTZ selected", [&] { click("Corridor"); },
+            { gateAt + " CON_PAN 0 0 0", gateAt + " CON_ZOOMMOVE 0 0 0" } },
+        { "Gate again: the held stick moves it", [&] { click("Gate"); },
+            { gateAt + " UP&RIGHT 0 0 0", gateAt + " ZOOM_IN 0 0 0" } },
+        { "the PTZ right goes", [&] { UseAccountWithout({ 34 }); },
+            { gateAt + " CON_PAN 0 0 0", gateAt + " CON_ZOOMMOVE 0 0 0" } },
+        { "nothing more while it stays gone", [] {}, {} },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        Passes(3);
+        EXPECT_EQ(sent(), step.sends);
+    }
+
+    // The right back, another PTZ tile selected with the stick still held: Gate is left
+    // stopped, the lobby dome is moved.
+    g_AccountList.pop_back();
+    g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+    m_frame->Controllers().users->ApplyUserRights();
+    click("Gate");
+    Passes(2);
+    sent();
+    click("Lobby PTZ");
+    Passes(2);
+    const std::vector<std::string> last = sent();
+    ASSERT_EQ(last.size(), 4u);
+    EXPECT_EQ(last[0], gateAt + " CON_PAN 0 0 0");
+    EXPECT_EQ(last[1], gateAt + " CON_ZOOMMOVE 0 0 0");
+    EXPECT_NE(last[2].rfind(gateAt, 0), 0u) << last[2];
+    EXPECT_NE(last[2].find(" CON_PAN 50 50 0"), std::string::npos) << last[2];
+    EXPECT_NE(last[3].find(" CON_ZOOMMOVE 0 0 40"), std::string::npos) << last[3];
 }
 
 TEST_F(HotKeysJoystickEndToEndTest, SettingsSheetCarriesTheHotKeyAndJoystickPages)

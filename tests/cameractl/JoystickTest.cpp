@@ -2,6 +2,7 @@
 #include "cameractl/JoystickControl.h"
 #include "cameractl/JoystickSetting.h"
 #include "controls/BicListCtrl.h"
+#include "devices/NVSInfo.h"
 #include "tests/cameractl/PtzTestWorld.h"
 #include "xml/XmlDocument.h"
 
@@ -105,6 +106,34 @@ TEST_F(JoystickTest, DriveCameraSendsWhatEachModelTakes)
             EXPECT_EQ(PtzText(), vs ? c.continuous : c.words);
         }
     }
+}
+
+// An NVR's channel 3 whose camera is reached on a connection of its own: the camera is channel
+// 0 of that connection, so the stick's words go there (as the PTZ panel's do).
+TEST_F(JoystickTest, AChannelOnItsOwnConnectionIsSteeredOnChannelZero)
+{
+    auto nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
+    auto channel = std::make_shared<CSiteInfo>(nvr.get());
+    channel->SetName(QStringLiteral("Dock"));
+    channel->SetChannelIndex(3);
+    channel->SetIP(QStringLiteral("127.0.0.1"));
+    channel->SetPort(QStringLiteral("18093"), 0);
+    channel->SetUsername(QStringLiteral("admin"));
+    channel->SetPassword(QStringLiteral("admin"));
+    channel->SetPluginName(QStringLiteral("Mollavex"));
+    channel->SetDirectMode();
+    ASSERT_TRUE(channel->ConnectDirect());
+    CJoystickControl joystick;
+    CScriptedJoystickBackend* stick = OpenStick(joystick);
+    vyrasim::SimControl::ClearPtzLog();
+    stick->state.x = 50;
+    stick->state.y = -50;
+    stick->state.z = 40;
+    joystick.DriveCamera(channel.get());
+    const auto sent = vyrasim::SimControl::PtzLog();
+    ASSERT_EQ(PtzText(), (std::vector<std::string> { "UP&RIGHT", "ZOOM_IN" }));
+    for (const auto& c : sent)
+        EXPECT_EQ(c.channel, 0u) << c.command;
 }
 
 TEST_F(JoystickTest, ButtonsRunTheirLayoutOnceperPressAndExtraButtonsNothing)

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 
@@ -94,6 +96,34 @@ TEST_F(PTZButtonTest, DisabledWhileHeldStopsOnceAndThenSendsNothing)
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10));
     vyra::PumpMessages(120);
     EXPECT_EQ(Words(), (std::vector<std::string> { "ZOOM_IN", "ZOOM_STOP" }));
+    EXPECT_FALSE(button->isDown());
+}
+
+// A box comes up while the zoom is held (a lost link, say): it takes the release, so the button
+// stops the zoom as the box comes up, once, and the release after the box sends nothing more.
+TEST_F(PTZButtonTest, ABoxOpenedWhileHeldStopsOnce)
+{
+    QWidget panel;
+    auto* button = new CPTZButton(&panel);
+    button->resize(60, 30);
+    button->SetCommand("ZOOM_IN");
+    button->SetSite(0, m_id);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
+    std::vector<std::string> whileOpen;
+    QDialog box(&panel);
+    QTimer::singleShot(0, &box, [&] {
+        vyra::WaitPumping([] { return Words().size() >= 2; }, 5000);
+        whileOpen = Words();
+        box.reject();
+    });
+    box.exec();
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(10, 10));
+    vyra::PumpMessages(120);
+    const std::vector<std::string> once { "ZOOM_IN", "ZOOM_STOP" };
+    EXPECT_EQ(whileOpen, once);
+    EXPECT_EQ(Words(), once);
     EXPECT_FALSE(button->isDown());
 }
 

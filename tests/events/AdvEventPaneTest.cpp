@@ -159,6 +159,28 @@ TEST_F(AdvEventPaneTest, FillSkipsPlaybackDriversAndShowsFamilyImages)
     EXPECT_EQ(CEventSettingTabDlg::ItemImage(Find(QStringLiteral("K/Kc0"))), 3);
 }
 
+// A second-family NVR's channel on a connection of its own loses and regains it: the refresh
+// for its bare site ID shows image 3, then its NVR's family image again (6, not the first
+// family's 1).
+TEST_F(AdvEventPaneTest, AChannelOnItsOwnConnectionKeepsItsNvrFamilyImage)
+{
+    auto second = CNVSInfo::CreateByPlugin(QStringLiteral("KestNVRLV"), nullptr);
+    second->SetID(QStringLiteral("K"));
+    second->SetPluginName(QStringLiteral("KestNVRLV"));
+    auto ch = std::make_shared<CSiteInfo>(second.get());
+    ch->SetID(QStringLiteral("Kc0"));
+    ch->SetDirectMode();
+    second->ReplaceChannels({ ch });
+    AddDevice(second);
+    page->FillDeviceTree();
+    ASSERT_EQ(CEventSettingTabDlg::ItemImage(Find(QStringLiteral("K/Kc0"))), 6);
+    for (auto [lost, image] : { std::pair { true, 3 }, { false, 6 } }) {
+        ch->SetConnectionLost(lost);
+        page->UpdateDeviceIcons(QStringLiteral("Kc0"));
+        EXPECT_EQ(CEventSettingTabDlg::ItemImage(Find(QStringLiteral("K/Kc0"))), image) << lost;
+    }
+}
+
 TEST_F(AdvEventPaneTest, TimerRebuildsOnCountChangesButNotOnZero)
 {
     auto nvr = MakeNVR(QStringLiteral("A"), 1);

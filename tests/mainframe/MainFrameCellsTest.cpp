@@ -5,6 +5,8 @@
 #include "accounts/UACManager.h"
 #include "app/VyraClientApp.h"
 #include "app/VyraClientDoc.h"
+#include "cameractl/JoystickBackend.h"
+#include "cameractl/JoystickControl.h"
 #include "cameractl/Panorama.h"
 #include "cameractl/PanoramaManager.h"
 #include "cameractl/TileDewarper.h"
@@ -26,6 +28,7 @@
 #include "mainframe/FrameSelection.h"
 #include "mainframe/cameracontrol/CameraController.h"
 #include "mainframe/devicetab/DeviceTabController.h"
+#include "mainframe/hotkeys/HotKeysController.h"
 #include "mainframe/live/CellsController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Waits.h"
@@ -37,6 +40,7 @@
 #include "sdk/vyrasite/SimControl.h"
 #include "settings/SettingsCipher.h"
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/DecipheredFile.h"
 #include "tests/common/TestEnv.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
@@ -342,6 +346,48 @@ TEST_F(MainFrameCellsTest, PanoramaSettingsOfADroppedFisheyeGoOnlyToItsOwnTile)
     ASSERT_TRUE(viewers.FindByCellIndex(0, &replaced) && replaced);
     EXPECT_EQ(replaced->GetDeviceID(), plain->GetFullID());
     EXPECT_FALSE(replaced->Display().PanoEnabled);
+}
+
+// The panorama dialog is open on a cell (its preview is a tile of its own) when a joystick
+// button changes the grid, which saves the live view: the profile holds the cells' tiles only,
+// so the next start builds no tile that no cell shows; a layout stored meanwhile neither.
+TEST_F(MainFrameCellsTest, ThePanoramaPreviewIsNeverSavedWithTheLiveView)
+{
+    Start();
+    auto cells = Cells();
+    ASSERT_GE(cells.size(), 2u);
+    CJoystickControl& joystick = m_frame->Controllers().hotKeys->Joystick();
+    joystick.SetDeviceName(QStringLiteral("Stick"));
+    joystick.AddStoredButtonRow(0, 1, 3); // button 1: 3X3
+    auto backend = std::make_unique<CScriptedJoystickBackend>();
+    CScriptedJoystickBackend* stick = backend.get();
+    stick->devices = { { QStringLiteral("Stick"), QStringLiteral("/dev/null") } };
+    m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
+    ASSERT_TRUE(joystick.IsDeviceOpen());
+    CLiveviewView* ptz = CellOf(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(ptz);
+    QTest::mouseClick(ptz, Qt::LeftButton, {}, QPoint(30, 30)); // the stick's camera
+    CLiveviewView* other = ptz == cells[0] ? cells[1] : cells[0];
+    ASSERT_TRUE(other->OnCellCommand(cellcmd::kPanomorph));
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    CViewerInfo* preview = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(CViewerManager::kPreviewCellIndex, &preview));
+
+    const QString profile = DataPath(QStringLiteral("LastProfileInfo.xml"));
+    QFile::remove(profile);
+    stick->state.buttons[0] = true;
+    Passes(2);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_frame->Links().LiveGrid().CurrentCellCount() == 9; }));
+    ASSERT_TRUE(viewers.FindByCellIndex(CViewerManager::kPreviewCellIndex, &preview))
+        << "the dialog is still open";
+    const QByteArray saved = test::DecipheredFile(profile);
+    ASSERT_TRUE(saved.contains("<Viewer ")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("Index=\"999\"")) << saved.toStdString();
+
+    ASSERT_TRUE(viewers.StoreLayout(QStringLiteral("kept")));
+    for (const CViewerInfo* stored : viewers.StoredViewers(QStringLiteral("kept")))
+        EXPECT_NE(stored->GetCellIndex(), CViewerManager::kPreviewCellIndex);
 }
 
 TEST_F(MainFrameCellsTest, SnapshotOfADewarpedTileIsTheDewarpedPicture)

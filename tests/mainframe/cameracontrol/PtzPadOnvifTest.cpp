@@ -4,11 +4,15 @@
 // our ONVIF responder on 127.0.0.1, whose log lists every request (tests/data/onvif).
 #include "mainframe/MainFrame.h"
 
+#include "cameractl/JoystickBackend.h"
+#include "cameractl/JoystickControl.h"
 #include "cameractl/PTZCtrlDlg.h"
 #include "cameractl/fkPicture.h"
 #include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devices/SiteInfo.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/hotkeys/HotKeysController.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TaskPanel.h"
 #include "tests/mainframe/OnvifFrameFixture.h"
@@ -79,6 +83,31 @@ protected:
         tasks->GroupAt(0)->SetExpanded(true); // "PTZ Control"
         return pad;
     }
+
+    // A game controller plugged in and chosen in the settings, at rest, steering the camera's
+    // cell. A click selects no camera without an NVR: a cell moved onto that one selects it.
+    CScriptedJoystickBackend* Stick()
+    {
+        m_frame->Links().Selection().SetSelectedDeviceKey(Cells().at(0)->GetViewerID());
+        auto backend = std::make_unique<CScriptedJoystickBackend>();
+        CScriptedJoystickBackend* stick = backend.get();
+        stick->devices = { { QStringLiteral("Stick"), QStringLiteral("/dev/null") } };
+        m_frame->Controllers().hotKeys->Joystick().SetDeviceName(QStringLiteral("Stick"));
+        m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
+        EXPECT_TRUE(m_frame->Controllers().hotKeys->Joystick().IsDeviceOpen());
+        return stick;
+    }
+
+    // The camera's moves and stops since the line given, without their profile.
+    QStringList MovesSince(qsizetype line) const
+    {
+        QStringList out;
+        for (const QString& l : m_peers.Calls().mid(line))
+            if (l.startsWith(QLatin1String("CALL ContinuousMove"))
+                || l.startsWith(QLatin1String("CALL Stop")))
+                out << l.section(QLatin1Char(' '), 1);
+        return out;
+    }
 };
 
 } // namespace
@@ -147,4 +176,56 @@ TEST_F(PtzPadOnvifTest, HomeIsNotCutShortByTheStopAfterThePress)
         (QStringList { QStringLiteral("CALL GotoHomePosition"),
             QStringLiteral("CALL ContinuousMove"), QStringLiteral("CALL Stop") }))
         << ptz().join(QLatin1Char('\n')).toStdString();
+}
+
+// The stick on the camera's selected tile turns it while its twist zooms it, and the stick back
+// at rest stops each: the camera takes the words of a model without "VS" and the centre's
+// continuous stops.
+TEST_F(PtzPadOnvifTest, TheStickTurnsAndZoomsTheCameraAndItsRestStopsIt)
+{
+    ASSERT_TRUE(PadOnAddedCamera());
+    CScriptedJoystickBackend* stick = Stick();
+    ASSERT_TRUE(stick);
+    Passes(1);
+    const qsizetype before = m_peers.Calls().size();
+    const auto after = [&](auto change) {
+        change(stick->state);
+        Passes(2);
+    };
+    after([](JoystickState& s) { s.x = 50, s.y = -50; }); // forward right: "UP&RIGHT"
+    after([](JoystickState& s) { s.z = 40; }); // "ZOOM_IN"
+    after([](JoystickState& s) { s.z = 0; });
+    after([](JoystickState& s) { s.x = 0, s.y = 0; });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return MovesSince(before).filter(QLatin1String("Stop")).size() >= 1; }, kWaitMs))
+        << "the stick at rest stops the camera";
+    EXPECT_EQ(MovesSince(before),
+        (QStringList { QStringLiteral("ContinuousMove pan=1.000 tilt=1.000 zoom=0.000"),
+            QStringLiteral("ContinuousMove pan=1.000 tilt=1.000 zoom=1.000"),
+            QStringLiteral("ContinuousMove pan=1.000 tilt=1.000 zoom=0.000"),
+            QStringLiteral("Stop ProfileToken=main") }))
+        << MovesSince(before).join(QLatin1Char('\n')).toStdString();
+}
+
+// A model with "VS" in its name is steered by the stick's own speeds.
+TEST_F(PtzPadOnvifTest, AVsModelTakesTheSticksSpeeds)
+{
+    QString why;
+    ASSERT_TRUE(m_peers.RestartOnvif({ QStringLiteral("--model"), QStringLiteral("VS-200") }, &why))
+        << why.toStdString();
+    ASSERT_TRUE(PadOnAddedCamera());
+    CScriptedJoystickBackend* stick = Stick();
+    ASSERT_TRUE(stick);
+    Passes(1);
+    const qsizetype before = m_peers.Calls().size();
+    stick->state.x = 50;
+    stick->state.y = -50;
+    Passes(2);
+    stick->state.z = -40;
+    Passes(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MovesSince(before).size() >= 2; }, kWaitMs))
+        << MovesSince(before).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(MovesSince(before),
+        (QStringList { QStringLiteral("ContinuousMove pan=0.500 tilt=0.500 zoom=0.000"),
+            QStringLiteral("ContinuousMove pan=0.500 tilt=0.500 zoom=-0.400") }));
 }
