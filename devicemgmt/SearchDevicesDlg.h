@@ -15,9 +15,9 @@
 #include <QPointer>
 
 #include <functional>
-#include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class CBasicListCtrl;
 class CDevice;

@@ -85,8 +85,8 @@ bool ReadBackAsWritten(const QString& value)
     const auto wrapped = [&value](QLatin1Char quote) {
         return value.size() >= 2 && value.startsWith(quote) && value.endsWith(quote);
     };
-    return value == value.trimmed() && !wrapped(QLatin1Char('"'))
-        && !wrapped(QLatin1Char('\'')) && value.size() <= kPlaybackValueMaxChars;
+    return value == value.trimmed() && !wrapped(QLatin1Char('"')) && !wrapped(QLatin1Char('\''))
+        && value.size() <= kPlaybackValueMaxChars;
 }
 
 } // namespace

@@ -84,8 +84,8 @@ void CQXMClientPBDlg::OnInitDialog()
     int id = kFirstNvrId;
     for (const auto& [name, info] : m_nvrs) {
         // "&" would mark a shortcut: the NVR's name is shown as it is.
-        QAction* item = m_nvrMenu->addAction(QString(name).replace(
-            QLatin1Char('&'), QLatin1String("&&")));
+        QAction* item
+            = m_nvrMenu->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
         item->setObjectName(QString::number(id));
         item->setData(id);
         // Past the last id an item cannot be chosen; a port out of range cannot be logged in to.

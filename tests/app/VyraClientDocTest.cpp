@@ -1,9 +1,7 @@
 #include "app/VyraClientDoc.h"
 
 #include "accounts/UACManager.h"
-#include "settings/SettingsCipher.h"
 #include "app/VyraClientApp.h"
-#include "xml/XmlDocument.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LastProfile.h"
@@ -12,8 +10,10 @@
 #include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "sdk/vyrasite/SimControl.h"
-#include "tests/common/TestEnv.h"
+#include "settings/SettingsCipher.h"
 #include "tests/common/DecipheredFile.h"
+#include "tests/common/TestEnv.h"
+#include "xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -164,15 +164,19 @@ TEST_F(VyraClientDocTest, StartConnectsEveryStoredDeviceAndSavesTheSameDevices)
     EXPECT_TRUE(m_frame->grab().save(test::ShotsDir() + QStringLiteral("/mainframe_startup.png")));
 
     ASSERT_TRUE(m_doc->SaveSettings());
-    const QByteArray setting = vyra::test::DecipheredFile(DataFolder() + QStringLiteral("/setting.xml"));
+    const QByteArray setting
+        = vyra::test::DecipheredFile(DataFolder() + QStringLiteral("/setting.xml"));
     ASSERT_FALSE(setting.isEmpty()) << "setting.xml is written enciphered";
     EXPECT_EQ(SectionText(setting, QStringLiteral("Devices")).toStdString(),
-        SectionText(
-            vyra::test::ReadFileBytes(Fixture(QStringLiteral("setting_devices.xml"))), QStringLiteral("Devices"))
+        SectionText(vyra::test::ReadFileBytes(Fixture(QStringLiteral("setting_devices.xml"))),
+            QStringLiteral("Devices"))
             .toStdString());
-    const QByteArray map = vyra::test::DecipheredFile(DataFolder() + QStringLiteral("/ConnectionInfo.xml"));
+    const QByteArray map
+        = vyra::test::DecipheredFile(DataFolder() + QStringLiteral("/ConnectionInfo.xml"));
     EXPECT_EQ(SectionText(map, QString()).toStdString(),
-        SectionText(vyra::test::ReadFileBytes(Fixture(QStringLiteral("ConnectionInfo_devices.xml"))), QString())
+        SectionText(
+            vyra::test::ReadFileBytes(Fixture(QStringLiteral("ConnectionInfo_devices.xml"))),
+            QString())
             .toStdString());
 
     // Closing saves while the devices still exist, then takes them down.
@@ -452,12 +456,11 @@ TEST_F(VyraClientDocTest, FirstStartMakesTheFoldersAndAFailedStartWritesNothing)
 // live-view tiles that showed it. Tiles of a device deleted since are dropped.
 TEST_F(VyraClientDocTest, ProfileKeepsTheTilesOfADeviceNoDriverTakes)
 {
-    QByteArray setting
-        = vyra::test::ReadFileBytes(Fixture(QStringLiteral("setting_devices.xml")));
+    QByteArray setting = vyra::test::ReadFileBytes(Fixture(QStringLiteral("setting_devices.xml")));
     const qsizetype end = setting.indexOf("</Devices>");
     ASSERT_GT(end, 0);
-    setting.insert(end,
-        "<NVR ID=\"undriven-1\" Name=\"Later\" PluginName=\"NoSuchDriver\" Type=\"2\"/>");
+    setting.insert(
+        end, "<NVR ID=\"undriven-1\" Name=\"Later\" PluginName=\"NoSuchDriver\" Type=\"2\"/>");
     QDir().mkpath(DataFolder());
     QFile file(DataFolder() + QStringLiteral("/setting.xml"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -467,8 +470,8 @@ TEST_F(VyraClientDocTest, ProfileKeepsTheTilesOfADeviceNoDriverTakes)
     {
         CViewerManager viewers;
         viewers.SetLiveAllowedQuery([](const QString&) { return true; });
-        const QString keys[] = { QStringLiteral("undriven-1/site-9"), kCamera,
-            QStringLiteral("deleted-7") };
+        const QString keys[]
+            = { QStringLiteral("undriven-1/site-9"), kCamera, QStringLiteral("deleted-7") };
         int cell = 0;
         for (const QString& key : keys)
             ASSERT_TRUE(viewers.AddViewerFromProfile(

@@ -73,7 +73,6 @@ protected:
             list->topLevelItem(list->FindRow(CSearchDevicesDlg::CellMAC, mac)));
         return { list->header()->sectionViewportPosition(column) + 5, rect.center().y() };
     }
-
 };
 
 // A camera that trickles its answer to the stream question (each gap inside the time-out) held

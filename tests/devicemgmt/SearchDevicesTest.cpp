@@ -71,7 +71,6 @@ protected:
         const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, QLatin1String(mac));
         d->List()->SetCellText(row, CSearchDevicesDlg::CellCheck, on ? "1" : "0");
     }
-
 };
 
 TEST_F(SearchDevicesTest, RowsPerMacAndAddWithTheDefaultCredentialIsRefused)
