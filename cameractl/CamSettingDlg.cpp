@@ -78,6 +78,10 @@ void CCamSettingDlg::OnOptimizeClicked()
     if (!devices || !devices->FindChannel(m_strKey, camera) || !camera)
         return;
     camera->SetAutoSwitch(m_optimize->isChecked());
+    // An NVR channel keeps it through a rebuild of its NVR's channels only in the NVR's store.
+    if (CDevice* parent = camera->GetParent(); parent && parent->GetType() == CDevice::TypeNVR)
+        static_cast<CNVSInfo*>(parent)->SetChannelSetting(
+            camera->GetChannelIndex(), m_optimize->isChecked() ? 1 : 0, 0);
     if (m_host.saveSettings)
         m_host.saveSettings();
 }
@@ -103,8 +107,10 @@ void CCamSettingDlg::OnApplyAll()
     for (int i = 0; i < nvr->GetChannelCount(); ++i) {
         QString id;
         CSiteInfo* channel = nullptr;
-        if (nvr->GetChannelID(i, id) && nvr->FindChannel(id, channel) && channel)
+        if (nvr->GetChannelID(i, id) && nvr->FindChannel(id, channel) && channel) {
             channel->SetAutoSwitch(m_optimize->isChecked());
+            nvr->SetChannelSetting(channel->GetChannelIndex(), m_optimize->isChecked() ? 1 : 0, 0);
+        }
     }
     if (m_host.saveSettings)
         m_host.saveSettings();

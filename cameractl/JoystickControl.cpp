@@ -196,7 +196,6 @@ int CJoystickControl::DriveCamera(CSiteInfo* camera)
         return 0;
     JoystickState state;
     ReadState(state); // a failed read counts as a centred stick and no button down
-    const bool vs = Continuous(camera);
 
     const int x = state.x;
     const int y = state.y;
@@ -205,8 +204,9 @@ int CJoystickControl::DriveCamera(CSiteInfo* camera)
         m_lastY = y;
         if (x == 0 && y == 0) {
             m_sentPan = m_sentTilt = m_dirPan = m_dirTilt = 0;
-            if (!vs)
-                Send(camera, "CON_PAN", false, 0, 0, 0);
+            // Every model is told the stick is back: a continuous move ends only when it hears
+            // so (an ONVIF camera would turn on to its end stop).
+            Send(camera, "CON_PAN", false, 0, 0, 0);
         } else {
             const int t = -y;
             const int dp = m_sentPan - x;
@@ -234,8 +234,7 @@ int CJoystickControl::DriveCamera(CSiteInfo* camera)
     if (z != m_sentZoom) {
         if (z == 0) {
             m_sentZoom = 0;
-            if (!vs)
-                Send(camera, "CON_ZOOMMOVE", false, 0, 0, 0);
+            Send(camera, "CON_ZOOMMOVE", false, 0, 0, 0);
         } else if (std::abs(m_sentZoom - z) > kSmallChange) {
             m_sentZoom = z;
             SendZoom(camera);

@@ -5,6 +5,31 @@
 #include "tests/common/UserSwitch.h"
 
 #include <initializer_list>
+#include <utility>
+
+namespace {
+
+// Runs the frame's command with the user changed inside its first wait (Log out, or Switch User
+// to "op"); true when the change ran.
+bool RunWithTheUserChangedInItsWait(vyra::CMainFrame& frame, int command, bool logOut)
+{
+    bool switched = false;
+    vyra::SetHostileWaits(true);
+    const int hook = vyra::AddHostileWaitHook([&] {
+        if (std::exchange(switched, true))
+            return;
+        if (logOut)
+            EXPECT_TRUE(vyra::test::TryLogOut(frame));
+        else
+            EXPECT_TRUE(vyra::test::SwitchUserTo(frame, QStringLiteral("op")));
+    });
+    frame.OnCommand(command, {});
+    vyra::RemoveHostileWaitHook(hook);
+    vyra::SetHostileWaits(false);
+    return switched;
+}
+
+} // namespace
 
 // Logged out or without the right, the loss shows no box (none names the server or its
 // address); the link is tried again all the same and comes back. With the right, the box says
@@ -81,20 +106,7 @@ TEST_F(WallFrameTest, DirectConnectionSendsNothingAfterTheRightWentInItsWait)
         const int media = server->GetConfig().GetMediaSource();
         fake.SetLog({});
         vyra::test::PutPowerUser(QStringLiteral("op"), { kMatrixRight });
-        bool switched = false;
-        vyra::SetHostileWaits(true);
-        const int hook = vyra::AddHostileWaitHook([&] {
-            if (std::exchange(switched, true))
-                return;
-            if (logOut)
-                EXPECT_TRUE(vyra::test::TryLogOut(*m_frame));
-            else
-                EXPECT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("op")));
-        });
-        m_frame->OnCommand(cmd::kDirectConnection, {});
-        vyra::RemoveHostileWaitHook(hook);
-        vyra::SetHostileWaits(false);
-        ASSERT_TRUE(switched);
+        ASSERT_TRUE(RunWithTheUserChangedInItsWait(*m_frame, cmd::kDirectConnection, logOut));
         EXPECT_EQ(Ribbon().State(cmd::kDirectConnection).checked, before);
         EXPECT_EQ(server->GetConfig().GetMediaSource(), media);
 
@@ -132,20 +144,7 @@ TEST_F(WallFrameTest, PaneConnectLogsNothingInAfterTheRightWentInItsWait)
         Tree().setCurrentItem(Find(server->GetName()));
         ASSERT_FALSE(server->IsConnected());
         ASSERT_FALSE(Ribbon().State(cmd::kWallDisconnect).enabled);
-        bool switched = false;
-        vyra::SetHostileWaits(true);
-        const int hook = vyra::AddHostileWaitHook([&] {
-            if (std::exchange(switched, true))
-                return;
-            if (logOut)
-                EXPECT_TRUE(vyra::test::TryLogOut(*m_frame));
-            else
-                EXPECT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("op")));
-        });
-        m_frame->OnCommand(cmd::kWallConnect, {});
-        vyra::RemoveHostileWaitHook(hook);
-        vyra::SetHostileWaits(false);
-        ASSERT_TRUE(switched);
+        ASSERT_TRUE(RunWithTheUserChangedInItsWait(*m_frame, cmd::kWallConnect, logOut));
         ++links;
         EXPECT_FALSE(server->IsConnected());
         // Closed by the client: whatever it wrote before has been read by the server.
@@ -183,16 +182,7 @@ TEST_F(WallFrameTest, ResetChangesNothingAfterTheRightWentInItsWait)
     const size_t cameras = bound();
     ASSERT_GT(cameras, 0u);
     vyra::test::PutPowerUser(QStringLiteral("op"), { kMatrixRight });
-    bool switched = false;
-    vyra::SetHostileWaits(true);
-    const int hook = vyra::AddHostileWaitHook([&] {
-        if (!std::exchange(switched, true))
-            EXPECT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("op")));
-    });
-    m_frame->OnCommand(cmd::kWallReset, {});
-    vyra::RemoveHostileWaitHook(hook);
-    vyra::SetHostileWaits(false);
-    ASSERT_TRUE(switched);
+    ASSERT_TRUE(RunWithTheUserChangedInItsWait(*m_frame, cmd::kWallReset, false));
     EXPECT_EQ(bound(), cameras);
 
     // Whatever the frame sent has reached the server once a later document came.

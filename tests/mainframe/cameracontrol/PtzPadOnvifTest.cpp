@@ -207,7 +207,7 @@ TEST_F(PtzPadOnvifTest, TheStickTurnsAndZoomsTheCameraAndItsRestStopsIt)
         << MovesSince(before).join(QLatin1Char('\n')).toStdString();
 }
 
-// A model with "VS" in its name is steered by the stick's own speeds.
+// A model with "VS" in its name is steered by the stick's own speeds, and stops when let go.
 TEST_F(PtzPadOnvifTest, AVsModelTakesTheSticksSpeeds)
 {
     QString why;
@@ -228,4 +228,10 @@ TEST_F(PtzPadOnvifTest, AVsModelTakesTheSticksSpeeds)
     EXPECT_EQ(MovesSince(before),
         (QStringList { QStringLiteral("ContinuousMove pan=0.500 tilt=0.500 zoom=0.000"),
             QStringLiteral("ContinuousMove pan=0.500 tilt=0.500 zoom=-0.400") }));
+    // Let go: the camera stops (it would turn on to its end stop).
+    stick->state = {};
+    Passes(2);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return MovesSince(before).filter(QLatin1String("Stop")).size() >= 1; }, kWaitMs))
+        << MovesSince(before).join(QLatin1Char('\n')).toStdString();
 }
