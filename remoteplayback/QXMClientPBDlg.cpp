@@ -57,6 +57,13 @@ CQXMClientPBDlg::~CQXMClientPBDlg()
         takeCentralWidget(); // the control owns its window
 }
 
+namespace {
+
+// The NVR an item of the "Select NVR" menu stands for.
+constexpr char kNvrNameProperty[] = "nvrName";
+
+} // namespace
+
 void CQXMClientPBDlg::OnInitDialog()
 {
     setWindowTitle(m_product);
@@ -88,6 +95,7 @@ void CQXMClientPBDlg::OnInitDialog()
             = m_nvrMenu->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
         item->setObjectName(QString::number(id));
         item->setData(id);
+        item->setProperty(kNvrNameProperty, name); // the text is the shown form
         // Past the last id an item cannot be chosen; a port out of range cannot be logged in to.
         item->setEnabled(id <= kLastNvrId && info.enabled);
         connect(item, &QAction::triggered, this, [this, id] { OnSelectNvr(id); });
@@ -119,7 +127,7 @@ void CQXMClientPBDlg::OnSelectNvr(int id)
     QString name;
     for (QAction* item : m_nvrMenu->actions()) {
         if (item->data().toInt() == id)
-            name = item->text();
+            name = item->property(kNvrNameProperty).toString();
     }
     const auto it = m_nvrs.find(name);
     if (it == m_nvrs.end() || !it->second.enabled)

@@ -139,6 +139,8 @@ TEST(QXMClientPBDlg, MenuOrderLanguageAndPlacement)
 
     w.OnSelectNvr(4251); // "a": the later entry's values
     EXPECT_EQ(control.log.mid(1), (QStringList { "28", "10", "1(h2,81,u,<secret:1>)", "7" }));
+    w.OnSelectNvr(4250); // "R&D", chosen by what it stands for, not by its shown text
+    EXPECT_EQ(control.log.mid(5), (QStringList { "28", "10", "1(hr,80,u,<secret:1>)", "7" }));
 
     for (const auto& [code, title] : std::vector<std::pair<QString, QString>> {
              { "zh-ch", QStringLiteral("选取NVR") }, { "ZH-TW", QStringLiteral("Select NVR") } }) {
