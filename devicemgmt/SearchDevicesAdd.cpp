@@ -191,7 +191,8 @@ void CSearchDevicesDlg::OnAdd()
 {
     IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
     CDeviceManager* devices = host ? host->Devices() : nullptr;
-    if (!devices || !m_control || m_owner->IsBusy())
+    // Nothing is added once the exit is under way: the settings are saved already.
+    if (!devices || !m_control || m_owner->IsBusy() || host->IsClosing())
         return;
     // The dialog may have been left open for the previous user (or across a logout).
     if (!CDeviceDlg::MaySearch()) {
@@ -282,7 +283,8 @@ void CSearchDevicesDlg::ConnectOne(int row)
     CDeviceManager* devices = host ? host->Devices() : nullptr;
     const QString mac = m_list->GetCellText(row, CellMAC);
     SEARCH_DEVICE_INFO record;
-    if (!devices || !m_control || m_owner->IsBusy() || !m_control->CopyFoundDevice(mac, record))
+    if (!devices || !m_control || m_owner->IsBusy() || host->IsClosing()
+        || !m_control->CopyFoundDevice(mac, record))
         return;
     if (!CDeviceDlg::MaySearch()) {
         hide();

@@ -234,7 +234,8 @@ CMatrixDeviceDlg* WallController::ShowWallPane()
     if (!m_wallPane) {
         AddMatrixHooks hooks;
         hooks.servers = [this] { return WallServers(); };
-        hooks.mayConnect = [this] { return MayUseWall(); };
+        // Nothing is connected once the exit is under way: the servers are saved already.
+        hooks.mayConnect = [this] { return MayUseWall() && !m_frame.IsClosing(); };
         hooks.sendLogin = [this](CMatrixInfo* server) { SendLogin(server); };
         hooks.fillMonitors = [this](CMatrixInfo* server) { FillWallMonitors(server); };
         hooks.save = [this] { return SaveMatrixSettings(); };

@@ -248,6 +248,24 @@ TEST_F(SearchDevicesTest, DoubleClickAsksForTheLoginUntilAcceptedOrCancelled)
     EXPECT_TRUE(m_host.uiEnabled);
 }
 
+// Inside the exit's waits the dialog still takes input: its Add and a double click add nothing
+// then (the settings are saved already).
+TEST_F(SearchDevicesTest, NothingIsAddedOnceTheExitIsUnderWay)
+{
+    CSearchDevicesDlg* d = Search();
+    ASSERT_TRUE(d && d->isVisible());
+    Tick(d, "00:1B:FE:40:00:01", true);
+    d->findChild<QLineEdit*>(QStringLiteral("1087"))->setText(QStringLiteral("admin"));
+    d->findChild<QLineEdit*>(QStringLiteral("1088"))->setText(QStringLiteral("admin"));
+    m_host.closing = true;
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("1093")), Qt::LeftButton);
+    d->ConnectOne(
+        d->List()->FindRow(CSearchDevicesDlg::CellMAC, QStringLiteral("00:1B:FE:40:00:01")));
+    QApplication::processEvents();
+    EXPECT_EQ(m_host.devices.GetDeviceCount(false), 0);
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount("127.0.0.1:18000"), 0);
+}
+
 // The dialog is dragged from anywhere on its background, not only by its title bar.
 TEST_F(SearchDevicesTest, PressOnTheBackgroundDragsTheDialog)
 {
