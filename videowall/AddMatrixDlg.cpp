@@ -166,7 +166,9 @@ bool CAddMatrixDlg::ConnectServer(CMatrixInfo* server, const QString& id, const 
                 reason = StringTable::Load(357); // "Connecting"
         }
     }
-    if (!connected) {
+    // The connect ran events: an account that came in meanwhile without the wall right is not
+    // told of the server the previous one typed.
+    if (!connected && (!m_hooks.mayConnect || m_hooks.mayConnect())) {
         vyra::MessageBox::Show(this,
             QStringLiteral("Cannot connect to %1:%2: %3.").arg(server->GetIP(), port, reason),
             vyra::MB_OK | vyra::MB_ICONWARNING);

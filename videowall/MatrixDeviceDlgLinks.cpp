@@ -110,8 +110,10 @@ int CMatrixDeviceDlg::OnConnect()
         if (!self)
             return 1;
         connected = false;
-    } else if (!connected && server && !server->IsConnected() && !server->IsConnecting()) {
-        // Told why, as the connect dialog tells it; Connect stays on for another try.
+    } else if (!connected && server && !server->IsConnected() && !server->IsConnecting()
+        && m_host->MayUseWall()) {
+        // Told why, as the connect dialog tells it; Connect stays on for another try. An
+        // account that came in the wait without the wall right is not told of the server.
         QString reason = server->LastConnectError();
         if (reason.isEmpty())
             reason = QStringLiteral("no answer or connection refused");

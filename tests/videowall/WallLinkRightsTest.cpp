@@ -195,3 +195,28 @@ TEST_F(WallFrameTest, ResetChangesNothingAfterTheRightWentInItsWait)
     EXPECT_FALSE(fake.Log().contains(QStringLiteral("document RemoveAllLiveview")))
         << fake.Log().join('|').toStdString();
 }
+
+// A Connect that fails while a Switch User or a Log out ran in its wait names the server's
+// address to no account without the video-wall right.
+TEST_F(WallFrameTest, AFailedConnectIsToldOnlyToAnAccountWithTheWallRight)
+{
+    constexpr int kMatrixRight = 41;
+    auto fake = std::make_unique<FakeWallServer>(FakeWallServer::Options {});
+    CMatrixInfo* server = StartOnWallTab(*fake);
+    const QString name = server->GetName();
+    fake.reset(); // nothing answers on its port any more
+    vyra::test::PutPowerUser(QStringLiteral("op"), { kMatrixRight });
+    vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+    for (const bool logOut : { false, true }) {
+        SCOPED_TRACE(logOut ? "log out" : "switch user");
+        ASSERT_TRUE(vyra::test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+        Ribbon().SelectTab(vyra::kRibbonTabVideoWall);
+        QApplication::processEvents();
+        Tree().setCurrentItem(Find(name));
+        vyra::MessageBox::ClearShownTexts();
+        ASSERT_TRUE(RunWithTheUserChangedInItsWait(*m_frame, cmd::kWallConnect, logOut));
+        EXPECT_TRUE(
+            vyra::MessageBox::ShownTexts().filter(QStringLiteral("Cannot connect")).isEmpty())
+            << vyra::MessageBox::ShownTexts().join('|').toStdString();
+    }
+}
