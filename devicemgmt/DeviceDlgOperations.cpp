@@ -49,7 +49,12 @@ constexpr int kReconnectMapCameras = 32961;
 void WaitReconnectIdle(CDevice& device)
 {
     const uint64_t start = CDeviceClock::NowMs();
+    auto* nvr = dynamic_cast<CNVSInfo*>(&device);
     while (!device.IsReconnectIdle()) {
+        // The operator's command supersedes an NVR's own attempt: its connects (dead cameras on
+        // connections of their own among them) end now; again each time, one may begin.
+        if (nvr)
+            nvr->AbortReconnectAttempt();
         if (CDeviceClock::NowMs() - start >= uint64_t(g_reconnectIdleTimeoutMs.load())) {
             vyra::Trace(QStringLiteral("Device tab: the reconnect of %1 stayed busy; going on\r\n")
                             .arg(device.GetName()));

@@ -71,6 +71,10 @@ struct NVR_DIAGNOSE_INFO {
 // that hold a snapshot; other threads use FindChannelShared.
 class CNVSInfo : public CDevice {
 public:
+    // Ends a connect that the reconnect thread is making now, and those of the channels on a
+    // connection of their own that a connect of this NVR is waiting for, so a dead NVR's
+    // attempt, or one held by dead cameras, is not waited out. Never waits.
+    void AbortReconnectAttempt();
     using ChannelPtr = std::shared_ptr<CSiteInfo>;
     using ChannelList = CSnapshotList<CSiteInfo>::List;
     using ChannelSnapshot = CSnapshotList<CSiteInfo>::Snapshot;
@@ -273,10 +277,6 @@ protected:
     // waking them from their sleeps. Family drivers call it first in their destructors, so no
     // thread runs into a half-destroyed object.
     void StopThreads();
-    // Ends a connect that the reconnect thread is making now, and those of the channels on a
-    // connection of their own that a connect of this NVR is waiting for, so a dead NVR's
-    // attempt, or one held by dead cameras, is not waited out. Never waits.
-    void AbortReconnectAttempt();
     // Wakes the keep-alive thread, asks it to end and waits for it (unless called from it).
     void JoinKeepAlive();
     // Opens this NVR's own engine connection with its stored host and credentials, the given

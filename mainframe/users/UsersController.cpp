@@ -139,8 +139,10 @@ void UsersController::RegisterCommands()
         d.registry = &m_frame.DialogRegistry();
         d.switchUser = new CSwitchUserDlg(m_frame.Window());
         d.switchUser->SetApplyUserRights([this] {
-            // The tiles follow the new account before anything waits: the pop-ups' close runs
-            // below may wait a whole connect, and the pump draws on meanwhile.
+            // The tiles and the frame's rights (which the joystick's pass reads) follow the new
+            // account before anything waits: the pop-ups' close runs below may wait a whole
+            // connect, and the pump draws and steers on meanwhile.
+            m_frame.RefreshRights();
             ApplyTileRights();
             // Nothing the previous user opened stays: the playback pop-ups and the map's
             // camera pop-ups close first.
