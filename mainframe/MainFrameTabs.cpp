@@ -92,7 +92,9 @@ void CMainFrame::OnRibbonTabChanged(int tab)
     // Leaving a mode waits for its streams to stop and runs events meanwhile: a click on
     // another tab then only moves the ribbon, and the frame follows it once the change in
     // progress is done, so that every mode it enters is also left.
-    if (m_bTabChanging)
+    // Once the exit is under way (its waits take clicks) no mode is left or entered: a mass
+    // stop would call the engine beside the exit's own disconnects.
+    if (m_bTabChanging || m_bClosing)
         return;
     const QScopedValueRollback<bool> changing(m_bTabChanging, true);
     for (bool again = false;; again = true) {

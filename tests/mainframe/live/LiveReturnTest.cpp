@@ -202,3 +202,25 @@ TEST_F(LiveReturnTest, WindowClosedDuringATourLeavesTheDevicePaneOff)
     ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
     EXPECT_NE(panes->PaneEnabledState(kPaneDevice), 0);
 }
+
+// The exit's waits still take clicks: a tab clicked while the devices go starts no change of
+// mode (its mass stop would call the engine beside the exit's own disconnects).
+TEST_F(LiveReturnTest, ATabClickedDuringTheExitStartsNoChange)
+{
+    ASSERT_EQ(m_frame->m_nCurrentTab, kRibbonTabLiveview);
+    CSiteInfo* door = Camera(QStringLiteral("Front Door"));
+    ASSERT_TRUE(door);
+    m_tab->Tree()->SelectItem(m_tab->FindDeviceItem(door->GetFullID()));
+    m_tab->OnTreeDoubleClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return door->IsConnected(); }, 10000));
+    int stopsInClick = -1;
+    m_frame->AddShutdownStep(
+        IFrameServices::kShutdownDevices - 1, QStringLiteral("tab click"), [&] {
+            const vyrasim::SimCallWatch stops({ "Stop", "De_Si" });
+            m_frame->OnRibbonTabChanged(kRibbonTabEmap);
+            stopsInClick = int(stops.Calls().size());
+        });
+    MessageBox::SetAutoAnswer(IDYES);
+    EXPECT_TRUE(m_frame->close());
+    EXPECT_EQ(stopsInClick, 0) << "the click stopped streams beside the exit's disconnects";
+}
