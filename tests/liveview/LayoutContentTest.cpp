@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -209,6 +212,45 @@ TEST(LayoutContent, XmlRoundTrip)
     EXPECT_EQ(read.Devices[1]->GetModelName(), QStringLiteral("Kestrava"));
     EXPECT_EQ(
         CLayoutContent::BindingHolder(read.Devices[1].get())->GetFullID(), live.ch1->GetFullID());
+}
+
+// The stream a camera showed when its layout was stored, and that stream's codecs, are written
+// back as they were read: a save from memory keeps them, whichever stream a new copy starts on.
+TEST(LayoutContent, StoredStreamOfTheCopiesSurvivesASave)
+{
+    const std::vector<QStringList> sites = {
+        { R"(streammode="0")", R"(streamtype="Stream1")", R"(VideoCodec="H264")",
+            R"(AudioCodec="G711")" },
+        { R"(streammode="1")", R"(streamtype="Stream2")", R"(VideoCodec="H265")",
+            R"(AudioCodec="AAC")" },
+    };
+    for (const auto& site : sites) {
+        for (const bool nvr : { true, false }) {
+            const QString nvs = nvr
+                ? QStringLiteral(R"(<NVS type="2" dis="N" ip="127.0.0.1" port="8000" Account="a" )"
+                                 R"(Password="p" mac="" id="NVR-1">)")
+                : QStringLiteral(R"(<NVS type="" dis="" ip="" port="" Account="" Password="" )"
+                                 R"(mac="" id="">)");
+            const QString xml = QStringLiteral("<SeqLayout><Devices>") + nvs
+                + QStringLiteral(R"(<SITE dis="Door" id="CAM-1" ip="10.0.0.1" ch="1" )")
+                + site.join(QLatin1Char(' '))
+                + QStringLiteral(R"(><Position MonitorGUID="L" CellID="0" IsSeq="1"/></SITE>)")
+                + QStringLiteral("</NVS></Devices></SeqLayout>");
+            vyra::CXmlDocument in;
+            ASSERT_TRUE(in.LoadXmlBytes(xml.toUtf8()));
+            CLayoutContent read;
+            ASSERT_TRUE(read.LoadXml(in.DocumentElement()));
+            ASSERT_EQ(read.Devices.size(), 1u);
+
+            vyra::CXmlDocument out;
+            auto root = out.AppendRootElement(QStringLiteral("SeqLayout"));
+            read.WriteDevicesXml(out, root);
+            const QString written = QString::fromUtf8(out.SaveToBytes());
+            for (const QString& attr : site)
+                EXPECT_TRUE(written.contains(attr))
+                    << (nvr ? "NVR entry: " : "camera entry: ") << written.toStdString();
+        }
+    }
 }
 
 // A file or a wall's reply with more cells than any grid holds is read up to the largest
