@@ -1,5 +1,6 @@
 #include "liveview/LayoutContent.h"
 
+#include "devices/FrameState.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "platform/core/Text.h"
@@ -50,6 +51,7 @@ void KeepStoredStream(const vyra::IEnXMLDOMElement& nvs, const std::vector<CSite
             continue;
         const int stream = vyra::AtoI(LayoutAttr(e, "streammode"));
         s->SetLiveStreamIndex(stream);
+        s->SetWallStreamIndex(stream);
         s->SetVideoCodec(stream, LayoutAttr(e, "VideoCodec"));
         s->SetAudioCodec(stream, LayoutAttr(e, "AudioCodec"));
     }
@@ -57,7 +59,9 @@ void KeepStoredStream(const vyra::IEnXMLDOMElement& nvs, const std::vector<CSite
 
 void WriteSite(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement& site, const CSiteInfo& s)
 {
-    const int stream = s.GetStreamIndex();
+    // The map's choice of the larger stream is nothing a copy was stored with.
+    const int stream = CFrameState::TabSeenHere() == CFrameState::TabEMap ? s.GetLiveStreamIndex()
+                                                                          : s.GetStreamIndex();
     const std::pair<const char*, QString> attrs[] = {
         { "dis", s.GetName() },
         { "mac", s.GetMAC() },

@@ -1,13 +1,16 @@
 #include "liveview/LayoutContent.h"
 
+#include "devices/FrameState.h"
 #include "devices/KestNVRLV.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "platform/ui/MainWindow.h"
 #include "xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <vector>
@@ -224,6 +227,10 @@ TEST(LayoutContent, StoredStreamOfTheCopiesSurvivesASave)
         { R"(streammode="1")", R"(streamtype="Stream2")", R"(VideoCodec="H265")",
             R"(AudioCodec="AAC")" },
     };
+    QWidget window;
+    vyra::SetMainWindow(&window, nullptr);
+    const int tabs[]
+        = { CFrameState::TabLiveView, CFrameState::TabVideoWall, CFrameState::TabEMap };
     for (const auto& site : sites) {
         for (const bool nvr : { true, false }) {
             const QString nvs = nvr
@@ -242,15 +249,39 @@ TEST(LayoutContent, StoredStreamOfTheCopiesSurvivesASave)
             ASSERT_TRUE(read.LoadXml(in.DocumentElement()));
             ASSERT_EQ(read.Devices.size(), 1u);
 
-            vyra::CXmlDocument out;
-            auto root = out.AppendRootElement(QStringLiteral("SeqLayout"));
-            read.WriteDevicesXml(out, root);
-            const QString written = QString::fromUtf8(out.SaveToBytes());
-            for (const QString& attr : site)
-                EXPECT_TRUE(written.contains(attr))
-                    << (nvr ? "NVR entry: " : "camera entry: ") << written.toStdString();
+            // Whichever tab is in front when the save runs.
+            for (const int tab : tabs) {
+                CFrameState::SetCurrentTab(tab);
+                vyra::CXmlDocument out;
+                auto root = out.AppendRootElement(QStringLiteral("SeqLayout"));
+                read.WriteDevicesXml(out, root);
+                const QString written = QString::fromUtf8(out.SaveToBytes());
+                for (const QString& attr : site)
+                    EXPECT_TRUE(written.contains(attr))
+                        << (nvr ? "NVR entry, " : "camera entry, ") << "tab " << tab << ": "
+                        << written.toStdString();
+            }
         }
     }
+
+    // A copy of a live camera on its first stream, the second one larger, saved with the map in
+    // front: the map's pick of the larger stream is not what the layout shows.
+    CFrameState::SetCurrentTab(CFrameState::TabLiveView);
+    LiveDevices live;
+    live.camera->SetResolution(0, 640, 480);
+    live.camera->SetResolution(1, 1280, 720);
+    live.camera->SetStreamName(1, QStringLiteral("Stream2"));
+    live.camera->SetLiveStreamIndex(0);
+    CLayoutContent content;
+    content.AddCellDevice("L", "s", live.camera.get(), 0);
+    CFrameState::SetCurrentTab(CFrameState::TabEMap);
+    vyra::CXmlDocument out;
+    auto root = out.AppendRootElement(QStringLiteral("SeqLayout"));
+    content.WriteDevicesXml(out, root);
+    EXPECT_TRUE(out.SaveToBytes().contains(R"(streammode="0")")) << out.SaveToBytes().toStdString();
+
+    vyra::SetMainWindow(nullptr, nullptr);
+    CFrameState::SetCurrentTab(CFrameState::TabNone);
 }
 
 // A file or a wall's reply with more cells than any grid holds is read up to the largest
