@@ -25,6 +25,40 @@ bool MayUse(const CDevice& device)
     return CDeviceDlg::MayUseDevice(key);
 }
 
+std::shared_ptr<CNVSInfo> ChildShared(const CNVSInfo& nvr, const QString& id)
+{
+    const CNVSInfo::ChildSnapshot children = nvr.Children();
+    for (const auto& child : *children)
+        if (child && child->GetID() == id)
+            return child;
+    return nullptr;
+}
+
+// Puts the channel of that ID onto its own connection or back onto the NVR's (`nvr`, the
+// top-level one, whose connection its child NVRs share). The channel is looked up just before
+// the switch and again after it: a reconnect of the NVR may make its channels anew meanwhile,
+// and a switch of a channel no longer listed would go with it, the new one left in the mode the
+// old one had. One not listed at all (the NVR unreachable) keeps the choice for its next list.
+// Blocks (a camera's connect): worker thread.
+void SwitchChannel(CNVSInfo& owner, const CNVSInfo& nvr, const QString& id, bool direct)
+{
+    for (;;) {
+        const CNVSInfo::ChannelPtr channel = owner.FindChannelShared(id);
+        if (!channel) {
+            owner.StoreOwnConnection(id, direct);
+            if (!owner.FindChannelShared(id))
+                return;
+            continue; // listed meanwhile: it may have been built before the choice was kept
+        }
+        if (direct)
+            channel->SwitchToDirectMode();
+        else
+            channel->SwitchToNVRMode(nvr.GetConnectionID());
+        if (owner.FindChannelShared(id) == channel)
+            return;
+    }
+}
+
 } // namespace
 
 CManualConnectDlg::CManualConnectDlg(CDeviceManager* devices, QWidget* parent)
@@ -135,9 +169,11 @@ void CManualConnectDlg::ApplyModes()
     if (!root || !m_devices)
         return;
     // What each NVR's channels are to become, gathered here; the switches block, so they run
-    // on a worker while the busy box turns. Devices are held, so a delete cannot free them.
+    // on a worker while the busy box turns. The NVRs are held, so a delete cannot free them;
+    // the channels are named by ID, as a reconnect may replace them before their turn.
     struct Switch {
-        std::shared_ptr<CSiteInfo> channel;
+        std::shared_ptr<CNVSInfo> owner; // the NVR (or child NVR) that lists the channel
+        QString channelId;
         bool direct = false;
     };
     struct NvrWork {
@@ -148,23 +184,22 @@ void CManualConnectDlg::ApplyModes()
     // Each leaf is looked up in the NVR its parent item stands for: channel IDs are only unique
     // within one NVR (a second-family NVR numbers its channels 1, 2, ...), so a look-up in the
     // whole device list would find another NVR's channel of the same ID.
-    std::function<void(QTreeWidgetItem*, CNVSInfo*, NvrWork&)> collect
-        = [&](QTreeWidgetItem* item, CNVSInfo* owner, NvrWork& into) {
+    std::function<void(QTreeWidgetItem*, const std::shared_ptr<CNVSInfo>&, NvrWork&)> collect
+        = [&](QTreeWidgetItem* item, const std::shared_ptr<CNVSInfo>& owner, NvrWork& into) {
               for (int i = 0; i < item->childCount(); ++i) {
                   QTreeWidgetItem* child = item->child(i);
                   const QString key = child->data(0, kKeyRole).toString();
                   if (child->childCount() > 0) {
-                      CNVSInfo* sub = nullptr;
-                      if (owner->FindChild(key, sub) && sub)
+                      if (const std::shared_ptr<CNVSInfo> sub = ChildShared(*owner, key))
                           collect(child, sub, into);
                       continue;
                   }
-                  std::shared_ptr<CSiteInfo> channel = owner->FindChannelShared(key);
+                  const CNVSInfo::ChannelPtr channel = owner->FindChannelShared(key);
                   // Asked again at OK: the user may have changed since the page was filled.
                   if (!channel || channel->GetType() != CDevice::TypeCamera || !MayUse(*channel))
                       continue;
                   into.switches.push_back(
-                      { std::move(channel), m_tree->GetItemStateIndex(child) == StateTicked });
+                      { owner, key, m_tree->GetItemStateIndex(child) == StateTicked });
               }
           };
     for (int i = 0; i < root->childCount(); ++i) {
@@ -174,7 +209,7 @@ void CManualConnectDlg::ApplyModes()
         if (!device || device->GetType() != CDevice::TypeNVR)
             continue; // a camera of its own is left alone
         NvrWork entry { device, {} };
-        collect(item, static_cast<CNVSInfo*>(device.get()), entry);
+        collect(item, std::static_pointer_cast<CNVSInfo>(device), entry);
         work.push_back(std::move(entry));
     }
     if (work.empty())
@@ -182,13 +217,8 @@ void CManualConnectDlg::ApplyModes()
     CProgressBarDlg::RunWithBusyBox(this, [&work] {
         for (NvrWork& entry : work) {
             auto* nvr = static_cast<CNVSInfo*>(entry.nvr.get());
-            const int connection = nvr->GetConnectionID();
-            for (const Switch& s : entry.switches) {
-                if (s.direct)
-                    s.channel->SwitchToDirectMode();
-                else
-                    s.channel->SwitchToNVRMode(connection);
-            }
+            for (const Switch& s : entry.switches)
+                SwitchChannel(*s.owner, *nvr, s.channelId, s.direct);
             nvr->PlayChannels();
         }
     });

@@ -11,6 +11,8 @@
 #include "devices/SiteInfo.h"
 #include "mainframe/CommandIds.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/RibbonBar.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "settings/SettingsCipher.h"
 #include "tests/common/ClientFrameFixture.h"
@@ -20,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
@@ -262,6 +267,91 @@ TEST_F(ConnectionMapKeptTest, AChoiceMadeInTheRunOutlivesTheRebuild)
     std::string expected = StoredMap();
     for (const auto& [from, to] : { std::pair { "[ch-lobby] DFlag=[0]", "[ch-lobby] DFlag=[1]" },
              std::pair { "[ch-stairs] DFlag=[1]", "[ch-stairs] DFlag=[0]" } })
+        expected.replace(expected.find(from), std::string(from).size(), to);
+    EXPECT_EQ(SavedMap(), expected);
+}
+
+// Manual Connection's OK switches the ticked channels one after another while the busy box
+// turns. The Kest NVR gets its link back and makes its channels anew while the Moll channel's
+// camera is still answering: the Kest channel whose turn had not come runs on its own
+// connection all the same, and the sheet's save writes both choices.
+TEST_F(ConnectionMapKeptTest, ChannelsMadeAnewWhileManualConnectionSwitchesKeepTheChoice)
+{
+    using vyrasim::SimControl;
+    const connection_map_kept::ShortPeriods periods;
+    // The cameras of the channels that run on the NVRs' connections answer by themselves too.
+    std::string world = connection_map_kept::kWorld;
+    for (const char* port : { "21301", "21311" })
+        world.insert(world.rfind("</VyraSimWorld>"),
+            std::string("<Camera host=\"127.0.0.1\" port=\"") + port
+                + "\" plugin=\"8\" user=\"admin\" password=\"admin\">"
+                  "<Stream width=\"64\" height=\"48\" codec=\"JPEG\"/></Camera>");
+    ASSERT_TRUE(SimControl::LoadWorldText(world));
+    SignInBuiltInAdministrator();
+    StartFrameAndDocument();
+    ExpectOwnConnections();
+    CNVSInfo* kest = Nvr(QStringLiteral("kest"));
+    ASSERT_TRUE(kest);
+    const CNVSInfo::ChannelPtr before = kest->GetChannelAt(0); // held: no new one takes its place
+
+    // The Moll channel's camera answers when the test lets it; meanwhile the Kest link drops
+    // and comes back, and the NVR lists its channels anew.
+    const char kLobbyCamera[] = "127.0.0.1:21301";
+    constexpr int64_t kAnswerMs = 60000;
+    SimControl::UseManualClock(1765700000000);
+    SimControl::SetConnectDelay(kLobbyCamera, kAnswerMs);
+    enum class Step { Switching, Dropped, Restored, Answered } step = Step::Switching;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (step == Step::Switching && SimControl::WaitingConnects() == 1) {
+            SimControl::DropLink(connection_map_kept::kKestHost);
+            step = Step::Dropped;
+        } else if (step == Step::Dropped && kest->IsConnectionLost() && kest->IsReconnectActive()) {
+            SimControl::RestoreLink(connection_map_kept::kKestHost);
+            step = Step::Restored;
+        } else if (step == Step::Restored && kest->GetChannelAt(0) != before && kest->IsLinkUp()
+            && !kest->IsReconnectActive() && kest->IsReconnectIdle()) {
+            SimControl::AdvanceClock(kAnswerMs);
+            step = Step::Answered;
+        }
+    });
+    watch.start(5);
+
+    bool ticked = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<PropertySheet*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(sheet);
+        int index = 0;
+        while (index < sheet->PageCount()
+            && sheet->Page(index)->objectName() != QString::number(CManualConnectDlg::kTemplateId))
+            ++index;
+        ASSERT_LT(index, sheet->PageCount());
+        ASSERT_TRUE(sheet->SetActivePage(index));
+        auto* page = static_cast<CManualConnectDlg*>(sheet->Page(index));
+        QTreeWidgetItem* root = page->Tree()->topLevelItem(0);
+        ASSERT_EQ(root->childCount(), 2);
+        // Moll's Lobby, then Kest's Gate, onto connections of their own.
+        for (const auto& [nvr, name] :
+            { std::pair { "Moll Front", "Lobby" }, std::pair { "Kest Back", "Gate" } }) {
+            QTreeWidgetItem* nvrItem = root->child(nvr[0] == 'M' ? 0 : 1);
+            ASSERT_EQ(nvrItem->text(0), QLatin1String(nvr));
+            ASSERT_EQ(nvrItem->child(0)->text(0), QLatin1String(name));
+            page->Tree()->SetItemStateIndex(nvrItem->child(0), CManualConnectDlg::StateTicked);
+        }
+        ticked = true;
+        sheet->OkButton()->click();
+    });
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kSettings));
+    watch.stop();
+    SimControl::UseSystemClock();
+    ASSERT_TRUE(ticked);
+    ASSERT_EQ(step, Step::Answered) << "the channels were made anew during the switches";
+
+    EXPECT_TRUE(Channel(QStringLiteral("moll"), QStringLiteral("ch-lobby"))->IsDirectMode());
+    EXPECT_TRUE(Channel(QStringLiteral("kest"), QStringLiteral("1"))->IsDirectMode());
+    std::string expected = StoredMap();
+    for (const auto& [from, to] : { std::pair { "[ch-lobby] DFlag=[0]", "[ch-lobby] DFlag=[1]" },
+             std::pair { "[1] DFlag=[0]", "[1] DFlag=[1]" } })
         expected.replace(expected.find(from), std::string(from).size(), to);
     EXPECT_EQ(SavedMap(), expected);
 }
