@@ -54,11 +54,17 @@ bool CInstantPBCamViewDlg::OpenInstantPlayback(
     if (!nvr)
         return false;
     const int nvrConnection = nvr->GetConnectionID();
+    // The bar's pause and speed steps change this playback only: the Playback tab reads the
+    // process-wide play state for its own playback.
     if (nvr->GetNVRFamily() == 4) {
-        m_device = std::make_shared<CKestNVRPB>(nullptr);
+        auto device = std::make_shared<CKestNVRPB>(nullptr);
+        device->PlayStateRecord().KeepOwn();
+        m_device = std::move(device);
         m_device->SetNVRFamily(4);
     } else {
-        m_device = std::make_shared<CMollNVRPB>(nullptr);
+        auto device = std::make_shared<CMollNVRPB>(nullptr);
+        device->PlayStateRecord().KeepOwn();
+        m_device = std::move(device);
         m_device->SetNVRFamily(2);
     }
     const QString deviceId = m_device->GetID();
