@@ -376,6 +376,40 @@ TEST_F(PopupsTest, PopupControlsLeaveThePlaybackTabsStateAlone)
     }
 }
 
+// The bar's buttons pressed while the pop-up still connects do nothing: the first Forward once
+// the recording plays asks for x2.
+TEST_F(PopupsTest, ControlBarWaitsForTheOpenPlayback)
+{
+    vyrasim::SimControl::UseManualClock(QDateTime::currentMSecsSinceEpoch());
+    vyrasim::SimControl::SetConnectDelay(kMoll, 1000);
+    const QString key = Open("Corridor");
+    CInstantPBCamViewDlg* popup = popups->Find(key);
+    ASSERT_TRUE(popup);
+    CInstantPlaybackController* bar = popup->ControlBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(
+        vyra::WaitPumping([] { return vyrasim::SimControl::WaitingConnects() == 1; }, 20000));
+    auto* forward = bar->findChild<QPushButton*>(QStringLiteral("1262"));
+    ASSERT_TRUE(forward);
+    QTest::mouseClick(forward, Qt::LeftButton);
+    QTest::mouseClick(forward, Qt::LeftButton);
+    EXPECT_EQ(bar->SpeedStep(), 1);
+
+    vyrasim::SimControl::AdvanceClock(1000);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return popup->Player().Picture() != nullptr; }, 20000))
+        << popup->Thread()->LastOutcome();
+    vyrasim::SimControl::ClearCallLog();
+    QTest::mouseClick(forward, Qt::LeftButton);
+    std::vector<std::string> rates;
+    for (const auto& call : vyrasim::SimControl::CallLog())
+        if (call.name == "ChangePlayRate" && call.args.size() > 1)
+            rates.push_back(call.args[1]);
+    EXPECT_EQ(rates, std::vector<std::string> { "2" });
+    EXPECT_EQ(bar->SpeedStep(), 2);
+    popup->OnClose();
+    ASSERT_TRUE(WaitFreed());
+}
+
 // Where a pop-up of 480 x 340 goes on screens of 1600 x 1000 and 1024 x 768: centred on the
 // pointer, and moved (or shrunk) to lie wholly, with its window frame, on the main window's
 // screen; a pointer off that screen gives its centre.
