@@ -141,9 +141,9 @@ bool CKestNVRPB::Pause(const QString& channel)
 {
     if (!IsConnected())
         return false;
-    if (g_nPlayState.load() == 2)
+    if (m_playState.PlayState().load() == 2)
         return Play(); // resumes by reopening the play list
-    if (g_nPlayState.load() == 1) {
+    if (m_playState.PlayState().load() == 1) {
         VyraSite_RMS rms;
         rms.Object(GetConnectionID());
         return rms.Pause(vyra::ToUtf8(channel).c_str());
@@ -177,10 +177,10 @@ bool CKestNVRPB::Seek(const QString&, int time)
     rms.Object(GetConnectionID());
     const bool answer = rms.Seek(
         vyra::ToUtf8(GetPlayList().join(QLatin1Char('&'))).c_str(), uint64_t(uint32_t(time)));
-    g_nPlayState = 1;
-    g_nPlayRate = 1;
-    g_nShownPlayState = 1;
-    g_nShownSpeed = 1;
+    m_playState.PlayState() = 1;
+    m_playState.PlayRate() = 1;
+    m_playState.ShownPlayState() = 1;
+    m_playState.ShownSpeed() = 1;
     return answer;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/NVSInfo.h"
+#include "devices/PlaybackState.h"
 
 #include "sdk/vyrasite/VyraCallback.h"
 
@@ -46,6 +47,8 @@ public:
     QStringList GetPlayList() const;
     // The connection's GUID text (empty before the first connect).
     QString GetGUID() const;
+    // Where this driver's play state goes (the process-wide record unless told otherwise).
+    CPlayStateRecord& PlayStateRecord() { return m_playState; }
 
     void OnEvent(const char*) override { }
     void OnCameraConnectionChanged(const char*) override { }
@@ -59,4 +62,5 @@ private:
     mutable std::mutex m_playListLock;
     QStringList m_playList;
     QString m_guid;
+    CPlayStateRecord m_playState;
 };

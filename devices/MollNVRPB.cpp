@@ -130,11 +130,12 @@ bool CMollNVRPB::SetTimeStamp(const QString& slot, const QString& name, const QS
     return true;
 }
 
-bool CMollNVRPB::ChangePlayRateOn(int connectionId, const QString& channel, int rate)
+bool CMollNVRPB::ChangePlayRateOn(
+    int connectionId, const QString& channel, int rate, CPlayStateRecord& record)
 {
     if (connectionId < 0)
         return false;
-    g_nPlayRate = rate;
+    record.PlayRate() = rate;
     int speed = -1, state = -1;
     if (rate == 0) {
         speed = 0;
@@ -150,9 +151,9 @@ bool CMollNVRPB::ChangePlayRateOn(int connectionId, const QString& channel, int 
         state = 4;
     }
     if (state >= 0) {
-        g_nPlayState = state;
-        g_nShownPlayState = state;
-        g_nShownSpeed = speed;
+        record.PlayState() = state;
+        record.ShownPlayState() = state;
+        record.ShownSpeed() = speed;
     }
     VyraSite_RMS rms;
     rms.Object(connectionId);
@@ -161,7 +162,7 @@ bool CMollNVRPB::ChangePlayRateOn(int connectionId, const QString& channel, int 
 
 bool CMollNVRPB::ChangePlayRate(const QString& channel, int rate)
 {
-    return ChangePlayRateOn(GetConnectionID(), channel, rate);
+    return ChangePlayRateOn(GetConnectionID(), channel, rate, m_playState);
 }
 
 bool CMollNVRPB::Pause(const QString& channel)
@@ -171,9 +172,9 @@ bool CMollNVRPB::Pause(const QString& channel)
     VyraSite_RMS rms;
     rms.Object(GetConnectionID());
     const bool answer = rms.Pause(vyra::ToUtf8(channel).c_str());
-    g_nPlayState = 2;
-    g_nShownPlayState = 2;
-    g_nShownSpeed = 0;
+    m_playState.PlayState() = 2;
+    m_playState.ShownPlayState() = 2;
+    m_playState.ShownSpeed() = 0;
     return answer;
 }
 
@@ -184,10 +185,10 @@ bool CMollNVRPB::PlayChannel(const QString& channel)
     VyraSite_RMS rms;
     rms.Object(GetConnectionID());
     const bool answer = rms.Play(vyra::ToUtf8(channel).c_str(), nullptr, nullptr);
-    g_nPlayState = 1;
-    g_nPlayRate = 1;
-    g_nShownPlayState = 1;
-    g_nShownSpeed = 1;
+    m_playState.PlayState() = 1;
+    m_playState.PlayRate() = 1;
+    m_playState.ShownPlayState() = 1;
+    m_playState.ShownSpeed() = 1;
     return answer;
 }
 

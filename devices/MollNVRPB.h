@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/NVSInfo.h"
+#include "devices/PlaybackState.h"
 
 #include "sdk/vyrasite/VyraCallback.h"
 
@@ -47,9 +48,12 @@ public:
     bool GetPlayPeriod(const char* channel, int* out);
     void ClearPlayList();
     QStringList GetPlayList() const;
+    // Where this driver's play state goes (the process-wide record unless told otherwise).
+    CPlayStateRecord& PlayStateRecord() { return m_playState; }
 
     // The bodies the second family shares (on the given connection).
-    static bool ChangePlayRateOn(int connectionId, const QString& channel, int rate);
+    static bool ChangePlayRateOn(
+        int connectionId, const QString& channel, int rate, CPlayStateRecord& record);
     static bool GetRecordFileOn(int connectionId, char** out, int* size);
     static int64_t GetCurrentTimeOn(int connectionId, unsigned channel);
     static bool GetPlayPeriodOn(int connectionId, const char* channel, int* out);
@@ -68,4 +72,5 @@ public:
 private:
     mutable std::mutex m_playListLock;
     QStringList m_playList;
+    CPlayStateRecord m_playState;
 };

@@ -76,7 +76,9 @@ bool CNVRPlayback::ChangePlayRate(const QString& channel, int rate)
 {
     if (m_nFamily == 0)
         return m_pMoll && m_pMoll->ChangePlayRate(channel, rate);
-    return m_pKest && CMollNVRPB::ChangePlayRateOn(m_pKest->GetConnectionID(), channel, rate);
+    return m_pKest
+        && CMollNVRPB::ChangePlayRateOn(
+            m_pKest->GetConnectionID(), channel, rate, m_pKest->PlayStateRecord());
 }
 
 bool CNVRPlayback::StepFrame(const QString& channel)

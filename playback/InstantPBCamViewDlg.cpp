@@ -54,11 +54,17 @@ bool CInstantPBCamViewDlg::OpenInstantPlayback(
     if (!nvr)
         return false;
     const int nvrConnection = nvr->GetConnectionID();
+    // The bar's pause and speed steps change this playback only: the Playback tab reads the
+    // process-wide play state for its own playback.
     if (nvr->GetNVRFamily() == 4) {
-        m_device = std::make_shared<CKestNVRPB>(nullptr);
+        auto device = std::make_shared<CKestNVRPB>(nullptr);
+        device->PlayStateRecord().KeepOwn();
+        m_device = std::move(device);
         m_device->SetNVRFamily(4);
     } else {
-        m_device = std::make_shared<CMollNVRPB>(nullptr);
+        auto device = std::make_shared<CMollNVRPB>(nullptr);
+        device->PlayStateRecord().KeepOwn();
+        m_device = std::move(device);
         m_device->SetNVRFamily(2);
     }
     const QString deviceId = m_device->GetID();
@@ -210,8 +216,11 @@ void CInstantPBCamViewDlg::resizeEvent(QResizeEvent* event)
     if (m_paneCreated)
         m_player->Resize(this, width(), std::max(1, height() - kBarHeight));
     if (!m_bar) {
+        // The bar acts once the recording is open (its played channel is there): a step taken
+        // while it says "Connecting" reached no playback yet was counted all the same, and its
+        // calls met the worker's open on the same connection.
         m_bar = new CInstantPlaybackController(
-            [this]() -> CNVSInfo* { return m_device.get(); }, this);
+            [this]() -> CNVSInfo* { return PlayedChannel() ? m_device.get() : nullptr; }, this);
         m_bar->show();
     }
     m_bar->setGeometry(0, height() - kBarHeight, width(), kBarHeight);

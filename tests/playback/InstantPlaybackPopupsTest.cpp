@@ -1,5 +1,6 @@
 // Instant-playback pop-ups against the simulator's NVRs: playing, refusals, the limit of five,
-// one pop-up per camera, closing during a slow connect and closing them all.
+// one pop-up per camera, closing during a slow connect and closing them all, and the pop-up's
+// controls beside the Playback tab's playback.
 #include "playback/InstantPlaybackPopups.h"
 
 #include "accounts/UACManager.h"
@@ -9,15 +10,22 @@
 #include "playback/OnePanePlayer.h"
 
 #include "devices/DeviceManager.h"
+#include "devices/KestNVRPB.h"
+#include "devices/MollNVRPB.h"
+#include "devices/NVRPlayback.h"
 #include "devices/NVSInfo.h"
+#include "devices/PlaybackState.h"
 #include "devices/SiteInfo.h"
 #include "platform/ui/MessageBox.h"
+#include "playback/PlaybackTimeLine.h"
 #include "tests/common/TestEnv.h"
 #include "tests/devices/DeviceTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -99,6 +107,42 @@ struct PopupsTest : devtest::SimFixture {
         const bool ok = vyra::WaitPumping([&] { return popups->Count() == count; }, ms);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return ok;
+    }
+    // The Playback tab's playback of the camera's NVR as its time search's OK leaves it: a
+    // playback device in the device list, opened on a stretch of the camera, playing at x1.
+    // Returns the device's ID (empty on failure).
+    QString StartTabPlayback(const char* camera, int64_t& start, int64_t& end)
+    {
+        CDevice* found = nullptr;
+        if (!devices.FindDevice(keys.at(camera), found))
+            return {};
+        auto* source = dynamic_cast<CNVSInfo*>(static_cast<CSiteInfo*>(found)->GetParent());
+        const bool second = source->GetNVRFamily() == 4;
+        QString id;
+        auto* pb = static_cast<CNVSInfo*>(devices.CreateDevice(2,
+            second ? QStringLiteral("KestNVRPB") : QStringLiteral("MollNVRPB"), source->GetName(),
+            id));
+        pb->SetIP(source->GetIP());
+        pb->SetPort(source->GetPort(0), 0);
+        pb->SetUsername(source->GetUsername());
+        pb->SetPassword(source->GetPassword());
+        const auto stretch = InstantPlaybackStretchOf(Request(camera, 5400).time, 600);
+        if (!stretch || !pb->Connect(-1))
+            return {};
+        CNVRPlayback adapter;
+        adapter.SetNVR(second ? 1 : 0, pb);
+        if (!adapter.SetTimeStamp(QStringLiteral("0"), QString::fromLatin1(camera),
+                QStringLiteral("00:FF:FF:FF:FF:01"), QStringLiteral("0"), stretch->start,
+                stretch->end, QString())
+            || !adapter.Open())
+            return {};
+        g_nPlayState = 1;
+        g_nPlayRate = 1;
+        g_nShownPlayState = 1;
+        g_nShownSpeed = 1;
+        start = stretch->start;
+        end = stretch->end;
+        return id;
     }
     const QDateTime m_now = QDateTime::currentDateTimeUtc(); // one clock for every request
     CDeviceManager devices;
@@ -250,6 +294,118 @@ TEST_F(PopupsTest, ControlBarDrivesThePlayback)
     EXPECT_EQ(calls, (std::vector<std::string> { "2", "3", "2", "Pause" }));
     EXPECT_EQ(bar->SpeedStep(), 2);
     ASSERT_TRUE(vyra::WaitPumping([&] { return bar->StartTime() != 0; }, 20000));
+    popup->OnClose();
+    ASSERT_TRUE(WaitFreed());
+}
+
+// The Playback tab plays at x1 while an event's pop-up plays beside it: the pop-up's Forward
+// and Pause change the pop-up's playback only. The tab still shows "Play" at x1, its own
+// Forward starts from x1 and its own Pause pauses.
+TEST_F(PopupsTest, PopupControlsLeaveThePlaybackTabsStateAlone)
+{
+    const struct {
+        const char* camera;
+        // The pop-up's own state after Forward, Forward, Pause: the maker's family pauses, the
+        // second family's pause is the engine's switch, which records nothing.
+        int state, rate, shownState, shownSpeed;
+    } cases[] = {
+        { "Corridor", 2, 3, 2, 0 },
+        { "Gate", 3, 3, 3, 3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.camera);
+        int64_t start = 0, end = 0;
+        const QString tabDevice = StartTabPlayback(c.camera, start, end);
+        ASSERT_FALSE(tabDevice.isEmpty());
+        CPlaybackTimeLine line(&devices);
+        line.SetDevice(tabDevice, start, end);
+        ASSERT_TRUE(line.Prepare());
+
+        const QString key = Open(c.camera);
+        CInstantPBCamViewDlg* popup = popups->Find(key);
+        ASSERT_TRUE(popup);
+        ASSERT_TRUE(vyra::WaitPumping([&] { return popup->Player().Picture() != nullptr; }, 20000))
+            << popup->Thread()->LastOutcome();
+        CInstantPlaybackController* bar = popup->ControlBar();
+        ASSERT_TRUE(bar);
+        for (const char* button : { "1262", "1262", "1255" }) {
+            auto* b = bar->findChild<QPushButton*>(QString::fromLatin1(button));
+            ASSERT_TRUE(b) << button;
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+        EXPECT_EQ(bar->SpeedStep(), 3);
+        EXPECT_EQ(g_nPlayState.load(), 1);
+        EXPECT_EQ(g_nPlayRate.load(), 1);
+        EXPECT_EQ(g_nShownPlayState.load(), 1);
+        EXPECT_EQ(g_nShownSpeed.load(), 1);
+        CNVSInfo* device = nullptr;
+        ASSERT_TRUE(popup->GetPlaybackDevice(device));
+        auto* moll = dynamic_cast<CMollNVRPB*>(device);
+        auto* kest = dynamic_cast<CKestNVRPB*>(device);
+        ASSERT_TRUE(moll || kest);
+        CPlayStateRecord& own = moll ? moll->PlayStateRecord() : kest->PlayStateRecord();
+        EXPECT_EQ(own.PlayState().load(), c.state);
+        EXPECT_EQ(own.PlayRate().load(), c.rate);
+        EXPECT_EQ(own.ShownPlayState().load(), c.shownState);
+        EXPECT_EQ(own.ShownSpeed().load(), c.shownSpeed);
+
+        // The tab's own buttons go on from its own state.
+        vyrasim::SimControl::ClearCallLog();
+        EXPECT_TRUE(line.Faster());
+        std::vector<std::string> rates;
+        for (const auto& call : vyrasim::SimControl::CallLog())
+            if (call.name == "ChangePlayRate" && call.args.size() > 1)
+                rates.push_back(call.args[1]);
+        EXPECT_EQ(rates, std::vector<std::string> { "2" });
+        EXPECT_EQ(g_nPlayState.load(), 3);
+        line.Pause();
+        EXPECT_EQ(g_nPlayState.load(), 2);
+        EXPECT_EQ(g_nShownSpeed.load(), 0);
+
+        popup->OnClose();
+        ASSERT_TRUE(WaitFreed());
+        CDevice* pb = nullptr;
+        ASSERT_TRUE(devices.FindDevice(tabDevice, pb));
+        pb->Stop();
+        pb->Disconnect(true);
+        devices.RemoveDevice(tabDevice);
+        g_nPlayState = 0;
+        g_nPlayRate = 0;
+        g_nShownPlayState = 0;
+        g_nShownSpeed = 0;
+    }
+}
+
+// The bar's buttons pressed while the pop-up still connects do nothing: the first Forward once
+// the recording plays asks for x2.
+TEST_F(PopupsTest, ControlBarWaitsForTheOpenPlayback)
+{
+    vyrasim::SimControl::UseManualClock(QDateTime::currentMSecsSinceEpoch());
+    vyrasim::SimControl::SetConnectDelay(kMoll, 1000);
+    const QString key = Open("Corridor");
+    CInstantPBCamViewDlg* popup = popups->Find(key);
+    ASSERT_TRUE(popup);
+    CInstantPlaybackController* bar = popup->ControlBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(
+        vyra::WaitPumping([] { return vyrasim::SimControl::WaitingConnects() == 1; }, 20000));
+    auto* forward = bar->findChild<QPushButton*>(QStringLiteral("1262"));
+    ASSERT_TRUE(forward);
+    QTest::mouseClick(forward, Qt::LeftButton);
+    QTest::mouseClick(forward, Qt::LeftButton);
+    EXPECT_EQ(bar->SpeedStep(), 1);
+
+    vyrasim::SimControl::AdvanceClock(1000);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return popup->Player().Picture() != nullptr; }, 20000))
+        << popup->Thread()->LastOutcome();
+    vyrasim::SimControl::ClearCallLog();
+    QTest::mouseClick(forward, Qt::LeftButton);
+    std::vector<std::string> rates;
+    for (const auto& call : vyrasim::SimControl::CallLog())
+        if (call.name == "ChangePlayRate" && call.args.size() > 1)
+            rates.push_back(call.args[1]);
+    EXPECT_EQ(rates, std::vector<std::string> { "2" });
+    EXPECT_EQ(bar->SpeedStep(), 2);
     popup->OnClose();
     ASSERT_TRUE(WaitFreed());
 }
