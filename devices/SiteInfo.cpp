@@ -93,6 +93,10 @@ bool CSiteInfo::DisconnectFor(CDevice*)
 bool CSiteInfo::Disconnect(bool)
 {
     StopReconnect();
+    // A camera not connected (a copy, whose ids went) takes no lock: the locks are shared by
+    // address, and a stop worker of another camera may hold this one for its stop's time.
+    if (!IsConnected())
+        return false;
     int id = -1;
     {
         // The stop and the id go under the one play/stop lock: a Stop or Play of another thread
