@@ -350,6 +350,8 @@ int CDeviceManager::GetChannelCount() const
 
 bool CDeviceManager::PlayDevice(const QString& key)
 {
+    if (m_bPlaysRefused)
+        return false;
     const int slash = key.indexOf(QLatin1Char('/'));
     const QString nvrPart = slash >= 0 ? key.left(slash) : key;
     const DeviceSnapshot devices = Devices();

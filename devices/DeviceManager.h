@@ -78,8 +78,14 @@ public:
     DeviceSnapshot WallDevices() const { return m_wallDevices.Get(); }
 
     // --- Live view and streams (user-interface thread; may block while a camera connects) ------
+    // Refused (false, nothing connected or played) once RefusePlays is set.
     bool PlayDevice(const QString& key);
     bool StopDevice(const QString& key);
+    // Set by the program's exit before it disconnects every device: what its waits run (a
+    // click, a drop, a map's pop-up) connects and plays nothing beside those disconnects.
+    // DisconnectAll leaves it as it is (tools disconnect and connect again). Any thread.
+    void RefusePlays(bool on) { m_bPlaysRefused = on; }
+    bool PlaysRefused() const { return m_bPlaysRefused; }
     bool SetDeviceStream(const QString& siteId, int stream);
 
     // --- Whole-list operations ----------------------------------------------------------------
@@ -103,6 +109,7 @@ private:
     static DevicePtr MakeCopy(CDevice* device);
     static void ReleaseCopy(const DevicePtr& copy);
 
+    std::atomic<bool> m_bPlaysRefused { false };
     CSnapshotList<CDevice> m_devices;
     CSnapshotList<CDevice> m_wallDevices;
     // Owns the batches of wall devices ClearWallDevices dropped. Each batch goes (its borrowed

@@ -10,6 +10,7 @@
 
 #include "platform/core/Text.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -24,6 +25,8 @@ std::recursive_mutex& PlayStopLock(const void* camera)
     static std::recursive_mutex locks[32];
     return locks[(reinterpret_cast<std::uintptr_t>(camera) / 64) % 32];
 }
+
+std::atomic<CSiteInfo::DisconnectStopHook> g_disconnectStopHook { nullptr };
 
 } // namespace
 
@@ -90,15 +93,34 @@ bool CSiteInfo::DisconnectFor(CDevice*)
 bool CSiteInfo::Disconnect(bool)
 {
     StopReconnect();
+    // A camera not connected (a copy, whose ids went) takes no lock: the locks are shared by
+    // address, and a stop worker of another camera may hold this one for its stop's time.
     if (!IsConnected())
         return false;
-    Stop();
-    // The id goes before the engine is asked to let the connection go: that call may run
-    // events, and a live pass among them must not play the dying connection.
-    const int id = m_nConnectionID.exchange(-1);
+    int id = -1;
+    {
+        // The stop and the id go under the one play/stop lock: a Stop or Play of another thread
+        // (a mass stop's worker) then finds the camera not connected, instead of calling the
+        // engine on a connection that is being let go (deleted next, or with its NVR's).
+        std::lock_guard<std::recursive_mutex> lock(PlayStopLock(this));
+        if (!IsConnected())
+            return false;
+        Stop();
+        if (const DisconnectStopHook hook = g_disconnectStopHook.load())
+            hook(*this);
+        id = m_nConnectionID.exchange(-1);
+    }
+    // The id is gone before the engine is asked to let the connection go: that call may run
+    // events, and a live pass among them must not play the dying connection. It runs outside
+    // the lock, which other threads wait for.
     if (IsDirectMode())
         engine::DeleteSite(id);
     return true;
+}
+
+void CSiteInfo::SetDisconnectStopHook(DisconnectStopHook hook)
+{
+    g_disconnectStopHook = hook;
 }
 
 bool CSiteInfo::IsType(int kind) const

@@ -94,6 +94,10 @@ public:
     // Set once by the document; none by default.
     using ReconnectedHook = void (*)(CSiteInfo& camera, const std::atomic<bool>& abort);
     static void SetReconnectedHook(ReconnectedHook hook);
+    // Tests: runs on the thread of a Disconnect once the stream has stopped, before the
+    // connection id goes. None by default.
+    using DisconnectStopHook = void (*)(CSiteInfo& camera);
+    static void SetDisconnectStopHook(DisconnectStopHook hook);
 
     // --- Keys and engine channel texts --------------------------------------------------------
     void GetFullID(QString& out) const;

@@ -30,8 +30,8 @@ public:
     // stop, so the cells take no drops meanwhile.
     virtual bool TabChanging() const = 0;
     // The frame's workers stop the shown streams (a smaller grid, another tab, emptied cells),
-    // with events running: the cells start and stop no stream of their own meanwhile, and take
-    // no drops.
+    // or the exit disconnects every device, with events running: the cells start and stop no
+    // stream of their own meanwhile, and take no drops.
     virtual bool StreamsStopping() const = 0;
     // The layout number of a tab (1..9 for n x n, 0 for a user-defined layout).
     virtual int GetTabLayout(int tab) const = 0;

@@ -26,7 +26,13 @@ void CMainFrame::AddShutdownStep(int order, const QString& name, std::function<v
 
 void CMainFrame::AddFrameShutdownSteps()
 {
-    AddShutdownStep(kShutdownClosingFlag, QStringLiteral("closing"), [this] { m_bClosing = true; });
+    AddShutdownStep(kShutdownClosingFlag, QStringLiteral("closing"), [this] {
+        m_bClosing = true;
+        // The steps' waits take clicks, drops and the maps' pop-ups: none of them connects or
+        // plays a device beside the disconnects below.
+        if (CVyraClientDoc* doc = Document())
+            doc->GetDeviceManager().RefusePlays(true);
+    });
     // No pass of any timer may run on what the next steps take down; the waits below run
     // events.
     AddShutdownStep(kShutdownTimers, QStringLiteral("timers"), [this] {

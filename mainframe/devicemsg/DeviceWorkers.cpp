@@ -103,7 +103,9 @@ bool DeviceWorkersController::DisableAllLiveview(
     bool keep, const std::function<bool(const QString&)>& keepShown)
 {
     CVyraClientDoc* doc = m_frame.Document();
-    if (!doc)
+    // Once the exit is under way its own disconnects stop every stream: a mass stop started in
+    // their wait would call the engine beside them, on the same connections.
+    if (!doc || m_frame.IsClosing())
         return false;
     CPumpGuard guard;
     const StopRun run(m_stopsRunning, m_stopsStarted, [this] { OnStopsEnded(); });
@@ -129,7 +131,7 @@ bool DeviceWorkersController::DisableAllLiveview(
 bool DeviceWorkersController::StopHiddenLiveviews()
 {
     CVyraClientDoc* doc = m_frame.Document();
-    if (!doc)
+    if (!doc || m_frame.IsClosing()) // as DisableAllLiveview
         return false;
     CPumpGuard guard;
     const StopRun run(m_stopsRunning, m_stopsStarted, [this] { OnStopsEnded(); });

@@ -290,8 +290,10 @@ void DeviceTabController::UpdateSequenceLayoutCombo()
 void DeviceTabController::SetSelectedGroupLayout(QTreeWidgetItem* item)
 {
     // Refused while the tab changes, as a placed camera is: the layout's cameras would outlive
-    // the stop of the tab's streams. The tree is built anew for the tab entered.
-    if (item && m_frame.IsTabChanging())
+    // the stop of the tab's streams. The tree is built anew for the tab entered. Refused too
+    // once the exit is under way: the exit has let the selection go, and the tree goes with
+    // the pane.
+    if (item && (m_frame.IsTabChanging() || m_frame.IsClosing()))
         return;
     g_hSelectedGroupItem = item;
     if (item)

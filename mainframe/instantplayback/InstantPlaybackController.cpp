@@ -109,6 +109,10 @@ bool InstantPlaybackController::OpenInstantPlaybackPopup(
     const InstantPlaybackRequest& request, QString& key)
 {
     key.clear();
+    // The exit may have run its steps inside the pump before this (the pop-ups closed, the
+    // devices disconnected): nothing opens, and no playback NVR connects, once it is under way.
+    if (m_frame.IsClosing())
+        return false;
     CInstantPlaybackPopups* popups = InstantPlaybackPopups();
     // The pop-up opens on the screen that holds the main window, whole. Until the window
     // manager frames it, its frame is taken to be like the main window's.

@@ -380,8 +380,9 @@ void SequenceController::OnEnableSequence()
     if (!ribbon)
         return;
     const bool on = !IsSequenceChecked();
-    // A tour starts only with the sequence right; it may always be stopped.
-    if (on && !m_frame.Rights().Allows(FrameRight::SeqSetting))
+    // A tour starts only with the sequence right, and not once the exit is under way; it may
+    // always be stopped.
+    if (on && (!m_frame.Rights().Allows(FrameRight::SeqSetting) || m_frame.IsClosing()))
         return;
     ribbon->SetChecked(cmd::kEnableSequence, on);
     ++m_showGeneration; // a layout display still waiting belongs to the tour before
@@ -444,6 +445,9 @@ void SequenceController::StopTourForUserSwitch()
 
 void SequenceController::StartSequenceTour()
 {
+    // No tour starts once the exit is under way (its steps would stop and play streams).
+    if (m_frame.IsClosing())
+        return;
     RibbonBar* ribbon = m_frame.Ribbon();
     m_frame.EnablePane(kPaneDevice, 0);
     m_frame.EnableDisplayModeGroup(false);

@@ -77,7 +77,9 @@ void SequenceController::DisplayTourLayout(const QString& layoutGuid, CSeqLayout
 
 void SequenceController::DisplayEachLayout(const QString& bindingKey, CSeqLayoutInfo* layout)
 {
-    if (!layout)
+    // Once the exit is under way no layout is shown: its stops and plays would meet the exit's
+    // disconnects.
+    if (!layout || m_frame.IsClosing())
         return;
     // The layout may go while the waits below run events: work on what it holds now.
     const CCellGrid grid = layout->GetContent()->Grid;

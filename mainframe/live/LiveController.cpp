@@ -182,7 +182,8 @@ bool LiveController::TabChanging() const
 
 bool LiveController::StreamsStopping() const
 {
-    return m_links.DeviceWorkers().StopsRunning() > 0;
+    // The exit stops every stream: its disconnects.
+    return m_links.DeviceWorkers().StopsRunning() > 0 || m_frame.IsClosing();
 }
 
 bool LiveController::IsFullScreen() const

@@ -71,7 +71,9 @@ void LiveController::SwitchToEmapView()
 void LiveController::OnChooseView(int view)
 {
     CVyraClientDoc* doc = m_frame.Document();
-    if (!doc || !m_frame.ClientArea())
+    // Once the exit is under way no view changes: its stops would meet the exit's disconnects,
+    // and the grid goes with the window.
+    if (!doc || !m_frame.ClientArea() || m_frame.IsClosing())
         return;
     // No pass draws into cells while they are replaced, nor while the stop workers run.
     CPumpGuard guard;

@@ -204,7 +204,9 @@ bool MapsController::BindPopupViewer(
     const QString& key, QWidget* window, int width, int height, const QString& osdName, bool flag)
 {
     CVyraClientDoc* doc = MapsDocument();
-    if (!doc)
+    // The map's own timers still open alarm pop-ups while the exit runs: those get no tile
+    // (the exit has removed them all) and play nothing.
+    if (!doc || m_frame.IsClosing())
         return false;
     doc->GetViewerManager().AddViewer(
         -1, window, key, width, height, nullptr, false, 0, osdName, flag);

@@ -134,7 +134,9 @@ void SelectionController::SaveAfterPlacement()
 void SelectionController::ShowDeviceInLiveview(CDevice* device, bool restore)
 {
     CVyraClientDoc* doc = m_frame.Document();
-    if (!doc)
+    // Once the exit is under way nothing is placed: the profile is saved already, and the
+    // devices are being disconnected.
+    if (!doc || m_frame.IsClosing())
         return;
     CDeviceManager& devices = doc->GetDeviceManager();
     if (!device) {

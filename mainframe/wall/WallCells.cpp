@@ -115,9 +115,9 @@ void WallController::ShowWallLayout1x1()
 void WallController::ChangeMatrixLayout(const QString& monitor)
 {
     // The monitor's grid, the stop of the shown cameras and the wall's cameras in the cells are
-    // the Video Wall tab's: never another tab's.
+    // the Video Wall tab's: never another tab's, nor once the exit is under way.
     CMatrixInfo* server = nullptr;
-    if (!IsWallTabActive() || !GetSelectedWallDevice(server)
+    if (m_frame.IsClosing() || !IsWallTabActive() || !GetSelectedWallDevice(server)
         || server->GetKind() != CMatrixDevice::kKindServer)
         return;
     const CMatrixConfig& config = server->GetConfig();
@@ -163,8 +163,8 @@ void WallController::ChangeMatrixLayout(const QString& monitor)
 void WallController::ShowWallMonitorDevices(const QString& monitor)
 {
     CMatrixInfo* server = nullptr;
-    if (!IsWallTabActive() || !m_frame.Document() || !GetSelectedWallDevice(server)
-        || server->GetKind() != CMatrixDevice::kKindServer)
+    if (m_frame.IsClosing() || !IsWallTabActive() || !m_frame.Document()
+        || !GetSelectedWallDevice(server) || server->GetKind() != CMatrixDevice::kKindServer)
         return;
     const CMatrixConfig& config = server->GetConfig();
     QString id, guid;
@@ -285,7 +285,8 @@ void WallController::OnResetMatrix()
     CVyraClientDoc* doc = m_frame.Document();
     CMatrixInfo* server = nullptr;
     const CMatrixItemInfo* selected = SelectedWallItem();
-    if (!doc || !m_wallPane || !selected || !GetSelectedWallDevice(server))
+    // Once the exit is under way the wall keeps its cells: the stop would meet the exit's.
+    if (!doc || m_frame.IsClosing() || !m_wallPane || !selected || !GetSelectedWallDevice(server))
         return;
     const CMatrixItemInfo item = *selected; // the tree is rebuilt below
     QString name, id, guid;

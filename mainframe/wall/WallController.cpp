@@ -136,6 +136,7 @@ void WallController::RegisterCommands()
             {});
     };
     add(cmd::kWallConnect, [this](int, const QVariant&) {
+        // ShowWallPane refuses once the exit is under way: nothing is connected then.
         if (CMatrixDeviceDlg* pane = ShowWallPane())
             pane->OnConnect();
     });
@@ -229,6 +230,9 @@ void WallController::EnableWallDevicePane(bool on)
 
 CMatrixDeviceDlg* WallController::ShowWallPane()
 {
+    // The exit closed the pane and takes the servers down: it is not shown again.
+    if (m_frame.IsClosing())
+        return nullptr;
     if (!m_wallPane && !m_frame.Document())
         return nullptr; // the start-up shows the tab again once the document exists
     if (!m_wallPane) {
@@ -384,7 +388,9 @@ void WallController::OnWallLinkEvent(const QVariant& arg)
             OnWallLinkLost(id);
         return;
     }
-    if (event != CSocketComm::EventData)
+    // Once the exit is under way what a server sends changes no view and starts no play (a
+    // configuration reselects the pane's monitor, whose cameras play).
+    if (event != CSocketComm::EventData || m_frame.IsClosing())
         return;
     const WallProtocol::Reply reply = WallProtocol::ClassifyWallReply(fields[2].toString());
     switch (reply.kind) {

@@ -12,6 +12,11 @@ extern "C" {
 
 #include <QCoreApplication>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using devtest::SimFixture;
 
 namespace {
@@ -134,6 +139,61 @@ TEST_F(SimFixture, SwitchToNVRModeStopsReleasesAndPlaysOnTheNVRConnection)
     vyrasim::SimControl::ClearCallLog();
     EXPECT_TRUE(camera->SwitchToNVRMode(1));
     EXPECT_TRUE(vyrasim::SimControl::CallLog().empty());
+}
+
+// A Stop and a Play of another thread (a mass stop's worker started before the exit) that come
+// while a Disconnect lets the connection go find the camera not connected: no engine call goes to
+// the connection being let go.
+TEST_F(SimFixture, StopAndPlayOfAnotherThreadDuringADisconnectCallNoEngine)
+{
+    struct Race {
+        std::thread other;
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    static Race* race = nullptr;
+    // Inside the Disconnect, between its stop and the id's release. The other thread waits for
+    // the play/stop lock once it is held here; the bound only ends this thread's wait for it.
+    CSiteInfo::SetDisconnectStopHook([](CSiteInfo& camera) {
+        race->other = std::thread([&camera] {
+            camera.Stop();
+            camera.Play();
+            std::lock_guard lock(race->lock);
+            race->finished = true;
+            race->done.notify_all();
+        });
+        std::unique_lock lock(race->lock);
+        race->done.wait_for(lock, std::chrono::milliseconds(500), [] { return race->finished; });
+    });
+    const struct {
+        const char* name;
+        bool direct;
+    } cases[] = { { "direct camera", true }, { "NVR channel", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<CSiteInfo> camera;
+        if (c.direct) {
+            camera = DirectCamera("18081", "admin", "admin");
+            ASSERT_TRUE(camera->Connect(-1));
+            ASSERT_TRUE(camera->Play());
+        } else {
+            camera = std::make_shared<CSiteInfo>(nullptr);
+            ASSERT_TRUE(camera->SetNVRMode());
+            ASSERT_TRUE(camera->Connect(4242)); // the NVR's connection
+        }
+        Race state;
+        race = &state;
+        const vyrasim::SimCallWatch calls({ "Stop", "Play" });
+        EXPECT_TRUE(camera->Disconnect(true));
+        if (state.other.joinable())
+            state.other.join();
+        race = nullptr;
+        EXPECT_EQ(calls.Count(), 1) << "the other thread called the engine on a dying connection";
+        EXPECT_EQ(camera->GetConnectionID(), -1);
+        EXPECT_FALSE(camera->IsPlaying());
+    }
+    CSiteInfo::SetDisconnectStopHook(nullptr);
 }
 
 TEST_F(SimFixture, ModeSettersRefuseWhileConnectedInTheOtherMode)

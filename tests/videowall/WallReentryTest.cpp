@@ -12,6 +12,7 @@
 #include "platform/ui/Command.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/DragFormats.h"
+#include "sdk/vyrasite/SimControl.h"
 #include "tests/common/SilentNameServer.h"
 
 #include <QElapsedTimer>
@@ -241,6 +242,46 @@ TEST_F(WallFrameTest, LinkEventsQueuedAtExitAreDropped)
         EXPECT_FALSE(text.contains(QLatin1String("Invalid Username"))) << text.toStdString();
     // What was still queued finds no server.
     QApplication::processEvents();
+}
+
+// The exit's waits take the wall's link events and the operator's Connect: a configuration that
+// comes while the devices go reselects no monitor (whose cameras would stop and play beside the
+// exit's disconnects), and Connect neither connects a server nor shows the pane the exit closed.
+TEST_F(WallFrameTest, DuringTheExitWallEventsAndConnectStartNothing)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    FakeWallServer other(options);
+    CMatrixInfo* server = StartOnWallTab(fake, true);
+    ConnectSelected(server);
+    Tree().setCurrentItem(Find(QStringLiteral("Wall A"))); // Lobby PTZ and Gate play
+    QString id;
+    auto* second = static_cast<CMatrixInfo*>(Servers().Add(CMatrixDevice::kKindServer, id));
+    second->SetName(QStringLiteral("Second server"));
+    second->SetIP(QStringLiteral("127.0.0.1"));
+    second->SetPort(QString::number(other.Port()));
+    second->SetUsername(QStringLiteral("admin"));
+    second->SetPassword(QStringLiteral("admin"));
+    Wall().WallPane()->RebuildTree();
+    ASSERT_TRUE(vyra::WaitPumping([&] { return Find(QStringLiteral("Wall A")); }, 10000));
+    Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
+    int calls = -1;
+    bool paneShown = true;
+    m_frame->AddShutdownStep(
+        vyra::CMainFrame::kShutdownDevices - 1, QStringLiteral("wall doors"), [&] {
+            const vyrasim::SimCallWatch watch({ "Stop", "Play", "Cr_Si" });
+            Event(server, 4u, QString::fromUtf8(FrameDemoConfig()));
+            Tree().setCurrentItem(Find(QStringLiteral("Second server")));
+            m_frame->OnCommand(cmd::kWallConnect, {});
+            calls = watch.Count();
+            paneShown = !m_frame->GetPaneManager()->IsPaneClosed(vyra::kPaneVideoWall);
+        });
+    vyra::MessageBox::SetAutoAnswer(vyra::IDYES);
+    ASSERT_TRUE(m_frame->close());
+    EXPECT_EQ(calls, 0) << "the configuration stopped or played streams beside the exit's";
+    EXPECT_FALSE(paneShown) << "Connect showed the pane again";
+    EXPECT_TRUE(other.Log().isEmpty()) << "Connect reached a server during the exit";
 }
 
 // Choosing a monitor changes the view, which waits: the server deleted meanwhile is not read

@@ -1,0 +1,159 @@
+// The exit's waits still take the operator's clicks and drops while the devices go: none of them
+// stops, plays or connects a stream beside the exit's own disconnects (the engine would be
+// called from two threads on one connection, and a dead camera would hold the window for its
+// connect time).
+#include "mainframe/FrameControllers.h"
+#include "mainframe/MainFrame.h"
+
+#include "devicemgmt/DeviceDlg.h"
+#include "devices/SiteInfo.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/ViewerManager.h"
+#include "platform/ui/DragFormats.h"
+#include "platform/ui/RibbonBar.h"
+#include "sdk/vyrasite/SimControl.h"
+#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/TilePicture.h"
+
+#include <gtest/gtest.h>
+
+#include <QTreeWidgetItem>
+
+#include <functional>
+
+using namespace vyra;
+
+namespace {
+
+class ExitDoorsTest : public test::ClientFrameFixture {
+protected:
+    ExitDoorsTest()
+        : ClientFrameFixture(QStringLiteral("exit-doors"))
+    {
+    }
+    void SetUp() override
+    {
+        ClientFrameFixture::SetUp();
+        UseManualClocks();
+        MessageBox::SetAutoAnswer(IDOK);
+        SignInBuiltInAdministrator();
+    }
+    // A frame of its own on the demo devices.
+    void Start()
+    {
+        Stop();
+        StartDemo(QSize(1400, 900));
+        m_ribbon = m_frame->GetRibbonBar();
+        m_tab = m_frame->Links().DeviceTab().DeviceTab();
+        ASSERT_TRUE(m_tab && m_tab->FindGroupRootItem());
+    }
+
+    CSiteInfo* Camera(const QString& name) const
+    {
+        for (const auto& d : *m_doc->GetDeviceManager().Devices())
+            if (d->GetName() == name && d->GetType() == CDevice::TypeCamera)
+                return static_cast<CSiteInfo*>(d.get());
+        return nullptr;
+    }
+    // The operator drags the camera into the cell; true once it shows its own picture there.
+    bool DropAndPlay(CLiveviewView* cell, CSiteInfo* camera)
+    {
+        if (!cell || !cell->DropDeviceKey(DragFormats::EncodeDeviceKey(camera->GetFullID())))
+            return false;
+        for (int pass = 0; pass < 250; ++pass) {
+            Passes(1);
+            CViewerInfo* tile = nullptr;
+            if (m_doc->GetViewerManager().FindByUUID(cell->GetViewerID(), &tile)
+                && test::TileShowsOwnPicture(tile))
+                return true;
+        }
+        return false;
+    }
+    // Group Management > Add Favorite Group > Add Layout, showing the camera in one cell; the
+    // tree is left on its first item (the operator's tiles back).
+    void AddGroupLayout(CSiteInfo* camera)
+    {
+        m_tab->Tree()->SelectItem(m_tab->FindGroupRootItem());
+        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceGroup, {}));
+        m_tab->Tree()->SelectItem(m_tab->FindGroupRootItem()->child(0));
+        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
+        m_tab->Tree()->SelectItem(GroupLayoutItem());
+        ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout1x1));
+        m_tab->Tree()->SelectItem(m_tab->FindDeviceItem(camera->GetFullID()));
+        m_tab->OnTreeDoubleClick();
+        m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
+    }
+    QTreeWidgetItem* GroupLayoutItem() const
+    {
+        return m_tab->FindGroupRootItem()->child(0)->child(0);
+    }
+
+    RibbonBar* m_ribbon = nullptr;
+    CDeviceDlg* m_tab = nullptr;
+};
+
+} // namespace
+
+// Each door is used inside the exit, once the window's close is confirmed and before the
+// devices are disconnected: nothing is stopped, played or connected, and the exit ends.
+TEST_F(ExitDoorsTest, NoDoorStopsPlaysOrConnectsOnceTheExitIsUnderWay)
+{
+    const QString door = QStringLiteral("Front Door");
+    const QString room = QStringLiteral("Server Room");
+    const struct {
+        const char* name;
+        std::function<void()> prepare; // before the close: what the door would act on
+        std::function<void()> use; // inside the exit
+    } doors[] = {
+        { "Display Mode 2x2 from 3x3, a camera in cell 5",
+            [&] {
+                ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout3x3));
+                ASSERT_TRUE(DropAndPlay(Cells().at(5), Camera(room)));
+            },
+            [&] { m_ribbon->Execute(cmd::kLayout2x2); } },
+        { "Delete All", [&] { ASSERT_TRUE(DropAndPlay(Cells().at(0), Camera(room))); },
+            [&] { m_ribbon->Execute(cmd::kDeleteAllLiveviews); } },
+        { "Enable Sequence",
+            [&] {
+                AddGroupLayout(Camera(door));
+                ASSERT_TRUE(DropAndPlay(Cells().at(0), Camera(room)));
+            },
+            [&] { m_ribbon->Execute(cmd::kEnableSequence); } },
+        { "a group layout clicked in the device pane",
+            [&] {
+                AddGroupLayout(Camera(door));
+                ASSERT_TRUE(DropAndPlay(Cells().at(0), Camera(room)));
+            },
+            [&] { m_tab->Tree()->SelectItem(GroupLayoutItem()); } },
+        { "a direct camera double-clicked in the device tree",
+            [&] { ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout3x3)); }, // cells free to place in
+            [&] {
+                m_tab->Tree()->SelectItem(m_tab->FindDeviceItem(Camera(door)->GetFullID()));
+                m_tab->OnTreeDoubleClick();
+            } },
+        { "a direct camera dropped on a cell", [] {},
+            [&] {
+                Cells().at(1)->DropDeviceKey(
+                    DragFormats::EncodeDeviceKey(Camera(door)->GetFullID()));
+            } },
+    };
+    for (const auto& d : doors) {
+        SCOPED_TRACE(d.name);
+        Start();
+        ASSERT_TRUE(Camera(door) && Camera(room));
+        ASSERT_FALSE(Camera(door)->IsPlaying());
+        d.prepare();
+        if (HasFatalFailure())
+            return;
+        int calls = -1;
+        m_frame->AddShutdownStep(IFrameServices::kShutdownDevices - 1, QStringLiteral("door"), [&] {
+            const vyrasim::SimCallWatch watch({ "Stop", "Play", "Cr_Si" });
+            d.use();
+            calls = watch.Count();
+        });
+        MessageBox::SetAutoAnswer(IDYES);
+        EXPECT_TRUE(m_frame->close());
+        EXPECT_EQ(calls, 0) << "the door called the engine beside the exit's disconnects";
+        MessageBox::SetAutoAnswer(IDOK);
+    }
+}
