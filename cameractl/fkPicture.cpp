@@ -73,9 +73,24 @@ void CfkPicture::SetSite(int channel, int connectionId)
 
 void CfkPicture::SendCommand(const std::string& command)
 {
-    if (m_nConnectionID < 0)
+    SendTo(m_nConnectionID, m_nChannel, command);
+}
+
+void CfkPicture::SendTo(int connectionId, int channel, const std::string& command)
+{
+    if (connectionId < 0)
         return;
-    ptz::DomeControl(m_nConnectionID, command, unsigned(m_nChannel));
+    ptz::DomeControl(connectionId, command, unsigned(channel));
+}
+
+void CfkPicture::StopLater(int connectionId, int channel)
+{
+    // A release followed at once by a leave after the pad turned: both cameras get their STOP.
+    if (IsTimerSet(2) && (connectionId != m_nStopConnectionID || channel != m_nStopChannel))
+        SendTo(m_nStopConnectionID, m_nStopChannel, "STOP");
+    m_nStopConnectionID = connectionId;
+    m_nStopChannel = channel;
+    SetTimer(2, kStopMs);
 }
 
 void CfkPicture::paintEvent(QPaintEvent*)
@@ -96,8 +111,14 @@ void CfkPicture::mousePressEvent(QMouseEvent* event)
     if (m_param.pressedId || !m_pictures[Pressed].isNull())
         SetState(Pressed);
     QAbstractButton::mousePressEvent(event);
-    if (!m_MouseInside)
+    if (!m_MouseInside) {
+        // The pad may turn to another camera while this is held (a map alarm, a pick in the
+        // tree): the move and its stop stay with this one.
+        m_nHeldConnectionID = m_nConnectionID;
+        m_nHeldChannel = m_nChannel;
+        m_bPressedSinceEnter = true;
         SetTimer(1, kRepeatMs);
+    }
     m_MouseInside = true;
     vyra::Trace(QStringLiteral("OnLButtonDown(). m_MouseInside: %1 .\n").arg(m_MouseInside));
 }
@@ -109,8 +130,11 @@ void CfkPicture::mouseReleaseEvent(QMouseEvent* event)
     m_bLButtonDown = false;
     m_bInside = false;
     KillTimer(1);
+    if (m_bPressedSinceEnter)
+        StopLater(m_nHeldConnectionID, m_nHeldChannel);
+    else
+        StopLater(m_nConnectionID, m_nChannel);
     m_MouseInside = false;
-    SetTimer(2, kStopMs);
     vyra::Trace(QStringLiteral("OnLButtonUp(). Time: %1 .\n").arg(0));
     QAbstractButton::mouseReleaseEvent(event);
 }
@@ -154,7 +178,7 @@ void CfkPicture::changeEvent(QEvent* event)
         m_MouseInside = false;
         m_bLButtonDown = false;
         m_bInside = false;
-        SendCommand("STOP");
+        SendTo(m_nHeldConnectionID, m_nHeldChannel, "STOP");
     }
     // The pad shows its disabled pictures also when only its panel was disabled.
     if (event->type() == QEvent::EnabledChange)
@@ -166,9 +190,13 @@ void CfkPicture::OnMouseLeave()
 {
     SetState(isEnabled() ? Normal : Disabled);
     KillTimer(1);
+    if (m_bPressedSinceEnter)
+        StopLater(m_nHeldConnectionID, m_nHeldChannel);
+    else
+        StopLater(m_nConnectionID, m_nChannel);
+    m_bPressedSinceEnter = false;
     m_MouseInside = false;
     m_bInside = false;
-    SetTimer(2, kStopMs);
     vyra::Trace(QStringLiteral("OnMouseLeave(). Time: %1 .\n").arg(0));
 }
 
@@ -176,11 +204,11 @@ void CfkPicture::OnTimer(int id)
 {
     if (id == 1) {
         KillTimer(1);
-        SendCommand(m_command);
+        SendTo(m_nHeldConnectionID, m_nHeldChannel, m_command);
         if (m_command != "HOME")
             SetTimer(1, kRepeatMs);
     } else if (id == 2) {
         KillTimer(2);
-        SendCommand("STOP");
+        SendTo(m_nStopConnectionID, m_nStopChannel, "STOP");
     }
 }

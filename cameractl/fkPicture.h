@@ -4,8 +4,10 @@
 // word and re-arms, except for "HOME", which is sent once per press. Release or leaving the
 // button stops the repeat and starts timer 2 (10 ms), whose tick sends one "STOP" — also after
 // "HOME" and after the pointer merely passed over the button. Without a target (connection id
-// below 0) nothing is sent. A disabled button (its own state or its panel's) sends nothing;
-// disabled while held, it ends the repeat with one "STOP". UI thread only.
+// below 0) nothing is sent. A press keeps the target it was made on: its repeats and its "STOP"
+// go there even when the pad turns to another camera meanwhile. A disabled button (its own state
+// or its panel's) sends nothing; disabled while held, it ends the repeat with one "STOP". UI
+// thread only.
 
 #include "platform/ui/WindowTimers.h"
 
@@ -68,6 +70,9 @@ protected:
 
 private:
     void OnMouseLeave();
+    void SendTo(int connectionId, int channel, const std::string& command);
+    // Timer 2's "STOP" goes to this target; a STOP still pending for another one is sent now.
+    void StopLater(int connectionId, int channel);
 
     PICTURE_PARAM m_param;
     std::array<QPixmap, 4> m_pictures;
@@ -78,4 +83,11 @@ private:
     std::string m_command;
     int m_nConnectionID = -1;
     int m_nChannel = 0;
+    // The target of the last press; its release and the pointer's leave after it stop there.
+    int m_nHeldConnectionID = -1;
+    int m_nHeldChannel = 0;
+    bool m_bPressedSinceEnter = false;
+    // The target of the pending "STOP" (timer 2).
+    int m_nStopConnectionID = -1;
+    int m_nStopChannel = 0;
 };

@@ -38,6 +38,9 @@ void CPTZButton::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return event->ignore();
     Send(m_siteId, m_command, m_channel);
+    // The owner may turn to another camera while this is held: the stop belongs to this one.
+    m_heldSiteId = m_siteId;
+    m_heldChannel = m_channel;
     // Shown pushed while held; the mouse stays with the button until release.
     m_pressed = true;
     setDown(true);
@@ -107,5 +110,5 @@ void CPTZButton::SendStopLater()
         return;
     // Everything the stop needs is copied now: the panel may close within the delay.
     QTimer::singleShot(kStopDelayMs, QCoreApplication::instance(),
-        [siteId = m_siteId, stop, channel = m_channel] { Send(siteId, stop, channel); });
+        [siteId = m_heldSiteId, stop, channel = m_heldChannel] { Send(siteId, stop, channel); });
 }

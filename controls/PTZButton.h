@@ -3,7 +3,8 @@
 // engine for one channel of one site, releasing sends the matching stop word ("ZOOM_STOP"
 // after "ZOOM_IN"/"ZOOM_OUT", nothing after "HOME", "STOP" after anything else) 50 ms later.
 // The stop is sent even when the button or its panel is gone by then, and also when the held
-// button loses its release: disabled, hidden, its focus or its window taken by a box. The button
+// button loses its release: disabled, hidden, its focus or its window taken by a box. The stop
+// goes to the site the press went to, also when the owner changed the site meanwhile. The button
 // reports no clicked(). UI thread only.
 
 #include <QPointer>
@@ -47,6 +48,9 @@ private:
     int m_siteId = -1;
     int m_channel = 0;
     bool m_pressed = false;
+    // Where the held press went.
+    int m_heldSiteId = -1;
+    int m_heldChannel = 0;
     // The window watched while held: a modal box opened over it takes the release.
     QPointer<QWidget> m_window;
 };

@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -379,6 +380,68 @@ TEST_F(TasklPanelDlgTest, PresetsComeBackWhenTheDomeIsPickedAgain)
         EXPECT_TRUE(vyra::WaitPumping([&] { return list->isEnabled(); }, 10000));
         EXPECT_EQ(list->count(), 1);
         EXPECT_EQ(list->itemText(0), QStringLiteral("Gate"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The operator holds a pad or zoom button on one dome while the pane turns to another (a map
+// alarm pops up, a pick in the tree): the held move and its stop stay with the first dome,
+// whether the next one keeps the button enabled or not, and the next dome gets no word.
+TEST_F(TasklPanelDlgTest, AHeldButtonKeepsItsDomeUntilItsStopWhenThePaneTurnsToAnother)
+{
+    auto first = ptztest::Dome(2); // pan, tilt and zoom
+    auto panOnly = ptztest::Dome(0);
+    auto zoomOnly = ptztest::Dome(1);
+    const struct {
+        const char* what;
+        int button;
+        CSiteInfo* next;
+        std::string move, stop;
+    } cases[] = {
+        { "direction, the next dome pans", 1044, panOnly.get(), "RIGHT", "STOP" },
+        { "direction, the next dome cannot pan", 1044, zoomOnly.get(), "RIGHT", "STOP" },
+        { "zoom, the next dome zooms", 1046, zoomOnly.get(), "ZOOM_IN", "ZOOM_STOP" },
+        { "zoom, the next dome cannot zoom", 1046, panOnly.get(), "ZOOM_IN", "ZOOM_STOP" },
+    };
+    CPTZCtrlDlg* ptz = m_pane->PTZPanel();
+    ptz->SetPresetReader([](int, unsigned) { return QStringList(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pane->ShowCameraInfo(first.get());
+        CfkPicture* pad = ptz->Picture(c.button);
+        QWidget* button = pad ? static_cast<QWidget*>(pad) : ptz->ZoomButton(c.button);
+        ASSERT_TRUE(button && button->isEnabled());
+        vyrasim::SimControl::ClearPtzLog();
+        auto tick = [pad](int timer) {
+            if (pad && pad->IsTimerSet(timer))
+                pad->OnTimer(timer);
+        };
+        auto stops = [&c] {
+            const auto words = ptztest::Words();
+            return std::count(words.begin(), words.end(), c.stop);
+        };
+
+        Mouse(button, QEvent::MouseButtonPress);
+        tick(1);
+        m_pane->ShowCameraInfo(c.next);
+        tick(1);
+        Mouse(button, QEvent::MouseButtonRelease);
+        tick(2);
+        ASSERT_TRUE(vyra::WaitPumping([&] { return stops() > 0; }, 5000));
+        // The pointer then leaves the button: that stop, too, is the first dome's.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        tick(2);
+
+        const auto log = vyrasim::SimControl::PtzLog();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log.front().command, c.move);
+        EXPECT_EQ(log.back().command, c.stop);
+        for (const auto& call : log)
+            EXPECT_EQ(call.device, "127.0.0.1:18093") << call.command;
     }
 }
 
