@@ -137,7 +137,9 @@ protected:
         EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview) << "the change ended";
         EXPECT_EQ(m_doc->GetViewerManager().StoredViewers(QStringLiteral("Liveview")).size(), kept)
             << "the tiles the close kept stay as it kept them";
-        EXPECT_TRUE(popup.isNull()) << "freed after the wait";
+        // Freed on the command its close run posts, which a loaded machine may not have
+        // delivered yet when the change returns.
+        EXPECT_TRUE(WaitPumping([&] { return popup.isNull(); }, 20000)) << "freed after the wait";
         EXPECT_FALSE(instant.HasInstantPlaybackPopups());
         EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0);
     }
