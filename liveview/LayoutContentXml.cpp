@@ -1,6 +1,5 @@
 #include "liveview/LayoutContent.h"
 
-#include "devices/FrameState.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "platform/core/Text.h"
@@ -51,7 +50,6 @@ void KeepStoredStream(const vyra::IEnXMLDOMElement& nvs, const std::vector<CSite
             continue;
         const int stream = vyra::AtoI(LayoutAttr(e, "streammode"));
         s->SetLiveStreamIndex(stream);
-        s->SetWallStreamIndex(stream);
         s->SetVideoCodec(stream, LayoutAttr(e, "VideoCodec"));
         s->SetAudioCodec(stream, LayoutAttr(e, "AudioCodec"));
     }
@@ -59,9 +57,9 @@ void KeepStoredStream(const vyra::IEnXMLDOMElement& nvs, const std::vector<CSite
 
 void WriteSite(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement& site, const CSiteInfo& s)
 {
-    // The map's choice of the larger stream is nothing a copy was stored with.
-    const int stream = CFrameState::TabSeenHere() == CFrameState::TabEMap ? s.GetLiveStreamIndex()
-                                                                          : s.GetStreamIndex();
+    // A copy never plays: the stream it holds is the one its device showed when the copy was
+    // made (or the one stored for it), whichever tab is in front now.
+    const int stream = s.GetLiveStreamIndex();
     const std::pair<const char*, QString> attrs[] = {
         { "dis", s.GetName() },
         { "mac", s.GetMAC() },

@@ -264,8 +264,9 @@ TEST(LayoutContent, StoredStreamOfTheCopiesSurvivesASave)
         }
     }
 
-    // A copy of a live camera on its first stream, the second one larger, saved with the map in
-    // front: the map's pick of the larger stream is not what the layout shows.
+    // A copy of a live camera on its first stream, the second one larger, made on the Liveview
+    // tab and saved with another tab in front: neither the wall's stream nor the map's pick of
+    // the larger stream is what the layout shows.
     CFrameState::SetCurrentTab(CFrameState::TabLiveView);
     LiveDevices live;
     live.camera->SetResolution(0, 640, 480);
@@ -274,11 +275,14 @@ TEST(LayoutContent, StoredStreamOfTheCopiesSurvivesASave)
     live.camera->SetLiveStreamIndex(0);
     CLayoutContent content;
     content.AddCellDevice("L", "s", live.camera.get(), 0);
-    CFrameState::SetCurrentTab(CFrameState::TabEMap);
-    vyra::CXmlDocument out;
-    auto root = out.AppendRootElement(QStringLiteral("SeqLayout"));
-    content.WriteDevicesXml(out, root);
-    EXPECT_TRUE(out.SaveToBytes().contains(R"(streammode="0")")) << out.SaveToBytes().toStdString();
+    for (const int tab : tabs) {
+        CFrameState::SetCurrentTab(tab);
+        vyra::CXmlDocument out;
+        auto root = out.AppendRootElement(QStringLiteral("SeqLayout"));
+        content.WriteDevicesXml(out, root);
+        EXPECT_TRUE(out.SaveToBytes().contains(R"(streammode="0")"))
+            << "tab " << tab << ": " << out.SaveToBytes().toStdString();
+    }
 
     vyra::SetMainWindow(nullptr, nullptr);
     CFrameState::SetCurrentTab(CFrameState::TabNone);
