@@ -432,7 +432,13 @@ bool CLiveviewView::DropDeviceKey(const QByteArray& block)
         return false;
     }
     // A playback channel is asked about as the camera whose recording it plays.
-    const bool allowed = CCellRights().MayUse(*key);
+    const CCellRights rights;
+    const bool allowed = rights.MayUse(*key);
+    // A tile the account may not use is not pushed out of its cell (as by a tile, DropCell).
+    if (const CViewerInfo* mine = TileAtCell(); mine && !rights.MayUse(mine->GetDeviceID())) {
+        g_bLiveviewEdited = false;
+        return false;
+    }
     bool name = true, time = false, record = true;
     m_host->DefaultOsdFlags(name, time, record);
     const int tab = m_host->CurrentTab();

@@ -400,7 +400,7 @@ void DragFromCell(CLiveviewView* cell)
 } // namespace
 
 // B may not use camera X that A showed: X's refused tile cannot be dragged to another cell, nor
-// moved out of its cell by a tile dropped on it; logged out no tile is dragged. The drop lands
+// moved out of its cell by a tile or a camera from the tree dropped on it; logged out no tile is dragged. The drop lands
 // on the cell the test names, as the operator's mouse would let it go there.
 TEST_F(MainFrameLiveRightsTest, ARefusedTileIsNeitherDraggedNorDisplacedByADrop)
 {
@@ -443,6 +443,11 @@ TEST_F(MainFrameLiveRightsTest, ARefusedTileIsNeitherDraggedNorDisplacedByADrop)
     EXPECT_EQ(CellOfKey(denied)->GetCellIndex(), deniedCell) << "moved by a drop on it";
     EXPECT_EQ(CellOfKey(other)->GetCellIndex(), otherCell);
     dragged.clear();
+    // Nor by a camera dropped on it from the device tree.
+    EXPECT_FALSE(
+        CellOfKey(denied)->DropDeviceKey(DragFormats::EncodeDeviceKey(m_shown.value(2, other))));
+    ASSERT_TRUE(CellOfKey(denied)) << "pushed out by a camera dropped from the tree";
+    EXPECT_EQ(CellOfKey(denied)->GetCellIndex(), deniedCell);
 
     ASSERT_TRUE(test::TryLogOut(*m_frame));
     Passes(2);
