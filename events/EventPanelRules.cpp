@@ -4,6 +4,9 @@
 
 #include <QDateTime>
 
+#include <cstdint>
+#include <optional>
+
 namespace vyra {
 
 namespace {
@@ -70,23 +73,41 @@ QString GetEventTypeText(int type, const QString& arg)
     return ReplaceNameMark(StringTable::Load(id), arg);
 }
 
-int EventZoneShiftSeconds(const NVR_EVENT_INFO& event)
+namespace {
+
+// The NVR's offset from UTC in minutes for the event's zone mode; none for an unknown mode or a
+// sum no time zone has (the values come from the NVR's bytes: beyond a day they are not a zone).
+std::optional<int> ZoneMinutes(const NVR_EVENT_INFO& event)
 {
+    int64_t minutes = 0;
     switch (event.TZID) {
     case 0:
-        return event.Bias * 60;
+        minutes = event.Bias;
+        break;
     case 1:
-        return (event.Bias + event.StandardBias) * 60;
+        minutes = int64_t(event.Bias) + event.StandardBias;
+        break;
     case 2:
-        return (event.Bias + event.DaylightBias) * 60;
+        minutes = int64_t(event.Bias) + event.DaylightBias;
+        break;
     default:
-        return 0;
+        return std::nullopt;
     }
+    if (minutes < -24 * 60 || minutes > 24 * 60)
+        return std::nullopt;
+    return int(minutes);
+}
+
+} // namespace
+
+int EventZoneShiftSeconds(const NVR_EVENT_INFO& event)
+{
+    return ZoneMinutes(event).value_or(0) * 60;
 }
 
 QString EventZoneText(const NVR_EVENT_INFO& event)
 {
-    if (event.TZID < 0 || event.TZID > 2)
+    if (!ZoneMinutes(event))
         return QString();
     const int seconds = EventZoneShiftSeconds(event);
     const int magnitude = seconds < 0 ? -seconds : seconds;

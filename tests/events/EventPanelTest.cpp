@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTime>
 
+#include <climits>
 #include <set>
 
 using namespace vyra;
@@ -73,6 +74,11 @@ TEST(EventPanelRules, ZoneShiftTextAndShownTime)
         { -480, 1, 60, 0, -25200, "+07:00" },
         { -480, 2, 0, -60, -32400, "+09:00" },
         { -480, 5, 0, 0, 0, "" },
+        // Offsets from the NVR's bytes that no time zone has: no shift, no text.
+        { 99999999, 0, 0, 0, 0, "" },
+        { INT_MAX, 1, INT_MAX, 0, 0, "" },
+        { INT_MIN, 2, 0, INT_MIN, 0, "" },
+        { 1500, 0, 0, 0, 0, "" },
     };
     for (const auto& c : cases) {
         NVR_EVENT_INFO e = Event(13, QString(), c.bias, c.tzid);
