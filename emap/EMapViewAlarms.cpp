@@ -82,9 +82,13 @@ bool CEMapView::OpenPopup(const CEMapItem& item, PopupWay way, const QString& os
         window->raise();
         window->activateWindow();
     }
-    if (m_host)
-        m_host->BindPopupViewer(
-            key, window, window->width(), window->height(), osdName, way != PopupWay::Alarm);
+    // A pop-up the frame binds no viewer to (its exit is under way) would stay on screen empty.
+    if (m_host
+        && !m_host->BindPopupViewer(
+            key, window, window->width(), window->height(), osdName, way != PopupWay::Alarm)) {
+        window->OnClose();
+        return false;
+    }
     return true;
 }
 

@@ -54,6 +54,7 @@ public:
     CEmapTreeDlg* tree = nullptr;
     std::set<QString> refused; // keys the current user may not watch
     bool autoPopEvent = false, autoPopDI = false, autoPopNVRDI = false;
+    bool bindRefused = false; // the frame binds no viewer (its exit is under way)
     bool emapTab = true;
     QString emapFolder; // empty: the document's "EMap" folder
 
@@ -147,7 +148,7 @@ public:
         const QString& key, QWidget*, int w, int h, const QString& osd, bool flag) override
     {
         calls << QStringLiteral("bind %1 %2x%3 '%4' %5").arg(key).arg(w).arg(h).arg(osd).arg(flag);
-        return true;
+        return !bindRefused;
     }
     void ResizePopupViewer(const QString& key, QWidget*, int w, int h) override
     {

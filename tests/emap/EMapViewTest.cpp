@@ -425,6 +425,21 @@ TEST_F(EMapPopupTest, RefusedRightsShowTheMessageOrStaySilentOnAlarms)
     EXPECT_TRUE(camera->GetEventMark()); // untouched: the rights ended it first
 }
 
+// Once the frame binds no viewer (its exit is under way) a pop-up does not stay on screen empty,
+// and the alarm turns the task pane to nothing.
+TEST_F(EMapPopupTest, APopupTheFrameBindsNoViewerToClosesAtOnce)
+{
+    m_host->bindRefused = true;
+    m_view->DoubleClick(Icon(1));
+    m_view->PopupCameraView(QStringLiteral("cam2"));
+    Flush();
+    EXPECT_EQ(m_view->PopupCount(), 0);
+    EXPECT_FALSE(m_view->Popup(QStringLiteral("cam1")));
+    m_host->bindRefused = false;
+    m_view->DoubleClick(Icon(1)); // the key was let go
+    EXPECT_EQ(m_view->PopupCount(), 1);
+}
+
 // An alarm is queued with the icon's index; before the timers pass, the operator deletes an
 // icon with Delete and the indices shift. The pop-up and the icon alarm still go to the alarmed
 // camera, and an alarm of the deleted camera goes to no other icon.
