@@ -6,6 +6,7 @@
 #include "mainframe/MainFrame.h"
 
 #include "devicemgmt/DeviceDlg.h"
+#include "devices/DeviceMessages.h"
 #include "devices/SiteInfo.h"
 #include "liveview/CellMenu.h"
 #include "liveview/LiveviewView.h"
@@ -203,6 +204,16 @@ TEST_F(ExitDoorsTest, NoDoorStopsPlaysOrConnectsOnceTheExitIsUnderWay)
         { "Stream From Record of an NVR channel's cell",
             [&] { SelectPlayingChannel(QStringLiteral("Corridor")); },
             [&] { m_frame->OnCommand(cellcmd::kFromRecord, {}); } },
+        { "a stream change posted for a direct camera", [] {},
+            [&] {
+                QString key;
+                for (const auto& d : *m_doc->GetDeviceManager().Devices())
+                    if (d->GetType() == CDevice::TypeCamera && !d->GetParent()
+                        && static_cast<CSiteInfo*>(d.get())->IsConnected())
+                        key = d->GetID();
+                ASSERT_FALSE(key.isEmpty()) << "a connected direct camera";
+                m_frame->ExecuteCommand(ID_DEVICE_STREAM_CHANGED, key);
+            } },
         { "Settings, then OK", [] {},
             [&] {
                 // The sheet, were it shown, is confirmed as the operator would.
@@ -229,7 +240,7 @@ TEST_F(ExitDoorsTest, NoDoorStopsPlaysOrConnectsOnceTheExitIsUnderWay)
         int calls = -1;
         m_frame->AddShutdownStep(IFrameServices::kShutdownDevices - 1, QStringLiteral("door"), [&] {
             const vyrasim::SimCallWatch watch(
-                { "Stop", "Play", "Cr_Si", "SetStreamChg", "EnableStreamFromRecord" });
+                { "Stop", "Play", "Cr_Si", "De_Si", "SetStreamChg", "EnableStreamFromRecord" });
             d.use();
             calls = watch.Count();
         });
