@@ -6,6 +6,7 @@
 #include "app/VyraClientDoc.h"
 #include "liveview/LayoutCells.h"
 #include "liveview/ViewerManager.h"
+#include "mainframe/ExitInputGuard.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/StringTable.h"
@@ -28,6 +29,9 @@ void CMainFrame::AddFrameShutdownSteps()
 {
     AddShutdownStep(kShutdownClosingFlag, QStringLiteral("closing"), [this] {
         m_bClosing = true;
+        // The window stays shown through the steps' waits: from here on the operator's input
+        // reaches nothing but the exit's own message boxes (removed with the frame).
+        new ExitInputGuard(this);
         // The steps' waits take clicks, drops and the maps' pop-ups: none of them connects or
         // plays a device beside the disconnects below.
         if (CVyraClientDoc* doc = Document())

@@ -120,6 +120,9 @@ void DeviceWorkersController::OnDeviceMessage(int id, const QVariant& arg)
             Qt::QueuedConnection);
         return;
     case ID_DEVICE_STREAM_CHANGED:
+        // Once the exit is under way the camera is being let go: no query, no reconnect.
+        if (m_frame.IsClosing())
+            return;
         // The reconnect would call the engine on channels the stop's workers are stopping
         // (a device dialog or a Modify started in the stop's wait sends it): it follows the stop.
         if (m_stopsRunning > 0) {

@@ -376,13 +376,14 @@ bool SequenceController::IsSequenceChecked() const
 
 void SequenceController::OnEnableSequence()
 {
+    // Once the exit is under way the tour neither starts nor ends: ending it would stop its
+    // cameras beside the exit's own disconnects (which take down its streams anyway).
     RibbonBar* ribbon = m_frame.Ribbon();
-    if (!ribbon)
+    if (!ribbon || m_frame.IsClosing())
         return;
     const bool on = !IsSequenceChecked();
-    // A tour starts only with the sequence right, and not once the exit is under way; it may
-    // always be stopped.
-    if (on && (!m_frame.Rights().Allows(FrameRight::SeqSetting) || m_frame.IsClosing()))
+    // A tour starts only with the sequence right; it may always be stopped.
+    if (on && !m_frame.Rights().Allows(FrameRight::SeqSetting))
         return;
     ribbon->SetChecked(cmd::kEnableSequence, on);
     ++m_showGeneration; // a layout display still waiting belongs to the tour before

@@ -286,15 +286,17 @@ CViewerInfo* CellsController::SelectedTile(CDeviceManager*& devices) const
 
 void CellsController::SetSelectedCellStream(int stream)
 {
+    // Once the exit is under way the connections are being released: no stream changes then
+    // (the command may also come posted, or from the joystick).
     CDeviceManager* devices = nullptr;
-    if (!SelectedTile(devices))
+    if (m_frame.IsClosing() || !SelectedTile(devices))
         return;
     // A reconnect thread may hold the devices while the engine drains a callback sent here.
-    // Events run meanwhile (a tab change, Delete All, a tour step may delete the tile): the
-    // tile is looked up again once the lock is taken.
+    // Events run meanwhile (a tab change, Delete All, a tour step may delete the tile, the exit
+    // may begin): the tile is looked up again once the lock is taken.
     auto lock = LockPumping(g_csDevices);
     CViewerInfo* tile = SelectedTile(devices);
-    if (!tile || !StreamChangeAllowed(CCellRights(), tile))
+    if (!tile || m_frame.IsClosing() || !StreamChangeAllowed(CCellRights(), tile))
         return;
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         // The wall's push may ask a camera for its streams, waiting with events running: a
@@ -329,11 +331,11 @@ void CellsController::SetAllCellsStream(int stream)
 {
     CViewerManager* viewers = m_frame.Viewers();
     CDeviceManager* devices = m_frame.Devices();
-    if (!viewers || !devices)
+    if (!viewers || !devices || m_frame.IsClosing())
         return;
     auto lock = LockPumping(g_csDevices);
     const CCellRights rights;
-    if (!StreamChangeAllowed(rights, nullptr))
+    if (m_frame.IsClosing() || !StreamChangeAllowed(rights, nullptr))
         return;
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         // Each push may wait with events running (see SetSelectedCellStream): the devices are
@@ -399,12 +401,12 @@ void CellsController::ToggleSelectedCellAutoSwitch()
 void CellsController::ToggleSelectedCellStreamFromRecord()
 {
     CDeviceManager* devices = nullptr;
-    if (!SelectedTile(devices))
+    if (m_frame.IsClosing() || !SelectedTile(devices))
         return;
-    // As in SetSelectedCellStream: the tile may go while the lock is awaited.
+    // As in SetSelectedCellStream: the tile may go (the exit begin) while the lock is awaited.
     auto lock = LockPumping(g_csDevices);
     CViewerInfo* tile = SelectedTile(devices);
-    if (!tile || m_frame.CurrentTab() == kRibbonTabVideoWall
+    if (!tile || m_frame.IsClosing() || m_frame.CurrentTab() == kRibbonTabVideoWall
         || !StreamChangeAllowed(CCellRights(), tile))
         return;
     CNVSInfo* owner = nullptr;
@@ -448,6 +450,8 @@ void CellsController::RegisterCommands()
     // The stream of one cell switches with the interface off and a busy box up.
     for (int id : { kStream1, kStream2 })
         RegisterCellCommand(m_frame, id, [this, id](int, const QVariant&) {
+            if (m_frame.IsClosing())
+                return;
             const CProgressBarDlg::Handle box = CProgressBarDlg::Start(m_frame.Window());
             m_frame.EnableUserInterface(false);
             PumpMessages(100);

@@ -151,6 +151,10 @@ CTimeSearchDlg* PlaybackTabController::TimeSearchDialog() const
 void PlaybackTabController::PopupTimeSearchDialog(int id, const QString& nvrId)
 {
     Trace(QStringLiteral("Time search %1 for %2").arg(id).arg(nvrId));
+    // Once the exit is under way no search opens (it would connect a playback device beside the
+    // exit's disconnects, and its dialog was deleted already).
+    if (m_frame.IsClosing())
+        return;
     // An entry left from the previous user's list, or a command for another NVR: nothing.
     if (!CTimeSearchDlg::MayPlayBackFrom(nvrId))
         return;

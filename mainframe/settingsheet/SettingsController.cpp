@@ -79,7 +79,9 @@ void SettingsController::AddSettingsPage(
 
 void SettingsController::OnSettings()
 {
-    if (!CFrameRights::OfCurrentUser().setting)
+    // Once the exit is under way the document is closed: what the sheet would change would be
+    // neither saved nor kept (a manual connection would connect beside the exit's disconnects).
+    if (!CFrameRights::OfCurrentUser().setting || m_frame.IsClosing())
         return;
     // A language chosen on a page reaches the frame through the registry (kept once).
     m_frame.DialogRegistry().Register(&m_frame.FrameTexts());

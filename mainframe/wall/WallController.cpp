@@ -372,6 +372,11 @@ void WallController::OnWallLinkEvent(const QVariant& arg)
     if (!doc->GetMatrixList().FindServerByID(id, server))
         return; // the server was removed meanwhile
     const unsigned event = fields[1].toUInt();
+    // Once the exit is under way what a server sends or loses changes no view and stops or
+    // starts no play (a loss would clear the wall's tiles, stopping their cameras beside the
+    // exit's disconnects); the exit lets go of every server itself.
+    if (m_frame.IsClosing())
+        return;
     if (event == CSocketComm::EventAbandoned) {
         Trace(QStringLiteral("Video wall %1: connection lost").arg(server->GetName()));
         // A link the operator closed reports nothing; a second report of one loss finds the
@@ -388,9 +393,8 @@ void WallController::OnWallLinkEvent(const QVariant& arg)
             OnWallLinkLost(id);
         return;
     }
-    // Once the exit is under way what a server sends changes no view and starts no play (a
-    // configuration reselects the pane's monitor, whose cameras play).
-    if (event != CSocketComm::EventData || m_frame.IsClosing())
+    // (A configuration reselects the pane's monitor, whose cameras play.)
+    if (event != CSocketComm::EventData)
         return;
     const WallProtocol::Reply reply = WallProtocol::ClassifyWallReply(fields[2].toString());
     switch (reply.kind) {

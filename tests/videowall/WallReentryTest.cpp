@@ -284,6 +284,29 @@ TEST_F(WallFrameTest, DuringTheExitWallEventsAndConnectStartNothing)
     EXPECT_TRUE(other.Log().isEmpty()) << "Connect reached a server during the exit";
 }
 
+// A wall link lost in the exit's waits clears no wall tile: their cameras would stop beside the
+// exit's own disconnects.
+TEST_F(WallFrameTest, ALinkLostDuringTheExitStopsNoWallCamera)
+{
+    FakeWallServer::Options options;
+    options.config = FrameDemoConfig();
+    FakeWallServer fake(options);
+    CMatrixInfo* server = StartOnWallTab(fake, true);
+    ConnectSelected(server);
+    Tree().setCurrentItem(Find(QStringLiteral("Wall A"))); // Lobby PTZ and Gate play
+    int calls = -1;
+    m_frame->AddShutdownStep(
+        vyra::CMainFrame::kShutdownDevices - 1, QStringLiteral("wall link lost"), [&] {
+            const vyrasim::SimCallWatch watch({ "Stop", "Play", "Cr_Si" });
+            Event(server, CSocketComm::EventAbandoned, {});
+            calls = watch.Count();
+        });
+    vyra::MessageBox::SetAutoAnswer(vyra::IDYES);
+    ASSERT_TRUE(m_frame->close());
+    EXPECT_EQ(calls, 0) << "the lost link stopped the wall's cameras beside the exit's";
+    EXPECT_EQ(Servers().GetCount(), 0);
+}
+
 // Choosing a monitor changes the view, which waits: the server deleted meanwhile is not read
 // afterwards.
 TEST_F(WallFrameTest, MonitorChosenWhileItsServerIsDeletedInTheWait)
