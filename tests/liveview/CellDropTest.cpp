@@ -99,12 +99,17 @@ TEST_F(CellDropTest, DeviceKeyBindsAndHiddenDeviceIsNotLive)
     EXPECT_EQ(tile->GetDeviceID(), QStringLiteral("nvr/c"));
     EXPECT_FALSE(tile->IsLiveAllowed());
 
-    // A new key replaces the old tile of the cell.
-    ASSERT_TRUE(cells[1]->DropDeviceKey(df::EncodeDeviceKey(QStringLiteral("nvr/d"))));
-    EXPECT_EQ(KeyAt(1), QStringLiteral("nvr/d"));
-    ASSERT_TRUE(host.viewers.FindByCellIndex(1, &tile));
+    // The hidden tile is not pushed out of its cell by a key dropped on it.
+    EXPECT_FALSE(cells[1]->DropDeviceKey(df::EncodeDeviceKey(QStringLiteral("nvr/d"))));
+    EXPECT_EQ(KeyAt(1), QStringLiteral("nvr/c"));
+
+    // A new key replaces a tile the user may watch.
+    ASSERT_TRUE(cells[0]->DropDeviceKey(df::EncodeDeviceKey(QStringLiteral("nvr/a"))));
+    ASSERT_TRUE(cells[0]->DropDeviceKey(df::EncodeDeviceKey(QStringLiteral("nvr/d"))));
+    EXPECT_EQ(KeyAt(0), QStringLiteral("nvr/d"));
+    ASSERT_TRUE(host.viewers.FindByCellIndex(0, &tile));
     EXPECT_TRUE(tile->IsLiveAllowed());
-    EXPECT_EQ(host.viewers.GetCount(), 1);
+    EXPECT_EQ(host.viewers.GetCount(), 2);
     EXPECT_FALSE(cells[1]->DropDeviceKey(QByteArray(1024, '\0')));
     g_AccountList.clear();
     g_strCurrentUserID.clear();
