@@ -11,8 +11,10 @@
 #include "platform/core/Text.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -220,8 +222,10 @@ bool CSiteInfo::SwitchToDirectMode()
         return true;
     const bool wasPlaying = IsConnected() && IsPlaying();
     DetachToDirectMode();
+    // Kept connected as the start keeps it: a camera that does not answer now is tried again.
+    m_bKeepConnected = true;
     if (!ConnectDirect())
-        return false;
+        return ConnectFailed();
     return wasPlaying ? Play() : true;
 }
 
@@ -243,16 +247,47 @@ bool CSiteInfo::SwitchToNVRMode(int nvrConnectionId)
     if (m_nMode.load() == ModeNVR)
         return true;
     m_nMapStreamIndex = -1; // the NVR's connection plays its own stream for the channel
-    if (IsConnected()) {
-        const bool wasPlaying = IsPlaying();
-        const bool disconnected = Disconnect(true);
+    // The channel's own connects end before it takes the NVR's id: an attempt that came back
+    // later wrote its result over that id (a channel never connected, or a direct site that
+    // nobody let go).
+    std::unique_lock connecting = EndConnectAndLock();
+    const bool wasRetried = IsReconnecting();
+    StopReconnect();
+    const bool wasConnected = IsConnected();
+    const bool wasPlaying = wasConnected && IsPlaying();
+    const bool disconnected = wasConnected && Disconnect(true); // still direct: its site goes
+    {
+        // Under the reconnection's lock: no reconnection starts in direct mode after this.
+        std::lock_guard lock(m_reconnectLock);
         m_nConnectionID = nvrConnectionId;
         m_nMode = ModeNVR;
-        return wasPlaying ? Play() : disconnected;
     }
-    m_nConnectionID = nvrConnectionId;
-    m_nMode = ModeNVR;
-    return true;
+    connecting.unlock();
+    StopReconnect(); // one started by a connect that failed just before the mode changed
+    if (wasRetried) {
+        // Its marks were the reconnection's; the NVR reports the camera's state from now on.
+        SetOffline(false);
+        SetConnectionLost(false);
+    }
+    if (!wasConnected)
+        return true;
+    return wasPlaying ? Play() : disconnected;
+}
+
+std::unique_lock<std::mutex> CSiteInfo::EndConnectAndLock()
+{
+    std::unique_lock connecting(m_connectLock, std::try_to_lock);
+    while (!connecting.owns_lock()) {
+        {
+            std::lock_guard lock(m_connectingLock);
+            if (m_connectingThread != std::thread::id())
+                engine::AbortConnectsOn(m_connectingThread);
+        }
+        // A connect that begins after one abort is ended by the next.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        connecting.try_lock();
+    }
+    return connecting;
 }
 
 int CSiteInfo::EngineStreamForConnect() const
@@ -276,6 +311,10 @@ bool CSiteInfo::ConnectDirect()
     std::unique_lock connecting(m_connectLock, std::try_to_lock);
     if (!connecting.owns_lock() || m_nMode.load() != ModeDirect || IsConnected())
         return false;
+    {
+        std::lock_guard lock(m_connectingLock);
+        m_connectingThread = std::this_thread::get_id();
+    }
     engine::ConnectArgs args;
     args.host = GetIP();
     args.port = vyra::AtoI(GetPort());
@@ -285,6 +324,16 @@ bool CSiteInfo::ConnectDirect()
     args.stream = stream;
     int error = 0;
     const int id = engine::CreateSite(args, error);
+    {
+        std::lock_guard lock(m_connectingLock);
+        m_connectingThread = std::thread::id();
+    }
+    if (m_nMode.load() != ModeDirect) {
+        // The camera went onto its NVR's connection meanwhile: the site made is nobody's.
+        if (id >= 0)
+            engine::DeleteSite(id);
+        return false;
+    }
     m_nConnectedStream = stream == 2 ? 1 : 0; // before the id: a connected camera names it
     m_nConnectionID = id;
     if (id < 0)

@@ -61,13 +61,19 @@ public:
     void SetConnectionID(int id) { m_nConnectionID = id; }
     bool SetDirectMode();
     bool SetNVRMode();
+    // A connect that fails starts the channel's own reconnection, as the start's does.
     bool SwitchToDirectMode();
     // SwitchToDirectMode without its connect: the channel leaves its NVR's connection (stopped,
     // the NVR's id forgotten) and waits unconnected in direct mode for a connect worker
     // (ConnectVia), so that a camera that does not answer holds up no caller. True when the
     // channel is in direct mode afterwards. Any thread.
     bool DetachToDirectMode();
+    // Before it takes the NVR's id, the channel's own reconnection and any connect of it in
+    // flight (on whatever thread) end, and its own connection goes. Blocks for as long as an
+    // ended connect takes to return. Any thread but one inside this camera's ConnectDirect.
     bool SwitchToNVRMode(int nvrConnectionId);
+    // Publishes the connection it made only while the camera is still in direct mode; a site
+    // made for a camera that went onto its NVR's connection meanwhile is let go.
     bool ConnectDirect();
     int GetPluginCode() const;
 
@@ -260,6 +266,10 @@ private:
     // After a failed direct connect: the reconnection when the camera is kept connected.
     bool ConnectFailed();
 
+    // m_connectLock, taken once a connect of this camera in flight on another thread has been
+    // ended (its failure is published under the lock as usual).
+    std::unique_lock<std::mutex> EndConnectAndLock();
+
     // The engine stream to open: 2 when the chosen stream index is 1, else 1.
     int EngineStreamForConnect() const;
     void PostStreamChanged();
@@ -320,9 +330,15 @@ private:
     std::atomic<int> m_nViewContext { -1 };
     // One engine connect of this camera at a time (the reconnect thread's and any caller's).
     std::mutex m_connectLock;
+    // The thread whose connect holds m_connectLock (none between connects), so that a switch
+    // onto the NVR's connection can end that connect. Its lock is held around the abort, so
+    // the abort never reaches a later connect of another camera on that thread.
+    std::mutex m_connectingLock;
+    std::thread::id m_connectingThread;
     mutable std::mutex m_reconnectLock; // the reconnect thread and its run
     std::thread m_reconnectThread;
     std::shared_ptr<ReconnectRun> m_reconnectRun;
-    // Set by the connect worker's ConnectVia, cleared by DisconnectFor (deletion, the end).
+    // Set by the connect worker's ConnectVia and by SwitchToDirectMode, cleared by
+    // DisconnectFor (deletion, the end).
     std::atomic<bool> m_bKeepConnected { false };
 };

@@ -46,14 +46,17 @@ bool CSiteInfo::IsReconnecting() const
 
 void CSiteInfo::StartReconnect()
 {
-    if (!IsDirectMode() || IsConnected())
-        return;
-    const bool wasOffline = IsOffline();
-    SetOffline(true);
-    SetConnectionLost(true);
+    bool wasOffline = false;
     std::thread previous;
     {
+        // The mode is looked at under the lock that a switch onto the NVR's connection changes
+        // it under: no reconnection starts after that switch.
         std::lock_guard lock(m_reconnectLock);
+        if (!IsDirectMode() || IsConnected())
+            return;
+        wasOffline = IsOffline();
+        SetOffline(true);
+        SetConnectionLost(true);
         if (m_reconnectRun && m_reconnectRun->running.load() && !m_reconnectRun->stop.IsRaised())
             return;
         // A thread that has ended (after its success) is joined below, outside the lock.

@@ -264,7 +264,12 @@ void CTimeSearchDlg::OnBnClickedOk()
     g_nShownSpeed = 1;
     m_host->RemoveAllTiles();
     m_host->SelectLayoutForChannels(int(ticked.size()));
-    for (int i = 0; i < adapter.GetChannelCount(); ++i) {
+    // The layout's change stops the live views it hides and waits with events running: the
+    // dialog, or its playback device (a change of user lets it go), may have gone in it. The
+    // device is found again by its ID before the adapter, which holds it, is used.
+    const auto stillHere
+        = [&] { return self && FindNvr(m_host, m_strPlaybackDeviceID) == pb && MayPlayBack(); };
+    for (int i = 0; stillHere() && i < adapter.GetChannelCount(); ++i) {
         QString id;
         CSiteInfo* channel = nullptr;
         if (!adapter.GetChannelID(i, id) || !adapter.FindChannel(id, channel) || !channel
@@ -278,6 +283,12 @@ void CTimeSearchDlg::OnBnClickedOk()
                     QStringLiteral("Problem: CMainFrame::OnChooseView can not find any views!"));
             return;
         }
+    }
+    if (!self)
+        return;
+    if (!stillHere()) {
+        box.SetDone();
+        return;
     }
     m_host->RebuildDeviceTree();
     m_host->SetPlaybackPanelPlaying();

@@ -131,6 +131,29 @@ protected:
         return owner && owner->FindChannel(id, channel) ? channel : nullptr;
     }
 
+    // Settings on the ribbon, the Manual Connection page in front, `choose` on its tree, OK.
+    // True when the page was reached and chosen on.
+    bool ChooseOnManualConnectionPage(const std::function<void(CStateTreeCtrl&)>& choose)
+    {
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            auto* sheet = qobject_cast<PropertySheet*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(sheet);
+            int index = 0;
+            while (index < sheet->PageCount()
+                && sheet->Page(index)->objectName()
+                    != QString::number(CManualConnectDlg::kTemplateId))
+                ++index;
+            ASSERT_LT(index, sheet->PageCount());
+            ASSERT_TRUE(sheet->SetActivePage(index));
+            choose(*static_cast<CManualConnectDlg*>(sheet->Page(index))->Tree());
+            chosen = !::testing::Test::HasFatalFailure();
+            sheet->OkButton()->click();
+        });
+        EXPECT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kSettings));
+        return chosen;
+    }
+
     // Each NVR's second channel runs on its own connection to its camera, the first on the
     // NVR's.
     void ExpectOwnConnections()
@@ -317,18 +340,8 @@ TEST_F(ConnectionMapKeptTest, ChannelsMadeAnewWhileManualConnectionSwitchesKeepT
     });
     watch.start(5);
 
-    bool ticked = false;
-    QTimer::singleShot(0, [&] {
-        auto* sheet = qobject_cast<PropertySheet*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(sheet);
-        int index = 0;
-        while (index < sheet->PageCount()
-            && sheet->Page(index)->objectName() != QString::number(CManualConnectDlg::kTemplateId))
-            ++index;
-        ASSERT_LT(index, sheet->PageCount());
-        ASSERT_TRUE(sheet->SetActivePage(index));
-        auto* page = static_cast<CManualConnectDlg*>(sheet->Page(index));
-        QTreeWidgetItem* root = page->Tree()->topLevelItem(0);
+    const bool ticked = ChooseOnManualConnectionPage([](CStateTreeCtrl& tree) {
+        QTreeWidgetItem* root = tree.topLevelItem(0);
         ASSERT_EQ(root->childCount(), 2);
         // Moll's Lobby, then Kest's Gate, onto connections of their own.
         for (const auto& [nvr, name] :
@@ -336,12 +349,9 @@ TEST_F(ConnectionMapKeptTest, ChannelsMadeAnewWhileManualConnectionSwitchesKeepT
             QTreeWidgetItem* nvrItem = root->child(nvr[0] == 'M' ? 0 : 1);
             ASSERT_EQ(nvrItem->text(0), QLatin1String(nvr));
             ASSERT_EQ(nvrItem->child(0)->text(0), QLatin1String(name));
-            page->Tree()->SetItemStateIndex(nvrItem->child(0), CManualConnectDlg::StateTicked);
+            tree.SetItemStateIndex(nvrItem->child(0), CManualConnectDlg::StateTicked);
         }
-        ticked = true;
-        sheet->OkButton()->click();
     });
-    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kSettings));
     watch.stop();
     SimControl::UseSystemClock();
     ASSERT_TRUE(ticked);
@@ -353,5 +363,52 @@ TEST_F(ConnectionMapKeptTest, ChannelsMadeAnewWhileManualConnectionSwitchesKeepT
     for (const auto& [from, to] : { std::pair { "[ch-lobby] DFlag=[0]", "[ch-lobby] DFlag=[1]" },
              std::pair { "[1] DFlag=[0]", "[1] DFlag=[1]" } })
         expected.replace(expected.find(from), std::string(from).size(), to);
+    EXPECT_EQ(SavedMap(), expected);
+}
+
+// A channel on a connection of its own whose camera only the NVR reaches ("Reconnecting..."),
+// cleared on Manual Connection while an attempt of its reconnection waits for the camera: the
+// channel runs on its NVR's connection, and the camera's late answer changes nothing.
+TEST_F(ConnectionMapKeptTest, ClearingAChannelBeingRetriedPutsItOnTheNvrsConnection)
+{
+    using vyrasim::SimControl;
+    const char kStairsCamera[] = "127.0.0.1:21302";
+    constexpr int64_t kAnswerMs = 60000;
+    SimControl::DropLink(kStairsCamera);
+    SignInBuiltInAdministrator();
+    StartFrameAndDocument();
+    CNVSInfo* moll = Nvr(QStringLiteral("moll"));
+    ASSERT_TRUE(moll);
+    const CNVSInfo::ChannelPtr stairs = moll->FindChannelShared(QStringLiteral("ch-stairs"));
+    ASSERT_TRUE(stairs && stairs->IsDirectMode());
+    ASSERT_TRUE(WaitPumping([&] { return stairs->IsReconnecting(); }, 30000));
+    // The camera answers the next attempt only when the test lets it.
+    SimControl::UseManualClock(1765700000000);
+    SimControl::SetConnectDelay(kStairsCamera, kAnswerMs);
+    SimControl::RestoreLink(kStairsCamera);
+    ASSERT_TRUE(WaitPumping([] { return SimControl::WaitingConnects() == 1; }, 30000));
+
+    const bool cleared = ChooseOnManualConnectionPage([](CStateTreeCtrl& tree) {
+        QTreeWidgetItem* nvrItem = tree.topLevelItem(0)->child(0);
+        ASSERT_EQ(nvrItem->text(0), QStringLiteral("Moll Front"));
+        ASSERT_EQ(nvrItem->child(1)->text(0), QStringLiteral("Stairs"));
+        tree.SetItemStateIndex(nvrItem->child(1), CManualConnectDlg::StateCleared);
+    });
+    ASSERT_TRUE(cleared);
+    SimControl::AdvanceClock(kAnswerMs); // an attempt still held comes back now
+    ASSERT_TRUE(WaitPumping(
+        [&] { return SimControl::WaitingConnects() == 0 && !stairs->IsReconnecting(); }, 30000));
+    SimControl::UseSystemClock();
+
+    EXPECT_EQ(moll->FindChannelShared(QStringLiteral("ch-stairs")), stairs);
+    EXPECT_FALSE(stairs->IsDirectMode());
+    EXPECT_TRUE(moll->IsConnected());
+    EXPECT_EQ(stairs->GetConnectionID(), moll->GetConnectionID());
+    EXPECT_FALSE(stairs->IsOffline());
+    EXPECT_FALSE(stairs->IsConnectionLost());
+    EXPECT_EQ(SimControl::ConnectionCount(kStairsCamera), 0) << "no connection of its own left";
+    std::string expected = StoredMap();
+    const std::string from = "[ch-stairs] DFlag=[1]";
+    expected.replace(expected.find(from), from.size(), "[ch-stairs] DFlag=[0]");
     EXPECT_EQ(SavedMap(), expected);
 }

@@ -330,3 +330,77 @@ TEST_F(SimFixture, NoReconnectAttemptWhileTheOperatorEditsTheCamera)
     camera.reset();
     CDeviceClock::Set(&m_clock);
 }
+
+// A channel on a connection of its own whose camera is being retried is put back onto its
+// NVR's connection while an attempt of it is under way: the attempt ends there, and whatever
+// the camera answers later neither replaces the NVR's connection id nor leaves a connection
+// of its own open.
+TEST_F(SimFixture, ASwitchOntoTheNvrsConnectionEndsTheChannelsConnectInFlight)
+{
+    constexpr int64_t kAnswerMs = 60000;
+    constexpr int kNvrConnection = 4242;
+    const struct {
+        const char* how;
+        bool worker; // the connect worker's connect, else the reconnect thread's
+        bool answers; // the camera answers once the held time has passed
+    } cases[] = {
+        { "reconnect thread, camera answers", false, true },
+        { "reconnect thread, camera stays away", false, false },
+        { "connect worker, camera answers", true, true },
+    };
+    vyrasim::SimControl::UseManualClock(1765700000000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        vyrasim::SimControl::SetConnectDelay(kFrontDoorKey, 0);
+        vyrasim::SimControl::RestoreLink(kFrontDoorKey);
+        auto camera = ReconnectCamera(18081, "Mollavex");
+        std::thread worker;
+        if (c.worker) {
+            vyrasim::SimControl::SetConnectDelay(kFrontDoorKey, kAnswerMs);
+            worker = std::thread([&] { camera->ConnectVia(camera.get()); });
+        } else {
+            vyrasim::SimControl::RefuseConnect(kFrontDoorKey, VYRA_INVALIDURL, 1);
+            EXPECT_FALSE(camera->ConnectVia(camera.get()));
+            ASSERT_TRUE(camera->IsReconnecting());
+            vyrasim::SimControl::SetConnectDelay(kFrontDoorKey, kAnswerMs);
+            if (!c.answers)
+                vyrasim::SimControl::DropLink(kFrontDoorKey);
+            m_clock.Advance(CSiteInfo::kReconnectFirstMs);
+        }
+        ASSERT_TRUE(
+            vyra::WaitPumping([] { return vyrasim::SimControl::WaitingConnects() == 1; }, 20000));
+
+        EXPECT_TRUE(camera->SwitchToNVRMode(kNvrConnection));
+        vyrasim::SimControl::AdvanceClock(kAnswerMs); // an attempt still held comes back now
+        if (worker.joinable())
+            worker.join();
+        ASSERT_TRUE(vyra::WaitPumping(
+            [&] {
+                return vyrasim::SimControl::WaitingConnects() == 0 && !camera->IsReconnecting();
+            },
+            20000));
+        EXPECT_FALSE(camera->IsDirectMode());
+        EXPECT_EQ(camera->GetConnectionID(), kNvrConnection);
+        EXPECT_EQ(vyrasim::SimControl::ConnectionCount(kFrontDoorKey), 0);
+        EXPECT_FALSE(camera->IsOffline());
+        EXPECT_FALSE(camera->IsConnectionLost());
+    }
+}
+
+// A channel ticked for a connection of its own whose camera does not answer at that moment is
+// tried again, as one that did not answer at the start is.
+TEST_F(SimFixture, ASwitchToItsOwnConnectionThatFailsIsTriedAgain)
+{
+    auto camera = ReconnectCamera(18081, "Mollavex");
+    camera->SetConnectionID(-1);
+    ASSERT_TRUE(camera->SwitchToNVRMode(4242));
+    vyrasim::SimControl::RefuseConnect(kFrontDoorKey, VYRA_INVALIDURL, 1);
+    EXPECT_FALSE(camera->SwitchToDirectMode());
+    EXPECT_TRUE(camera->IsDirectMode());
+    EXPECT_TRUE(camera->IsReconnecting());
+    EXPECT_TRUE(camera->IsOffline());
+    m_clock.Advance(CSiteInfo::kReconnectFirstMs);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return camera->IsConnected(); }, 20000));
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(kFrontDoorKey), 1);
+    EXPECT_FALSE(camera->IsOffline());
+}

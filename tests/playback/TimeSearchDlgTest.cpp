@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -40,7 +41,13 @@ struct FakeHost : ITimeSearchHost {
     QString data;
     CDeviceManager* Devices() override { return &devices; }
     void RemoveAllTiles() override { ++tilesRemoved; }
-    void SelectLayoutForChannels(int count) override { layoutFor = count; }
+    void SelectLayoutForChannels(int count) override
+    {
+        layoutFor = count;
+        if (onLayout) // what runs in the wait of the layout's change
+            onLayout();
+    }
+    std::function<void()> onLayout;
     bool ShowChannelInFreeCell(const QString& key) override
     {
         shown << key;
@@ -184,6 +191,36 @@ TEST_F(TimeSearchTest, OkChecksThenPlaysInUtc)
     EXPECT_EQ(host.shown.size(), 2);
     EXPECT_EQ(g_nPlayState.load(), 1);
     EXPECT_FALSE(dlg->isVisible());
+}
+
+// OK's change of layout waits with events running; a change of user there lets the playback
+// device go, a close of the frame the dialog. What follows shows no channel and reads neither.
+TEST_F(TimeSearchTest, PlaybackDeviceOrDialogGoneInTheLayoutsWaitShowsNothing)
+{
+    for (const bool dialogGoes : { false, true }) {
+        SCOPED_TRACE(dialogGoes ? "the dialog goes" : "the playback device goes");
+        if (!dlg)
+            dlg = std::make_unique<CTimeSearchDlg>(&host);
+        OpenAndShow();
+        const int64_t ten = ShowYesterday() + 10 * 3600;
+        dlg->NameView()->SetRowChecked(0, true);
+        dlg->SetPickers(ten, ten + 60);
+        host.shown.clear();
+        host.layoutFor = 0;
+        host.onLayout = [&] {
+            if (dialogGoes)
+                dlg.reset();
+            else
+                host.devices.RemoveDevice(dlg->GetPlaybackDeviceID());
+        };
+        CTimeSearchDlg* const shown = dlg.get();
+        shown->findChild<QPushButton*>(QStringLiteral("1"))->click();
+        host.onLayout = nullptr;
+        EXPECT_EQ(host.layoutFor, 1);
+        EXPECT_TRUE(host.shown.isEmpty()) << host.shown.join(' ').toStdString();
+        EXPECT_EQ(dlg == nullptr, dialogGoes);
+        g_nPlayState = 0;
+    }
 }
 
 TEST_F(TimeSearchTest, AnotherDayOfTheMonthAsksOnlyForTheDay)
