@@ -170,7 +170,9 @@ bool CLiveviewView::OnCellCommand(int id)
     }
     case kDisableThis:
         // Not while the frame's workers stop the shown streams: this stop would meet theirs.
-        if (rights.DisableLiveview() && !m_host->StreamsStopping())
+        // A tile the user may not use stays, as it does under a drop (another account's).
+        if (rights.DisableLiveview() && !m_host->StreamsStopping()
+            && (!tile || rights.MayUse(tile->GetDeviceID())))
             RemoveCamera();
         return true;
     case kPanomorph:

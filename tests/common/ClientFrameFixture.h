@@ -136,6 +136,14 @@ protected:
         return m_root + QStringLiteral("/Documents/Kestrava/KEST-Client");
     }
     QString DataPath(const QString& name) const { return DataFolder() + QLatin1Char('/') + name; }
+    // The camera of its own (not an NVR channel) of that name, or null.
+    CSiteInfo* Camera(const QString& name) const
+    {
+        for (const auto& d : *m_doc->GetDeviceManager().Devices())
+            if (d->GetName() == name && d->GetType() == CDevice::TypeCamera)
+                return static_cast<CSiteInfo*>(d.get());
+        return nullptr;
+    }
     // The device key of the camera or NVR channel of that name.
     QString KeyOf(const QString& name) const
     {

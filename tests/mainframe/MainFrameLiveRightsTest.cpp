@@ -400,8 +400,9 @@ void DragFromCell(CLiveviewView* cell)
 } // namespace
 
 // B may not use camera X that A showed: X's refused tile cannot be dragged to another cell, nor
-// moved out of its cell by a tile or a camera from the tree dropped on it; logged out no tile is dragged. The drop lands
-// on the cell the test names, as the operator's mouse would let it go there.
+// moved out of its cell by a tile or a camera from the tree dropped on it; logged out no tile is
+// dragged. The drop lands on the cell the test names, as the operator's mouse would let it go
+// there.
 TEST_F(MainFrameLiveRightsTest, ARefusedTileIsNeitherDraggedNorDisplacedByADrop)
 {
     Start();
@@ -447,6 +448,11 @@ TEST_F(MainFrameLiveRightsTest, ARefusedTileIsNeitherDraggedNorDisplacedByADrop)
     EXPECT_FALSE(
         CellOfKey(denied)->DropDeviceKey(DragFormats::EncodeDeviceKey(m_shown.value(2, other))));
     ASSERT_TRUE(CellOfKey(denied)) << "pushed out by a camera dropped from the tree";
+    EXPECT_EQ(CellOfKey(denied)->GetCellIndex(), deniedCell);
+    // Nor taken out of its cell by the cell menu's Disable Liveview > This Camera.
+    CellOfKey(denied)->OnCellCommand(cellcmd::kDisableThis);
+    Passes(1);
+    ASSERT_TRUE(CellOfKey(denied)) << "removed by This Camera";
     EXPECT_EQ(CellOfKey(denied)->GetCellIndex(), deniedCell);
 
     ASSERT_TRUE(test::TryLogOut(*m_frame));

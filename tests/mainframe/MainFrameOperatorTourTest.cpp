@@ -66,14 +66,6 @@ protected:
         m_ribbon = m_frame->GetRibbonBar();
     }
 
-    CSiteInfo* Camera(const QString& name) const
-    {
-        for (const auto& d : *m_doc->GetDeviceManager().Devices())
-            if (d->GetName() == name && d->GetType() == CDevice::TypeCamera)
-                return static_cast<CSiteInfo*>(d.get());
-        return nullptr;
-    }
-
     // The tile a visible cell of the grid holds, or null.
     CViewerInfo* TileAt(CLiveviewView* cell) const
     {

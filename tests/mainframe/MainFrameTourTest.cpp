@@ -57,14 +57,6 @@ protected:
         ASSERT_TRUE(m_tab && m_tab->FindGroupRootItem());
     }
 
-    CSiteInfo* Camera(const QString& name) const
-    {
-        for (const auto& d : *m_doc->GetDeviceManager().Devices())
-            if (d->GetName() == name && d->GetType() == CDevice::TypeCamera)
-                return static_cast<CSiteInfo*>(d.get());
-        return nullptr;
-    }
-
     // The tree item of the camera or NVR channel named `name`.
     QTreeWidgetItem* DeviceItem(const QString& name) const
     {

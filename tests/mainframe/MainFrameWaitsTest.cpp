@@ -104,13 +104,6 @@ protected:
             ChooseFromMenu(Cells()[0], cellcmd::kOptimization);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !camera->GetAutoSwitch(); }, 5000));
     }
-    CSiteInfo* Camera(const QString& name) const
-    {
-        for (const auto& d : *m_doc->GetDeviceManager().Devices())
-            if (d->GetName() == name && d->GetType() == CDevice::TypeCamera)
-                return static_cast<CSiteInfo*>(d.get());
-        return nullptr;
-    }
     // Signed in as the built-in administrator, the demo started and a favourite group made as
     // the operator makes it: one 1X1 layout per direct camera named; the tree is back on its
     // root afterwards, with the operator's own tiles on screen.

@@ -105,14 +105,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
     }
 
-    CSiteInfo* Camera(const QString& name) const
-    {
-        for (const auto& d : *m_doc->GetDeviceManager().Devices())
-            if (d->GetName() == name && d->GetType() == CDevice::TypeCamera)
-                return static_cast<CSiteInfo*>(d.get());
-        return nullptr;
-    }
-
     // What the cell showing the camera shows (a null image while none does). The cell and its
     // tile are looked up each time: a wait may make the grid anew.
     QImage Picture(const CSiteInfo* camera) const

@@ -41,7 +41,7 @@ std::shared_ptr<CDevice> Nvr(const QString& name, const QString& ip, const QStri
     return nvr;
 }
 
-std::shared_ptr<CDevice> Camera(const QString& name)
+std::shared_ptr<CDevice> MakeCamera(const QString& name)
 {
     auto camera = std::make_shared<CSiteInfo>(nullptr);
     camera->SetType(CDevice::TypeCamera);
@@ -89,7 +89,7 @@ TEST(PlaybackLaunch, ListFileOfTheMainDeviceList)
 {
     CDeviceManager devices;
     devices.AddDevice(Nvr("Lobby", "192.168.1.20", "80", "viewer", "s3cret"));
-    devices.AddDevice(Camera("Door"));
+    devices.AddDevice(MakeCamera("Door"));
     devices.AddDevice(Nvr("Store", "192.168.1.21", "8080", "viewer", "pw"));
     devices.AddWallDevice(Nvr("Wall NVR", "10.0.0.9", "80", "wall", "wallpw").get());
     EXPECT_EQ(BuildPlaybackInfo(devices), Golden(QStringLiteral("playback_info_3dev.ini")));
@@ -214,7 +214,7 @@ TEST_F(PlaybackButtonTest, ButtonWritesTheListAndStartsTheProgram)
     LoadFrame();
     CDeviceManager& devices = m_frame->Document()->GetDeviceManager();
     devices.AddDevice(Nvr("Lobby", "192.168.1.20", "80", "viewer", "s3cret"));
-    devices.AddDevice(Camera("Door"));
+    devices.AddDevice(MakeCamera("Door"));
     devices.AddDevice(Nvr("Store", "192.168.1.21", "8080", "viewer", "pw"));
     devices.AddWallDevice(Nvr("Wall NVR", "10.0.0.9", "80", "wall", "wallpw").get());
     const QString savedExe = g_szPlaybackExePath;
@@ -362,7 +362,7 @@ TEST_F(PlaybackButtonTest, ButtonHandsOverOnlyTheNvrsTheUserMayUse)
     LoadFrame();
     CDeviceManager& devices = m_frame->Document()->GetDeviceManager();
     devices.AddDevice(Nvr("Lobby", "192.168.1.20", "80", "viewer", "s3cret"));
-    devices.AddDevice(Camera("Door"));
+    devices.AddDevice(MakeCamera("Door"));
     const std::shared_ptr<CDevice> store = Nvr("Store", "192.168.1.21", "8080", "viewer", "pw");
     devices.AddDevice(store);
     const std::shared_ptr<CDevice> hall = Nvr("Hall", "192.168.1.22", "80", "viewer", "hallpw");

@@ -68,13 +68,6 @@ protected:
         QApplication::processEvents();
     }
 
-    CSiteInfo* Camera(const QString& name) const
-    {
-        for (const auto& d : *m_doc->GetDeviceManager().Devices())
-            if (d->GetName() == name && d->GetType() == CDevice::TypeCamera)
-                return static_cast<CSiteInfo*>(d.get());
-        return nullptr;
-    }
     CViewerInfo* TileAt(CLiveviewView* cell) const
     {
         CViewerInfo* tile = nullptr;

@@ -60,13 +60,6 @@ protected:
         ASSERT_TRUE(m_tab && m_tab->FindGroupRootItem());
     }
 
-    CSiteInfo* Camera(const QString& name) const
-    {
-        for (const auto& d : *m_doc->GetDeviceManager().Devices())
-            if (d->GetName() == name && d->GetType() == CDevice::TypeCamera)
-                return static_cast<CSiteInfo*>(d.get());
-        return nullptr;
-    }
     // The operator drags the camera into the cell; true once it shows its own picture there.
     bool DropAndPlay(CLiveviewView* cell, CSiteInfo* camera)
     {
