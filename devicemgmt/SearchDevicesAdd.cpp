@@ -27,6 +27,38 @@
 std::shared_ptr<CDevice> CSearchDevicesDlg::PrepareDevice(
     const QString& mac, QString* id, bool* alreadyListed)
 {
+    if (!QueryFoundDevice(mac))
+        return nullptr;
+    return CreateFoundDevice(mac, id, alreadyListed);
+}
+
+bool CSearchDevicesDlg::QueryFoundDevice(const QString& mac)
+{
+    SEARCH_DEVICE_INFO record;
+    if (!m_control || !m_control->CopyFoundDevice(mac, record) || !record.IsUsable()
+        || record.protocol != SEARCH_DEVICE_INFO::ProtocolMulticast
+        || record.kind != SEARCH_DEVICE_INFO::KindCamera)
+        return true;
+    // The query blocks up to its time-out: on a worker, written back under the map lock.
+    const SearchNet net = m_control->GetSearchNet();
+    std::thread query([&record, net] { QueryWebPort(record, net); });
+    // The wait runs events: a close confirmed meanwhile deletes this dialog with the pane.
+    const QPointer<CSearchDevicesDlg> self(this);
+    vyra::WaitForThread(query);
+    if (!self)
+        return false;
+    m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
+        stored.header = record.header;
+        stored.httpPort = record.httpPort;
+        stored.httpsPort = record.httpsPort;
+        stored.result = record.result;
+    });
+    return true;
+}
+
+std::shared_ptr<CDevice> CSearchDevicesDlg::CreateFoundDevice(
+    const QString& mac, QString* id, bool* alreadyListed)
+{
     IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
     CDeviceManager* devices = host ? host->Devices() : nullptr;
     SEARCH_DEVICE_INFO record;
@@ -35,23 +67,6 @@ std::shared_ptr<CDevice> CSearchDevicesDlg::PrepareDevice(
     if (!record.IsUsable()) {
         SetRowStatus(RowOf(mac), ResultTextId(-5));
         return nullptr;
-    }
-    if (record.protocol == SEARCH_DEVICE_INFO::ProtocolMulticast
-        && record.kind == SEARCH_DEVICE_INFO::KindCamera) {
-        // The query blocks up to its time-out: on a worker, written back under the map lock.
-        const SearchNet net = m_control->GetSearchNet();
-        std::thread query([&record, net] { QueryWebPort(record, net); });
-        // The wait runs events: a close confirmed meanwhile deletes this dialog with the pane.
-        const QPointer<CSearchDevicesDlg> self(this);
-        vyra::WaitForThread(query);
-        if (!self)
-            return nullptr;
-        m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
-            stored.header = record.header;
-            stored.httpPort = record.httpPort;
-            stored.httpsPort = record.httpsPort;
-            stored.result = record.result;
-        });
     }
     QString scheme, address;
     int port = 0;
@@ -200,26 +215,39 @@ void CSearchDevicesDlg::OnAdd()
         return;
     }
     const QPointer<CSearchDevicesDlg> self(this);
-    std::map<QString, Pending> pending;
-    bool refused = false;
+    std::vector<QString> ticked;
     for (int row = 0; row < m_list->RowCount(); ++row) {
         const QString mac = m_list->GetCellText(row, CellMAC);
         if (m_list->GetCellText(row, CellCheck) != QLatin1String("1"))
             continue;
         m_control->SetCurrentKey(mac);
         const QString user = m_userEdit->text(), password = m_passwordEdit->text();
-        if (!m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
+        if (m_control->UpdateFoundDevice(mac, [&](SEARCH_DEVICE_INFO& stored) {
                 if (!user.isEmpty())
                     stored.SetLoginUser(user);
                 if (!password.isEmpty())
                     stored.SetLoginPassword(password);
             }))
-            continue;
-        QString id;
-        std::shared_ptr<CDevice> device = PrepareDevice(mac, &id, &refused);
-        if (!self) // the preparation may wait
+            ticked.push_back(mac);
+    }
+    // Every row's query first: its wait runs events, and a save or an exit meanwhile would
+    // store a device whose add never finished.
+    for (const QString& mac : ticked) {
+        if (!QueryFoundDevice(mac))
             return;
-        if (device)
+    }
+    // The waits ran events: the exit may be under way, or another user logged on.
+    if (m_owner->IsBusy() || host->IsClosing())
+        return;
+    if (!CDeviceDlg::MaySearch()) {
+        hide();
+        return;
+    }
+    std::map<QString, Pending> pending;
+    bool refused = false;
+    for (const QString& mac : ticked) {
+        QString id;
+        if (std::shared_ptr<CDevice> device = CreateFoundDevice(mac, &id, &refused))
             pending[id] = { mac, device };
     }
     UpdateAddButton();

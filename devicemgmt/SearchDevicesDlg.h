@@ -120,6 +120,12 @@ private:
     // (a second one would connect it twice): nothing is made then.
     std::shared_ptr<CDevice> PrepareDevice(
         const QString& mac, QString* id, bool* alreadyListed = nullptr);
+    // The steps of PrepareDevice: the web-port query a multicast-found camera needs (it waits
+    // with events running; false when this dialog went meanwhile), then the device made from
+    // the record. Nothing enters the device list during the wait.
+    bool QueryFoundDevice(const QString& mac);
+    std::shared_ptr<CDevice> CreateFoundDevice(
+        const QString& mac, QString* id, bool* alreadyListed);
     // The add dialog's word for a device the site list holds already.
     void SayAlreadyListed();
     int ConnectionResult(CDevice* device) const;

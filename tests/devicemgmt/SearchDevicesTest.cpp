@@ -266,6 +266,64 @@ TEST_F(SearchDevicesTest, NothingIsAddedOnceTheExitIsUnderWay)
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount("127.0.0.1:18000"), 0);
 }
 
+// A found camera's web-port query waits with events running: a save of the settings or the
+// exit meanwhile finds no device of an earlier row in the list (it would be stored though its
+// add never finished); after the wait the rows are added as before, unless the exit began.
+TEST_F(SearchDevicesTest, NoDeviceIsListedWhileAFoundCameraIsAskedForItsPorts)
+{
+    for (const bool exit : { false, true }) {
+        SCOPED_TRACE(exit ? "exit in the wait" : "save in the wait");
+        CSearchDevicesDlg* d = Search();
+        ASSERT_TRUE(d && d->isVisible());
+        // The "Nobody" row becomes a camera found by multicast: "Add" asks it for its web ports.
+        ASSERT_TRUE(m_control.UpdateFoundDevice(
+            QStringLiteral("00:1B:FE:40:00:03"), [](SEARCH_DEVICE_INFO& found) {
+                found.kind = SEARCH_DEVICE_INFO::KindCamera;
+                found.protocol = SEARCH_DEVICE_INFO::ProtocolMulticast;
+            }));
+        for (int r = 0; r < d->List()->RowCount(); ++r)
+            d->List()->SetCellText(r, CSearchDevicesDlg::CellCheck, "0");
+        Tick(d, "00:1B:FE:40:00:01", true);
+        Tick(d, "00:1B:FE:40:00:03", true);
+        d->findChild<QLineEdit*>(QStringLiteral("1087"))->setText(QStringLiteral("admin"));
+        d->findChild<QLineEdit*>(QStringLiteral("1088"))->setText(QStringLiteral("admin"));
+        // The first wait of "Add" is the camera's query.
+        int listedInWait = -1;
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            if (listedInWait >= 0)
+                return;
+            listedInWait = m_host.devices.GetDeviceCount(false);
+            m_host.closing = exit;
+        });
+        const auto restore = qScopeGuard([&] {
+            RemoveHostileWaitHook(hook);
+            SetHostileWaits(false);
+            m_host.closing = false;
+        });
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("1093")), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(listedInWait, 0);
+        if (exit) {
+            EXPECT_EQ(m_host.devices.GetDeviceCount(false), 0);
+            EXPECT_EQ(vyrasim::SimControl::ConnectionCount("127.0.0.1:18000"), 0);
+        } else {
+            EXPECT_GE(m_host.devices.GetDeviceCount(false), 1);
+            EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "Already in Site List");
+            EXPECT_NE(Status(d, "00:1B:FE:40:00:03"), "");
+            EXPECT_TRUE(m_host.uiEnabled);
+            m_host.devices.DisconnectAll();
+            while (m_host.devices.GetDeviceCount(false) > 0) {
+                QString id;
+                ASSERT_TRUE(m_host.devices.GetDeviceID(0, id, false));
+                m_page->SyncSearchList(QStringLiteral("127.0.0.1"), nullptr, true);
+                m_host.devices.RemoveDevice(id);
+            }
+            vyrasim::SimControl::Reset();
+        }
+    }
+}
+
 // The dialog is dragged from anywhere on its background, not only by its title bar.
 TEST_F(SearchDevicesTest, PressOnTheBackgroundDragsTheDialog)
 {
