@@ -263,9 +263,12 @@ bool CSiteInfo::SwitchToNVRMode(int nvrConnectionId)
         m_nMode = ModeNVR;
     }
     connecting.unlock();
-    StopReconnect(); // one started by a connect that failed just before the mode changed
-    if (wasRetried) {
-        // Its marks were the reconnection's; the NVR reports the camera's state from now on.
+    // One started by a connect that failed just before the mode changed set the marks too.
+    const bool retriedLate = StopReconnect();
+    const auto nvr = LockParent();
+    if ((wasRetried || retriedLate) && !(nvr && nvr->IsConnectionLost())) {
+        // Its marks were the reconnection's; the NVR reports the camera's state from now on
+        // (a lost NVR's channels keep showing it lost).
         SetOffline(false);
         SetConnectionLost(false);
     }

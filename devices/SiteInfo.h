@@ -89,7 +89,8 @@ public:
     static constexpr int kReconnectFirstMs = 1000;
     static constexpr int kReconnectMaxMs = 4000;
     void StartReconnect();
-    void StopReconnect();
+    // True when a reconnection was there to stop.
+    bool StopReconnect();
     // Tells the thread to end and ends a connect it is making, without waiting: many cameras
     // stopped together end their threads side by side, and each StopReconnect is then short.
     void EndReconnect();

@@ -69,7 +69,7 @@ void CSiteInfo::StartReconnect()
     vyra::TraceKeepAlive(
         QStringLiteral("==== Camera Reconnect : %1 offline, retrying ====\r\n").arg(GetName()));
     if (!wasOffline)
-        PostDeviceCommand(ID_CAMERA_CONNECTION_CHANGED, GetID());
+        PostDeviceCommand(ID_CAMERA_CONNECTION_CHANGED, GetFullID());
 }
 
 void CSiteInfo::SetReconnectedHook(ReconnectedHook hook)
@@ -88,7 +88,7 @@ void CSiteInfo::EndReconnect()
         engine::AbortConnectsOn(m_reconnectThread.get_id());
 }
 
-void CSiteInfo::StopReconnect()
+bool CSiteInfo::StopReconnect()
 {
     std::thread thread;
     std::shared_ptr<ReconnectRun> run;
@@ -102,7 +102,7 @@ void CSiteInfo::StopReconnect()
         thread = std::move(m_reconnectThread);
     }
     if (!thread.joinable())
-        return;
+        return false;
     // The thread never waits for the user-interface thread (it only posts), and a connect it
     // is making is ended here (the requests of its hook end on `stopping`), so this join is
     // short on any thread and runs no events. A
@@ -113,6 +113,7 @@ void CSiteInfo::StopReconnect()
         std::this_thread::sleep_for(kStopPoll);
     }
     thread.join();
+    return true;
 }
 
 void CSiteInfo::ReconnectThread(CSiteInfo* camera, std::shared_ptr<ReconnectRun> run)
@@ -140,7 +141,7 @@ void CSiteInfo::ReconnectThread(CSiteInfo* camera, std::shared_ptr<ReconnectRun>
                 vyra::TraceKeepAlive(QStringLiteral("==== Camera Reconnect : %1 done [%2] ====\r\n")
                                          .arg(camera->GetName())
                                          .arg(camera->GetConnectionID()));
-                PostDeviceCommand(ID_CAMERA_CONNECTION_CHANGED, camera->GetID());
+                PostDeviceCommand(ID_CAMERA_CONNECTION_CHANGED, camera->GetFullID());
             }
             break;
         }

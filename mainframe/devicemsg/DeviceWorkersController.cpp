@@ -69,7 +69,9 @@ void DeviceWorkersController::OnDeviceMessage(int id, const QVariant& arg)
             m_links.DeviceTab().UpdateDeviceTreeState(camera, false);
         if (m_frame.CurrentTab() == kRibbonTabEmap)
             m_links.Maps().UpdateMapCameraIcons(key);
-        m_links.Events().UpdateAdvEventIcons(key);
+        // A channel on a connection of its own is told by its full key: the event tree
+        // refreshes it with its NVR's item.
+        m_links.Events().UpdateAdvEventIcons(key.section(QLatin1Char('/'), 0, 0));
         if (id == ID_NVR_CONNECTION_LOST)
             m_links.Sequences().RefreshSequenceDeviceStates();
         return;

@@ -78,6 +78,9 @@ HotKeysController::HotKeysController(IFrameServices& frame, ControllerLinks& lin
         RegisterHotKeys(false);
         if (m_keys && m_keys->watcher)
             delete m_keys->watcher.data();
+        // The live pump that would stop it is off by now, and a continuous move has no end
+        // of its own: the camera would turn on after the exit.
+        LetGoOfStickCamera();
         if (m_joystick)
             m_joystick->ShutdownJoystickInput();
     });
@@ -325,6 +328,17 @@ void HotKeysController::OnInputNodesChanged()
         OnDeviceChange(kDeviceArrival, kDeviceInterface, prefix + QStringLiteral("new"));
 }
 
+void HotKeysController::LetGoOfStickCamera()
+{
+    if (!m_joystick || m_stickCamera.isEmpty())
+        return;
+    CDeviceManager* devices = m_frame.Devices();
+    const CDeviceManager::DevicePtr left
+        = devices ? devices->FindDeviceShared(m_stickCamera) : nullptr;
+    m_stickCamera.clear();
+    m_joystick->LetGo(dynamic_cast<CSiteInfo*>(left.get()));
+}
+
 void HotKeysController::DriveJoystick(CSiteInfo* camera)
 {
     if (!m_joystick)
@@ -332,13 +346,8 @@ void HotKeysController::DriveJoystick(CSiteInfo* camera)
     CSiteInfo* steered = JoystickMay(camera) ? camera : nullptr;
     const QString key = steered ? steered->GetFullID() : QString();
     // A camera the stick left while moving it gets its stop: nothing else would send one.
-    if (!m_stickCamera.isEmpty() && m_stickCamera != key) {
-        CDeviceManager* devices = m_frame.Devices();
-        const CDeviceManager::DevicePtr left
-            = devices ? devices->FindDeviceShared(m_stickCamera) : nullptr;
-        m_stickCamera.clear();
-        m_joystick->LetGo(dynamic_cast<CSiteInfo*>(left.get()));
-    }
+    if (!m_stickCamera.isEmpty() && m_stickCamera != key)
+        LetGoOfStickCamera();
     if (!steered)
         return;
     m_joystick->DriveCamera(steered);

@@ -69,6 +69,8 @@ private:
     void OnInputNodesChanged();
     void ReopenJoystick();
     void ReleaseJoystick();
+    // Stops the camera the stick left off centre.
+    void LetGoOfStickCamera();
     // The stick may steer this camera now (device open, PTZ camera, right, tile live).
     bool JoystickMay(CSiteInfo* camera);
 

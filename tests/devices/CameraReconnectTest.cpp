@@ -404,3 +404,34 @@ TEST_F(SimFixture, ASwitchToItsOwnConnectionThatFailsIsTriedAgain)
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount(kFrontDoorKey), 1);
     EXPECT_FALSE(camera->IsOffline());
 }
+
+// An NVR's channel on a connection of its own tells the main window of its loss and its return
+// by its full key: the bare channel id names no device there (or another one).
+TEST_F(SimFixture, AChannelsOwnReconnectionIsToldByItsFullKey)
+{
+    auto& frame = MakeFrame();
+    auto nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
+    nvr->SetIP(QStringLiteral("127.0.0.1"));
+    nvr->SetPort(QStringLiteral("18084"), 0);
+    auto channel = std::make_shared<CSiteInfo>(nvr.get());
+    channel->SetID(QStringLiteral("2"));
+    channel->SetIP(QStringLiteral("127.0.0.1"));
+    channel->SetPort(QStringLiteral("18081"), 0);
+    channel->SetUsername(QStringLiteral("admin"));
+    channel->SetPassword(QStringLiteral("admin"));
+    channel->SetPluginName(QStringLiteral("Mollavex"));
+    ASSERT_TRUE(channel->SetDirectMode());
+    nvr->ReplaceChannels({ channel });
+    const QString key = channel->GetFullID();
+    ASSERT_NE(key, channel->GetID());
+
+    vyrasim::SimControl::RefuseConnect(kFrontDoorKey, VYRA_INVALIDURL, 1);
+    EXPECT_FALSE(channel->ConnectVia(channel.get()));
+    ASSERT_TRUE(channel->IsReconnecting());
+    m_clock.Advance(CSiteInfo::kReconnectFirstMs);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return frame.Ids().size() == 2; }, 20000));
+    EXPECT_EQ(frame.Commands(),
+        (std::vector<std::pair<int, QString>> {
+            { ID_CAMERA_CONNECTION_CHANGED, key }, { ID_CAMERA_CONNECTION_CHANGED, key } }));
+    channel->Disconnect(true);
+}
