@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QResizeEvent>
 
+#include <vector>
+
 namespace vyra {
 
 namespace {
@@ -310,23 +312,33 @@ void CEmapTreeDlg::RefreshAllCameraIcons()
     }
 }
 
-void CEmapTreeDlg::UpdateCameraIcons(const QString& nvrKey)
+// Told by an NVR's key (its cameras' connection changed, or the NVR was lost) or by a
+// camera's key or a channel's full key (a channel on a connection of its own lost or back): the
+// items of those cameras show the state the device reports now, so a camera that comes back is
+// shown again.
+void CEmapTreeDlg::UpdateCameraIcons(const QString& key)
 {
     CDeviceManager* devices = m_host ? m_host->Devices() : nullptr;
+    if (!devices)
+        return;
+    std::vector<QString> keys;
     CDevice* device = nullptr;
-    if (!devices || !devices->FindDevice(nvrKey, device) || !device
-        || device->GetType() != CDevice::TypeNVR)
-        return;
-    const auto* nvr = dynamic_cast<const CNVSInfo*>(device);
-    if (!nvr)
-        return;
-    const CNVSInfo::ChannelSnapshot channels = nvr->Channels();
-    for (const auto& channel : *channels) {
-        const QString key = channel->GetFullID();
+    if (devices->FindDevice(key, device) && device && device->GetType() == CDevice::TypeNVR) {
+        const auto* nvr = dynamic_cast<const CNVSInfo*>(device);
+        if (!nvr)
+            return;
+        const CNVSInfo::ChannelSnapshot channels = nvr->Channels();
+        for (const auto& channel : *channels)
+            keys.push_back(channel->GetFullID());
+    } else if (devices->FindChannelShared(key)) {
+        keys.push_back(key); // a direct camera, or a channel on its own connection
+    }
+    for (const QString& siteID : keys) {
+        const int image = CameraImage(siteID);
         for (QTreeWidgetItem* item : m_cameraItems) {
             const EMAP_TREE_ITEM* data = CEMapPanel::Data(item);
-            if (data && CEMapPanel::SitePart(data->ID) == key)
-                m_tree->SetImage(item, kImageUnavailable);
+            if (data && CEMapPanel::SitePart(data->ID) == siteID)
+                m_tree->SetImage(item, image);
         }
     }
 }

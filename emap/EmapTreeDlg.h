@@ -40,7 +40,7 @@ public:
     // meanwhile.
     bool RefreshTree();
     // Every camera item of the NVR's channels shows the unavailable picture.
-    void UpdateCameraIcons(const QString& nvrKey);
+    void UpdateCameraIcons(const QString& key);
     void AddCameraItem(const QString& mapID, const QString& siteID);
     void RemoveCameraItem(const QString& mapID, const QString& siteID);
     void LocateCamera(const QString& siteID, bool secondFamily);

@@ -354,6 +354,44 @@ TEST_F(EmapTreeDlgTest, AlarmedCameraBlinksForTenSeconds)
 
 } // namespace
 
+// The NVR's messages name the NVR; a channel on a connection of its own is named by its full
+// key. Each item shows what its camera's connection is now: lost, back, or untouched.
+TEST_F(EmapTreeDlgTest, CameraItemsFollowTheConnectionTheirDeviceTells)
+{
+    const QString a = AddMap(QStringLiteral("A"));
+    Map(a)->AddSite(QStringLiteral("nvr/ch1"), 1, 1, 0, 1);
+    Map(a)->AddSite(QStringLiteral("nvr/ch2"), 2, 2, 0, 1);
+    m_tree->FillTree();
+    QTreeWidgetItem* one = m_tree->SiteItem(QStringLiteral("nvr/ch1"));
+    QTreeWidgetItem* two = m_tree->SiteItem(QStringLiteral("nvr/ch2"));
+    ASSERT_TRUE(one && two);
+    const auto ch1 = m_doc->GetDeviceManager().FindChannelShared(QStringLiteral("nvr/ch1"));
+    const auto ch2 = m_doc->GetDeviceManager().FindChannelShared(QStringLiteral("nvr/ch2"));
+    ASSERT_TRUE(ch1 && ch2);
+
+    struct Step {
+        const char* what;
+        bool ch1Lost, ch2Lost;
+        const char* told;
+        int ch1Image, ch2Image;
+    };
+    const Step steps[] = {
+        { "the NVR tells ch1 lost", true, false, "nvr", kImageUnavailable, kImageCamera },
+        { "the NVR tells ch1 back", false, false, "nvr", kImageCamera, kImageCamera },
+        { "ch2 on its own connection lost", false, true, "nvr/ch2", kImageCamera,
+            kImageUnavailable },
+        { "ch2 back", false, false, "nvr/ch2", kImageCamera, kImageCamera },
+        { "an unknown key changes nothing", true, true, "other/ch9", kImageCamera, kImageCamera },
+    };
+    for (const Step& step : steps) {
+        ch1->SetConnectionLost(step.ch1Lost);
+        ch2->SetConnectionLost(step.ch2Lost);
+        m_tree->UpdateCameraIcons(QString::fromLatin1(step.told));
+        EXPECT_EQ(CEMapPanel::Image(one), step.ch1Image) << step.what;
+        EXPECT_EQ(CEMapPanel::Image(two), step.ch2Image) << step.what;
+    }
+}
+
 TEST_F(EmapTreeDlgTest, MapCommandsFindTheirItemsAgainAfterTheirWaits)
 {
     const QString a = AddMap(QStringLiteral("A"));
