@@ -287,6 +287,13 @@ void CTimeSearchDlg::OnBnClickedOk()
     if (!self)
         return;
     if (!stillHere()) {
+        // Its playback device went in the wait: nothing plays (a change of user that refused
+        // the search has said so already).
+        if (FindNvr(m_host, m_strPlaybackDeviceID) != pb) {
+            g_nPlayState = 0;
+            g_nPlayRate = 0;
+            g_nShownPlayState = 0;
+        }
         box.SetDone();
         return;
     }

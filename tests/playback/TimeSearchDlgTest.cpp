@@ -219,6 +219,8 @@ TEST_F(TimeSearchTest, PlaybackDeviceOrDialogGoneInTheLayoutsWaitShowsNothing)
         EXPECT_EQ(host.layoutFor, 1);
         EXPECT_TRUE(host.shown.isEmpty()) << host.shown.join(' ').toStdString();
         EXPECT_EQ(dlg == nullptr, dialogGoes);
+        if (!dialogGoes)
+            EXPECT_EQ(g_nPlayState.load(), 0); // nothing plays
         g_nPlayState = 0;
     }
 }
