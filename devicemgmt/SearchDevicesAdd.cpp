@@ -322,10 +322,19 @@ void CSearchDevicesDlg::ConnectOne(int row)
     host->EnableUserInterface(false);
     QString id;
     bool listed = false;
-    const QPointer<CSearchDevicesDlg> self(this); // the preparation may wait
-    std::shared_ptr<CDevice> device = PrepareDevice(mac, &id, &listed);
-    if (!self)
+    const QPointer<CSearchDevicesDlg> self(this); // the query may wait
+    if (!QueryFoundDevice(mac) || !self)
         return;
+    // The query's wait ran events: as after those of "Add", nothing is made once the exit is
+    // under way or for a user who may not search.
+    if (host->IsClosing())
+        return;
+    if (!CDeviceDlg::MaySearch()) {
+        host->EnableUserInterface(true);
+        hide();
+        return;
+    }
+    std::shared_ptr<CDevice> device = CreateFoundDevice(mac, &id, &listed);
     if (!device) {
         host->EnableUserInterface(true);
         if (listed) {

@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -842,4 +843,44 @@ TEST_F(SearchDevicesTest, FoundDevicesAreAddedOnlyForAUserWhoMaySearch)
         }
     }
     g_bLoggedOut = 0;
+}
+
+// A double click on a camera found by multicast asks it for its web ports first; a change to a
+// user who may not search, made in that wait, leaves nothing made or connected.
+TEST_F(SearchDevicesTest, ADoubleClickMakesNothingForAUserChangedDuringItsQuery)
+{
+    const QString nobody = QStringLiteral("00:1B:FE:40:00:03");
+    CSearchDevicesDlg* d = Search();
+    ASSERT_TRUE(d && d->isVisible());
+    ASSERT_TRUE(m_control.UpdateFoundDevice(nobody, [](SEARCH_DEVICE_INFO& found) {
+        found.kind = SEARCH_DEVICE_INFO::KindCamera;
+        found.protocol = SEARCH_DEVICE_INFO::ProtocolMulticast;
+        found.SetLoginUser(QStringLiteral("admin"));
+        found.SetLoginPassword(QStringLiteral("admin"));
+    }));
+    const int row = d->List()->FindRow(CSearchDevicesDlg::CellMAC, nobody);
+    ASSERT_GE(row, 0);
+    bool changed = false;
+    int listedInWaits = 0; // what a save made in a wait would store
+    SetHostileWaits(true);
+    const int hook = AddHostileWaitHook([&] {
+        listedInWaits = std::max(listedInWaits, m_host.devices.GetDeviceCount(false));
+        if (!changed) {
+            changed = true;
+            BecomeSearchUser(SearchUser::WithoutSearch);
+        }
+    });
+    const auto restore = qScopeGuard([&] {
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(false);
+        g_bLoggedOut = 0;
+        g_UACManager.SetCurrentUser(QStringLiteral("admin"));
+    });
+    d->ConnectOne(row);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(listedInWaits, 0);
+    EXPECT_EQ(m_host.devices.GetDeviceCount(false), 0);
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount("127.0.0.1:18000"), 0);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(m_host.uiEnabled);
 }
