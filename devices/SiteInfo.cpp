@@ -5,6 +5,7 @@
 #include "cameractl/PTZControl.h"
 
 #include "devices/DeviceClock.h"
+#include "devices/DeviceMessages.h"
 #include "devices/EngineCalls.h"
 #include "devices/FrameState.h"
 
@@ -271,6 +272,8 @@ bool CSiteInfo::SwitchToNVRMode(int nvrConnectionId)
         // (a lost NVR's channels keep showing it lost).
         SetOffline(false);
         SetConnectionLost(false);
+        // The panes showed the reconnection's marks: they hear of the camera's return.
+        PostDeviceCommand(ID_CAMERA_CONNECTION_CHANGED, GetFullID());
     }
     if (!wasConnected)
         return true;

@@ -6,6 +6,7 @@
 #include "controls/StateTreeCtrl.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTreeIcons.h"
 #include "devicemgmt/ManualConnectDlg.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -387,6 +388,17 @@ TEST_F(ConnectionMapKeptTest, ClearingAChannelBeingRetriedPutsItOnTheNvrsConnect
     SimControl::SetConnectDelay(kStairsCamera, kAnswerMs);
     SimControl::RestoreLink(kStairsCamera);
     ASSERT_TRUE(WaitPumping([] { return SimControl::WaitingConnects() == 1; }, 30000));
+    // The camera's item in the device pane, as its own connection's loss left it.
+    const auto stairsIcon = [&] {
+        CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+        const auto found = tab ? tab->Tree()->findItems(
+                               QStringLiteral("Stairs"), Qt::MatchExactly | Qt::MatchRecursive)
+                               : QList<QTreeWidgetItem*>();
+        return found.isEmpty() ? -1 : CDevicePanel::ItemIcon(found.first());
+    };
+    ASSERT_TRUE(m_frame->Links().DeviceTab().DeviceTab());
+    m_frame->Links().DeviceTab().DeviceTab()->BuildDeviceTree();
+    ASSERT_EQ(stairsIcon(), devtree::kIconLost);
 
     const bool cleared = ChooseOnManualConnectionPage([](CStateTreeCtrl& tree) {
         QTreeWidgetItem* nvrItem = tree.topLevelItem(0)->child(0);
@@ -407,6 +419,8 @@ TEST_F(ConnectionMapKeptTest, ClearingAChannelBeingRetriedPutsItOnTheNvrsConnect
     EXPECT_FALSE(stairs->IsOffline());
     EXPECT_FALSE(stairs->IsConnectionLost());
     EXPECT_EQ(SimControl::ConnectionCount(kStairsCamera), 0) << "no connection of its own left";
+    // The pane hears of it: the item no longer shows the camera lost.
+    EXPECT_TRUE(WaitPumping([&] { return stairsIcon() != devtree::kIconLost; }, 5000));
     std::string expected = StoredMap();
     const std::string from = "[ch-stairs] DFlag=[1]";
     expected.replace(expected.find(from), from.size(), "[ch-stairs] DFlag=[0]");
