@@ -96,29 +96,22 @@ CDevice* CDeviceManager::CreateDevice(
 bool CDeviceManager::RemoveDevice(const QString& id)
 {
     UpdateDeviceCopy(id, nullptr, 2);
-    std::vector<DevicePtr> removed;
-    m_devices.Update([&](auto& list) {
-        std::erase_if(list, [&](const DevicePtr& d) {
-            if (d->GetID() != id)
-                return false;
-            removed.push_back(d);
-            return true;
-        });
-    });
-    const DeviceSnapshot devices = Devices();
-    for (const DevicePtr& d : *devices) {
-        if (CNVSInfo* nvr = AsNVR(d.get()))
-            nvr->RemoveChild(id);
-    }
+    TakeOut(id, false);
     return true;
 }
 
 bool CDeviceManager::DeleteNVR(const QString& id)
 {
+    TakeOut(id, true);
+    return true;
+}
+
+void CDeviceManager::TakeOut(const QString& id, bool nvrOnly)
+{
     std::vector<DevicePtr> removed;
     m_devices.Update([&](auto& list) {
         std::erase_if(list, [&](const DevicePtr& d) {
-            if (!AsNVR(d.get()) || d->GetID() != id)
+            if ((nvrOnly && !AsNVR(d.get())) || d->GetID() != id)
                 return false;
             removed.push_back(d);
             return true;
@@ -129,7 +122,14 @@ bool CDeviceManager::DeleteNVR(const QString& id)
         if (CNVSInfo* nvr = AsNVR(d.get()))
             nvr->RemoveChild(id);
     }
-    return true;
+    // The reconnections of its channels on connections of their own end here, on this thread:
+    // an unreachable NVR's disconnect leaves them running, and one of their threads must not
+    // be the last holder of the NVR, which would run its teardown (and wait for itself).
+    for (const DevicePtr& d : removed) {
+        if (CNVSInfo* nvr = AsNVR(d.get()))
+            for (const auto& channel : *nvr->Channels())
+                channel->StopReconnect();
+    }
 }
 
 bool CDeviceManager::ClearNVRChannels(const QString& id)

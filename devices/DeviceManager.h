@@ -104,6 +104,9 @@ public:
 
 private:
     bool WallVisible() const;
+    // Takes the device (with `nvrOnly`, only an NVR) of that ID out of the list, and out of the
+    // NVRs that have it as a child.
+    void TakeOut(const QString& id, bool nvrOnly);
     static bool FindIn(const DeviceSnapshot& list, const QString& key, CDevice*& out);
     static DevicePtr FindSharedIn(const DeviceSnapshot& list, const QString& key);
     static DevicePtr MakeCopy(CDevice* device);

@@ -83,6 +83,29 @@ TEST_F(SimFixture, PlayingAChannelThatIsRetriedMakesNoConnectOnTheAskingThread)
     EXPECT_FALSE(channel->IsConnected());
 }
 
+// An NVR deleted while it is unreachable leaves no reconnection of its channels running, even
+// while something else still holds the NVR: none of those threads may end up letting it go.
+TEST_F(SimFixture, RemovingAnNvrEndsItsChannelsOwnReconnections)
+{
+    for (const bool asNvr : { false, true }) {
+        SCOPED_TRACE(asNvr ? "DeleteNVR" : "RemoveDevice");
+        auto nvr = OwnConnectionNvr();
+        vyrasim::SimControl::RefuseConnect(kCameraKey, VYRA_INVALIDURL, -1);
+        ASSERT_TRUE(nvr->Connect(-1));
+        const auto channel = nvr->FindChannelShared(kChannelId);
+        ASSERT_TRUE(channel && channel->IsReconnecting());
+        CDeviceManager manager;
+        manager.AddDevice(nvr);
+        if (asNvr)
+            manager.DeleteNVR(nvr->GetID());
+        else
+            manager.RemoveDevice(nvr->GetID());
+        EXPECT_EQ(manager.GetDeviceCount(false), 0);
+        EXPECT_FALSE(channel->IsReconnecting());
+        nvr->Disconnect(true);
+    }
+}
+
 // The NVR's reconnection connects it again, then waits for its channels on their own
 // connection, whose camera takes the connect and never answers. The program's end
 // (DisconnectAll) ends that connect too: it does not wait for it.
