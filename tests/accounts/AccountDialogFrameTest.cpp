@@ -33,10 +33,8 @@ protected:
     void SetUp() override
     {
         ClientFrameFixture::SetUp();
-        UseManualClocks();
-        vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+        UseManualClocksAsAdministrator();
         vyra::MessageBox::ClearShownTexts();
-        SignInBuiltInAdministrator();
     }
     QString File() const { return m_root + QStringLiteral("/AccountData.xml"); }
     // The "Layout" and "Group" elements of the account as the deciphered file holds them.

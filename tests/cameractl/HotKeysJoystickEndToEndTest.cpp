@@ -227,10 +227,7 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
     m_frame->Controllers().hotKeys->Joystick().SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
     // Button 1: Display Mode 2X2.
     m_frame->Controllers().hotKeys->Joystick().AddStoredButtonRow(0, 1, 2);
-    auto backend = std::make_unique<CScriptedJoystickBackend>();
-    CScriptedJoystickBackend* stick = backend.get();
-    stick->devices = { { QStringLiteral("Vyra Virtual Stick"), QStringLiteral("/dev/null") } };
-    m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
+    CScriptedJoystickBackend* stick = PlugScriptedStick(QStringLiteral("Vyra Virtual Stick"));
     ASSERT_TRUE(m_frame->Controllers().hotKeys->Joystick().IsDeviceOpen());
 
     struct Case {
@@ -302,10 +299,7 @@ TEST_F(HotKeysJoystickEndToEndTest, ACameraTheHeldStickLeavesIsStoppedOnce)
     Start();
     CJoystickControl& joystick = m_frame->Controllers().hotKeys->Joystick();
     joystick.SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
-    auto backend = std::make_unique<CScriptedJoystickBackend>();
-    CScriptedJoystickBackend* stick = backend.get();
-    stick->devices = { { QStringLiteral("Vyra Virtual Stick"), QStringLiteral("/dev/null") } };
-    m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
+    CScriptedJoystickBackend* stick = PlugScriptedStick(QStringLiteral("Vyra Virtual Stick"));
     ASSERT_TRUE(joystick.IsDeviceOpen());
     // Looked up at each click: a user change rebuilds the cells.
     const auto click = [this](const char* name) {
@@ -452,9 +446,7 @@ TEST_F(HotKeysJoystickEndToEndTest, ClearedButtonStaysClearedThroughLaterSetting
     CJoystickControl& joystick = m_frame->Controllers().hotKeys->Joystick();
     joystick.SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
     joystick.AddStoredButtonRow(0, 1, 2); // button 1: Display Mode 2X2
-    auto backend = std::make_unique<CScriptedJoystickBackend>();
-    backend->devices = { { QStringLiteral("Vyra Virtual Stick"), QStringLiteral("/dev/null") } };
-    m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
+    PlugScriptedStick(QStringLiteral("Vyra Virtual Stick"));
     ASSERT_TRUE(joystick.IsDeviceOpen());
     ASSERT_EQ(joystick.LiveRows()[0].Action, 1);
 
@@ -529,9 +521,7 @@ TEST_F(HotKeysJoystickEndToEndTest, ChoicesInTheListTakeEffectAsTheyAreMade)
     CJoystickControl& joystick = m_frame->Controllers().hotKeys->Joystick();
     joystick.SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
     joystick.AddStoredButtonRow(0, 1, 3); // button 1: Display Mode 3X3
-    auto backend = std::make_unique<CScriptedJoystickBackend>();
-    backend->devices = { { QStringLiteral("Vyra Virtual Stick"), QStringLiteral("/dev/null") } };
-    m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
+    PlugScriptedStick(QStringLiteral("Vyra Virtual Stick"));
     ASSERT_TRUE(joystick.IsDeviceOpen());
 
     bool seen = false;

@@ -16,6 +16,7 @@
 #include "accounts/UACManager.h"
 #include "app/VyraClientApp.h"
 #include "app/VyraClientDoc.h"
+#include "cameractl/JoystickBackend.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devices/DeviceClock.h"
 #include "devices/DeviceManager.h"
@@ -32,6 +33,7 @@
 #include "mainframe/PlaybackProgram.h"
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/hotkeys/HotKeysController.h"
 #include "mainframe/layouts/SequenceController.h"
 #include "mainframe/live/LiveController.h"
 #include "mainframe/wall/WallController.h"
@@ -128,6 +130,15 @@ protected:
         admin->ApplyGradeDefaults(0);
         g_AccountList.push_back(std::move(admin));
         g_UACManager.SetCurrentUser(DefaultAccountName());
+    }
+
+    // Manual clocks, every message box answered OK and the built-in administrator signed in: how
+    // the operator's end-to-end tests begin.
+    void UseManualClocksAsAdministrator()
+    {
+        UseManualClocks();
+        MessageBox::SetAutoAnswer(IDOK);
+        SignInBuiltInAdministrator();
     }
 
     // The document's data folder and a file in it.
@@ -227,6 +238,16 @@ protected:
         m_frame->show();
         QApplication::processEvents();
         m_hostileArmed = true;
+    }
+    // A scripted game controller named `name` plugged in: the joystick opens it when that is the
+    // name chosen in its settings. The test moves it through the returned backend.
+    CScriptedJoystickBackend* PlugScriptedStick(const QString& name)
+    {
+        auto backend = std::make_unique<CScriptedJoystickBackend>();
+        CScriptedJoystickBackend* stick = backend.get();
+        stick->devices = { { name, QStringLiteral("/dev/null") } };
+        m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
+        return stick;
     }
     // n passes of the live pump, 40 ms of simulated time apart.
     void Passes(int n)

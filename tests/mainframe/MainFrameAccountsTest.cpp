@@ -52,10 +52,8 @@ protected:
     void SetUp() override
     {
         ClientFrameFixture::SetUp();
-        UseManualClocks();
-        MessageBox::SetAutoAnswer(IDOK);
+        UseManualClocksAsAdministrator();
         MessageBox::ClearShownTexts();
-        SignInBuiltInAdministrator();
     }
 
     void Start() { StartDemo(QSize(1400, 900)); }

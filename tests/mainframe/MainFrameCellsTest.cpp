@@ -359,10 +359,7 @@ TEST_F(MainFrameCellsTest, ThePanoramaPreviewIsNeverSavedWithTheLiveView)
     CJoystickControl& joystick = m_frame->Controllers().hotKeys->Joystick();
     joystick.SetDeviceName(QStringLiteral("Stick"));
     joystick.AddStoredButtonRow(0, 1, 3); // button 1: 3X3
-    auto backend = std::make_unique<CScriptedJoystickBackend>();
-    CScriptedJoystickBackend* stick = backend.get();
-    stick->devices = { { QStringLiteral("Stick"), QStringLiteral("/dev/null") } };
-    m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
+    CScriptedJoystickBackend* stick = PlugScriptedStick(QStringLiteral("Stick"));
     ASSERT_TRUE(joystick.IsDeviceOpen());
     CLiveviewView* ptz = CellOf(QStringLiteral("Lobby PTZ"));
     ASSERT_TRUE(ptz);

@@ -20,11 +20,10 @@
 #include "playback/InstantPBCamViewDlg.h"
 #include "playback/InstantPlaybackPopups.h"
 #include "playback/timesearch/TimeSearchDlg.h"
-#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/DemoOperatorFixture.h"
 #include "tests/common/RecordingCameraControl.h"
 #include "tests/common/ScopedLink.h"
 #include "tests/common/TestEnv.h"
-#include "tests/common/TilePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,37 +40,19 @@ using namespace vyra;
 
 namespace {
 
-class MainFrameOperatorTourTest : public test::ClientFrameFixture {
+class MainFrameOperatorTourTest : public test::DemoOperatorFixture {
 protected:
     MainFrameOperatorTourTest()
-        : ClientFrameFixture(QStringLiteral("optour"))
+        : DemoOperatorFixture(QStringLiteral("optour"))
     {
-    }
-    void SetUp() override
-    {
-        ClientFrameFixture::SetUp();
-        UseManualClocks();
-        MessageBox::SetAutoAnswer(IDOK);
-        SignInBuiltInAdministrator();
     }
     void TearDown() override
     {
         vyrasim::SimControl::StopCameraCgis();
-        ClientFrameFixture::TearDown();
+        DemoOperatorFixture::TearDown();
     }
 
-    void Start(QSize size = QSize(1400, 900))
-    {
-        StartDemo(size);
-        m_ribbon = m_frame->GetRibbonBar();
-    }
-
-    // The tile a visible cell of the grid holds, or null.
-    CViewerInfo* TileAt(CLiveviewView* cell) const
-    {
-        CViewerInfo* tile = nullptr;
-        return m_doc->GetViewerManager().FindByUUID(cell->GetViewerID(), &tile) ? tile : nullptr;
-    }
+    void Start(QSize size = QSize(1400, 900)) { StartOperating(size); }
 
     // Up to ten seconds of pictures (250 passes of 40 ms) until the cell plays: no waiting
     // text, and a picture that changes from pass to pass (a still picture is no live video).
@@ -89,18 +70,6 @@ protected:
             last = tile->Surface().copy();
         }
         return changes >= 3;
-    }
-
-    // Up to ten seconds of pictures (250 passes of 40 ms) until the cell shows a picture of
-    // its own: no waiting text, and light over most of the tile.
-    bool CellShowsPicture(CLiveviewView* cell)
-    {
-        for (int pass = 0; pass < 250; ++pass) {
-            Passes(1);
-            if (test::TileShowsOwnPicture(TileAt(cell)))
-                return true;
-        }
-        return false;
     }
 
     // The operator drags a camera of the device tree into a cell of the grid.
@@ -122,8 +91,6 @@ protected:
                 return a;
         return nullptr;
     }
-
-    RibbonBar* m_ribbon = nullptr;
 };
 
 } // namespace
@@ -141,7 +108,7 @@ TEST_F(MainFrameOperatorTourTest, OptimisationNeverPicksAStreamTheCameraDoesNotO
 
     // A fresh start knows no second stream of it: the optimisation keeps the first.
     DropCamera(cells[5], room);
-    EXPECT_TRUE(CellShowsPicture(cells[5]));
+    EXPECT_TRUE(ShowsPicture(cells[5]));
     EXPECT_EQ(room->GetLiveStreamIndex(), 0);
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-3-optimisation-4x4.png"));
 
@@ -160,7 +127,7 @@ TEST_F(MainFrameOperatorTourTest, OptimisationNeverPicksAStreamTheCameraDoesNotO
     EXPECT_TRUE(QTest::qWaitFor([&] { return !room->GetAutoSwitch(); }, 5000))
         << "the operator's pick ends the optimisation";
     EXPECT_EQ(room->GetLiveStreamIndex(), 0);
-    EXPECT_TRUE(CellShowsPicture(cell));
+    EXPECT_TRUE(ShowsPicture(cell));
 }
 
 // A camera held by a cell the smaller grid hides plays in the visible cell it is dragged into,
@@ -226,7 +193,7 @@ TEST_F(MainFrameOperatorTourTest, DeleteStaysOffWithTheTreeRootSelected)
     door->SetResolution(1, 640, 360);
     ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
     DropCamera(Cells()[1], door);
-    ASSERT_TRUE(CellShowsPicture(Cells()[1]));
+    ASSERT_TRUE(ShowsPicture(Cells()[1]));
     EXPECT_EQ(door->GetLiveStreamIndex(), 0);
 
     const auto found = tab->Tree()->findItems(

@@ -18,7 +18,7 @@
 #include "liveview/SeqManager.h"
 #include "liveview/SequenceTour.h"
 #include "mainframe/layouts/SequenceController.h"
-#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/DemoOperatorFixture.h"
 #include "tests/common/TestEnv.h"
 #include "tests/common/TilePicture.h"
 
@@ -35,27 +35,14 @@ using namespace vyra;
 
 namespace {
 
-class MainFrameTourTest : public test::ClientFrameFixture {
+class MainFrameTourTest : public test::DemoOperatorFixture {
 protected:
     MainFrameTourTest()
-        : ClientFrameFixture(QStringLiteral("tour"))
+        : DemoOperatorFixture(QStringLiteral("tour"))
     {
-    }
-    void SetUp() override
-    {
-        ClientFrameFixture::SetUp();
-        UseManualClocks();
-        MessageBox::SetAutoAnswer(IDOK);
-        SignInBuiltInAdministrator();
     }
 
-    void Start()
-    {
-        StartDemo(QSize(1400, 900));
-        m_ribbon = m_frame->GetRibbonBar();
-        m_tab = m_frame->Links().DeviceTab().DeviceTab();
-        ASSERT_TRUE(m_tab && m_tab->FindGroupRootItem());
-    }
+    void Start() { StartOperating(QSize(1400, 900)); }
 
     // The tree item of the camera or NVR channel named `name`.
     QTreeWidgetItem* DeviceItem(const QString& name) const
@@ -209,9 +196,6 @@ protected:
         EXPECT_TRUE(m_frame->close());
         MessageBox::SetAutoAnswer(IDOK);
     }
-
-    RibbonBar* m_ribbon = nullptr;
-    CDeviceDlg* m_tab = nullptr;
 };
 
 const QList<int> kAllDisplayModes { cmd::kLayout1x1, cmd::kLayout2x2, cmd::kLayout3x3,

@@ -89,11 +89,8 @@ protected:
     CScriptedJoystickBackend* Stick()
     {
         m_frame->Links().Selection().SetSelectedDeviceKey(Cells().at(0)->GetViewerID());
-        auto backend = std::make_unique<CScriptedJoystickBackend>();
-        CScriptedJoystickBackend* stick = backend.get();
-        stick->devices = { { QStringLiteral("Stick"), QStringLiteral("/dev/null") } };
         m_frame->Controllers().hotKeys->Joystick().SetDeviceName(QStringLiteral("Stick"));
-        m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
+        CScriptedJoystickBackend* stick = PlugScriptedStick(QStringLiteral("Stick"));
         EXPECT_TRUE(m_frame->Controllers().hotKeys->Joystick().IsDeviceOpen());
         return stick;
     }

@@ -40,10 +40,7 @@ TEST_F(JoystickExitTest, TheExitStopsTheCameraTheStickMoves)
     Passes(3);
     CJoystickControl& joystick = m_frame->Controllers().hotKeys->Joystick();
     joystick.SetDeviceName(QStringLiteral("Stick"));
-    auto backend = std::make_unique<CScriptedJoystickBackend>();
-    CScriptedJoystickBackend* stick = backend.get();
-    stick->devices = { { QStringLiteral("Stick"), QStringLiteral("/dev/null") } };
-    m_frame->Controllers().hotKeys->SetJoystickBackend(std::move(backend));
+    CScriptedJoystickBackend* stick = PlugScriptedStick(QStringLiteral("Stick"));
     ASSERT_TRUE(joystick.IsDeviceOpen());
     CLiveviewView* ptz = CellOf(QStringLiteral("Lobby PTZ"));
     ASSERT_TRUE(ptz);

@@ -44,9 +44,7 @@ protected:
     void SetUp() override
     {
         ClientFrameFixture::SetUp();
-        UseManualClocks();
-        MessageBox::SetAutoAnswer(IDOK);
-        SignInBuiltInAdministrator();
+        UseManualClocksAsAdministrator();
         m_wasHostile = HostileWaits();
         SetHostileWaits(true);
         m_hook = AddHostileWaitHook([this] {

@@ -42,9 +42,7 @@ protected:
     void SetUp() override
     {
         ClientFrameFixture::SetUp();
-        UseManualClocks();
-        MessageBox::SetAutoAnswer(IDOK);
-        SignInBuiltInAdministrator();
+        UseManualClocksAsAdministrator();
         StartDemo(QSize(1200, 800));
         ASSERT_TRUE(Tab());
     }

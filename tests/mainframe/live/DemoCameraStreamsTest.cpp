@@ -16,7 +16,7 @@
 #include "platform/ui/RibbonBar.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "settings/SettingsCipher.h"
-#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/DemoOperatorFixture.h"
 #include "tests/common/TilePicture.h"
 
 #include <gtest/gtest.h>
@@ -38,18 +38,15 @@ using namespace vyra;
 
 namespace {
 
-class DemoCameraStreamsTest : public test::ClientFrameFixture {
+class DemoCameraStreamsTest : public test::DemoOperatorFixture {
 protected:
     DemoCameraStreamsTest()
-        : ClientFrameFixture(QStringLiteral("demo-streams"))
+        : DemoOperatorFixture(QStringLiteral("demo-streams"))
     {
     }
     void SetUp() override
     {
-        ClientFrameFixture::SetUp();
-        UseManualClocks();
-        MessageBox::SetAutoAnswer(IDOK);
-        SignInBuiltInAdministrator();
+        DemoOperatorFixture::SetUp();
         StartDemo(QSize(1400, 900));
     }
     // The program closed (the settings saved) and started again on the same data.
@@ -68,24 +65,6 @@ protected:
         QApplication::processEvents();
     }
 
-    CViewerInfo* TileAt(CLiveviewView* cell) const
-    {
-        CViewerInfo* tile = nullptr;
-        return m_doc->GetViewerManager().FindByUUID(cell->GetViewerID(), &tile) ? tile : nullptr;
-    }
-    // The operator drags the camera from the device tree into the cell; true once it shows
-    // its own picture there.
-    bool DropAndPlay(CLiveviewView* cell, CSiteInfo* camera)
-    {
-        if (!cell->DropDeviceKey(DragFormats::EncodeDeviceKey(camera->GetFullID())))
-            return false;
-        for (int pass = 0; pass < 250; ++pass) {
-            Passes(1);
-            if (test::TileShowsOwnPicture(TileAt(cell)))
-                return true;
-        }
-        return false;
-    }
     QMenu* RightClickMenu(CLiveviewView* cell)
     {
         QTest::mouseClick(cell, Qt::RightButton, {}, QPoint(20, 20));

@@ -14,8 +14,7 @@
 #include "platform/ui/DragFormats.h"
 #include "platform/ui/RibbonBar.h"
 #include "sdk/vyrasite/SimControl.h"
-#include "tests/common/ClientFrameFixture.h"
-#include "tests/common/TilePicture.h"
+#include "tests/common/DemoOperatorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,57 +36,20 @@ using namespace vyra;
 
 namespace {
 
-class ExitDoorsTest : public test::ClientFrameFixture {
+class ExitDoorsTest : public test::DemoOperatorFixture {
 protected:
     ExitDoorsTest()
-        : ClientFrameFixture(QStringLiteral("exit-doors"))
+        : DemoOperatorFixture(QStringLiteral("exit-doors"))
     {
-    }
-    void SetUp() override
-    {
-        ClientFrameFixture::SetUp();
-        UseManualClocks();
-        MessageBox::SetAutoAnswer(IDOK);
-        SignInBuiltInAdministrator();
     }
     // A frame of its own on the demo devices.
     void Start()
     {
         Stop();
-        StartDemo(QSize(1400, 900));
-        m_ribbon = m_frame->GetRibbonBar();
-        m_tab = m_frame->Links().DeviceTab().DeviceTab();
-        ASSERT_TRUE(m_tab && m_tab->FindGroupRootItem());
+        StartOperating(QSize(1400, 900));
     }
 
-    // The operator drags the camera into the cell; true once it shows its own picture there.
-    bool DropAndPlay(CLiveviewView* cell, CSiteInfo* camera)
-    {
-        if (!cell || !cell->DropDeviceKey(DragFormats::EncodeDeviceKey(camera->GetFullID())))
-            return false;
-        for (int pass = 0; pass < 250; ++pass) {
-            Passes(1);
-            CViewerInfo* tile = nullptr;
-            if (m_doc->GetViewerManager().FindByUUID(cell->GetViewerID(), &tile)
-                && test::TileShowsOwnPicture(tile))
-                return true;
-        }
-        return false;
-    }
-    // Group Management > Add Favorite Group > Add Layout, showing the camera in one cell; the
-    // tree is left on its first item (the operator's tiles back).
-    void AddGroupLayout(CSiteInfo* camera)
-    {
-        m_tab->Tree()->SelectItem(m_tab->FindGroupRootItem());
-        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceGroup, {}));
-        m_tab->Tree()->SelectItem(m_tab->FindGroupRootItem()->child(0));
-        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
-        m_tab->Tree()->SelectItem(GroupLayoutItem());
-        ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout1x1));
-        m_tab->Tree()->SelectItem(m_tab->FindDeviceItem(camera->GetFullID()));
-        m_tab->OnTreeDoubleClick();
-        m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
-    }
+    // The layout AddGroupLayout made.
     QTreeWidgetItem* GroupLayoutItem() const
     {
         return m_tab->FindGroupRootItem()->child(0)->child(0);
@@ -121,9 +83,6 @@ protected:
                 return d->GetID();
         return {};
     }
-
-    RibbonBar* m_ribbon = nullptr;
-    CDeviceDlg* m_tab = nullptr;
 };
 
 } // namespace

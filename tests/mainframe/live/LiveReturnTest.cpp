@@ -12,12 +12,10 @@
 #include "liveview/LiveviewView.h"
 #include "liveview/ViewerManager.h"
 #include "platform/ui/DockingPaneManager.h"
-#include "platform/ui/DragFormats.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/TaskPanel.h"
 #include "sdk/vyrasite/SimControl.h"
-#include "tests/common/ClientFrameFixture.h"
-#include "tests/common/TilePicture.h"
+#include "tests/common/DemoOperatorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,70 +28,24 @@ using namespace vyra;
 
 namespace {
 
-class LiveReturnTest : public test::ClientFrameFixture {
+class LiveReturnTest : public test::DemoOperatorFixture {
 protected:
     LiveReturnTest()
-        : ClientFrameFixture(QStringLiteral("live-return"))
+        : DemoOperatorFixture(QStringLiteral("live-return"))
     {
     }
     void SetUp() override
     {
-        ClientFrameFixture::SetUp();
-        UseManualClocks();
-        MessageBox::SetAutoAnswer(IDOK);
-        SignInBuiltInAdministrator();
+        DemoOperatorFixture::SetUp();
         // Connects and plays are counted: a Reconnect started in a wait would add its own.
         m_hostileReconnect = false;
-        StartDemo(QSize(1400, 900));
-        m_ribbon = m_frame->GetRibbonBar();
-        m_tab = m_frame->Links().DeviceTab().DeviceTab();
-        ASSERT_TRUE(m_tab && m_tab->FindGroupRootItem());
+        StartOperating(QSize(1400, 900));
     }
 
-    CViewerInfo* TileAt(CLiveviewView* cell) const
-    {
-        CViewerInfo* tile = nullptr;
-        return m_doc->GetViewerManager().FindByUUID(cell->GetViewerID(), &tile) ? tile : nullptr;
-    }
-    // The operator drags the camera into the cell; true once it shows its own picture there.
-    bool DropAndPlay(CLiveviewView* cell, CSiteInfo* camera)
-    {
-        if (!cell->DropDeviceKey(DragFormats::EncodeDeviceKey(camera->GetFullID())))
-            return false;
-        return ShowsPicture(cell);
-    }
-    bool ShowsPicture(CLiveviewView* cell)
-    {
-        for (int pass = 0; pass < 250; ++pass) {
-            Passes(1);
-            if (test::TileShowsOwnPicture(TileAt(cell)))
-                return true;
-        }
-        return false;
-    }
-    // Group Management > Add Favorite Group > Add Layout; with a camera, the layout shows it
-    // in one cell. The tree is left on its root (the operator's tiles back).
-    void AddTourLayout(CSiteInfo* camera)
-    {
-        m_tab->Tree()->SelectItem(m_tab->FindGroupRootItem());
-        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceGroup, {}));
-        m_tab->Tree()->SelectItem(m_tab->FindGroupRootItem()->child(0));
-        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
-        if (camera) {
-            m_tab->Tree()->SelectItem(m_tab->FindGroupRootItem()->child(0)->child(0));
-            ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout1x1));
-            m_tab->Tree()->SelectItem(m_tab->FindDeviceItem(camera->GetFullID()));
-            m_tab->OnTreeDoubleClick();
-        }
-        m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
-    }
     static int PlaysOf(const vyrasim::SimCallWatch& plays, int connection)
     {
         return plays.Count([connection](const vyrasim::SimCall& c) { return c.id == connection; });
     }
-
-    RibbonBar* m_ribbon = nullptr;
-    CDeviceDlg* m_tab = nullptr;
 };
 
 } // namespace
@@ -148,7 +100,7 @@ TEST_F(LiveReturnTest, GroupLayoutAndTourEndedLeaveCamerasOfCellsOffScreenStoppe
     const int connection = room->GetConnectionID();
     vyrasim::SimCallWatch plays({ "Play" });
     // The new group's layout is shown, then My Vyra brings the operator's tiles back.
-    AddTourLayout(nullptr);
+    AddGroupLayout(nullptr);
     Passes(5);
     EXPECT_EQ(PlaysOf(plays, connection), 0) << "back from the group layout";
     EXPECT_FALSE(room->IsPlaying());
@@ -170,7 +122,7 @@ TEST_F(LiveReturnTest, GroupLayoutAndTourEndedLeaveCamerasOfCellsOffScreenStoppe
 // stays off, as the tour wants it (a group layout picked there would be edited under the tour).
 TEST_F(LiveReturnTest, WindowClosedDuringATourLeavesTheDevicePaneOff)
 {
-    AddTourLayout(Camera(QStringLiteral("Front Door")));
+    AddGroupLayout(Camera(QStringLiteral("Front Door")));
     ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
     ASSERT_TRUE(m_frame->Controllers().sequences->SequenceBusy());
     DockingPaneManager* panes = m_frame->GetPaneManager();

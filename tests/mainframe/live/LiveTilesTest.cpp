@@ -17,7 +17,7 @@
 #include "mainframe/cameracontrol/CameraController.h"
 #include "platform/ui/DragFormats.h"
 #include "platform/ui/RibbonBar.h"
-#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/DemoOperatorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,27 +28,17 @@ using namespace vyra;
 
 namespace {
 
-class LiveTilesTest : public test::ClientFrameFixture {
+class LiveTilesTest : public test::DemoOperatorFixture {
 protected:
     LiveTilesTest()
-        : ClientFrameFixture(QStringLiteral("live-tiles"))
+        : DemoOperatorFixture(QStringLiteral("live-tiles"))
     {
-    }
-    void SetUp() override
-    {
-        ClientFrameFixture::SetUp();
-        UseManualClocks();
-        MessageBox::SetAutoAnswer(IDOK);
-        SignInBuiltInAdministrator();
     }
 
     void Start()
     {
-        StartDemo(QSize(1280, 800));
+        StartOperating(QSize(1280, 800));
         Passes(3);
-        m_ribbon = m_frame->GetRibbonBar();
-        m_tab = m_frame->Links().DeviceTab().DeviceTab();
-        ASSERT_TRUE(m_tab);
     }
 
     // The tree items of the cameras (NVR channels included) that play, in tree order.
@@ -100,8 +90,6 @@ protected:
     }
     bool OsdBoxEnabled(int id) const { return m_ribbon->State(id).enabled; }
 
-    RibbonBar* m_ribbon = nullptr;
-    CDeviceDlg* m_tab = nullptr;
     QPointer<CLiveviewView> m_clicked;
 };
 

@@ -13,7 +13,7 @@
 #include "mainframe/users/UsersController.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RibbonBar.h"
-#include "tests/common/ClientFrameFixture.h"
+#include "tests/common/DemoOperatorFixture.h"
 #include "tests/common/UserSwitch.h"
 
 #include <gtest/gtest.h>
@@ -26,21 +26,17 @@ using namespace vyra;
 
 namespace {
 
-class AccountEditTourTest : public test::ClientFrameFixture {
+class AccountEditTourTest : public test::DemoOperatorFixture {
 protected:
     AccountEditTourTest()
-        : ClientFrameFixture(QStringLiteral("account-edit-tour"))
+        : DemoOperatorFixture(QStringLiteral("account-edit-tour"))
     {
     }
     void SetUp() override
     {
-        ClientFrameFixture::SetUp();
-        UseManualClocks();
-        MessageBox::SetAutoAnswer(IDOK);
+        DemoOperatorFixture::SetUp();
         MessageBox::ClearShownTexts();
-        SignInBuiltInAdministrator();
-        StartDemo(QSize(1400, 900));
-        m_ribbon = m_frame->GetRibbonBar();
+        StartOperating(QSize(1400, 900));
         m_tours = m_frame->Controllers().sequences.get();
     }
 
@@ -80,7 +76,6 @@ protected:
         return dlg.findChild<T*>(QString::number(id));
     }
 
-    RibbonBar* m_ribbon = nullptr;
     SequenceController* m_tours = nullptr;
 };
 

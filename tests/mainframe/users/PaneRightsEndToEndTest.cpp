@@ -54,9 +54,7 @@ protected:
     void SetUp() override
     {
         ClientFrameFixture::SetUp();
-        UseManualClocks();
-        MessageBox::SetAutoAnswer(IDOK);
-        SignInBuiltInAdministrator();
+        UseManualClocksAsAdministrator();
         StartDemo(QSize(1400, 900));
         Passes(3);
     }

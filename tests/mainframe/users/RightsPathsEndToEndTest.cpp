@@ -44,9 +44,7 @@ protected:
     void SetUp() override
     {
         ClientFrameFixture::SetUp();
-        UseManualClocks();
-        MessageBox::SetAutoAnswer(IDOK);
-        SignInBuiltInAdministrator();
+        UseManualClocksAsAdministrator();
         StartDemo(QSize(1400, 900));
         Passes(3);
         test::AddPowerUser(QStringLiteral("all"));
