@@ -64,6 +64,8 @@ public:
     // Ends a running request and fails every later one at once. Any thread.
     void Abort() { m_abort = true; }
     bool Aborted() const { return m_abort.load(); }
+    // Lets requests run again after an Abort; only once no request runs.
+    void Rearm() { m_abort = false; }
 
     // Milliseconds for connecting and for a whole call (request sent, answer read).
     void SetTimeouts(int connectMs, int callMs);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -57,12 +58,46 @@ struct OnvifConnection {
     std::deque<std::function<void(OnvifClient&)>> jobs;
     std::atomic<bool> closing { false };
     std::thread worker;
+    // The camera may still be turning on a continuous move of ours: set when a move is posted,
+    // cleared once the camera answers a stop (or a home or preset move) posted after it.
+    // Closing drops queued jobs, so Disconnect sends the stop itself while this is set.
+    bool stopOwed = false; // with jobsMutex
+    uint64_t ptzPosted = 0; // with jobsMutex
 
     void Post(std::function<void(OnvifClient&)> job)
     {
         {
             std::lock_guard<std::mutex> lock(jobsMutex);
             jobs.push_back(std::move(job));
+        }
+        jobsWake.notify_all();
+    }
+
+    // A continuous move: the camera turns until told otherwise.
+    void PostMove(std::function<void(OnvifClient&)> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(jobsMutex);
+            ++ptzPosted;
+            stopOwed = true;
+            jobs.push_back(std::move(job));
+        }
+        jobsWake.notify_all();
+    }
+
+    // A request that ends any continuous move once the camera has answered it.
+    void PostHalt(std::function<Error(OnvifClient&)> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(jobsMutex);
+            const uint64_t posted = ++ptzPosted;
+            jobs.push_back([this, posted, job = std::move(job)](OnvifClient& client) {
+                if (job(client) != Error::None)
+                    return;
+                std::lock_guard<std::mutex> guard(jobsMutex);
+                if (ptzPosted == posted)
+                    stopOwed = false;
+            });
         }
         jobsWake.notify_all();
     }

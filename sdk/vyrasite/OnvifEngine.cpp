@@ -163,6 +163,7 @@ bool OnvifEngine::Disconnect(int id)
     c->presetsChanged.notify_all();
     if (c->worker.joinable())
         c->worker.join();
+    StopBeforeLeaving(*c);
     reader.reset(); // joins the reader thread
     return true;
 }

@@ -7,8 +7,10 @@
 //
 // Threads: every entry point may be called from any thread. Connect blocks for the ONVIF
 // exchange (bounded by time-outs); Disconnect and Stop wait for the connection's threads,
-// which end within about 100 ms. The other calls never wait for the network, except
-// DOME_CONTROL_REFRESH_PRESET, which waits for the camera's preset list (at most a few seconds).
+// which end within about 100 ms; Disconnect first tells a camera that may still be turning on a
+// continuous move to stop, which may take kLeavingStopMs. The other calls never wait for the
+// network, except DOME_CONTROL_REFRESH_PRESET, which waits for the camera's preset list (at
+// most a few seconds).
 //
 // Locking: one mutex for the table of connections, then one per connection, then the
 // reader's own; never held while a request runs.
@@ -83,11 +85,15 @@ public:
     // Failed attempts in a row of a stream before the camera is asked for its address again
     // (a camera may move its stream, and the stored address then answers 404 for ever).
     static constexpr int kReaskStreamAfter = 3;
+    // What the stop that Disconnect sends a camera still turning may take (ms): short, as the
+    // exit waits for it.
+    static constexpr int kLeavingStopMs = 1000;
 
 private:
     OnvifEngine() = default;
     std::shared_ptr<OnvifConnection> Find(int id);
     void Refresh(OnvifConnection& c);
+    static void StopBeforeLeaving(OnvifConnection& c);
 
     std::mutex m_mutex;
     std::map<int, std::shared_ptr<OnvifConnection>> m_connections;

@@ -4,6 +4,8 @@
 #include "sdk/vyrasite/OnvifClient.h"
 #include "sdk/vyrasite/OnvifConnection.h"
 
+#include "platform/core/Trace.h"
+
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -76,12 +78,12 @@ int OnvifEngine::DomeControl(
     auto continuous = [](int speed) { return std::clamp(double(speed) / 100.0, -1.0, 1.0); };
     if (command == "STOP" || command == "ZOOM_STOP") {
         if (SetStopped(*c))
-            c->Post([token](OnvifClient& client) { client.Stop(token); });
+            c->PostHalt([token](OnvifClient& client) { return client.Stop(token); });
         return 1;
     }
     if (command == "HOME") {
         SetHoming(*c);
-        c->Post([token](OnvifClient& client) { client.GotoHomePosition(token); });
+        c->PostHalt([token](OnvifClient& client) { return client.GotoHomePosition(token); });
         return 1;
     }
     double pan = 0, tilt = 0, zoom = 0;
@@ -114,12 +116,12 @@ int OnvifEngine::DomeControl(
     Move move;
     switch (Steer(*c, panTilt, pan, tilt, zoom, move)) {
     case Send::Move:
-        c->Post([token, move](OnvifClient& client) {
+        c->PostMove([token, move](OnvifClient& client) {
             client.ContinuousMove(token, move.pan, move.tilt, move.zoom);
         });
         break;
     case Send::Stop:
-        c->Post([token](OnvifClient& client) { client.Stop(token); });
+        c->PostHalt([token](OnvifClient& client) { return client.Stop(token); });
         break;
     case Send::Nothing:
         break;
@@ -175,7 +177,8 @@ int OnvifEngine::Dome(const char* name, int id, unsigned channel, const std::str
         const std::string preset = named->token;
         c->moving.reset();
         lock.unlock();
-        c->Post([token, preset](OnvifClient& client) { client.GotoPreset(token, preset); });
+        c->PostHalt(
+            [token, preset](OnvifClient& client) { return client.GotoPreset(token, preset); });
         return 1;
     }
     if (n == "DOME_CONTROL_SET_PRESET") {
@@ -210,6 +213,24 @@ int OnvifEngine::Dome(const char* name, int id, unsigned channel, const std::str
         return 1;
     }
     return 0;
+}
+
+void OnvifEngine::StopBeforeLeaving(OnvifConnection& c)
+{
+    {
+        std::lock_guard<std::mutex> lock(c.jobsMutex);
+        if (!c.stopOwed)
+            return;
+    }
+    // The worker is gone and its request aborted: the client is ours, and a camera that does
+    // not answer holds the disconnect (and the exit) only this long.
+    c.client->Rearm();
+    c.client->LimitTotal(kLeavingStopMs);
+    const Error e = c.client->Stop(c.profile.token);
+    vyra::Trace(QStringLiteral("vyrasite: ONVIF camera %1:%2 told to stop as it disconnects%3")
+                    .arg(QString::fromStdString(c.host))
+                    .arg(c.port)
+                    .arg(e == Error::None ? QString() : QStringLiteral(" (no answer)")));
 }
 
 } // namespace vyraonvif

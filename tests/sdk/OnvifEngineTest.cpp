@@ -14,7 +14,9 @@
 
 #include "platform/core/Trace.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -428,6 +430,69 @@ TEST_F(OnvifEngineTest, AHeldArrowSendsOneMoveAndTheReleaseOneStop)
     EXPECT_EQ(count(calls, "CALL ContinuousMove"), 3)
         << calls.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(calls.filter(QLatin1String("pan=-0.500")).size(), 2);
+}
+
+// The operator lets go of the stick and closes the program (or disconnects the camera) while
+// the camera is slow to answer the move: the stop queued behind it would be dropped with the
+// connection, and the camera would turn on to its end stop. It is told to stop all the same,
+// and not answering that stop holds the disconnect only briefly.
+TEST_F(OnvifEngineTest, ADisconnectWhileTheCameraTurnsTellsItToStop)
+{
+    OnvifPeers slow; // answers moves and stops only after two minutes
+    QString why;
+    bool missing = false;
+    ASSERT_TRUE(slow.Start(&why, &missing,
+        { QStringLiteral("--delay-seconds"), QStringLiteral("120"), QStringLiteral("--delay-only"),
+            QStringLiteral("ContinuousMove,Stop") }))
+        << why.toStdString();
+    const int id = Connect(slow.OnvifPort());
+    ASSERT_GE(id, 0);
+    VyraSite site;
+    site.Object(id);
+    ASSERT_EQ(site.DOME_CONTROL("LEFT", 0, 100, 50, 0, 0, 0), 1);
+    ASSERT_TRUE(slow.WaitForCall(QStringLiteral("CALL ContinuousMove"), kWaitMs));
+    ASSERT_EQ(site.DOME_CONTROL("STOP", 0, 100, 50, 0, 0, 0), 1); // behind the move in flight
+    QElapsedTimer held;
+    held.start();
+    m_ids.erase(std::find(m_ids.begin(), m_ids.end(), id));
+    ASSERT_TRUE(m_monitor.De_Si(id));
+    EXPECT_LT(held.elapsed(), 30000) << "waited for the camera's answer";
+    const QStringList ptz
+        = slow.Calls().filter(QRegularExpression(QStringLiteral("^CALL (ContinuousMove|Stop)")));
+    EXPECT_EQ(ptz.join(QLatin1Char('\n')).toStdString(),
+        "CALL ContinuousMove pan=-1.000 tilt=0.000 zoom=0.000\n"
+        "CALL Stop ProfileToken=main");
+}
+
+// A camera that nothing of ours turns, or whose turn the camera has ended, is sent nothing
+// as it goes: a stop would also end a home move on its way.
+TEST_F(OnvifEngineTest, ADisconnectSendsNoStopWhenNoMoveOfOursRuns)
+{
+    const struct {
+        const char* what;
+        std::vector<const char*> words;
+    } cases[] = {
+        { "nothing moved", {} },
+        { "a move stopped", { "LEFT", "STOP" } },
+        { "a move, then home", { "LEFT", "HOME" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int id = Connect(s_peers->OnvifPort());
+        ASSERT_GE(id, 0);
+        VyraSite site;
+        site.Object(id);
+        for (const char* word : c.words)
+            ASSERT_EQ(site.DOME_CONTROL(word, 0, 100, 50, 0, 0, 0), 1);
+        // Requests run in order: once the presets are in, the camera has answered the words.
+        ASSERT_EQ(site.DOME_CONTROL_REFRESH_PRESET(0, 0), 1);
+        const int before = int(s_peers->Calls().size());
+        m_ids.erase(std::find(m_ids.begin(), m_ids.end(), id));
+        ASSERT_TRUE(m_monitor.De_Si(id));
+        const QStringList after = s_peers->Calls().mid(before);
+        EXPECT_TRUE(after.filter(QStringLiteral("CALL Stop")).isEmpty())
+            << after.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(OnvifEngineTest, TheCameraSnapshotStandsInUntilTheStreamDelivers)

@@ -16,8 +16,8 @@ Hostile modes: --behave trickle sends every answer one byte per --trickle-second
 --behave silent reads the request and never answers; --late N prints READY at once but
 listens only N seconds later; --listen-when FILE prints READY at once but listens only once
 FILE exists (the test decides when the camera comes up); --delay-seconds S waits S seconds
-before every SOAP answer; --pad-profiles N pads GetProfiles' answer to about N bytes (still
-well-formed SOAP). --stream-prefix P puts P before the stream paths it hands out (the RTSP
+before every SOAP answer (with --delay-only OP,OP before those operations' answers only);
+--pad-profiles N pads GetProfiles' answer to about N bytes (still well-formed SOAP). --stream-prefix P puts P before the stream paths it hands out (the RTSP
 server's --prefix).
 """
 import argparse
@@ -261,7 +261,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(400, fault("Sender", "ter:NotAuthorized", "Sender not Authorized"))
             return
         log(("CALL %s %s" % (op, details(op, root))).rstrip())
-        if args.delay_seconds > 0:
+        if args.delay_seconds > 0 and (not args.delay_only or op in args.delay_only.split(",")):
             time.sleep(args.delay_seconds)
         result = answer(op, root, port)
         if result is None:
@@ -298,6 +298,7 @@ def main():
     ap.add_argument("--pad-profiles", type=int, default=0)
     ap.add_argument("--listen-when", default="")
     ap.add_argument("--delay-seconds", type=float, default=0.0)
+    ap.add_argument("--delay-only", default="")
     ap.add_argument("--stream-prefix", default="")
     args = ap.parse_args()
     held = args.late > 0 or args.listen_when

@@ -232,3 +232,32 @@ TEST_F(PtzPadOnvifTest, AVsModelTakesTheSticksSpeeds)
         [&] { return MovesSince(before).filter(QLatin1String("Stop")).size() >= 1; }, kWaitMs))
         << MovesSince(before).join(QLatin1Char('\n')).toStdString();
 }
+
+// The program closed while the stick turns a camera that is slow to answer its move: the exit's
+// stop waits behind that move when the camera's connection goes, and the camera is told to stop
+// all the same (it would turn on to its end stop after the program has gone).
+TEST_F(PtzPadOnvifTest, TheExitStopsACameraStillTurningOnASlowMove)
+{
+    QString why;
+    ASSERT_TRUE(m_peers.RestartOnvif(
+        { QStringLiteral("--delay-seconds"), QStringLiteral("120"), QStringLiteral("--delay-only"),
+            QStringLiteral("ContinuousMove,Stop") },
+        &why))
+        << why.toStdString();
+    ASSERT_TRUE(PadOnAddedCamera());
+    CScriptedJoystickBackend* stick = Stick();
+    ASSERT_TRUE(stick);
+    Passes(1);
+    const qsizetype before = m_peers.Calls().size();
+    stick->state.x = 50;
+    Passes(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !MovesSince(before).isEmpty(); }, kWaitMs));
+
+    MessageBox::SetAutoAnswer(IDYES);
+    ASSERT_TRUE(m_frame->close());
+    Stop();
+    const QStringList moves = MovesSince(before);
+    ASSERT_EQ(moves.size(), 2) << moves.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(moves[0].startsWith(QLatin1String("ContinuousMove pan=1.000")));
+    EXPECT_EQ(moves[1], QStringLiteral("Stop ProfileToken=main"));
+}
