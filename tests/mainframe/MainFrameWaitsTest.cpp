@@ -173,9 +173,10 @@ void MainFrameWaitsTest::StreamCommandWhileTheTilesGo(int id)
     ASSERT_GE(cells.size(), 1u);
     CViewerInfo* tile = nullptr;
     ASSERT_TRUE(m_doc->GetViewerManager().FindByUUID(cells[0]->GetViewerID(), &tile));
-    CSiteInfo* camera = nullptr;
-    ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(tile->GetDeviceID(), camera));
-    ChooseStreamsByHand(camera);
+    const QString key = tile->GetDeviceID();
+    std::shared_ptr<CSiteInfo> camera = m_doc->GetDeviceManager().FindChannelShared(key);
+    ASSERT_TRUE(camera);
+    ChooseStreamsByHand(camera.get());
     const int stream = camera->GetStreamIndex();
     const bool fromRecord = camera->GetEnableFromRecord();
 
@@ -204,6 +205,9 @@ void MainFrameWaitsTest::StreamCommandWhileTheTilesGo(int id)
     EXPECT_TRUE(QTest::qWaitFor([&] { return tabChanged.load(); }, 5000));
     reconnect.join();
     EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
+    // A reconnect in the waits may have made the channel anew: it is looked up again.
+    camera = m_doc->GetDeviceManager().FindChannelShared(key);
+    ASSERT_TRUE(camera);
     EXPECT_EQ(camera->GetStreamIndex(), stream);
     EXPECT_EQ(camera->GetEnableFromRecord(), fromRecord);
 }
