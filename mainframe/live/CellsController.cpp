@@ -114,8 +114,7 @@ void CellsController::OnClearAllLiveview()
     m_bOsdName = true;
     m_bOsdTime = false;
     m_bOsdRecord = true;
-    // A tile of a device this user may not use is another account's: it stays in its cell (and
-    // in the profile), stopped and hidden since the user changed, as This Camera leaves it.
+    // Another account's tiles (devices this user may not use) stay, as under This Camera.
     const CCellRights rights;
     const auto othersTile = [&rights](const QString& key) { return !rights.MayUse(key); };
     // The stops' wait ran events: the operator may have chosen another tab meanwhile.
@@ -151,10 +150,8 @@ void CellsController::OnClearAllLiveview()
         if (QWidget* client = m_frame.ClientArea())
             for (CLiveviewView* cell : client->findChildren<CLiveviewView*>()) {
                 CViewerInfo* kept = nullptr;
-                if (viewers.FindByUUID(cell->GetViewerID(), &kept) && kept
-                    && othersTile(kept->GetDeviceID()))
-                    cell->repaint();
-                else
+                if (!viewers.FindByUUID(cell->GetViewerID(), &kept) || !kept
+                    || !othersTile(kept->GetDeviceID()))
                     cell->ReleaseViewer();
             }
         // The kept tiles' devices are marked as shown again.
