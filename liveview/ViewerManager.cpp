@@ -388,9 +388,11 @@ void CViewerManager::RemoveDeviceContaining(const QString& text)
             [&](const auto& v) { return v->m_strDeviceID.contains(text); });
 }
 
-bool CViewerManager::RemoveBoundViewers()
+bool CViewerManager::RemoveBoundViewers(const std::function<bool(const QString&)>& keep)
 {
-    EraseIf([](const CViewerInfo& v) { return v.m_nCellIndex != -1; });
+    EraseIf([&](const CViewerInfo& v) {
+        return v.m_nCellIndex != -1 && !(keep && keep(v.m_strDeviceID));
+    });
     return true;
 }
 
@@ -453,12 +455,14 @@ bool CViewerManager::RestoreLayout(const QString& key)
     return true;
 }
 
-bool CViewerManager::RemoveStoredBoundViewers(const QString& key)
+bool CViewerManager::RemoveStoredBoundViewers(
+    const QString& key, const std::function<bool(const QString&)>& keep)
 {
     auto entry = m_store.find(key);
     if (entry == m_store.end())
         return false;
-    std::erase_if(entry->second, [](const auto& v) { return v->m_nCellIndex != -1; });
+    std::erase_if(entry->second,
+        [&](const auto& v) { return v->m_nCellIndex != -1 && !(keep && keep(v->m_strDeviceID)); });
     return true;
 }
 

@@ -72,7 +72,8 @@ public:
     // stored copy, so that none comes back when a stored layout is restored.
     void RemoveDeviceEverywhere(const QString& deviceId);
     void RemoveDeviceContaining(const QString& text);
-    bool RemoveBoundViewers();
+    // The tiles bound to cells go, but for those whose device key `keep` answers true for.
+    bool RemoveBoundViewers(const std::function<bool(const QString& deviceKey)>& keep = {});
     bool RemoveViewersFrom(int firstCellIndex);
     bool ReleaseBoundDrawing();
     void RemoveAll();
@@ -85,8 +86,9 @@ public:
     bool StoreLayout(const QString& key);
     bool RestoreLayout(const QString& key);
     // The stored copies of a key that were bound to cells go, as RemoveBoundViewers does for
-    // the shown tiles. False when nothing is stored under the key.
-    bool RemoveStoredBoundViewers(const QString& key);
+    // the shown tiles, `keep` alike. False when nothing is stored under the key.
+    bool RemoveStoredBoundViewers(
+        const QString& key, const std::function<bool(const QString& deviceKey)>& keep = {});
     // The stored copies of a key (empty when none), for readers and tests.
     std::vector<const CViewerInfo*> StoredViewers(const QString& key) const;
 

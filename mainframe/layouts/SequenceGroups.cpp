@@ -8,6 +8,7 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/CellGrid.h"
+#include "liveview/CellRights.h"
 #include "liveview/CustomLayout.h"
 #include "liveview/LayoutContent.h"
 #include "liveview/LayoutSelection.h"
@@ -28,6 +29,8 @@
 
 #include <QElapsedTimer>
 #include <QSet>
+
+#include <algorithm>
 
 namespace vyra {
 
@@ -299,7 +302,18 @@ void SequenceController::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* 
         if (device)
             content->RemoveCellDevice(layoutGuid, cell, device);
     } else if (action == 3) {
-        content->ClearDevices();
+        // The cells of a camera this user may not use are another account's: they stay, as
+        // that camera's tile does.
+        const CCellRights rights;
+        std::erase_if(content->Devices, [&rights](const std::shared_ptr<CDevice>& entry) {
+            if (entry->GetType() == CDevice::TypeCamera)
+                return rights.MayUse(static_cast<CSiteInfo*>(entry.get())->GetFullID());
+            if (entry->GetType() != CDevice::TypeNVR)
+                return true;
+            const auto channels = static_cast<CNVSInfo*>(entry.get())->Channels();
+            return std::all_of(channels->begin(), channels->end(),
+                [&rights](const auto& c) { return rights.MayUse(c->GetFullID()); });
+        });
     }
 }
 

@@ -114,6 +114,9 @@ void CellsController::OnClearAllLiveview()
     m_bOsdName = true;
     m_bOsdTime = false;
     m_bOsdRecord = true;
+    // Another account's tiles (devices this user may not use) stay, as under This Camera.
+    const CCellRights rights;
+    const auto othersTile = [&rights](const QString& key) { return !rights.MayUse(key); };
     // The stops' wait ran events: the operator may have chosen another tab meanwhile.
     if (tab == kRibbonTabVideoWall) {
         // The reset is for the monitor chosen on the wall tab, not once another tab is in front.
@@ -129,7 +132,8 @@ void CellsController::OnClearAllLiveview()
         // What was shown is told by what was noted before the wait: the rebuild has cleared
         // the selection since.
         if (doc && tab == kRibbonTabLiveview && shown.isEmpty()
-            && doc->GetViewerManager().RemoveStoredBoundViewers(QStringLiteral("Liveview")))
+            && doc->GetViewerManager().RemoveStoredBoundViewers(
+                QStringLiteral("Liveview"), othersTile))
             m_frame.SaveLastProfile(false);
         return;
     }
@@ -140,11 +144,20 @@ void CellsController::OnClearAllLiveview()
     // The tree's icons as if no tile showed the devices: the tiles go next.
     m_links.LiveGrid().ShowTileDevicesAsUnshown();
     // The stop's wait ran events: the document is looked up again.
-    if ((doc = m_frame.Document()) != nullptr)
-        doc->GetViewerManager().RemoveBoundViewers();
-    if (QWidget* client = m_frame.ClientArea())
-        for (CLiveviewView* cell : client->findChildren<CLiveviewView*>())
-            cell->ReleaseViewer();
+    if ((doc = m_frame.Document()) != nullptr) {
+        CViewerManager& viewers = doc->GetViewerManager();
+        viewers.RemoveBoundViewers(othersTile);
+        if (QWidget* client = m_frame.ClientArea())
+            for (CLiveviewView* cell : client->findChildren<CLiveviewView*>()) {
+                CViewerInfo* kept = nullptr;
+                if (!viewers.FindByUUID(cell->GetViewerID(), &kept) || !kept
+                    || !othersTile(kept->GetDeviceID()))
+                    cell->ReleaseViewer();
+            }
+        // The kept tiles' devices are marked as shown again.
+        if (viewers.GetCount() != 0)
+            m_links.LiveGrid().RefreshTileDeviceStates(false);
+    }
     // No tile is left for the on-screen-text boxes to act on.
     EnableOsdChecks(false);
     if (g_hSelectedGroupItem) {

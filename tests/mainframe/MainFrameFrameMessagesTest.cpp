@@ -39,6 +39,7 @@
 #include "tests/common/RecordingDeviceTab.h"
 #include "tests/common/ScopedLink.h"
 #include "tests/common/TestEnv.h"
+#include "tests/common/UserSwitch.h"
 #include "tools/vyra-demo-seed/DemoSeed.h"
 
 #include <gtest/gtest.h>
@@ -338,7 +339,14 @@ TEST_F(MainFrameFrameMessagesTest, GroupLayoutCellsFollowADragAndDeleteAll)
     m_frame->Controllers().sequences->SwapGroupLayoutCells(keyA, keyB, 1, 0, kRibbonTabVideoWall);
     EXPECT_EQ(cellsOf(), (std::vector<int> { 1, 0 }));
 
-    // "Delete All" with the group layout selected empties its cells too.
+    // "Delete All" with the group layout selected empties its cells too; by a user who may not
+    // use camera A, all but A's cell (the layout shows that user no tile of A).
+    test::PutPowerUser(QStringLiteral("op"), {}, { keyA });
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kDeleteAllLiveviews));
+    EXPECT_EQ(cellsOf(), (std::vector<int> { 1 }));
+    EXPECT_EQ(viewers.GetCount(), 0);
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kDeleteAllLiveviews));
     EXPECT_TRUE(content->Devices.empty());
 }

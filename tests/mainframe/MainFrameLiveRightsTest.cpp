@@ -11,9 +11,11 @@
 #include "mainframe/FrameRights.h"
 #include "mainframe/live/CellsController.h"
 #include "mainframe/live/ILiveCells.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/DragFormats.h"
 #include "platform/ui/RibbonBar.h"
 #include "tests/common/ClientFrameFixture.h"
+#include "tests/common/DecipheredFile.h"
 #include "tests/common/UserSwitch.h"
 
 #include <gtest/gtest.h>
@@ -462,4 +464,88 @@ TEST_F(MainFrameLiveRightsTest, ARefusedTileIsNeitherDraggedNorDisplacedByADrop)
     DragFromCell(CellOfKey(other));
     EXPECT_TRUE(dragged.isEmpty()) << "a tile was dragged while logged out";
     EXPECT_EQ(CellOfKey(other)->GetCellIndex(), otherNow);
+}
+
+// A shows camera X and others; B may disable live views but not use X. B's mass deletions
+// (the cell menu's All Cameras, the ribbon's Delete All, and Delete All while E-map is chosen
+// during its stops) take B's tiles only: X's tile is A's and stays in its cell and in the
+// profile written, and back as A X plays there again.
+TEST_F(MainFrameLiveRightsTest, DeleteAllKeepsTheTilesOfCamerasTheUserMayNotUse)
+{
+    struct Door {
+        const char* path;
+        std::function<void(MainFrameLiveRightsTest&, CLiveviewView* cell)> use;
+    };
+    using T = MainFrameLiveRightsTest;
+    const Door doors[] = {
+        { "cell menu Disable Liveview / All Cameras",
+            [](T&, CLiveviewView* cell) {
+                cell->OnCellCommand(kDisableAll);
+                T::RunPosted();
+            } },
+        { "ribbon Delete All",
+            [](T& t, CLiveviewView*) {
+                t.Frame().GetRibbonBar()->Execute(cmd::kDeleteAllLiveviews);
+            } },
+        { "ribbon Delete All, E-map chosen during the stops",
+            [](T& t, CLiveviewView*) {
+                RibbonBar* ribbon = t.Frame().GetRibbonBar();
+                bool clicked = false;
+                const bool wasHostile = HostileWaits();
+                SetHostileWaits(true);
+                const int hook = AddHostileWaitHook([&] {
+                    if (!std::exchange(clicked, true))
+                        ribbon->SelectTab(kRibbonTabEmap);
+                });
+                ribbon->Execute(cmd::kDeleteAllLiveviews);
+                RemoveHostileWaitHook(hook);
+                SetHostileWaits(wasHostile);
+                ASSERT_TRUE(clicked);
+                ASSERT_EQ(t.Frame().CurrentTab(), kRibbonTabEmap);
+                ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+            } },
+    };
+    bool first = true;
+    for (const Door& door : doors) {
+        SCOPED_TRACE(door.path);
+        if (!std::exchange(first, false))
+            Stop();
+        Start();
+        ASSERT_GE(m_shown.size(), 2);
+        const QString denied = m_shown[0];
+        ASSERT_TRUE(CellOfKey(denied));
+        const int deniedCell = CellOfKey(denied)->GetCellIndex();
+        test::PutPowerUser(QStringLiteral("op"), {}, { denied });
+        ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+        Passes(3);
+        CLiveviewView* other = CellOfKey(m_shown[1]);
+        ASSERT_TRUE(other);
+        const QString profile = DataPath(QStringLiteral("LastProfileInfo.xml"));
+        QFile::remove(profile);
+
+        door.use(*this, other);
+        Passes(3);
+        for (const QString& key : m_shown.mid(1))
+            EXPECT_FALSE(TileOf(key)) << "B's tile stays: " << key.toStdString();
+        if (!CellOfKey(denied)) {
+            ADD_FAILURE() << "the tile B may not use was deleted";
+            continue;
+        }
+        EXPECT_EQ(CellOfKey(denied)->GetCellIndex(), deniedCell);
+        EXPECT_FALSE(TileOf(denied)->IsLiveAllowed());
+        EXPECT_FALSE(CameraOf(denied)->IsPlaying());
+        const QByteArray saved = test::DecipheredFile(profile);
+        EXPECT_TRUE(saved.contains(QStringLiteral("DeviceID=\"%1\"").arg(denied).toUtf8()))
+            << saved.toStdString();
+        for (const QString& key : m_shown.mid(1))
+            EXPECT_FALSE(saved.contains(QStringLiteral("DeviceID=\"%1\"").arg(key).toUtf8()))
+                << key.toStdString();
+
+        ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+        Passes(3);
+        ASSERT_TRUE(CellOfKey(denied));
+        EXPECT_EQ(CellOfKey(denied)->GetCellIndex(), deniedCell);
+        EXPECT_TRUE(TileOf(denied)->IsLiveAllowed());
+        EXPECT_TRUE(CameraOf(denied)->IsPlaying());
+    }
 }
