@@ -2,7 +2,6 @@
 // commands the frame carries out for the selected cell: stream choice, automatic stream
 // choice, stream from record, clearing every cell.
 #include "mainframe/live/CellsController.h"
-#include "mainframe/settingsheet/ISettingsSheet.h"
 
 #include "app/VyraClientDoc.h"
 #include "controls/ProgressBarDlg.h"
@@ -114,8 +113,10 @@ void CellsController::OnClearAllLiveview()
     m_bOsdName = true;
     m_bOsdTime = false;
     m_bOsdRecord = true;
-    // Another account's tiles (devices this user may not use) stay, as under This Camera.
+    // Asked after the wait (a Switch User may run in it); another account's tiles stay.
     const CCellRights rights;
+    if (!rights.DisableLiveview())
+        return;
     const auto othersTile = [&rights](const QString& key) { return !rights.MayUse(key); };
     // The stops' wait ran events: the operator may have chosen another tab meanwhile.
     if (tab == kRibbonTabVideoWall) {

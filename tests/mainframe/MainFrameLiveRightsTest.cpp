@@ -549,3 +549,28 @@ TEST_F(MainFrameLiveRightsTest, DeleteAllKeepsTheTilesOfCamerasTheUserMayNotUse)
         EXPECT_TRUE(CameraOf(denied)->IsPlaying());
     }
 }
+
+// Delete All waits for the stops with events running; a Switch User there to an account without
+// the Disable Liveview right deletes nothing for it, and saves nothing.
+TEST_F(MainFrameLiveRightsTest, DeleteAllDeletesNothingForAUserWhoCameDuringItsStops)
+{
+    Start();
+    ASSERT_GE(m_shown.size(), 1);
+    test::PutPowerUser(QStringLiteral("viewer"), { kDisableLiveview });
+    const QString profile = DataPath(QStringLiteral("LastProfileInfo.xml"));
+    QFile::remove(profile);
+    bool switched = false;
+    const bool wasHostile = HostileWaits();
+    SetHostileWaits(true);
+    const int hook = AddHostileWaitHook([&] {
+        if (!std::exchange(switched, true))
+            test::SwitchUserTo(*m_frame, QStringLiteral("viewer"));
+    });
+    m_frame->GetRibbonBar()->Execute(cmd::kDeleteAllLiveviews);
+    RemoveHostileWaitHook(hook);
+    SetHostileWaits(wasHostile);
+    ASSERT_TRUE(switched);
+    for (const QString& key : m_shown)
+        EXPECT_TRUE(CellOfKey(key)) << "deleted for the viewer: " << key.toStdString();
+    EXPECT_FALSE(QFile::exists(profile));
+}
