@@ -31,6 +31,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
 
 namespace vyra {
 
@@ -310,9 +311,17 @@ void SequenceController::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* 
                 return rights.MayUse(static_cast<CSiteInfo*>(entry.get())->GetFullID());
             if (entry->GetType() != CDevice::TypeNVR)
                 return true;
-            const auto channels = static_cast<CNVSInfo*>(entry.get())->Channels();
-            return std::all_of(channels->begin(), channels->end(),
-                [&rights](const auto& c) { return rights.MayUse(c->GetFullID()); });
+            // An entry read with several channels keeps only those of another account.
+            auto* nvr = static_cast<CNVSInfo*>(entry.get());
+            const auto channels = nvr->Channels();
+            CNVSInfo::ChannelList kept;
+            std::copy_if(channels->begin(), channels->end(), std::back_inserter(kept),
+                [&rights](const auto& c) { return !rights.MayUse(c->GetFullID()); });
+            if (kept.empty())
+                return true;
+            if (kept.size() != channels->size())
+                nvr->ReplaceChannels(std::move(kept));
+            return false;
         });
     }
 }

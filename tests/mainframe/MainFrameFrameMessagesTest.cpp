@@ -349,6 +349,35 @@ TEST_F(MainFrameFrameMessagesTest, GroupLayoutCellsFollowADragAndDeleteAll)
     ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kDeleteAllLiveviews));
     EXPECT_TRUE(content->Devices.empty());
+
+    // A layout read from another writer's file holds both channels of an NVR in one entry:
+    // that user's emptying of the cells leaves the entry with A's channel only.
+    std::shared_ptr<CSiteInfo> chA = m_doc->GetDeviceManager().FindChannelShared(keyA);
+    std::shared_ptr<CSiteInfo> chB = m_doc->GetDeviceManager().FindChannelShared(keyB);
+    ASSERT_TRUE(chA && chB);
+    ASSERT_EQ(chA->GetParent(), chB->GetParent()) << "two channels of one NVR";
+    content->AddCellDevice(layoutGuid, layoutGuid, chA.get(), 0);
+    content->AddCellDevice(layoutGuid, layoutGuid, chB.get(), 1);
+    ASSERT_EQ(content->Devices.size(), 2u);
+    auto* both = static_cast<CNVSInfo*>(content->Devices[0].get());
+    both->AddChannelCopy(chB.get());
+    const CNVSInfo::ChannelSnapshot copies = both->Channels();
+    ASSERT_EQ(copies->size(), 2u);
+    copies->back()->ClearCellBindings();
+    copies->back()->AppendCellBindings(CLayoutContent::Bindings(content->Devices[1].get()));
+    content->Devices.erase(content->Devices.begin() + 1);
+    auto channelsLeft = [&] {
+        QStringList out;
+        for (const auto& entry : content->Devices)
+            for (const auto& c : *static_cast<CNVSInfo*>(entry.get())->Channels())
+                out << c->GetFullID();
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    ASSERT_EQ(channelsLeft(), (keyA + QLatin1Char(' ') + keyB).toStdString());
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    m_frame->Controllers().sequences->UpdateGroupLayoutCell(-1, 3, nullptr);
+    EXPECT_EQ(channelsLeft(), keyA.toStdString());
+    EXPECT_EQ(cellsOf(), (std::vector<int> { 0 }));
 }
 
 TEST_F(MainFrameFrameMessagesTest, AnEngineLetGoIsRemovedOnlyWhenListed)
