@@ -14,10 +14,12 @@ void CNVSInfo::SetChannelSetting(int channelIndex, int value, int which)
     // setting.xml was read) gets one from what it has now, so that a reconnect, which rebuilds
     // the channels, and the save keep the choice.
     CHANNEL_SETTING now;
+    bool listed = false;
     const ChannelSnapshot channels = Channels();
     for (const ChannelPtr& c : *channels) {
         if (c->GetChannelIndex() != channelIndex)
             continue;
+        listed = true;
         now.AutoSwitch = c->GetAutoSwitch();
         now.StreamType = c->GetLiveStreamIndex();
         now.Volume = c->GetVolume();
@@ -30,6 +32,10 @@ void CNVSInfo::SetChannelSetting(int channelIndex, int value, int which)
     switch (which) {
     case 0:
         it->second.AutoSwitch = value != 0;
+        // Without the automatic choice the channel goes on with the stream it plays now: that
+        // is what a rebuild of the channels gives it back.
+        if (value == 0 && listed)
+            it->second.StreamType = now.StreamType;
         break;
     case 1:
         it->second.StreamType = value;

@@ -129,6 +129,32 @@ TEST_F(SimFixture, ChannelChoicesOfTheOperatorOutliveTheChannelsRebuild)
     EXPECT_TRUE(nvr->Disconnect(true));
 }
 
+// Turning the automatic stream choice off keeps the stream the channel plays then: the NVR's
+// next connect (which makes the channels anew) gives it that stream, not an older choice.
+TEST_F(SimFixture, TheStreamPlayedWhenOptimizationGoesOffOutlivesTheChannelsRebuild)
+{
+    auto nvr = DemoMollNVR();
+    CHANNEL_SETTING stored;
+    stored.AutoSwitch = true;
+    stored.StreamType = 1; // last saved in a grid of small cells
+    nvr->StoreChannelSetting(0, stored);
+    ASSERT_TRUE(nvr->Connect(-1));
+    CNVSInfo::ChannelPtr channel = nvr->GetChannelAt(0);
+    ASSERT_TRUE(channel && channel->GetAutoSwitch());
+    channel->SetLiveStreamIndex(0); // the automatic choice for a large cell
+    channel->SetAutoSwitch(false); // the operator unticks Optimization
+    nvr->SetChannelSetting(0, 0, 0);
+    ASSERT_TRUE(nvr->Disconnect(true));
+
+    ASSERT_TRUE(nvr->Connect(-1));
+    channel = nvr->GetChannelAt(0);
+    ASSERT_TRUE(channel);
+    EXPECT_FALSE(channel->GetAutoSwitch());
+    EXPECT_EQ(channel->GetLiveStreamIndex(), 0);
+    EXPECT_EQ(nvr->GetChannelSettings().at(0).StreamType, 0);
+    EXPECT_TRUE(nvr->Disconnect(true));
+}
+
 // A channel's stored stream comes back to the live view's choice when the NVR connects again
 // while the Video Wall tab is in front (which keeps a stream of its own).
 TEST_F(SimFixture, StoredStreamOfAChannelComesBackWithTheVideoWallInFront)
