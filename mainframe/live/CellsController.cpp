@@ -323,8 +323,6 @@ void CellsController::SetSelectedCellStream(int stream)
     CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
     if (!camera)
         return;
-    if (owner)
-        owner->SetChannelSetting(camera->GetChannelIndex(), stream, 1);
     // A stream the operator picks holds: the optimisation would take it back at once.
     const bool autoSwitchDropped = camera->GetAutoSwitch();
     if (autoSwitchDropped) {
@@ -332,6 +330,8 @@ void CellsController::SetSelectedCellStream(int stream)
         if (owner)
             owner->SetChannelSetting(camera->GetChannelIndex(), 0, 0);
     }
+    if (owner)
+        owner->SetChannelSetting(camera->GetChannelIndex(), stream, 1);
     camera->SetStreamIndex(stream, true);
     m_links.Selection().ShowCameraInfo(camera);
     // The save may tell the operator it failed (a modal box: events run, the camera may go),

@@ -411,6 +411,7 @@ TEST_F(MainFrameWaitsTest, PickedStreamSavesTheChoiceAndOutlivesTheNvrDeletedDur
         const auto settings = static_cast<CNVSInfo*>(camera->GetParent())->GetChannelSettings();
         ASSERT_TRUE(settings.count(camera->GetChannelIndex()));
         EXPECT_FALSE(settings.at(camera->GetChannelIndex()).AutoSwitch);
+        EXPECT_EQ(settings.at(camera->GetChannelIndex()).StreamType, stream);
         EXPECT_TRUE(QFile::exists(settingFile)) << "saved";
     }
 }
