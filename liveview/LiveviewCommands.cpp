@@ -132,10 +132,11 @@ bool CLiveviewView::OnCellCommand(int id)
     // The rights of the user of this moment: the menu may have been opened for another, and the
     // hot keys run these commands too. What a command may not do, it leaves alone.
     const CCellRights rights;
+    // The "All" commands leave another account's tiles (devices this user may not use) alone.
     auto everyTile = [&](auto&& f) {
         for (int i = 0; i < viewers->GetCount(); ++i) {
             CViewerInfo* v = nullptr;
-            if (viewers->GetAt(i, &v) && v)
+            if (viewers->GetAt(i, &v) && v && rights.MayUse(v->GetDeviceID()))
                 f(*v);
         }
     };

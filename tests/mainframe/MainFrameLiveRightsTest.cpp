@@ -574,3 +574,27 @@ TEST_F(MainFrameLiveRightsTest, DeleteAllDeletesNothingForAUserWhoCameDuringItsS
         EXPECT_TRUE(CellOfKey(key)) << "deleted for the viewer: " << key.toStdString();
     EXPECT_FALSE(QFile::exists(profile));
 }
+
+// Fit All, Original All and Rotate All of a user who may not use camera X leave X's tile (kept
+// hidden for the account that showed it) as it was.
+TEST_F(MainFrameLiveRightsTest, TheAllCommandsLeaveTheTilesOfCamerasTheUserMayNotUse)
+{
+    Start();
+    ASSERT_GE(m_shown.size(), 2);
+    const QString denied = m_shown[0];
+    ASSERT_TRUE(TileOf(denied) && TileOf(m_shown[1]));
+    const bool ratio = TileOf(denied)->Display().Ratio;
+    const int rotation = TileOf(denied)->Display().Rotation;
+    test::PutPowerUser(QStringLiteral("op"), {}, { denied });
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    CLiveviewView* other = CellOfKey(m_shown[1]);
+    ASSERT_TRUE(other);
+    other->OnCellCommand(kRotate90);
+    other->OnCellCommand(kRotateAll);
+    other->OnCellCommand(ratio ? kFitAll : kOriginalAll);
+    ASSERT_TRUE(TileOf(denied));
+    EXPECT_EQ(TileOf(denied)->Display().Rotation, rotation);
+    EXPECT_EQ(TileOf(denied)->Display().Ratio, ratio);
+    EXPECT_EQ(TileOf(m_shown[1])->Display().Rotation, 90);
+    EXPECT_EQ(TileOf(m_shown[1])->Display().Ratio, !ratio);
+}
