@@ -24,14 +24,6 @@
 #include <thread>
 #include <vector>
 
-std::shared_ptr<CDevice> CSearchDevicesDlg::PrepareDevice(
-    const QString& mac, QString* id, bool* alreadyListed)
-{
-    if (!QueryFoundDevice(mac))
-        return nullptr;
-    return CreateFoundDevice(mac, id, alreadyListed);
-}
-
 bool CSearchDevicesDlg::QueryFoundDevice(const QString& mac)
 {
     SEARCH_DEVICE_INFO record;
@@ -326,8 +318,9 @@ void CSearchDevicesDlg::ConnectOne(int row)
     if (!QueryFoundDevice(mac) || !self)
         return;
     // The query's wait ran events: as after those of "Add", nothing is made once the exit is
-    // under way or for a user who may not search.
-    if (host->IsClosing())
+    // under way, while the device pane is busy, or for a user who may not search.
+    // (A pane operation begun meanwhile gives the interface back at its end.)
+    if (host->IsClosing() || m_owner->IsBusy())
         return;
     if (!CDeviceDlg::MaySearch()) {
         host->EnableUserInterface(true);
@@ -345,8 +338,7 @@ void CSearchDevicesDlg::ConnectOne(int row)
     }
     for (;;) {
         bool ok = false;
-        // No device lock: the device is this dialog's own until it joins the tree, and a wait
-        // that runs this double click may hold that lock on this thread (a mass stop).
+        // No device lock: the device is this dialog's own until it joins the tree.
         CProgressBarDlg::RunWithBusyBox(this, [&] { ok = device->Connect(-1); });
         if (!self)
             return;

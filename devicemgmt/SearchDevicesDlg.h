@@ -114,15 +114,13 @@ private:
     void OnApplySelected(bool on);
     void OnLoginEdited(bool user);
     void OpenWebPage();
-    // The device for the found device of that MAC, made but not connected; null when the
-    // record is gone or its address or port may not be used (the row then says why).
-    // alreadyListed: set when the site list holds a device at its address and port already
-    // (a second one would connect it twice): nothing is made then.
-    std::shared_ptr<CDevice> PrepareDevice(
-        const QString& mac, QString* id, bool* alreadyListed = nullptr);
-    // The steps of PrepareDevice: the web-port query a multicast-found camera needs (it waits
-    // with events running; false when this dialog went meanwhile), then the device made from
-    // the record. Nothing enters the device list during the wait.
+    // Adding a found device takes two steps. First the web-port query a multicast-found
+    // camera needs: it waits with events running, and is false when this dialog went
+    // meanwhile; nothing enters the device list during the wait. Then the device for the
+    // found device of that MAC, made but not connected; null when the record is gone or its
+    // address or port may not be used (the row then says why). alreadyListed: set when the
+    // site list holds a device at its address and port already (a second one would connect it
+    // twice): nothing is made then.
     bool QueryFoundDevice(const QString& mac);
     std::shared_ptr<CDevice> CreateFoundDevice(
         const QString& mac, QString* id, bool* alreadyListed);
