@@ -337,8 +337,12 @@ void CEmapTreeDlg::UpdateCameraIcons(const QString& key)
         const int image = CameraImage(siteID);
         for (QTreeWidgetItem* item : m_cameraItems) {
             const EMAP_TREE_ITEM* data = CEMapPanel::Data(item);
-            if (data && CEMapPanel::SitePart(data->ID) == siteID)
-                m_tree->SetImage(item, image);
+            if (!data || CEMapPanel::SitePart(data->ID) != siteID)
+                continue;
+            // Another camera's change of connection does not clear this one's alarm mark.
+            if (image != kImageUnavailable && CEMapPanel::Image(item) == kImageAlarm)
+                continue;
+            m_tree->SetImage(item, image);
         }
     }
 }

@@ -39,7 +39,8 @@ public:
     // box is shown after the lock is let go. Both are waits: false when the pane was deleted
     // meanwhile.
     bool RefreshTree();
-    // Every camera item of the NVR's channels shows the unavailable picture.
+    // The camera items of the NVR's channels (an NVR's key), or of one camera or channel (its
+    // key), show the connection their device tells now; an alarm not yet cleared stays shown.
     void UpdateCameraIcons(const QString& key);
     void AddCameraItem(const QString& mapID, const QString& siteID);
     void RemoveCameraItem(const QString& mapID, const QString& siteID);

@@ -390,6 +390,15 @@ TEST_F(EmapTreeDlgTest, CameraItemsFollowTheConnectionTheirDeviceTells)
         EXPECT_EQ(CEMapPanel::Image(one), step.ch1Image) << step.what;
         EXPECT_EQ(CEMapPanel::Image(two), step.ch2Image) << step.what;
     }
+    // An alarm mark not yet cleared stays through another camera's change, not through the
+    // loss of its own camera.
+    ch1->SetConnectionLost(false);
+    m_tree->Tree()->SetImage(one, kImageAlarm);
+    m_tree->UpdateCameraIcons(QStringLiteral("nvr"));
+    EXPECT_EQ(CEMapPanel::Image(one), kImageAlarm);
+    ch1->SetConnectionLost(true);
+    m_tree->UpdateCameraIcons(QStringLiteral("nvr"));
+    EXPECT_EQ(CEMapPanel::Image(one), kImageUnavailable);
 }
 
 TEST_F(EmapTreeDlgTest, MapCommandsFindTheirItemsAgainAfterTheirWaits)
