@@ -143,7 +143,7 @@ bool CLiveviewView::OnCellCommand(int id)
     switch (id) {
     case kOriginal:
     case kFit:
-        if (tile && rights.ImageRatio())
+        if (tile && rights.ImageRatio() && rights.MayUse(tile->GetDeviceID()))
             tile->Display().Ratio = id == kOriginal;
         return true;
     case kOriginalAll:
@@ -155,7 +155,7 @@ bool CLiveviewView::OnCellCommand(int id)
     case kRotate90:
     case kRotate180:
     case kRotate270:
-        if (tile && rights.ImageEffect())
+        if (tile && rights.ImageEffect() && rights.MayUse(tile->GetDeviceID()))
             tile->Display().Rotation = id == kRotate0 ? 0
                 : id == kRotate90                     ? 90
                 : id == kRotate180                    ? 180

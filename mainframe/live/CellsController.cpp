@@ -110,13 +110,13 @@ void CellsController::OnClearAllLiveview()
     Trace(
         QStringLiteral("CLiveviewView::OnCommand()--disable all liveview. spend: %1 millisecond\n")
             .arg(SystemClock().NowMs() - start));
-    m_bOsdName = true;
-    m_bOsdTime = false;
-    m_bOsdRecord = true;
     // Asked after the wait (a Switch User may run in it); another account's tiles stay.
     const CCellRights rights;
     if (!rights.DisableLiveview())
         return;
+    m_bOsdName = true;
+    m_bOsdTime = false;
+    m_bOsdRecord = true;
     const auto othersTile = [&rights](const QString& key) { return !rights.MayUse(key); };
     // The stops' wait ran events: the operator may have chosen another tab meanwhile.
     if (tab == kRibbonTabVideoWall) {
@@ -211,11 +211,14 @@ void CellsController::ApplyOsdToAllTiles(int checkId)
     const bool on = ribbon->State(checkId).checked;
     if (m_frame.CurrentTab() != kRibbonTabLiveview)
         return;
+    // Another account's tiles (devices this user may not use) are left as they are.
+    const CCellRights rights;
     for (int i = 0; i < viewers->GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
-        if (viewers->GetAt(i, &tile) && tile)
+        if (viewers->GetAt(i, &tile) && tile && rights.MayUse(tile->GetDeviceID()))
             SetTileOsd(*tile, checkId, on);
     }
+    // Through the frame: a tour step or a group layout on screen is not the operator's view.
     m_frame.SaveLastProfile(false);
 }
 
@@ -548,10 +551,7 @@ void CellsController::OnToggleOsd(int id)
         m_bOsdTime = on;
     else
         m_bOsdRecord = on;
-    ApplyOsdToAllTiles(id);
-    // Through the frame: a tour step or a group layout on screen is not the operator's view.
-    if (m_frame.CurrentTab() == kRibbonTabLiveview)
-        m_frame.SaveLastProfile(false);
+    ApplyOsdToAllTiles(id); // saves the profile on the Liveview tab
 }
 
 void CellsController::UpdateOsdChecks(bool name, bool time, bool record)

@@ -573,10 +573,15 @@ TEST_F(MainFrameLiveRightsTest, DeleteAllDeletesNothingForAUserWhoCameDuringItsS
     for (const QString& key : m_shown)
         EXPECT_TRUE(CellOfKey(key)) << "deleted for the viewer: " << key.toStdString();
     EXPECT_FALSE(QFile::exists(profile));
+    // The stops ended their streams: the kept tiles play again.
+    Passes(3);
+    for (const QString& key : m_shown)
+        EXPECT_TRUE(CameraOf(key) && CameraOf(key)->IsPlaying()) << key.toStdString();
 }
 
-// Fit All, Original All and Rotate All of a user who may not use camera X leave X's tile (kept
-// hidden for the account that showed it) as it was.
+// Fit, Original, Rotate, their "All" forms and the on-screen texts applied to every tile, run
+// by a user who may not use camera X, leave X's tile (kept hidden for the account that showed
+// it) as it was.
 TEST_F(MainFrameLiveRightsTest, TheAllCommandsLeaveTheTilesOfCamerasTheUserMayNotUse)
 {
     Start();
@@ -589,12 +594,24 @@ TEST_F(MainFrameLiveRightsTest, TheAllCommandsLeaveTheTilesOfCamerasTheUserMayNo
     ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
     CLiveviewView* other = CellOfKey(m_shown[1]);
     ASSERT_TRUE(other);
+    const bool named = TileOf(denied)->IsOSDNameEnabled();
     other->OnCellCommand(kRotate90);
     other->OnCellCommand(kRotateAll);
     other->OnCellCommand(ratio ? kFitAll : kOriginalAll);
+    // The denied tile's own cell: its menu is empty, but a hot key runs the same commands.
+    CLiveviewView* deniedCell = CellOfKey(denied);
+    ASSERT_TRUE(deniedCell);
+    deniedCell->OnCellCommand(kRotate270);
+    deniedCell->OnCellCommand(ratio ? kFit : kOriginal);
+    // The channel-name box applied to every tile (541).
+    m_frame->GetRibbonBar()->SetChecked(cmd::kShowChannelName, !named);
+    m_frame->ExecuteCommand(cmd::kApplyAllOsdName, {});
+    RunPosted();
     ASSERT_TRUE(TileOf(denied));
     EXPECT_EQ(TileOf(denied)->Display().Rotation, rotation);
     EXPECT_EQ(TileOf(denied)->Display().Ratio, ratio);
+    EXPECT_EQ(TileOf(denied)->IsOSDNameEnabled(), named);
+    EXPECT_EQ(TileOf(m_shown[1])->IsOSDNameEnabled(), !named);
     EXPECT_EQ(TileOf(m_shown[1])->Display().Rotation, 90);
     EXPECT_EQ(TileOf(m_shown[1])->Display().Ratio, !ratio);
 }
