@@ -3,7 +3,11 @@
 // the main window is closed through its normal close path N ms after it was shown, any exit
 // question answered Yes, so the program saves and ends as if the operator had closed it. The
 // trace (VYRA_TRACE) then tells how long the close took and its longest stretch without events.
+// With VYRA_QUIT_WHEN_PLAYING=1 as well, the close waits after those N ms until some camera
+// plays (at most two minutes), so that a run on a loaded machine still ends with live cells.
 // UI thread.
+
+#include <functional>
 
 class QWidget;
 
@@ -13,7 +17,8 @@ namespace vyra {
 // or not such a number.
 int QuitAfterMsFromEnvironment();
 
-// Arms the hook for `window` when the environment asks for it; true when armed.
-bool ArmQuitAfterHook(QWidget* window);
+// Arms the hook for `window` when the environment asks for it; true when armed. `playing`
+// tells whether some camera plays (for VYRA_QUIT_WHEN_PLAYING).
+bool ArmQuitAfterHook(QWidget* window, std::function<bool()> playing = {});
 
 } // namespace vyra

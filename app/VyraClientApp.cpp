@@ -5,6 +5,9 @@
 #include "app/StartupLogin.h"
 #include "app/VyraClientDoc.h"
 #include "app/WelcomeDlg.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
 #include "mainframe/MainFrame.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/IniFile.h"
@@ -268,7 +271,22 @@ bool CVyraClientApp::InitInstance()
 
     m_pMainFrame->show();
     m_pMainFrame->raise();
-    ArmQuitAfterHook(m_pMainFrame.get());
+    ArmQuitAfterHook(m_pMainFrame.get(), [] {
+        const CDeviceManager* devices = CDeviceManager::Current();
+        if (!devices)
+            return false;
+        for (const auto& device : *devices->Devices()) {
+            if (const auto* nvr = dynamic_cast<const CNVSInfo*>(device.get())) {
+                for (const auto& channel : *nvr->Channels())
+                    if (channel->IsPlaying())
+                        return true;
+            } else if (const auto* camera = dynamic_cast<const CSiteInfo*>(device.get());
+                       camera && camera->IsPlaying()) {
+                return true;
+            }
+        }
+        return false;
+    });
     return true;
 }
 

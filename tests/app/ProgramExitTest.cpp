@@ -63,6 +63,8 @@ TEST(ProgramExit, StartsAndExitsWithPlayingCellsWithoutASanitizerReport)
     // the exit destroys, as they do on a loaded machine.
     env.insert(QStringLiteral("VYRA_SIM_RENDER_EVERY_FRAME"), QStringLiteral("1"));
     env.insert(QStringLiteral("VYRA_QUIT_AFTER_MS"), QStringLiteral("%1").arg(kQuitAfterMs));
+    // On a loaded machine the cells may take longer to play: the close waits for them.
+    env.insert(QStringLiteral("VYRA_QUIT_WHEN_PLAYING"), QStringLiteral("1"));
     const QRegularExpression stopping(QStringLiteral("vyrasite: stopping (\\d+) running frame"));
     for (int run = 0; run < kExitRuns; ++run) {
         const test::ProgramRun r = test::RunProgram(QStringLiteral(VYRA_CLIENT_EXE), env);
