@@ -196,10 +196,17 @@ void CLayoutContent::WriteDevicesXml(vyra::CXmlDocument& doc, vyra::IEnXMLDOMEle
         };
         for (const auto& [name, value] : attrs)
             nvs.SetAttribute(doc, QString::fromLatin1(name), value);
-        vyra::IEnXMLDOMElement site = nvs.AppendChildElement(doc, QStringLiteral("SITE"));
-        // Every channel writes onto the one element; an entry holds one.
-        for (const CSiteInfo* s : SitesOf(entry.get()))
-            if (s)
-                WriteSite(doc, site, *s);
+        // An element a channel: an entry made here holds one, one read from another writer's
+        // file may hold several, and each keeps its own cells.
+        bool written = false;
+        for (const CSiteInfo* s : SitesOf(entry.get())) {
+            if (!s)
+                continue;
+            vyra::IEnXMLDOMElement site = nvs.AppendChildElement(doc, QStringLiteral("SITE"));
+            WriteSite(doc, site, *s);
+            written = true;
+        }
+        if (!written)
+            nvs.AppendChildElement(doc, QStringLiteral("SITE"));
     }
 }

@@ -217,6 +217,53 @@ TEST(LayoutContent, XmlRoundTrip)
         CLayoutContent::BindingHolder(read.Devices[1].get())->GetFullID(), live.ch1->GetFullID());
 }
 
+// An NVR entry read with two channels (another writer's file) is written back with both, each
+// with its own cell.
+TEST(LayoutContent, AnEntryOfTwoChannelsKeepsBothThroughASave)
+{
+    LiveDevices live;
+    CLayoutContent content;
+    content.AddCellDevice("L", "s", live.ch1, 0);
+    content.AddCellDevice("L", "s", live.ch2, 1);
+    ASSERT_EQ(content.Devices.size(), 2u);
+    vyra::CXmlDocument doc;
+    auto root = doc.AppendRootElement(QStringLiteral("SeqLayout"));
+    content.WriteDevicesXml(doc, root);
+    // The two NVS elements made one, as such a file has it.
+    QByteArray xml = doc.SaveToBytes();
+    const int second = xml.indexOf("<NVS", xml.indexOf("<NVS") + 1);
+    const int firstEnd = xml.indexOf("</NVS>");
+    ASSERT_GT(second, firstEnd);
+    const int secondSite = xml.indexOf("<SITE", second);
+    const int secondEnd = xml.indexOf("</NVS>", second);
+    const QByteArray site = xml.mid(secondSite, secondEnd - secondSite);
+    xml = xml.left(firstEnd) + site + xml.mid(firstEnd, second - firstEnd) + xml.mid(secondEnd + 6);
+
+    auto readBack = [](const QByteArray& bytes, CLayoutContent& into) {
+        vyra::CXmlDocument in;
+        ASSERT_TRUE(in.LoadXmlBytes(bytes)) << bytes.toStdString();
+        ASSERT_TRUE(into.LoadXml(in.DocumentElement()));
+    };
+    auto channels = [](const CLayoutContent& c) {
+        QStringList out;
+        for (const auto& entry : c.Devices)
+            for (const auto& ch : *static_cast<CNVSInfo*>(entry.get())->Channels())
+                for (const CMonitorCellInfo& b : ch->GetCellBindings())
+                    out << ch->GetIP() + QLatin1Char('@') + QString::number(b.CellID);
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    CLayoutContent read;
+    readBack(xml, read);
+    ASSERT_EQ(read.Devices.size(), 1u) << xml.toStdString();
+    ASSERT_EQ(channels(read), "10.0.0.1@0 10.0.0.2@1");
+    vyra::CXmlDocument out;
+    auto again = out.AppendRootElement(QStringLiteral("SeqLayout"));
+    read.WriteDevicesXml(out, again);
+    CLayoutContent reread;
+    readBack(out.SaveToBytes(), reread);
+    EXPECT_EQ(channels(reread), "10.0.0.1@0 10.0.0.2@1") << out.SaveToBytes().toStdString();
+}
+
 // The stream a camera showed when its layout was stored, and that stream's codecs, are written
 // back as they were read: a save from memory keeps them, whichever stream a new copy starts on.
 TEST(LayoutContent, StoredStreamOfTheCopiesSurvivesASave)
