@@ -406,10 +406,12 @@ void CLayoutContent::RemoveCellDevice(const QString& monitorGUID, int cellID, co
                 && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(device);
             if (!same && !HoldsChannelById(entry.get(), device))
                 return false;
-            bool drop = false;
-            for (CSiteInfo* c : ChannelsOf(entry.get()))
-                drop = strip(c) || drop;
-            return drop;
+            // Only the channel bound there goes: an entry read with several keeps the others.
+            auto* nvr = static_cast<CNVSInfo*>(entry.get());
+            for (CSiteInfo* c : ChannelsOf(nvr))
+                if (strip(c))
+                    RemoveChannelCopy(nvr, c);
+            return nvr->GetChannelCount() == 0;
         }
         return entry->GetType() == CDevice::TypeCamera
             && (static_cast<CSiteInfo*>(entry.get())->IsSameCamera(device)

@@ -264,6 +264,30 @@ TEST(LayoutContent, AnEntryOfTwoChannelsKeepsBothThroughASave)
     EXPECT_EQ(channels(reread), "10.0.0.1@0 10.0.0.2@1") << out.SaveToBytes().toStdString();
 }
 
+// Removing one cell of an NVR entry read with two channels takes that channel's copy only.
+TEST(LayoutContent, RemovingACellOfATwoChannelEntryKeepsTheOtherChannel)
+{
+    LiveDevices live;
+    CLayoutContent content;
+    content.AddCellDevice("L", "s", live.ch1, 0);
+    ASSERT_EQ(content.Devices.size(), 1u);
+    auto* entry = static_cast<CNVSInfo*>(content.Devices[0].get());
+    entry->AddChannelCopy(live.ch2);
+    ASSERT_EQ(entry->GetChannelCount(), 2);
+    CSiteInfo* second = entry->Channels()->back().get();
+    CMonitorCellInfo cell1 = CLayoutContent::Bindings(entry).front();
+    cell1.CellID = 1;
+    second->ClearCellBindings();
+    second->AppendCellBindings({ cell1 });
+
+    content.RemoveCellDevice("L", 1, live.ch2);
+    ASSERT_EQ(content.Devices.size(), 1u);
+    entry = static_cast<CNVSInfo*>(content.Devices[0].get());
+    ASSERT_EQ(entry->GetChannelCount(), 1);
+    EXPECT_EQ(entry->Channels()->front()->GetIP(), live.ch1->GetIP());
+    EXPECT_EQ(Cells(entry), std::vector<int> { 0 });
+}
+
 // The stream a camera showed when its layout was stored, and that stream's codecs, are written
 // back as they were read: a save from memory keeps them, whichever stream a new copy starts on.
 TEST(LayoutContent, StoredStreamOfTheCopiesSurvivesASave)
