@@ -452,7 +452,8 @@ void CLiveviewView::WheelStep(int direction)
 void CLiveviewView::StepZoom(int direction, int centreX, int centreY)
 {
     CViewerInfo* tile = TileAtCell();
-    if (!tile)
+    // Another account's tile (a device this user may not use) is left as it is.
+    if (!tile || !CCellRights().MayUse(tile->GetDeviceID()))
         return;
     CViewerDisplaySettings& d = tile->Display();
     int z = d.ZoomFactor;

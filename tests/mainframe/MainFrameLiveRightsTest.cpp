@@ -603,6 +603,9 @@ TEST_F(MainFrameLiveRightsTest, TheAllCommandsLeaveTheTilesOfCamerasTheUserMayNo
     ASSERT_TRUE(deniedCell);
     deniedCell->OnCellCommand(kRotate270);
     deniedCell->OnCellCommand(ratio ? kFit : kOriginal);
+    const int zoom = TileOf(denied)->Display().ZoomFactor;
+    deniedCell->StepZoom(+1, 0, 0); // the wheel's digital zoom, and a drag's pan
+    EXPECT_EQ(TileOf(denied)->Display().ZoomFactor, zoom);
     // The channel-name box applied to every tile (541).
     m_frame->GetRibbonBar()->SetChecked(cmd::kShowChannelName, !named);
     m_frame->ExecuteCommand(cmd::kApplyAllOsdName, {});
