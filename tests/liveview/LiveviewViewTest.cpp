@@ -4,6 +4,7 @@
 #include "liveview/LiveviewHost.h"
 #include "liveview/ViewerManager.h"
 #include "tests/common/RecordingLiveviewHost.h"
+#include "tests/common/UserSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ TEST(LiveviewViewTest, WheelStepsAreWholeNotches)
 
 TEST(LiveviewViewTest, ImageZoomStepsStayInsideThePicture)
 {
+    const vyra::test::SignedInAdministrator admin; // zoom is the user's, on a tile it may use
     vyra::test::RecordingLiveviewHost host;
     host.viewers.SetLiveAllowedQuery([](const QString&) { return true; });
     CLiveviewView cell(&host);
