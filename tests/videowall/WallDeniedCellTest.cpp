@@ -74,11 +74,14 @@ struct Door {
 
 } // namespace
 
-class WallDeniedCellTest : public WallFrameTest, public ::testing::WithParamInterface<Door> {
+class WallDeniedCellTest : public WallFrameTest {
 public:
     CDeviceDlg& DeviceTab() { return *m_frame->Links().DeviceTab().DeviceTab(); }
     CLiveviewView* Cell(int index)
     {
+        // A one-cell layout is shown by a single cell view.
+        if (auto* single = qobject_cast<CLiveviewView*>(m_frame->CurrentView()))
+            return single->GetCellIndex() == index ? single : nullptr;
         for (auto* cell : m_frame->CurrentView()->findChildren<CLiveviewView*>())
             if (cell->GetCellIndex() == index)
                 return cell;
@@ -124,10 +127,13 @@ protected:
     std::unique_ptr<FakeWallServer> m_fake;
 };
 
+class WallDeniedDoorTest : public WallDeniedCellTest,
+                           public ::testing::WithParamInterface<Door> { };
+
 // The Administrator's camera in cell 0 of the monitor; user b may not use it. Shown again for
 // b, the cell keeps it hidden: a camera b places goes to the free cell 1, nothing is sent for
 // cell 0, and the wall and the model keep the denied camera where it was.
-TEST_P(WallDeniedCellTest, ACellOfADeniedCameraIsNotTaken)
+TEST_P(WallDeniedDoorTest, ACellOfADeniedCameraIsNotTaken)
 {
     CMatrixInfo* server = StartSession();
     ASSERT_TRUE(server);
@@ -177,7 +183,7 @@ TEST_P(WallDeniedCellTest, ACellOfADeniedCameraIsNotTaken)
         << ServerCells(m_fake->Config()).join(' ').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Doors, WallDeniedCellTest,
+INSTANTIATE_TEST_SUITE_P(Doors, WallDeniedDoorTest,
     ::testing::Values(Door { "TreeDoubleClick",
                           [](WallDeniedCellTest& t, CSiteInfo* camera) {
                               t.DeviceTab().BuildDeviceTree();
@@ -192,3 +198,48 @@ INSTANTIATE_TEST_SUITE_P(Doors, WallDeniedCellTest,
                 EXPECT_TRUE(t.Cell(1)->DropDeviceKey(key));
             } }),
     [](const ::testing::TestParamInfo<Door>& info) { return std::string(info.param.name); });
+
+// The same for a sequence layout of a monitor: its one cell, bound to the denied camera, takes
+// neither a double-clicked nor a dropped camera; the camera still goes to a free layout cell.
+TEST_F(WallDeniedCellTest, ASequenceLayoutCellOfADeniedCameraIsNotTaken)
+{
+    const QString entrances = QStringLiteral("{C0000000-0000-4000-8000-000000000001}");
+    const QString yard = QStringLiteral("{C0000000-0000-4000-8000-000000000002}");
+    CMatrixInfo* server = StartSession();
+    ASSERT_TRUE(server);
+    CSiteInfo* gate = ClientCamera(QStringLiteral("Gate"));
+    CSiteInfo* bay = ClientCamera(QStringLiteral("Loading Bay"));
+    ASSERT_TRUE(gate && bay);
+    vyra::test::PutPowerUser(QStringLiteral("b"), {}, { gate->GetFullID() });
+    vyra::test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    ASSERT_TRUE(Select(QStringLiteral("Entrances")));
+    EXPECT_TRUE(vyra::WaitPumping([&] { return !KeyAtCell(0).isEmpty(); }, 10000))
+        << "the denied camera's cell looks free";
+
+    const int before = int(m_fake->Documents().size());
+    DeviceTab().BuildDeviceTree();
+    DeviceTab().SelectDeviceItem(bay->GetFullID());
+    DeviceTab().OnTreeDoubleClick();
+    const QByteArray key = vyra::DragFormats::EncodeDeviceKey(bay->GetFullID());
+    ASSERT_TRUE(Cell(0));
+    EXPECT_FALSE(Cell(0)->DropDeviceKey(key));
+    // Dropped on the other layout: once that send came, one for Entrances came before it.
+    ASSERT_TRUE(Select(QStringLiteral("Yard")));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return Cell(0) && KeyAtCell(0).isEmpty(); }, 10000));
+    ASSERT_TRUE(Cell(0)->DropDeviceKey(key));
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] {
+            const QStringList sent = CellSends(*m_fake, before);
+            return !sent.isEmpty() && sent.last().contains(yard);
+        },
+        10000));
+    for (const QString& sent : CellSends(*m_fake, before))
+        EXPECT_FALSE(sent.contains(entrances)) << sent.toStdString();
+    QStringList entrancesCells;
+    for (const auto& device : server->GetConfig().Devices())
+        for (CSiteInfo* camera : WallCameras(device.get()))
+            for (const CMonitorCellInfo& b : camera->GetCellBindings())
+                if (b.IsSeq && b.SeqGUID == entrances)
+                    entrancesCells << QStringLiteral("%1#%2").arg(camera->GetName()).arg(b.CellID);
+    EXPECT_EQ(entrancesCells.join(' ').toStdString(), "Gate#0");
+}
