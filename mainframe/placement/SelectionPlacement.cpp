@@ -155,7 +155,11 @@ void SelectionController::ShowDeviceInLiveview(CDevice* device, bool restore)
         const QString key = camera->GetFullID();
         CAccount account;
         g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
-        if (!account.IsDeviceAllowed(key))
+        // A wall cell bound to a camera this user may not use stays that camera's: its tile is
+        // bound hidden and never played, so no placement or drop of this user takes the cell
+        // (and pushes the camera off the wall).
+        const bool wallCell = restore && m_frame.CurrentTab() == kRibbonTabVideoWall;
+        if (!account.IsDeviceAllowed(key) && !wallCell)
             return;
         CViewerManager& viewers = doc->GetViewerManager();
         if (restore) {
