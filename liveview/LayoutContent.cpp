@@ -383,6 +383,27 @@ void CLayoutContent::RemoveBinding(const QString& monitorGUID, const QString& se
     }
 }
 
+void CLayoutContent::RekeyBindings(const QString& from, const QString& to)
+{
+    for (const auto& entry : Devices) {
+        std::vector<CSiteInfo*> sites = ChannelsOf(entry.get());
+        if (entry->GetType() == CDevice::TypeCamera)
+            sites.push_back(static_cast<CSiteInfo*>(entry.get()));
+        for (CSiteInfo* site : sites) {
+            auto bindings = site->GetCellBindings();
+            bool changed = false;
+            for (CMonitorCellInfo& b : bindings) {
+                if (b.MonitorGUID == from) {
+                    b.MonitorGUID = to;
+                    changed = true;
+                }
+            }
+            if (changed)
+                SetBindings(site, bindings);
+        }
+    }
+}
+
 void CLayoutContent::RemoveCellDevice(const QString& monitorGUID, int cellID, const CDevice* device)
 {
     if (!device)
@@ -406,10 +427,11 @@ void CLayoutContent::RemoveCellDevice(const QString& monitorGUID, int cellID, co
                 && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(device);
             if (!same && !HoldsChannelById(entry.get(), device))
                 return false;
-            // Only the channel bound there goes: an entry read with several keeps the others.
+            // Only that channel's binding there goes: an entry read with several keeps the
+            // others, also one bound at the same cell.
             auto* nvr = static_cast<CNVSInfo*>(entry.get());
             for (CSiteInfo* c : ChannelsOf(nvr))
-                if (strip(c))
+                if ((c->IsSameCamera(device) || SameIdAs(c, device)) && strip(c))
                     RemoveChannelCopy(nvr, c);
             return nvr->GetChannelCount() == 0;
         }

@@ -60,6 +60,8 @@ public:
     void RemoveCellsFrom(int cellCount);
     void RemoveBinding(const QString& monitorGUID, const QString& seqGUID, int cellID);
     void RemoveCellDevice(const QString& monitorGUID, int cellID, const CDevice* device);
+    // The bindings under monitor/layout key `from` go under `to` (a layout given a new ID).
+    void RekeyBindings(const QString& from, const QString& to);
     void ClearDevices() { Devices.clear(); }
     void Reset();
 

@@ -115,9 +115,14 @@ void CSeqManager::ReadXml(const vyra::IEnXMLDOMElement& section)
         for (const auto& l : g.ChildElements()) {
             if (l.TagName() != QLatin1String("SeqLayout"))
                 continue;
-            CSeqLayoutInfo* layout = group->InsertLayout(SeqAttr(l, "Name"),
-                unique(SeqAttr(l, "ID"), layoutIds), vyra::AtoI(SeqAttr(l, "Time")));
+            const QString read = SeqAttr(l, "ID");
+            const QString id = unique(read, layoutIds);
+            CSeqLayoutInfo* layout
+                = group->InsertLayout(SeqAttr(l, "Name"), id, vyra::AtoI(SeqAttr(l, "Time")));
             layout->GetContent()->LoadXml(l);
+            // Its cameras' cells are kept under the layout's ID: they follow a new one.
+            if (id != read)
+                layout->GetContent()->RekeyBindings(read, id);
         }
     }
 }

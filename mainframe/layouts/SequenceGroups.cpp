@@ -136,9 +136,16 @@ void SequenceController::ShowLayoutDevices(const QString& layoutGuid,
     for (const auto& entry : devices) {
         if (!entry)
             continue;
-        if (CSiteInfo* holder = CLayoutContent::BindingHolder(entry.get())) {
-            holder->ClearCellBindingFlags();
-            holder->MarkCellBinding(layoutGuid, true);
+        // Every channel of an entry: one read from another writer's file may hold several.
+        auto mark = [&layoutGuid](CSiteInfo* site) {
+            site->ClearCellBindingFlags();
+            site->MarkCellBinding(layoutGuid, true);
+        };
+        if (entry->GetType() == CDevice::TypeNVR) {
+            for (const auto& channel : *static_cast<CNVSInfo*>(entry.get())->Channels())
+                mark(channel.get());
+        } else if (CSiteInfo* holder = CLayoutContent::BindingHolder(entry.get())) {
+            mark(holder);
         }
         // Placing waits pumping: the document is looked up again for each entry, and a tour
         // ended meanwhile places nothing more.

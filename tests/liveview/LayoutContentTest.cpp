@@ -286,6 +286,17 @@ TEST(LayoutContent, RemovingACellOfATwoChannelEntryKeepsTheOtherChannel)
     ASSERT_EQ(entry->GetChannelCount(), 1);
     EXPECT_EQ(entry->Channels()->front()->GetIP(), live.ch1->GetIP());
     EXPECT_EQ(Cells(entry), std::vector<int> { 0 });
+
+    // Both channels bound at one cell: removing one leaves the other there.
+    entry->AddChannelCopy(live.ch2);
+    second = entry->Channels()->back().get();
+    second->ClearCellBindings();
+    second->AppendCellBindings(CLayoutContent::Bindings(entry));
+    content.RemoveCellDevice("L", 0, live.ch1);
+    ASSERT_EQ(content.Devices.size(), 1u);
+    entry = static_cast<CNVSInfo*>(content.Devices[0].get());
+    ASSERT_EQ(entry->GetChannelCount(), 1);
+    EXPECT_EQ(entry->Channels()->front()->GetIP(), live.ch2->GetIP());
 }
 
 // The stream a camera showed when its layout was stored, and that stream's codecs, are written

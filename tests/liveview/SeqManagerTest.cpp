@@ -113,6 +113,25 @@ TEST(SeqGroups, SettingSectionGoldenAndRoundTrip)
     EXPECT_EQ(read.Layouts()[1]->GetTime(), 8);
     // A layout without ID gets one of its own: the tree finds layouts by ID.
     EXPECT_FALSE(read.Layouts()[1]->GetGUID().isEmpty());
+
+    // A second layout of a repeated ID gets a new one, and its camera's cell goes with it.
+    vyra::CXmlDocument twice;
+    ASSERT_TRUE(twice.LoadXml(
+        "<SeqManagerSetting><SeqGroup Name=\"T\" ID=\"G7\"><SeqLayout Name=\"One\" ID=\"S\"/>"
+        "<SeqLayout Name=\"Two\" ID=\"S\"><Devices><NVS type=\"\" dis=\"\" ip=\"\" "
+        "port=\"\" Account=\"\" Password=\"\" mac=\"\" id=\"\"><SITE dis=\"Gate\" "
+        "id=\"CAM-9\" ip=\"10.0.0.9\"><Position MonitorGUID=\"S\" CellID=\"2\" IsSeq=\"1\"/>"
+        "</SITE></NVS></Devices></SeqLayout></SeqGroup></SeqManagerSetting>"));
+    list.ReadXml(twice.DocumentElement());
+    const CSeqGroupInfo& again = *list.Groups().back();
+    ASSERT_EQ(again.Layouts().size(), 2u);
+    const CSeqLayoutInfo& two = *again.Layouts()[1];
+    ASSERT_NE(two.GetGUID(), QStringLiteral("S"));
+    ASSERT_EQ(two.GetContent()->Devices.size(), 1u);
+    const auto bindings = CLayoutContent::Bindings(two.GetContent()->Devices.front().get());
+    ASSERT_EQ(bindings.size(), 1u);
+    EXPECT_EQ(bindings[0].MonitorGUID, two.GetGUID());
+    EXPECT_EQ(bindings[0].CellID, 2);
 }
 
 TEST(SeqRenameDlg, TextsAndBlankName)

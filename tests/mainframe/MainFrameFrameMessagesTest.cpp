@@ -374,6 +374,14 @@ TEST_F(MainFrameFrameMessagesTest, GroupLayoutCellsFollowADragAndDeleteAll)
         return out.join(QLatin1Char(' ')).toStdString();
     };
     ASSERT_EQ(channelsLeft(), (keyA + QLatin1Char(' ') + keyB).toStdString());
+    // Shown, each channel takes its own cell.
+    m_frame->Controllers().sequences->ShowLayoutDevices(layoutGuid, content->Devices);
+    CViewerInfo* shown0 = nullptr;
+    CViewerInfo* shown1 = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(0, &shown0));
+    ASSERT_TRUE(viewers.FindByCellIndex(1, &shown1));
+    EXPECT_EQ(shown0->GetDeviceID(), keyA);
+    EXPECT_EQ(shown1->GetDeviceID(), keyB);
     ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
     m_frame->Controllers().sequences->UpdateGroupLayoutCell(-1, 3, nullptr);
     EXPECT_EQ(channelsLeft(), keyA.toStdString());
