@@ -77,8 +77,9 @@ CellMenuInput CLiveviewView::MenuInput() const
     CViewerInfo* tile = Tile();
     if (!tile)
         return in;
-    // A device the user may not use: no picture of it is taken and its stream is not touched.
-    if (in.tab != kTabVideoWall && !rights.MayUse(tile->GetDeviceID()))
+    // A device the user may not use (on the Video Wall tab too, where its cell is kept hidden):
+    // no picture of it is taken and its stream is not touched.
+    if (!rights.MayUse(tile->GetDeviceID()))
         in.rightSnapshot = in.rightStream = false;
     in.hasTile = true;
     in.tileWaiting = tile->WasConnected() || tile->IsConnecting();

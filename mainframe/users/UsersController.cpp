@@ -270,7 +270,7 @@ void UsersController::ApplyTileRights()
     // Nothing of the previous user stays on screen: each tile asks the new account again, and
     // a tile that lost its device is blanked by the next paint and fetches nothing.
     CViewerManager& viewers = doc->GetViewerManager();
-    QSet<QString> refused, shown;
+    QSet<QString> refused, shown, allowedNow;
     for (int i = 0; i < viewers.GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
         if (!viewers.GetAt(i, &tile) || !tile)
@@ -278,17 +278,25 @@ void UsersController::ApplyTileRights()
         // A playback tile answers as the channel whose recording it shows.
         const bool allowed
             = account.IsDeviceAllowed(RightsKeyOf(doc->GetDeviceManager(), tile->GetDeviceID()));
+        if (allowed && !tile->IsLiveAllowed())
+            allowedNow.insert(tile->GetDeviceID());
         tile->SetLiveAllowed(allowed);
         (allowed ? shown : refused).insert(tile->GetDeviceID());
         // The last picture of a device the new user may not see goes at once.
         if (!allowed && tile->HasSurface())
             tile->Surface().fill(Qt::black);
     }
-    // Nor does it stream on for the new user (the video wall's cells are the wall's own).
-    if (m_frame.CurrentTab() != kRibbonTabVideoWall)
+    // Nor does it stream on for the new user (the video wall's cells are the wall's own). A
+    // wall cell kept hidden for the last user plays for one who may use it: there the pump
+    // plays nothing by itself.
+    if (m_frame.CurrentTab() != kRibbonTabVideoWall) {
         for (const QString& key : std::as_const(refused))
             if (!shown.contains(key))
                 doc->GetDeviceManager().StopDevice(key);
+    } else {
+        for (const QString& key : std::as_const(allowedNow))
+            doc->GetDeviceManager().PlayDevice(key);
+    }
     if (QWidget* view = m_frame.CurrentView())
         view->update();
 }

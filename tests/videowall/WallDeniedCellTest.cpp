@@ -181,6 +181,13 @@ TEST_P(WallDeniedDoorTest, ACellOfADeniedCameraIsNotTaken)
         ModelCells(server->GetConfig()).join(' ').toStdString(), expected.join(' ').toStdString());
     EXPECT_TRUE(vyra::WaitPumping([&] { return ServerCells(m_fake->Config()) == expected; }, 10000))
         << ServerCells(m_fake->Config()).join(' ').toStdString();
+
+    // Back to an account that may use it, the camera kept in cell 0 plays there again.
+    vyra::test::SwitchUser(*m_frame, QStringLiteral("admin"), QStringLiteral("pw"));
+    CViewerInfo* back = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByCellIndex(0, &back) && back);
+    EXPECT_TRUE(back->IsLiveAllowed());
+    EXPECT_TRUE(vyra::WaitPumping([&] { return lobby->IsPlaying(); }, 10000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Doors, WallDeniedDoorTest,
