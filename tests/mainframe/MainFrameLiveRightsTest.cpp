@@ -598,7 +598,7 @@ TEST_F(MainFrameLiveRightsTest, TheAllCommandsLeaveTheTilesOfCamerasTheUserMayNo
     other->OnCellCommand(kRotate90);
     other->OnCellCommand(kRotateAll);
     other->OnCellCommand(ratio ? kFitAll : kOriginalAll);
-    // The denied tile's own cell: its menu is empty, but a hot key runs the same commands.
+    // The denied tile's own cell: the commands run from its menu leave the tile alone too.
     CLiveviewView* deniedCell = CellOfKey(denied);
     ASSERT_TRUE(deniedCell);
     deniedCell->OnCellCommand(kRotate270);

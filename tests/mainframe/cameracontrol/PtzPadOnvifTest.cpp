@@ -86,6 +86,23 @@ protected:
 
     // A game controller plugged in and chosen in the settings, at rest, steering the camera's
     // cell. A click selects no camera without an NVR: a cell moved onto that one selects it.
+    // The ONVIF peer started again with `args`, the pad shown on the camera added to it and the
+    // stick's first pass run: the stick, or null (with the failure told).
+    CScriptedJoystickBackend* StickOnRestartedPeer(const QStringList& args)
+    {
+        QString why;
+        if (!m_peers.RestartOnvif(args, &why)) {
+            ADD_FAILURE() << why.toStdString();
+            return nullptr;
+        }
+        CScriptedJoystickBackend* stick = PadOnAddedCamera() ? Stick() : nullptr;
+        if (!stick) {
+            ADD_FAILURE() << "no pad or stick on the added camera";
+            return nullptr;
+        }
+        Passes(1);
+        return stick;
+    }
     CScriptedJoystickBackend* Stick()
     {
         m_frame->Links().Selection().SetSelectedDeviceKey(Cells().at(0)->GetViewerID());
@@ -207,13 +224,9 @@ TEST_F(PtzPadOnvifTest, TheStickTurnsAndZoomsTheCameraAndItsRestStopsIt)
 // A model with "VS" in its name is steered by the stick's own speeds, and stops when let go.
 TEST_F(PtzPadOnvifTest, AVsModelTakesTheSticksSpeeds)
 {
-    QString why;
-    ASSERT_TRUE(m_peers.RestartOnvif({ QStringLiteral("--model"), QStringLiteral("VS-200") }, &why))
-        << why.toStdString();
-    ASSERT_TRUE(PadOnAddedCamera());
-    CScriptedJoystickBackend* stick = Stick();
+    CScriptedJoystickBackend* stick
+        = StickOnRestartedPeer({ QStringLiteral("--model"), QStringLiteral("VS-200") });
     ASSERT_TRUE(stick);
-    Passes(1);
     const qsizetype before = m_peers.Calls().size();
     stick->state.x = 50;
     stick->state.y = -50;
@@ -238,16 +251,10 @@ TEST_F(PtzPadOnvifTest, AVsModelTakesTheSticksSpeeds)
 // all the same (it would turn on to its end stop after the program has gone).
 TEST_F(PtzPadOnvifTest, TheExitStopsACameraStillTurningOnASlowMove)
 {
-    QString why;
-    ASSERT_TRUE(m_peers.RestartOnvif(
-        { QStringLiteral("--delay-seconds"), QStringLiteral("120"), QStringLiteral("--delay-only"),
-            QStringLiteral("ContinuousMove,Stop") },
-        &why))
-        << why.toStdString();
-    ASSERT_TRUE(PadOnAddedCamera());
-    CScriptedJoystickBackend* stick = Stick();
+    CScriptedJoystickBackend* stick
+        = StickOnRestartedPeer({ QStringLiteral("--delay-seconds"), QStringLiteral("120"),
+            QStringLiteral("--delay-only"), QStringLiteral("ContinuousMove,Stop") });
     ASSERT_TRUE(stick);
-    Passes(1);
     const qsizetype before = m_peers.Calls().size();
     stick->state.x = 50;
     Passes(2);
