@@ -155,11 +155,14 @@ void SelectionController::ShowDeviceInLiveview(CDevice* device, bool restore)
         const QString key = camera->GetFullID();
         CAccount account;
         g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
-        // A wall cell bound to a camera this user may not use stays that camera's: its tile is
-        // bound hidden and never played, so no placement or drop of this user takes the cell
-        // (and pushes the camera off the wall).
-        const bool wallCell = restore && m_frame.CurrentTab() == kRibbonTabVideoWall;
-        if (!account.IsDeviceAllowed(key) && !wallCell)
+        // A wall or group layout cell bound to a camera this user may not use stays that
+        // camera's: its tile is bound hidden and never played, so no placement or drop of this
+        // user takes the cell (pushing the camera off the wall, or writing another camera into
+        // another account's layout).
+        const bool layoutCell = restore
+            && (m_frame.CurrentTab() == kRibbonTabVideoWall
+                || m_frame.CurrentTab() == kRibbonTabLiveview);
+        if (!account.IsDeviceAllowed(key) && !layoutCell)
             return;
         CViewerManager& viewers = doc->GetViewerManager();
         if (restore) {

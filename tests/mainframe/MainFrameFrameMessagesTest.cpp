@@ -340,12 +340,19 @@ TEST_F(MainFrameFrameMessagesTest, GroupLayoutCellsFollowADragAndDeleteAll)
     EXPECT_EQ(cellsOf(), (std::vector<int> { 1, 0 }));
 
     // "Delete All" with the group layout selected empties its cells too; by a user who may not
-    // use camera A, all but A's cell (the layout shows that user no tile of A).
+    // use camera A, all but A's cell (the layout shows that user A's tile hidden, never played).
     test::PutPowerUser(QStringLiteral("op"), {}, { keyA });
     ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kDeleteAllLiveviews));
     EXPECT_EQ(cellsOf(), (std::vector<int> { 1 }));
-    EXPECT_EQ(viewers.GetCount(), 0);
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* left = nullptr;
+        ASSERT_TRUE(viewers.GetAt(i, &left) && left);
+        EXPECT_EQ(left->GetDeviceID().toStdString(), keyA.toStdString());
+        EXPECT_FALSE(left->IsLiveAllowed());
+    }
+    EXPECT_LE(viewers.GetCount(), 1);
+    EXPECT_FALSE(static_cast<CSiteInfo*>(devA)->IsPlaying());
     ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kDeleteAllLiveviews));
     EXPECT_TRUE(content->Devices.empty());
