@@ -277,7 +277,8 @@ bool CVyraClientApp::InitInstance()
             return false;
         for (const auto& device : *devices->Devices()) {
             if (const auto* nvr = dynamic_cast<const CNVSInfo*>(device.get())) {
-                for (const auto& channel : *nvr->Channels())
+                const auto channelList = nvr->Channels(); // held: a republish may free it
+                for (const auto& channel : *channelList)
                     if (channel->IsPlaying())
                         return true;
             } else if (const auto* camera = dynamic_cast<const CSiteInfo*>(device.get());

@@ -51,7 +51,8 @@ void CVyraClientDoc::RefreshSequenceDeviceStates()
                 const int id = static_cast<CNVSInfo*>(found)->GetConnectionID();
                 copy->SetConnectionLost(id < 0 || found->IsConnectionLost());
                 copy->SetConnectionID(id);
-                for (const auto& channel : *copy->Channels()) {
+                const auto channelList = copy->Channels(); // held: a republish may free it
+                for (const auto& channel : *channelList) {
                     CSiteInfo* live = nullptr;
                     const bool up = m_deviceManager.FindChannel(channel->GetFullID(), live) && live
                         && live->GetConnectionID() >= 0 && !live->IsConnectionLost();

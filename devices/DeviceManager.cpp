@@ -126,9 +126,11 @@ void CDeviceManager::TakeOut(const QString& id, bool nvrOnly)
     // an unreachable NVR's disconnect leaves them running, and one of their threads must not
     // be the last holder of the NVR, which would run its teardown (and wait for itself).
     for (const DevicePtr& d : removed) {
-        if (CNVSInfo* nvr = AsNVR(d.get()))
-            for (const auto& channel : *nvr->Channels())
+        if (CNVSInfo* nvr = AsNVR(d.get())) {
+            const auto channels = nvr->Channels(); // held: a republish may free it
+            for (const auto& channel : *channels)
                 channel->StopReconnect();
+        }
     }
 }
 

@@ -47,7 +47,8 @@ QString CPlaybackTimeLine::ChannelText() const
     QStringList list;
     if (CNVSInfo* device = Device()) {
         // The channels the opened playback added; the NVR's copied list is not played.
-        for (const auto& channel : *device->Channels())
+        const auto channelList = device->Channels(); // held: a republish may free it
+        for (const auto& channel : *channelList)
             if (channel->GetNVRChannelNumber() == -1)
                 list << QString::number(list.size());
     }

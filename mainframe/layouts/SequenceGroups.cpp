@@ -142,7 +142,9 @@ void SequenceController::ShowLayoutDevices(const QString& layoutGuid,
             site->MarkCellBinding(layoutGuid, true);
         };
         if (entry->GetType() == CDevice::TypeNVR) {
-            for (const auto& channel : *static_cast<CNVSInfo*>(entry.get())->Channels())
+            // Held: a republish may free it.
+            const auto channelList = static_cast<CNVSInfo*>(entry.get())->Channels();
+            for (const auto& channel : *channelList)
                 mark(channel.get());
         } else if (CSiteInfo* holder = CLayoutContent::BindingHolder(entry.get())) {
             mark(holder);

@@ -278,8 +278,8 @@ void UsersController::ApplyTileRights()
         // A playback tile answers as the channel whose recording it shows.
         const bool allowed
             = account.IsDeviceAllowed(RightsKeyOf(doc->GetDeviceManager(), tile->GetDeviceID()));
-        if (allowed && !tile->IsLiveAllowed())
-            allowedNow.insert(tile->GetDeviceID());
+        if (allowed && !tile->IsLiveAllowed() && tile->GetCellIndex() >= 0 && tile->HasWindow())
+            allowedNow.insert(tile->GetDeviceID()); // a shown cell's tile, not a pop-up's
         tile->SetLiveAllowed(allowed);
         (allowed ? shown : refused).insert(tile->GetDeviceID());
         // The last picture of a device the new user may not see goes at once.
@@ -293,7 +293,8 @@ void UsersController::ApplyTileRights()
         for (const QString& key : std::as_const(refused))
             if (!shown.contains(key))
                 doc->GetDeviceManager().StopDevice(key);
-    } else {
+    } else if (m_links.DeviceWorkers().StopsRunning() == 0) {
+        // (Inside a mass stop the monitor shown next plays its own cells.)
         for (const QString& key : std::as_const(allowedNow))
             doc->GetDeviceManager().PlayDevice(key);
     }

@@ -181,7 +181,8 @@ bool CTimeSearchDlg::OpenNVRPlayback(const QString& nvrKey)
     const CNVSInfo::ChannelSnapshot channels = source->Channels();
     for (const auto& channel : *channels)
         pb->AddChannelCopy(channel.get());
-    for (const auto& copy : *pb->Channels())
+    const auto copyList = pb->Channels(); // held: a republish may free it
+    for (const auto& copy : *copyList)
         copy->SetNVRChannelNumber(0); // not shown in cells; playback adds its own
     return true;
 }
