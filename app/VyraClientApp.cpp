@@ -275,7 +275,8 @@ bool CVyraClientApp::InitInstance()
         const CDeviceManager* devices = CDeviceManager::Current();
         if (!devices)
             return false;
-        for (const auto& device : *devices->Devices()) {
+        const auto list = devices->Devices(); // held: an add or a removal publishes anew
+        for (const auto& device : *list) {
             if (const auto* nvr = dynamic_cast<const CNVSInfo*>(device.get())) {
                 const auto channelList = nvr->Channels(); // held: a republish may free it
                 for (const auto& channel : *channelList)
