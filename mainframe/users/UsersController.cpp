@@ -25,6 +25,7 @@
 #include "mainframe/IIDialog.h"
 #include "mainframe/RibbonLayout.h"
 #include "mainframe/cameracontrol/ICameraControl.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/instantplayback/IInstantPlayback.h"
 #include "mainframe/layouts/ISequences.h"
@@ -37,6 +38,7 @@
 #include "devices/DeviceManager.h"
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QTreeWidget>
 #include <memory>
 
@@ -293,13 +295,36 @@ void UsersController::ApplyTileRights()
         for (const QString& key : std::as_const(refused))
             if (!shown.contains(key))
                 doc->GetDeviceManager().StopDevice(key);
-    } else if (m_links.DeviceWorkers().StopsRunning() == 0) {
-        // (Inside a mass stop the monitor shown next plays its own cells.)
-        for (const QString& key : std::as_const(allowedNow))
-            doc->GetDeviceManager().PlayDevice(key);
+    } else if (!allowedNow.isEmpty()) {
+        PlayAllowedWallCells(allowedNow.values(), 600);
     }
     if (QWidget* view = m_frame.CurrentView())
         view->update();
+}
+
+void UsersController::PlayAllowedWallCells(const QStringList& keys, int triesLeft)
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc || m_frame.IsClosing() || m_frame.CurrentTab() != kRibbonTabVideoWall)
+        return;
+    // A play beside a mass stop's workers would meet them: it waits for their end.
+    if (m_links.DeviceWorkers().StopsRunning() != 0) {
+        if (triesLeft > 0)
+            QTimer::singleShot(100, m_frame.Window(),
+                [this, keys, triesLeft] { PlayAllowedWallCells(keys, triesLeft - 1); });
+        return;
+    }
+    CViewerManager& viewers = doc->GetViewerManager();
+    for (const QString& key : keys) {
+        for (int i = 0; i < viewers.GetCount(); ++i) {
+            CViewerInfo* tile = nullptr;
+            if (viewers.GetAt(i, &tile) && tile && tile->GetDeviceID() == key
+                && tile->GetCellIndex() >= 0 && tile->HasWindow() && tile->IsLiveAllowed()) {
+                doc->GetDeviceManager().PlayDevice(key);
+                break;
+            }
+        }
+    }
 }
 
 bool UsersController::CurrentAccountLostTheView() const

@@ -8,6 +8,8 @@
 
 #include "mainframe/users/IUsers.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -58,6 +60,9 @@ private:
     // Each tile's live-allowed flag by the current account; a refused device's picture is
     // blanked and its stream stopped. Waits for nothing.
     void ApplyTileRights();
+    // The wall cells' cameras a user change allowed play, once no mass stop runs (looked at
+    // again every 100 ms, `triesLeft` times); a cell gone or refused meanwhile plays nothing.
+    void PlayAllowedWallCells(const QStringList& keys, int triesLeft);
     // The map canvas's camera pop-ups of devices the current account may not use close.
     void CloseRefusedMapPopups();
 
