@@ -1,7 +1,9 @@
 // The device tab's alarm blinking: timer 1 takes the alarmed sites out of the device tree's list
 // and starts the blinking of their items while the tree shows the e-map page; timer 2 flips the
 // blinking items between the alarm frame and their own icon with the seconds of the clock, for
-// ten seconds from the alarm.
+// ten seconds from the alarm. The list holds only channels with an event: the e-map tree puts a
+// key there when it takes the channel's pending event (every key is polled each second, and a
+// key without an event must leave its item still).
 #include "devicemgmt/DeviceDlg.h"
 
 #include "devicemgmt/DeviceItemInfo.h"
@@ -50,7 +52,8 @@ void CDeviceDlg::OnCameraAlarm(const QString& key)
     // The alarm of a camera the account may not use does not blink (nor for nobody logged in).
     if (m_nTreeMode != kTreeModeEmap || !m_host || !MayUseDevice(key))
         return;
-    // The channel's event-pending flag is left to the e-map tree, whose blink depends on it.
+    // The channel's event-pending flag was read (and cleared) by the e-map tree, which put the
+    // key in this tree's list.
     const auto it = m_keyMap.find(key);
     CDeviceItemInfo* data = it == m_keyMap.end() ? nullptr : CDevicePanel::DeviceData(it->second);
     if (!data)

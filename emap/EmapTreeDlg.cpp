@@ -473,6 +473,9 @@ void CEmapTreeDlg::StartCameraAlarm(const QString& key)
     if (!camera || !camera->GetEventPending())
         return;
     camera->SetEventPending(false);
+    // The device tree on this page blinks the same event (a camera on no map too); it decides
+    // by the account's rights itself.
+    PostAlarmedSiteForDeviceTree(key);
     // The alarm of a camera the account may not use does not blink.
     if (!m_host->IsDeviceAllowed(key))
         return;

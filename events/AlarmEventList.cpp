@@ -33,12 +33,14 @@ void CAlarmEventList::Execute(CEventObject* event)
     }
     if (waiting)
         return;
-    {
-        CsLock lock(g_alarmedSitesForTreesLock);
-        g_alarmedSitesForTrees.push_back(source);
-    }
+    CsLock lock(g_alarmedSitesForTreesLock);
+    g_alarmedSitesForTrees.push_back(source);
+}
+
+void PostAlarmedSiteForDeviceTree(const QString& key)
+{
     CsLock lock(g_alarmedSitesForDeviceTreeLock);
-    g_alarmedSitesForDeviceTree.push_back(source);
+    g_alarmedSitesForDeviceTree.push_back(key);
 }
 
 std::shared_ptr<CAlarm> CAlarmEventList::Clone() const

@@ -20,6 +20,7 @@
 #include "devices/SiteInfo.h"
 #include "emap/EMapView.h"
 #include "emap/EmapTreeDlg.h"
+#include "events/AlarmEventList.h"
 #include "events/EventPanelDlg.h"
 #include "events/EventSettingTabDlg.h"
 #include "events/EventTaskPanelAdvDlg.h"
@@ -371,10 +372,41 @@ TEST_F(MainFrameWiringTest, AlarmedChannelBlinksInTheDeviceTabOnTheMapPage)
 
     ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
     ASSERT_EQ(tab->GetTreeMode(), 2);
-    if (CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg())
-        tree->KillTimer(1);
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
+    ASSERT_TRUE(tree);
 
-    // A motion event of the channel goes through the event engine to the trees' list.
+    // Without an event nothing blinks, though every NVR and channel key goes through the event
+    // engine each second. The two trees' alarm timers are held until a pass of the keys has
+    // reached the map tree's list; then each tree takes its list once.
+    const QString gateKey = kKest + QLatin1Char('/') + kKestGate;
+    tree->KillTimer(1);
+    tab->KillTimer(1);
+    const QStringList polled { kMoll, key, kKest, gateKey };
+    ASSERT_TRUE(WaitPumping(
+        [&] {
+            CsLock lock(g_alarmedSitesForTreesLock);
+            return std::all_of(polled.begin(), polled.end(), [](const QString& k) {
+                return std::find(g_alarmedSitesForTrees.begin(), g_alarmedSitesForTrees.end(), k)
+                    != g_alarmedSitesForTrees.end();
+            });
+        },
+        30000));
+    tree->OnTimer(1);
+    tab->OnTimer(1);
+    EXPECT_EQ(tab->BlinkCount(), 0u);
+    QTreeWidgetItem* nvrItem = tab->FindDeviceItem(kMoll);
+    QTreeWidgetItem* gateItem = tab->FindDeviceItem(gateKey);
+    ASSERT_TRUE(nvrItem && gateItem);
+    const int nvrIcon = CDevicePanel::ItemIcon(nvrItem);
+    const int gateIcon = CDevicePanel::ItemIcon(gateItem);
+    tab->StepBlink();
+    EXPECT_EQ(CDevicePanel::ItemIcon(nvrItem), nvrIcon);
+    EXPECT_EQ(CDevicePanel::ItemIcon(gateItem), gateIcon);
+    tree->SetTimer(1, 250);
+    tab->SetTimer(1, 500);
+
+    // A motion event of the channel goes through the event engine to the map tree, which takes
+    // the event and hands the channel on to the device tab.
     EXPECT_GE(vyrasim::SimControl::InjectEvent(kMollHost, kMotion, 1), 1);
     std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
     WaitForThread(flusher);
@@ -393,6 +425,9 @@ TEST_F(MainFrameWiringTest, AlarmedChannelBlinksInTheDeviceTabOnTheMapPage)
     const int own = devtree::kIconCamera;
     EXPECT_EQ(icons, QList<int>({ b, own, b, own, b, own, b, own, b, own, own }));
     EXPECT_EQ(tab->BlinkCount(), 0u);
+    // The other channels and the NVR stayed as they were meanwhile.
+    EXPECT_EQ(CDevicePanel::ItemIcon(nvrItem), nvrIcon);
+    EXPECT_EQ(CDevicePanel::ItemIcon(gateItem), gateIcon);
     tab->SetWallClock(nullptr);
 }
 
