@@ -413,6 +413,9 @@ void CEMapPanel::DeleteMap()
         m_strCurrentMapID = parentID;
     }
     m_bFilling = false;
+    // The event set-up follows the map now shown: the deleted map's cameras no longer pop up,
+    // those of the parent do.
+    ReloadEventsLater();
     m_host->SaveSettings();
 }
 

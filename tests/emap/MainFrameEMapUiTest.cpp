@@ -66,10 +66,17 @@ protected:
     // A damaged picture: these bytes instead of the picture.
     QString StartWithStoredPlan(const QString& placedKey, const QByteArray& damaged = {})
     {
+        return StartWithStoredMaps(placedKey, {}, damaged);
+    }
+    // With a sub-map "Sub" (id sub-1) of the plan holding subKey, shown at the start.
+    QString StartWithStoredMaps(
+        const QString& placedKey, const QString& subKey, const QByteArray& damaged = {})
+    {
         EXPECT_TRUE(vyrasim::SimControl::LoadWorldFile(
             (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
         QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
         const QString picture = DataFolder() + QStringLiteral("/EMap/Plan.png");
+        const QString subPicture = DataFolder() + QStringLiteral("/EMap/Sub.png");
         QImage plan(1600, 1000, QImage::Format_RGB32);
         plan.fill(QColor(230, 236, 240));
         EXPECT_TRUE(plan.save(picture));
@@ -78,14 +85,23 @@ protected:
             EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(damaged);
         }
+        QString sub;
+        if (!subKey.isEmpty()) {
+            EXPECT_TRUE(plan.save(subPicture));
+            sub = QStringLiteral("<EMap ID=\"sub-1\" Name=\"Sub\" Filename=\"%1\"><Site "
+                                 "ID=\"%2\" X=\"400\" Y=\"300\" Rotate=\"0\" "
+                                 "IPCamStyle=\"2\"/></EMap>")
+                      .arg(subPicture, subKey);
+        }
         QFile fixture(test::DataDir() + QStringLiteral("/app/setting_devices.xml"));
         EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
         QString xml = QString::fromUtf8(fixture.readAll());
         xml.replace(QStringLiteral("</Vyra_Client_Setting>"),
-            QStringLiteral("<EMaps LastActiveMapID=\"plan-1\"><EMap ID=\"plan-1\" Name=\"Plan\" "
+            QStringLiteral("<EMaps LastActiveMapID=\"%4\"><EMap ID=\"plan-1\" Name=\"Plan\" "
                            "Filename=\"%1\"><Site ID=\"%2\" X=\"400\" Y=\"300\" Rotate=\"0\" "
-                           "IPCamStyle=\"2\"/></EMap></EMaps></Vyra_Client_Setting>")
-                .arg(picture, placedKey));
+                           "IPCamStyle=\"2\"/>%3</EMap></EMaps></Vyra_Client_Setting>")
+                .arg(picture, placedKey, sub,
+                    subKey.isEmpty() ? QStringLiteral("plan-1") : QStringLiteral("sub-1")));
         QFile setting(DataPath(QStringLiteral("setting.xml")));
         EXPECT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
         setting.write(xml.toUtf8());
@@ -220,6 +236,48 @@ TEST_F(MainFrameEMapUiTest, DraggedChannelIsPlacedAndItsMotionEventBlinksAndPops
     EXPECT_FALSE(QFile::exists(picture));
     EXPECT_EQ(canvas->PopupCount(), 0);
     EXPECT_EQ(doc->GetEMapManager().GetActiveMapID(), QStringLiteral("EMAP_ROOT"));
+}
+
+TEST_F(MainFrameEMapUiTest, AfterDeleteMapAnAlarmOnTheMapNowShownMarksAndPopsUp)
+{
+    // The sub-map with Lobby is shown; its parent holds Stairs.
+    const QString stairs = kMoll + QLatin1Char('/') + kMollStairs; // site 2
+    const QString lobby = kMoll + QLatin1Char('/') + kMollLobby;
+    StartWithStoredMaps(stairs, lobby);
+    CVyraClientDoc* doc = m_frame->Document();
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(m_frame->findChild<RibbonBar*>()->SelectTab(kRibbonTabEmap));
+    CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
+    ASSERT_TRUE(canvas && tree);
+    ASSERT_TRUE(WaitPumping([&] { return canvas->HasPicture(); }, 5000));
+    ASSERT_EQ(doc->GetEMapManager().GetActiveMapID(), QStringLiteral("sub-1"));
+    ASSERT_TRUE(tree->SiteItem(lobby));
+    QTreeWidgetItem* subItem = tree->SiteItem(lobby)->parent();
+    ASSERT_TRUE(subItem);
+
+    // Delete Map on the shown sub-map: its parent is shown.
+    tree->Tree()->SetTarget(subItem);
+    MessageBox::SetAutoAnswer(IDOK);
+    tree->Tree()->OnCommand(32792);
+    MessageBox::SetAutoAnswer(0);
+    ASSERT_EQ(doc->GetEMapManager().GetActiveMapID(), QStringLiteral("plan-1"));
+    ASSERT_EQ(canvas->GetItemCount(), 1);
+    ASSERT_EQ(canvas->Items()[0].ID, stairs);
+
+    // A motion event of Stairs marks its icon and opens its pop-up.
+    m_frame->Links().Events().SetAutoPopEventWnd(true);
+    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 2), 1);
+    std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+    WaitForThread(flusher);
+    EXPECT_TRUE(WaitPumping(
+        [&] {
+            const auto& items = canvas->Items();
+            return !items.empty() && items[0].Alarm && canvas->PopupCount() == 1;
+        },
+        30000));
+    ASSERT_EQ(canvas->PopupKeys().size(), 1u);
+    EXPECT_EQ(canvas->PopupKeys().front(), stairs);
 }
 
 TEST_F(MainFrameEMapUiTest, EveryAlarmOfAPlacedChannelBlinksInBothTrees)
