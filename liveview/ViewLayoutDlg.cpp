@@ -372,11 +372,9 @@ void CViewLayoutDlg::mouseReleaseEvent(QMouseEvent* event)
         if (!m_cells.MergeSelection(local, toArea(m_dragStart), toArea(m_dragEnd))) {
             update();
             vyra::MessageBox::ShowId(this, kIllegalArea);
-        } else {
-            for (LAYOUT_CELL& c : m_cells.cells)
-                c.Selected = false;
-            if (IsLayoutItem(m_tree->currentItem()))
-                m_manager.SetCurrentCells(m_cells);
+        } else if (IsLayoutItem(m_tree->currentItem())) {
+            // The merged cell stays marked (drawn with its red border) until the cells change.
+            m_manager.SetCurrentCells(m_cells);
         }
         update();
     }

@@ -326,9 +326,9 @@ bool CViewerManager::SwapViewers(const QString& viewerIdA, const QString& viewer
     return true;
 }
 
-int CViewerManager::GetFreeCellIndex(int cellCount)
+int CViewerManager::GetFreeCellIndex(int cellCount, int firstCell)
 {
-    int candidate = 0;
+    int candidate = std::max(firstCell, 0);
     auto occupies = [&](const CViewerInfo& v) {
         return v.m_nCellIndex == candidate && !v.m_strDeviceID.isEmpty() && v.HasSurface();
     };
@@ -336,9 +336,9 @@ int CViewerManager::GetFreeCellIndex(int cellCount)
         m_viewers.begin(), m_viewers.end(), [&](const auto& v) { return occupies(*v); }))
         ++candidate;
     // A tile for the free cell that shows a device but has no surface is left over from a grid
-    // that no longer exists. A cell past the grid shown now has no window either: its tile waits
-    // for the grid to grow again and is kept.
-    if (candidate >= cellCount)
+    // that no longer exists. A cell outside the cells shown now has no window either: its tile
+    // waits for its page to be shown, or for the grid to grow again, and is kept.
+    if (candidate - std::max(firstCell, 0) >= cellCount)
         return candidate;
     EraseIf([&](const CViewerInfo& v) {
         return v.m_nCellIndex == candidate && !v.m_strDeviceID.isEmpty() && !v.HasSurface();

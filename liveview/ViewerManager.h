@@ -62,9 +62,10 @@ public:
     // Exchanges what two tiles show; each keeps its cell, viewer ID and drawing surface. False
     // when either is not found or both are the same tile.
     bool SwapViewers(const QString& viewerIdA, const QString& viewerIdB);
-    // The lowest cell that shows nothing; stale tiles of that cell go when it lies inside the
-    // grid of cellCount cells shown now.
-    int GetFreeCellIndex(int cellCount);
+    // The lowest cell from firstCell on that shows nothing; stale tiles of that cell go when it
+    // lies inside the cellCount cells shown now, which begin at firstCell (a later page of the
+    // live view begins past 0). The tiles of cells before firstCell are never looked at.
+    int GetFreeCellIndex(int cellCount, int firstCell = 0);
 
     bool RemoveViewer(const QString& viewerId);
     bool RemoveDevice(const QString& deviceId, bool alsoStored);

@@ -60,6 +60,9 @@ public:
     void SetCurrentViewerID(const QString& viewerId) override { m_strCurrentViewerID = viewerId; }
 
 private:
+    // The lowest cell index of the grid shown (past 0 on a later page of the live view); 0 for
+    // a single cell or no grid.
+    int FirstShownCell() const;
     bool ShowKeyInView(int cell, const QString& key, bool replace, bool single);
     void SaveAfterPlacement();
     void SetDeviceButtons(bool add, bool del, bool modify, bool search);

@@ -44,7 +44,8 @@ bool PlacedInSingleCellTree()
 int SelectionController::GetFreeCellIndex()
 {
     CVyraClientDoc* doc = m_frame.Document();
-    return doc ? doc->GetViewerManager().GetFreeCellIndex(m_links.LiveGrid().CurrentCellCount())
+    return doc ? doc->GetViewerManager().GetFreeCellIndex(
+                     m_links.LiveGrid().CurrentCellCount(), FirstShownCell())
                : -1;
 }
 
@@ -61,10 +62,25 @@ int SelectionController::PlacementCell()
         const int cell = pages.GetCurrentPage();
         return viewers.IsCellShowing(cell) ? -1 : cell;
     }
-    // The live view shows 64 cells at most; the cells of a 9 x 9 grid past them stay empty.
+    // The camera goes to a free cell of the page shown: a later page of the grid begins past
+    // cell 0, and the tiles of the other pages (no window while their page is away) stay. The
+    // live view shows 64 cells at most; the cells of a 9 x 9 grid past them stay empty.
     const int count = m_links.LiveGrid().CurrentCellCount();
-    const int cell = viewers.GetFreeCellIndex(count);
-    return cell >= 0 && cell < std::min(count, CLiveviewView::kMaxCells) ? cell : -1;
+    const int first = FirstShownCell();
+    const int cell = viewers.GetFreeCellIndex(count, first);
+    return cell >= first && cell < std::min(first + count, CLiveviewView::kMaxCells) ? cell : -1;
+}
+
+int SelectionController::FirstShownCell() const
+{
+    auto* grid = qobject_cast<CSplitterView*>(m_frame.CurrentView());
+    if (!grid)
+        return 0;
+    int first = -1;
+    for (CCellPane* cell : grid->CellsInReadingOrder())
+        if (cell && (first < 0 || cell->GetCellIndex() < first))
+            first = cell->GetCellIndex();
+    return std::max(first, 0);
 }
 
 QString SelectionController::GetViewerIdAtCell(int cell) const

@@ -102,6 +102,12 @@ TEST_F(LayoutEditor, MergeDragsAndIllegalArea)
     EXPECT_TRUE(dlg.IsDragging());
     QTest::mouseRelease(&dlg, Qt::LeftButton, {}, at(1, 1, 3, 3));
     EXPECT_EQ(dlg.Cells().Count(), 61);
+    // The merged cell stays marked (drawn with its red border), and it alone.
+    std::vector<std::pair<int, int>> marks;
+    for (const auto& c : dlg.Cells().cells)
+        if (c.Selected)
+            marks.emplace_back(c.LocationX * 10 + c.LocationY, c.Width * 10 + c.Height);
+    EXPECT_EQ(marks, (std::vector<std::pair<int, int>> { { 0, 22 } }));
     // A drag over the merged cell and one row below is an L: refused, cells marked.
     QTest::mousePress(&dlg, Qt::LeftButton, {}, at(1, 1, 3, 3));
     QTest::mouseRelease(&dlg, Qt::LeftButton, {}, at(2, 2, 3, 3));

@@ -74,6 +74,15 @@ TEST(ViewerManager, FreeCellIndexSkipsShownCellsAndDropsStaleTiles)
     EXPECT_FALSE(m.HasDevice(QStringLiteral("old3")));
     EXPECT_TRUE(m.HasDevice(QStringLiteral("keep")));
     EXPECT_EQ(m.GetMaxCellIndex(), 5);
+    // A later page (cells 4 to 7 shown): the page's first free cell; the tiles of the cells
+    // before it have no window while their page is away and stay.
+    m.AddViewerFromProfile(0, QStringLiteral("page0"), true, 0, true, true, true, QString(), true);
+    m.AddViewerFromProfile(4, QStringLiteral("old4"), true, 0, true, true, true, QString(), true);
+    m.AddViewer(4, &w, QStringLiteral("cam4"), 32, 32, nullptr, true, 0, QString(), true);
+    EXPECT_EQ(m.GetFreeCellIndex(4, 4), 5);
+    EXPECT_TRUE(m.HasDevice(QStringLiteral("page0")));
+    EXPECT_TRUE(m.HasDevice(QStringLiteral("old4")));
+    EXPECT_FALSE(m.HasDevice(QStringLiteral("keep"))) << "stale inside the page shown";
 }
 
 TEST(ViewerManager, AddViewerForBoundCellKeepsIdentityAndName)

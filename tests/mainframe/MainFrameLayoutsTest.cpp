@@ -347,6 +347,59 @@ TEST_F(MainFrameLayoutsTest, CameraPlacedOnAnotherPageOfTheSingleViewKeepsTheFir
     EXPECT_TRUE(profile.contains(keyOf(cameras[1]).toUtf8())) << profile.toStdString();
 }
 
+// A grid paged on (the single view paged to cell 17, then 4 x 4: cells 17 to 32 shown): a camera
+// double-clicked in the tree goes to a free cell of the page shown, and the first page's tile
+// (no window while its page is away) stays, in the profile too.
+TEST_F(MainFrameLayoutsTest, CameraPlacedOnAnotherPageOfTheGridKeepsTheFirstPagesTile)
+{
+    Start();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->Execute(cmd::kLayout1x1));
+    QApplication::processEvents();
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    const QList<QTreeWidgetItem*> cameras = CameraItems(tab);
+    ASSERT_GE(cameras.size(), 2);
+    auto keyOf = [](QTreeWidgetItem* item) { return CDevicePanel::DeviceData(item)->m_strKey; };
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    tab->Tree()->SelectItem(cameras[0]);
+    tab->OnTreeDoubleClick();
+    CViewerInfo* first = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(0, &first) && first);
+    ASSERT_EQ(first->GetDeviceID(), keyOf(cameras[0]));
+
+    for (int page = 0; page < 16; ++page) {
+        m_doc->GetPageInfo().NextPage(); // the ">" button
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(m_doc->GetPageInfo().GetLivePage(), 16);
+    ASSERT_TRUE(ribbon->Execute(cmd::kLayout4x4));
+    QApplication::processEvents();
+    std::vector<int> shown;
+    for (CLiveviewView* cell : Cells())
+        shown.push_back(cell->GetCellIndex());
+    ASSERT_EQ(shown.size(), 16u);
+    ASSERT_EQ(shown.front(), 16) << "cells 17 to 32 shown";
+
+    tab->Tree()->SelectItem(cameras[1]);
+    tab->OnTreeDoubleClick();
+    CViewerInfo* placed = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(16, &placed) && placed) << Keys();
+    EXPECT_EQ(placed->GetDeviceID(), keyOf(cameras[1]));
+    EXPECT_TRUE(viewers.IsCellShowing(16)) << "placed on the page shown";
+    EXPECT_TRUE(viewers.FindByCellIndex(0, &first) && first) << Keys();
+
+    m_doc->GetPageInfo().PreviousPage(); // the "<" button
+    QApplication::processEvents();
+    ASSERT_EQ(Cells().front()->GetCellIndex(), 0);
+    ASSERT_TRUE(viewers.FindByCellIndex(0, &first) && first);
+    EXPECT_EQ(first->GetDeviceID(), keyOf(cameras[0]));
+    QByteArray profile;
+    ASSERT_TRUE(DecryptSettingsFileBytes(DataPath("LastProfileInfo.xml"), profile));
+    EXPECT_TRUE(profile.contains(keyOf(cameras[0]).toUtf8())) << profile.toStdString();
+    EXPECT_TRUE(profile.contains(keyOf(cameras[1]).toUtf8())) << profile.toStdString();
+}
+
 TEST(MainFrameSections, DockPanesReadAndWrite)
 {
     struct Case {
