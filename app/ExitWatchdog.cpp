@@ -3,7 +3,10 @@
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <atomic>
@@ -49,6 +52,20 @@ void ArmExitWatchdog(int graceMs)
 bool ExitWatchdogArmed()
 {
     return g_armed.load();
+}
+
+void EndEventLoopAfterTheClose()
+{
+    // Inside a wait the loop that ends must be the outermost one, not the wait's own.
+    constexpr int kLookAgainMs = 20;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (QThread::currentThread()->loopLevel() > 1) {
+            QTimer::singleShot(kLookAgainMs, QCoreApplication::instance(),
+                [] { EndEventLoopAfterTheClose(); });
+            return;
+        }
+        QCoreApplication::exit(0);
+    });
 }
 
 void HoldExitForTests()

@@ -19,6 +19,11 @@ int ExitGraceMs();
 void ArmExitWatchdog(int graceMs);
 bool ExitWatchdogArmed();
 
+// UI thread. Ends the application's event loop once the waits running now have returned (the
+// outermost loop runs again): a window of the program's own still shown without a parent (a
+// busy box, a message) would otherwise keep it running after the main window has gone.
+void EndEventLoopAfterTheClose();
+
 // Unattended runs only (VYRA_EXIT_HOLD_AFTER_SAVE=1): the exit then waits, events running, for
 // something that never comes, as it would for a device that never answers. Does nothing
 // otherwise. UI thread.

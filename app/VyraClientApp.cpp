@@ -270,6 +270,7 @@ bool CVyraClientApp::InitInstance()
             g_hSingleInstanceEvent.Release();
             Trace(QStringLiteral("Single instance: released"));
             ArmExitWatchdog(ExitGraceMs());
+            EndEventLoopAfterTheClose();
             HoldExitForTests();
         });
 
