@@ -233,6 +233,69 @@ TEST_F(MassStopDevicePane, AddNvrConfirmedWhileASmallerGridStopsItsCameras)
     EXPECT_EQ(Device(QStringLiteral("S-NVR West")), nullptr);
 }
 
+// Add NVR confirmed while a smaller grid stops its cameras, and cancelled before the stops have
+// ended: the add ends at once, while they still run, and the engine never hears of it.
+TEST_F(MassStopDevicePane, AddNvrCancelledWhileASmallerGridStopsItsCamerasEndsAtOnce)
+{
+    m_hostileReconnect = false;
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    const size_t count = m_doc->GetDeviceManager().Devices()->size();
+    vyrasim::SimCallWatch connects({ "Cr_Si" });
+    bool acted = false;
+    bool endedWhileTheStopsRan = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!acted && vyrasim::SimControl::WaitingStops() > 0) {
+            acted = true;
+            QTimer::singleShot(0, [&] {
+                ChooseFromDeviceMenu(QString(), 32776);
+                CAddNVRDlg* add = Tab()->AddDialog();
+                const char* fields[] = { "S-NVR West", "127.0.0.1", "18099", "admin", "admin" };
+                for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+                    add->Edit(i)->setText(QString::fromLatin1(fields[i]));
+                add->accept();
+                endedWhileTheStopsRan = vyrasim::SimControl::WaitingStops() > 0;
+                SlowStops(false);
+                vyrasim::SimControl::AdvanceClock(kStopMs);
+            });
+            return;
+        }
+        // The operator presses Cancel as soon as the busy box shows.
+        CAddNVRDlg* add = Tab() ? Tab()->AddDialog() : nullptr;
+        for (auto* box : add ? add->findChildren<CProgressBarDlg*>() : QList<CProgressBarDlg*>()) {
+            auto* cancel = box->findChild<QPushButton*>(QStringLiteral("cancel"));
+            if (box->isVisible() && cancel && cancel->isEnabled())
+                cancel->click();
+        }
+    });
+    watch.start();
+    // Should the add wait for the stops, they are let go long after: the checks tell.
+    QTimer letGoLate;
+    letGoLate.setSingleShot(true);
+    QObject::connect(&letGoLate, &QTimer::timeout, [] {
+        SlowStops(false);
+        vyrasim::SimControl::AdvanceClock(kStopMs);
+    });
+    letGoLate.start(30000);
+    MessageBox::ClearShownTexts();
+    EXPECT_TRUE(SmallerGrid());
+    watch.stop();
+    letGoLate.stop();
+
+    ASSERT_TRUE(acted) << "no stop waited";
+    EXPECT_TRUE(endedWhileTheStopsRan) << "Cancel waited for the stops";
+    EXPECT_EQ(connects.Count([](const vyrasim::SimCall& c) {
+        return c.args.size() > 1 && c.args[1] == "18099";
+    }),
+        0);
+    EXPECT_EQ(MessageBox::ShownTexts(), QStringList {});
+    EXPECT_EQ(m_doc->GetDeviceManager().Devices()->size(), count);
+    EXPECT_EQ(Device(QStringLiteral("S-NVR West")), nullptr);
+}
+
 // Add NVR to a device whose connect hangs. Meanwhile the live view goes on (a smaller grid
 // stops its cameras and shows while the connect still hangs: a tour step does the same), and
 // Cancel ends the add at once: nothing is added, nothing is said, nothing stays connected.
