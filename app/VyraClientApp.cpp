@@ -1,6 +1,7 @@
 #include "app/VyraClientApp.h"
 
 #include "accounts/LoginCheck.h"
+#include "app/ExitWatchdog.h"
 #include "app/QuitAfterHook.h"
 #include "app/StartupLogin.h"
 #include "app/VyraClientDoc.h"
@@ -261,6 +262,17 @@ bool CVyraClientApp::InitInstance()
     m_pMainFrame = std::make_unique<CMainFrame>();
     if (!m_pMainFrame->LoadFrame())
         return false;
+    // Once the close has saved every file, the next start may begin, and nothing that still
+    // waits (a device that never answers, a thread on its way out) keeps this process for long.
+    m_pMainFrame->AddShutdownStep(
+        IFrameServices::kShutdownFilesSaved, QStringLiteral("instance released"), [] {
+            g_dataFolderInstance.Release();
+            g_hSingleInstanceEvent.Release();
+            Trace(QStringLiteral("Single instance: released"));
+            ArmExitWatchdog(ExitGraceMs());
+            EndEventLoopAfterTheClose();
+            HoldExitForTests();
+        });
 
     if (splash)
         splash->CloseSplash();

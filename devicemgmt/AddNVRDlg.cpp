@@ -8,6 +8,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "runtime/SystemHelpers.h"
@@ -21,10 +22,12 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using vyra::StringTable;
@@ -306,10 +309,17 @@ void CAddNVRDlg::accept()
         this,
         [&] {
             worker.store(std::this_thread::get_id());
-            {
-                vyra::CsLock lock(g_csDevices);
-                connected = device->Connect(-1);
-            }
+            // A stop of the shown streams in progress holds the device lock: the engine hears of
+            // the new device once it has ended. The connect itself runs outside the lock: a tour
+            // step or a cell command then never waits for a device that does not answer.
+            bool stopsOver = false;
+            while (!cancelled.load() && !(stopsOver = g_csDevices.try_lock()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (stopsOver)
+                g_csDevices.unlock();
+            if (cancelled.load())
+                return;
+            connected = device->Connect(-1);
             if (connected && probe) {
                 const vyra::HttpAbortScope abortable(&cancelled);
                 vyra::ProbeCameraInfo(
@@ -322,17 +332,28 @@ void CAddNVRDlg::accept()
             if (const std::thread::id on = worker.load(); on != std::thread::id())
                 VyraMonitor_AbortConnectsOn(on);
         });
+    // A device that is not kept: a connection that came up before the Cancel is closed, under
+    // the device lock as every disconnect. False when that wait took the dialog along.
+    const QPointer<CAddNVRDlg> self(this);
+    const auto drop = [&] {
+        if (connected) {
+            const auto lock = vyra::LockPumping(g_csDevices);
+            device->Disconnect(true);
+        }
+        if (!self)
+            return false;
+        devices->RemoveDevice(id);
+        return true;
+    };
     if (!finished) {
         // The operator cancelled (or the program is quitting): nothing is added, no message.
-        devices->RemoveDevice(id);
+        drop();
         return;
     }
     // The busy box's wait ran events: the user who would keep the device is asked again.
     if (!CDeviceDlg::MayAdd()) {
-        if (connected)
-            device->Disconnect(true);
-        devices->RemoveDevice(id);
-        hide();
+        if (drop())
+            hide();
         return;
     }
 
@@ -355,7 +376,6 @@ void CAddNVRDlg::accept()
     if (probe || onvif)
         vyra::ApplyCameraProbeInfo(*static_cast<CSiteInfo*>(device.get()), info);
     // The new device's event set-up runs events: a close then took the pane and this dialog.
-    const QPointer<CAddNVRDlg> self(this);
     m_owner->AddDeviceItem(id);
     if (!self)
         return;

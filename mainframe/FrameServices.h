@@ -52,6 +52,7 @@ public:
         kShutdownPaneDialogs = 90, // pane windows destroyed
         kShutdownLayoutDatabase = 100,
         kShutdownSplitTree = 110,
+        kShutdownFilesSaved = 1000, // every file saved: what the program does then at its end
     };
 
     // ---- window and document

@@ -78,6 +78,42 @@ TEST(ProgramExit, StartsAndExitsWithPlayingCellsWithoutASanitizerReport)
     }
 }
 
+// Once the close is confirmed and the files are saved, whatever the program still waits for
+// (here a wait held on purpose that never ends) keeps neither the next start out nor the process
+// alive: a start meanwhile is not refused, and the program ends by itself with the normal code.
+TEST(ProgramExit, EndsSoonAfterTheSaveWhateverStillWaits)
+{
+    test::AppFolders folders;
+    QProcessEnvironment env = ProgramEnvironment(folders);
+    env.insert(QStringLiteral("VYRA_QUIT_AFTER_MS"), QStringLiteral("0"));
+    QProcessEnvironment held = env;
+    held.insert(QStringLiteral("VYRA_TRACE"), QStringLiteral("1"));
+    held.insert(QStringLiteral("VYRA_EXIT_HOLD_AFTER_SAVE"), QStringLiteral("1"));
+    // Long enough that the second start below comes while this one still runs.
+    held.insert(QStringLiteral("VYRA_EXIT_GRACE_MS"), QStringLiteral("20000"));
+    QProcess first;
+    first.setProcessEnvironment(held);
+    first.start(QStringLiteral(VYRA_CLIENT_EXE), {});
+    QString seen;
+    ASSERT_TRUE(test::WaitForOutput(first, seen, QStringLiteral("Exit: held after the save")))
+        << seen.toStdString();
+
+    const test::ProgramRun second = test::RunProgram(QStringLiteral(VYRA_CLIENT_EXE), env);
+    ASSERT_TRUE(second.finished) << second.err.toStdString();
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+
+    const bool ended = first.waitForFinished(test::kProgramDeadlineMs);
+    seen += QString::fromUtf8(first.readAllStandardError());
+    if (!ended) {
+        first.kill();
+        first.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << seen.toStdString();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0) << seen.toStdString();
+    EXPECT_FALSE(test::HasSanitizerReport(seen)) << seen.toStdString();
+}
+
 // Two starts on one data folder, each with a runtime folder of its own: the second is refused,
 // ends with a code that says so and, with no screen to show a box on, says why on standard
 // error instead of waiting for an answer.

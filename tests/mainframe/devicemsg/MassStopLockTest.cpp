@@ -4,6 +4,7 @@
 // are working on.
 #include "mainframe/MainFrame.h"
 
+#include "controls/ProgressBarDlg.h"
 #include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DevicePanel.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -229,6 +231,150 @@ TEST_F(MassStopDevicePane, AddNvrConfirmedWhileASmallerGridStopsItsCameras)
         [&] { return confirmed; });
     EXPECT_EQ(m_doc->GetDeviceManager().Devices()->size(), count);
     EXPECT_EQ(Device(QStringLiteral("S-NVR West")), nullptr);
+}
+
+// Add NVR confirmed while a smaller grid stops its cameras, and cancelled before the stops have
+// ended: the add ends at once, while they still run, and the engine never hears of it.
+TEST_F(MassStopDevicePane, AddNvrCancelledWhileASmallerGridStopsItsCamerasEndsAtOnce)
+{
+    m_hostileReconnect = false;
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    const size_t count = m_doc->GetDeviceManager().Devices()->size();
+    vyrasim::SimCallWatch connects({ "Cr_Si" });
+    bool acted = false;
+    bool endedWhileTheStopsRan = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!acted && vyrasim::SimControl::WaitingStops() > 0) {
+            acted = true;
+            QTimer::singleShot(0, [&] {
+                ChooseFromDeviceMenu(QString(), 32776);
+                CAddNVRDlg* add = Tab()->AddDialog();
+                const char* fields[] = { "S-NVR West", "127.0.0.1", "18099", "admin", "admin" };
+                for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+                    add->Edit(i)->setText(QString::fromLatin1(fields[i]));
+                add->accept();
+                endedWhileTheStopsRan = vyrasim::SimControl::WaitingStops() > 0;
+                SlowStops(false);
+                vyrasim::SimControl::AdvanceClock(kStopMs);
+            });
+            return;
+        }
+        // The operator presses Cancel as soon as the busy box shows.
+        CAddNVRDlg* add = Tab() ? Tab()->AddDialog() : nullptr;
+        for (auto* box : add ? add->findChildren<CProgressBarDlg*>() : QList<CProgressBarDlg*>()) {
+            auto* cancel = box->findChild<QPushButton*>(QStringLiteral("cancel"));
+            if (box->isVisible() && cancel && cancel->isEnabled())
+                cancel->click();
+        }
+    });
+    watch.start();
+    // Should the add wait for the stops, they are let go long after: the checks tell.
+    QTimer letGoLate;
+    letGoLate.setSingleShot(true);
+    QObject::connect(&letGoLate, &QTimer::timeout, [] {
+        SlowStops(false);
+        vyrasim::SimControl::AdvanceClock(kStopMs);
+    });
+    letGoLate.start(30000);
+    MessageBox::ClearShownTexts();
+    EXPECT_TRUE(SmallerGrid());
+    watch.stop();
+    letGoLate.stop();
+
+    ASSERT_TRUE(acted) << "no stop waited";
+    EXPECT_TRUE(endedWhileTheStopsRan) << "Cancel waited for the stops";
+    EXPECT_EQ(connects.Count([](const vyrasim::SimCall& c) {
+        return c.args.size() > 1 && c.args[1] == "18099";
+    }),
+        0);
+    EXPECT_EQ(MessageBox::ShownTexts(), QStringList {});
+    EXPECT_EQ(m_doc->GetDeviceManager().Devices()->size(), count);
+    EXPECT_EQ(Device(QStringLiteral("S-NVR West")), nullptr);
+}
+
+// Add NVR to a device whose connect hangs. Meanwhile the live view goes on (a smaller grid
+// stops its cameras and shows while the connect still hangs: a tour step does the same), and
+// Cancel ends the add at once: nothing is added, nothing is said, nothing stays connected.
+TEST_F(MassStopDevicePane, AddNvrWhoseConnectHangsLeavesTheLiveViewFreeAndCancelsAtOnce)
+{
+    m_hostileReconnect = false; // a Reconnect of the NVR would hang in the same connect
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    // "localhost" reaches the demo's S-NVR East, which the list knows as 127.0.0.1 only. Its
+    // connects wait on the simulator's clock, which stands still: they hang until cancelled.
+    const std::string east = "127.0.0.1:18000";
+    constexpr int64_t kHangMs = 600000;
+    vyrasim::SimControl::SetReach(true, 5000);
+    vyrasim::SimControl::SetConnectDelay(east, kHangMs);
+    const int eastConnections = vyrasim::SimControl::ConnectionCount(east);
+    const size_t count = m_doc->GetDeviceManager().Devices()->size();
+
+    bool acted = false;
+    bool gridShown = false;
+    bool hungAfterTheGrid = false;
+    bool cancelPressed = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (acted || vyrasim::SimControl::WaitingConnects() == 0)
+            return;
+        acted = true;
+        QTimer::singleShot(0, [&] {
+            gridShown = SmallerGrid();
+            hungAfterTheGrid = vyrasim::SimControl::WaitingConnects() > 0;
+            CAddNVRDlg* add = Tab()->AddDialog();
+            for (auto* box : add->findChildren<CProgressBarDlg*>()) {
+                auto* cancel = box->findChild<QPushButton*>(QStringLiteral("cancel"));
+                if (box->isVisible() && cancel) {
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                    cancelPressed = true;
+                }
+            }
+        });
+    });
+    watch.start();
+    // Should the grid wait for the connect, the connect is let go long after: the checks tell.
+    bool letGo = false;
+    QTimer letGoLate;
+    letGoLate.setSingleShot(true);
+    QObject::connect(&letGoLate, &QTimer::timeout, [&] {
+        letGo = true;
+        vyrasim::SimControl::SetConnectDelay(east, 0);
+        vyrasim::SimControl::AdvanceClock(kHangMs);
+    });
+    letGoLate.start(30000);
+
+    ChooseFromDeviceMenu(QString(), 32776);
+    CAddNVRDlg* add = Tab()->AddDialog();
+    ASSERT_TRUE(add && add->isVisible());
+    const char* fields[] = { "S-NVR West", "localhost", "18000", "admin", "admin" };
+    for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+        add->Edit(i)->setText(QString::fromLatin1(fields[i]));
+    MessageBox::ClearShownTexts();
+    add->accept();
+    watch.stop();
+    const bool endedByCancel = !letGo;
+    letGoLate.stop();
+    vyrasim::SimControl::SetConnectDelay(east, 0);
+
+    ASSERT_TRUE(acted) << "the connect never hung";
+    EXPECT_TRUE(gridShown);
+    EXPECT_TRUE(hungAfterTheGrid) << "the grid waited for the connect";
+    EXPECT_TRUE(cancelPressed);
+    EXPECT_TRUE(endedByCancel) << "Cancel waited for the connect";
+    EXPECT_EQ(MessageBox::ShownTexts(), QStringList {});
+    EXPECT_EQ(m_doc->GetDeviceManager().Devices()->size(), count);
+    EXPECT_EQ(Device(QStringLiteral("S-NVR West")), nullptr);
+    EXPECT_EQ(vyrasim::SimControl::WaitingConnects(), 0);
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(east), eastConnections);
+    EXPECT_TRUE(add->isVisible()) << "the dialog stays with what was typed";
+    EXPECT_EQ(add->Edit(CAddNVRDlg::Address)->text(), QStringLiteral("localhost"));
 }
 // The stream commands of a cell whose camera a smaller grid is stopping, chosen from the
 // cell's menu in the stop's wait: the engine hears of the new stream only once the stop has
