@@ -15,11 +15,13 @@ void CNVSInfo::SetChannelSetting(int channelIndex, int value, int which)
     // the channels, and the save keep the choice.
     CHANNEL_SETTING now;
     bool listed = false;
+    bool twoStreams = false;
     const ChannelSnapshot channels = Channels();
     for (const ChannelPtr& c : *channels) {
         if (c->GetChannelIndex() != channelIndex)
             continue;
         listed = true;
+        twoStreams = c->HasSecondStream();
         now.AutoSwitch = c->GetAutoSwitch();
         now.StreamType = c->GetLiveStreamIndex();
         now.Volume = c->GetVolume();
@@ -33,8 +35,9 @@ void CNVSInfo::SetChannelSetting(int channelIndex, int value, int which)
     case 0:
         it->second.AutoSwitch = value != 0;
         // Without the automatic choice the channel goes on with the stream it plays now: that
-        // is what a rebuild of the channels gives it back.
-        if (value == 0 && listed)
+        // is what a rebuild of the channels gives it back. A camera with one stream has no
+        // choice to take over.
+        if (value == 0 && listed && twoStreams)
             it->second.StreamType = now.StreamType;
         break;
     case 1:
@@ -81,9 +84,12 @@ void CNVSInfo::ApplyChannelSettingsTo(const ChannelList& channels) const
         const CHANNEL_SETTING& s = it->second;
         c->SetAutoSwitch(s.AutoSwitch);
         if (!s.AutoSwitch) {
-            // The stored choice is the live view's, also when the Video Wall tab is in front.
-            c->SetStreamIndex(s.StreamType, false);
-            c->SetLiveStreamIndex(s.StreamType);
+            // The stored choice is the live view's, also when the Video Wall tab is in front. A
+            // camera that offers one stream plays that one; the entry keeps the choice for when
+            // it offers two again.
+            const int stream = c->HasSecondStream() ? s.StreamType : 0;
+            c->SetStreamIndex(stream, false);
+            c->SetLiveStreamIndex(stream);
         }
         c->SetVolume(s.Volume);
         c->SetEnableFromRecord(s.EnableFromRecord);

@@ -77,15 +77,21 @@ bool CNVSInfo::SaveSettingXml(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement el
     SetInt(e, "DeviceType", GetNVRFamily());
     SetInt(e, "AdvEventCheck", GetAdvEventCheck() ? 1 : 0);
     const ChannelSnapshot channels = Channels();
+    const auto settings = GetChannelSettings();
     std::set<int> written;
     for (const ChannelPtr& c : *channels) {
         pugi::xml_node site = e.append_child("Site");
         c->SaveChannelXml(doc, Wrap(site));
         written.insert(c->GetChannelIndex());
+        // A camera that offers one stream plays it whatever was chosen: the choice stored for
+        // the channel is kept, not replaced by the only stream.
+        const auto stored = settings.find(c->GetChannelIndex());
+        if (stored != settings.end() && !c->HasSecondStream())
+            site.attribute("StreamType").set_value(stored->second.StreamType);
     }
     // Channels not here now (the NVR is unreachable or reconnecting) keep what was chosen for
     // them, written as a present channel is.
-    for (const auto& [index, s] : GetChannelSettings()) {
+    for (const auto& [index, s] : settings) {
         if (written.count(index))
             continue;
         pugi::xml_node site = e.append_child("Site");

@@ -164,6 +164,7 @@ bool CSiteInfo::Play()
         if (!engine::PlayDirect(id))
             return false;
     } else if (m_nMode.load() == ModeNVR) {
+        TellStreamBeforePlay(id);
         if (!engine::PlayChannels(id, vyra::ToUtf8(GetEngineChannel())))
             return false;
     } else {

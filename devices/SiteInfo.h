@@ -276,6 +276,9 @@ private:
     void PostStreamChanged();
     // Plays the stream (0 first, 1 second) on the camera's connection.
     bool ApplyStream(int stream);
+    // An NVR channel about to play on connection `id`: the engine, which starts a channel of a
+    // new connection on a stream of its own choosing, hears the one chosen here first.
+    void TellStreamBeforePlay(int id);
 
     std::atomic<int> m_nChannelIndex { 0 };
     std::atomic<int> m_nNVRChannelNumber { -1 };
@@ -303,6 +306,8 @@ private:
     std::atomic<int> m_nMapStreamIndex { -1 };
     // The stream (0 first, 1 second) a direct connection was opened on; read while connected.
     std::atomic<int> m_nConnectedStream { -1 };
+    // The NVR connection whose engine last heard this channel's stream; -1 none.
+    std::atomic<int> m_nStreamToldOn { -1 };
     std::atomic<int> m_nMode { ModeNone };
     QString m_strCameraName;
     QString m_strStreamName1;

@@ -36,8 +36,25 @@ bool CSiteInfo::ApplyStream(int stream)
             PostStreamChanged();
         return true;
     }
-    return engine::SetStreamChange(
-        m_nConnectionID.load(), vyra::ToUtf8(QString::number(m_nChannelIndex.load())), stream);
+    const int id = m_nConnectionID.load();
+    if (!engine::SetStreamChange(id, vyra::ToUtf8(QString::number(m_nChannelIndex.load())), stream))
+        return false;
+    m_nStreamToldOn = id;
+    return true;
+}
+
+void CSiteInfo::TellStreamBeforePlay(int id)
+{
+    if (m_nStreamToldOn.load() == id)
+        return;
+    // What a stream change would apply now: the wall's choice on the Video Wall tab, else the
+    // map's or the live view's; a camera with one stream plays that one.
+    int stream = CFrameState::TabSeenHere() == CFrameState::TabVideoWall ? m_nWallStreamIndex.load()
+                                                                         : StreamInUse();
+    if (!HasSecondStream())
+        stream = 0;
+    if (engine::SetStreamChange(id, vyra::ToUtf8(QString::number(m_nChannelIndex.load())), stream))
+        m_nStreamToldOn = id;
 }
 
 bool CSiteInfo::SetStreamIndex(int stream, bool apply)

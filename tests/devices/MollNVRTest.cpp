@@ -155,6 +155,24 @@ TEST_F(SimFixture, TheStreamPlayedWhenOptimizationGoesOffOutlivesTheChannelsRebu
     EXPECT_TRUE(nvr->Disconnect(true));
 }
 
+// Corridor offers one stream: stored on Stream 2, it plays its only stream, and turning the
+// automatic choice off for every channel (the camera settings' Apply All) keeps that stored choice.
+TEST_F(SimFixture, AChannelWithOneStreamKeepsItsStoredChoiceWhenOptimizationGoesOff)
+{
+    auto nvr = DemoMollNVR();
+    CHANNEL_SETTING stored;
+    stored.AutoSwitch = false;
+    stored.StreamType = 1;
+    nvr->StoreChannelSetting(1, stored);
+    ASSERT_TRUE(nvr->Connect(-1));
+    CNVSInfo::ChannelPtr corridor = nvr->GetChannelAt(1);
+    ASSERT_TRUE(corridor && !corridor->HasSecondStream());
+    EXPECT_EQ(corridor->GetLiveStreamIndex(), 0);
+    nvr->SetChannelSetting(1, 0, 0);
+    EXPECT_EQ(nvr->GetChannelSettings().at(1).StreamType, 1);
+    EXPECT_TRUE(nvr->Disconnect(true));
+}
+
 // A channel's stored stream comes back to the live view's choice when the NVR connects again
 // while the Video Wall tab is in front (which keeps a stream of its own).
 TEST_F(SimFixture, StoredStreamOfAChannelComesBackWithTheVideoWallInFront)

@@ -132,6 +132,8 @@ TEST_F(SimFixture, SwitchToNVRModeStopsReleasesAndPlaysOnTheNVRConnection)
         "S_ON_DDCH_ONE@" + std::to_string(own),
         "Stop@" + std::to_string(own),
         "De_Si@" + std::to_string(CFrameState::MonitorID()),
+        // The NVR's connection hears the channel's stream before it plays it.
+        "SetStreamChg@" + std::to_string(nvrId),
         "Play@" + std::to_string(nvrId),
     };
     EXPECT_EQ(seen, expected);

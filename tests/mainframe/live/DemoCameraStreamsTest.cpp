@@ -4,6 +4,7 @@
 #include "mainframe/MainFrame.h"
 
 #include "cameractl/CamInfoDlg.h"
+#include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "emap/EMapView.h"
 #include "emap/EmapCamViewDlg.h"
@@ -32,6 +33,8 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
+#include <map>
 #include <sstream>
 
 using namespace vyra;
@@ -48,6 +51,22 @@ protected:
     {
         DemoOperatorFixture::SetUp();
         StartDemo(QSize(1400, 900));
+    }
+    // The program closed (the settings saved), its settings file edited as `edit` says, and
+    // started again on the same data.
+    void RestartWithSettings(const std::function<void(pugi::xml_node root)>& edit)
+    {
+        Stop();
+        QByteArray plain;
+        ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), plain));
+        pugi::xml_document stored;
+        ASSERT_TRUE(stored.load_buffer(plain.constData(), size_t(plain.size())));
+        edit(stored.document_element());
+        std::ostringstream text;
+        stored.save(text);
+        ASSERT_TRUE(WriteEncipheredSettingsFile(
+            DataPath(QStringLiteral("setting.xml")), QByteArray::fromStdString(text.str())));
+        Restart();
     }
     // The program closed (the settings saved) and started again on the same data.
     void Restart()
@@ -107,6 +126,19 @@ protected:
         ASSERT_TRUE(WriteEncipheredSettingsFile(
             DataPath(QStringLiteral("setting.xml")), QByteArray::fromStdString(text.str())));
         Restart();
+    }
+    // Up to ten seconds of pictures until the cell that shows the camera named `name` shows
+    // one `width` pixels wide: the width of the pictures it shows last (0 for none).
+    int WidthShownBy(const QString& name, int width)
+    {
+        int shown = 0;
+        for (int pass = 0; pass < 250 && shown != width; ++pass) {
+            Passes(1);
+            CLiveviewView* cell = CellOf(name);
+            CViewerInfo* tile = cell ? TileAt(cell) : nullptr;
+            shown = test::TileShowsOwnPicture(tile) ? tile->Display().SourceWidth : 0;
+        }
+        return shown;
     }
     CSiteInfo* Channel(const QString& key) const
     {
@@ -476,4 +508,128 @@ TEST_F(DemoCameraStreamsTest, BackOnLiveviewADirectCameraKeepsItsConnection)
     Passes(10);
     EXPECT_EQ(Connects(calls, yard), 0);
     EXPECT_EQ(yard->GetStreamIndex(), 1);
+}
+
+// The stream each cell's camera was left on is the one it plays at the next start: a channel of
+// either NVR family on Stream 1 (its NVR starts it on Stream 2), a camera of its own on Stream 2.
+TEST_F(DemoCameraStreamsTest, AtTheNextStartEachCellPlaysTheStreamItsCameraWasLeftOn)
+{
+    const struct {
+        const char* name;
+        int stream;
+        int width; // of that stream's pictures
+    } cases[] = {
+        { "Lobby PTZ", 0, 1280 },
+        { "Gate", 0, 1920 },
+        { "Back Yard", 1, 704 },
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        CSiteInfo* camera = Channel(KeyOf(QLatin1String(cases[i].name)));
+        ASSERT_TRUE(camera);
+        CLiveviewView* cell = Cells().at(i);
+        ASSERT_TRUE(DropAndPlay(cell, camera));
+        ASSERT_TRUE(ChooseStream(cell, camera, cases[i].stream));
+        ASSERT_EQ(WidthShownBy(QLatin1String(cases[i].name), cases[i].width), cases[i].width);
+    }
+
+    Restart();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSiteInfo* camera = Channel(KeyOf(QLatin1String(c.name)));
+        ASSERT_TRUE(camera);
+        EXPECT_EQ(camera->GetStreamIndex(), c.stream) << "what the menu and Device Info name";
+        EXPECT_EQ(WidthShownBy(QLatin1String(c.name), c.width), c.width) << "what the cell plays";
+    }
+}
+
+// Lobby PTZ left on Stream 1, and its NVR lost and found again: the channel made anew by the
+// reconnection plays Stream 1, not the one the NVR starts it on.
+TEST_F(DemoCameraStreamsTest, AfterItsNvrReconnectsTheCellPlaysTheStreamItsChannelWasLeftOn)
+{
+    const QString name = QStringLiteral("Lobby PTZ");
+    const QString key = KeyOf(name);
+    CSiteInfo* lobby = Channel(key);
+    ASSERT_TRUE(lobby);
+    CLiveviewView* cell = Cells().at(0);
+    ASSERT_TRUE(DropAndPlay(cell, lobby));
+    ASSERT_TRUE(ChooseStream(cell, lobby, 0));
+    ASSERT_EQ(WidthShownBy(name, 1280), 1280);
+
+    auto* nvr = static_cast<CNVSInfo*>(lobby->GetParent());
+    const int lostId = nvr->GetConnectionID();
+    const std::string host = "127.0.0.1:1095"; // VU-RAD Main's key in the demo world
+    vyrasim::SimControl::DropLink(host);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nvr->IsReconnectActive(); }, 30000)) << "lost";
+    vyrasim::SimControl::RestoreLink(host);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return nvr->IsConnected() && nvr->GetConnectionID() != lostId
+                && !nvr->IsReconnectActive() && nvr->IsReconnectIdle();
+        },
+        30000))
+        << "reconnected";
+
+    lobby = Channel(key);
+    ASSERT_TRUE(lobby);
+    EXPECT_EQ(lobby->GetStreamIndex(), 0);
+    EXPECT_EQ(WidthShownBy(name, 1280), 1280) << "the cell plays Stream 1";
+}
+
+// A channel stored on Stream 2 whose camera offers one stream (Corridor on the maker's NVR,
+// Warehouse on the second family's) plays and names that one, and the stored choice stays as it
+// was stored.
+TEST_F(DemoCameraStreamsTest, AChannelWithOneStreamPlaysItAndKeepsItsStoredChoice)
+{
+    const struct {
+        const char* nvr;
+        const char* name;
+        int width;
+    } cases[] = {
+        { "VU-RAD Main", "Corridor", 704 },
+        { "S-NVR East", "Warehouse", 1280 },
+    };
+    std::map<std::string, int> indexes;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        CSiteInfo* camera = Channel(KeyOf(QLatin1String(cases[i].name)));
+        ASSERT_TRUE(camera) << cases[i].name;
+        ASSERT_FALSE(camera->HasSecondStream()) << cases[i].name;
+        indexes[cases[i].name] = camera->GetChannelIndex();
+        ASSERT_TRUE(DropAndPlay(Cells().at(i), camera));
+    }
+    const auto siteOf = [&](pugi::xml_node root, const auto& c) {
+        const pugi::xml_node nvr
+            = root.child("Devices").find_child_by_attribute("NVR", "Name", c.nvr);
+        return nvr.find_child_by_attribute(
+            "Site", "Index", std::to_string(indexes[c.name]).c_str());
+    };
+    RestartWithSettings([&](pugi::xml_node root) {
+        for (const auto& c : cases) {
+            pugi::xml_node site = siteOf(root, c);
+            ASSERT_TRUE(site) << c.name;
+            site.attribute("AutoSwitch").set_value("0");
+            site.attribute("StreamType").set_value("1");
+        }
+    });
+    if (HasFatalFailure())
+        return;
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSiteInfo* camera = Channel(KeyOf(QLatin1String(c.name)));
+        ASSERT_TRUE(camera);
+        EXPECT_EQ(camera->GetStreamIndex(), 0)
+            << "its only stream, as the menu and Device Info say";
+        EXPECT_EQ(WidthShownBy(QLatin1String(c.name), c.width), c.width);
+        auto* nvr = static_cast<CNVSInfo*>(camera->GetParent());
+        EXPECT_EQ(nvr->GetChannelSettings().at(indexes[c.name]).StreamType, 1);
+    }
+    ASSERT_TRUE(m_doc->SaveSettings());
+    QByteArray plain;
+    ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), plain));
+    pugi::xml_document stored;
+    ASSERT_TRUE(stored.load_buffer(plain.constData(), size_t(plain.size())));
+    for (const auto& c : cases)
+        EXPECT_STREQ(siteOf(stored.document_element(), c).attribute("StreamType").value(), "1")
+            << c.name << ": the stored choice is saved as it was";
 }
