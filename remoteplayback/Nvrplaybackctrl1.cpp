@@ -30,3 +30,8 @@ void CNvrplaybackctrl1::Refresh()
 {
     Call(7);
 }
+
+void CNvrplaybackctrl1::SetExportAllowed(bool allowed)
+{
+    Call(29, { allowed });
+}

@@ -22,6 +22,7 @@ public:
     void Login(const QString& address, unsigned short port, const QString& account,
         const QString& password);
     void Refresh();
+    void SetExportAllowed(bool allowed);
 
 private:
     QVariant Call(int id, const QVariantList& args = {});

@@ -53,9 +53,13 @@ std::map<QString, QString> SectionValues(const QByteArray& text)
 
 } // namespace
 
-void ParsePlaybackNvrList(const QByteArray& text, PlaybackNvrMap& map)
+void ParsePlaybackNvrList(const QByteArray& text, PlaybackNvrMap& map, bool* exportAllowed)
 {
     const std::map<QString, QString> values = SectionValues(text);
+    if (exportAllowed) {
+        const auto right = values.find(QStringLiteral("export"));
+        *exportAllowed = right != values.end() && right->second == QLatin1String("1");
+    }
     const auto count = values.find(QStringLiteral("count"));
     if (count == values.end())
         return;
@@ -92,8 +96,10 @@ void ParsePlaybackNvrList(const QByteArray& text, PlaybackNvrMap& map)
     }
 }
 
-void LoadPlaybackNvrList(const QString& path, PlaybackNvrMap& map)
+void LoadPlaybackNvrList(const QString& path, PlaybackNvrMap& map, bool* exportAllowed)
 {
+    if (exportAllowed)
+        *exportAllowed = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -101,7 +107,7 @@ void LoadPlaybackNvrList(const QString& path, PlaybackNvrMap& map)
         Trace(QStringLiteral("QXM-Playback: %1 is larger than 1 MiB, no NVR read").arg(path));
         return;
     }
-    ParsePlaybackNvrList(file.read(kMaxListFileBytes + 1), map);
+    ParsePlaybackNvrList(file.read(kMaxListFileBytes + 1), map, exportAllowed);
 }
 
 int LanguageCodeToId(const QString& code)

@@ -1,8 +1,8 @@
 #pragma once
 
 // The NVR list that Vyra-Client hands to QXM-Playback ("playback_info.ini", section
-// "PlaybackInfo": "Count" and "NVR<k>=name,address,port,account,password") and the language
-// codes of the command line. Pure functions; thread-safe.
+// "PlaybackInfo": "Count", "NVR<k>=name,address,port,account,password" and "Export", 1 when the
+// account may export) and the language codes of the command line. Pure functions; thread-safe.
 
 #include <QString>
 
@@ -29,10 +29,13 @@ inline constexpr int kMaxValueChars = 259;
 // gives an empty map. Only NVR<k> keys present with 1 <= k <= Count are used; each value is
 // cut at 259 characters and split at commas into the five fields (missing ones stay empty,
 // further ones are ignored); a later entry of the same name replaces the earlier one.
-void LoadPlaybackNvrList(const QString& path, PlaybackNvrMap& map);
+// exportAllowed (when given) is whether "Export" is 1: a list without it, or with anything
+// else, allows no export.
+void LoadPlaybackNvrList(const QString& path, PlaybackNvrMap& map, bool* exportAllowed = nullptr);
 // The same on the file's text (UTF-8), with private-profile rules (names case-insensitive,
 // blanks trimmed, one pair of quotes removed, ';' comments, the first section of the name).
-void ParsePlaybackNvrList(const QByteArray& text, PlaybackNvrMap& map);
+void ParsePlaybackNvrList(
+    const QByteArray& text, PlaybackNvrMap& map, bool* exportAllowed = nullptr);
 
 // "zh-tw" → 1028 and so on (exact, case included); any other code → 9.
 int LanguageCodeToId(const QString& code);

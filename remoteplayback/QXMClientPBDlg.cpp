@@ -79,12 +79,15 @@ void CQXMClientPBDlg::OnInitDialog()
     setGeometry(screen.x() + (screen.width() - width) / 2,
         screen.y() + (screen.height() - height) / 2, width, height);
 
-    LoadPlaybackNvrList(m_listPath, m_nvrs);
+    bool exportAllowed = false;
+    LoadPlaybackNvrList(m_listPath, m_nvrs, &exportAllowed);
     // The client's list holds the NVRs' passwords: once read it goes (a later Playback click
     // writes it again). A list of another name, given by hand, stays.
     if (QFileInfo(m_listPath).fileName() == QLatin1String("playback_info.ini"))
         QFile::remove(m_listPath);
     m_ctrl.SetLanguage(m_languageCode);
+    // The client hands over whether its account may export; the control exports only then.
+    m_ctrl.SetExportAllowed(exportAllowed);
 
     m_nvrMenu = menuBar()->addMenu(PlaybackString(102, m_languageId));
     m_nvrMenu->setObjectName(QStringLiteral("NvrMenu"));

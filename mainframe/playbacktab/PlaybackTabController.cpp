@@ -186,6 +186,11 @@ void PlaybackTabController::LaunchPlaybackProgram()
             MB_OK | MB_ICONWARNING);
         return;
     }
+    // QXM-Playback exports only for an account with the Export right: the list says so. A list
+    // without the line allows no export there.
+    const bool mayExport = account->HasAuthority_Export();
+    if (QFile list(path); list.open(QIODevice::Append))
+        list.write(mayExport ? "Export=1\r\n" : "Export=0\r\n");
     if (!leftOut.isEmpty()) {
         // Without a word QXM-Playback would list the others as if they were all. The box is a
         // wait: nothing of the frame but its window is looked at after it.
@@ -203,6 +208,7 @@ void PlaybackTabController::LaunchPlaybackProgram()
     if (PlaybackLauncher::Launch(program, path, GetPlaybackLanguageCode(g_nLanguageID), &outcome)) {
         m_launchUser = g_UACManager.GetCurrentUserName();
         m_launchNvrs = handed;
+        m_launchExport = mayExport;
         return;
     }
     QFile::remove(path); // nobody reads it
@@ -238,7 +244,8 @@ void PlaybackTabController::TellLaunchRefused(
 void PlaybackTabController::EndPlaybackProgramOfFormerUser()
 {
     // The list and the copy were the former user's: the new one starts it with its own NVRs.
-    // The same user's copy goes too when an account edit took the Playback right or one of the
+    // The same user's copy goes too when an account edit took the Playback right, the Export
+    // right it was started with, or one of the
     // NVRs it was handed.
     const QString user = g_UACManager.GetCurrentUserName();
     if (!g_bLoggedOut && user == m_launchUser && LaunchUserMayKeepTheCopy())
@@ -252,7 +259,8 @@ void PlaybackTabController::EndPlaybackProgramOfFormerUser()
 bool PlaybackTabController::LaunchUserMayKeepTheCopy() const
 {
     CAccount account;
-    if (!g_UACManager.FindAccount(m_launchUser, account) || !account.HasAuthority_Playback())
+    if (!g_UACManager.FindAccount(m_launchUser, account) || !account.HasAuthority_Playback()
+        || (m_launchExport && !account.HasAuthority_Export()))
         return false;
     CVyraClientDoc* doc = m_frame.Document();
     if (!doc)

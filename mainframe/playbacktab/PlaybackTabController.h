@@ -78,8 +78,9 @@ public:
     QString DataFolder() override;
 
 private:
-    // Whether the user the running copy was started for still has the Playback right and may
-    // still use every NVR it was handed.
+    // Whether the user the running copy was started for still has the Playback right (and the
+    // Export right, when the copy was told it may export) and may still use every NVR it was
+    // handed.
     bool LaunchUserMayKeepTheCopy() const;
     void RegisterPlaybackCommands();
     void RegisterTimeSearchCommands();
@@ -95,6 +96,7 @@ private:
     QPointer<CPBTimeLineDlg> m_timeLine;
     QString m_launchUser; // who the running copy was started for
     QStringList m_launchNvrs; // the IDs of the NVRs it was handed
+    bool m_launchExport = false; // whether it was told that the account may export
 };
 
 } // namespace vyra

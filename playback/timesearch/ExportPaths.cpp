@@ -71,6 +71,12 @@ std::optional<ExportTarget> MakeExportTarget(const QString& root, const QDate& t
     return t;
 }
 
+QString UsableExportFileName(const QString& recPath, QString* why)
+{
+    const QString segment = recPath.mid(recPath.lastIndexOf(QLatin1Char('/')) + 1);
+    return SegmentOk(segment, why) ? segment : QString();
+}
+
 QString ExportPickerFolder(const QString& lastChoice, const QString& defaultRoot)
 {
     // A picker opened on a folder that is not there offers no folder to choose.

@@ -29,6 +29,10 @@ std::optional<ExportTarget> MakeExportTarget(const QString& root, const QDate& t
 // way to the nearest folder above it that is still there. Empty when none is.
 QString ExportPickerFolder(const QString& lastChoice, const QString& defaultRoot);
 
+// The record path's last segment when it is usable as a file name (not empty, ".", "..",
+// longer than 255 bytes, or holding "\", NUL or control characters); empty otherwise.
+QString UsableExportFileName(const QString& recPath, QString* why = nullptr);
+
 // Whether file (a clean path) lies directly in folder (a clean path), not below or beside it.
 bool IsFileDirectlyIn(const QString& folder, const QString& file);
 

@@ -338,15 +338,25 @@ void CTimeSearchDlg::LoadDay(bool busyBox, bool selectionFromPickers)
     if (engine::GetRecordInfo(id, day.year(), day.month(), day.day(), answer))
         ReadAnswer(answer, &m_monthList);
     // Nothing of a channel the user may not use is listed.
-    QSet<int> refusedNumbers;
-    QSet<QString> refusedNames;
-    RefusedSites(refusedNumbers, refusedNames);
-    std::erase_if(store.TimeRecords, [&](const TIME_RECORD& r) {
-        return refusedNumbers.contains(r.SiteNumber()) || refusedNames.contains(r.siteName);
-    });
-    std::erase_if(store.SiteNumbers, [&](int site) { return refusedNumbers.contains(site); });
-    std::erase_if(
-        store.SiteNames, [&](const QString& name) { return refusedNames.contains(name); });
+    const RefusedSiteSet refused = RefusedSites();
+    std::erase_if(store.TimeRecords,
+        [&](const TIME_RECORD& r) { return refused.Refuses(r.SiteNumber(), r.siteName); });
+    // The two site lists run in parallel: a site goes from both.
+    std::vector<int> numbers;
+    std::vector<QString> names;
+    for (size_t i = 0; i < store.SiteNumbers.size(); ++i) {
+        const QString name = i < store.SiteNames.size() ? store.SiteNames[i] : QString();
+        if (refused.Refuses(store.SiteNumbers[i], name))
+            continue;
+        numbers.push_back(store.SiteNumbers[i]);
+        if (i < store.SiteNames.size())
+            names.push_back(name);
+    }
+    store.SiteNumbers = std::move(numbers);
+    store.SiteNames = std::move(names);
+    if (refused.all)
+        m_status->setText(QStringLiteral("The NVR does not list its cameras now: its recordings "
+                                         "are listed again once it does."));
     m_barView->SetOffset(store.BarOffset());
     m_barView->SetBarRecords(store.TimeRecords, store.SiteNumbers);
     m_nameView->SetNameRecords(store.TimeRecords, store.SiteNumbers);
@@ -404,12 +414,10 @@ void CTimeSearchDlg::OnTypeListCheck(int row, bool ticked)
 std::vector<CTimeSearchDlg::Ticked> CTimeSearchDlg::TickedRows() const
 {
     // Asked when the rows are used: they may have been listed for the previous user.
-    QSet<int> refusedNumbers;
-    QSet<QString> refusedNames;
-    RefusedSites(refusedNumbers, refusedNames);
+    const RefusedSiteSet refused = RefusedSites();
     std::vector<Ticked> out;
     for (const BAR_SEGMENT& r : m_nameView->Rows()) {
-        if (r.flag && !refusedNumbers.contains(r.site) && !refusedNames.contains(r.siteName))
+        if (r.flag && !refused.Refuses(r.site, r.siteName))
             out.push_back({ r.siteName, r.mac, r.site });
     }
     return out;

@@ -51,9 +51,23 @@ public:
     static bool MayPlayBackFrom(const QString& nvrKey);
     // The same for the NVR this search was opened for (false before one was).
     bool MayPlayBack() const;
-    // The sites (by number and by name) of the searched NVR's channels that the user may not
-    // use: they are not listed, and a row of one left ticked for another user is not played.
-    void RefusedSites(QSet<int>& numbers, QSet<QString>& names) const;
+    // The sites of the searched NVR that the user may not use: they are not listed, previewed,
+    // played or exported, and a row of one left ticked for another user is not used.
+    struct RefusedSiteSet {
+        QSet<int> numbers;
+        QSet<QString> names;
+        // A denied channel whose site cannot be told (its NVR lists no channel of that ID, and
+        // the ID is no site number): no site is used.
+        bool all = false;
+        bool Refuses(int site, const QString& name) const
+        {
+            return all || numbers.contains(site) || names.contains(name);
+        }
+        bool IsEmpty() const { return !all && numbers.isEmpty() && names.isEmpty(); }
+    };
+    // Asked of the deny-list's entries under the NVR's key, so that a channel the NVR does not
+    // list now (unreachable, or lost and not rebuilt yet) is refused all the same.
+    RefusedSiteSet RefusedSites() const;
     // After a change of user who may still play back from the NVR: the export follows the new
     // user's right, and a day listed with channels the new user may not use is listed again.
     void FollowUser();

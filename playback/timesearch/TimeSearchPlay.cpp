@@ -81,38 +81,65 @@ bool CTimeSearchDlg::MayPlayBack() const
     return !m_strSourceKey.isEmpty() && MayPlayBackFrom(m_strSourceKey);
 }
 
-void CTimeSearchDlg::RefusedSites(QSet<int>& numbers, QSet<QString>& names) const
+CTimeSearchDlg::RefusedSiteSet CTimeSearchDlg::RefusedSites() const
 {
-    CDevice* device = nullptr;
-    if (m_strSourceKey.isEmpty() || !m_host || !m_host->Devices()
-        || !m_host->Devices()->FindDevice(m_strSourceKey, device))
-        return;
-    const auto* nvr = dynamic_cast<const CNVSInfo*>(device);
-    if (!nvr)
-        return;
+    RefusedSiteSet out;
+    if (m_strSourceKey.isEmpty() || !m_host || !m_host->Devices())
+        return out;
     CAccount account;
     g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
-    // Held while walked: a reconnect may publish a rebuilt list meanwhile and free this one.
-    const CNVSInfo::ChannelSnapshot channels = nvr->Channels();
-    // A channel's ID is its site number on the NVR.
-    for (const auto& channel : *channels) {
-        if (!channel || account.IsDeviceAllowed(channel->GetFullID()))
-            continue;
-        bool isNumber = false;
-        const int site = channel->GetID().toInt(&isNumber);
-        if (isNumber)
-            numbers.insert(site);
-        names.insert(channel->GetName());
+    if (account.RefusesEveryKey() || !account.IsDeviceAllowed(m_strSourceKey)) {
+        out.all = true;
+        return out;
     }
+    // A channel's key is the NVR's key, "/" and the channel's ID; the ID is its site number on
+    // the NVR for the second family.
+    CNVSInfo* nvr = FindNvr(m_host, m_strSourceKey);
+    const QString prefix = (nvr ? nvr->GetKey() : m_strSourceKey) + QLatin1Char('/');
+    QStringList entries;
+    account.GetDeviceList(entries);
+    QSet<QString> deniedIds;
+    for (const QString& entry : entries) {
+        if (!entry.startsWith(prefix))
+            continue;
+        const QString id = entry.mid(prefix.size());
+        if (!id.isEmpty() && !id.contains(QLatin1Char('/'))) // not a channel of an NVR under it
+            deniedIds.insert(id);
+    }
+    if (deniedIds.isEmpty())
+        return out;
+    // The names (and site numbers) of the denied channels, from the NVR's list and from the
+    // playback device's copy of it, which keeps what the NVR listed when the search opened.
+    QSet<QString> named;
+    auto take = [&](const CNVSInfo* from) {
+        if (!from)
+            return;
+        // Held while walked: a reconnect may publish a rebuilt list meanwhile and free this one.
+        const CNVSInfo::ChannelSnapshot channels = from->Channels();
+        for (const auto& channel : *channels) {
+            if (!channel || !deniedIds.contains(channel->GetID()))
+                continue;
+            out.names.insert(channel->GetName());
+            named.insert(channel->GetID());
+        }
+    };
+    take(nvr);
+    take(FindNvr(m_host, m_strPlaybackDeviceID));
+    for (const QString& id : deniedIds) {
+        bool isNumber = false;
+        const int site = id.toInt(&isNumber);
+        if (isNumber)
+            out.numbers.insert(site);
+        else if (!named.contains(id))
+            out.all = true;
+    }
+    return out;
 }
 
 void CTimeSearchDlg::FollowUser()
 {
     UpdateExportButton();
-    QSet<int> numbers;
-    QSet<QString> names;
-    RefusedSites(numbers, names);
-    if (isVisible() && (!numbers.isEmpty() || !names.isEmpty())) {
+    if (isVisible() && !RefusedSites().IsEmpty()) {
         ClearStoredDay();
         RefreshCalendarOnShow();
     }
@@ -335,8 +362,13 @@ void CTimeSearchDlg::UpdatePreview(const QPoint& pos)
         return;
     }
     CNVSInfo* pb = FindNvr(m_host, m_strPlaybackDeviceID);
-    if (!pb)
+    // The row may have been listed before its channel was denied.
+    if (!pb || !MayPlayBack()
+        || RefusedSites().Refuses(m_barView->GetHoverSite(), m_barView->GetHoverSiteName())) {
+        if (m_preview)
+            m_preview->hide();
         return;
+    }
     const int lane = m_barView->GetHoverLane();
     const char* typeText = lane == 1 ? "motion" : lane == 15 ? "edge" : "normal";
     // The site text is the hovered row's site number.

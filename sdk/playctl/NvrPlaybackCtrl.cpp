@@ -1,6 +1,5 @@
 #include "sdk/playctl/NvrPlaybackCtrl.h"
 
-#include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 #include "playback/timesearch/RecordXml.h"
 #include "sdk/playctl/PlaybackDayBar.h"
@@ -8,11 +7,9 @@
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -142,24 +139,12 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     top->addLayout(right, 1);
 
     connect(m_playButton, &QPushButton::clicked, this, &CNvrPlaybackCtrl::Play);
-    connect(m_exportButton, &QPushButton::clicked, this, [this] {
-        if (IsBusy())
-            return;
-        // What cannot be exported is said before a folder is asked for.
-        if (const QString refusal = ExportRefusal(); !refusal.isEmpty()) {
-            QMessageBox::information(this, QStringLiteral("Export"), refusal);
-            return;
-        }
-        // Never the program's own folder (the current folder): the operator's documents.
-        const QString folder = QFileDialog::getExistingDirectory(
-            this, QStringLiteral("Export"), vyra::Paths::DocumentsFolder());
-        if (!folder.isEmpty() && !Export(folder))
-            QMessageBox::information(this, QStringLiteral("Export"),
-                QStringLiteral("The NVR gave no recording files of the ticked cameras to export."));
-    });
+    connect(m_exportButton, &QPushButton::clicked, this, &CNvrPlaybackCtrl::OnExportClicked);
     connect(this, &CNvrPlaybackCtrl::ExportDone, this, [this](int files) {
-        m_date->setText(
-            m_day.toString(Qt::ISODate) + QStringLiteral("  (%1 files exported)").arg(files));
+        QString text = m_day.toString(Qt::ISODate) + QStringLiteral("  (%1 files exported").arg(files);
+        if (m_exportFailed > 0)
+            text += QStringLiteral(", %1 not").arg(m_exportFailed);
+        m_date->setText(text + QLatin1Char(')'));
     });
     connect(m_quadButton, &QPushButton::toggled, this, [this](bool on) {
         m_quad = on;
@@ -192,6 +177,7 @@ CNvrPlaybackCtrl::CNvrPlaybackCtrl(QWidget* parent)
     m_timer->setInterval(100);
     connect(m_timer, &QTimer::timeout, this, &CNvrPlaybackCtrl::OnTick);
     m_timer->start();
+    UpdateExportButton();
 }
 
 CNvrPlaybackCtrl::~CNvrPlaybackCtrl()
@@ -215,6 +201,9 @@ QVariant CNvrPlaybackCtrl::Invoke(int dispatchId, const QVariantList& args)
         return {};
     case 7:
         Refresh();
+        return {};
+    case 29:
+        SetExportAllowed(args.value(0).toBool());
         return {};
     default:
         return {};
@@ -275,8 +264,7 @@ void CNvrPlaybackCtrl::Disconnect()
     m_picture = QImage();
     m_picturePane->clear();
     m_dayBar->SetDay(0, {});
-    m_exportButton->setEnabled(true);
-    m_exportButton->setToolTip(QString());
+    UpdateExportButton();
 }
 
 void CNvrPlaybackCtrl::EndConnect()
@@ -334,10 +322,7 @@ void CNvrPlaybackCtrl::FinishLogin()
         return;
     }
     m_picturePane->setText(QString());
-    // An NVR that does not hand out its files has nothing to export, whatever is ticked.
-    const bool exports = m_siteType == VYRA_SITE_KEST_PLAYBACK;
-    m_exportButton->setEnabled(exports);
-    m_exportButton->setToolTip(exports ? QString() : ExportRefusal());
+    UpdateExportButton();
 }
 
 void CNvrPlaybackCtrl::Refresh()

@@ -71,16 +71,23 @@ public:
     // speed a level plays at ("4x" for level 3).
     int SpeedLevel() const;
     static QString SpeedText(int level);
+    // Whether the account that started the program may export (handed over with the NVR
+    // list); until told, it may not. Without it the Export button is greyed and Export refuses.
+    void SetExportAllowed(bool allowed);
+    bool ExportAllowed() const { return m_exportAllowed; }
     // Second family only: the checked cameras' recordings of the day, from the engine's export
-    // list, fetched from the NVR's host and port into folder as "1.<ext>", "2.<ext>", ...
-    // (numbers, never the server's names) on a worker. A name already taken is never replaced:
-    // the file goes to "1 (2).<ext>", "1 (3).<ext>", ... instead. False when nothing can be
-    // exported or an export runs. ExportDone fires on the UI thread with the number of files
-    // written.
-    bool Export(const QString& folder);
-    // Why an export cannot start now, in the operator's words (not connected, an NVR that does
-    // not export, no ticked camera with recordings); empty when it can. The Export button is
-    // greyed, with this as its tooltip, for an NVR that does not export.
+    // list (each file once, however often the list names it), fetched from the NVR's host and
+    // port into folder on a worker. Each file keeps the NVR's name for it (camera and time), or
+    // "recording_<n>.<ext>" where that name is not usable as a file name. A name already taken
+    // is never replaced: the file goes to "<name> (2).<ext>", "<name> (3).<ext>", ... instead.
+    // The NVR family's player and check tools come along only with withTools. False when
+    // nothing can be exported or an export runs. ExportDone fires on the UI thread with the
+    // number of files written.
+    bool Export(const QString& folder, bool withTools = false);
+    // Why an export cannot start now, in the operator's words (an account without the right,
+    // not connected, an NVR that does not export, no ticked camera with recordings); empty when
+    // it can. The Export button is greyed, with this as its tooltip, for an account without
+    // the right and for an NVR that does not export.
     QString ExportRefusal() const;
     int PlayingCount() const { return m_playingCount; }
     bool HasPicture() const { return !m_picture.isNull(); }
@@ -102,11 +109,21 @@ private:
     QString Channel() const { return QStringLiteral("0"); }
     QString PlayingChannels() const; // "0&1&..." for the cameras played
     QImage PullOne(const QByteArray& channel, int64_t* time);
+    // The export list of the checked cameras, each path once; empty when there is none.
+    std::vector<QString> ExportList();
+    // Fetches the paths into folder on the worker.
+    bool StartExport(const std::vector<QString>& paths, const QString& folder);
+    // The Export button: the question about the tools (as the client's own export asks it),
+    // the folder, then the export.
+    void OnExportClicked();
+    void UpdateExportButton();
 
     int m_monitorId = -1;
     std::thread m_worker;
     std::thread m_exporter;
     std::atomic<bool> m_exporting { false };
+    bool m_exportAllowed = false;
+    int m_exportFailed = 0; // files of the last export that were not written
     QString m_host;
     int m_port = 0;
     std::atomic<bool> m_loginDone { false };

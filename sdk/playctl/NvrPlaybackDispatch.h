@@ -7,6 +7,7 @@
 //   10 Disconnect()
 //    1 Login(address, port (unsigned 16-bit), account, password)
 //    7 Refresh()
+//   29 SetExportAllowed(allowed): whether the account may export; until called it may not
 
 #include <QVariant>
 #include <QVariantList>

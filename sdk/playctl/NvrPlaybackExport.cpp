@@ -1,18 +1,26 @@
 // The playback control's export: the engine's export list for the checked cameras, each listed
-// file fetched over HTTP from the NVR and saved under a number of ours, never over a file there.
+// file fetched once over HTTP from the NVR and saved under the NVR's name for it, never over a
+// file there; the NVR family's tools only when the operator asks for them.
 #include "sdk/playctl/NvrPlaybackCtrl.h"
 
 #include "platform/core/HttpClient.h"
 #include "platform/core/HttpUrl.h"
+#include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
+#include "playback/timesearch/ExportPaths.h"
 #include "playback/timesearch/RecordXml.h"
 #include "sdk/vyrasite/vyrasite.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -34,12 +42,30 @@ QString ExtensionOf(const QString& path)
     return ext.toLower();
 }
 
-// "<stem>.<ext>", then "<stem> (2).<ext>", "<stem> (3).<ext>", ...
-QString NumberedName(const QString& folder, int stem, int copy, const QString& ext)
+// "<stem>.<ext>", then "<stem> (2).<ext>", "<stem> (3).<ext>", ... (no dot without an ext).
+QString NumberedName(const QString& folder, const QString& stem, int copy, const QString& ext)
 {
-    return QDir(folder).filePath(copy < 2
-            ? QStringLiteral("%1.%2").arg(stem).arg(ext)
-            : QStringLiteral("%1 (%2).%3").arg(stem).arg(copy).arg(ext));
+    QString name = copy < 2 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(copy);
+    if (!ext.isEmpty())
+        name += QLatin1Char('.') + ext;
+    return QDir(folder).filePath(name);
+}
+
+struct LocalName {
+    QString stem;
+    QString ext;
+};
+
+// The NVR's own name for the file (it tells camera and time apart) when it is usable as a file
+// name here; otherwise "recording_<n>" with the path's extension.
+LocalName LocalNameOf(const QString& path, int n)
+{
+    const QString segment = UsableExportFileName(path);
+    const QFileInfo info(segment);
+    if (!segment.isEmpty() && !info.completeBaseName().isEmpty()
+        && !segment.startsWith(QLatin1Char('.')))
+        return { info.completeBaseName(), info.suffix() };
+    return { QStringLiteral("recording_%1").arg(n), ExtensionOf(path) };
 }
 
 constexpr int kMaxCopies = 10000;
@@ -63,7 +89,7 @@ bool WriteAll(int fd, const QByteArray& data)
 // never replaced: the name is taken only when it does not exist at that instant (linkat and
 // O_EXCL both refuse an existing name, a dangling link included).
 QString StoreUnderFreeName(
-    const QString& folder, int stem, const QString& ext, const QByteArray& data)
+    const QString& folder, const QString& stem, const QString& ext, const QByteArray& data)
 {
     // An unnamed file that gets its name only once complete: nothing half-written ever carries a
     // name, not even after a crash.
@@ -115,6 +141,8 @@ QString StoreUnderFreeName(
 
 QString CNvrPlaybackCtrl::ExportRefusal() const
 {
+    if (!m_exportAllowed)
+        return QStringLiteral("This account may not export recordings.");
     if (m_connectionId < 0)
         return QStringLiteral("Log in to an NVR first.");
     if (m_siteType != VYRA_SITE_KEST_PLAYBACK)
@@ -126,13 +154,24 @@ QString CNvrPlaybackCtrl::ExportRefusal() const
     return QStringLiteral("Tick a camera that has recordings on this day first.");
 }
 
-bool CNvrPlaybackCtrl::Export(const QString& folder)
+void CNvrPlaybackCtrl::SetExportAllowed(bool allowed)
 {
-    if (m_exporting.load() || m_connectionId < 0 || m_siteType != VYRA_SITE_KEST_PLAYBACK
-        || folder.isEmpty())
-        return false;
-    if (m_exporter.joinable())
-        m_exporter.join();
+    m_exportAllowed = allowed;
+    UpdateExportButton();
+}
+
+void CNvrPlaybackCtrl::UpdateExportButton()
+{
+    // Greyed for an account without the right and for an NVR that does not hand out its files,
+    // whatever is ticked; before a login a press says to log in first.
+    const bool enabled
+        = m_exportAllowed && (m_connectionId < 0 || m_siteType == VYRA_SITE_KEST_PLAYBACK);
+    m_exportButton->setEnabled(enabled);
+    m_exportButton->setToolTip(enabled ? QString() : ExportRefusal());
+}
+
+std::vector<QString> CNvrPlaybackCtrl::ExportList()
+{
     VyraSite_Client pb;
     pb.Object(m_connectionId);
     int slot = 0;
@@ -148,8 +187,93 @@ bool CNvrPlaybackCtrl::Export(const QString& folder)
     int length = 0;
     RecordAnswer answer;
     if (slot == 0 || !pb.GetExportRecordFile(&text, &length, 0) || !text || length <= 0
-        || !ParseRecordXml(QByteArray(text, length), &answer) || answer.paths.empty())
+        || !ParseRecordXml(QByteArray(text, length), &answer))
+        return {};
+    // A recording the list names twice (a normal and an event span over the same stretch) is
+    // one file.
+    std::vector<QString> paths;
+    QSet<QString> listed;
+    for (const QString& path : answer.paths)
+        if (!listed.contains(path)) {
+            listed.insert(path);
+            paths.push_back(path);
+        }
+    return paths;
+}
+
+namespace {
+
+std::vector<QString> WithoutTools(const std::vector<QString>& paths)
+{
+    const QString key = FindExportToolKey(paths);
+    if (key.isEmpty())
+        return paths;
+    std::vector<QString> out;
+    for (const QString& path : paths)
+        if (!path.contains(key))
+            out.push_back(path);
+    return out;
+}
+
+} // namespace
+
+bool CNvrPlaybackCtrl::Export(const QString& folder, bool withTools)
+{
+    if (!m_exportAllowed || m_exporting.load() || m_connectionId < 0
+        || m_siteType != VYRA_SITE_KEST_PLAYBACK || folder.isEmpty())
         return false;
+    const std::vector<QString> paths = ExportList();
+    return StartExport(withTools ? paths : WithoutTools(paths), folder);
+}
+
+void CNvrPlaybackCtrl::OnExportClicked()
+{
+    if (IsBusy())
+        return;
+    // What cannot be exported is said before anything is asked.
+    if (const QString refusal = ExportRefusal(); !refusal.isEmpty()) {
+        QMessageBox::information(this, QStringLiteral("Export"), refusal);
+        return;
+    }
+    const std::vector<QString> paths = ExportList();
+    auto noFiles = [this] {
+        QMessageBox::information(this, QStringLiteral("Export"),
+            QStringLiteral("The NVR gave no recording files of the ticked cameras to export."));
+    };
+    if (paths.empty()) {
+        noFiles();
+        return;
+    }
+    // The question and the folder's choice wait with events running: the control may go, or
+    // log in elsewhere, or start another export, meanwhile.
+    const QPointer<CNvrPlaybackCtrl> self(this);
+    const int connection = m_connectionId;
+    auto stillSo = [&] {
+        return self && m_connectionId == connection && m_exportAllowed && !m_exporting.load();
+    };
+    bool tools = false;
+    if (const QString key = FindExportToolKey(paths); !key.isEmpty()) {
+        tools = QMessageBox::question(this, QStringLiteral("Export"), ExportToolQuestion(key),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes;
+        if (!stillSo())
+            return;
+    }
+    // Never the program's own folder (the current folder): the operator's documents.
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Export"), vyra::Paths::DocumentsFolder());
+    if (folder.isEmpty() || !stillSo())
+        return;
+    if (!StartExport(tools ? paths : WithoutTools(paths), folder))
+        noFiles();
+}
+
+bool CNvrPlaybackCtrl::StartExport(const std::vector<QString>& paths, const QString& folder)
+{
+    if (paths.empty() || m_exporting.load())
+        return false;
+    if (m_exporter.joinable())
+        m_exporter.join();
     if (!QDir().mkpath(folder))
         return false;
     vyra::HttpUrl base;
@@ -157,17 +281,20 @@ bool CNvrPlaybackCtrl::Export(const QString& folder)
     base.port = m_port;
     if (!vyra::IsValidHttpHost(base.host) || base.port < 1 || base.port > 65535)
         return false;
-    std::vector<QString> paths = answer.paths;
     m_exporting = true;
+    UpdateExportButton();
     m_exporter = std::thread([this, base, paths, folder] {
         int written = 0;
+        int failed = 0;
         for (size_t n = 0; n < paths.size(); ++n) {
-            // The server's path only names what to fetch; it never names the file.
+            // The server's path names what to fetch; its last segment names the file only when
+            // it is usable as a file name, and never a folder.
             const std::optional<vyra::HttpUrl> url = vyra::ParseHttpUrl(
                 QStringLiteral("http://%1:%2").arg(vyra::HttpHostForUrl(base.host)).arg(base.port)
                 + (paths[n].startsWith(QLatin1Char('/')) ? paths[n] : QLatin1Char('/') + paths[n]));
             if (!url || url->host != base.host) {
                 vyra::Trace(QStringLiteral("RemotePB Export: path skipped\n"));
+                ++failed;
                 continue;
             }
             vyra::HttpRequest request;
@@ -181,20 +308,25 @@ bool CNvrPlaybackCtrl::Export(const QString& folder)
                 vyra::Trace(QStringLiteral("RemotePB Export: %1 failed (%2)\n")
                                 .arg(n + 1)
                                 .arg(response.status));
+                ++failed;
                 continue;
             }
-            if (!StoreUnderFreeName(folder, int(n + 1), ExtensionOf(paths[n]), response.body)
-                     .isEmpty())
+            const LocalName name = LocalNameOf(paths[n], int(n + 1));
+            if (!StoreUnderFreeName(folder, name.stem, name.ext, response.body).isEmpty()) {
                 ++written;
-            else
+            } else {
                 vyra::Trace(QStringLiteral("RemotePB Export: %1 not stored\n").arg(n + 1));
+                ++failed;
+            }
         }
         QMetaObject::invokeMethod(
             this,
-            [this, written] {
+            [this, written, failed] {
                 m_exporting = false;
                 if (m_exporter.joinable())
                     m_exporter.join();
+                m_exportFailed = failed;
+                UpdateExportButton();
                 emit ExportDone(written);
             },
             Qt::QueuedConnection);

@@ -6,6 +6,7 @@
 #include "controls/AFCYearSelectWnd.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DevicePanel.h"
+#include "devices/NVSInfo.h"
 #include "devices/PlaybackState.h"
 #include "liveview/CellMenu.h"
 #include "liveview/Snapshot.h"
@@ -20,6 +21,7 @@
 #include "playback/InstantPlaybackPopups.h"
 #include "playback/InstantPlaybackRequest.h"
 #include "playback/timesearch/BarList.h"
+#include "playback/timesearch/PreviewDlg.h"
 #include "playback/timesearch/TimeSearchDlg.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/UserSwitch.h"
@@ -28,8 +30,11 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -275,6 +280,136 @@ TEST_F(MainFramePlaybackRightsTest, TimeSearchListsAndPlaysNoChannelTheUserMayNo
     ASSERT_TRUE((dlg = PrepareSearch()));
     EXPECT_EQ(rowsNamed(dlg, QStringLiteral("Gate")), 0);
     EXPECT_GE(dlg->NameView()->Rows().size(), 1u);
+}
+
+// While its NVR lists no channels (unreachable at the start, or lost and not yet rebuilt) the
+// time search asks the deny-list's entries under the NVR. Searched while the NVR listed them,
+// then lost, with Gate denied under the open search: Gate's row gives no preview, no exported
+// file and no cell, and the day listed again has no Gate row; the other cameras go on. Searched
+// by a user denied Gate while the NVR lists none: nothing is listed (which site is Gate cannot
+// be told), and the dialog says why.
+TEST_F(MainFramePlaybackRightsTest, TimeSearchRefusesADeniedChannelWhileItsNvrListsNone)
+{
+    const QString gate = QStringLiteral("Gate");
+    const QString gateKey = KeyOf(gate);
+    const QString corridorKey = KeyOf(QStringLiteral("Corridor"));
+    ASSERT_FALSE(gateKey.isEmpty() || corridorKey.isEmpty());
+    auto rowOf = [&](CTimeSearchDlg* dlg) {
+        const auto& rows = dlg->NameView()->Rows();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].siteName == gate)
+                return int(i);
+        return -1;
+    };
+    auto listNothing = [&](const QString& nvr) {
+        CDevice* device = nullptr;
+        ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(nvr, device));
+        auto* east = dynamic_cast<CNVSInfo*>(device);
+        ASSERT_TRUE(east);
+        east->ClearChannelList();
+        ASSERT_EQ(east->GetChannelCount(), 0);
+    };
+    auto denyGate = [&] {
+        for (const auto& account : g_AccountList)
+            if (account->GetName() == QLatin1String("op"))
+                account->SetDeviceList({ gateKey });
+    };
+
+    test::PutPowerUser(QStringLiteral("op"), {}, {});
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    CTimeSearchDlg* dlg = PrepareSearch();
+    ASSERT_TRUE(dlg);
+    const int gateRow = rowOf(dlg);
+    ASSERT_GE(gateRow, 0);
+    const auto& rows = dlg->NameView()->Rows();
+    ASSERT_GE(rows.size(), 2u);
+    ASSERT_LE(rows.size(), size_t(CTimeSearchDlg::kMaxCameras));
+    const QString other = rows[gateRow == 0 ? 1 : 0].siteName;
+    for (size_t i = 0; i < rows.size(); ++i)
+        dlg->NameView()->SetRowChecked(int(i), true);
+    listNothing(m_east);
+
+    // The middle of a normal span of Gate, scrolled into view.
+    CBarList* bars = dlg->BarView();
+    const BAR_SEGMENT* span = nullptr;
+    for (const BAR_SEGMENT& s : bars->Spans())
+        if (s.siteName == gate && s.type == 0 && s.endHour - s.startHour > 0.1f)
+            span = &s;
+    ASSERT_TRUE(span);
+    const float hour = (span->startHour + span->endHour) / 2;
+    bars->horizontalScrollBar()->setValue(
+        int((hour - 1) * float(bars->GetHourWidth())) - bars->viewport()->width() / 2);
+    const int y = CBarList::kHeaderHeight + gateRow * bars->GetRowHeight()
+        + 4 * (bars->GetRowHeight() / 5);
+    int x = 0;
+    while (x < bars->viewport()->width() && bars->HourAtPoint(x, y) < hour)
+        ++x;
+    const QPoint pos(x, y);
+    QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(bars->viewport()->mapToGlobal(pos)),
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bars->viewport(), &move);
+    ASSERT_TRUE(bars->IsHoverOnSpan());
+    ASSERT_EQ(bars->GetHoverSiteName(), gate);
+    g_nPlayState = 0;
+    dlg->UpdatePreview(pos);
+    ASSERT_TRUE(dlg->Preview() && dlg->Preview()->isVisible()) << "allowed, Gate is previewed";
+    dlg->Preview()->hide();
+
+    denyGate();
+    dlg->UpdatePreview(pos);
+    EXPECT_FALSE(dlg->Preview()->isVisible());
+
+    QDir(ExportRoot()).removeRecursively();
+    MessageBox::SetAutoAnswer(IDNO); // not the tools
+    dlg->findChild<QPushButton*>(QStringLiteral("3"))->click();
+    MessageBox::SetAutoAnswer(IDOK);
+    EXPECT_GT(ExportedFiles(), 0) << "the other cameras are exported";
+    for (const QString& dated : QDir(ExportRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString& file :
+            QDir(ExportRoot() + QLatin1Char('/') + dated).entryList(QDir::Files))
+            EXPECT_FALSE(file.contains(gate)) << file.toStdString();
+
+    dlg->OnBnClickedOk();
+    EXPECT_EQ(g_nPlayState.load(), 1);
+    EXPECT_EQ(CellOf(gate), nullptr) << Keys();
+    EXPECT_NE(CellOf(other), nullptr) << Keys();
+
+    dlg->ClearStoredDay();
+    dlg->OnCalendarSelChange();
+    EXPECT_EQ(rowOf(dlg), -1);
+    EXPECT_GE(dlg->NameView()->Rows().size(), 1u);
+    dlg->OnBnClickedCancel();
+
+    // A search opened afresh while the NVR lists no channels. A second-family channel's ID is its
+    // site number; the maker's channel IDs tell no site, so none is listed.
+    const struct {
+        const char* nvr;
+        const char* denied;
+        const QString& deniedKey;
+        bool othersListed;
+    } searches[] = { { "S-NVR East", "Gate", gateKey, true },
+        { "VU-RAD Main", "Corridor", corridorKey, false } };
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search.nvr);
+        const QString denied = QString::fromLatin1(search.denied);
+        ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+        test::PutPowerUser(QStringLiteral("op"), {}, { search.deniedKey });
+        ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+        listNothing(NvrId(QString::fromLatin1(search.nvr)));
+        dlg = OpenTimeSearch(QString::fromLatin1(search.nvr));
+        ASSERT_TRUE(dlg && dlg->isVisible());
+        const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+        dlg->Picker()->SetDate(day.year(), day.month(), day.day());
+        dlg->OnCalendarSelChange();
+        int deniedRows = 0;
+        for (const BAR_SEGMENT& row : dlg->NameView()->Rows())
+            deniedRows += row.siteName == denied ? 1 : 0;
+        EXPECT_EQ(deniedRows, 0);
+        EXPECT_EQ(dlg->NameView()->Rows().empty(), !search.othersListed);
+        EXPECT_EQ(dlg->StatusLine()->text().isEmpty(), search.othersListed)
+            << "an empty list is explained";
+        dlg->OnBnClickedCancel();
+    }
 }
 
 // A plays back Gate and another camera of an NVR; B may play back from that NVR but may not use

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <thread>
@@ -49,6 +50,13 @@ std::shared_ptr<CDevice> MakeCamera(const QString& name)
     camera->SetIP(QStringLiteral("192.168.1.30"));
     camera->SetPort(QStringLiteral("80"));
     return camera;
+}
+
+// The list without the export right's line (which ButtonHandsOverTheExportRight checks).
+QByteArray WithoutExportLine(QByteArray text)
+{
+    static const QRegularExpression line(QStringLiteral("Export=[01]\r\n$"));
+    return QString::fromUtf8(text).remove(line).toUtf8();
 }
 
 QByteArray Golden(const QString& name)
@@ -235,8 +243,33 @@ TEST_F(PlaybackButtonTest, ButtonWritesTheListAndStartsTheProgram)
     EXPECT_EQ(log.arguments, (QStringList { file, QStringLiteral("zh-tw") }));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), Golden(QStringLiteral("playback_info_3dev.ini")));
+    // The administrator may export: the list says so after the NVRs.
+    EXPECT_EQ(f.readAll(), Golden(QStringLiteral("playback_info_3dev.ini")) + "Export=1\r\n");
     EXPECT_EQ(log.starts, 1);
+}
+
+// The Export right goes to QXM-Playback with the list: an account without it is handed
+// "Export=0", and QXM-Playback then exports nothing.
+TEST_F(PlaybackButtonTest, ButtonHandsOverTheExportRight)
+{
+    constexpr int kExportRight = 38;
+    LoadFrame();
+    m_frame->Document()->GetDeviceManager().AddDevice(
+        Nvr("Lobby", "192.168.1.20", "80", "viewer", "s3cret"));
+    const QString savedExe = g_szPlaybackExePath;
+    g_szPlaybackExePath = QStringLiteral("/opt/vyra/QXM-Playback");
+    test::PutPowerUser(QStringLiteral("op"), { kExportRight });
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    StartLog log;
+    LauncherScope scope(log);
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kPlayback, {}));
+    EXPECT_TRUE(WaitPumping([&log] { return log.starts > 0; }, 10000));
+    g_szPlaybackExePath = savedExe;
+    QFile f(DataPath(QStringLiteral("playback_info.ini")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.endsWith("\r\nExport=0\r\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Export=1"));
 }
 
 // The list file cannot be written (a folder stands at its path): the operator is told which
@@ -308,8 +341,8 @@ TEST_F(PlaybackButtonTest, ButtonTellsWhichNvrsAreLeftOutBeforeTheStart)
     EXPECT_FALSE(told.contains(QStringLiteral("p,w")));
     QFile f(DataPath(QStringLiteral("playback_info.ini")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(
-        f.readAll(), QByteArray("[PlaybackInfo]\r\nCount=5\r\nNVR5=Roof,192.168.1.23,80,u,ok\r\n"));
+    EXPECT_EQ(WithoutExportLine(f.readAll()),
+        QByteArray("[PlaybackInfo]\r\nCount=5\r\nNVR5=Roof,192.168.1.23,80,u,ok\r\n"));
 }
 
 // The Playback button starts the built QXM-Playback (beside the test program, where the build
@@ -399,7 +432,7 @@ TEST_F(PlaybackButtonTest, ButtonHandsOverOnlyTheNvrsTheUserMayUse)
         EXPECT_EQ(log.starts, 1);
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(),
+        EXPECT_EQ(WithoutExportLine(f.readAll()),
             QByteArray(
                 "[PlaybackInfo]\r\nCount=4\r\nNVR1=Lobby,192.168.1.20,80,viewer,s3cret\r\n"));
     }
@@ -526,7 +559,7 @@ TEST_F(PlaybackButtonTest, ButtonHandsOverNoDriverCopyNorAnNvrWithADeniedChannel
         }
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll().toStdString(), c.expected.toStdString());
+        EXPECT_EQ(WithoutExportLine(f.readAll()).toStdString(), c.expected.toStdString());
         if (!driverId.isEmpty())
             devices.RemoveDevice(driverId);
         devices.RemoveDevice(source->GetID());

@@ -21,9 +21,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -181,7 +185,68 @@ TEST(NvrPlaybackCtrlSim, TwoByTwoPlaysUpToFourCheckedCamerasTogether)
     vyrasim::SimControl::Reset();
 }
 
-TEST(NvrPlaybackCtrlSim, ExportOfTheSecondFamilyWritesNumberedFiles)
+namespace {
+
+// Answers the control's modal boxes as the operator would: the question about the tools with
+// toolsAnswer, the folder picker with the folder it offers.
+struct ModalAnswerer {
+    QMessageBox::StandardButton toolsAnswer = QMessageBox::No;
+    QStringList questions;
+    QTimer timer;
+    ModalAnswerer()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                questions << box->text();
+                if (QAbstractButton* b = box->button(toolsAnswer))
+                    b->click();
+                else
+                    box->reject();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                dialog->selectFile(dialog->directory().absolutePath());
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        });
+        timer.start(20);
+    }
+};
+
+QByteArray Contents(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// QXM-Playback's window on the client's list for "S-NVR East" (with the export right line given),
+// the NVR chosen and its cameras listed.
+struct EastWindow {
+    CNvrPlaybackCtrl ctrl;
+    std::unique_ptr<CQXMClientPBDlg> window;
+    bool Open(const QString& dir, int port, const QByteArray& exportLine)
+    {
+        const QString list = dir + QStringLiteral("/list.ini");
+        QFile f(list);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write("[PlaybackInfo]\r\nCount=1\r\nNVR1=S-NVR East,127.0.0.1," + QByteArray::number(port)
+            + ",admin,admin\r\n" + exportLine);
+        f.close();
+        window = std::make_unique<CQXMClientPBDlg>(
+            &ctrl, list, QStringLiteral("en-us"), QStringLiteral("Vyra"), QRect(0, 0, 1280, 800));
+        window->OnSelectNvr(CQXMClientPBDlg::kFirstNvrId);
+        return vyra::WaitPumping([&] { return ctrl.CameraCount() > 0; }, 20000);
+    }
+    ~EastWindow()
+    {
+        window.reset();
+        ctrl.Invoke(10, {});
+    }
+};
+
+} // namespace
+
+TEST(NvrPlaybackCtrlSim, ExportOfTheSecondFamilyWritesTheNvrsFiles)
 {
     vyrasim::SimControl::Reset();
     vyrasim::SimControl::UseManualClock(
@@ -191,6 +256,7 @@ TEST(NvrPlaybackCtrlSim, ExportOfTheSecondFamilyWritesNumberedFiles)
     ASSERT_GT(port, 0);
     {
         CNvrPlaybackCtrl ctrl;
+        ctrl.SetExportAllowed(true);
         EXPECT_FALSE(ctrl.Export(folder)) << "not connected";
         ctrl.Login(
             QStringLiteral("127.0.0.1"), port, QStringLiteral("admin"), QStringLiteral("admin"));
@@ -209,15 +275,15 @@ TEST(NvrPlaybackCtrlSim, ExportOfTheSecondFamilyWritesNumberedFiles)
         ASSERT_GT(done, 0);
         EXPECT_EQ(files.size(), done);
         for (const QString& f : files)
-            EXPECT_TRUE(f.section(QLatin1Char('.'), 0, 0).toInt() > 0) << f.toStdString();
+            EXPECT_TRUE(f.endsWith(QLatin1String(".avi"))) << "no tools unasked: " << f.toStdString();
         ctrl.Invoke(10, {});
     }
     vyrasim::SimControl::Reset();
 }
 
 // Export from the button into the folder it offers (the operator's documents), twice: no file is
-// ever replaced. The operator's own "1.avi" and the first export's files keep their bytes; each
-// export's files take the next free name of their number ("1 (2).avi", "1 (3).avi").
+// ever replaced. The operator's own file of a recording's name and the first export's files keep
+// their bytes; each export's files take the next free name ("<name> (2).avi", "<name> (3).avi").
 TEST(NvrPlaybackCtrlSim, ExportIntoAFolderReplacesNoFile)
 {
     vyrasim::SimControl::Reset();
@@ -225,12 +291,6 @@ TEST(NvrPlaybackCtrlSim, ExportIntoAFolderReplacesNoFile)
         QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch());
     const QString docs = vyra::test::MakeTempDir(QStringLiteral("pb-export-docs"));
     qputenv("VYRA_DOCUMENTS_DIR", QFile::encodeName(docs));
-    const QByteArray own = "the operator's own picture";
-    {
-        QFile f(docs + QStringLiteral("/1.avi"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(own);
-    }
     const int port = ExportPort();
     ASSERT_GT(port, 0);
     auto contents = [&] {
@@ -244,24 +304,31 @@ TEST(NvrPlaybackCtrlSim, ExportIntoAFolderReplacesNoFile)
     };
     {
         CNvrPlaybackCtrl ctrl;
+        ctrl.SetExportAllowed(true);
         ctrl.Login(
             QStringLiteral("127.0.0.1"), port, QStringLiteral("admin"), QStringLiteral("admin"));
         ctrl.Refresh();
         ASSERT_TRUE(vyra::WaitPumping([&] { return ctrl.CameraCount() > 0; }, 20000));
         ctrl.CheckCamera(0, true);
-        auto* button = ctrl.findChild<QPushButton*>(QStringLiteral("Export"));
-        ASSERT_TRUE(button);
         int done = -1;
         QObject::connect(&ctrl, &CNvrPlaybackCtrl::ExportDone, [&](int files) { done = files; });
-        // Takes the folder the dialog offers.
-        QTimer accept;
-        QObject::connect(&accept, &QTimer::timeout, [] {
-            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                dialog->selectFile(dialog->directory().absolutePath());
-                static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it
-            }
-        });
-        accept.start(20);
+        // The names of the recordings, from an export elsewhere.
+        const QString probe = vyra::test::MakeTempDir(QStringLiteral("pb-export-probe"));
+        ASSERT_TRUE(ctrl.Export(probe));
+        ASSERT_TRUE(vyra::WaitPumping([&] { return done >= 0; }, 30000));
+        const QStringList names = QDir(probe).entryList(QDir::Files, QDir::Name);
+        ASSERT_GE(names.size(), 2);
+        const QString first = names[0];
+        const QString second = names[1];
+        const QByteArray own = "the operator's own picture";
+        {
+            QFile f(docs + QLatin1Char('/') + first);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(own);
+        }
+        auto* button = ctrl.findChild<QPushButton*>(QStringLiteral("Export"));
+        ASSERT_TRUE(button);
+        ModalAnswerer answerer; // no tools; the folder offered
         std::vector<std::map<QString, QByteArray>> after;
         std::vector<int> written;
         for (int round = 0; round < 2; ++round) {
@@ -273,11 +340,14 @@ TEST(NvrPlaybackCtrlSim, ExportIntoAFolderReplacesNoFile)
             after.push_back(contents());
         }
         EXPECT_EQ(after[1].size(), size_t(1 + written[0] + written[1]));
-        EXPECT_EQ(after[1][QStringLiteral("1.avi")], own);
+        EXPECT_EQ(after[1][first], own);
         for (const auto& [name, bytes] : after[0])
             EXPECT_EQ(after[1][name], bytes) << name.toStdString() << " replaced";
-        for (const char* name : { "1 (2).avi", "1 (3).avi", "2.avi", "2 (2).avi" })
-            EXPECT_EQ(after[1].count(QString::fromLatin1(name)), 1u) << name;
+        const QString stem = QFileInfo(first).completeBaseName();
+        const QString stem2 = QFileInfo(second).completeBaseName();
+        for (const QString& name : { stem + QStringLiteral(" (2).avi"),
+                 stem + QStringLiteral(" (3).avi"), second, stem2 + QStringLiteral(" (2).avi") })
+            EXPECT_EQ(after[1].count(name), 1u) << name.toStdString();
         ctrl.Invoke(10, {});
     }
     qunsetenv("VYRA_DOCUMENTS_DIR");
@@ -302,7 +372,7 @@ TEST(NvrPlaybackCtrlSim, WindowRefusesAnotherNvrWhileAnExportRuns)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[PlaybackInfo]\r\nCount=2\r\nNVR1=VU-RAD Main,127.0.0.1,1095,admin,admin\r\n"
                 "NVR2=S-NVR East,127.0.0.1,"
-            + QByteArray::number(port) + ",admin,admin\r\n");
+            + QByteArray::number(port) + ",admin,admin\r\nExport=1\r\n");
     }
     vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
     vyra::MessageBox::ClearShownTexts();
@@ -366,6 +436,114 @@ TEST(NvrPlaybackCtrlSim, WindowRefusesAnotherNvrWhileAnExportRuns)
     EXPECT_EQ(vyra::MessageBox::ShownTexts().size(), 2);
     vyra::SetTraceSink({});
     vyra::MessageBox::SetAutoAnswer(0);
+    vyrasim::SimControl::Reset();
+}
+
+
+// S-NVR East, Gate ticked, Play, Export into the documents: each recording once, in a file of its
+// own under the NVR's name for it (camera and time), the count told is the files written, and
+// the NVR's player and check tools only when the operator answers Yes to the question.
+TEST(NvrPlaybackCtrlSim, WindowExportsEachRecordingOnceUnderTheNvrsNames)
+{
+    vyrasim::SimControl::Reset();
+    vyrasim::SimControl::UseManualClock(
+        QDateTime(QDate::currentDate(), QTime(23, 0)).toMSecsSinceEpoch());
+    const QString dir = vyra::test::MakeTempDir(QStringLiteral("pb-export-names"));
+    const int port = ExportPort();
+    ASSERT_GT(port, 0);
+    {
+        EastWindow east;
+        ASSERT_TRUE(east.Open(dir, port, "Export=1\r\n"));
+        auto* list = east.ctrl.findChild<QListWidget*>();
+        ASSERT_TRUE(list);
+        int gate = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QLatin1String("Gate")))
+                gate = i;
+        ASSERT_GE(gate, 0);
+        east.ctrl.CheckCamera(gate, true);
+        east.ctrl.Play();
+        ASSERT_TRUE(WaitForPicture(east.ctrl));
+        auto* button = east.ctrl.findChild<QPushButton*>(QStringLiteral("Export"));
+        ASSERT_TRUE(button && button->isEnabled());
+        int done = -1;
+        QObject::connect(&east.ctrl, &CNvrPlaybackCtrl::ExportDone, [&](int files) { done = files; });
+        std::map<QMessageBox::StandardButton, QStringList> names;
+        for (QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
+            SCOPED_TRACE(answer == QMessageBox::Yes ? "tools wanted" : "no tools");
+            const QString docs
+                = dir + (answer == QMessageBox::Yes ? QStringLiteral("/yes") : QStringLiteral("/no"));
+            ASSERT_TRUE(QDir().mkpath(docs));
+            qputenv("VYRA_DOCUMENTS_DIR", QFile::encodeName(docs));
+            ModalAnswerer answerer;
+            answerer.toolsAnswer = answer;
+            done = -1;
+            button->click();
+            ASSERT_TRUE(vyra::WaitPumping([&] { return done >= 0; }, 30000));
+            EXPECT_EQ(answerer.questions,
+                QStringList { QStringLiteral("Do you need download KESTPlayer.exe and KESTCheck.exe?") });
+            const QStringList files = QDir(docs).entryList(QDir::Files, QDir::Name);
+            EXPECT_EQ(files.size(), done) << "the count told is the files written";
+            bool told = false;
+            for (const QLabel* label : east.ctrl.findChildren<QLabel*>())
+                told = told || label->text().contains(QStringLiteral("(%1 files exported)").arg(done));
+            EXPECT_TRUE(told);
+            std::map<QByteArray, QString> byContents;
+            for (const QString& file : files) {
+                if (file.endsWith(QLatin1String(".exe")))
+                    continue;
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^Gate_\\d+\\.avi$")).match(file).hasMatch())
+                    << file.toStdString();
+                const QByteArray bytes = Contents(docs + QLatin1Char('/') + file);
+                EXPECT_EQ(byContents.count(bytes), 0u)
+                    << file.toStdString() << " repeats " << byContents[bytes].toStdString();
+                byContents[bytes] = file;
+            }
+            names[answer] = files;
+        }
+        const QStringList tools { QStringLiteral("KESTCheck.exe"), QStringLiteral("KESTPlayer.exe") };
+        QStringList withTools = names[QMessageBox::No] + tools;
+        withTools.sort();
+        EXPECT_EQ(names[QMessageBox::Yes], withTools);
+        for (const QString& tool : tools)
+            EXPECT_FALSE(names[QMessageBox::No].contains(tool));
+        EXPECT_GT(names[QMessageBox::No].size(), 1);
+    }
+    qunsetenv("VYRA_DOCUMENTS_DIR");
+    vyrasim::SimControl::Reset();
+}
+
+// The client hands over whether its account may export: without the right (the line 0, or no
+// line) QXM-Playback's Export is greyed with the reason as its tooltip and an export is refused.
+TEST(NvrPlaybackCtrlSim, ExportOnlyWithTheRightHandedOver)
+{
+    vyrasim::SimControl::Reset();
+    vyrasim::SimControl::UseManualClock(
+        QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch());
+    const int port = ExportPort();
+    ASSERT_GT(port, 0);
+    const struct {
+        const char* line;
+        bool allowed;
+    } cases[] = { { "Export=1\r\n", true }, { "Export=0\r\n", false }, { "", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString dir = vyra::test::MakeTempDir(QStringLiteral("pb-export-right"));
+        EastWindow east;
+        ASSERT_TRUE(east.Open(dir, port, c.line));
+        east.ctrl.CheckCamera(0, true);
+        auto* button = east.ctrl.findChild<QPushButton*>(QStringLiteral("Export"));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->isEnabled(), c.allowed);
+        EXPECT_EQ(button->toolTip().isEmpty(), c.allowed);
+        int done = -1;
+        QObject::connect(&east.ctrl, &CNvrPlaybackCtrl::ExportDone, [&](int files) { done = files; });
+        const bool started = east.ctrl.Export(dir + QStringLiteral("/export"));
+        EXPECT_EQ(started, c.allowed);
+        if (started)
+            ASSERT_TRUE(vyra::WaitPumping([&] { return done >= 0; }, 30000));
+        EXPECT_EQ(QDir(dir + QStringLiteral("/export")).entryList(QDir::Files).isEmpty(), !c.allowed);
+    }
     vyrasim::SimControl::Reset();
 }
 

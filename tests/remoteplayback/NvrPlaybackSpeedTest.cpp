@@ -210,6 +210,7 @@ TEST_F(NvrPlaybackSpeedTest, ExportChecksBeforeItAsksForAFolderInTheDocumentsFol
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);
         m_ctrl = std::make_unique<CNvrPlaybackCtrl>();
+        m_ctrl->SetExportAllowed(true);
         m_ctrl->Login(
             QStringLiteral("127.0.0.1"), c.port, QStringLiteral("admin"), QStringLiteral("admin"));
         m_ctrl->Refresh();
@@ -228,6 +229,11 @@ TEST_F(NvrPlaybackSpeedTest, ExportChecksBeforeItAsksForAFolderInTheDocumentsFol
                 folder = dialog->directory().absolutePath();
                 dialog->reject();
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                // The question about the NVR's tools comes before the folder: not wanted.
+                if (QAbstractButton* no = box->button(QMessageBox::No)) {
+                    no->click();
+                    return;
+                }
                 said = box->text();
                 box->close();
             }

@@ -135,12 +135,13 @@ TEST(QXMClientPBDlg, MenuOrderLanguageAndPlacement)
     EXPECT_EQ(w.NvrMenu()->title(), QStringLiteral("選擇NVR"));
     EXPECT_EQ(w.geometry(), QRect(96, 81, 1728, 918));
     EXPECT_EQ(w.windowTitle(), "Vyra");
-    EXPECT_EQ(control.log, (QStringList { "22(zh-tw)" }));
+    // A list without the export line allows no export.
+    EXPECT_EQ(control.log, (QStringList { "22(zh-tw)", "29(false)" }));
 
     w.OnSelectNvr(4251); // "a": the later entry's values
-    EXPECT_EQ(control.log.mid(1), (QStringList { "28", "10", "1(h2,81,u,<secret:1>)", "7" }));
+    EXPECT_EQ(control.log.mid(2), (QStringList { "28", "10", "1(h2,81,u,<secret:1>)", "7" }));
     w.OnSelectNvr(4250); // "R&D", chosen by what it stands for, not by its shown text
-    EXPECT_EQ(control.log.mid(5), (QStringList { "28", "10", "1(hr,80,u,<secret:1>)", "7" }));
+    EXPECT_EQ(control.log.mid(6), (QStringList { "28", "10", "1(hr,80,u,<secret:1>)", "7" }));
 
     for (const auto& [code, title] : std::vector<std::pair<QString, QString>> {
              { "zh-ch", QStringLiteral("选取NVR") }, { "ZH-TW", QStringLiteral("Select NVR") } }) {
