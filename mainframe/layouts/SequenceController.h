@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -102,6 +103,9 @@ public:
         const std::vector<std::shared_ptr<CDevice>>& devices,
         const std::function<bool()>& wanted = {});
     void ShowLiveviewProfile() override;
+    // After the operator's tiles came back: cameras shown before that no tile holds stop, the
+    // tiles' cameras play.
+    void FollowTilesWithStreams(const QSet<QString>& shownBefore);
     void ShowSelectedGroupLayout() override;
     bool IsKeyOutsideSequenceLayout(const QString& key, CSeqLayoutInfo* layout) const;
 

@@ -185,10 +185,26 @@ void SequenceController::ShowLiveviewProfile()
     if (grid.SingleCellIndex() != -1)
         doc->GetPageInfo().SetPage(grid.SingleCellIndex());
     grid.OnChooseView(1);
-    // The view's wait ran events: the tiles are those on screen now, whoever placed them.
-    if (!(doc = m_frame.Document()))
+    // The view's wait ran events: the document is looked up again.
+    if (!m_frame.Document())
         return;
-    viewers = &doc->GetViewerManager();
+    // The streams follow the tiles. Not while the shown streams stop for a command that called
+    // this in their wait (a Delete All): that command goes on to remove the tiles, and a camera
+    // played for one of them would stream on with no tile. They follow once the stops end.
+    if (m_links.DeviceWorkers().StopsRunning() > 0)
+        m_links.DeviceWorkers().AfterStops([this, leaving] { FollowTilesWithStreams(leaving); });
+    else
+        FollowTilesWithStreams(leaving);
+}
+
+void SequenceController::FollowTilesWithStreams(const QSet<QString>& shownBefore)
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc)
+        return;
+    // The tiles are those on screen now, whoever placed them.
+    CViewerManager* viewers = &doc->GetViewerManager();
+    QSet<QString> leaving = shownBefore;
     for (int i = 0; i < viewers->GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
         if (viewers->GetAt(i, &tile) && tile)
