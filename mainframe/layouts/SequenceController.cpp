@@ -452,7 +452,7 @@ void SequenceController::StartSequenceTour()
         return;
     // Ticked while the shown streams stop (a Delete All): the first layout comes once they have
     // ended, as a step would.
-    if (m_links.DeviceWorkers().StopsRunning() > 0) {
+    if (ForeignStopsRunning()) {
         m_links.DeviceWorkers().AfterStops([this] {
             if (m_bSequenceRunning)
                 StartSequenceTour();

@@ -171,6 +171,12 @@ private:
     // Counts every layout display and every tour start or end: a display whose waits saw it
     // change has been overtaken and places nothing more.
     uint64_t m_showGeneration = 0;
+    // Layout displays under way (their waits run events). Their own stops give way to what
+    // is chosen in them, so that waits for nothing.
+    int m_displaying = 0;
+    // Stops of the shown streams run for a command other than a layout display: what places or
+    // plays cameras waits for them to end.
+    bool ForeignStopsRunning() const;
     bool m_bStepping = false; // a step is showing its layout (its waits run timer passes)
     // The group chosen in the Liveview tab's "Sequence" combo; the Video Wall tab fills the
     // same combo with its own list, so the choice is found again by its GUID.
