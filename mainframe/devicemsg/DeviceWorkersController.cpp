@@ -233,8 +233,30 @@ void DeviceWorkersController::ApplyCameraStreamChange(const QString& key)
     }
 }
 
+void DeviceWorkersController::AfterStops(std::function<void()> work)
+{
+    if (!work || m_frame.IsClosing())
+        return;
+    if (m_stopsRunning > 0) {
+        m_afterStops.push_back(std::move(work));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_frame.Window(),
+        [this, work = std::move(work)]() mutable {
+            // A stop started before this came round holds it once more.
+            if (m_stopsRunning > 0)
+                AfterStops(std::move(work));
+            else if (!m_frame.IsClosing())
+                work();
+        },
+        Qt::QueuedConnection);
+}
+
 void DeviceWorkersController::OnStopsEnded()
 {
+    for (auto& work : std::exchange(m_afterStops, {}))
+        AfterStops(std::move(work));
     // Queued: the command that ran the stop finishes first (a smaller grid drops its cells).
     for (const QString& key : std::exchange(m_streamChangesAfterStops, {}))
         QMetaObject::invokeMethod(

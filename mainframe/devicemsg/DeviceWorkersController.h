@@ -13,7 +13,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class CDevice;
 
@@ -41,6 +43,7 @@ public:
     bool StopHiddenLiveviews() override;
     int StopsRunning() const override { return m_stopsRunning; }
     int StopsStarted() const override { return m_stopsStarted; }
+    void AfterStops(std::function<void()> work) override;
     // Pauses or resumes the streams of every device (empty key), or applies the receive list of
     // the NVR of a channel key.
     void PauseResumeDevices(const QString& key, bool pause) override;
@@ -75,6 +78,8 @@ private:
     int m_stopsStarted = 0;
     // Cameras whose stream changed while a mass stop ran: they connect again once it has ended.
     QStringList m_streamChangesAfterStops;
+    // Work held until the stops have ended (AfterStops), in the order it came.
+    std::vector<std::function<void()>> m_afterStops;
 };
 
 } // namespace vyra

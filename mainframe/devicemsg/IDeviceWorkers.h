@@ -21,6 +21,10 @@ public:
     // and how many have started so far.
     virtual int StopsRunning() const = 0;
     virtual int StopsStarted() const = 0;
+    // Runs `work` on the UI thread once no stop above runs, after the command that ran the last
+    // one has finished (queued); with none running, queued at once. Dropped once the exit is
+    // under way. What places, plays or switches cameras meanwhile is held with it.
+    virtual void AfterStops(std::function<void()> work) = 0;
     virtual void PauseResumeDevices(const QString& key, bool pause) = 0;
     virtual int GetDeviceCount() const = 0;
     virtual bool ConnectAllDevices() = 0;

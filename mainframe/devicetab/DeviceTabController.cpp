@@ -220,8 +220,11 @@ void DeviceTabController::RedrawLiveViews()
 void DeviceTabController::ShowDeviceInLiveview(CDevice* device, bool restore)
 {
     // Refused while the tab changes: a tile placed then would outlive the stop of the tab's
-    // streams and miss the copy the tab keeps of its tiles.
-    if (m_frame.IsTabChanging())
+    // streams and miss the copy the tab keeps of its tiles. Refused too while the shown streams
+    // stop (a smaller grid, Delete All, a layout or monitor shown), as a drop is: the camera
+    // would play beside the stops, and the command that waits for them goes on to remove tiles
+    // it never stopped.
+    if (m_frame.IsTabChanging() || m_links.DeviceWorkers().StopsRunning() > 0)
         return;
     m_links.Selection().ShowDeviceInLiveview(device, restore);
 }

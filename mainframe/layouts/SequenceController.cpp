@@ -16,6 +16,7 @@
 #include "mainframe/FrameSelection.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/IIDialog.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/live/ILiveGrid.h"
 #include "mainframe/wall/IWall.h"
@@ -449,6 +450,15 @@ void SequenceController::StartSequenceTour()
     // No tour starts once the exit is under way (its steps would stop and play streams).
     if (m_frame.IsClosing())
         return;
+    // Ticked while the shown streams stop (a Delete All): the first layout comes once they have
+    // ended, as a step would.
+    if (ForeignStopsRunning()) {
+        m_links.DeviceWorkers().AfterStops([this] {
+            if (m_bSequenceRunning)
+                StartSequenceTour();
+        });
+        return;
+    }
     RibbonBar* ribbon = m_frame.Ribbon();
     m_frame.EnablePane(kPaneDevice, 0);
     m_frame.EnableDisplayModeGroup(false);
@@ -508,8 +518,11 @@ void SequenceController::CheckSequenceTour()
 {
     // No step while the tab changes: leaving Liveview stops the tour's streams and parks it,
     // and a step then would show cameras that stream on behind the next tab. Liveview's
-    // return starts the tour over.
+    // return starts the tour over. No step either while the shown streams stop (a Delete All,
+    // a smaller grid): its cameras would play beside the stops and lose their tiles to the
+    // command that waits for them; the step comes once the stops have ended.
     if (!m_bSequenceRunning || m_bStepping || !m_tour || m_frame.IsTabChanging()
+        || m_links.DeviceWorkers().StopsRunning() > 0
         || m_frame.CurrentTab() == kRibbonTabVideoWall)
         return;
     CVyraClientDoc* doc = m_frame.Document();
@@ -528,7 +541,8 @@ void SequenceController::CheckSequenceTour()
 void SequenceController::StepSequence()
 {
     CVyraClientDoc* doc = m_frame.Document();
-    if (!doc || m_bStepping || m_frame.IsTabChanging()) // as in CheckSequenceTour
+    if (!doc || m_bStepping || m_frame.IsTabChanging()
+        || m_links.DeviceWorkers().StopsRunning() > 0) // as in CheckSequenceTour
         return;
     m_bStepping = true;
     Tour().Step(doc->GetSeqManager(),

@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -102,6 +103,9 @@ public:
         const std::vector<std::shared_ptr<CDevice>>& devices,
         const std::function<bool()>& wanted = {});
     void ShowLiveviewProfile() override;
+    // After the operator's tiles came back: cameras shown before that no tile holds stop, the
+    // tiles' cameras play.
+    void FollowTilesWithStreams(const QSet<QString>& shownBefore);
     void ShowSelectedGroupLayout() override;
     bool IsKeyOutsideSequenceLayout(const QString& key, CSeqLayoutInfo* layout) const;
 
@@ -167,6 +171,12 @@ private:
     // Counts every layout display and every tour start or end: a display whose waits saw it
     // change has been overtaken and places nothing more.
     uint64_t m_showGeneration = 0;
+    // Layout displays under way (their waits run events). Their own stops give way to what
+    // is chosen in them, so that waits for nothing.
+    int m_displaying = 0;
+    // Stops of the shown streams run for a command other than a layout display: what places or
+    // plays cameras waits for them to end.
+    bool ForeignStopsRunning() const;
     bool m_bStepping = false; // a step is showing its layout (its waits run timer passes)
     // The group chosen in the Liveview tab's "Sequence" combo; the Video Wall tab fills the
     // same combo with its own list, so the choice is found again by its GUID.

@@ -28,6 +28,7 @@
 #include "platform/core/Trace.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -85,6 +86,8 @@ void SequenceController::DisplayEachLayout(const QString& bindingKey, CSeqLayout
     // disconnects.
     if (!layout || m_frame.IsClosing())
         return;
+    ++m_displaying;
+    const auto displayed = qScopeGuard([this] { --m_displaying; });
     // The layout may go while the waits below run events: work on what it holds now.
     const CCellGrid grid = layout->GetContent()->Grid;
     const std::vector<std::shared_ptr<CDevice>> devices = layout->GetContent()->Devices;
@@ -185,10 +188,33 @@ void SequenceController::ShowLiveviewProfile()
     if (grid.SingleCellIndex() != -1)
         doc->GetPageInfo().SetPage(grid.SingleCellIndex());
     grid.OnChooseView(1);
-    // The view's wait ran events: the tiles are those on screen now, whoever placed them.
-    if (!(doc = m_frame.Document()))
+    // The view's wait ran events: the document is looked up again.
+    if (!m_frame.Document())
         return;
-    viewers = &doc->GetViewerManager();
+    // The streams follow the tiles. Not while the shown streams stop for a command that called
+    // this in their wait (a Delete All): that command goes on to remove the tiles, and a camera
+    // played for one of them would stream on with no tile. They follow once the stops end.
+    if (ForeignStopsRunning())
+        m_links.DeviceWorkers().AfterStops([this, leaving] { FollowTilesWithStreams(leaving); });
+    else
+        FollowTilesWithStreams(leaving);
+}
+
+bool SequenceController::ForeignStopsRunning() const
+{
+    // A layout display gives way to a choice made in its waits (it shows nothing more then);
+    // any other command that waits for the stops goes on to remove the tiles it stopped.
+    return m_links.DeviceWorkers().StopsRunning() > 0 && m_displaying == 0;
+}
+
+void SequenceController::FollowTilesWithStreams(const QSet<QString>& shownBefore)
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc)
+        return;
+    // The tiles are those on screen now, whoever placed them.
+    CViewerManager* viewers = &doc->GetViewerManager();
+    QSet<QString> leaving = shownBefore;
     for (int i = 0; i < viewers->GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
         if (viewers->GetAt(i, &tile) && tile)

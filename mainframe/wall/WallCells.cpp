@@ -112,32 +112,58 @@ void WallController::ShowWallLayout1x1()
         m_links.LiveGrid().OnLayoutGrid(1);
 }
 
-void WallController::ChangeMatrixLayout(const QString& monitor)
+void WallController::ShowMonitorChoice(const QString& monitor, bool reapply)
 {
+    const uint64_t choice = ++m_monitorChoice;
+    // A monitor chosen while the shown streams stop (another monitor's switch, a Delete All)
+    // is shown once they have ended, unless another is chosen meanwhile: its grid and cameras
+    // would meet those stops, and the switch that waits for them would fill the grid after.
+    if (m_links.DeviceWorkers().StopsRunning() > 0) {
+        const std::weak_ptr<bool> alive = m_alive;
+        m_links.DeviceWorkers().AfterStops([this, alive, monitor, reapply, choice] {
+            if (alive.lock() && choice == m_monitorChoice)
+                ShowMonitorChoice(monitor, reapply);
+        });
+        return;
+    }
+    if (!ChangeMatrixLayout(monitor))
+        return;
+    ShowWallMonitorDevices(monitor);
+    if (reapply && choice == m_monitorChoice)
+        m_frame.ExecuteCommand(cmd::kReapplyStreams, {});
+}
+
+bool WallController::ChangeMatrixLayout(const QString& monitor)
+{
+    const uint64_t choice = m_monitorChoice;
     // The monitor's grid, the stop of the shown cameras and the wall's cameras in the cells are
     // the Video Wall tab's: never another tab's, nor once the exit is under way.
     CMatrixInfo* server = nullptr;
     if (m_frame.IsClosing() || !IsWallTabActive() || !GetSelectedWallDevice(server)
         || server->GetKind() != CMatrixDevice::kKindServer)
-        return;
+        return true;
     const CMatrixConfig& config = server->GetConfig();
     QString id, guid;
     int mode = 0, shown = 1;
     if (!config.GetMonitorByName(monitor, id, guid, mode, shown))
-        return; // the first monitor of that name
+        return true; // the first monitor of that name
     SetSequenceCheck(mode == 1);
     CCellGrid grid;
     if (!config.GetMonitorCells(guid, grid))
-        return;
+        return true;
     m_links.Sequences().ShowCellGrid(grid);
     m_links.LiveGrid().LayoutSelection().m_nWallLayout = grid.Cells.size() == 1 ? 1 : 0;
     SetWallSend(false);
     const QString serverId = server->GetID();
     m_links.LiveGrid().OnChooseView(5);
     SetWallSend(true);
-    // The view change waited pumping: the server (and its configuration) may be gone.
+    // The view change waited pumping. A monitor chosen meanwhile, or another tab, owns the
+    // grid: this monitor's cameras do not go into it. The server (and its configuration) may
+    // be gone.
+    if (choice != m_monitorChoice || !IsWallTabActive())
+        return false;
     if (!WallServers() || !WallServers()->FindServerByID(serverId, server))
-        return;
+        return true;
     // The cameras the monitor shows again go on playing: the wall tab starts none itself, so a
     // stopped one would say "Connecting" for ever in its new cell.
     QSet<QString> shownAgain;
@@ -153,11 +179,15 @@ void WallController::ChangeMatrixLayout(const QString& monitor)
     Trace(QStringLiteral(
         "CMainFrm::ChangeMatrixLayout()--disable all liveview(Matrix). spend: %1 sec\n")
               .arg(SystemClock().NowMs() - start));
+    // The stops' wait ran events: a monitor chosen there has shown its own.
+    if (choice != m_monitorChoice || !IsWallTabActive())
+        return false;
     if (CVyraClientDoc* doc = m_frame.Document()) {
         DropWallTiles(); // the cameras shown again play on
         m_frame.Window()->update();
         doc->GetDeviceManager().ClearWallDevices();
     }
+    return true;
 }
 
 void WallController::ShowWallMonitorDevices(const QString& monitor)
@@ -174,6 +204,8 @@ void WallController::ShowWallMonitorDevices(const QString& monitor)
     std::vector<CDevice*> bound;
     if (!config.GetMonitorDevices(guid, bound))
         return;
+    // Placing waits pumping: a monitor chosen there owns the grid from then on.
+    const uint64_t choice = m_monitorChoice;
     std::vector<std::shared_ptr<CDevice>> devices;
     for (const auto& entry : config.Devices()) {
         if (std::find(bound.begin(), bound.end(), entry.get()) != bound.end())
@@ -188,7 +220,7 @@ void WallController::ShowWallMonitorDevices(const QString& monitor)
             camera->MarkCellBinding(guid, false);
         }
         CVyraClientDoc* doc = m_frame.Document();
-        if (!doc)
+        if (!doc || choice != m_monitorChoice)
             return;
         const int connection = entry->GetType() == CDevice::TypeNVR
             ? static_cast<CNVSInfo*>(entry.get())->GetConnectionID()
@@ -203,9 +235,7 @@ void WallController::ShowWallMonitorDevices(const QString& monitor)
 
 void WallController::ShowWallMonitor(const QString& monitor)
 {
-    ChangeMatrixLayout(monitor);
-    ShowWallMonitorDevices(monitor);
-    m_frame.ExecuteCommand(cmd::kReapplyStreams, {});
+    ShowMonitorChoice(monitor, true);
 }
 
 void WallController::ShowSelectedWallLayout()
@@ -226,6 +256,8 @@ void WallController::ShowSelectedWallLayout()
             const std::shared_ptr<CSeqManager> keep = m.Groups;
             const QString guid = item->monitorGuid;
             // The wall records a layout's cameras under the monitor's GUID, not the layout's.
+            // The layout now owns the wall grid: a monitor switch waiting meanwhile gives way.
+            ++m_monitorChoice;
             m_links.Sequences().DisplayEachLayout(guid, layout);
             return;
         }

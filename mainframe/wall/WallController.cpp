@@ -176,9 +176,7 @@ void WallController::RegisterCommands()
         const int index = arg.isValid() ? arg.toInt() : combo.currentIndex;
         if (index < 0 || index >= combo.items.size())
             return;
-        const QString monitor = combo.items.at(index);
-        ChangeMatrixLayout(monitor);
-        ShowWallMonitorDevices(monitor);
+        ShowMonitorChoice(combo.items.at(index), false);
     });
     RegisterWallCellHooks(); // WallCells.cpp
     RegisterUserRightsStep(); // WallRibbon.cpp

@@ -92,7 +92,12 @@ public:
     // stored in that layout and the monitor's sequences go to the server.
     void UpdateWallSequenceLayout(const CLayoutCells& cells);
     void DropOnWallCell(const QString& key, int cell, int oldCell, int tab);
-    void ChangeMatrixLayout(const QString& monitor);
+    // A monitor chosen (the Monitor combo, the wall tree, a server's first monitor): its grid
+    // and its cameras, with the streams applied again when `reapply`. The latest choice wins;
+    // one made while the shown streams stop waits for their end.
+    void ShowMonitorChoice(const QString& monitor, bool reapply);
+    // False when a monitor or view chosen in its waits took over the grid.
+    bool ChangeMatrixLayout(const QString& monitor);
     void ShowWallMonitorDevices(const QString& monitor);
     void AssignCameraToWallCell(CSiteInfo* camera, int cell, int action);
     // The current user has the video-wall right and may use the camera.
@@ -212,6 +217,7 @@ private:
     QString m_strWallGroupGuid; // the current wall sequence group and layout
     QString m_strWallLayoutGuid;
     bool m_wallHandshake = false; // 324's handshake runs
+    uint64_t m_monitorChoice = 0; // counts the monitors chosen; the latest owns the wall grid
     // The servers whose lost link is tried again, by ID, and the timer that tries them.
     QStringList m_retryIds;
     std::unique_ptr<QTimer> m_retryTimer;

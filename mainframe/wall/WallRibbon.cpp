@@ -276,10 +276,7 @@ void WallController::FillWallMonitors(CMatrixInfo* server)
         }
     }
     m_frame.Ribbon()->SetCurrentIndex(cmd::kMonitorCombo, pick);
-    const QString name = names.at(pick);
-    ChangeMatrixLayout(name);
-    ShowWallMonitorDevices(name);
-    m_frame.ExecuteCommand(cmd::kReapplyStreams, {});
+    ShowMonitorChoice(names.at(pick), true);
 }
 
 static void RefillMonitorCombo(RibbonBar* ribbon, CMatrixInfo* server, const QString* select)

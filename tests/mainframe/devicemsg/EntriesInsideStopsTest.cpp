@@ -1,0 +1,205 @@
+// Delete All waits while the shown streams stop. What the operator (or the tour's timer) starts
+// in that wait to place, play or switch cameras is refused or comes once the stops have ended:
+// Delete All then removes its tiles, and no camera is left streaming without a tile.
+#include "mainframe/FrameControllers.h"
+#include "mainframe/MainFrame.h"
+
+#include "liveview/SequenceTour.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/layouts/SequenceController.h"
+#include "platform/core/Clock.h"
+#include "tests/mainframe/devicemsg/MassStopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QTreeWidgetItem>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace vyra;
+
+namespace {
+
+class EntriesInsideStops : public test::MassStopLockTest {
+protected:
+    void SetUp() override
+    {
+        MassStopLockTest::SetUp();
+        // Whether a camera plays is read off the cameras: no hostile Reconnect makes them anew.
+        m_hostileReconnect = false;
+    }
+
+    // Names of the cameras and NVR channels that stream while no tile shows them.
+    std::vector<std::string> StreamsWithoutTile() const
+    {
+        std::vector<std::string> names;
+        for (CSiteInfo* camera : StraysWithoutTile())
+            names.push_back(camera->GetName().toStdString());
+        return names;
+    }
+    std::vector<CSiteInfo*> StraysWithoutTile() const
+    {
+        std::vector<CSiteInfo*> found;
+        CViewerManager& viewers = m_doc->GetViewerManager();
+        const auto check = [&](CSiteInfo* camera) {
+            if (camera && camera->IsPlaying() && !viewers.HasDevice(camera->GetFullID()))
+                found.push_back(camera);
+        };
+        for (const auto& d : *m_doc->GetDeviceManager().Devices()) {
+            if (d->GetType() == CDevice::TypeCamera)
+                check(static_cast<CSiteInfo*>(d.get()));
+            else if (d->GetType() == CDevice::TypeNVR)
+                for (const auto& c : *static_cast<CNVSInfo*>(d.get())->Channels())
+                    check(c.get());
+        }
+        return found;
+    }
+
+    // A favourite group of two one-camera layouts ("Front Door", then "Server Room"), made in
+    // the device pane; the device tree's first item is selected again afterwards.
+    void MakeTwoCameraGroup()
+    {
+        CDeviceDlg* tab = Tab();
+        ASSERT_TRUE(tab && tab->FindGroupRootItem());
+        tab->Tree()->SelectItem(tab->FindGroupRootItem());
+        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceGroup, {}));
+        QTreeWidgetItem* group = tab->FindGroupRootItem()->child(0);
+        for (const char* camera : { "Front Door", "Server Room" }) {
+            tab->Tree()->SelectItem(group);
+            ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
+            group = tab->FindGroupRootItem()->child(0);
+            tab->Tree()->SelectItem(group->child(group->childCount() - 1));
+            ASSERT_TRUE(Ribbon()->Execute(cmd::kLayout1x1));
+            tab->Tree()->SelectItem(tab->FindDeviceItem(KeyOf(QString::fromLatin1(camera))));
+            tab->OnTreeDoubleClick();
+        }
+        tab->Tree()->SelectItem(tab->Tree()->topLevelItem(0));
+    }
+
+    // Delete All, with `entry` run once inside the wait of its stops; then what was held comes.
+    void DeleteAllWith(const std::function<void()>& entry)
+    {
+        bool ran = false;
+        const bool wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            if (!ran && m_frame && m_frame->Links().DeviceWorkers().StopsRunning() > 0) {
+                ran = true;
+                entry();
+            }
+        });
+        m_frame->OnCommand(cmd::kDeleteAllLiveviews, {});
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        ASSERT_TRUE(ran) << "no wait inside the stops";
+        Passes(3);
+    }
+
+    SequenceController& Sequences() const { return *m_frame->Controllers().sequences; }
+    // The tour's next step, as timer 0's pass takes it.
+    void TourTick()
+    {
+        m_tourClock.Advance(60000);
+        Sequences().CheckSequenceTour();
+    }
+
+    ManualClock m_tourClock { 1000000 };
+};
+
+} // namespace
+
+TEST_F(EntriesInsideStops, EachEntryIsRefusedOrComesAfterAndNoStreamIsLeftWithoutATile)
+{
+    const auto doubleClick = [this](const QString& name) {
+        QTreeWidgetItem* item = Tab()->FindDeviceItem(KeyOf(name));
+        ASSERT_TRUE(item);
+        Tab()->Tree()->SelectItem(item);
+        Tab()->OnTreeDoubleClick();
+    };
+    const struct {
+        const char* what;
+        bool touring; // the tour runs when Delete All is chosen
+        std::function<void()> entry;
+        // What the entry leaves once everything has settled.
+        std::function<void()> after;
+    } cases[] = {
+        { "the device tree's double-click on a camera without a tile", false,
+            [&] { doubleClick(QStringLiteral("Loading Bay")); },
+            [this] {
+                EXPECT_FALSE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Loading Bay"))))
+                    << "refused";
+            } },
+        { "the device tree's Show in Live View on a camera without a tile", false,
+            [this] { ChooseFromDeviceMenu(QStringLiteral("Loading Bay"), 32786); },
+            [this] {
+                EXPECT_FALSE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Loading Bay"))))
+                    << "refused";
+            } },
+        { "Show in Live View on the tree's root (every device)", false,
+            [this] { ChooseFromDeviceMenu(QString(), 32786); },
+            [this] { EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0) << "refused"; } },
+        { "Enable Sequence ticked", false,
+            [this] { ASSERT_TRUE(Ribbon()->Execute(cmd::kEnableSequence)); },
+            [this] {
+                ASSERT_TRUE(Sequences().SequenceBusy());
+                EXPECT_FALSE(Sequences().Tour().ShownLayoutGUID().isEmpty())
+                    << "the first layout came after the stops";
+                EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Front Door"))));
+            } },
+        { "the tour's step", true, [this] { TourTick(); },
+            [this] {
+                // The step not taken in the wait comes at the next pass.
+                const QString shown = Sequences().Tour().ShownLayoutGUID();
+                TourTick();
+                Passes(3);
+                EXPECT_NE(Sequences().Tour().ShownLayoutGUID(), shown);
+                EXPECT_GT(m_doc->GetViewerManager().GetCount(), 0);
+            } },
+        { "Enable Sequence unticked (the operator's tiles come back)", true,
+            [this] { ASSERT_TRUE(Ribbon()->Execute(cmd::kEnableSequence)); },
+            [this] { EXPECT_FALSE(Sequences().SequenceBusy()); } },
+    };
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    MakeTwoCameraGroup();
+    if (HasFatalFailure())
+        return;
+    Sequences().Tour().SetClock(m_tourClock);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The operator's own tiles in 8 x 8 (Front Door among them), the tour on when asked.
+        if (Sequences().SequenceBusy())
+            ASSERT_TRUE(Ribbon()->Execute(cmd::kEnableSequence));
+        Tab()->Tree()->SelectItem(Tab()->Tree()->topLevelItem(0));
+        ASSERT_TRUE(Ribbon()->Execute(cmd::kLayout8x8));
+        if (m_doc->GetViewerManager().GetCount() == 0) {
+            Drop(0, KeyOf(QStringLiteral("Warehouse")));
+            Drop(10, KeyOf(QStringLiteral("Lobby PTZ")));
+            Drop(20, KeyOf(QStringLiteral("Front Door")));
+        }
+        Passes(3);
+        if (c.touring) {
+            ASSERT_TRUE(Ribbon()->Execute(cmd::kEnableSequence));
+            ASSERT_TRUE(Sequences().SequenceBusy());
+            Passes(3);
+        }
+        ASSERT_GT(m_doc->GetViewerManager().GetCount(), 0);
+        // A stream an earlier case left without a tile (reported there) stops: each case starts
+        // from none.
+        for (CSiteInfo* stray : StraysWithoutTile())
+            m_doc->GetDeviceManager().StopDevice(stray->GetFullID());
+        ASSERT_TRUE(StreamsWithoutTile().empty());
+
+        DeleteAllWith(c.entry);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
+        c.after();
+        EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
+    }
+}
