@@ -10,6 +10,7 @@
 #include "platform/ui/StringTable.h"
 #include "platform/ui/TaskPanel.h"
 
+#include <QLayout>
 #include <QResizeEvent>
 
 using vyra::StringTable;
@@ -51,9 +52,31 @@ CTasklPanelDlg::CTasklPanelDlg(QWidget* parent)
     info->AddControl(m_info);
     info->SetEnabled(rights.deviceInfo);
     info->SetExpanded(rights.deviceInfo);
+
+    connect(m_panel, &vyra::TaskPanel::GroupExpandedChanged, this, [this](int id) {
+        if (id == kGroupCaptions[GroupPTZ])
+            FitOpenPtzGroup();
+    });
+    FitOpenPtzGroup();
 }
 
 CTasklPanelDlg::~CTasklPanelDlg() = default;
+
+void CTasklPanelDlg::FitOpenPtzGroup()
+{
+    // The open "PTZ Control" group is shown whole: the pad is steered while held, and a half
+    // shown pad (or a preset list scrolled away) cannot be. The pane is then at least as tall as
+    // the group; the panes beside it give up the room.
+    TaskPanelGroup* ptz = m_panel->GroupAt(GroupPTZ);
+    int need = 0;
+    if (ptz && ptz->IsVisible() && ptz->IsExpanded() && ptz->Widget()) {
+        const QLayout* layout = m_panel->widget() ? m_panel->widget()->layout() : nullptr;
+        const QMargins margins = layout ? layout->contentsMargins() : QMargins();
+        need = margins.top() + ptz->Widget()->sizeHint().height() + margins.bottom()
+            + 2 * m_panel->frameWidth();
+    }
+    setMinimumHeight(need);
+}
 
 void CTasklPanelDlg::SetContext(Context context)
 {
