@@ -13,6 +13,8 @@
 #include <QLayout>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 using vyra::StringTable;
 using vyra::TaskPanelGroup;
 
@@ -76,6 +78,13 @@ void CTasklPanelDlg::FitOpenPtzGroup()
             + 2 * m_panel->frameWidth();
     }
     setMinimumHeight(need);
+    // Only the room the window has: a small window is never made taller than it is.
+    QWidget* top = window();
+    if (need > 0 && top != this) {
+        const int excess = top->minimumSizeHint().height() - top->height();
+        if (excess > 0)
+            setMinimumHeight(std::max(0, need - excess));
+    }
 }
 
 void CTasklPanelDlg::SetContext(Context context)
