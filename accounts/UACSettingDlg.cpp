@@ -2,6 +2,7 @@
 
 #include "accounts/LoginCheck.h"
 #include "accounts/UACPanelTree.h"
+#include "controls/MutiTreeCtrl.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/StringTable.h"
 #include "settings/LoginDefaults.h"
@@ -42,8 +43,9 @@ CUACSettingDlg::CUACSettingDlg(QWidget* parent)
 
     m_accountGroup
         = PlaceControl<QGroupBox>(this, IDC_ACCOUNT_GROUP, DialogUnits::Rect(5, 4, 122, 276));
-    m_tree = PlaceControl<QTreeWidget>(this, IDC_ACCOUNT_TREE, DialogUnits::Rect(8, 13, 115, 246));
-    m_tree->setHeaderHidden(true);
+    // The account tree is the multi-selection tree control; its items carry no check state, so
+    // it serves as a plain single-selection tree.
+    m_tree = PlaceControl<CMutiTreeCtrl>(this, IDC_ACCOUNT_TREE, DialogUnits::Rect(8, 13, 115, 246));
     m_add = PlaceControl<QPushButton>(this, IDC_ADD, DialogUnits::Rect(7, 261, 50, 16));
     m_delete = PlaceControl<QPushButton>(this, IDC_DELETE, DialogUnits::Rect(73, 261, 50, 16));
     m_settingGroup

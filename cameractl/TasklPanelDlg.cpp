@@ -10,7 +10,10 @@
 #include "platform/ui/StringTable.h"
 #include "platform/ui/TaskPanel.h"
 
+#include <QLayout>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 using vyra::StringTable;
 using vyra::TaskPanelGroup;
@@ -51,9 +54,38 @@ CTasklPanelDlg::CTasklPanelDlg(QWidget* parent)
     info->AddControl(m_info);
     info->SetEnabled(rights.deviceInfo);
     info->SetExpanded(rights.deviceInfo);
+
+    connect(m_panel, &vyra::TaskPanel::GroupExpandedChanged, this, [this](int id) {
+        if (id == kGroupCaptions[GroupPTZ])
+            FitOpenPtzGroup();
+    });
+    FitOpenPtzGroup();
 }
 
 CTasklPanelDlg::~CTasklPanelDlg() = default;
+
+void CTasklPanelDlg::FitOpenPtzGroup()
+{
+    // The open "PTZ Control" group is shown whole: the pad is steered while held, and a half
+    // shown pad (or a preset list scrolled away) cannot be. The pane is then at least as tall as
+    // the group; the panes beside it give up the room.
+    TaskPanelGroup* ptz = m_panel->GroupAt(GroupPTZ);
+    int need = 0;
+    if (ptz && ptz->IsVisible() && ptz->IsExpanded() && ptz->Widget()) {
+        const QLayout* layout = m_panel->widget() ? m_panel->widget()->layout() : nullptr;
+        const QMargins margins = layout ? layout->contentsMargins() : QMargins();
+        need = margins.top() + ptz->Widget()->sizeHint().height() + margins.bottom()
+            + 2 * m_panel->frameWidth();
+    }
+    setMinimumHeight(need);
+    // Only the room the window has: a small window is never made taller than it is.
+    QWidget* top = window();
+    if (need > 0 && top != this) {
+        const int excess = top->minimumSizeHint().height() - top->height();
+        if (excess > 0)
+            setMinimumHeight(std::max(0, need - excess));
+    }
+}
 
 void CTasklPanelDlg::SetContext(Context context)
 {

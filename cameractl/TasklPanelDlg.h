@@ -68,6 +68,8 @@ private:
     };
     static Rights CurrentRights();
     static bool MayShow(const QString& key);
+    // The pane's least height: the whole "PTZ Control" group while it is open, else none.
+    void FitOpenPtzGroup();
 
     Context m_context;
     vyra::TaskPanel* m_panel;

@@ -60,11 +60,14 @@ void CStateImageDelegate::paint(
     if (index.column() == 0) {
         const int state = index.data(CTreeCheckCascade::kStateRole).toInt();
         const QRect box(option.rect.left(), option.rect.top(), m_width, option.rect.height());
-        if (state > 0 && size_t(state) < m_images.size() && !m_images[size_t(state)].isNull()) {
-            const QPixmap& pm = m_images[size_t(state)];
-            painter->drawPixmap(box.left(), box.top() + (box.height() - pm.height()) / 2, pm);
+        // An item without a state image takes no room for one (as the native tree lays out).
+        if (state > 0) {
+            if (size_t(state) < m_images.size() && !m_images[size_t(state)].isNull()) {
+                const QPixmap& pm = m_images[size_t(state)];
+                painter->drawPixmap(box.left(), box.top() + (box.height() - pm.height()) / 2, pm);
+            }
+            rest.rect.setLeft(option.rect.left() + m_width + 2);
         }
-        rest.rect.setLeft(option.rect.left() + m_width + 2);
     }
     QStyledItemDelegate::paint(painter, rest, index);
 }
@@ -73,8 +76,9 @@ QSize CStateImageDelegate::sizeHint(
     const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
-    if (index.column() == 0)
-        s.rwidth() += m_width + 2;
+    if (index.column() != 0 || index.data(CTreeCheckCascade::kStateRole).toInt() <= 0)
+        return s;
+    s.rwidth() += m_width + 2;
     return s.expandedTo(QSize(0, m_width + 2));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Draws an item's state image (CTreeCheckCascade::kStateRole) in front of its icon and text,
-// and tells whether a point lies on it. Index 0 draws nothing. UI thread only.
+// and tells whether a point lies on it. Index 0 draws nothing and takes no room. UI thread only.
 
 #include <QPixmap>
 #include <QStyledItemDelegate>

@@ -1,5 +1,6 @@
 #include "liveview/ViewLayoutDlg.h"
 
+#include "controls/MutiTreeCtrl.h"
 #include "liveview/LayoutDB.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
@@ -65,9 +66,9 @@ CViewLayoutDlg::CViewLayoutDlg(QWidget* parent)
     m_delete = Button(this, 1060);
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("1112"));
-    m_tree = new QTreeWidget(this);
+    // The multi-selection tree control; the layout items carry no check state.
+    m_tree = new CMutiTreeCtrl(this);
     m_tree->setObjectName(QStringLiteral("1070"));
-    m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
 

@@ -55,6 +55,8 @@ public:
     void OpenSnapshotFolder(const QString& folder) override;
     // Tests replace the desktop's folder opening.
     static void SetSnapshotFolderOpener(std::function<void(const QString&)> opener);
+    // The program that opens a folder on the desktop ("xdg-open"; empty: that one again).
+    static void SetSnapshotFolderProgram(const QString& program);
     // A snapshot of a dewarped tile: the picture through the tile's dewarping (null when the
     // tile is gone or not dewarped: the picture is saved as it is).
     QImage DewarpSnapshot(const QString& viewerId, const QImage& picture) override;

@@ -13,9 +13,12 @@
 #include "mainframe/FrameServices.h"
 #include "mainframe/cameracontrol/ICameraControl.h"
 #include "mainframe/settingsheet/ISettingsSheet.h"
+#include "platform/core/Trace.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include <QDir>
+#include <QMainWindow>
+#include <QProcess>
+#include <QStatusBar>
 
 namespace vyra {
 
@@ -27,11 +30,37 @@ std::function<void(const QString&)>& FolderOpener()
     return opener;
 }
 
+QString& FolderProgram()
+{
+    static QString program;
+    return program;
+}
+
+// How long the line about a folder that could not be opened stays in the status bar.
+constexpr int kFolderStatusMs = 15000;
+
+void TellFolderNotOpened(QWidget* window, const QString& folder, const QString& why)
+{
+    auto* frame = qobject_cast<QMainWindow*>(window);
+    if (!frame)
+        return;
+    const QString text
+        = QStringLiteral("The snapshot folder %1 could not be opened: %2. The pictures are there.")
+              .arg(QDir::toNativeSeparators(folder), why);
+    Trace(text);
+    frame->statusBar()->showMessage(text, kFolderStatusMs);
+}
+
 } // namespace
 
 void CellsController::SetSnapshotFolderOpener(std::function<void(const QString&)> opener)
 {
     FolderOpener() = std::move(opener);
+}
+
+void CellsController::SetSnapshotFolderProgram(const QString& program)
+{
+    FolderProgram() = program;
 }
 
 QString CellsController::SnapshotFolder() const
@@ -62,7 +91,38 @@ void CellsController::OpenSnapshotFolder(const QString& folder)
         FolderOpener()(folder);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    // The desktop's opener runs on its own. When it cannot be started, or reports a failure (no
+    // file manager for folders, for one), the status bar says so: the folder never just stays
+    // shut.
+    QWidget* window = m_frame.Window();
+    if (!window)
+        return;
+    const QString program
+        = FolderProgram().isEmpty() ? QStringLiteral("xdg-open") : FolderProgram();
+    // No parent: a file manager that the opener keeps running is not ended with the program.
+    auto* opener = new QProcess;
+    opener->setProgram(program);
+    opener->setArguments({ folder });
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::errorOccurred, window,
+        [window, opener, folder, program](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            TellFolderNotOpened(window, folder, QStringLiteral("%1 cannot be started").arg(program));
+            opener->deleteLater();
+        });
+    QObject::connect(opener, &QProcess::finished, window,
+        [window, opener, folder, program](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || code != 0)
+                TellFolderNotOpened(window, folder,
+                    status == QProcess::NormalExit
+                        ? QStringLiteral("%1 ended with code %2").arg(program).arg(code)
+                        : QStringLiteral("%1 stopped").arg(program));
+            opener->deleteLater();
+        });
+    opener->start();
 }
 
 QImage CellsController::DewarpSnapshot(const QString& viewerId, const QImage& picture)

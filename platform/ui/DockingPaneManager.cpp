@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -297,7 +299,25 @@ bool DockingPaneManager::RestoreState(const QByteArray& state)
         if (!IsPaneClosed(id))
             RequestWindow(id);
     }
+    // A floating pane comes back while the frame is being shown: the frame is mapped (and
+    // raised) after it and would cover it. Once the frame is up, the floating panes go above it.
+    QTimer::singleShot(0, this, [this] { RaiseFloatingPanes(); });
     return true;
+}
+
+void DockingPaneManager::RaiseFloatingPanes()
+{
+    if (!m_frame)
+        return;
+    for (int id : PaneIds()) {
+        QDockWidget* dock = FindPane(id);
+        if (!dock || !dock->isFloating() || dock->isHidden())
+            continue;
+        // A tool window owned by the frame: the window manager keeps it above the frame.
+        if (QWindow* window = dock->windowHandle(); window && m_frame->windowHandle())
+            window->setTransientParent(m_frame->windowHandle());
+        dock->raise();
+    }
 }
 
 void DockingPaneManager::SetLayoutFolder(const QString& folder)

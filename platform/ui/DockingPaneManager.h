@@ -82,7 +82,10 @@ public:
 
     // The arrangement of every pane (position, size, tabs, closed state).
     QByteArray SaveState() const;
+    // A floating pane of the arrangement is raised above the frame once the frame is shown.
     bool RestoreState(const QByteArray& state);
+    // Every shown floating pane above the frame, as a tool window owned by it.
+    void RaiseFloatingPanes();
     // Stored arrangements by name (letters, digits, '_' and '-' only). The store is a folder
     // of files, by default "DockingLayouts" in the user's configuration folder of the program.
     // Both follow the rule of every stored file (StoredFile): an arrangement that cannot be

@@ -4,6 +4,7 @@
 
 #include "accounts/UACPanelTree.h"
 #include "accounts/UACSettingDlg.h"
+#include "controls/MutiTreeCtrl.h"
 #include "platform/ui/MessageBox.h"
 #include "settings/LoginDefaults.h"
 #include "settings/SettingsCipher.h"
@@ -14,7 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 
@@ -342,6 +345,32 @@ TEST_F(UACSettingDlgTest, AddDeleteAndAFailedWrite)
     ASSERT_EQ(vyra::MessageBox::ShownTexts().size(), 1);
     EXPECT_TRUE(vyra::MessageBox::ShownTexts()[0].startsWith(
         "The account file " + File() + " was not written: "));
+    dlg.hide();
+}
+
+// The account list is the multi-selection tree: a press on an account selects it (the edits show
+// it) and is reported as an item click; its items show no check state, so neither a click nor
+// the space key changes one.
+TEST_F(UACSettingDlgTest, AccountListIsTheMultiSelectionTree)
+{
+    CUACSettingDlg dlg;
+    Open(dlg, vyra::DefaultAccountName());
+    auto* tree = qobject_cast<CMutiTreeCtrl*>(dlg.AccountTree());
+    ASSERT_TRUE(tree);
+    QSignalSpy clicks(tree, &CMutiTreeCtrl::Clicked);
+    QSignalSpy states(tree, &CMutiTreeCtrl::StateChanged);
+    QTreeWidgetItem* op = dlg.FindItem("op");
+    ASSERT_TRUE(op);
+    tree->scrollToItem(op);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(op).center());
+    EXPECT_EQ(tree->currentItem(), op);
+    EXPECT_EQ(Control<QLineEdit>(dlg, CUACSettingDlg::IDC_ACCOUNT)->text(), "op");
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0][0].value<QTreeWidgetItem*>(), op);
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(states.size(), 0);
+    for (QTreeWidgetItem* item : { op, op->parent(), tree->topLevelItem(0) })
+        EXPECT_EQ(CMutiTreeCtrl::StateIndex(item), 0);
     dlg.hide();
 }
 

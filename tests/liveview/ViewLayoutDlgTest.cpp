@@ -1,4 +1,5 @@
 #include "liveview/ViewLayoutDlg.h"
+#include "controls/MutiTreeCtrl.h"
 #include "liveview/LayoutDB.h"
 #include "liveview/LayoutMenu.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -147,6 +149,33 @@ TEST_F(LayoutEditor, ListNamesTheShownLayoutsGridAndKeepsTheOperatorsChoice)
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
     dlg.show();
     EXPECT_EQ(size->currentText(), QStringLiteral("4X4"));
+}
+
+// The layout list is the multi-selection tree: a press on a layout selects it (layout mode) and
+// is reported as an item click; its items show no check state, so neither a click nor the space
+// key changes one.
+TEST_F(LayoutEditor, LayoutListIsTheMultiSelectionTree)
+{
+    SetGlobalLayouts({ { "Four", 4 }, { "Two", 2 } });
+    CViewLayoutDlg dlg;
+    dlg.Prepare();
+    dlg.show();
+    auto* tree = qobject_cast<CMutiTreeCtrl*>(dlg.findChild<QTreeWidget*>("1070"));
+    ASSERT_TRUE(tree);
+    QSignalSpy clicks(tree, &CMutiTreeCtrl::Clicked);
+    QSignalSpy states(tree, &CMutiTreeCtrl::StateChanged);
+    QTreeWidgetItem* two = tree->topLevelItem(0)->child(1);
+    ASSERT_TRUE(two && two->text(0) == QStringLiteral("Two"));
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(two).center());
+    EXPECT_EQ(tree->currentItem(), two);
+    EXPECT_EQ(dlg.Cells().Count(), 4) << "layout mode on the clicked layout";
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0][0].value<QTreeWidgetItem*>(), two);
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(states.size(), 0);
+    EXPECT_EQ(CMutiTreeCtrl::StateIndex(two), 0);
+    EXPECT_EQ(CMutiTreeCtrl::StateIndex(tree->topLevelItem(0)), 0);
 }
 
 TEST_F(LayoutEditor, AddRenameDeleteAndOkWriteTheFile)

@@ -79,6 +79,7 @@ protected:
     {
         ClientFrameFixture::TearDown();
         CellsController::SetSnapshotFolderOpener({});
+        CellsController::SetSnapshotFolderProgram({});
         CSnapshot::SetNowForTest({});
     }
 
@@ -97,6 +98,44 @@ protected:
 };
 
 } // namespace
+
+// The folder opened after a snapshot: when the desktop's opener cannot be started or fails, the
+// status bar says that the folder could not be opened (and where the pictures are).
+TEST_F(MainFrameCellsTest, SnapshotFolderThatCannotBeOpenedIsTold)
+{
+    Start();
+    auto cells = Cells();
+    ASSERT_FALSE(cells.empty());
+    CellsController::SetSnapshotFolderOpener({});
+    const struct {
+        const char* program;
+        const char* why;
+    } cases[] = {
+        { "/nonexistent/folder-opener", "cannot be started" },
+        { "false", "ended with code 1" },
+    };
+    int second = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        CSnapshot::SetNowForTest([second = ++second] {
+            return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)).addSecs(second);
+        });
+        CellsController::SetSnapshotFolderProgram(QString::fromLatin1(c.program));
+        m_frame->statusBar()->clearMessage();
+        ASSERT_TRUE(cells[0]->OnCellCommand(cellcmd::kSnapshotSingle));
+        const QString folder = m_frame->Links().LiveCells().SnapshotFolder();
+        EXPECT_TRUE(WaitPumping(
+            [&] {
+                return m_frame->statusBar()->currentMessage().contains(
+                    QStringLiteral("could not be opened"));
+            },
+            10000));
+        const QString status = m_frame->statusBar()->currentMessage();
+        EXPECT_TRUE(status.contains(QDir::toNativeSeparators(folder))) << status.toStdString();
+        EXPECT_TRUE(status.contains(QString::fromLatin1(c.why))) << status.toStdString();
+    }
+    EXPECT_EQ(SnapshotFiles().size(), 2);
+}
 
 TEST_F(MainFrameCellsTest, RightClickMenuSnapshotsAndJpgFromTheSettingsSheet)
 {

@@ -35,6 +35,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <sqlite3.h>
+
+#include <functional>
+
 using namespace vyra;
 
 namespace {
@@ -57,7 +61,8 @@ protected:
         g_CustomLayouts.clear();
     }
 
-    void Start()
+    // `damage` (when given) works on the layout database before the program starts.
+    void Start(const std::function<void(const QString&)>& damage = {})
     {
         ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
             (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
@@ -75,6 +80,8 @@ protected:
             cells.MakeGrid(2);
             ASSERT_TRUE(db.SaveLayout(CCustomLayout("Quad & more", "QUAD", cells, "quorp")));
         }
+        if (damage)
+            damage(DataPath("Layout.db"));
         m_frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(m_frame->Create());
         m_doc = std::make_unique<CVyraClientDoc>();
@@ -432,4 +439,75 @@ TEST(MainFrameSections, DockPanesReadAndWrite)
             EXPECT_TRUE(xml.contains("<DockPanelSetting DevicePanel=")) << xml.toStdString();
         }
     }
+}
+
+// A layout database damaged inside its pages while its tables, its version and its rows still
+// read (here a page of the cells' key index, which loading never walks): the program starts
+// without the user-defined layouts and says so, and the next save keeps the damaged file's bytes
+// aside before it writes a new database.
+TEST_F(MainFrameLayoutsTest, LayoutFileDamagedInsideItsPagesIsToldAndKeptAside)
+{
+    MessageBox::ClearShownTexts();
+    QByteArray damaged;
+    Start([&damaged](const QString& path) {
+        {
+            CLayoutDB db;
+            ASSERT_TRUE(db.Open(path));
+            CLayoutCells cells;
+            cells.MakeGrid(8);
+            for (int i = 0; i < 40; ++i)
+                ASSERT_TRUE(db.SaveLayout(CCustomLayout(QStringLiteral("L%1").arg(i),
+                    QStringLiteral("K%1").arg(i), cells, QStringLiteral("quorp"))));
+        }
+        int page = 0;
+        int pageSize = 0;
+        {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+                          SQLITE_OPEN_READONLY, nullptr),
+                SQLITE_OK);
+            auto one = [raw](const char* sql) {
+                sqlite3_stmt* st = nullptr;
+                int value = 0;
+                if (sqlite3_prepare_v2(raw, sql, -1, &st, nullptr) == SQLITE_OK
+                    && sqlite3_step(st) == SQLITE_ROW)
+                    value = sqlite3_column_int(st, 0);
+                sqlite3_finalize(st);
+                return value;
+            };
+            page = one("SELECT rootpage FROM sqlite_master WHERE type='index' AND "
+                       "tbl_name='Layout_Cell_Table'");
+            pageSize = one("PRAGMA page_size");
+            sqlite3_close(raw);
+        }
+        ASSERT_GT(page, 1);
+        ASSERT_GT(pageSize, 0);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(qint64(page - 1) * pageSize));
+        ASSERT_EQ(f.write(QByteArray(pageSize, '\x5a')), pageSize);
+        f.close();
+        QFile read(path);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        damaged = read.readAll();
+    });
+    QApplication::processEvents();
+    const QString told = MessageBox::ShownTexts().join('\n');
+    EXPECT_TRUE(told.contains(QStringLiteral("Layout.db"))) << told.toStdString();
+    {
+        CsLock lock(g_csCustomLayouts);
+        EXPECT_TRUE(g_CustomLayouts.empty()) << "nothing of the damaged file is used";
+    }
+    QFile untouched(DataPath("Layout.db"));
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), damaged) << "reading changes nothing";
+    untouched.close();
+
+    MessageBox::SetAutoAnswer(IDYES);
+    EXPECT_TRUE(m_frame->close());
+    QFile aside(DataPath("Layout.db.unreadable"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly)) << "the damaged file is kept aside";
+    EXPECT_EQ(aside.readAll(), damaged);
+    CLayoutDB fresh;
+    EXPECT_TRUE(fresh.Open(DataPath("Layout.db"))) << fresh.LastError().toStdString();
 }

@@ -33,7 +33,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QTimeZone>
 
 using namespace vyra;
@@ -267,6 +269,42 @@ TEST_F(MainFrameOperatorTourTest, PtzPadOffersHomeAndThePresetsOfTheClickedCells
         words.push_back(w.command);
     EXPECT_EQ(words, (std::vector<std::string> { "GO_PRESET:Desk", "HOME", "STOP" }));
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/tour-9-ptz-pad.png"));
+}
+
+// At 1024 x 768 the opened "PTZ Control" group shows the whole pad, the zoom buttons and the
+// preset row without scrolling the task pane.
+TEST_F(MainFrameOperatorTourTest, PtzPadFitsTheTaskPaneAt1024x768)
+{
+    Start(QSize(1024, 768));
+    Passes(3);
+    CLiveviewView* cell = nullptr;
+    for (CLiveviewView* c : Cells()) {
+        CViewerInfo* tile = TileAt(c);
+        if (tile && tile->GetDeviceID() == m_shown[0]) // Lobby PTZ
+            cell = c;
+    }
+    ASSERT_TRUE(cell);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(30, 30));
+    auto* tasks = m_frame->findChild<TaskPanel*>();
+    auto* pad = m_frame->findChild<CPTZCtrlDlg*>();
+    ASSERT_TRUE(tasks && pad);
+    TaskPanelGroup* group = tasks->GroupAt(0);
+    ASSERT_TRUE(group && group->IsEnabled());
+    QTest::mouseClick(group->Widget()->findChild<QToolButton*>(QStringLiteral("header")),
+        Qt::LeftButton);
+    ASSERT_TRUE(group->IsExpanded());
+    QApplication::processEvents();
+    QWidget* viewport = tasks->viewport();
+    const QRect shown(pad->mapTo(viewport, QPoint(0, 0)), pad->size());
+    EXPECT_TRUE(viewport->rect().contains(shown))
+        << shown.y() << "+" << shown.height() << " in " << viewport->height();
+    for (const char* id : { "1050", "1049", "1238", "1054" }) {
+        QWidget* w = pad->findChild<QWidget*>(QString::fromLatin1(id));
+        ASSERT_TRUE(w) << id;
+        EXPECT_TRUE(viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size())))
+            << id;
+    }
+    m_frame->grab().save(test::ShotsDir() + QStringLiteral("/ptz-pad-1024x768.png"));
 }
 
 // Playback Search: the span it opens with can be played as it stands (no "Invalid start and

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <cstdio>
 #include <set>
@@ -167,6 +168,58 @@ TEST_F(MainWindowPlacementTest, RestartBringsBackTheMaximizedWindowAndItsPanes)
     m_frame->show();
     QApplication::processEvents();
     EXPECT_FALSE(m_frame->isMaximized());
+}
+
+// A pane the operator floated comes back floating at the next start, as a tool window of the
+// main window (kept above it) raised after the window the program shows maximized, never
+// behind it.
+TEST_F(MainWindowPlacementTest, RestoredFloatingPaneLiesAboveTheMaximizedWindow)
+{
+    StartFrameAndDocument();
+    m_frame->show();
+    QApplication::processEvents();
+    QDockWidget* tool = m_frame->GetPaneManager()->FindPane(kPaneTool);
+    ASSERT_TRUE(tool && tool->isVisible());
+    tool->setFloating(true);
+    m_frame->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(tool->isFloating());
+    Stop();
+
+    StartFrameAndDocument();
+    // The z-order as the program's start leaves it: each raise of a window, in order.
+    QStringList raised;
+    struct Watch : QObject {
+        QStringList* log = nullptr;
+        QObject* frame = nullptr;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::ZOrderChange)
+                log->append(o == frame ? QStringLiteral("frame") : QStringLiteral("tool"));
+            return false;
+        }
+    } watch;
+    watch.log = &raised;
+    watch.frame = m_frame.get();
+    tool = m_frame->GetPaneManager()->FindPane(kPaneTool);
+    ASSERT_TRUE(tool);
+    m_frame->installEventFilter(&watch);
+    tool->installEventFilter(&watch);
+    m_frame->show();
+    m_frame->raise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    QApplication::processEvents();
+    ASSERT_TRUE(m_frame->isMaximized());
+    ASSERT_TRUE(tool->isFloating() && tool->isVisible());
+    EXPECT_TRUE(tool->windowFlags().testFlag(Qt::Tool));
+    EXPECT_EQ(tool->parentWidget(), m_frame.get());
+    ASSERT_TRUE(tool->windowHandle());
+    EXPECT_EQ(tool->windowHandle()->transientParent(), m_frame->windowHandle())
+        << "owned by the main window";
+    ASSERT_FALSE(raised.isEmpty());
+    EXPECT_EQ(raised.back(), QStringLiteral("tool")) << raised.join(' ').toStdString();
+    m_frame->removeEventFilter(&watch);
+    tool->removeEventFilter(&watch);
 }
 
 // Starts and exits with nothing changed in between store the same arrangement every time: the

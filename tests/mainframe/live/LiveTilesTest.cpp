@@ -18,6 +18,7 @@
 #include "platform/ui/DragFormats.h"
 #include "platform/ui/RibbonBar.h"
 #include "tests/common/DemoOperatorFixture.h"
+#include "tests/common/UserSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,44 @@ protected:
 };
 
 } // namespace
+
+// A user who may not use a camera double-clicks it in the device tree on the Liveview page: it
+// is neither placed nor played (the tree shows it, greyed); a camera the user may use still is.
+TEST_F(LiveTilesTest, DoubleClickOfACameraTheUserMayNotUsePlacesNothing)
+{
+    Start();
+    const QList<QTreeWidgetItem*> cameras = CameraItems();
+    ASSERT_GE(cameras.size(), 2);
+    const QString denied = KeyOf(cameras[0]);
+    const QString allowed = KeyOf(cameras[1]);
+    test::PutPowerUser(QStringLiteral("b"), {}, { denied });
+    test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kDeleteAllLiveviews));
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
+    CSiteInfo* camera = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(denied, camera) && camera);
+    ASSERT_FALSE(camera->IsPlaying());
+
+    auto doubleClick = [&](const QString& key) {
+        QTreeWidgetItem* item = m_tab->FindDeviceItem(key);
+        ASSERT_TRUE(item);
+        m_tab->Tree()->scrollToItem(item);
+        const QPoint at = m_tab->Tree()->visualItemRect(item).center();
+        QWidget* viewport = m_tab->Tree()->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+        Passes(3);
+    };
+    doubleClick(denied);
+    EXPECT_FALSE(m_doc->GetViewerManager().HasDevice(denied));
+    EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
+    EXPECT_FALSE(camera->IsPlaying());
+
+    doubleClick(allowed);
+    EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(allowed)) << "the double-click reaches the grid";
+    EXPECT_FALSE(m_doc->GetViewerManager().HasDevice(denied));
+    EXPECT_FALSE(camera->IsPlaying());
+}
 
 // 2 x 2 with four cameras, then 1 x 1: a fifth camera double-clicked in the tree has no free
 // cell to go to; the tiles of the cells past the small grid stay, and come back with the 2 x 2.
