@@ -275,6 +275,7 @@ private:
     void PlaceWindow();
     // The left column's width and its split between the device and tool panes.
     void ApplyDefaultPaneSizes();
+    void ApplyDefaultEventPaneHeight();
     // Shares the left column's height among its open panes, the device tree getting the most.
     void SplitLeftColumn() override;
     // The status bar's line about a snapshot: the files saved, or why none was (`folder`: the

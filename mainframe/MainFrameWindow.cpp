@@ -69,6 +69,34 @@ void CMainFrame::ApplyDefaultPaneSizes()
     SplitLeftColumn();
 }
 
+void CMainFrame::ApplyDefaultEventPaneHeight()
+{
+    // The event panes share the bottom dock as tabs; the one in front shows 120 pixels of its
+    // window (the Event Filter's rows), with its title and the tabs on top of that. The dock
+    // layout takes the height of the whole bottom area, tabs included: what a height gives the
+    // window is measured and the shortfall added, until the window has its 120.
+    constexpr int kEventPaneHeight = 120;
+    if (!m_paneManager || !layout())
+        return;
+    layout()->activate();
+    for (int id : { kPaneEvent, kPaneAdvEvent }) {
+        QDockWidget* dock = m_paneManager->FindPane(id);
+        if (!dock || !dock->isVisible() || dock->isFloating() || !dock->widget()
+            || dockWidgetArea(dock) != Qt::BottomDockWidgetArea)
+            continue;
+        int height = dock->height();
+        for (int pass = 0; pass < 3; ++pass) {
+            const int shortfall = kEventPaneHeight - dock->widget()->height();
+            if (shortfall <= 0)
+                break;
+            height += shortfall;
+            resizeDocks({ dock }, { height }, Qt::Vertical);
+            layout()->activate();
+        }
+        return;
+    }
+}
+
 void CMainFrame::SplitLeftColumn()
 {
     if (!m_paneManager)
@@ -226,7 +254,8 @@ void CMainFrame::RestoreDockingLayout()
     // Without a stored arrangement the default one of CreateDockingPanes stays, with the device
     // and tool panes as setting.xml's flags say (a settings folder brought from another
     // machine has no arrangement file beside it).
-    if (!m_paneManager->LoadLayout(QString::fromLatin1(kDockingLayoutName))) {
+    const bool stored = m_paneManager->LoadLayout(QString::fromLatin1(kDockingLayoutName));
+    if (!stored) {
         ApplyDefaultPaneSizes();
         const std::pair<int, int> stored[] = { { kPaneDevice, 0 }, { kPaneTool, 1 } };
         for (auto [pane, flag] : stored) {
@@ -241,6 +270,8 @@ void CMainFrame::RestoreDockingLayout()
     // The captions, and the tool and event panes as their remembered flags say: the shutdown
     // closes the event panes before it stores the arrangement.
     ReloadCaptions();
+    if (!stored)
+        ApplyDefaultEventPaneHeight();
     // The room the event panes took back from the others goes back to where it was.
     m_paneManager->ApplyShownSizes();
 }

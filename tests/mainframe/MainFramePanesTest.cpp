@@ -66,6 +66,7 @@ TEST_F(MainFramePanesTest, LeftColumnPanesOpenTallEnoughToUse)
 {
     // The window sizes a first start gets: 1300 x 700 on a 1600 x 1000 screen, 1008 x 700 on a
     // 1024 x 768 one, and the whole of a 1600 x 1000 screen once maximized.
+    // The event panes below span the whole width and take their 120 pixels from the column too.
     struct Case {
         QSize window;
         int deviceRows; // device tree on the Liveview tab
@@ -75,7 +76,7 @@ TEST_F(MainFramePanesTest, LeftColumnPanesOpenTallEnoughToUse)
     const Case cases[] = {
         { QSize(1300, 700), 8, 4, 3 },
         { QSize(1008, 700), 8, 4, 3 },
-        { QSize(1600, 968), 15, 9, 5 },
+        { QSize(1600, 968), 14, 9, 5 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window.width());
@@ -97,6 +98,51 @@ TEST_F(MainFramePanesTest, LeftColumnPanesOpenTallEnoughToUse)
         EXPECT_GE(map->width(), 260) << "the map pane narrows the left column";
         EXPECT_GE(RowsShown(kPaneMap), c.mapRows);
         EXPECT_GE(RowsShown(kPaneDevice), c.deviceRowsWithMap);
+        Stop();
+    }
+}
+
+// The event panes share the bottom dock as tabs; whichever is in front shows 120 pixels of its
+// window (the Event Filter of the tools pane needs them), not what is left under the left
+// column: in the demo world both open at the start, on fresh settings the operator opens the
+// tools pane beside the event panel.
+TEST_F(MainFramePanesTest, EventPanesOpenTallEnoughToUse)
+{
+    struct Case {
+        QSize window;
+        bool demo;
+    };
+    const Case cases[] = { { QSize(1300, 700), true }, { QSize(1008, 700), true },
+        { QSize(1600, 968), true }, { QSize(1300, 700), false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << (c.demo ? " demo" : " fresh"));
+        QDir(DockingPaneManager::LayoutFolder()).removeRecursively(); // no stored arrangement
+        if (c.demo) {
+            StartDemo(c.window);
+        } else {
+            StartFrameAndDocument();
+            m_frame->resize(c.window);
+            m_frame->show();
+            QApplication::processEvents();
+        }
+        DockingPaneManager* panes = m_frame->GetPaneManager();
+        ASSERT_FALSE(panes->IsPaneClosed(kPaneEvent));
+        if (panes->IsPaneClosed(kPaneAdvEvent)) {
+            ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kEventPanelTools));
+            QApplication::processEvents();
+        }
+        ASSERT_FALSE(panes->IsPaneClosed(kPaneAdvEvent));
+        for (int pane : { kPaneAdvEvent, kPaneEvent }) {
+            panes->ShowPane(pane); // to the front of the tab group
+            QApplication::processEvents();
+            QWidget* content = panes->PaneWindow(pane);
+            ASSERT_TRUE(content) << pane;
+            EXPECT_TRUE(content->isVisible()) << pane;
+            EXPECT_GE(content->height(), 120) << pane;
+        }
+        if (c.demo) { // the left column keeps its rows
+            EXPECT_GE(RowsShown(kPaneDevice), 8);
+        }
         Stop();
     }
 }
