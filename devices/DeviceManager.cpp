@@ -395,6 +395,14 @@ bool CDeviceManager::StopDevice(const QString& key)
 
 bool CDeviceManager::SetDeviceStream(const QString& siteId, int stream)
 {
+    // A channel ID repeats across NVRs ("1".."N" on each): a key "NVRID/SiteID" switches that
+    // NVR's channel only.
+    if (siteId.contains(QLatin1Char('/'))) {
+        const std::shared_ptr<CSiteInfo> channel = FindChannelShared(siteId);
+        if (channel)
+            channel->SetStreamIndex(stream, true);
+        return channel != nullptr;
+    }
     const DeviceSnapshot devices = Devices();
     for (const DevicePtr& d : *devices) {
         if (CNVSInfo* nvr = AsNVR(d.get())) {
