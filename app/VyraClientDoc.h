@@ -149,9 +149,13 @@ public:
     void PlaceGoogleMapMarkers();
     bool ShowCameraOnGoogleMap(const QString& siteID);
     // Shows a map site's camera in the first live-view cell of the client area: a placed site
-    // is found by its stored address and channel index (its key may have changed since), else
-    // by the key itself. False when no camera or no cell is found.
+    // is found by FindMapCamera, else by the key itself. False when no camera or no cell is
+    // found.
     bool ShowSiteInLiveView(const QString& siteID);
+    // The camera of a placed map site: the one its key names while the stored address and
+    // channel index fit it, else the one of that address and index among the channels of the
+    // key's NVR (anywhere when the key names nothing that exists). Null when none.
+    CDevice* FindMapCamera(const QString& siteID, const QString& siteIP, int index);
     bool AddCameraToGoogleMap(const QString& siteID, double longitude, double latitude);
     bool MoveCameraOnGoogleMap(const QString& siteID, double longitude, double latitude);
     void AddGoogleMap(

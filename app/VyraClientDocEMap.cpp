@@ -257,8 +257,8 @@ void CVyraClientDoc::PlaceGoogleMapMarkers()
             map->GetSiteID(s, siteID);
             map->GetSitePosition(siteID, lon, lat, rotate);
             map->GetSiteCamera(siteID, siteIP, mac, index);
-            CDevice* camera = nullptr;
-            if (!m_deviceManager.FindChannelByIPAndIndex(siteIP, index, camera))
+            CDevice* camera = FindMapCamera(siteID, siteIP, index);
+            if (!camera)
                 continue;
             // A camera the user may not use gets no marker (nor its name on the page).
             QString key;
@@ -278,15 +278,18 @@ bool CVyraClientDoc::ShowCameraOnGoogleMap(const QString& siteID)
     CSiteInfo* camera = nullptr;
     if (!m_deviceManager.FindChannel(siteID, camera) || !CurrentUserMayUse(camera->GetFullID()))
         return m_webPage.InvokeScript(QStringLiteral("NewCameraInfo"), { None(), QString() });
+    // Placed or not is asked by the camera's key: two NVRs may give their cameras the same
+    // address and index.
+    const QString key = camera->GetFullID();
     int flags = 0;
-    if (!m_emapManager.GetCameraPlacement(camera->GetIP(), camera->GetChannelIndex(), flags)) {
+    if (!m_emapManager.GetSitePlacement(key, flags)) {
         return m_webPage.InvokeScript(
             QStringLiteral("NewCameraInfo"), { siteID, camera->GetName() });
     }
     // Only a geographic place moves the page; a floor-plan position means nothing to it.
     double lon = 0, lat = 0;
     int rotate = 0, style = 0;
-    if ((flags & 1) && m_emapManager.GetSitePosition(siteID, lon, lat, rotate, style))
+    if ((flags & 1) && m_emapManager.GetSitePosition(key, lon, lat, rotate, style))
         m_webPage.InvokeScript(QStringLiteral("MoveTo"), { Coordinate(lon), Coordinate(lat) });
     return m_webPage.InvokeScript(QStringLiteral("NewCameraInfo"), { None(), QString() });
 }
@@ -295,14 +298,13 @@ bool CVyraClientDoc::ShowSiteInLiveView(const QString& siteID)
 {
     CDevice* camera = nullptr;
     int flags = 0;
-    if (m_emapManager.GetSitePlacement(siteID, flags)) {
-        QString siteIP, mac;
-        int index = 0;
-        if (m_emapManager.GetSiteCamera(siteID, siteIP, mac, index))
-            m_deviceManager.FindChannelByIPAndIndex(siteIP, index, camera);
-    } else {
+    QString siteIP, mac;
+    int index = 0;
+    if (m_emapManager.GetSitePlacement(siteID, flags)
+        && m_emapManager.GetSiteCamera(siteID, siteIP, mac, index))
+        camera = FindMapCamera(siteID, siteIP, index);
+    else
         m_deviceManager.FindChannel(siteID, camera);
-    }
     CMainFrame* frame = GetMainFrame();
     if (!camera || !frame || !frame->ClientArea())
         return false;
@@ -321,6 +323,31 @@ bool CVyraClientDoc::ShowSiteInLiveView(const QString& siteID)
     cell->RegisterViewer(key);
     cell->update();
     return true;
+}
+
+CDevice* CVyraClientDoc::FindMapCamera(const QString& siteID, const QString& siteIP, int index)
+{
+    // The site's key names the camera while its stored address and index still fit it (an NVR
+    // may have numbered its channels anew since). Address and index repeat across NVRs: they
+    // are looked for among the channels of the key's NVR, and anywhere only when the key names
+    // nothing that exists.
+    CSiteInfo* byKey = nullptr;
+    if (m_deviceManager.FindChannel(siteID, byKey) && byKey
+        && (siteIP.isEmpty() || (byKey->GetIP() == siteIP && byKey->GetChannelIndex() == index)))
+        return byKey;
+    const qsizetype slash = siteID.indexOf(QLatin1Char('/'));
+    CDevice* nvr = nullptr;
+    if (slash > 0 && m_deviceManager.FindNVR(siteID.left(slash), nvr)) {
+        CSiteInfo* channel = nullptr;
+        if (static_cast<CNVSInfo*>(nvr)->FindChannelByIPAndIndex(siteIP, index, channel))
+            return channel;
+        return byKey;
+    }
+    if (byKey)
+        return byKey; // a camera of its own
+    CDevice* camera = nullptr;
+    m_deviceManager.FindChannelByIPAndIndex(siteIP, index, camera);
+    return camera;
 }
 
 bool CVyraClientDoc::AddCameraToGoogleMap(const QString& siteID, double longitude, double latitude)
@@ -512,9 +539,9 @@ void CVyraClientDoc::UpdateMapCameraIdentities(const QString& mapID)
             continue;
         const QString nvrID = siteID.left(slash);
         QString channelID = siteID.mid(slash + 1);
-        // A site that never learnt its MAC is matched by its channel ID and learns it; one that
-        // knows it follows the channel with that MAC.
-        const bool byID = mac.isEmpty();
+        // The stored channel keeps the site (it learns its address, and its MAC when the site
+        // has none). One encoder gives all its channels one MAC: only when the stored channel
+        // is gone does the site follow its MAC, and only to the one channel that has it.
         bool found = false;
         for (int d = 0; d < m_deviceManager.GetDeviceCount(true) && !found; ++d) {
             QString deviceID;
@@ -527,18 +554,23 @@ void CVyraClientDoc::UpdateMapCameraIdentities(const QString& mapID)
             if (!nvr)
                 continue;
             const auto channels = nvr->Channels();
+            CNVSInfo::ChannelPtr byMAC;
+            int withMAC = 0;
             for (const auto& channel : *channels) {
-                if (byID) {
-                    if (channel->GetID() == channelID) {
-                        siteIP = channel->GetIP();
-                        mac = channel->GetMAC();
-                    }
-                } else if (channel->GetMAC() == mac) {
-                    channelID = channel->GetID();
+                if (channel->GetID() == channelID) {
                     siteIP = channel->GetIP();
+                    if (mac.isEmpty())
+                        mac = channel->GetMAC();
                     found = true;
                     break;
                 }
+                if (!mac.isEmpty() && channel->GetMAC() == mac && withMAC++ == 0)
+                    byMAC = channel;
+            }
+            if (!found && byMAC && withMAC == 1) {
+                channelID = byMAC->GetID();
+                siteIP = byMAC->GetIP();
+                found = true;
             }
         }
         map->UpdateSiteIdentity(siteID, nvrID + QLatin1Char('/') + channelID, siteIP, mac, index);

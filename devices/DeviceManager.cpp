@@ -16,8 +16,7 @@ namespace {
 
 std::atomic<CDeviceManager*> g_current { nullptr };
 
-// The process-wide copy map: device ID -> a copy of that device, read by the e-map code when it
-// feeds camera events to the event queue.
+// Device ID -> a copy of that device; the e-map code reads it for camera events.
 std::mutex g_copiesLock;
 std::map<QString, CDeviceManager::DevicePtr> g_deviceCopies;
 
@@ -122,9 +121,8 @@ void CDeviceManager::TakeOut(const QString& id, bool nvrOnly)
         if (CNVSInfo* nvr = AsNVR(d.get()))
             nvr->RemoveChild(id);
     }
-    // The reconnections of its channels on connections of their own end here, on this thread:
-    // an unreachable NVR's disconnect leaves them running, and one of their threads must not
-    // be the last holder of the NVR, which would run its teardown (and wait for itself).
+    // Its channels' own reconnections (left running by an unreachable NVR's disconnect) end
+    // here: one of them must not be the NVR's last holder, whose teardown would wait for it.
     for (const DevicePtr& d : removed) {
         if (CNVSInfo* nvr = AsNVR(d.get())) {
             const auto channels = nvr->Channels(); // held: a republish may free it
@@ -175,8 +173,7 @@ bool CDeviceManager::FindIn(const DeviceSnapshot& list, const QString& key, CDev
                 return true;
             continue;
         }
-        // Only an NVR can own the site part, and a channel (type 1) never qualifies as one, so
-        // ask the NVR itself and its child NVRs rather than walking every channel.
+        // Only an NVR (itself or a child NVR) owns the site part: no walk of every channel.
         CNVSInfo* nvr = AsNVR(d.get());
         if (!nvr)
             continue;
@@ -395,6 +392,9 @@ bool CDeviceManager::StopDevice(const QString& key)
 
 bool CDeviceManager::SetDeviceStream(const QString& siteId, int stream)
 {
+    // A key "NVRID/SiteID" names that NVR's channel only (channel IDs repeat across NVRs).
+    if (const auto c = siteId.contains(QLatin1Char('/')) ? FindChannelShared(siteId) : nullptr)
+        return c->SetStreamIndex(stream, true) || true; // found: true whatever the engine said
     const DeviceSnapshot devices = Devices();
     for (const DevicePtr& d : *devices) {
         if (CNVSInfo* nvr = AsNVR(d.get())) {

@@ -86,6 +86,8 @@ public:
     // DisconnectAll leaves it as it is (tools disconnect and connect again). Any thread.
     void RefusePlays(bool on) { m_bPlaysRefused = on; }
     bool PlaysRefused() const { return m_bPlaysRefused; }
+    // `siteId` is a channel's full key "NVRID/SiteID", or a bare ID: then the first NVR channel
+    // with that ID, else the camera with it.
     bool SetDeviceStream(const QString& siteId, int stream);
 
     // --- Whole-list operations ----------------------------------------------------------------

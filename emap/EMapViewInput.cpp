@@ -40,6 +40,25 @@ constexpr RotateItem kRotateItems[] = { { 32842, 6, 385, 113 }, { 32851, 7, 386,
     { 32844, 0, 387, 340 }, { 32852, 1, 388, 341 }, { 32845, 2, 389, 336 }, { 32853, 3, 390, 338 },
     { 32848, 4, 391, 337 }, { 32854, 5, 392, 339 } };
 
+// A camera of its own with that address stands on the map or a map below it. Sites of NVR
+// channels ("NVRID/SiteID") do not count: an NVR's cameras have addresses of the NVR's own
+// network, which another camera's address may equal.
+bool DirectCameraAddressInTree(const CEMapInfo& map, const QString& ip)
+{
+    for (int i = 0; i < map.GetSiteCount(); ++i) {
+        QString id, siteIP, mac;
+        int index = 0;
+        if (map.GetSiteID(i, id) && !id.contains(QLatin1Char('/'))
+            && map.GetSiteCamera(id, siteIP, mac, index) && siteIP == ip)
+            return true;
+    }
+    for (int i = 0; i < map.GetChildMapCount(); ++i) {
+        if (const CEMapInfo* child = map.ChildAt(i); child && DirectCameraAddressInTree(*child, ip))
+            return true;
+    }
+    return false;
+}
+
 bool SecondFamily(CSiteInfo* camera)
 {
     CDevice* nvr = camera ? camera->GetParent() : nullptr;
@@ -300,8 +319,8 @@ bool CEMapView::DropKey(const QString& key, QPoint at)
             CEMapInfo* top = store->MapAt(i);
             if (!top)
                 continue;
-            const bool placed = channel ? store->IsSiteInTree(top, key)
-                                        : store->IsSiteIPInTree(top, camera->GetIP());
+            const bool placed = store->IsSiteInTree(top, key)
+                || (!channel && DirectCameraAddressInTree(*top, camera->GetIP()));
             if (placed) {
                 MessageBox::Show(this, StringTable::Load(62507).arg(camera->GetIP()));
                 return false;

@@ -48,8 +48,10 @@ bool CPeopleCountDb::Load(const QString& path)
                 channel->SetName(cams.ColumnText(1));
                 channel->SetNVRMode();
                 channels.push_back(channel);
-                in[site] = int(cams.ColumnInt(2));
-                out[site] = int(cams.ColumnInt(3));
+                // Site IDs repeat across NVRs: each row's colours go under its full key.
+                const QString key = nvr->GetID() + QLatin1Char('/') + site;
+                in[key] = int(cams.ColumnInt(2));
+                out[key] = int(cams.ColumnInt(3));
             }
             nvr->ReplaceChannels(std::move(channels));
         }
@@ -100,16 +102,29 @@ bool CPeopleCountDb::SaveColor(const QString& path, const QString& key, int kind
     }
 }
 
-int CPeopleCountDb::InColor(const QString& siteId) const
+int CPeopleCountDb::ColorOf(const std::map<QString, int>& colors, const QString& key, int fallback)
 {
-    const auto it = m_in.find(siteId);
-    return it == m_in.end() ? kDefaultInColor : it->second;
+    if (const auto it = colors.find(key); it != colors.end())
+        return it->second;
+    if (key.contains(QLatin1Char('/')))
+        return fallback;
+    // A bare site ID: the row of that site under the lowest NVR ID.
+    const QString suffix = QLatin1Char('/') + key;
+    for (const auto& [stored, color] : colors) {
+        if (stored.endsWith(suffix))
+            return color;
+    }
+    return fallback;
 }
 
-int CPeopleCountDb::OutColor(const QString& siteId) const
+int CPeopleCountDb::InColor(const QString& key) const
 {
-    const auto it = m_out.find(siteId);
-    return it == m_out.end() ? kDefaultOutColor : it->second;
+    return ColorOf(m_in, key, kDefaultInColor);
+}
+
+int CPeopleCountDb::OutColor(const QString& key) const
+{
+    return ColorOf(m_out, key, kDefaultOutColor);
 }
 
 QColor CPeopleCountDb::ToQColor(int colorRef)

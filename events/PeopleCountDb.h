@@ -29,13 +29,17 @@ public:
     static bool SaveColor(const QString& path, const QString& key, int kind, int color);
 
     const std::vector<std::shared_ptr<CNVSInfo>>& Nvrs() const { return m_nvrs; }
-    int InColor(const QString& siteId) const;
-    int OutColor(const QString& siteId) const;
+    // The colours of the camera row of key "NVRID/SiteID" (a site ID repeats across NVRs), the
+    // default without one. A bare site ID answers for a row of that site of any NVR.
+    int InColor(const QString& key) const;
+    int OutColor(const QString& key) const;
 
     static QColor ToQColor(int colorRef);
     static int FromQColor(const QColor& color);
 
 private:
+    static int ColorOf(const std::map<QString, int>& colors, const QString& key, int fallback);
+
     std::vector<std::shared_ptr<CNVSInfo>> m_nvrs;
     std::map<QString, int> m_in;
     std::map<QString, int> m_out;

@@ -226,7 +226,7 @@ void CPeopleCountDlg::AddChildItems(CNVSInfo* nvr, const QString& key, QTreeWidg
         // The swatch items carry "NVRID/SiteID", the key of the camera row they update.
         const QString rowKey = QStringLiteral("%1/%2").arg(nvr->GetID(), id);
         const std::tuple<int, int, int> swatches[]
-            = { { 718, m_db.InColor(id), 1 }, { 719, m_db.OutColor(id), 2 } };
+            = { { 718, m_db.InColor(rowKey), 1 }, { 719, m_db.OutColor(rowKey), 2 } };
         for (auto [text, color, kind] : swatches) {
             QTreeWidgetItem* swatch = m_tree->InsertItem(item, CountText(text), false);
             swatch->setIcon(

@@ -46,7 +46,7 @@ void WallController::PushLiveviewToWall(int stream)
     CSiteInfo* camera = WallCameraOfTargetCell(false);
     if (!camera || (stream == 1 && !camera->HasSecondStream()))
         return;
-    m_frame.Document()->GetDeviceManager().SetDeviceStream(camera->GetID(), stream);
+    m_frame.Document()->GetDeviceManager().SetDeviceStream(camera->GetFullID(), stream);
     // The stream change may have waited pumping: look the server and camera up again.
     if (!WallServers() || !WallServers()->FindServerByID(serverId, server)
         || !(camera = WallCameraOfTargetCell(false)))

@@ -20,12 +20,14 @@
 
 namespace vyra::test {
 
-// An NVR "nvr" named `name` with channels "ch1" and "ch2" ("Channel 1" 10.0.0.1 M1 at index 0,
-// "Channel 2" 10.0.0.2 M2 at index 1), added to the document's devices.
-inline std::shared_ptr<CNVSInfo> AddTwoChannelNvr(CVyraClientDoc& doc, const QString& name = {})
+// An NVR "nvr" (or `id`) named `name` with channels "ch1" and "ch2" ("Channel 1" 10.0.0.1 M1
+// at index 0, "Channel 2" 10.0.0.2 M2 at index 1), added to the document's devices. Two of them
+// share channel IDs, addresses and MACs, as two NVRs may.
+inline std::shared_ptr<CNVSInfo> AddTwoChannelNvr(
+    CVyraClientDoc& doc, const QString& name = {}, const QString& id = QStringLiteral("nvr"))
 {
     auto nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
-    nvr->SetID(QStringLiteral("nvr"));
+    nvr->SetID(id);
     if (!name.isEmpty())
         nvr->SetName(name);
     CNVSInfo::ChannelList channels;

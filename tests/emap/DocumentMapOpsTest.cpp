@@ -284,4 +284,61 @@ TEST_F(DocumentMapOpsTest, ReKeyingFollowsTheChannelByMac)
     }
 }
 
+// One encoder gives its four channels one MAC: each placed channel keeps its own key at every
+// re-binding. A site follows the MAC only when its channel is gone and one channel has it.
+TEST_F(DocumentMapOpsTest, ReKeyingKeepsEachChannelOfAnEncoderSharingOneMac)
+{
+    auto encoder = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
+    encoder->SetID(QStringLiteral("enc"));
+    CNVSInfo::ChannelList channels;
+    for (int i = 1; i <= 4; ++i) {
+        auto c = std::make_shared<CSiteInfo>(encoder.get());
+        c->SetID(QString::number(i));
+        c->SetIP(QStringLiteral("10.0.1.%1").arg(i));
+        c->SetMAC(QStringLiteral("ME"));
+        c->SetChannelIndex(i - 1);
+        c->SetNVRMode();
+        channels.push_back(c);
+    }
+    encoder->ReplaceChannels(channels);
+    m_doc->GetDeviceManager().AddDevice(encoder);
+    QString id;
+    CEMapInfo* map = Store().AddMap(QStringLiteral("P"), Picture(), id);
+    const struct {
+        QString key, mac, keyAfter;
+    } cases[] = {
+        { QStringLiteral("enc/2"), QStringLiteral("ME"), QStringLiteral("enc/2") },
+        { QStringLiteral("enc/3"), QStringLiteral("ME"), QStringLiteral("enc/3") },
+        { QStringLiteral("enc/4"), QString(), QStringLiteral("enc/4") },
+        // gone, and its MAC names four channels: left as it is
+        { QStringLiteral("enc/9"), QStringLiteral("ME"), QStringLiteral("enc/9") },
+        // gone, and its MAC names one channel: follows it
+        { QStringLiteral("nvr/7"), QStringLiteral("M2"), QStringLiteral("nvr/ch2") },
+        // there, though another channel has its MAC: stays
+        { QStringLiteral("nvr/ch1"), QStringLiteral("M2"), QStringLiteral("nvr/ch1") },
+    };
+    for (const auto& c : cases) {
+        map->AddSite(c.key, 1, 2, 0, 1);
+        map->SetSiteCamera(c.key, QStringLiteral("old"), c.mac, 0);
+    }
+    for (int round = 0; round < 2; ++round) // at one start and the next
+        m_doc->ReconnectMapCameras();
+    QStringList keys;
+    for (int i = 0; i < map->GetSiteCount(); ++i) {
+        QString key;
+        map->GetSiteID(i, key);
+        keys << key;
+    }
+    QStringList expected;
+    for (const auto& c : cases)
+        expected << c.keyAfter;
+    EXPECT_EQ(
+        keys.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    QString ip, mac;
+    int index = -1;
+    ASSERT_TRUE(map->GetSiteCamera(QStringLiteral("enc/4"), ip, mac, index));
+    EXPECT_EQ(ip, QStringLiteral("10.0.1.4"));
+    EXPECT_EQ(mac, QStringLiteral("ME"));
+}
+
 } // namespace

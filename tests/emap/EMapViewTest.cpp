@@ -152,6 +152,26 @@ TEST_F(EMapViewTest, RefusedDropsAnnounceNothing)
     EXPECT_EQ(m_view->GetItemCount(), 0);
 }
 
+// An NVR's channel stands on a map at an address of the NVR's own network; a camera of its own
+// with that same address is still placed. A second camera of its own at an address already
+// placed is refused.
+TEST_F(EMapViewTest, ACameraOfItsOwnIsNotTakenForAPlacedChannelOfTheSameAddress)
+{
+    ASSERT_TRUE(m_view->DropKey(QStringLiteral("nvr/ch1"), { 367, 100 }));
+    for (const char* id : { "door", "door2" }) {
+        auto camera = std::make_shared<CSiteInfo>(nullptr);
+        camera->SetID(QString::fromLatin1(id));
+        camera->SetIP(QStringLiteral("10.0.0.1")); // Channel 1's address inside its NVR
+        m_doc->GetDeviceManager().AddDevice(camera);
+    }
+    MessageBox::ClearShownTexts();
+    EXPECT_TRUE(m_view->DropKey(QStringLiteral("door"), { 500, 300 }));
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
+        << MessageBox::ShownTexts().join(' ').toStdString();
+    EXPECT_FALSE(m_view->DropKey(QStringLiteral("door2"), { 600, 300 }));
+    EXPECT_EQ(m_view->GetItemCount(), 2);
+}
+
 TEST_F(EMapViewTest, IconMenuOffersStylesRotationAndDelete)
 {
     for (int style : { 1, 3, 4, 6 }) {

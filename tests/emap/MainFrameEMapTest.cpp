@@ -373,3 +373,72 @@ TEST_F(MainFrameEMapTest, CameraOrChannelDraggedFromTheDeviceTreeIsOfferedToTheW
         EXPECT_EQ(m_page->calls.join(QLatin1Char(' ')).toStdString(), c.shown);
     }
 }
+
+namespace {
+
+// Two NVRs give their channels the same IDs, internal addresses, indexes and MACs. The
+// geographic map tells them apart by their keys: the second NVR's channel is offered for
+// placing although the first's stands on the map, gets its own marker, and is the one shown in
+// the live grid.
+TEST_F(MainFrameEMapTest, ChannelsOfTwoNvrsSharingAddressesArePlacedAndShownEachAsItself)
+{
+    LoadFrame();
+    CVyraClientDoc* doc = m_frame->Document();
+    ASSERT_NE(m_frame->ClientArea()->findChild<CLiveviewView*>(), nullptr);
+    for (const char* id : { "nvrA", "nvrB" }) {
+        const std::shared_ptr<CNVSInfo> nvr
+            = test::AddTwoChannelNvr(*doc, QString::fromLatin1(id), QString::fromLatin1(id));
+        nvr->GetChannelAt(0)->SetName(QStringLiteral("%1 Door").arg(id));
+    }
+    // Both placed (as a stored map holds them): B's site is shown in the live grid as B's
+    // channel, not A's.
+    CGoogleMapInfo* map = nullptr;
+    QString mapID;
+    doc->GetEMapManager().GetGoogleMapID(0, mapID);
+    ASSERT_TRUE(doc->GetEMapManager().FindGoogleMap(mapID, map));
+    for (const char* key : { "nvrA/ch1", "nvrB/ch1" }) {
+        map->AddSite(QString::fromLatin1(key), 120.0, 24.0);
+        map->SetSiteCamera(
+            QString::fromLatin1(key), QStringLiteral("10.0.0.1"), QStringLiteral("M1"), 0);
+    }
+    CViewerManager& viewers = doc->GetViewerManager();
+    EXPECT_TRUE(doc->ShowSiteInLiveView(QStringLiteral("nvrB/ch1")));
+    EXPECT_TRUE(viewers.HasDevice(QStringLiteral("nvrB/ch1")));
+    EXPECT_FALSE(viewers.HasDevice(QStringLiteral("nvrA/ch1")));
+    viewers.RemoveAll();
+    map->RemoveSite(QStringLiteral("nvrA/ch1"));
+    map->RemoveSite(QStringLiteral("nvrB/ch1"));
+
+    ASSERT_TRUE(m_frame->OnCommand(121, {}));
+    ASSERT_TRUE(WaitPumping([this] { return !m_page->calls.isEmpty(); }, 5000));
+    ASSERT_NE(m_viewHost, nullptr);
+    const auto place = [this](const QString& key, const QString& longitude) {
+        EMapRecordTexts click;
+        click.kind = 1;
+        click.longitude = longitude;
+        click.latitude = QStringLiteral("24.000000");
+        click.key = key;
+        QByteArray record;
+        ASSERT_TRUE(PackEMapRecord(click, record));
+        m_viewHost->OnMapPageRecord(record);
+    };
+    place(QStringLiteral("nvrA/ch1"), QStringLiteral("121.000000"));
+
+    // The device tree's drag of B's channel: not taken for A's, which is placed.
+    m_page->calls.clear();
+    m_frame->Controllers().maps->OnDeviceTreeDrag(QStringLiteral("nvrB/ch1"));
+    EXPECT_EQ(
+        m_page->calls.join(QLatin1Char(' ')).toStdString(), "NewCameraInfo(nvrB/ch1|nvrB Door)");
+    place(QStringLiteral("nvrB/ch1"), QStringLiteral("122.000000"));
+    ASSERT_TRUE(doc->GetEMapManager().GetActiveGoogleMap(map) && map);
+    EXPECT_EQ(map->GetSiteCount(), 2);
+
+    // Each marker carries its own camera's name.
+    m_page->calls.clear();
+    doc->PlaceGoogleMapMarkers();
+    EXPECT_EQ(m_page->calls.join(QLatin1Char(' ')).toStdString(),
+        "placeMarker1(nvrA/ch1|nvrA Door|121.000000|24.000000) "
+        "placeMarker1(nvrB/ch1|nvrB Door|122.000000|24.000000)");
+}
+
+} // namespace

@@ -273,3 +273,40 @@ TEST_F(PeopleCountTest, DevicesTheAccountMayNotUseAreNotListedAndTheirRowsStay)
         EXPECT_EQ(Colors(), rows);
     }
 }
+
+// Site IDs repeat across NVRs: Depot NVR's Gate and Lobby NVR's Entrance are both "site-1".
+// Each swatch shows its own row's colour, and a colour chosen on one stays with that camera.
+TEST_F(PeopleCountTest, ChannelsSharingASiteIdAcrossNvrsKeepTheirOwnColours)
+{
+    Exec("UPDATE camera SET InColor = 65280, OutColor = 65535 WHERE NVRID = 'nvr-2';");
+    CIVADialog dialog;
+    CPeopleCountDlg* page = dialog.Page();
+    page->SetDocumentQuery([] { return true; });
+    page->SetDatabasePath([this] { return path; });
+    dialog.show();
+    CPeopleCountDevicePanel* tree = page->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    const auto swatchColour = [](QTreeWidgetItem* item) {
+        return item->icon(0).pixmap(32, 32).toImage().pixelColor(16, 16);
+    };
+    const auto camera = [&](int nvr) { return tree->topLevelItem(0)->child(nvr)->child(0); };
+    ASSERT_EQ(camera(0)->text(0), QStringLiteral("Entrance"));
+    ASSERT_EQ(camera(1)->text(0), QStringLiteral("Gate"));
+    EXPECT_EQ(swatchColour(camera(0)->child(0)), QColor(Qt::red));
+    EXPECT_EQ(swatchColour(camera(0)->child(1)), QColor(Qt::blue));
+    EXPECT_EQ(swatchColour(camera(1)->child(0)), QColor(Qt::green));
+    EXPECT_EQ(swatchColour(camera(1)->child(1)), QColor(Qt::yellow));
+
+    // A colour chosen on Entrance's Out: its row changes, the shown tree of a new load too,
+    // and Gate keeps its own.
+    tree->SetColorChooser([] { return QColor(0x56, 0x34, 0x12); });
+    EXPECT_TRUE(tree->OnDblClk(camera(0)->child(1)));
+    EXPECT_EQ(Colors(),
+        (QStringList { QStringLiteral("nvr-1/site-1 255 1193046"),
+            QStringLiteral("nvr-1/site-2 65280 65535"),
+            QStringLiteral("nvr-2/site-1 65280 65535") }));
+    ASSERT_TRUE(page->LoadPeopleDb());
+    page->BuildDeviceTree();
+    EXPECT_EQ(swatchColour(camera(0)->child(1)), QColor(0x56, 0x34, 0x12));
+    EXPECT_EQ(swatchColour(camera(1)->child(1)), QColor(Qt::yellow));
+}

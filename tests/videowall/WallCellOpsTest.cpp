@@ -197,6 +197,42 @@ TEST_F(WallCellOpsTest, StreamSwitchAndCameraTakenOutOfAMonitorCell)
         << "the server still shows Gate in the cell";
 }
 
+// Channel IDs repeat across NVRs: a channel of an NVR listed before Gate's takes Gate's ID.
+// "Stream 1" on Gate's wall cell switches Gate, not that channel. (The channel is one the wall
+// does not show: the wall's replies set the streams of those it does.)
+TEST_F(WallCellOpsTest, StreamSwitchReachesTheCellsOwnChannelWhereIdsRepeatAcrossNvrs)
+{
+    CMatrixInfo* server = StartSession();
+    ASSERT_TRUE(server);
+    Show(QStringLiteral("Wall A"), 2); // Gate in cell 3
+    CSiteInfo* gate = ClientCamera(QStringLiteral("Gate"));
+    ASSERT_NE(gate, nullptr);
+    const QByteArray wall = FrameDemoConfig();
+    CSiteInfo* other = nullptr;
+    for (const auto& device : *m_doc->GetDeviceManager().Devices()) {
+        const std::vector<CSiteInfo*> channels = WallCameras(device.get());
+        if (std::find(channels.begin(), channels.end(), gate) != channels.end())
+            break; // Gate's own NVR: the other must come before it
+        for (CSiteInfo* channel : channels) {
+            if (device->GetType() == CDevice::TypeNVR && !other
+                && !wall.contains("dis=\"" + channel->GetName().toUtf8() + '"'))
+                other = channel;
+        }
+    }
+    ASSERT_NE(other, nullptr) << "no NVR listed before Gate's";
+    other->SetID(gate->GetID());
+    other->SetWallStreamIndex(1);
+    gate->SetWallStreamIndex(1);
+
+    CLiveviewView* cell = Cell(3);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->OnCellCommand(cellcmd::kStream1));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesDocuments(*m_fake, 3).isEmpty(); }, 10000));
+    EXPECT_TRUE(DevicesDocuments(*m_fake, 3).front().contains(QLatin1String("dis=\"Gate\"")));
+    EXPECT_EQ(gate->GetWallStreamIndex(), 0);
+    EXPECT_EQ(other->GetWallStreamIndex(), 1) << "another NVR's channel of that ID was switched";
+}
+
 TEST_F(WallCellOpsTest, CameraTakenOutOfASequenceLayoutCell)
 {
     CMatrixInfo* server = StartSession();
