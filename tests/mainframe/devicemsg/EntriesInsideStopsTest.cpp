@@ -10,6 +10,7 @@
 #include "liveview/ViewerManager.h"
 #include "mainframe/layouts/SequenceController.h"
 #include "platform/core/Clock.h"
+#include "mainframe/live/ILiveGrid.h"
 #include "mainframe/playbacktab/IPlaybackTab.h"
 #include "playback/timesearch/BarList.h"
 #include "playback/timesearch/TimeSearchDlg.h"
@@ -89,6 +90,11 @@ protected:
     // Delete All, with `entry` run once inside the wait of its stops; then what was held comes.
     void DeleteAllWith(const std::function<void()>& entry)
     {
+        CommandWith([this] { m_frame->OnCommand(cmd::kDeleteAllLiveviews, {}); }, entry);
+    }
+    // `command`, with `entry` run once inside the wait of the stops it runs.
+    void CommandWith(const std::function<void()>& command, const std::function<void()>& entry)
+    {
         bool ran = false;
         const bool wasHostile = HostileWaits();
         SetHostileWaits(true);
@@ -98,7 +104,7 @@ protected:
                 entry();
             }
         });
-        m_frame->OnCommand(cmd::kDeleteAllLiveviews, {});
+        command();
         RemoveHostileWaitHook(hook);
         SetHostileWaits(wasHostile);
         ASSERT_TRUE(ran) << "no wait inside the stops";
@@ -282,6 +288,56 @@ TEST_F(EntriesInsideStops, ChoicesInsideLiveviewsStopsOnLeavingKeepItsGridAndTil
         EXPECT_EQ(Cells().size(), 64u);
         EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Front Door"))));
         EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Lobby PTZ"))));
+        EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
+    }
+}
+
+// A smaller grid waits while the cameras it hides stop. What the operator starts in that wait
+// is refused or wins over the smaller grid, and no camera streams on without a tile.
+TEST_F(EntriesInsideStops, ChoicesInsideAViewChangeLeaveNoStreamWithoutATile)
+{
+    const struct {
+        const char* what;
+        std::function<void()> entry;
+        int cells; // the grid shown once everything has settled
+    } cases[] = {
+        { "the device tree's double-click on a camera without a tile",
+            [this] {
+                Tab()->Tree()->SelectItem(Tab()->FindDeviceItem(KeyOf(QStringLiteral("Loading Bay"))));
+                Tab()->OnTreeDoubleClick();
+            },
+            1 },
+        { "Show in Live View on a camera without a tile",
+            [this] { ChooseFromDeviceMenu(QStringLiteral("Loading Bay"), 32786); }, 1 },
+        { "another grid button", [this] { ASSERT_TRUE(Ribbon()->Execute(cmd::kLayout4x4)); }, 16 },
+        { "a drop on the first cell",
+            [this] {
+                if (!Cells().empty())
+                    Cells()[0]->DropDeviceKey(
+                        DragFormats::EncodeDeviceKey(KeyOf(QStringLiteral("Loading Bay"))));
+            },
+            1 },
+    };
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tab()->Tree()->SelectItem(Tab()->Tree()->topLevelItem(0));
+        ASSERT_TRUE(Ribbon()->Execute(cmd::kLayout8x8));
+        Drop(0, KeyOf(QStringLiteral("Warehouse")));
+        Drop(10, KeyOf(QStringLiteral("Lobby PTZ")));
+        Drop(20, KeyOf(QStringLiteral("Front Door")));
+        Passes(3);
+        for (CSiteInfo* stray : StraysWithoutTile())
+            m_doc->GetDeviceManager().StopDevice(stray->GetFullID());
+        ASSERT_TRUE(StreamsWithoutTile().empty());
+
+        CommandWith([this] { ASSERT_TRUE(Ribbon()->Execute(cmd::kLayout1x1)); }, c.entry);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), c.cells);
         EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
     }
 }
