@@ -76,6 +76,7 @@ public:
     void SetPlaybackPanelPlaying() override;
     void RepaintLiveViews() override;
     QString DataFolder() override;
+    bool TilesChanging() override;
 
 private:
     // Whether the user the running copy was started for still has the Playback right (and the

@@ -17,6 +17,7 @@
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/TimeSearchLaunch.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/live/ILiveGrid.h"
 #include "platform/core/Trace.h"
@@ -96,6 +97,11 @@ void PlaybackTabController::RepaintLiveViews()
         view->repaint();
 }
 
+bool PlaybackTabController::TilesChanging()
+{
+    return m_frame.IsTabChanging() || m_links.DeviceWorkers().StopsRunning() > 0;
+}
+
 QString PlaybackTabController::DataFolder()
 {
     return CVyraClientDoc::DataFolderPath();
@@ -161,6 +167,11 @@ void PlaybackTabController::PopupTimeSearchDialog(int id, const QString& nvrId)
     // Chosen while the search connects or lets go of its playback device (both wait with
     // events running): the search is left to that, as a server being connected is.
     if (m_timeSearch && m_timeSearch->IsBusy())
+        return;
+    // Chosen while the tab being left stops its streams (the ribbon shows Playback already):
+    // the search would take that tab's grid and tiles, and what it plays would be removed
+    // unstopped when the change goes on. It opens from the Playback tab once that is entered.
+    if (TilesChanging())
         return;
     if (!m_timeSearch)
         m_timeSearch = new CTimeSearchDlg(this, m_frame.Window());

@@ -23,4 +23,7 @@ public:
     virtual void RepaintLiveViews() = 0;
     // The program's data folder (the export folder's default lies in it).
     virtual QString DataFolder() = 0;
+    // True while the frame changes tab or stops the shown streams: recorded video started now
+    // would take the grid of the tab being left, and its tiles would go without their stops.
+    virtual bool TilesChanging() = 0;
 };

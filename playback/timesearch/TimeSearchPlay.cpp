@@ -242,17 +242,19 @@ void CTimeSearchDlg::OnBnClickedOk()
         return;
     }
     const QString type = TypeCode(m_type->currentIndex());
-    if (!FindNvr(m_host, m_strPlaybackDeviceID))
+    // Nothing plays while the frame changes tab or stops the shown streams: the OK is pressed
+    // again once that is done.
+    if (!FindNvr(m_host, m_strPlaybackDeviceID) || m_host->TilesChanging())
         return;
     CProgressBarDlg::Handle box = CProgressBarDlg::Start(this);
     const QPointer<CTimeSearchDlg> self(this);
     vyra::PumpMessages(100);
     // The pause runs events: the dialog (the box goes with it) or its NVR may have gone in it,
-    // or another user come. The NVR is found again by its ID.
+    // or another user come, or a tab change or a stop begun. The NVR is found again by its ID.
     if (!self)
         return;
     CNVSInfo* pb = FindNvr(m_host, m_strPlaybackDeviceID);
-    if (!pb || !MayPlayBack()) {
+    if (!pb || !MayPlayBack() || m_host->TilesChanging()) {
         box.SetDone();
         return;
     }

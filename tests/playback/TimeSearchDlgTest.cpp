@@ -57,6 +57,7 @@ struct FakeHost : ITimeSearchHost {
     void SetPlaybackPanelPlaying() override { }
     void RepaintLiveViews() override { }
     QString DataFolder() override { return data; }
+    bool TilesChanging() override { return false; }
 };
 
 struct TimeSearchTest : devtest::SimFixture {

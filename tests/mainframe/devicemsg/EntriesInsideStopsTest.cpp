@@ -2,6 +2,7 @@
 // in that wait to place, play or switch cameras is refused or comes once the stops have ended:
 // Delete All then removes its tiles, and no camera is left streaming without a tile.
 #include "mainframe/FrameControllers.h"
+#include "controls/AFCYearSelectWnd.h"
 #include "mainframe/MainFrame.h"
 
 #include "liveview/SequenceTour.h"
@@ -9,10 +10,17 @@
 #include "liveview/ViewerManager.h"
 #include "mainframe/layouts/SequenceController.h"
 #include "platform/core/Clock.h"
+#include "mainframe/live/ILiveGrid.h"
+#include "mainframe/playbacktab/IPlaybackTab.h"
+#include "playback/timesearch/BarList.h"
+#include "playback/timesearch/TimeSearchDlg.h"
 #include "tests/mainframe/devicemsg/MassStopFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidgetItem>
 
 #include <functional>
@@ -82,6 +90,11 @@ protected:
     // Delete All, with `entry` run once inside the wait of its stops; then what was held comes.
     void DeleteAllWith(const std::function<void()>& entry)
     {
+        CommandWith([this] { m_frame->OnCommand(cmd::kDeleteAllLiveviews, {}); }, entry);
+    }
+    // `command`, with `entry` run once inside the wait of the stops it runs.
+    void CommandWith(const std::function<void()>& command, const std::function<void()>& entry)
+    {
         bool ran = false;
         const bool wasHostile = HostileWaits();
         SetHostileWaits(true);
@@ -91,7 +104,7 @@ protected:
                 entry();
             }
         });
-        m_frame->OnCommand(cmd::kDeleteAllLiveviews, {});
+        command();
         RemoveHostileWaitHook(hook);
         SetHostileWaits(wasHostile);
         ASSERT_TRUE(ran) << "no wait inside the stops";
@@ -200,6 +213,131 @@ TEST_F(EntriesInsideStops, EachEntryIsRefusedOrComesAfterAndNoStreamIsLeftWithou
             return;
         EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
         c.after();
+        EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
+    }
+}
+
+// Liveview left for the Playback tab waits while its streams stop (the ribbon shows Playback
+// at once). What the operator starts in that wait leaves Liveview's grid and tiles as they were
+// stored, and no stream without a tile.
+TEST_F(EntriesInsideStops, ChoicesInsideLiveviewsStopsOnLeavingKeepItsGridAndTiles)
+{
+    const auto openSearchAndPlay = [this] {
+        auto* button = qobject_cast<QToolButton*>(Ribbon()->FindControl(cmd::kTimeSearch));
+        ASSERT_TRUE(button && button->menu());
+        for (QAction* a : button->menu()->actions())
+            if (a->text() == QLatin1String("S-NVR East"))
+                a->trigger();
+        CTimeSearchDlg* search = m_frame->Links().PlaybackTab().TimeSearchDialog();
+        if (!search || !search->isVisible())
+            return; // refused
+        // A minute of yesterday's recordings.
+        const QDate day = QDateTime::fromMSecsSinceEpoch(1765700000000, Qt::UTC).date().addDays(-1);
+        search->Picker()->SetDate(day.year(), day.month(), day.day());
+        search->OnCalendarSelChange();
+        ASSERT_FALSE(search->NameView()->Rows().empty());
+        search->NameView()->SetRowChecked(0, true);
+        const int64_t wall = QDateTime(day, QTime(10, 30), Qt::UTC).toSecsSinceEpoch();
+        search->SetPickers(wall, wall + 60);
+        search->findChild<QPushButton*>(QStringLiteral("1"))->click();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> entry;
+    } cases[] = {
+        { "Time Search of an NVR, a camera ticked, OK", openSearchAndPlay },
+        { "the device tree's double-click on a camera without a tile",
+            [this] {
+                Tab()->Tree()->SelectItem(Tab()->FindDeviceItem(KeyOf(QStringLiteral("Loading Bay"))));
+                Tab()->OnTreeDoubleClick();
+            } },
+    };
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    // The search's menu lists the NVRs once the Playback tab has been shown.
+    ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabPlayback));
+    ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabLiveview));
+    Passes(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Cells().size(), 64u);
+        ASSERT_TRUE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Front Door"))));
+        bool ran = false;
+        const bool wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            if (!ran && m_frame && m_frame->IsTabChanging()
+                && m_frame->Links().DeviceWorkers().StopsRunning() > 0) {
+                ran = true;
+                c.entry();
+            }
+        });
+        ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabPlayback));
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        ASSERT_TRUE(ran) << "no wait inside the stops";
+        Passes(3);
+        EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
+        if (CTimeSearchDlg* search = m_frame->Links().PlaybackTab().TimeSearchDialog())
+            search->findChild<QPushButton*>(QStringLiteral("2"))->click();
+        // Back on Liveview the operator's grid and tiles come as they were left.
+        ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabLiveview));
+        Passes(3);
+        EXPECT_EQ(Cells().size(), 64u);
+        EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Front Door"))));
+        EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Lobby PTZ"))));
+        EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
+    }
+}
+
+// A smaller grid waits while the cameras it hides stop. What the operator starts in that wait
+// is refused or wins over the smaller grid, and no camera streams on without a tile.
+TEST_F(EntriesInsideStops, ChoicesInsideAViewChangeLeaveNoStreamWithoutATile)
+{
+    const struct {
+        const char* what;
+        std::function<void()> entry;
+        int cells; // the grid shown once everything has settled
+    } cases[] = {
+        { "the device tree's double-click on a camera without a tile",
+            [this] {
+                Tab()->Tree()->SelectItem(Tab()->FindDeviceItem(KeyOf(QStringLiteral("Loading Bay"))));
+                Tab()->OnTreeDoubleClick();
+            },
+            1 },
+        { "Show in Live View on a camera without a tile",
+            [this] { ChooseFromDeviceMenu(QStringLiteral("Loading Bay"), 32786); }, 1 },
+        { "another grid button", [this] { ASSERT_TRUE(Ribbon()->Execute(cmd::kLayout4x4)); }, 16 },
+        { "a drop on the first cell",
+            [this] {
+                if (!Cells().empty())
+                    Cells()[0]->DropDeviceKey(
+                        DragFormats::EncodeDeviceKey(KeyOf(QStringLiteral("Loading Bay"))));
+            },
+            1 },
+    };
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tab()->Tree()->SelectItem(Tab()->Tree()->topLevelItem(0));
+        ASSERT_TRUE(Ribbon()->Execute(cmd::kLayout8x8));
+        Drop(0, KeyOf(QStringLiteral("Warehouse")));
+        Drop(10, KeyOf(QStringLiteral("Lobby PTZ")));
+        Drop(20, KeyOf(QStringLiteral("Front Door")));
+        Passes(3);
+        for (CSiteInfo* stray : StraysWithoutTile())
+            m_doc->GetDeviceManager().StopDevice(stray->GetFullID());
+        ASSERT_TRUE(StreamsWithoutTile().empty());
+
+        CommandWith([this] { ASSERT_TRUE(Ribbon()->Execute(cmd::kLayout1x1)); }, c.entry);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), c.cells);
         EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
     }
 }
