@@ -248,6 +248,14 @@ void MapsController::RefreshEmapTree()
     CVyraClientDoc* doc = m_frame.Document();
     if (!doc || m_frame.IsClosing())
         return;
+    // A map picked in the tree during the wait is among those deleted: the canvas goes back to
+    // the root before they go, and shows none of them afterwards.
+    if (doc->GetEMapManager().GetActiveMapID() != QLatin1String("EMAP_ROOT")) {
+        SelectMap(QStringLiteral("EMAP_ROOT"));
+        doc = m_frame.Document();
+        if (!doc || m_frame.IsClosing())
+            return;
+    }
     doc->GetEMapManager().DeleteAllMaps();
     CEmapTreeDlg* tree = EmapTreeDlg();
     if (!tree)

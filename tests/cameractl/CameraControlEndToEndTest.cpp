@@ -11,6 +11,7 @@
 #include "cameractl/PanoramaManager.h"
 #include "cameractl/TasklPanelDlg.h"
 #include "cameractl/fkPicture.h"
+#include "controls/PTZButton.h"
 #include "devices/DeviceClock.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -72,6 +73,33 @@ protected:
         QApplication::sendEvent(w, &e);
     }
 
+    // The pad's RIGHT, its zoom and a preset reach the engine on this connection.
+    static void ExpectPadSteersOn(CPTZCtrlDlg* ptz, int connection)
+    {
+        const auto sent = [connection](const std::string& word) {
+            const auto log = vyrasim::SimControl::PtzLog();
+            return std::any_of(log.begin(), log.end(), [&](const vyrasim::PtzCommand& c) {
+                return c.command == word && c.connectionId == connection;
+            });
+        };
+        vyrasim::SimControl::ClearPtzLog();
+        Mouse(ptz->Picture(1044), QEvent::MouseButtonPress);
+        EXPECT_TRUE(WaitPumping([&] { return sent("RIGHT"); }, 5000)) << "the pad";
+        Mouse(ptz->Picture(1044), QEvent::MouseButtonRelease);
+        EXPECT_TRUE(WaitPumping([&] { return sent("STOP"); }, 5000));
+        Mouse(ptz->ZoomButton(1046), QEvent::MouseButtonPress);
+        Mouse(ptz->ZoomButton(1046), QEvent::MouseButtonRelease);
+        EXPECT_TRUE(WaitPumping([&] { return sent("ZOOM_IN"); }, 5000)) << "the zoom";
+        auto* presets = ptz->findChild<QComboBox*>(QStringLiteral("1050"));
+        ASSERT_TRUE(presets);
+        if (presets->count() == 0)
+            presets->addItem(QStringLiteral("Door"));
+        emit presets->activated(0);
+        EXPECT_TRUE(WaitPumping(
+            [&] { return sent("GO_PRESET:" + presets->itemText(0).toStdString()); }, 5000))
+            << "the preset";
+    }
+
     static int Count(const std::string& word)
     {
         const auto words = ptztest::Words();
@@ -113,6 +141,60 @@ TEST_F(CameraControlEndToEndTest, PickingThePtzChannelFillsThePaneAndItsPadSteer
     ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(ptz->DeviceKey(), channel));
     EXPECT_EQ(int(log.back().channel), static_cast<CSiteInfo*>(channel)->GetChannelIndex());
     m_frame->grab().save(test::ShotsDir() + QStringLiteral("/main-window-task-pane.png"));
+}
+
+// The PTZ channel's NVR is lost and reconnected after the operator picked the channel's cell:
+// the pad, its zoom and its presets steer the channel on the NVR's new connection, without a new
+// pick.
+TEST_F(CameraControlEndToEndTest, ThePadFollowsItsCameraOntoTheNvrsNewConnection)
+{
+    Start();
+    CTasklPanelDlg* pane = m_frame->Controllers().cameraControl->TaskPane();
+    ASSERT_TRUE(pane);
+    CLiveviewView* cell = CellOf(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(cell);
+    Mouse(cell, QEvent::MouseButtonPress);
+    Mouse(cell, QEvent::MouseButtonRelease);
+    QApplication::processEvents();
+    CPTZCtrlDlg* ptz = pane->PTZPanel();
+    const QString key = ptz->DeviceKey();
+    const int before = ptz->ConnectionID();
+    ASSERT_GE(before, 0);
+
+    // The NVR is lost, and its reconnection finds it again.
+    const auto nvr = std::dynamic_pointer_cast<CNVSInfo>(
+        m_doc->GetDeviceManager().FindDeviceShared(key.section(QLatin1Char('/'), 0, 0)));
+    ASSERT_TRUE(nvr);
+    const std::string nvrKey = "127.0.0.1:1095";
+    vyrasim::SimControl::DropLink(nvrKey);
+    ASSERT_TRUE(WaitPumping(
+        [&] {
+            if (nvr->IsReconnectActive() && !nvr->IsLinkUp())
+                return true;
+            m_clock.Advance(1000); // the keep-alive's next exchange
+            return false;
+        },
+        20000))
+        << "the NVR was lost";
+    vyrasim::SimControl::RestoreLink(nvrKey);
+    int now = -1;
+    ASSERT_TRUE(WaitPumping(
+        [&] {
+            CDevice* channel = nullptr;
+            if (m_doc->GetDeviceManager().FindDevice(key, channel) && nvr->IsConnected()) {
+                now = static_cast<CSiteInfo*>(channel)->GetConnectionID();
+                if (now >= 0 && now != before)
+                    return true;
+            }
+            m_clock.Advance(1000); // the reconnection's next try
+            return false;
+        },
+        20000))
+        << "the NVR came back on a new connection";
+    Passes(2);
+    ASSERT_TRUE(ptz->Picture(1044)->isEnabled());
+
+    ExpectPadSteersOn(ptz, now);
 }
 
 TEST_F(CameraControlEndToEndTest, PanoramaSettingsOfACellDewarpItsTileAfterOk)

@@ -298,6 +298,45 @@ TEST_F(MainFrameMapCommandsTest, DeletingTheShownMapRepaintsTheCanvasAtOnce)
     EXPECT_FALSE(m_doc->GetEMapManager().FindMap(QStringLiteral("annex-2"), map));
 }
 
+// A map picked in the tree while "Delete All Maps" settles (its refresh waits) is deleted with
+// the others: the canvas and the tree end on the root, not on the deleted map.
+TEST_F(MainFrameMapCommandsTest, MapPickedWhileAllMapsAreDeletedLeavesNothingOfItShown)
+{
+    Start();
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
+    CEMapView* canvas = m_frame->Controllers().maps->EMapCanvas();
+    CEmapTreeDlg* tree = m_frame->Controllers().maps->EmapTreeDlg();
+    ASSERT_TRUE(canvas && tree);
+    tree->SelectRoot();
+    const QString question = QStringLiteral("Are you sure you want to delete all maps?");
+    bool picked = false;
+    QTimer picker;
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+        if (picked || !MessageBox::ShownTexts().contains(question))
+            return;
+        QTreeWidgetItem* plan = MapItem(tree, QStringLiteral("Plan"));
+        if (!plan)
+            return;
+        picked = true;
+        tree->Tree()->setCurrentItem(plan);
+    });
+    picker.start(1);
+    MessageBox::SetAutoAnswer(IDOK);
+    MessageBox::ClearShownTexts();
+    tree->Tree()->SetTarget(tree->Tree()->topLevelItem(0));
+    tree->Tree()->OnCommand(32900);
+    picker.stop();
+    ASSERT_TRUE(picked);
+    CEMapInfo* map = nullptr;
+    EXPECT_FALSE(m_doc->GetEMapManager().FindMap(QStringLiteral("plan-1"), map));
+    EXPECT_EQ(m_doc->GetEMapManager().GetActiveMapID(), QStringLiteral("EMAP_ROOT"));
+    const QImage drawn = canvas->grab().toImage();
+    EXPECT_NE(drawn.pixelColor(drawn.rect().center()), QColor(230, 236, 240))
+        << "the deleted map's picture is still on the canvas";
+    ASSERT_TRUE(tree->Tree()->currentItem());
+    EXPECT_EQ(tree->Tree()->currentItem(), tree->Tree()->topLevelItem(0));
+}
+
 // A close confirmed while "Delete All Maps" settles (its refresh waits) ends the program with the
 // maps as they were: stored, their pictures on disk, and the map pane it took never used again.
 TEST_F(MainFrameMapCommandsTest, CloseConfirmedWhileAllMapsAreDeletedKeepsThemWhole)

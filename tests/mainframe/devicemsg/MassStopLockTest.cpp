@@ -200,6 +200,36 @@ TEST_F(MassStopDevicePane, DeleteConfirmedWhileTheMapTabStopsTheLiveView)
         Tab()->Tree()->findItems(QStringLiteral("VU-RAD Main"), Qt::MatchExactly).isEmpty());
 }
 
+// Delete of several devices at once (the NVR and the direct camera both being stopped,
+// selected together, the Delete key, confirmed): their disconnects wait for the stops too.
+TEST_F(MassStopDevicePane, DeleteOfSeveralConfirmedWhileTheMapTabStopsTheLiveView)
+{
+    m_hostileReconnect = false; // its own Reconnect would make the pane refuse this one
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    auto* nvr = static_cast<CNVSInfo*>(Device(QStringLiteral("VU-RAD Main")));
+    ASSERT_TRUE(nvr);
+    const int oldId = nvr->GetConnectionID();
+    ASSERT_GE(oldId, 0);
+    MessageBox::SetAutoAnswer(IDOK);
+    Run([this] { return MapTab(); },
+        [this] {
+            CDevicePanel* tree = Tab()->Tree();
+            tree->clearSelection();
+            for (const QString name : { QStringLiteral("VU-RAD Main"), QStringLiteral("Front Door") }) {
+                const auto found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+                ASSERT_FALSE(found.isEmpty()) << name.toStdString();
+                found.first()->setSelected(true);
+            }
+            ASSERT_EQ(tree->SelectedCount(), 2);
+            QTest::keyClick(tree, Qt::Key_Delete);
+        },
+        [oldId] { return Disconnect(oldId); });
+    EXPECT_EQ(Device(QStringLiteral("VU-RAD Main")), nullptr);
+    EXPECT_EQ(Device(QStringLiteral("Front Door")), nullptr);
+}
+
 // Add NVR: the root's menu opens the dialog, the operator fills it in and presses OK. Its
 // connect (to an address nobody answers at) comes after the stops, and the NVR is not added.
 TEST_F(MassStopDevicePane, AddNvrConfirmedWhileASmallerGridStopsItsCameras)
