@@ -144,7 +144,16 @@ struct PopupsTest : devtest::SimFixture {
         end = stretch->end;
         return id;
     }
-    const QDateTime m_now = QDateTime::currentDateTimeUtc(); // one clock for every request
+    // One clock for every request: the last 20:00 UTC gone by, so that an hour or two before it
+    // lies inside the recording hours of both NVRs (S-NVR East records 06:00 to 22:00) whatever
+    // the time of day the test runs at.
+    static QDateTime RecordedClock()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QDateTime anchor(now.date(), QTime(20, 0), Qt::UTC);
+        return anchor <= now ? anchor : anchor.addDays(-1);
+    }
+    const QDateTime m_now = RecordedClock();
     CDeviceManager devices;
     devtest::RecordingFrame* frame = nullptr;
     std::unique_ptr<CInstantPlaybackPopups> popups;
@@ -175,7 +184,7 @@ TEST_F(PopupsTest, JpegAndRowsChannelsPlayRecordedFrames)
             << key.toStdString() << " outcome " << popup->Thread()->LastOutcome();
         EXPECT_FALSE(popup->Player().Pane().IsConnecting());
         EXPECT_TRUE(popup->Player().Pane().Display().TimeText.startsWith(
-            QDateTime::currentDateTimeUtc().addSecs(-3600).toString(QStringLiteral("yyyy/MM/dd"))));
+            m_now.addSecs(-3600).toString(QStringLiteral("yyyy/MM/dd"))));
     }
     EXPECT_GT(popups->Find(jpeg)->Player().GetStats().decoded, 0);
     EXPECT_GT(popups->Find(rows)->Player().GetStats().rowFrames, 0);
