@@ -210,7 +210,7 @@ std::vector<QString> WithoutTools(const std::vector<QString>& paths)
         return paths;
     std::vector<QString> out;
     for (const QString& path : paths)
-        if (!path.contains(key))
+        if (!IsExportToolPath(path, key))
             out.push_back(path);
     return out;
 }
