@@ -633,6 +633,28 @@ TEST(NvrPlaybackCtrlSim, ExportWithoutToolsKeepsCamerasNamedLikeTheTools)
     }
 }
 
+// Every ticked camera with recordings is exported, however many are ticked.
+TEST(NvrPlaybackCtrlSim, ExportTakesEveryTickedCamera)
+{
+    EditedEast east;
+    std::string more;
+    for (const char* name : { "Yard", "Lobby", "Fence" })
+        more += std::string("<Channel name=\"") + name
+            + "\" ip=\"192.168.2.40\" port=\"80\"><Stream width=\"640\" height=\"360\" "
+              "codec=\"H264\" fps=\"25\"/></Channel>";
+    ASSERT_TRUE(east.Open({ { "<Recording ", more + "<Recording " } },
+        QStringLiteral("pb-export-many")));
+    ASSERT_GE(east.ctrl.CameraCount(), 6);
+    for (int i = 0; i < east.ctrl.CameraCount(); ++i)
+        east.ctrl.CheckCamera(i, true);
+    const QStringList files = east.ExportFromTheButton(nullptr);
+    QSet<QString> cameras;
+    for (const QString& file : files)
+        cameras.insert(file.section(QLatin1Char('_'), 0, 0));
+    for (const char* name : { "Gate", "Warehouse", "Yard", "Lobby", "Fence" })
+        EXPECT_TRUE(cameras.contains(QLatin1String(name))) << name;
+}
+
 // The client hands over whether its account may export: without the right (the line 0, or no
 // line) QXM-Playback's Export is greyed with the reason as its tooltip and an export is refused.
 TEST(NvrPlaybackCtrlSim, ExportOnlyWithTheRightHandedOver)
