@@ -153,6 +153,17 @@ void PlaybackTabController::LaunchPlaybackProgram()
     // Nothing starts once the exit is under way (its waits still take clicks).
     if (!doc || m_frame.IsClosing())
         return;
+    // A second launch (a double-click) that comes while this one's box is open is the same
+    // request: it is dropped, or it would start the program inside the box and this one would
+    // then refuse and remove the list the started copy reads. Kept outside the controller, which
+    // may go in the box.
+    static bool launching = false;
+    if (launching)
+        return;
+    launching = true;
+    const struct Done {
+        ~Done() { launching = false; }
+    } done;
     // Asked now (the launch is posted): a logged-in user with the Playback right, who is
     // handed only the NVRs it may use.
     const auto account = std::make_shared<CAccount>();

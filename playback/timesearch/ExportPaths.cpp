@@ -120,3 +120,13 @@ QString ExportToolQuestion(const QString& key)
     }
     return {};
 }
+
+bool IsExportToolPath(const QString& path, const QString& key)
+{
+    const QString file = path.section(QLatin1Char('/'), -1);
+    for (const ToolPair& tool : kTools) {
+        if (key == QLatin1String(tool.key))
+            return file == QLatin1String(tool.player) || file == QLatin1String(tool.check);
+    }
+    return false;
+}

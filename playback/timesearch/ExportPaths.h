@@ -40,3 +40,7 @@ bool IsFileDirectlyIn(const QString& folder, const QString& file);
 QString FindExportToolKey(const std::vector<QString>& paths);
 // The question for a tool key; empty for an empty key.
 QString ExportToolQuestion(const QString& key);
+// Whether the record path names the player or the check tool of the key's pair (its last
+// segment is the tool's file name). A recording whose path merely holds the key (a camera
+// named "KEST Gate") is no tool.
+bool IsExportToolPath(const QString& path, const QString& key);

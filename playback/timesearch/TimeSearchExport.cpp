@@ -160,7 +160,7 @@ void CTimeSearchDlg::OnExport()
     int refused = 0;
     QString refusal;
     for (const QString& path : paths) {
-        if (!tools && !key.isEmpty() && path.contains(key))
+        if (!tools && IsExportToolPath(path, key))
             continue;
         if (!ExportAllowed())
             return;

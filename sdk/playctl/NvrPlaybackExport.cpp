@@ -174,8 +174,10 @@ std::vector<QString> CNvrPlaybackCtrl::ExportList()
 {
     VyraSite_Client pb;
     pb.Object(m_connectionId);
+    // Every ticked camera with recordings has a slot of its own: the export is not bound to the
+    // four pictures that play at once.
     int slot = 0;
-    for (int i = 0; i < m_list->count() && i < int(m_cameras.size()) && slot < 4; ++i) {
+    for (int i = 0; i < m_list->count() && i < int(m_cameras.size()); ++i) {
         const PlaybackCamera& camera = m_cameras[size_t(i)];
         if (m_list->item(i)->checkState() != Qt::Checked || camera.spans.empty())
             continue;
@@ -210,7 +212,7 @@ std::vector<QString> WithoutTools(const std::vector<QString>& paths)
         return paths;
     std::vector<QString> out;
     for (const QString& path : paths)
-        if (!path.contains(key))
+        if (!IsExportToolPath(path, key))
             out.push_back(path);
     return out;
 }

@@ -15,12 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -343,6 +347,54 @@ TEST_F(PlaybackButtonTest, ButtonTellsWhichNvrsAreLeftOutBeforeTheStart)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(WithoutExportLine(f.readAll()),
         QByteArray("[PlaybackInfo]\r\nCount=5\r\nNVR5=Roof,192.168.1.23,80,u,ok\r\n"));
+}
+
+// A double-click on Playback with an NVR left out: the second launch comes while the first's
+// box is open. QXM-Playback starts once, the operator sees the one box about the NVR (no
+// "already running" of the copy just started) and the list it reads stays.
+TEST_F(PlaybackButtonTest, DoubleClickWhileTheLeftOutBoxIsOpenStartsOnce)
+{
+    LoadFrame();
+    CDeviceManager& devices = m_frame->Document()->GetDeviceManager();
+    devices.AddDevice(Nvr("Hall,East", "192.168.1.20", "80", "u", "pw1"));
+    devices.AddDevice(Nvr("Roof", "192.168.1.23", "80", "u", "ok"));
+    const QString savedExe = g_szPlaybackExePath;
+    g_szPlaybackExePath = QStringLiteral("/opt/vyra/QXM-Playback");
+    StartLog log;
+    LauncherScope scope(log);
+    MessageBox::SetAutoAnswer(0);
+    // Each box is answered a tick after it shows; meanwhile a call is queued for the UI thread,
+    // as the engine's threads do all the time, so that the box's loop runs what waits in the
+    // queue (the second launch).
+    QStringList boxes;
+    QPointer<QMessageBox> seen;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (box != seen) {
+            seen = box;
+            PostToUiThread([] { });
+            return;
+        }
+        boxes << box->text();
+        box->accept();
+    });
+    answerer.start(20);
+
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kPlayback, {}));
+    EXPECT_TRUE(m_frame->OnCommand(cmd::kPlayback, {}));
+    EXPECT_TRUE(WaitPumping(
+        [&] { return log.starts > 0 && !QApplication::activeModalWidget(); }, 10000));
+    QCoreApplication::sendPostedEvents();
+    answerer.stop();
+    g_szPlaybackExePath = savedExe;
+
+    EXPECT_EQ(log.starts, 1);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("\"Hall,East\""))) << boxes[0].toStdString();
+    EXPECT_TRUE(QFile::exists(DataPath(QStringLiteral("playback_info.ini"))));
 }
 
 // The Playback button starts the built QXM-Playback (beside the test program, where the build

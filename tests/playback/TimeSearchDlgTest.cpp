@@ -410,6 +410,52 @@ TEST_F(TimeSearchTest, ExportOfUnusableRecordPathsIsNotReportedAsDone)
     CTimeSearchDlg::SetExportFolderChooser({});
 }
 
+// Answering No to the tools question leaves out the player and the check tool only: a camera
+// whose name holds the family's key ("KEST Gate", "ZR Gate", "NVR Gate") is still exported.
+TEST_F(TimeSearchTest, ExportWithoutToolsKeepsRecordingsOfCamerasNamedLikeTheTools)
+{
+    OpenAndShow();
+    const QString root = vyra::test::MakeTempDir(QStringLiteral("export-no-tools"));
+    CTimeSearchDlg::SetExportFolderChooser([&root](const QString&) { return root; });
+    const QString dated
+        = root + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const int64_t ten = ShowYesterday() + 10 * 3600;
+    dlg->NameView()->SetRowChecked(0, true);
+    dlg->SetPickers(ten + 1800, ten + 1860);
+    vyra::MessageBox::SetAutoAnswer(vyra::IDNO);
+    const struct {
+        const char* key;
+        const char* player;
+        const char* check;
+    } cases[] = {
+        { "KEST", "KESTPlayer.exe", "KESTCheck.exe" },
+        { "ZR", "ZRViewer.exe", "ZRCheck.exe" },
+        { "NVR", "NVRPlayer.exe", "NVRCheck.exe" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        dlg->show();
+        vyra::MessageBox::ClearShownTexts();
+        const std::string gate = std::string(c.key) + "_Gate_1000.avi";
+        vyrasim::SetExportAnswer(kKey,
+            "<A><REC><RECINFO RecPath='/export/20240203/" + gate
+                + "'/><RECINFO RecPath='/export/20240203/Warehouse_1000.avi'/>"
+                  "<RECINFO RecPath='/export/tools/"
+                + c.player + "'/><RECINFO RecPath='/export/tools/" + c.check + "'/></REC></A>");
+        dlg->OnExport();
+        QStringList expected { QString::fromStdString(gate), QStringLiteral("Warehouse_1000.avi") };
+        expected.sort();
+        EXPECT_EQ(QDir(dated).entryList(QDir::Files, QDir::Name), expected);
+        EXPECT_EQ(vyra::MessageBox::ShownTexts().join(QLatin1Char('|')),
+            QStringLiteral("Do you need download %1 and %2?|File has been exported")
+                .arg(QLatin1String(c.player), QLatin1String(c.check)));
+    }
+    vyrasim::SetExportAnswer(kKey, "");
+    CTimeSearchDlg::SetExportFolderChooser({});
+}
+
 // The NVR is deleted from the device tree while the busy box of its playback connect pumps:
 // nothing plays, the playback device goes, and the gone NVR is not read.
 TEST_F(TimeSearchTest, NvrDeletedDuringThePlaybackConnectPlaysNothing)

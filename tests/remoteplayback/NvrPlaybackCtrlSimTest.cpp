@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -511,6 +512,147 @@ TEST(NvrPlaybackCtrlSim, WindowExportsEachRecordingOnceUnderTheNvrsNames)
     }
     qunsetenv("VYRA_DOCUMENTS_DIR");
     vyrasim::SimControl::Reset();
+}
+
+namespace {
+
+// The demo world with "S-NVR East" changed by edit (text replacements in its block), loaded
+// fresh; the control logged in to it with the export right, today's cameras listed. Export from
+// the button answers the tools question with No into the folder offered (docs).
+struct EditedEast {
+    CNvrPlaybackCtrl ctrl;
+    QString docs;
+    int done = -1;
+    bool Open(const std::vector<std::pair<std::string, std::string>>& edit, const QString& name)
+    {
+        vyrasim::SimControl::Reset();
+        std::string world = vyrasim::SimControl::DemoWorldText();
+        const size_t east = world.find("name=\"S-NVR East\"");
+        for (const auto& [from, to] : edit) {
+            const size_t at = world.find(from, east);
+            if (east == std::string::npos || at == std::string::npos)
+                return false;
+            world.replace(at, from.size(), to);
+        }
+        if (!vyrasim::SimControl::LoadWorldText(world))
+            return false;
+        vyrasim::SimControl::UseManualClock(
+            QDateTime(QDate::currentDate(), QTime(23, 0)).toMSecsSinceEpoch());
+        const int port = ExportPort();
+        docs = vyra::test::MakeTempDir(name);
+        qputenv("VYRA_DOCUMENTS_DIR", QFile::encodeName(docs));
+        QObject::connect(&ctrl, &CNvrPlaybackCtrl::ExportDone, [this](int files) { done = files; });
+        ctrl.SetExportAllowed(true);
+        ctrl.Login(
+            QStringLiteral("127.0.0.1"), port, QStringLiteral("admin"), QStringLiteral("admin"));
+        ctrl.Refresh();
+        return port > 0 && vyra::WaitPumping([&] { return ctrl.CameraCount() > 0; }, 20000);
+    }
+    // The files written by an export from the button, or the texts of the boxes shown when none
+    // is started.
+    QStringList ExportFromTheButton(QStringList* shown)
+    {
+        auto* button = ctrl.findChild<QPushButton*>(QStringLiteral("Export"));
+        if (!button)
+            return {};
+        ModalAnswerer answerer;
+        done = -1;
+        button->click();
+        // Until it ends, or a box says why none started.
+        vyra::WaitPumping(
+            [&] {
+                return done >= 0
+                    || (!answerer.questions.isEmpty()
+                        && !answerer.questions.last().startsWith(QLatin1String("Do you need")));
+            },
+            30000);
+        if (shown)
+            *shown = answerer.questions;
+        return QDir(docs).entryList(QDir::Files, QDir::Name);
+    }
+    ~EditedEast()
+    {
+        ctrl.Invoke(10, {});
+        qunsetenv("VYRA_DOCUMENTS_DIR");
+        vyrasim::SimControl::Reset();
+    }
+};
+
+} // namespace
+
+// Answering No to the tools question leaves out the player and the check tool only: the
+// recordings of a camera whose name holds the family's key are exported.
+TEST(NvrPlaybackCtrlSim, ExportWithoutToolsKeepsCamerasNamedLikeTheTools)
+{
+    const struct {
+        const char* key;
+        const char* player;
+        const char* check;
+    } cases[] = {
+        { "KEST", "KESTPlayer.exe", "KESTCheck.exe" },
+        { "ZR", "ZRViewer.exe", "ZRCheck.exe" },
+        { "NVR", "NVRPlayer.exe", "NVRCheck.exe" },
+    };
+    for (const auto& c : cases) {
+        const char* key = c.key;
+        SCOPED_TRACE(key);
+        EditedEast east;
+        ASSERT_TRUE(east.Open({ { "exportTools=\"KEST\"", std::string("exportTools=\"") + key + "\"" },
+                                  { "<Channel name=\"Gate\"",
+                                      std::string("<Channel name=\"") + key + " Gate\"" } },
+            QStringLiteral("pb-export-named")));
+        auto* list = east.ctrl.findChild<QListWidget*>();
+        ASSERT_TRUE(list);
+        int gate = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QLatin1String(key) + QLatin1String(" Gate")))
+                gate = i;
+        ASSERT_GE(gate, 0);
+        east.ctrl.CheckCamera(gate, true);
+        QStringList shown;
+        const QStringList files = east.ExportFromTheButton(&shown);
+        EXPECT_EQ(shown.join(QLatin1Char('|')).toStdString(),
+            QStringLiteral("Do you need download %1 and %2?")
+                .arg(QLatin1String(c.player), QLatin1String(c.check))
+                .toStdString());
+        EXPECT_EQ(files.size(), east.done);
+        EXPECT_FALSE(files.contains(QLatin1String(c.player)) || files.contains(QLatin1String(c.check)));
+        // The simulated NVR's own player of the ZR family ("ZRPlayer.exe") is no tool the
+        // question names, and comes as any other file.
+        int recordings = 0;
+        for (const QString& file : files) {
+            if (file.endsWith(QLatin1String(".exe")))
+                continue;
+            ++recordings;
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1_Gate_\\d+\\.avi$").arg(key))
+                            .match(file)
+                            .hasMatch())
+                << file.toStdString();
+        }
+        EXPECT_GT(recordings, 0) << shown.join('|').toStdString();
+    }
+}
+
+// Every ticked camera with recordings is exported, however many are ticked.
+TEST(NvrPlaybackCtrlSim, ExportTakesEveryTickedCamera)
+{
+    EditedEast east;
+    std::string more;
+    for (const char* name : { "Yard", "Lobby", "Fence" })
+        more += std::string("<Channel name=\"") + name
+            + "\" ip=\"192.168.2.40\" port=\"80\"><Stream width=\"640\" height=\"360\" "
+              "codec=\"H264\" fps=\"25\"/></Channel>";
+    ASSERT_TRUE(east.Open({ { "<Recording ", more + "<Recording " } },
+        QStringLiteral("pb-export-many")));
+    ASSERT_GE(east.ctrl.CameraCount(), 6);
+    for (int i = 0; i < east.ctrl.CameraCount(); ++i)
+        east.ctrl.CheckCamera(i, true);
+    const QStringList files = east.ExportFromTheButton(nullptr);
+    QSet<QString> cameras;
+    for (const QString& file : files)
+        cameras.insert(file.section(QLatin1Char('_'), 0, 0));
+    for (const char* name : { "Gate", "Warehouse", "Yard", "Lobby", "Fence" })
+        EXPECT_TRUE(cameras.contains(QLatin1String(name))) << name;
 }
 
 // The client hands over whether its account may export: without the right (the line 0, or no
