@@ -573,7 +573,13 @@ void CVyraClientDoc::UpdateMapCameraIdentities(const QString& mapID)
                 found = true;
             }
         }
-        map->UpdateSiteIdentity(siteID, nvrID + QLatin1Char('/') + channelID, siteIP, mac, index);
+        // Never onto a key a map already holds (a channel placed of its own, or another gone
+        // site with that MAC that followed it first): two sites would share one key.
+        const QString newID = nvrID + QLatin1Char('/') + channelID;
+        int placed = 0;
+        if (newID != siteID && m_emapManager.GetSitePlacement(newID, placed))
+            continue;
+        map->UpdateSiteIdentity(siteID, newID, siteIP, mac, index);
     }
 }
 

@@ -40,20 +40,27 @@ constexpr RotateItem kRotateItems[] = { { 32842, 6, 385, 113 }, { 32851, 7, 386,
     { 32844, 0, 387, 340 }, { 32852, 1, 388, 341 }, { 32845, 2, 389, 336 }, { 32853, 3, 390, 338 },
     { 32848, 4, 391, 337 }, { 32854, 5, 392, 339 } };
 
-// A camera of its own with that address stands on the map or a map below it. Sites of NVR
-// channels ("NVRID/SiteID") do not count: an NVR's cameras have addresses of the NVR's own
-// network, which another camera's address may equal.
-bool DirectCameraAddressInTree(const CEMapInfo& map, const QString& ip)
+// A camera of its own with the camera's address stands on the map or a map below it. Sites of
+// NVR channels ("NVRID/SiteID") do not count: an NVR's cameras have addresses of the NVR's own
+// network, which another camera's address may equal. Nor does a known camera on another port
+// of that address: cameras behind one address are told apart by their ports.
+bool DirectCameraAddressInTree(
+    const CEMapInfo& map, const CSiteInfo& camera, const CDeviceManager& devices)
 {
     for (int i = 0; i < map.GetSiteCount(); ++i) {
         QString id, siteIP, mac;
         int index = 0;
-        if (map.GetSiteID(i, id) && !id.contains(QLatin1Char('/'))
-            && map.GetSiteCamera(id, siteIP, mac, index) && siteIP == ip)
-            return true;
+        if (!map.GetSiteID(i, id) || id.contains(QLatin1Char('/'))
+            || !map.GetSiteCamera(id, siteIP, mac, index) || siteIP != camera.GetIP())
+            continue;
+        CSiteInfo* placed = nullptr;
+        if (devices.FindChannel(id, placed) && placed && placed->GetPort() != camera.GetPort())
+            continue;
+        return true;
     }
     for (int i = 0; i < map.GetChildMapCount(); ++i) {
-        if (const CEMapInfo* child = map.ChildAt(i); child && DirectCameraAddressInTree(*child, ip))
+        if (const CEMapInfo* child = map.ChildAt(i);
+            child && DirectCameraAddressInTree(*child, camera, devices))
             return true;
     }
     return false;
@@ -320,7 +327,7 @@ bool CEMapView::DropKey(const QString& key, QPoint at)
             if (!top)
                 continue;
             const bool placed = store->IsSiteInTree(top, key)
-                || (!channel && DirectCameraAddressInTree(*top, camera->GetIP()));
+                || (!channel && DirectCameraAddressInTree(*top, *camera, *devices));
             if (placed) {
                 MessageBox::Show(this, StringTable::Load(62507).arg(camera->GetIP()));
                 return false;

@@ -52,6 +52,27 @@ bool HoldsChannelById(const CDevice* entry, const CDevice* channel)
         channels.begin(), channels.end(), [&](const CSiteInfo* c) { return SameIdAs(c, channel); });
 }
 
+// The channel copy stands for the live channel. Two channels of one NVR or encoder may carry
+// the same name, address and MAC, so their IDs decide when both have one.
+bool SameChannelAs(const CSiteInfo* copy, const CDevice* live)
+{
+    if (!copy->GetID().isEmpty() && !live->GetID().isEmpty())
+        return copy->GetID() == live->GetID();
+    return copy->IsSameCamera(live);
+}
+
+// The NVR copy holds a copy of the live channel: by IDs, or by names where the IDs are missing.
+bool HoldsChannel(const CDevice* entry, const CDevice* channel)
+{
+    if (HoldsChannelById(entry, channel))
+        return true;
+    if (!IsNvrEntry(entry) || !entry->IsSameDevice(channel->GetParent()))
+        return false;
+    const auto channels = ChannelsOf(entry);
+    return std::any_of(channels.begin(), channels.end(),
+        [&](const CSiteInfo* c) { return SameChannelAs(c, channel); });
+}
+
 void SetBindings(CSiteInfo* site, const std::vector<CMonitorCellInfo>& bindings)
 {
     site->ClearCellBindings();
@@ -168,9 +189,7 @@ bool CLayoutContent::HasDevice(const CDevice* device) const
         return false;
     if (IsChannel(device)) {
         for (const auto& entry : Devices) {
-            if ((IsNvrEntry(entry.get()) && entry->IsSameDevice(device->GetParent())
-                    && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(device))
-                || HoldsChannelById(entry.get(), device))
+            if (HoldsChannel(entry.get(), device))
                 return true;
         }
         return false;
@@ -229,7 +248,7 @@ void CLayoutContent::AddBinding(
             if (!byId && (!IsNvrEntry(entry.get()) || !entry->IsSameDevice(device->GetParent())))
                 continue;
             for (CSiteInfo* channel : ChannelsOf(entry.get())) {
-                if (byId ? SameIdAs(channel, device) : channel->IsSameCamera(device)) {
+                if (byId ? SameIdAs(channel, device) : SameChannelAs(channel, device)) {
                     AppendUnlessPresent(channel, binding);
                     break;
                 }
@@ -431,7 +450,7 @@ void CLayoutContent::RemoveCellDevice(const QString& monitorGUID, int cellID, co
             // others, also one bound at the same cell.
             auto* nvr = static_cast<CNVSInfo*>(entry.get());
             for (CSiteInfo* c : ChannelsOf(nvr))
-                if ((c->IsSameCamera(device) || SameIdAs(c, device)) && strip(c))
+                if ((same ? SameChannelAs(c, device) : SameIdAs(c, device)) && strip(c))
                     RemoveChannelCopy(nvr, c);
             return nvr->GetChannelCount() == 0;
         }

@@ -22,6 +22,26 @@ bool IsChannel(const CSiteInfo* camera)
     return camera && camera->GetParent() != nullptr;
 }
 
+// The wall's channel copy stands for the client's channel. Two channels of one NVR or encoder
+// may carry the same name, address and MAC, so their IDs decide when both have one.
+bool SameChannelAs(const CSiteInfo* copy, const CSiteInfo* live)
+{
+    if (!copy->GetID().isEmpty() && !live->GetID().isEmpty())
+        return copy->GetID() == live->GetID();
+    return copy->IsSameCamera(live);
+}
+
+// The wall's NVR entry holds a copy of the client's channel.
+CSiteInfo* ChannelCopyIn(CDevice* entry, const CSiteInfo* channel)
+{
+    if (entry->GetType() != CDevice::TypeNVR || !entry->IsSameDevice(channel->GetParent()))
+        return nullptr;
+    for (CSiteInfo* copy : WallCameras(entry))
+        if (SameChannelAs(copy, channel))
+            return copy;
+    return nullptr;
+}
+
 void ForgetChannelConnection(CNVSInfo* nvr, const QString& id)
 {
     if (const auto channels = nvr->Channels())
@@ -116,8 +136,7 @@ bool CMatrixConfig::HasCamera(const CSiteInfo* camera) const
         return false;
     for (const DevicePtr& entry : m_devices) {
         if (IsChannel(camera)) {
-            if (entry->GetType() == CDevice::TypeNVR && entry->IsSameDevice(camera->GetParent())
-                && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(camera))
+            if (ChannelCopyIn(entry.get(), camera))
                 return true;
         } else if (entry->GetType() == CDevice::TypeCamera
             && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(camera)) {
@@ -247,18 +266,12 @@ void CMatrixConfig::AssignCamera(
     if (HasCamera(camera.get())) {
         for (const DevicePtr& entry : m_devices) {
             if (IsChannel(camera.get())) {
-                if (entry->GetType() != CDevice::TypeNVR
-                    || !entry->IsSameDevice(camera->GetParent()))
-                    continue;
-                for (CSiteInfo* channel : WallCameras(entry.get())) {
-                    if (!channel->IsSameCamera(camera.get()))
-                        continue;
+                if (CSiteInfo* channel = ChannelCopyIn(entry.get(), camera.get())) {
                     bool present = false;
                     for (const CMonitorCellInfo& b : channel->GetCellBindings())
                         present = present || sameCell(b);
                     if (!present)
                         channel->AppendCellBindings({ binding });
-                    break;
                 }
             } else if (entry->GetType() == CDevice::TypeCamera
                 && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(camera.get())) {

@@ -180,8 +180,8 @@ bool CBarList::Load(
         if (s.startHour > s.endHour || s.endHour == 1.0f)
             s.endHour = kEndOfDay;
         m_spans.push_back(s);
-        const bool known = std::any_of(m_rows.begin(), m_rows.end(),
-            [&s](const BAR_SEGMENT& r) { return r.siteName == s.siteName && r.mac == s.mac; });
+        const bool known = std::any_of(
+            m_rows.begin(), m_rows.end(), [&s](const BAR_SEGMENT& r) { return r.site == s.site; });
         if (!known)
             m_rows.push_back(s);
     }
@@ -312,7 +312,7 @@ void CBarList::ScrollHorizontally(int dx)
 int CBarList::RowOf(const BAR_SEGMENT& span) const
 {
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].siteName == span.siteName && m_rows[i].mac == span.mac)
+        if (m_rows[i].site == span.site)
             return int(i);
     }
     return -1;

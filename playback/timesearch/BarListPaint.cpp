@@ -231,9 +231,8 @@ void CBarList::Hover(const QPoint& pos)
     if (m_hoverLane < 0)
         return;
     for (const BAR_SEGMENT& s : m_spans) {
-        if (s.siteName == m_hoverRecord.siteName && s.mac == m_hoverRecord.mac
-            && (s.type == m_hoverLane || s.type == 16) && s.startHour <= m_hoverHour
-            && m_hoverHour <= s.endHour) {
+        if (s.site == m_hoverRecord.site && (s.type == m_hoverLane || s.type == 16)
+            && s.startHour <= m_hoverHour && m_hoverHour <= s.endHour) {
             m_onSpan = true;
             if (s.type == 16)
                 m_hoverLane = 16;

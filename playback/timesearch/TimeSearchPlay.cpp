@@ -264,7 +264,9 @@ void CTimeSearchDlg::OnBnClickedOk()
     CRecordStore& store = CRecordStore::Shared();
     auto sendStamps = [&] {
         for (size_t p = 0; p < ticked.size(); ++p) {
-            const QString site = store.SiteTextOf(ticked[p].siteName);
+            // The row's own site: two channels of one NVR may carry one name.
+            const QString site = ticked[p].site > 0 ? QString::number(ticked[p].site)
+                                                    : store.SiteTextOf(ticked[p].siteName);
             if (site.isEmpty())
                 vyra::Trace(QStringLiteral("====Can't Find Site ID frome m_SiteNameIDmap !! ===="));
             adapter.SetTimeStamp(

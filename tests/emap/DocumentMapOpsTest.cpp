@@ -341,4 +341,42 @@ TEST_F(DocumentMapOpsTest, ReKeyingKeepsEachChannelOfAnEncoderSharingOneMac)
     EXPECT_EQ(mac, QStringLiteral("ME"));
 }
 
+// A gone channel's site follows its MAC only onto a key no map holds yet: never onto a placed
+// channel (on this map or another), and two gone sites of one MAC do not become one.
+TEST_F(DocumentMapOpsTest, ReKeyingNeverMovesASiteOntoAPlacedKey)
+{
+    QString id, childID;
+    CEMapInfo* top = Store().AddMap(QStringLiteral("P"), Picture(), id);
+    CEMapInfo* child = top->AddChildMap(QStringLiteral("C"), Picture(), childID);
+    const struct {
+        CEMapInfo* map;
+        QString key, mac, keyAfter;
+    } cases[] = {
+        // placed while the channel had another MAC; ch2 now has M2
+        { top, QStringLiteral("nvr/ch2"), QStringLiteral("MA"), QStringLiteral("nvr/ch2") },
+        { top, QStringLiteral("nvr/5"), QStringLiteral("M2"), QStringLiteral("nvr/5") },
+        { child, QStringLiteral("nvr/6"), QStringLiteral("M2"), QStringLiteral("nvr/6") },
+        // two gone sites of M1: the first follows it, the second stays
+        { top, QStringLiteral("nvr/7"), QStringLiteral("M1"), QStringLiteral("nvr/ch1") },
+        { top, QStringLiteral("nvr/8"), QStringLiteral("M1"), QStringLiteral("nvr/8") },
+    };
+    for (const auto& c : cases) {
+        c.map->AddSite(c.key, 1, 2, 0, 1);
+        c.map->SetSiteCamera(c.key, QStringLiteral("old"), c.mac, 0);
+    }
+    for (int round = 0; round < 2; ++round) // at one start and the next
+        m_doc->ReconnectMapCameras();
+    auto keys = [](const CEMapInfo* map) {
+        QStringList out;
+        for (int i = 0; i < map->GetSiteCount(); ++i) {
+            QString key;
+            map->GetSiteID(i, key);
+            out << key;
+        }
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(keys(top), "nvr/ch2 nvr/5 nvr/ch1 nvr/8");
+    EXPECT_EQ(keys(child), "nvr/6");
+}
+
 } // namespace

@@ -153,15 +153,16 @@ TEST_F(EMapViewTest, RefusedDropsAnnounceNothing)
 }
 
 // An NVR's channel stands on a map at an address of the NVR's own network; a camera of its own
-// with that same address is still placed. A second camera of its own at an address already
-// placed is refused.
+// with that same address is still placed. A second camera of its own at an address and port
+// already placed is refused; one at that address on another port is another camera.
 TEST_F(EMapViewTest, ACameraOfItsOwnIsNotTakenForAPlacedChannelOfTheSameAddress)
 {
     ASSERT_TRUE(m_view->DropKey(QStringLiteral("nvr/ch1"), { 367, 100 }));
-    for (const char* id : { "door", "door2" }) {
+    for (const char* id : { "door", "door2", "door3" }) {
         auto camera = std::make_shared<CSiteInfo>(nullptr);
         camera->SetID(QString::fromLatin1(id));
         camera->SetIP(QStringLiteral("10.0.0.1")); // Channel 1's address inside its NVR
+        camera->SetPort(QString::fromLatin1(id[4] == '3' ? "8081" : "80"), 0);
         m_doc->GetDeviceManager().AddDevice(camera);
     }
     MessageBox::ClearShownTexts();
@@ -169,7 +170,11 @@ TEST_F(EMapViewTest, ACameraOfItsOwnIsNotTakenForAPlacedChannelOfTheSameAddress)
     EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
         << MessageBox::ShownTexts().join(' ').toStdString();
     EXPECT_FALSE(m_view->DropKey(QStringLiteral("door2"), { 600, 300 }));
-    EXPECT_EQ(m_view->GetItemCount(), 2);
+    MessageBox::ClearShownTexts();
+    EXPECT_TRUE(m_view->DropKey(QStringLiteral("door3"), { 600, 300 }));
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
+        << MessageBox::ShownTexts().join(' ').toStdString();
+    EXPECT_EQ(m_view->GetItemCount(), 3);
 }
 
 TEST_F(EMapViewTest, IconMenuOffersStylesRotationAndDelete)

@@ -396,3 +396,32 @@ TEST(LayoutContent, CreateDeviceCopyRefusesUnknownKinds)
     EXPECT_EQ(CLayoutContent::CreateDeviceCopy(3, "Mollavex", "a"), nullptr);
     EXPECT_EQ(CLayoutContent::CreateDeviceCopy(1, "Mollavex", "a")->GetID(), QStringLiteral("a"));
 }
+
+// Two channels of one encoder may carry the same name (and its address): each keeps its cells.
+TEST(LayoutContent, ChannelsOfTheSameNameKeepTheirOwnCells)
+{
+    LiveDevices live;
+    live.ch2->SetName(live.ch1->GetName());
+    live.ch2->SetIP(live.ch1->GetIP());
+    CLayoutContent content;
+    content.AddCellDevice("L", "s", live.ch1, 0);
+    EXPECT_FALSE(content.HasDevice(live.ch2));
+    content.AddCellDevice("L", "s", live.ch2, 1);
+    auto cellsOf = [&](const CDevice* channel) {
+        std::vector<int> out;
+        for (const auto& entry : content.Devices)
+            for (const auto& c : *static_cast<CNVSInfo*>(entry.get())->Channels())
+                if (c->GetID() == channel->GetID())
+                    for (const CMonitorCellInfo& b : c->GetCellBindings())
+                        out.push_back(b.CellID);
+        return out;
+    };
+    EXPECT_EQ(cellsOf(live.ch1), (std::vector<int> { 0 }));
+    EXPECT_EQ(cellsOf(live.ch2), (std::vector<int> { 1 }));
+    content.AddCellDevice("L", "s", live.ch2, 3);
+    EXPECT_EQ(cellsOf(live.ch1), (std::vector<int> { 0 }));
+    EXPECT_EQ(cellsOf(live.ch2), (std::vector<int> { 1, 3 }));
+    content.RemoveCellDevice("L", 1, live.ch2);
+    EXPECT_EQ(cellsOf(live.ch1), (std::vector<int> { 0 }));
+    EXPECT_EQ(cellsOf(live.ch2), (std::vector<int> { 3 }));
+}

@@ -69,6 +69,7 @@ struct TimeSearchTest : devtest::SimFixture {
         const std::string anchor = "name=\"S-NVR East\"";
         world.replace(
             world.find(anchor), anchor.size(), anchor + " timezoneBias=\"-480\" tzid=\"1\"");
+        EditWorld(world);
         ASSERT_TRUE(LoadWorld(world));
         CRecordStore::Shared().Reset();
         vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
@@ -97,6 +98,7 @@ struct TimeSearchTest : devtest::SimFixture {
         host.data = vyra::test::MakeTempDir(QStringLiteral("timesearch"));
         dlg = std::make_unique<CTimeSearchDlg>(&host);
     }
+    virtual void EditWorld(std::string& /*world*/) { }
     void TearDown() override
     {
         dlg.reset();
@@ -582,4 +584,66 @@ TEST_F(TimeSearchTest, TheDialogDeletedInItsWaitsIsLeftAlone)
         EXPECT_EQ(g_nPlayState.load(), 0);
     }
     CTimeSearchDlg::SetExportFolderChooser({});
+}
+
+// An NVR whose first two channels carry the same name and MAC (two channels of one encoder).
+struct TimeSearchTwinsTest : TimeSearchTest {
+    void EditWorld(std::string& world) override
+    {
+        const std::string warehouse
+            = "name=\"Warehouse\" ip=\"192.168.2.32\" port=\"80\" mac=\"00:0F:7C:31:00:02\"";
+        const size_t at = world.find(warehouse);
+        ASSERT_NE(at, std::string::npos);
+        world.replace(at, warehouse.size(),
+            "name=\"Gate\" ip=\"192.168.2.32\" port=\"80\" mac=\"00:0F:7C:31:00:01\"");
+    }
+};
+
+// Each twin has a row of its own, and a ticked twin is played and exported as itself.
+TEST_F(TimeSearchTwinsTest, ChannelsOfTheSameNameKeepTheirOwnRowsAndRecordings)
+{
+    OpenAndShow();
+    CBarList* names = dlg->NameView();
+    int second = -1;
+    QStringList rows;
+    for (int i = 0; i < int(names->Rows().size()); ++i) {
+        rows << names->Rows()[size_t(i)].siteName + QString::number(names->Rows()[size_t(i)].site);
+        if (names->Rows()[size_t(i)].site == 2)
+            second = i;
+    }
+    ASSERT_GE(second, 0) << rows.join(' ').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Gate1"))) << rows.join(' ').toStdString();
+    // The twin's recordings have a row of their own in the bars too.
+    const auto& bars = dlg->BarView()->Rows();
+    EXPECT_EQ(
+        std::count_if(bars.begin(), bars.end(), [](const BAR_SEGMENT& r) { return r.site <= 2; }),
+        2);
+    auto sentSites = [] {
+        QStringList out;
+        for (const auto& c : vyrasim::SimControl::CallLog())
+            if (c.name == "SetTimeStamp" && c.args.size() >= 7)
+                out << QString::fromStdString(c.args[6]);
+        return out;
+    };
+    const int64_t ten = ShowYesterday() + 10 * 3600;
+    for (int row = 0; row < int(names->Rows().size()); ++row)
+        names->SetRowChecked(row, row == second);
+    dlg->SetPickers(ten + 1800, ten + 1860);
+
+    const QString root = vyra::test::MakeTempDir(QStringLiteral("export"));
+    CTimeSearchDlg::SetExportFolderChooser([&root](const QString&) { return root; });
+    vyra::MessageBox::SetAutoAnswer(vyra::IDNO);
+    vyrasim::SimControl::ClearCallLog();
+    dlg->OnExport();
+    CTimeSearchDlg::SetExportFolderChooser({});
+    ASSERT_FALSE(sentSites().isEmpty());
+    for (const QString& site : sentSites())
+        EXPECT_EQ(site, QStringLiteral("2")) << "export";
+
+    vyra::MessageBox::SetAutoAnswer(vyra::IDOK);
+    vyrasim::SimControl::ClearCallLog();
+    dlg->OnBnClickedOk();
+    ASSERT_FALSE(sentSites().isEmpty());
+    for (const QString& site : sentSites())
+        EXPECT_EQ(site, QStringLiteral("2")) << "play";
 }

@@ -436,3 +436,32 @@ TEST(CMatrixConfig, AbsentDwellOrCellIdReadsAsZeroAndOutOfRangeIsStillDropped)
         EXPECT_EQ(Cells(site, QStringLiteral("g")), row.cells);
     }
 }
+
+// Two channels of one encoder may carry the same name, address and MAC: a camera sent to a
+// cell binds its own channel's copy, not the other's.
+TEST(CMatrixConfig, ChannelsOfTheSameNameAreAssignedToTheirOwnCells)
+{
+    CMatrixConfig config;
+    ASSERT_EQ(config.ParseReply(Doc(
+                  QStringLiteral("<Monitors>%1</Monitors><Devices/>").arg(MonitorXml("A", "A")))),
+        0);
+    auto live = std::make_shared<CMollNVRLV>(nullptr);
+    live->SetID(QStringLiteral("N"));
+    live->SetName(QStringLiteral("Encoder"));
+    live->SetIP(QStringLiteral("127.0.0.1"));
+    live->SetNVRFamily(2);
+    QString id;
+    live->AddChannel(QStringLiteral("Cam"), id);
+    live->AddChannel(QStringLiteral("Cam"), id);
+    const auto channels = live->Channels();
+    ASSERT_EQ(channels->size(), 2u);
+    config.AssignCamera(QStringLiteral("A"), (*channels)[0], 0);
+    config.AssignCamera(QStringLiteral("A"), (*channels)[1], 1);
+    config.AssignCamera(QStringLiteral("A"), (*channels)[1], 2);
+    CDevice* first = nullptr;
+    CDevice* second = nullptr;
+    ASSERT_TRUE(config.FindDevice((*channels)[0]->GetFullID(), first));
+    ASSERT_TRUE(config.FindDevice((*channels)[1]->GetFullID(), second));
+    EXPECT_EQ(Cells(first, QStringLiteral("A")), QList<int> { 0 });
+    EXPECT_EQ(Cells(second, QStringLiteral("A")), (QList<int> { 1, 2 }));
+}
