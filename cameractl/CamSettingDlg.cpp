@@ -74,8 +74,9 @@ void CCamSettingDlg::ShowCameraSettings(CSiteInfo* camera)
 void CCamSettingDlg::OnOptimizeClicked()
 {
     CDeviceManager* devices = m_host.devices ? m_host.devices() : nullptr;
-    CSiteInfo* camera = nullptr;
-    if (!devices || !devices->FindChannel(m_strKey, camera) || !camera)
+    const std::shared_ptr<CSiteInfo> camera
+        = devices ? devices->FindChannelShared(m_strKey) : nullptr;
+    if (!camera)
         return;
     camera->SetAutoSwitch(m_optimize->isChecked());
     // An NVR channel keeps it through a rebuild of its NVR's channels only in the NVR's store.

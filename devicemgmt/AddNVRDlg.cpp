@@ -305,6 +305,9 @@ void CAddNVRDlg::accept()
     // or reconnect runs on.
     std::atomic<std::thread::id> worker {};
     std::atomic<bool> cancelled { false };
+    // The busy box's wait runs events: a close or a rebuilt pane may take this dialog along.
+    const QPointer<CAddNVRDlg> self(this);
+    const QPointer<CDeviceDlg> owner(m_owner);
     const bool finished = CProgressBarDlg::RunWithBusyBox(
         this,
         [&] {
@@ -333,14 +336,18 @@ void CAddNVRDlg::accept()
                 VyraMonitor_AbortConnectsOn(on);
         });
     // A device that is not kept: a connection that came up before the Cancel is closed, under
-    // the device lock as every disconnect. False when that wait took the dialog along.
-    const QPointer<CAddNVRDlg> self(this);
+    // the device lock as every disconnect, taken by a worker as the device pane's Delete does:
+    // a stop started while this thread runs events waits for that worker, not for this thread.
+    // False when that wait took the dialog or its pane along.
     const auto drop = [&] {
         if (connected) {
-            const auto lock = vyra::LockPumping(g_csDevices);
-            device->Disconnect(true);
+            std::thread worker([device] {
+                vyra::CsLock lock(g_csDevices);
+                device->Disconnect(true);
+            });
+            vyra::WaitForThread(worker);
         }
-        if (!self)
+        if (!self || !owner)
             return false;
         devices->RemoveDevice(id);
         return true;
@@ -350,8 +357,12 @@ void CAddNVRDlg::accept()
         drop();
         return;
     }
+    // Nothing is added once the dialog, its pane or the program is going.
+    const auto going = [&] {
+        return !self || !owner || !owner->Host() || owner->Host()->IsClosing();
+    };
     // The busy box's wait ran events: the user who would keep the device is asked again.
-    if (!CDeviceDlg::MayAdd()) {
+    if (going() || !CDeviceDlg::MayAdd() || going()) {
         if (drop())
             hide();
         return;
@@ -376,10 +387,10 @@ void CAddNVRDlg::accept()
     if (probe || onvif)
         vyra::ApplyCameraProbeInfo(*static_cast<CSiteInfo*>(device.get()), info);
     // The new device's event set-up runs events: a close then took the pane and this dialog.
-    m_owner->AddDeviceItem(id);
-    if (!self)
+    owner->AddDeviceItem(id);
+    if (!self || !owner)
         return;
-    m_owner->BuildDeviceTree();
-    host->UpdateDeviceTreeState(device.get(), false);
+    owner->BuildDeviceTree();
+    owner->Host()->UpdateDeviceTreeState(device.get(), false);
     QDialog::accept();
 }

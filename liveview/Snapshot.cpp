@@ -215,8 +215,9 @@ namespace {
 
 bool SourceOfTile(CDeviceManager* devices, const CViewerInfo& tile, CSnapshot::Source& out)
 {
-    CSiteInfo* camera = nullptr;
-    if (!devices || !devices->FindChannel(tile.GetDeviceID(), camera) || !camera)
+    const std::shared_ptr<CSiteInfo> camera
+        = devices ? devices->FindChannelShared(tile.GetDeviceID()) : nullptr;
+    if (!camera)
         return false;
     out.deviceKey = tile.GetDeviceID();
     out.viewerId = tile.GetViewerID();

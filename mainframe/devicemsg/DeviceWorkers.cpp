@@ -186,9 +186,9 @@ void DeviceWorkersController::PauseResumeDevices(const QString& key, bool pause)
             const auto* nvr = static_cast<const CNVSInfo*>(device.get());
             for (int i = 0; i < viewers.GetCount(); ++i) {
                 CViewerInfo* tile = nullptr;
-                CSiteInfo* channel = nullptr;
+                CNVSInfo::ChannelPtr channel;
                 if (viewers.GetAt(i, &tile) && tile
-                    && nvr->FindChannel(tile->GetChannelID(), channel) && channel
+                    && (channel = nvr->FindChannelShared(tile->GetChannelID()))
                     && channel->GetFullID() == tile->GetDeviceID()
                     && !item.channels.contains(channel->GetID()))
                     item.channels << channel->GetID();
@@ -218,9 +218,9 @@ void DeviceWorkersController::PauseResumeDevices(const QString& key, bool pause)
         return;
     for (int i = 0; i < viewers.GetCount(); ++i) {
         CViewerInfo* tile = nullptr;
-        CSiteInfo* channel = nullptr;
-        if (viewers.GetAt(i, &tile) && tile && nvr->FindChannel(tile->GetChannelID(), channel)
-            && channel)
+        CNVSInfo::ChannelPtr channel;
+        if (viewers.GetAt(i, &tile) && tile
+            && (channel = nvr->FindChannelShared(tile->GetChannelID())))
             nvr->AddReceiveChannel(channel->GetID(), channel->GetChannelIndex());
     }
     nvr->SetReceiveChannels();

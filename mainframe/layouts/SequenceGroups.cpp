@@ -373,10 +373,10 @@ void SequenceController::DropCameraOnViewer(int cell, int action, CSiteInfo* cam
         return;
     if (!camera) {
         CViewerInfo* tile = nullptr;
-        CSiteInfo* shown = nullptr;
+        std::shared_ptr<CSiteInfo> shown;
         if (doc->GetViewerManager().FindByUUID(m_links.Selection().CurrentViewerId(), &tile) && tile
-            && doc->GetDeviceManager().FindChannel(tile->GetDeviceID(), shown))
-            camera = shown;
+            && (shown = doc->GetDeviceManager().FindChannelShared(tile->GetDeviceID())))
+            return UpdateGroupLayoutCell(cell, action, shown.get());
     }
     if (camera)
         UpdateGroupLayoutCell(cell, action, camera);

@@ -43,11 +43,13 @@ namespace vyra {
 namespace {
 
 // The channel a tile shows and the NVR that owns it (null for a direct camera).
-CSiteInfo* ChannelOfTile(CDeviceManager& devices, const CViewerInfo& tile, CNVSInfo** owner)
+// Held for as long as it is used: a reconnect of the NVR republishes its channels meanwhile.
+std::shared_ptr<CSiteInfo> ChannelOfTile(
+    CDeviceManager& devices, const CViewerInfo& tile, CNVSInfo** owner)
 {
     *owner = nullptr;
-    CSiteInfo* camera = nullptr;
-    if (!devices.FindChannel(tile.GetDeviceID(), camera) || !camera)
+    std::shared_ptr<CSiteInfo> camera = devices.FindChannelShared(tile.GetDeviceID());
+    if (!camera)
         return nullptr;
     CDevice* parent = camera->GetParent();
     if (parent && parent->GetType() == CDevice::TypeNVR)
@@ -323,7 +325,7 @@ void CellsController::SetSelectedCellStream(int stream)
         return;
     }
     CNVSInfo* owner = nullptr;
-    CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
+    const std::shared_ptr<CSiteInfo> camera = ChannelOfTile(*devices, *tile, &owner);
     if (!camera)
         return;
     // A stream the operator picks holds: the optimisation would take it back at once.
@@ -336,7 +338,7 @@ void CellsController::SetSelectedCellStream(int stream)
     if (owner)
         owner->SetChannelSetting(camera->GetChannelIndex(), stream, 1);
     camera->SetStreamIndex(stream, true);
-    m_links.Selection().ShowCameraInfo(camera);
+    m_links.Selection().ShowCameraInfo(camera.get());
     // The save may tell the operator it failed (a modal box: events run, the camera may go),
     // so it comes last, with the devices free again.
     lock.unlock();
@@ -384,7 +386,7 @@ void CellsController::SetAllCellsStream(int stream)
             continue;
         const bool isSelected = tile->GetViewerID() == selected;
         CNVSInfo* owner = nullptr;
-        CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
+        const std::shared_ptr<CSiteInfo> camera = ChannelOfTile(*devices, *tile, &owner);
         if (!camera)
             continue;
         if (owner)
@@ -393,7 +395,7 @@ void CellsController::SetAllCellsStream(int stream)
         if (camera->HasSecondStream() && !camera->GetAutoSwitch()) {
             camera->SetStreamIndex(stream, true);
             if (isSelected)
-                m_links.Selection().ShowCameraInfo(camera);
+                m_links.Selection().ShowCameraInfo(camera.get());
         }
     }
 }
@@ -405,7 +407,7 @@ void CellsController::ToggleSelectedCellAutoSwitch()
     if (!tile || !StreamChangeAllowed(CCellRights(), tile))
         return;
     CNVSInfo* owner = nullptr;
-    CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
+    const std::shared_ptr<CSiteInfo> camera = ChannelOfTile(*devices, *tile, &owner);
     if (!camera)
         return;
     camera->SetAutoSwitch(!camera->GetAutoSwitch());
@@ -427,7 +429,7 @@ void CellsController::ToggleSelectedCellStreamFromRecord()
         || !StreamChangeAllowed(CCellRights(), tile))
         return;
     CNVSInfo* owner = nullptr;
-    CSiteInfo* camera = ChannelOfTile(*devices, *tile, &owner);
+    const std::shared_ptr<CSiteInfo> camera = ChannelOfTile(*devices, *tile, &owner);
     if (!camera)
         return;
     const bool on = !camera->GetEnableFromRecord();
@@ -439,7 +441,7 @@ void CellsController::ToggleSelectedCellStreamFromRecord()
         camera->EnableStreamFromRecord();
     else
         camera->SetStreamIndex(camera->GetStreamIndex(), true);
-    m_links.Selection().ShowCameraInfo(camera);
+    m_links.Selection().ShowCameraInfo(camera.get());
     if (owner)
         owner->SetChannelSetting(camera->GetChannelIndex(), on ? 1 : 0, 2);
     // As in SetSelectedCellStream: a failed save waits for the operator, with the devices free.
@@ -517,10 +519,9 @@ bool CellsController::ApplyStreamToAllCameras()
         const QString key = tile->GetDeviceID();
         // A camera only the video-wall list holds is not looked at.
         devices.m_bMainListOnly = true;
-        CSiteInfo* camera = nullptr;
-        const bool found = devices.FindChannel(key, camera) && camera;
+        const std::shared_ptr<CSiteInfo> camera = devices.FindChannelShared(key);
         devices.m_bMainListOnly = false;
-        if (found)
+        if (camera)
             camera->SetStreamIndex(camera->GetStreamIndex(), true);
     }
     return true;

@@ -163,9 +163,9 @@ void MapsController::ShowDeviceInfo(const QString& key)
     // A camera the account may not use shows nothing of itself and leaves the pane as it is.
     if (!IsDeviceAllowed(key))
         return;
-    CSiteInfo* camera = nullptr;
-    if (MapsDocument() && MapsDocument()->GetDeviceManager().FindChannel(key, camera) && camera)
-        m_links.Selection().ShowCameraInfo(camera);
+    if (const std::shared_ptr<CSiteInfo> camera
+        = MapsDocument() ? MapsDocument()->GetDeviceManager().FindChannelShared(key) : nullptr)
+        m_links.Selection().ShowCameraInfo(camera.get());
 }
 
 void MapsController::ShowNoDeviceInfo()
@@ -211,8 +211,8 @@ bool MapsController::BindPopupViewer(
     doc->GetViewerManager().AddViewer(
         -1, window, key, width, height, nullptr, false, 0, osdName, flag);
     // The pop-up starts its camera's stream only when none runs, and stops only that.
-    CSiteInfo* camera = nullptr;
-    if (doc->GetDeviceManager().FindChannel(key, camera) && camera && !camera->IsPlaying()
+    const std::shared_ptr<CSiteInfo> camera = doc->GetDeviceManager().FindChannelShared(key);
+    if (camera && !camera->IsPlaying()
         && doc->GetDeviceManager().PlayDevice(key))
         m_popupStarted.insert(key);
     return true;

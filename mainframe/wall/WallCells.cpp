@@ -368,11 +368,11 @@ void WallController::AssignCameraToWallCell(int cell)
 {
     CVyraClientDoc* doc = m_frame.Document();
     CViewerInfo* tile = nullptr;
-    CSiteInfo* camera = nullptr;
+    std::shared_ptr<CSiteInfo> camera; // held across the push: a reconnect republishes channels
     if (doc && doc->GetViewerManager().FindByUUIDText(m_links.Selection().CurrentViewerId(), &tile)
         && tile)
-        doc->GetDeviceManager().FindChannel(tile->GetDeviceID(), camera);
-    AssignCameraToWallCell(camera, cell, 1);
+        camera = doc->GetDeviceManager().FindChannelShared(tile->GetDeviceID());
+    AssignCameraToWallCell(camera.get(), cell, 1);
 }
 
 void WallController::AssignCameraToWallCell(CSiteInfo* camera, int cell, int action)

@@ -30,9 +30,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <mutex>
@@ -40,6 +47,7 @@
 
 using namespace vyra;
 
+using vyra::test::kFrontDoor;
 using vyra::test::kMainNvr;
 using vyra::test::kStopMs;
 using vyra::test::MassStopLockTest;
@@ -406,6 +414,90 @@ TEST_F(MassStopDevicePane, AddNvrWhoseConnectHangsLeavesTheLiveViewFreeAndCancel
     EXPECT_TRUE(add->isVisible()) << "the dialog stays with what was typed";
     EXPECT_EQ(add->Edit(CAddNVRDlg::Address)->text(), QStringLiteral("localhost"));
 }
+
+namespace {
+// What runs on the UI thread once the camera named `g_letGo` is being disconnected.
+QString g_letGo;
+std::function<void()> g_whileLetGo;
+void PostWhileLetGo(CSiteInfo& camera)
+{
+    if (camera.GetName() == g_letGo && g_whileLetGo)
+        QMetaObject::invokeMethod(qApp, std::exchange(g_whileLetGo, nullptr), Qt::QueuedConnection);
+}
+} // namespace
+
+// Add Camera cancelled once the camera has taken the connect but is slow to answer the probe:
+// the connection is let go while a smaller grid stops the shown streams (a tour step does the
+// same). Both end, and the camera is not added.
+TEST_F(MassStopDevicePane, AddCameraCancelledAfterItsConnectLetsAStopRunWhileItDisconnects)
+{
+    m_hostileReconnect = false;
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    // The demo camera at its world address (the list knows it at a port of the test's own):
+    // its CGIs there take the request and never answer.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    std::vector<int> held { silent }; // the requests taken are never answered
+    const auto closeAll = qScopeGuard([&] {
+        for (const int fd : held)
+            ::close(fd);
+    });
+    const int on = 1;
+    ::setsockopt(silent, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(18081);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(silent, 8) != 0)
+        GTEST_SKIP() << "127.0.0.1:18081 is taken";
+    bool cancelPressed = false;
+    QSocketNotifier incoming(silent, QSocketNotifier::Read);
+    QObject::connect(&incoming, &QSocketNotifier::activated, [&] {
+        if (const int fd = ::accept(silent, nullptr, nullptr); fd >= 0)
+            held.push_back(fd);
+        CAddNVRDlg* add = Tab() ? Tab()->AddDialog() : nullptr;
+        for (auto* box : add ? add->findChildren<CProgressBarDlg*>() : QList<CProgressBarDlg*>()) {
+            auto* cancel = box->findChild<QPushButton*>(QStringLiteral("cancel"));
+            if (!cancelPressed && box->isVisible() && cancel) {
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                cancelPressed = true;
+            }
+        }
+    });
+    const int doorConnections = vyrasim::SimControl::ConnectionCount(kFrontDoor);
+    const size_t count = m_doc->GetDeviceManager().Devices()->size();
+    bool gridShown = false;
+    g_letGo = QStringLiteral("Side Door");
+    g_whileLetGo = [&] { gridShown = SmallerGrid(); };
+    CSiteInfo::SetDisconnectStopHook(&PostWhileLetGo);
+    const auto unhook = qScopeGuard([] {
+        CSiteInfo::SetDisconnectStopHook(nullptr);
+        g_whileLetGo = nullptr;
+    });
+
+    Tab()->OnPanelCommand(32782); // the tree's "Add Camera"
+    CAddNVRDlg* add = Tab()->AddDialog();
+    ASSERT_TRUE(add && add->isVisible());
+    ASSERT_EQ(add->Mode(), 1);
+    const char* fields[] = { "Side Door", "127.0.0.1", "18081", "admin", "admin" };
+    for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
+        add->Edit(i)->setText(QString::fromLatin1(fields[i]));
+    MessageBox::ClearShownTexts();
+    add->accept();
+    ASSERT_TRUE(cancelPressed) << "the probe never reached the camera";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gridShown; }, 60000)) << "the stop never ended";
+    EXPECT_EQ(Cells().size(), 4u);
+    EXPECT_EQ(vyrasim::SimControl::WaitingStops(), 0);
+    EXPECT_EQ(MessageBox::ShownTexts(), QStringList {});
+    EXPECT_EQ(m_doc->GetDeviceManager().Devices()->size(), count);
+    EXPECT_EQ(Device(QStringLiteral("Side Door")), nullptr);
+    EXPECT_EQ(vyrasim::SimControl::ConnectionCount(kFrontDoor), doorConnections);
+    EXPECT_FALSE(Tab()->IsBusy());
+}
+
 // The stream commands of a cell whose camera a smaller grid is stopping, chosen from the
 // cell's menu in the stop's wait: the engine hears of the new stream only once the stop has
 // ended, never while it runs on the same channel.
