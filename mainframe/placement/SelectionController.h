@@ -60,9 +60,14 @@ public:
     void SetCurrentViewerID(const QString& viewerId) override { m_strCurrentViewerID = viewerId; }
 
 private:
-    // The lowest cell index of the grid shown (past 0 on a later page of the live view); 0 for
-    // a single cell or no grid.
-    int FirstShownCell() const;
+    // The cells shown: from the lowest cell index of the grid (past 0 on a later page of the
+    // live view), or the one cell of the single view (the cell of the page shown on the live-view
+    // tab, 0 elsewhere, where the placement puts it in cell 0).
+    struct ShownCells {
+        int first = 0;
+        int count = 0;
+    };
+    ShownCells CellsShown() const;
     bool ShowKeyInView(int cell, const QString& key, bool replace, bool single);
     void SaveAfterPlacement();
     void SetDeviceButtons(bool add, bool del, bool modify, bool search);

@@ -12,7 +12,6 @@
 #include "liveview/LiveviewView.h"
 #include "liveview/SplitterView.h"
 #include "liveview/TileDrawer.h"
-#include "liveview/ViewPageInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
@@ -44,9 +43,8 @@ bool PlacedInSingleCellTree()
 int SelectionController::GetFreeCellIndex()
 {
     CVyraClientDoc* doc = m_frame.Document();
-    return doc ? doc->GetViewerManager().GetFreeCellIndex(
-                     m_links.LiveGrid().CurrentCellCount(), FirstShownCell())
-               : -1;
+    const ShownCells shown = CellsShown();
+    return doc ? doc->GetViewerManager().GetFreeCellIndex(shown.count, shown.first) : -1;
 }
 
 int SelectionController::PlacementCell()
@@ -54,33 +52,31 @@ int SelectionController::PlacementCell()
     CVyraClientDoc* doc = m_frame.Document();
     if (!doc)
         return -1;
-    CViewerManager& viewers = doc->GetViewerManager();
-    CViewPageInfo& pages = doc->GetPageInfo();
-    // The paged single view: the tiles of the other pages have no window while another page is
-    // shown, and stay theirs; the camera goes to the page shown.
-    if (m_links.LiveGrid().LiveviewLayout() == 1 && pages.GetLivePage() != 0) {
-        const int cell = pages.GetCurrentPage();
-        return viewers.IsCellShowing(cell) ? -1 : cell;
-    }
-    // The camera goes to a free cell of the page shown: a later page of the grid begins past
-    // cell 0, and the tiles of the other pages (no window while their page is away) stay. The
-    // live view shows 64 cells at most; the cells of a 9 x 9 grid past them stay empty.
-    const int count = m_links.LiveGrid().CurrentCellCount();
-    const int first = FirstShownCell();
-    const int cell = viewers.GetFreeCellIndex(count, first);
-    return cell >= first && cell < std::min(first + count, CLiveviewView::kMaxCells) ? cell : -1;
+    // The camera goes to a free cell of the cells shown: a later page of the grid begins past
+    // cell 0, and the single view shows its own cell only. The tiles of the other cells (no
+    // window while their page is away) stay theirs, and a cell shown with a tile is not free.
+    // The live view shows 64 cells at most; the cells of a 9 x 9 grid past them stay empty.
+    const ShownCells shown = CellsShown();
+    const int cell = doc->GetViewerManager().GetFreeCellIndex(shown.count, shown.first);
+    const int end = std::min(shown.first + shown.count, CLiveviewView::kMaxCells);
+    return cell >= shown.first && cell < end ? cell : -1;
 }
 
-int SelectionController::FirstShownCell() const
+SelectionController::ShownCells SelectionController::CellsShown() const
 {
-    auto* grid = qobject_cast<CSplitterView*>(m_frame.CurrentView());
+    QWidget* view = m_frame.CurrentView();
+    if (auto* single = qobject_cast<CLiveviewView*>(view)) {
+        const bool live = m_frame.CurrentTab() == kRibbonTabLiveview;
+        return { live ? std::max(single->GetCellIndex(), 0) : 0, 1 };
+    }
+    auto* grid = qobject_cast<CSplitterView*>(view);
     if (!grid)
-        return 0;
+        return { 0, m_links.LiveGrid().CurrentCellCount() };
     int first = -1;
     for (CCellPane* cell : grid->CellsInReadingOrder())
         if (cell && (first < 0 || cell->GetCellIndex() < first))
             first = cell->GetCellIndex();
-    return std::max(first, 0);
+    return { std::max(first, 0), m_links.LiveGrid().CurrentCellCount() };
 }
 
 QString SelectionController::GetViewerIdAtCell(int cell) const

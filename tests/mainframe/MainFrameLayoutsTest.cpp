@@ -109,6 +109,7 @@ protected:
         return found;
     }
     void GridSurvivesAnotherTab(bool tour);
+    void GridShownInsteadOfThePagedSingleViewTakesCameras(bool wall);
 };
 
 } // namespace
@@ -405,6 +406,125 @@ TEST_F(MainFrameLayoutsTest, CameraPlacedOnAnotherPageOfTheGridKeepsTheFirstPage
     ASSERT_TRUE(DecryptSettingsFileBytes(DataPath("LastProfileInfo.xml"), profile));
     EXPECT_TRUE(profile.contains(keyOf(cameras[0]).toUtf8())) << profile.toStdString();
     EXPECT_TRUE(profile.contains(keyOf(cameras[1]).toUtf8())) << profile.toStdString();
+}
+
+// The single view paged to cell 17 by way of a 4 x 4 grid (the live page is the grid's first
+// page then): a camera double-clicked in the tree goes to the cell shown while it is free; the
+// first page's tile stays, in the profile too, and the cell shown takes no second tile.
+TEST_F(MainFrameLayoutsTest, CameraPlacedInTheSingleViewGoesToTheCellShownOnly)
+{
+    Start();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->Execute(cmd::kLayout1x1));
+    QApplication::processEvents();
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    const QList<QTreeWidgetItem*> cameras = CameraItems(tab);
+    ASSERT_GE(cameras.size(), 3);
+    auto keyOf = [](QTreeWidgetItem* item) { return CDevicePanel::DeviceData(item)->m_strKey; };
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    tab->Tree()->SelectItem(cameras[0]);
+    tab->OnTreeDoubleClick();
+    CViewerInfo* first = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(0, &first) && first);
+    ASSERT_EQ(first->GetDeviceID(), keyOf(cameras[0]));
+
+    for (int page = 0; page < 16; ++page) {
+        m_doc->GetPageInfo().NextPage(); // the ">" button
+        QApplication::processEvents();
+    }
+    for (int layout : { cmd::kLayout4x4, cmd::kLayout1x1 }) {
+        ASSERT_TRUE(ribbon->Execute(layout));
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(Cells().size(), 1u);
+    ASSERT_EQ(Cells().front()->GetCellIndex(), 16) << "cell 17 shown";
+
+    tab->Tree()->SelectItem(cameras[1]);
+    tab->OnTreeDoubleClick();
+    CViewerInfo* placed = nullptr;
+    ASSERT_TRUE(viewers.FindByCellIndex(16, &placed) && placed) << Keys();
+    EXPECT_EQ(placed->GetDeviceID(), keyOf(cameras[1])) << Keys();
+    EXPECT_TRUE(viewers.IsCellShowing(16));
+    ASSERT_TRUE(viewers.FindByCellIndex(0, &first) && first) << Keys();
+    EXPECT_EQ(first->GetDeviceID(), keyOf(cameras[0]));
+
+    const std::string before = Keys();
+    tab->Tree()->SelectItem(cameras[2]);
+    tab->OnTreeDoubleClick();
+    EXPECT_EQ(Keys(), before) << "the cell shown holds its tile";
+    EXPECT_FALSE(viewers.HasDevice(keyOf(cameras[2])));
+
+    m_frame->SaveLastProfile(false);
+    QByteArray profile;
+    ASSERT_TRUE(DecryptSettingsFileBytes(DataPath("LastProfileInfo.xml"), profile));
+    EXPECT_TRUE(profile.contains(keyOf(cameras[0]).toUtf8())) << profile.toStdString();
+    EXPECT_TRUE(profile.contains(keyOf(cameras[1]).toUtf8())) << profile.toStdString();
+}
+
+// The live view's single view paged on does not rule a grid shown instead: a group layout of
+// four cells (on its own second page), or the Video Wall tab's 2 x 2 grid, takes cameras into
+// its free cells of the cells shown.
+void MainFrameLayoutsTest::GridShownInsteadOfThePagedSingleViewTakesCameras(bool wall)
+{
+    Start();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->Execute(cmd::kLayout1x1));
+    QApplication::processEvents();
+    m_doc->GetPageInfo().NextPage(); // the ">" button
+    QApplication::processEvents();
+    ASSERT_EQ(m_doc->GetPageInfo().GetLivePage(), 1);
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab && tab->FindGroupRootItem());
+    if (wall) {
+        ASSERT_TRUE(ribbon->SelectTab(kRibbonTabVideoWall));
+    } else {
+        tab->Tree()->SelectItem(tab->FindGroupRootItem());
+        m_frame->OnCommand(cmd::kAddSequenceGroup, {});
+        tab->Tree()->SelectItem(tab->FindGroupRootItem()->child(0));
+        m_frame->OnCommand(cmd::kAddSequenceLayout, {});
+        tab->Tree()->SelectItem(tab->FindGroupRootItem()->child(0)->child(0));
+    }
+    // The command is taken once the tab's grid is up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->Execute(cmd::kLayout2x2); }, 60000));
+    QApplication::processEvents();
+    ASSERT_EQ(Cells().size(), 4u);
+    if (!wall) {
+        m_doc->GetPageInfo().NextPage(); // the group layout's second page: cells 5 to 8
+        QApplication::processEvents();
+        ASSERT_EQ(Cells().front()->GetCellIndex(), 4);
+    }
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    const QList<QTreeWidgetItem*> cameras = CameraItems(tab); // the tree is built anew
+    ASSERT_GE(cameras.size(), 2);
+    for (QTreeWidgetItem* camera : cameras.mid(0, 2)) {
+        const QString key = CDevicePanel::DeviceData(camera)->m_strKey;
+        CDevice* device = nullptr;
+        ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(key, device) && device);
+        if (wall) {
+            m_frame->Links().Selection().ShowDeviceInLiveview(device, false);
+        } else {
+            tab->Tree()->SelectItem(camera);
+            tab->OnTreeDoubleClick();
+        }
+        int shownIn = 0;
+        for (CLiveviewView* cell : Cells()) {
+            CViewerInfo* tile = nullptr;
+            shownIn += viewers.FindByCellIndex(cell->GetCellIndex(), &tile) && tile
+                && tile->GetDeviceID() == key && viewers.IsCellShowing(cell->GetCellIndex());
+        }
+        EXPECT_EQ(shownIn, 1) << Keys();
+    }
+}
+
+TEST_F(MainFrameLayoutsTest, GroupLayoutShownWhileTheSingleViewIsPagedOnTakesCameras)
+{
+    GridShownInsteadOfThePagedSingleViewTakesCameras(false);
+}
+
+TEST_F(MainFrameLayoutsTest, VideoWallGridShownWhileTheSingleViewIsPagedOnTakesCameras)
+{
+    GridShownInsteadOfThePagedSingleViewTakesCameras(true);
 }
 
 TEST(MainFrameSections, DockPanesReadAndWrite)
