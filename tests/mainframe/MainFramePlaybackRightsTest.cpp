@@ -108,8 +108,10 @@ public:
         if (!dlg || !dlg->isVisible())
             return nullptr;
         const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+        // Picked as a click on its day picks it, so the bar view's hours are of that day too
+        // (a hover there then asks for a time of yesterday, not of today).
         dlg->Picker()->SetDate(day.year(), day.month(), day.day());
-        dlg->OnCalendarSelChange();
+        emit dlg->Picker()->DateChanged();
         if (dlg->NameView()->Rows().empty())
             return nullptr;
         dlg->NameView()->SetRowChecked(0, true);
