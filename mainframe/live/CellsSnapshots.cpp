@@ -86,7 +86,12 @@ void CellsController::SnapshotFormats(bool& bmp, bool& jpg, bool& png) const
 
 void CellsController::OpenSnapshotFolder(const QString& folder)
 {
-    m_frame.ShowSnapshotStatus(CSnapshot::LastSavedFiles(), folder);
+    const QStringList saved = CSnapshot::LastSavedFiles();
+    m_frame.ShowSnapshotStatus(saved, folder);
+    // Nothing saved (a tile this user may not use, no format chosen): the status bar says so and
+    // no folder opens, as the folder holds the pictures of every account.
+    if (saved.isEmpty())
+        return;
     if (FolderOpener()) {
         FolderOpener()(folder);
         return;

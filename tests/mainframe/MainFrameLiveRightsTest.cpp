@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 
 #include <functional>
@@ -169,6 +170,42 @@ TEST_F(MainFrameLiveRightsTest, SnapshotAndStreamOfACameraTheNewUserMayNotUseGiv
     ASSERT_TRUE(cell->OnCellCommand(kSnapshotSingle));
     EXPECT_EQ(SnapshotFiles().filter(deniedFile).size(), 1)
         << SnapshotFiles().join(',').toStdString();
+}
+
+// B may take snapshots but may use none of the shown cameras: a snapshot hot key on a refused
+// tile saves nothing, says so, and opens no folder (it holds other accounts' pictures); back as
+// A, a saved picture opens the folder again.
+TEST_F(MainFrameLiveRightsTest, ASnapshotThatSavesNothingOpensNoFolder)
+{
+    Start();
+    ASSERT_FALSE(m_shown.isEmpty());
+    QStringList opened;
+    CellsController::SetSnapshotFolderOpener([&opened](const QString& f) { opened.append(f); });
+    const QString denied = m_shown[0];
+    QTest::mouseClick(CellOfKey(denied), Qt::LeftButton, {}, QPoint(40, 40));
+    test::PutPowerUser(QStringLiteral("op"), {}, m_shown);
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    Passes(3);
+    CLiveviewView* cell = CellOfKey(denied);
+    ASSERT_TRUE(cell);
+    for (int id : { kSnapshotSingle, kSnapshotAll }) {
+        SCOPED_TRACE(id);
+        m_frame->statusBar()->clearMessage();
+        ASSERT_TRUE(cell->OnCellCommand(id));
+        RunPosted();
+        EXPECT_TRUE(opened.isEmpty()) << opened.join(',').toStdString();
+        EXPECT_TRUE(m_frame->statusBar()->currentMessage().startsWith(
+            QStringLiteral("No snapshot saved")))
+            << m_frame->statusBar()->currentMessage().toStdString();
+    }
+    EXPECT_TRUE(SnapshotFiles().isEmpty()) << SnapshotFiles().join(',').toStdString();
+
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+    Passes(3);
+    ASSERT_TRUE((cell = CellOfKey(denied)));
+    ASSERT_TRUE(cell->OnCellCommand(kSnapshotSingle));
+    EXPECT_EQ(SnapshotFiles().size(), 1);
+    EXPECT_EQ(opened, QStringList { m_frame->Links().LiveCells().SnapshotFolder() });
 }
 
 // B may reconnect an NVR but not use the channel of it that A shows: the device pane's
