@@ -21,6 +21,7 @@
 #include "mainframe/cameracontrol/ICameraControl.h"
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/layouts/ISequences.h"
 #include "mainframe/live/ILiveGrid.h"
 #include "mainframe/placement/ISelection.h"
 #include "mainframe/settingsheet/ISettingsSheet.h"
@@ -105,6 +106,10 @@ void CellsController::OnClearAllLiveview()
     // What the tiles belong to: the group layout selected in the device pane, or (empty) the
     // operator's own live view. A click in the wait below may show another.
     const QString shown = ShownGroupLayout();
+    // The tour started or ended, or a layout shown (the same one again included), replaces the
+    // tiles in the wait below: those are not the ones to delete.
+    const uint64_t shows = m_links.Sequences().ShowGeneration();
+    const bool touring = m_links.Sequences().SequenceBusy();
     const uint64_t start = SystemClock().NowMs();
     m_links.DeviceWorkers().DisableAllLiveview(false, {});
     Trace(
@@ -120,8 +125,10 @@ void CellsController::OnClearAllLiveview()
     const auto othersTile = [&rights](const QString& key) { return !rights.MayUse(key); };
     // The stops' wait ran events: the operator may have chosen another tab meanwhile.
     if (tab == kRibbonTabVideoWall) {
-        // The reset is for the monitor chosen on the wall tab, not once another tab is in front.
-        if (m_frame.CurrentTab() == kRibbonTabVideoWall)
+        // The reset is for the monitor chosen on the wall tab, not once another tab is in front
+        // nor once a wall sequence layout was shown in the wait.
+        if (m_frame.CurrentTab() == kRibbonTabVideoWall
+            && m_links.Sequences().ShowGeneration() == shows)
             m_links.Wall().OnResetMatrix();
         return;
     }
@@ -139,8 +146,9 @@ void CellsController::OnClearAllLiveview()
         return;
     }
     // Another group layout or the operator's own view came up in the wait: its tiles and
-    // bindings were not the ones to delete.
-    if (ShownGroupLayout() != shown)
+    // bindings were not the ones to delete (nor is the operator's stored view to be emptied).
+    if (ShownGroupLayout() != shown || m_links.Sequences().ShowGeneration() != shows
+        || m_links.Sequences().SequenceBusy() != touring)
         return;
     // The tree's icons as if no tile showed the devices: the tiles go next.
     m_links.LiveGrid().ShowTileDevicesAsUnshown();
