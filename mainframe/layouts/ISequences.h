@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class CCellGrid;
 class CLayoutCells;
 class CSeqLayoutInfo;
@@ -19,6 +21,10 @@ public:
     virtual void LoadLayoutDatabase() = 0;
     virtual CSequenceTour& Tour() = 0;
     virtual bool SequenceBusy() const = 0;
+    // Counts what the live grid was given to show (a layout displayed, the tour started or
+    // ended, the operator's tiles brought back): a command that waits sees whether its grid
+    // was replaced meanwhile.
+    virtual uint64_t ShowGeneration() const = 0;
     // The live view shows the operator's own tiles: the Liveview tab is in front, no tour runs
     // (nor waits for the tab) and no stored group layout is on screen.
     virtual bool LiveviewShowsOwnTiles() const = 0;

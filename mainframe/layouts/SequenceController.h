@@ -59,6 +59,7 @@ public:
     // ---- sequence groups and the tour (SequenceController.cpp)
     CSequenceTour& Tour() override;
     bool SequenceBusy() const override { return m_bSequenceRunning; }
+    uint64_t ShowGeneration() const override { return m_showGeneration; }
     bool LiveviewShowsOwnTiles() const override;
     bool IsSequenceChecked() const override;
     // A user switch ends the Liveview tour (running or waiting on another tab).

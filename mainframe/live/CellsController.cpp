@@ -21,6 +21,7 @@
 #include "mainframe/cameracontrol/ICameraControl.h"
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/layouts/ISequences.h"
 #include "mainframe/live/ILiveGrid.h"
 #include "mainframe/placement/ISelection.h"
 #include "mainframe/settingsheet/ISettingsSheet.h"
@@ -104,9 +105,10 @@ void CellsController::OnClearAllLiveview()
         return;
     g_bCellJustAssigned = true;
     const int tab = m_frame.CurrentTab();
-    // What the tiles belong to: the group layout selected in the device pane, or (empty) the
-    // operator's own live view. A click in the wait below may show another.
+    // What the tiles belong to (the group layout selected in the device pane, or the operator's
+    // view) and what was shown so far: a click in the wait may show another, or the tour's.
     const QString shown = ShownGroupLayout();
+    const uint64_t shows = m_links.Sequences().ShowGeneration();
     const uint64_t start = SystemClock().NowMs();
     m_links.DeviceWorkers().DisableAllLiveview(false, {});
     Trace(
@@ -120,10 +122,9 @@ void CellsController::OnClearAllLiveview()
     m_bOsdTime = false;
     m_bOsdRecord = true;
     const auto othersTile = [&rights](const QString& key) { return !rights.MayUse(key); };
-    // The stops' wait ran events: the operator may have chosen another tab meanwhile.
+    // The stops' wait ran events: another tab (or a wall layout) may have come meanwhile.
     if (tab == kRibbonTabVideoWall) {
-        // The reset is for the monitor chosen on the wall tab, not once another tab is in front.
-        if (m_frame.CurrentTab() == kRibbonTabVideoWall)
+        if (m_frame.CurrentTab() == tab && m_links.Sequences().ShowGeneration() == shows)
             m_links.Wall().OnResetMatrix();
         return;
     }
@@ -140,9 +141,8 @@ void CellsController::OnClearAllLiveview()
             m_frame.SaveLastProfile(false);
         return;
     }
-    // Another group layout or the operator's own view came up in the wait: its tiles and
-    // bindings were not the ones to delete.
-    if (ShownGroupLayout() != shown)
+    // Another layout, the tour or the operator's own view came up in the wait: not to delete.
+    if (ShownGroupLayout() != shown || m_links.Sequences().ShowGeneration() != shows)
         return;
     // The tree's icons as if no tile showed the devices: the tiles go next.
     m_links.LiveGrid().ShowTileDevicesAsUnshown();

@@ -326,6 +326,7 @@ void WallController::OnResetMatrix()
     GetCurrentMonitorInfo(name, id, guid, mode, shown);
     const bool sequenceLayout = g_hSelectedWallLayoutItem != nullptr;
     const QString serverId = server->GetID();
+    const uint64_t shows = m_links.Sequences().ShowGeneration();
     const uint64_t start = SystemClock().NowMs();
     m_links.DeviceWorkers().DisableAllLiveview(false, {});
     Trace(QStringLiteral("CMainFrm::OnResetMatrix()--disable all liveview. spend: %1 millisecond\n")
@@ -333,6 +334,10 @@ void WallController::OnResetMatrix()
     // The stop waited pumping: the server may be gone, the user or the tab changed. The wall
     // and its copy here change only for a user who may use the wall.
     if (!WallServers() || !WallServers()->FindServerByID(serverId, server) || !m_wallPane)
+        return;
+    // A wall sequence layout shown in the wait owns the grid: its cells and cameras are not the
+    // ones to reset. (A monitor chosen meanwhile is held and comes after the reset.)
+    if (m_links.Sequences().ShowGeneration() != shows)
         return;
     DropWallTiles(); // stopped above
     if (MayUseWall()) {

@@ -66,6 +66,10 @@ protected:
     // then whatever was held comes.
     void WallBWith(const std::function<void()>& entry)
     {
+        CommandWith(cmd::kMonitorCombo, 1, entry);
+    }
+    void CommandWith(int command, const QVariant& arg, const std::function<void()>& entry)
+    {
         bool ran = false;
         const bool wasHostile = HostileWaits();
         SetHostileWaits(true);
@@ -75,7 +79,7 @@ protected:
                 entry();
             }
         });
-        m_frame->OnCommand(cmd::kMonitorCombo, 1);
+        m_frame->OnCommand(command, arg);
         RemoveHostileWaitHook(hook);
         SetHostileWaits(wasHostile);
         ASSERT_TRUE(ran) << "no wait inside the stops";
@@ -162,6 +166,40 @@ TEST_F(WallMonitorWaitTest, ChoicesInsideAMonitorSwitchLeaveTheGridToTheLatest)
         if (HasFatalFailure())
             return;
         c.after();
+        EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
+    }
+}
+
+TEST_F(WallMonitorWaitTest, ResetGivesWayToAChoiceInItsWait)
+{
+    ASSERT_TRUE(StartSession());
+    const struct {
+        const char* what;
+        std::function<void()> entry;
+        size_t cells; // the grid of the choice made in the wait
+        bool cameras; // the choice shows cameras
+    } cases[] = {
+        { "the wall sequence layout Entrances selected",
+            [this] { Tree().setCurrentItem(Find(QStringLiteral("Entrances"))); }, 1, true },
+        { "Wall B chosen in the Monitor combo",
+            [this] { m_frame->OnCommand(cmd::kMonitorCombo, 1); }, 9, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Wall A with its cameras playing (a Reset that gave way left them), then Reset.
+        Tree().setCurrentItem(Find(QStringLiteral("Wall server")));
+        m_frame->OnCommand(cmd::kMonitorCombo, 0);
+        QApplication::processEvents();
+        ASSERT_EQ(Cells().size(), 4u);
+        ASSERT_FALSE(TileKeys().empty());
+
+        CommandWith(cmd::kWallReset, {}, c.entry);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(Cells().size(), c.cells);
+        const std::set<std::string> shown = TileKeys();
+        EXPECT_EQ(!shown.empty(), c.cameras) << "the choice's cameras are in its cells";
+        ExpectShownAndPlaying(shown);
         EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
     }
 }

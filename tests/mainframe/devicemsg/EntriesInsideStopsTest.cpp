@@ -173,7 +173,17 @@ TEST_F(EntriesInsideStops, EachEntryIsRefusedOrComesAfterAndNoStreamIsLeftWithou
             } },
         { "Enable Sequence unticked (the operator's tiles come back)", true,
             [this] { ASSERT_TRUE(Ribbon()->Execute(cmd::kEnableSequence)); },
-            [this] { EXPECT_FALSE(Sequences().SequenceBusy()); } },
+            [this] {
+                EXPECT_FALSE(Sequences().SequenceBusy());
+                // Delete All gave way: the operator's view is on screen and playing.
+                for (const char* name : { "Warehouse", "Lobby PTZ", "Front Door" }) {
+                    const QString key = KeyOf(QString::fromLatin1(name));
+                    EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(key)) << name;
+                    CSiteInfo* camera = nullptr;
+                    ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(key, camera) && camera);
+                    EXPECT_TRUE(WaitPumping([&] { return camera->IsPlaying(); }, 10000)) << name;
+                }
+            } },
     };
     StartInEightByEight();
     if (HasFatalFailure())
