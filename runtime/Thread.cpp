@@ -322,6 +322,10 @@ void CThread::Kill(uint32_t exitCode, bool noThrow)
     if (m_thread.get_id() == std::this_thread::get_id())
         return; // the thread ends when its handler returns
     WaitUntilEnded(-1);
+    // A quit of the event loop ends that pumped wait early; the object must not go while its
+    // worker still runs, so the worker is joined (events keep running meanwhile).
+    if (m_bRunning.load() && m_thread.joinable())
+        WaitForThread(m_thread);
     {
         CsLock lock(ThreadLock());
         JoinFinished();

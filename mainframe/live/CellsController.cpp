@@ -43,8 +43,7 @@ namespace vyra {
 
 namespace {
 
-// The channel a tile shows and the NVR that owns it (null for a direct camera).
-// Held for as long as it is used: a reconnect of the NVR republishes its channels meanwhile.
+// The channel a tile shows, held while used (a reconnect republishes it), and its NVR or null.
 std::shared_ptr<CSiteInfo> ChannelOfTile(
     CDeviceManager& devices, const CViewerInfo& tile, CNVSInfo** owner)
 {
