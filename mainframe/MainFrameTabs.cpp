@@ -85,6 +85,20 @@ void ApplyTabPanes(IFrameServices& frame, int tab)
     }
 }
 
+// The tiles on screen play (a device the user may not use keeps its tile blank).
+void PlayTilesOnScreen(CVyraClientDoc* doc)
+{
+    if (!doc)
+        return;
+    CViewerManager& viewers = doc->GetViewerManager();
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (viewers.GetAt(i, &tile) && tile && !tile->GetDeviceID().isEmpty()
+            && tile->HasWindow() && tile->IsLiveAllowed())
+            doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
+    }
+}
+
 } // namespace
 
 void CMainFrame::OnRibbonTabChanged(int tab)
@@ -232,15 +246,16 @@ void CMainFrame::OnRibbonTabChanged(int tab)
                 // Showing its first layout waits: a close confirmed meanwhile ends the change.
                 if (m_bClosing)
                     return;
-            } else if (doc) {
-                CViewerManager& viewers = doc->GetViewerManager();
-                for (int i = 0; i < viewers.GetCount(); ++i) {
-                    CViewerInfo* tile = nullptr;
-                    // Not a device the user may not use: its tile stays blank.
-                    if (viewers.GetAt(i, &tile) && tile && !tile->GetDeviceID().isEmpty()
-                        && tile->HasWindow() && tile->IsLiveAllowed())
-                        doc->GetDeviceManager().PlayDevice(tile->GetDeviceID());
-                }
+            } else if (doc && m_links.DeviceWorkers().StopsRunning() > 0) {
+                // Back in the wait of the shown streams' stops (a Delete All): that command
+                // goes on to remove the tiles it stopped, and a camera played now would stream
+                // on with no tile. The tiles still on screen once the stops end play then.
+                m_links.DeviceWorkers().AfterStops([this] {
+                    if (CurrentTab() == kRibbonTabLiveview)
+                        PlayTilesOnScreen(Document());
+                });
+            } else {
+                PlayTilesOnScreen(doc);
             }
             PostCommand(this, cmd::kReapplyStreams, {});
         } else if (tab == kRibbonTabPlayback) {

@@ -184,6 +184,17 @@ TEST_F(EntriesInsideStops, EachEntryIsRefusedOrComesAfterAndNoStreamIsLeftWithou
                     EXPECT_TRUE(WaitPumping([&] { return camera->IsPlaying(); }, 10000)) << name;
                 }
             } },
+        { "the E-map tab and back to Liveview (the operator's tiles brought back)", false,
+            [this] {
+                ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabEmap));
+                ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabLiveview));
+            },
+            [this] {
+                ASSERT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
+                // Delete All holds for the tiles brought back: none is left, nothing plays.
+                EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
+                Passes(3);
+            } },
     };
     StartInEightByEight();
     if (HasFatalFailure())
