@@ -5,6 +5,11 @@
 #include "controls/AFCYearSelectWnd.h"
 #include "mainframe/MainFrame.h"
 
+#include "emap/EMapView.h"
+#include "emap/EmapCamViewDlg.h"
+#include "mainframe/maps/MapsController.h"
+#include "settings/SettingsCipher.h"
+
 #include "liveview/SequenceTour.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
@@ -14,16 +19,22 @@
 #include "mainframe/playbacktab/IPlaybackTab.h"
 #include "playback/timesearch/BarList.h"
 #include "playback/timesearch/TimeSearchDlg.h"
+#include "tests/common/UserSwitch.h"
 #include "tests/mainframe/devicemsg/MassStopFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <QImage>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidgetItem>
 
+#include <pugixml.hpp>
+
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -119,6 +130,51 @@ protected:
         Sequences().CheckSequenceTour();
     }
 
+    // The program closed and started again with `name` placed on a stored picture map.
+    void RestartWithMapOf(const QString& name)
+    {
+        const QString key = KeyOf(name);
+        Stop();
+        QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
+        const QString picture = DataFolder() + QStringLiteral("/EMap/Plan.png");
+        QImage plan(1600, 1000, QImage::Format_RGB32);
+        plan.fill(QColor(230, 236, 240));
+        ASSERT_TRUE(plan.save(picture));
+        QByteArray plain;
+        ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), plain));
+        pugi::xml_document stored;
+        ASSERT_TRUE(stored.load_buffer(plain.constData(), size_t(plain.size())));
+        pugi::xml_node root = stored.document_element();
+        root.remove_child("EMaps");
+        pugi::xml_node maps = root.append_child("EMaps");
+        maps.append_attribute("LastActiveMapID") = "plan-1";
+        pugi::xml_node map = maps.append_child("EMap");
+        map.append_attribute("ID") = "plan-1";
+        map.append_attribute("Name") = "Plan";
+        map.append_attribute("Filename") = picture.toUtf8().constData();
+        pugi::xml_node site = map.append_child("Site");
+        site.append_attribute("ID") = key.toUtf8().constData();
+        site.append_attribute("X") = 400;
+        site.append_attribute("Y") = 300;
+        site.append_attribute("Rotate") = 0;
+        site.append_attribute("IPCamStyle") = 2;
+        std::ostringstream text;
+        stored.save(text);
+        ASSERT_TRUE(WriteEncipheredSettingsFile(
+            DataPath(QStringLiteral("setting.xml")), QByteArray::fromStdString(text.str())));
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
+        m_frame->KillTimer(0);
+        m_doc = std::make_unique<CVyraClientDoc>();
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_frame->KillTimer(0);
+        m_frame->resize(1400, 900);
+        m_frame->show();
+        QApplication::processEvents();
+        m_hostileArmed = true;
+    }
+
     ManualClock m_tourClock { 1000000 };
 };
 
@@ -132,29 +188,30 @@ TEST_F(EntriesInsideStops, EachEntryIsRefusedOrComesAfterAndNoStreamIsLeftWithou
         Tab()->Tree()->SelectItem(item);
         Tab()->OnTreeDoubleClick();
     };
+    enum class Start { OwnTiles, Touring, GroupLayout };
     const struct {
         const char* what;
-        bool touring; // the tour runs when Delete All is chosen
+        Start start; // what is on screen when Delete All is chosen
         std::function<void()> entry;
         // What the entry leaves once everything has settled.
         std::function<void()> after;
     } cases[] = {
-        { "the device tree's double-click on a camera without a tile", false,
+        { "the device tree's double-click on a camera without a tile", Start::OwnTiles,
             [&] { doubleClick(QStringLiteral("Loading Bay")); },
             [this] {
                 EXPECT_FALSE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Loading Bay"))))
                     << "refused";
             } },
-        { "the device tree's Show in Live View on a camera without a tile", false,
+        { "the device tree's Show in Live View on a camera without a tile", Start::OwnTiles,
             [this] { ChooseFromDeviceMenu(QStringLiteral("Loading Bay"), 32786); },
             [this] {
                 EXPECT_FALSE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Loading Bay"))))
                     << "refused";
             } },
-        { "Show in Live View on the tree's root (every device)", false,
+        { "Show in Live View on the tree's root (every device)", Start::OwnTiles,
             [this] { ChooseFromDeviceMenu(QString(), 32786); },
             [this] { EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0) << "refused"; } },
-        { "Enable Sequence ticked", false,
+        { "Enable Sequence ticked", Start::OwnTiles,
             [this] { ASSERT_TRUE(Ribbon()->Execute(cmd::kEnableSequence)); },
             [this] {
                 ASSERT_TRUE(Sequences().SequenceBusy());
@@ -162,7 +219,7 @@ TEST_F(EntriesInsideStops, EachEntryIsRefusedOrComesAfterAndNoStreamIsLeftWithou
                     << "the first layout came after the stops";
                 EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Front Door"))));
             } },
-        { "the tour's step", true, [this] { TourTick(); },
+        { "the tour's step", Start::Touring, [this] { TourTick(); },
             [this] {
                 // The step not taken in the wait comes at the next pass.
                 const QString shown = Sequences().Tour().ShownLayoutGUID();
@@ -171,7 +228,7 @@ TEST_F(EntriesInsideStops, EachEntryIsRefusedOrComesAfterAndNoStreamIsLeftWithou
                 EXPECT_NE(Sequences().Tour().ShownLayoutGUID(), shown);
                 EXPECT_GT(m_doc->GetViewerManager().GetCount(), 0);
             } },
-        { "Enable Sequence unticked (the operator's tiles come back)", true,
+        { "Enable Sequence unticked (the operator's tiles come back)", Start::Touring,
             [this] { ASSERT_TRUE(Ribbon()->Execute(cmd::kEnableSequence)); },
             [this] {
                 EXPECT_FALSE(Sequences().SequenceBusy());
@@ -184,7 +241,7 @@ TEST_F(EntriesInsideStops, EachEntryIsRefusedOrComesAfterAndNoStreamIsLeftWithou
                     EXPECT_TRUE(WaitPumping([&] { return camera->IsPlaying(); }, 10000)) << name;
                 }
             } },
-        { "the E-map tab and back to Liveview (the operator's tiles brought back)", false,
+        { "the E-map tab and back to Liveview (the operator's tiles brought back)", Start::OwnTiles,
             [this] {
                 ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabEmap));
                 ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabLiveview));
@@ -194,6 +251,24 @@ TEST_F(EntriesInsideStops, EachEntryIsRefusedOrComesAfterAndNoStreamIsLeftWithou
                 // Delete All holds for the tiles brought back: none is left, nothing plays.
                 EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 0);
                 Passes(3);
+            } },
+        { "Switch User to the same administrator (the group layout shown again)",
+            Start::GroupLayout,
+            [this] {
+                ASSERT_TRUE(test::SwitchUserTo(*m_frame, DefaultAccountName(), QStringLiteral("root")));
+            },
+            [this] {
+                // Delete All gave way: the layout's camera is on screen and playing.
+                const QString key = KeyOf(QStringLiteral("Front Door"));
+                EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(key));
+                CSiteInfo* camera = Channel(QStringLiteral("Front Door"));
+                ASSERT_TRUE(camera);
+                EXPECT_TRUE(WaitPumping(
+                    [&] {
+                        Passes(1);
+                        return camera->IsPlaying();
+                    },
+                    10000));
             } },
     };
     StartInEightByEight();
@@ -206,7 +281,8 @@ TEST_F(EntriesInsideStops, EachEntryIsRefusedOrComesAfterAndNoStreamIsLeftWithou
     Sequences().Tour().SetClock(m_tourClock);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // The operator's own tiles in 8 x 8 (Front Door among them), the tour on when asked.
+        // The operator's own tiles in 8 x 8 (Front Door among them), the tour on or the group's
+        // first layout shown when asked.
         if (Sequences().SequenceBusy())
             ASSERT_TRUE(Ribbon()->Execute(cmd::kEnableSequence));
         Tab()->Tree()->SelectItem(Tab()->Tree()->topLevelItem(0));
@@ -217,10 +293,16 @@ TEST_F(EntriesInsideStops, EachEntryIsRefusedOrComesAfterAndNoStreamIsLeftWithou
             Drop(20, KeyOf(QStringLiteral("Front Door")));
         }
         Passes(3);
-        if (c.touring) {
+        if (c.start == Start::Touring) {
             ASSERT_TRUE(Ribbon()->Execute(cmd::kEnableSequence));
             ASSERT_TRUE(Sequences().SequenceBusy());
             Passes(3);
+        } else if (c.start == Start::GroupLayout) {
+            QTreeWidgetItem* group = Tab()->FindGroupRootItem()->child(0);
+            ASSERT_TRUE(group && group->childCount() > 0);
+            Tab()->Tree()->SelectItem(group->child(0));
+            Passes(3);
+            ASSERT_TRUE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Front Door"))));
         }
         ASSERT_GT(m_doc->GetViewerManager().GetCount(), 0);
         // A stream an earlier case left without a tile (reported there) stops: each case starts
@@ -361,4 +443,62 @@ TEST_F(EntriesInsideStops, ChoicesInsideAViewChangeLeaveNoStreamWithoutATile)
         EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), c.cells);
         EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
     }
+}
+
+// Delete All waits while the operator goes to the E-map tab and opens the pop-up of a camera
+// Delete All is stopping: the pop-up plays once the stops have ended (it does not stay black),
+// and its close lets go of the stream it holds.
+TEST_F(EntriesInsideStops, AMapPopupOpenedInDeleteAllsWaitPlaysAndItsCloseStopsTheStream)
+{
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    RestartWithMapOf(QStringLiteral("Front Door"));
+    if (HasFatalFailure())
+        return;
+    const QString key = KeyOf(QStringLiteral("Front Door"));
+    ASSERT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
+    ASSERT_TRUE(m_doc->GetViewerManager().HasDevice(key)) << "its tile came back at the start";
+    CSiteInfo* door = Channel(QStringLiteral("Front Door"));
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(WaitPumping(
+        [&] {
+            Passes(1);
+            return door->IsPlaying();
+        },
+        10000));
+
+    QPointer<CEMapView> canvas;
+    DeleteAllWith([&] {
+        ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabEmap));
+        canvas = m_frame->Controllers().maps->EMapCanvas();
+        ASSERT_TRUE(WaitPumping([&] { return canvas && canvas->HasPicture(); }, 5000));
+        ASSERT_EQ(canvas->GetItemCount(), 1);
+        const CEMapItem icon = canvas->Items()[0];
+        QTest::mouseDClick(canvas, Qt::LeftButton, {},
+            canvas->Geometry().IconRect(icon.X, icon.Y, 0, 0).topLeft());
+        ASSERT_TRUE(canvas->Popup(key)) << "the double click opens the pop-up";
+    });
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(m_frame->CurrentTab(), kRibbonTabEmap);
+    ASSERT_TRUE(canvas && canvas->Popup(key)) << "the pop-up stays open";
+    // Only the pop-up shows the camera now (the stop took the Liveview tile away).
+    door = Channel(QStringLiteral("Front Door"));
+    ASSERT_TRUE(door);
+    EXPECT_TRUE(WaitPumping(
+        [&] {
+            Passes(1);
+            return door->IsPlaying();
+        },
+        10000))
+        << "the pop-up stays black";
+    EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
+
+    // Closed, it lets go of the stream it started.
+    canvas->Popup(key)->close();
+    ASSERT_TRUE(WaitPumping([&] { return !canvas || !canvas->Popup(key); }, 5000));
+    Passes(3);
+    EXPECT_FALSE(door->IsPlaying());
 }
