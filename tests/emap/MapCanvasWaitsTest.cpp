@@ -15,6 +15,7 @@
 #include "emap/EMapView.h"
 #include "emap/EmapTreeDlg.h"
 #include "mainframe/FrameControllers.h"
+#include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/maps/MapsController.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
@@ -94,7 +95,8 @@ protected:
     }
 
     // Runs `during` once, inside the first wait on the UI thread that `act` leads to.
-    static void InsideTheWait(const std::function<void()>& during, const std::function<void()>& act,
+    static void InsideTheWait(
+        const std::function<void()>& during, const std::function<void()>& act,
         const std::function<bool()>& when = [] { return true; })
     {
         bool ran = false;
@@ -125,8 +127,7 @@ struct DropCase {
 };
 
 class MapDropWaitTest : public MapCanvasWaitsFixture,
-                        public ::testing::WithParamInterface<DropCase> {
-};
+                        public ::testing::WithParamInterface<DropCase> { };
 
 TEST_P(MapDropWaitTest, TheCameraIsListedOnceAndOnlyWhileItsMapHoldsIt)
 {
@@ -148,6 +149,8 @@ TEST_P(MapDropWaitTest, TheCameraIsListedOnceAndOnlyWhileItsMapHoldsIt)
             if (c.during == 0) {
                 // What the queued report runs once the tab is E-map.
                 m_frame->Controllers().maps->OnMapDeviceMessage(CDeviceDlg::kDeviceModified, kMoll);
+                m_frame->Links().DeviceTab().OnTreeDeviceMessage(
+                    CDeviceDlg::kDeviceModified, kMoll);
             } else if (c.during == 1) {
                 QTreeWidgetItem* plan = Tree()->SiteItem(kStairs)->parent();
                 Tree()->Tree()->SetTarget(plan);
