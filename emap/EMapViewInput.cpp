@@ -342,7 +342,14 @@ bool CEMapView::DropKey(const QString& key, QPoint at)
     IEMapUiHost* host = m_host;
     if (!AddSiteAt(key, at.x(), at.y()))
         return false;
-    if (!mapID.isEmpty()) {
+    // The map may have been deleted in that wait, or the camera taken off it again: only a
+    // site its map still holds is announced.
+    const qsizetype sep = key.indexOf(QLatin1Char('@'));
+    const QString siteID = sep >= 0 ? key.mid(sep + 1) : key;
+    CEMapManager* after = host->MapStore();
+    CEMapInfo* dropped = nullptr;
+    if (!mapID.isEmpty() && after && after->FindMap(mapID, dropped) && dropped
+        && dropped->HasSite(siteID)) {
         host->NotifyEmapCameraChange(QStringLiteral("ADD"), mapID, key);
         host->SetDeviceOnMapState(key, true);
     }

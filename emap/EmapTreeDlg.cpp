@@ -224,6 +224,18 @@ void CEmapTreeDlg::AddCameraItem(const QString& mapID, const QString& siteID)
         = mapItem && devices ? devices->FindChannelShared(siteID) : nullptr;
     if (!camera || !m_host->IsDeviceAllowed(siteID))
         return;
+    // A rebuild run while the placing waited lists the camera already: that item is kept, with
+    // what the camera tells now.
+    for (int i = 0; i < mapItem->childCount(); ++i) {
+        QTreeWidgetItem* listed = mapItem->child(i);
+        const EMAP_TREE_ITEM* data = CEMapPanel::Data(listed);
+        if (data && data->type == 2 && CEMapPanel::SitePart(data->ID) == siteID) {
+            listed->setText(0, camera->GetName());
+            m_siteItems[siteID] = listed;
+            mapItem->setExpanded(true);
+            return;
+        }
+    }
     QTreeWidgetItem* item = m_tree->InsertItem(
         camera->GetName(), SecondFamily(camera.get()) ? kImageSecondFamily : kImageCamera, mapItem);
     m_cameraItems.push_back(item);

@@ -1,0 +1,189 @@
+// The picture map in the real main window against what runs inside its waits: a camera dropped
+// on the map while the drop's event set-up waits (a queued NVR report rebuilding the map tree,
+// the map deleted, the camera taken off again) is listed once and only where the map still
+// holds it.
+#include "tests/common/ClientFrameFixture.h"
+
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceItemInfo.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devices/DeviceManager.h"
+#include "devices/SiteInfo.h"
+#include "emap/EMapInfo.h"
+#include "emap/EMapManager.h"
+#include "emap/EMapPanel.h"
+#include "emap/EMapView.h"
+#include "emap/EmapTreeDlg.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/devicetab/IDeviceTab.h"
+#include "mainframe/maps/MapsController.h"
+#include "platform/core/Waits.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
+#include "sdk/vyrasite/SimControl.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTreeWidgetItemIterator>
+
+#include <functional>
+
+using namespace vyra;
+
+namespace canvas_waits {
+
+const QString kMoll = QStringLiteral("0d6b1c8e-5a43-4f0e-9d3a-2c1b00000001");
+const QString kLobby = kMoll + QStringLiteral("/4f0c6a52-1d2e-4b7a-9c11-0a0000000001"); // 1
+const QString kStairs = kMoll + QStringLiteral("/4f0c6a52-1d2e-4b7a-9c11-0a0000000002"); // 2
+
+class MapCanvasWaitsFixture : public test::ClientFrameFixture {
+protected:
+    MapCanvasWaitsFixture()
+        : ClientFrameFixture(QStringLiteral("emap-waits"))
+    {
+    }
+
+    // The simulator's devices and a stored picture map "Plan" (plan-1) holding the camera of
+    // placedKey, shown on the E-map page.
+    void StartOnThePlan(const QString& placedKey)
+    {
+        ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
+            (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
+        QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
+        const QString picture = DataFolder() + QStringLiteral("/EMap/Plan.png");
+        QImage plan(1600, 1000, QImage::Format_RGB32);
+        plan.fill(QColor(230, 236, 240));
+        ASSERT_TRUE(plan.save(picture));
+        QFile fixture(test::DataDir() + QStringLiteral("/app/setting_devices.xml"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(fixture.readAll());
+        xml.replace(QStringLiteral("</Vyra_Client_Setting>"),
+            QStringLiteral("<EMaps LastActiveMapID=\"plan-1\"><EMap ID=\"plan-1\" Name=\"Plan\" "
+                           "Filename=\"%1\"><Site ID=\"%2\" X=\"400\" Y=\"300\" Rotate=\"0\" "
+                           "IPCamStyle=\"2\"/></EMap></EMaps></Vyra_Client_Setting>")
+                .arg(picture, placedKey));
+        QFile setting(DataPath(QStringLiteral("setting.xml")));
+        ASSERT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        setting.write(xml.toUtf8());
+        setting.close();
+        PlaceFixture(
+            QStringLiteral("app/ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
+        StartFrameAndDocument();
+        m_frame->resize(1280, 800);
+        m_frame->show();
+        ASSERT_TRUE(m_frame->findChild<RibbonBar*>()->SelectTab(kRibbonTabEmap));
+        ASSERT_TRUE(Canvas());
+        ASSERT_TRUE(WaitPumping([this] { return Canvas() && Canvas()->HasPicture(); }, 5000));
+        ASSERT_TRUE(Tree());
+    }
+
+    CEMapView* Canvas() const { return m_frame->Controllers().maps->EMapCanvas(); }
+    CEmapTreeDlg* Tree() const { return m_frame->Controllers().maps->EmapTreeDlg(); }
+
+    // The map tree's items of that camera, wherever they hang.
+    int TreeItemsOf(const QString& key) const
+    {
+        int n = 0;
+        for (QTreeWidgetItemIterator it(Tree()->Tree()); *it; ++it) {
+            const EMAP_TREE_ITEM* data = CEMapPanel::Data(*it);
+            n += data && data->type == 2 && CEMapPanel::SitePart(data->ID) == key;
+        }
+        return n;
+    }
+
+    // Runs `during` once, inside the first wait on the UI thread that `act` leads to.
+    static void InsideTheWait(
+        const std::function<void()>& during, const std::function<void()>& act,
+        const std::function<bool()>& when = [] { return true; })
+    {
+        bool ran = false;
+        const bool wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            if (!ran && when()) {
+                ran = true;
+                during();
+            }
+        });
+        act();
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        EXPECT_TRUE(ran) << "nothing ran in a wait: the case is not shown";
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// A drop whose event set-up waits
+
+struct DropCase {
+    const char* name;
+    // What runs in the wait: 0 the NVR's "modified" report reaches the map tree (it is rebuilt
+    // from the maps), 1 the map is deleted from the tree, 2 the new icon is deleted again.
+    int during;
+    bool stillPlaced;
+};
+
+class MapDropWaitTest : public MapCanvasWaitsFixture,
+                        public ::testing::WithParamInterface<DropCase> { };
+
+TEST_P(MapDropWaitTest, TheCameraIsListedOnceAndOnlyWhileItsMapHoldsIt)
+{
+    const DropCase c = GetParam();
+    StartOnThePlan(kStairs);
+    CVyraClientDoc* doc = m_frame->Document();
+    CEMapManager& store = doc->GetEMapManager();
+    CDeviceDlg* devices = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(devices);
+    // The drag starts from the camera's item in the device tree.
+    devices->SelectDeviceItem(kLobby);
+    ASSERT_EQ(devices->Tree()->FirstSelectedItem(), devices->FindDeviceItem(kLobby));
+    ASSERT_EQ(TreeItemsOf(kLobby), 0);
+
+    const QPoint at = Canvas()->Geometry().Area().center();
+    bool dropped = false;
+    InsideTheWait(
+        [&] {
+            if (c.during == 0) {
+                // What the queued report runs once the tab is E-map.
+                m_frame->Controllers().maps->OnMapDeviceMessage(CDeviceDlg::kDeviceModified, kMoll);
+                m_frame->Links().DeviceTab().OnTreeDeviceMessage(
+                    CDeviceDlg::kDeviceModified, kMoll);
+            } else if (c.during == 1) {
+                QTreeWidgetItem* plan = Tree()->SiteItem(kStairs)->parent();
+                Tree()->Tree()->SetTarget(plan);
+                MessageBox::SetAutoAnswer(IDOK); // "Delete Map" asks first
+                Tree()->Tree()->OnCommand(32792);
+                MessageBox::SetAutoAnswer(0);
+            } else {
+                Canvas()->SelectItem(kLobby);
+                Canvas()->DeleteKey();
+            }
+        },
+        [&] { dropped = Canvas()->DropKey(kLobby, at); });
+    EXPECT_TRUE(dropped);
+
+    EXPECT_EQ(store.IsSiteOnEMap(kLobby), c.stillPlaced);
+    EXPECT_EQ(TreeItemsOf(kLobby), c.stillPlaced ? 1 : 0);
+    QTreeWidgetItem* item = devices->FindDeviceItem(kLobby);
+    ASSERT_TRUE(item && CDevicePanel::DeviceData(item));
+    EXPECT_EQ(CDevicePanel::DeviceData(item)->m_bOnMap, c.stillPlaced);
+    if (!c.stillPlaced)
+        return;
+    // Deleted from the map, the camera leaves the tree altogether.
+    ASSERT_TRUE(Canvas());
+    Canvas()->SelectItem(kLobby);
+    Canvas()->DeleteKey();
+    EXPECT_FALSE(store.IsSiteOnEMap(kLobby));
+    EXPECT_EQ(TreeItemsOf(kLobby), 0);
+    EXPECT_FALSE(Tree()->SiteItem(kLobby));
+}
+
+INSTANTIATE_TEST_SUITE_P(MapCanvasWaitsTest, MapDropWaitTest,
+    ::testing::Values(DropCase { "TreeRebuilt", 0, true }, DropCase { "MapDeleted", 1, false },
+        DropCase { "IconDeleted", 2, false }),
+    [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
+
+} // namespace canvas_waits
