@@ -311,8 +311,11 @@ void CEMapView::OnTimer(int id)
     case 0: {
         KillTimer(0);
         if (m_host) {
-            const bool any = m_host->GetAutoPopEventWnd() || m_host->GetAutoPopDIWnd()
-                || m_host->GetAutoPopNVRDIWnd();
+            // A canvas the operator has left (it goes once the page change's waits are over)
+            // opens none: the requests are thrown away as with every pop-up kind off.
+            const bool any = m_host->EMapTabShown()
+                && (m_host->GetAutoPopEventWnd() || m_host->GetAutoPopDIWnd()
+                    || m_host->GetAutoPopNVRDIWnd());
             // Taken out under the lock; pop-ups open after it is released.
             std::map<QString, int> entries;
             {

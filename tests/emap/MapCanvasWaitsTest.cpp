@@ -1,7 +1,8 @@
 // The picture map in the real main window against what runs inside its waits: a camera dropped
 // on the map while the drop's event set-up waits (a queued NVR report rebuilding the map tree,
 // the map deleted, the camera taken off again) is listed once and only where the map still
-// holds it.
+// holds it, and a canvas the operator has left opens no alarm pop-up while the switch waits.
+#include "mainframe/eventpanes/IEvents.h"
 #include "tests/common/ClientFrameFixture.h"
 
 #include "devicemgmt/DeviceDlg.h"
@@ -27,9 +28,11 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QTreeWidgetItemIterator>
 
 #include <functional>
+#include <thread>
 
 using namespace vyra;
 
@@ -185,5 +188,40 @@ INSTANTIATE_TEST_SUITE_P(MapCanvasWaitsTest, MapDropWaitTest,
     ::testing::Values(DropCase { "TreeRebuilt", 0, true }, DropCase { "MapDeleted", 1, false },
         DropCase { "IconDeleted", 2, false }),
     [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Leaving the map page
+
+class MapCanvasWaitsTest : public MapCanvasWaitsFixture { };
+
+TEST_F(MapCanvasWaitsTest, AnAlarmQueuedWhenTheOperatorGoesToLiveviewOpensNoPopup)
+{
+    StartOnThePlan(kLobby);
+    QPointer<CEMapView> canvas = Canvas();
+    m_frame->Links().Events().SetAutoPopEventWnd(true);
+    // The motion event of the placed channel is queued for the canvas's pop-up timer.
+    canvas->KillTimer(0);
+    EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 1), 1);
+    std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+    WaitForThread(flusher);
+    std::shared_ptr<CSiteInfo> lobby
+        = m_frame->Document()->GetDeviceManager().FindChannelShared(kLobby);
+    ASSERT_TRUE(lobby);
+    ASSERT_TRUE(WaitPumping(
+        [&] { return canvas->PendingAlarmPopups() >= 1 && lobby->GetEventMark(); }, 30000));
+
+    // Liveview chosen: its view change waits while the hidden streams stop, the canvas still
+    // there; its pop-up timer fires in that wait.
+    int opened = -1;
+    InsideTheWait(
+        [&] {
+            canvas->OnTimer(0);
+            opened = canvas->PopupCount();
+        },
+        [&] { ASSERT_TRUE(m_frame->findChild<RibbonBar*>()->SelectTab(kRibbonTabLiveview)); },
+        [&] { return canvas && m_frame->CurrentTab() == kRibbonTabLiveview; });
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(WaitPumping([&] { return !canvas; }, 5000)) << "the canvas outlived the switch";
+}
 
 } // namespace canvas_waits
