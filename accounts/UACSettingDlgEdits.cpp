@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -27,14 +28,17 @@ bool CUACSettingDlg::SaveAccounts()
 {
     QString error;
     CLoginCheck::EnsureAccountDataFolder(QFileInfo(m_accountFile).absolutePath());
-    if (!g_UACManager.SaveAccounts(m_accountFile, &error)) {
-        vyra::MessageBox::Show(this, Str(kNotWrittenMessageId).arg(m_accountFile, error),
-            vyra::MB_OK | vyra::MB_ICONERROR, ProgramCaption());
-        return false;
-    }
-    if (m_changed)
-        m_changed();
-    return true;
+    const bool written = g_UACManager.SaveAccounts(m_accountFile, &error);
+    // The edit is in the manager already, written or not: the rights in force follow it. The
+    // refresh may wait pumping, and the dialog may go meanwhile.
+    QPointer<CUACSettingDlg> self(this);
+    const QString told = Str(kNotWrittenMessageId).arg(m_accountFile, error);
+    if (const std::function<void()> changed = m_changed)
+        changed();
+    if (!written)
+        vyra::MessageBox::Show(
+            self.data(), told, vyra::MB_OK | vyra::MB_ICONERROR, ProgramCaption());
+    return written;
 }
 
 void CUACSettingDlg::OnAdd()

@@ -404,8 +404,13 @@ bool CLiveviewView::DropCell(const QByteArray& block)
         if (tab == kTabLiveview && !m_host->SequenceLayoutSelected())
             m_host->RefreshLiveviewLayouts();
         if (tab == kTabVideoWall) {
-            if (m_strViewerID != data->viewerId)
+            // A swap moves both cameras' bindings: the one this cell showed goes to the source
+            // cell. One camera shown in both cells keeps its bindings as they are.
+            if (m_strViewerID != data->viewerId && rememberedKey != data->deviceKey) {
                 m_host->MoveWallCell(data->deviceKey, GetCellIndex(), data->cellIndex);
+                if (self && !rememberedKey.isEmpty())
+                    m_host->MoveWallCell(rememberedKey, data->cellIndex, GetCellIndex());
+            }
         } else if (tab == kTabLiveview && m_host->SequenceLayoutSelected()) {
             m_host->MoveSequenceCell(
                 data->deviceKey, rememberedKey, data->cellIndex, GetCellIndex());

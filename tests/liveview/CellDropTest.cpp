@@ -72,6 +72,30 @@ TEST_F(CellDropTest, CellMovesIntoAnEmptyCellAndSwapsWithAShownOne)
     EXPECT_EQ(KeyAt(1), QStringLiteral("nvr/b"));
 }
 
+// On the Video Wall tab a swap moves both cameras' wall bindings; two tiles of one camera
+// change nothing there.
+TEST_F(CellDropTest, SwapOnTheWallTabMovesBothBindings)
+{
+    host.tab = kTabVideoWall;
+    struct Case {
+        const char* second;
+        QStringList moves;
+    };
+    const Case cases[] = {
+        { "nvr/b", { "MoveWallCell nvr/a 1 0", "MoveWallCell nvr/b 0 1" } },
+        { "nvr/a", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        host.viewers.RemoveAll();
+        host.Clear();
+        cells[0]->RegisterViewer(QStringLiteral("nvr/a"));
+        cells[1]->RegisterViewer(QString::fromLatin1(c.second));
+        ASSERT_TRUE(cells[1]->DropCell(BlockOf(0)));
+        EXPECT_EQ(host.Calls(QStringLiteral("MoveWallCell")).join(", "), c.moves.join(", "));
+    }
+}
+
 TEST_F(CellDropTest, BlocksNotOfALiveCellAreRefused)
 {
     cells[0]->RegisterViewer(QStringLiteral("nvr/a"));

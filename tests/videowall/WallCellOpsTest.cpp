@@ -659,3 +659,53 @@ TEST_F(WallCellOpsTest, ADeniedCameraStaysInItsWallCellForModelAndWallAlike)
     ExpectServerHolds(model);
     EXPECT_TRUE(DevicesDocuments(*m_fake, 2).isEmpty());
 }
+
+// Two shown cells of a monitor swapped by dragging one onto the other: both cameras change
+// cells in the model, so the monitor chosen again shows them where they were dropped, one
+// binding per cell, and "This Camera" on either cell finds the camera it shows.
+TEST_F(WallCellOpsTest, SwappedCellsKeepBothCamerasWhenTheMonitorIsChosenAgain)
+{
+    CMatrixInfo* server = StartSession(false);
+    ASSERT_TRUE(server);
+    Show(QStringLiteral("Wall A"), 2); // Lobby PTZ in cell 0, Gate in cell 3
+    const auto keyAt = [&](int cell) {
+        CViewerInfo* tile = nullptr;
+        return m_doc->GetViewerManager().FindByCellIndex(cell, &tile) && tile ? tile->GetDeviceID()
+                                                                              : QString();
+    };
+    const QString lobby = keyAt(0), gate = keyAt(3);
+    ASSERT_FALSE(lobby.isEmpty());
+    ASSERT_FALSE(gate.isEmpty());
+    ASSERT_TRUE(Cell(0) && Cell(3));
+    QStringList swapped = ClientBindings(server->GetConfig());
+    vyra::DragFormats::CellDragData drag;
+    drag.cellIndex = 0;
+    drag.sourceSerial = vyra::DragFormats::RegisterCell(Cell(0));
+    drag.deviceKey = lobby;
+    drag.viewerId = Cell(0)->GetViewerID();
+    ASSERT_TRUE(Cell(3)->DropCell(vyra::DragFormats::EncodeCell(drag)));
+    EXPECT_EQ(keyAt(0), gate);
+    EXPECT_EQ(keyAt(3), lobby);
+
+    ASSERT_TRUE(swapped.contains(CellBinding("Lobby PTZ", kOpsWallA, 0, false)));
+    ASSERT_TRUE(swapped.contains(CellBinding("Gate", kOpsWallA, 3, false)));
+    swapped.replace(swapped.indexOf(CellBinding("Lobby PTZ", kOpsWallA, 0, false)),
+        CellBinding("Lobby PTZ", kOpsWallA, 3, false));
+    swapped.replace(swapped.indexOf(CellBinding("Gate", kOpsWallA, 3, false)),
+        CellBinding("Gate", kOpsWallA, 0, false));
+    swapped.sort();
+    EXPECT_EQ(ClientBindings(server->GetConfig()).join(' '), swapped.join(' '));
+
+    Show(QStringLiteral("Wall B"), 0);
+    Show(QStringLiteral("Wall A"), 2);
+    EXPECT_EQ(keyAt(0), gate);
+    EXPECT_EQ(keyAt(3), lobby);
+
+    ASSERT_TRUE(Cell(0));
+    m_frame->Links().Selection().SetCurrentViewerID(
+        m_frame->Links().Selection().GetViewerIdAtCell(0));
+    ASSERT_TRUE(Cell(0)->OnCellCommand(cellcmd::kDisableThis));
+    swapped.removeAll(CellBinding("Gate", kOpsWallA, 0, false));
+    EXPECT_EQ(ClientBindings(server->GetConfig()).join(' '), swapped.join(' '))
+        << "Gate is taken out of cell 0";
+}

@@ -72,35 +72,53 @@ protected:
         m_frame->resize(1280, 800);
         m_frame->show();
     }
+    // Both cameras' pop-ups open on the map, then Lobby unticked for the signed-in account in
+    // the Account Manager, its file at `accountFile`: Lobby's pop-up closes, Stairs' stays.
+    void DenyLobbyWithBothPopupsOpen(const QString& accountFile, bool written)
+    {
+        StartWithTwoCamerasOnAMap();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
+        QPointer<CEMapView> canvas = m_frame->Controllers().maps->EMapCanvas();
+        ASSERT_TRUE(canvas);
+        ASSERT_TRUE(WaitPumping([&] { return canvas && canvas->HasPicture(); }, 5000));
+        ASSERT_EQ(canvas->GetItemCount(), 2);
+        // A double-click on each icon opens its untimed pop-up.
+        for (const CEMapItem& icon : std::vector<CEMapItem>(canvas->Items())) {
+            const CEMapGeometry& g = canvas->Geometry();
+            QTest::mouseDClick(canvas, Qt::LeftButton, {},
+                QPoint(icon.X, icon.Y) - g.Origin() + g.Area().topLeft());
+        }
+        ASSERT_EQ(canvas->PopupCount(), 2);
+        const QPointer<CEmapCamViewDlg> lost = canvas->Popup(kLobby);
+        ASSERT_TRUE(lost);
+
+        MessageBox::ClearShownTexts();
+        ASSERT_TRUE(
+            test::DenyInAccountManager(*m_frame, DefaultAccountName(), kLobby, accountFile));
+        EXPECT_EQ(MessageBox::ShownTexts().size(), written ? 0 : 1) << "a failed write is told";
+        ASSERT_TRUE(canvas);
+        EXPECT_EQ(canvas->PopupKeys(), std::vector<QString> { kStairs });
+        EXPECT_TRUE(!lost || !lost->isVisible());
+        ASSERT_TRUE(canvas->Popup(kStairs));
+        EXPECT_TRUE(canvas->Popup(kStairs)->isVisible());
+    }
 };
 
 } // namespace
 
 TEST_F(AccountEditPopupsTest, MapPopupOfACameraTheAccountLostCloses)
 {
-    StartWithTwoCamerasOnAMap();
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabEmap));
-    QPointer<CEMapView> canvas = m_frame->Controllers().maps->EMapCanvas();
-    ASSERT_TRUE(canvas);
-    ASSERT_TRUE(WaitPumping([&] { return canvas && canvas->HasPicture(); }, 5000));
-    ASSERT_EQ(canvas->GetItemCount(), 2);
-    // A double-click on each icon opens its untimed pop-up.
-    for (const CEMapItem& icon : std::vector<CEMapItem>(canvas->Items())) {
-        const CEMapGeometry& g = canvas->Geometry();
-        QTest::mouseDClick(
-            canvas, Qt::LeftButton, {}, QPoint(icon.X, icon.Y) - g.Origin() + g.Area().topLeft());
-    }
-    ASSERT_EQ(canvas->PopupCount(), 2);
-    const QPointer<CEmapCamViewDlg> lost = canvas->Popup(kLobby);
-    ASSERT_TRUE(lost);
+    DenyLobbyWithBothPopupsOpen(m_root + QStringLiteral("/AccountData.xml"), true);
+}
 
-    ASSERT_TRUE(test::DenyInAccountManager(
-        *m_frame, DefaultAccountName(), kLobby, m_root + QStringLiteral("/AccountData.xml")));
-    ASSERT_TRUE(canvas);
-    EXPECT_EQ(canvas->PopupKeys(), std::vector<QString> { kStairs });
-    EXPECT_TRUE(!lost || !lost->isVisible());
-    ASSERT_TRUE(canvas->Popup(kStairs));
-    EXPECT_TRUE(canvas->Popup(kStairs)->isVisible());
+// The account file cannot be written (a folder stands at its path: no write goes through,
+// whoever runs the test). The failure is told, and the edit, which the manager holds from now
+// on, is the one in force all the same.
+TEST_F(AccountEditPopupsTest, MapPopupOfACameraTheAccountLostClosesWhenTheFileIsNotWritten)
+{
+    const QString file = m_root + QStringLiteral("/Unwritable/AccountData.xml");
+    ASSERT_TRUE(QDir().mkpath(file));
+    DenyLobbyWithBothPopupsOpen(file, false);
 }
