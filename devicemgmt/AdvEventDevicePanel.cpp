@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <atomic>
 
 namespace vyra {
@@ -28,6 +29,23 @@ bool CurrentUserAllows(const QString& key)
     CAccount account;
     return g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account)
         && account.IsDeviceAllowed(key);
+}
+
+// For an entry whose channel was never listed (its ID unknown): only an account that refuses
+// none of the NVR's channels may change it.
+bool CurrentUserAllowsEveryChannel(const QString& nvrId)
+{
+    if (g_bLoggedOut)
+        return false;
+    CAccount account;
+    if (!g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account)
+        || !account.IsDeviceAllowed(nvrId))
+        return false;
+    QStringList refused;
+    account.GetDeviceList(refused);
+    const QString prefix = nvrId + QLatin1Char('/');
+    return std::none_of(refused.begin(), refused.end(),
+        [&prefix](const QString& key) { return key.startsWith(prefix); });
 }
 
 } // namespace
@@ -213,9 +231,12 @@ void CAdvEventDevicePanel::OnCheckChanged(QTreeWidgetItem* item)
         nvr->SetAdvEventCheck(t);
         // A channel the account may not use keeps its flag: its events are not this user's
         // to choose.
-        const QString prefix = nvr->GetID() + QLatin1Char('/');
-        nvr->SetChannelsAdvEventCheck(t, [&prefix](const CSiteInfo& channel) {
-            return CurrentUserAllows(prefix + channel.GetID());
+        // The NVR's stored entries change too: a channel not listed now (the NVR unreachable)
+        // gets them back at the reconnect.
+        const QString nvrId = nvr->GetID();
+        nvr->SetChannelsAdvEventCheck(t, [&nvrId](const QString& channelId) {
+            return channelId.isEmpty() ? CurrentUserAllowsEveryChannel(nvrId)
+                                       : CurrentUserAllows(nvrId + QLatin1Char('/') + channelId);
         });
         for (int i = 0; i < item->childCount(); ++i) {
             QTreeWidgetItem* child = item->child(i);

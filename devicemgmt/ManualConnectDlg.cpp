@@ -215,6 +215,11 @@ void CManualConnectDlg::ApplyModes()
     if (work.empty())
         return;
     CProgressBarDlg::RunWithBusyBox(this, [&work] {
+        // A mode switch changes streams as the cell stream commands do: under the device lock,
+        // so that it never meets a stop of the shown streams (a smaller grid, another tab, a
+        // tour step, Delete All). One running now holds the lock: the switches follow it and
+        // see what it stopped, and play again only what still plays.
+        vyra::CsLock lock(g_csDevices);
         for (NvrWork& entry : work) {
             auto* nvr = static_cast<CNVSInfo*>(entry.nvr.get());
             for (const Switch& s : entry.switches)

@@ -28,6 +28,9 @@ struct CHANNEL_SETTING {
     int Volume = 0;
     bool EnableFromRecord = false;
     bool AdvEventCheck = true;
+    // The channel's ID once it has been listed (empty while unknown): what the account's rights
+    // name it by while the NVR lists no channels.
+    QString ID;
 };
 
 struct NVR_SYSTEM_INFO {
@@ -173,10 +176,14 @@ public:
     std::map<int, CHANNEL_SETTING> GetChannelSettings() const;
     void ApplyChannelSettings();
     // The same for channels not yet published (a rebuild's new list).
-    void ApplyChannelSettingsTo(const ChannelList& channels) const;
+    // The entries learn the channels' IDs.
+    void ApplyChannelSettingsTo(const ChannelList& channels);
     // Sets the event-check flag of every channel that `may` allows (all without it), its stored
-    // entry too; a channel refused keeps its flag. Returns the number of channels.
-    int SetChannelsAdvEventCheck(bool on, const std::function<bool(const CSiteInfo&)>& may = {});
+    // entry too, and of every stored entry of a channel not listed now (the NVR unreachable or
+    // reconnecting); a channel refused keeps its flag. `may` gets the channel's ID, empty for an
+    // entry whose channel was never listed. Returns the number of channels listed.
+    int SetChannelsAdvEventCheck(
+        bool on, const std::function<bool(const QString& channelId)>& may = {});
     // The operator's choice for a camera: the camera and, for a channel, its NVR's stored entry
     // change together, so that channels made anew (a reconnect, a Modify), which get the stored
     // entries, keep it and the next save writes it.

@@ -5,6 +5,8 @@
 #include "devices/SiteInfo.h"
 
 #include <mutex>
+#include <set>
+#include <vector>
 
 void CNVSInfo::SetChannelSetting(int channelIndex, int value, int which)
 {
@@ -21,6 +23,7 @@ void CNVSInfo::SetChannelSetting(int channelIndex, int value, int which)
         if (c->GetChannelIndex() != channelIndex)
             continue;
         listed = true;
+        now.ID = c->GetID();
         twoStreams = c->HasSecondStream();
         now.AutoSwitch = c->GetAutoSwitch();
         now.StreamType = c->GetLiveStreamIndex();
@@ -31,6 +34,8 @@ void CNVSInfo::SetChannelSetting(int channelIndex, int value, int which)
     }
     std::lock_guard lock(m_dataLock);
     auto it = m_channelSettings.try_emplace(channelIndex, now).first;
+    if (listed)
+        it->second.ID = now.ID;
     switch (which) {
     case 0:
         it->second.AutoSwitch = value != 0;
@@ -74,9 +79,17 @@ void CNVSInfo::ApplyChannelSettings()
     ApplyChannelSettingsTo(*Channels());
 }
 
-void CNVSInfo::ApplyChannelSettingsTo(const ChannelList& channels) const
+void CNVSInfo::ApplyChannelSettingsTo(const ChannelList& channels)
 {
-    const auto settings = GetChannelSettings();
+    std::map<int, CHANNEL_SETTING> settings;
+    {
+        std::lock_guard lock(m_dataLock);
+        for (const ChannelPtr& c : channels)
+            if (auto it = m_channelSettings.find(c->GetChannelIndex());
+                it != m_channelSettings.end())
+                it->second.ID = c->GetID();
+        settings = m_channelSettings;
+    }
     for (const ChannelPtr& c : channels) {
         auto it = settings.find(c->GetChannelIndex());
         if (it == settings.end())
@@ -97,12 +110,28 @@ void CNVSInfo::ApplyChannelSettingsTo(const ChannelList& channels) const
     }
 }
 
-int CNVSInfo::SetChannelsAdvEventCheck(bool on, const std::function<bool(const CSiteInfo&)>& may)
+int CNVSInfo::SetChannelsAdvEventCheck(
+    bool on, const std::function<bool(const QString& channelId)>& may)
 {
     const ChannelSnapshot channels = Channels();
+    std::set<int> listed;
     for (const ChannelPtr& c : *channels) {
-        if (!may || may(*c))
+        listed.insert(c->GetChannelIndex());
+        if (!may || may(c->GetID()))
             SetCameraAdvEventCheck(*c, on);
+    }
+    // The entries a reconnect gives back to channels not listed now. The rights are asked
+    // outside the lock: they may read other devices.
+    std::vector<std::pair<int, QString>> stored;
+    for (const auto& [index, s] : GetChannelSettings())
+        if (!listed.count(index))
+            stored.emplace_back(index, s.ID);
+    for (const auto& [index, id] : stored) {
+        if (may && !may(id))
+            continue;
+        std::lock_guard lock(m_dataLock);
+        if (auto it = m_channelSettings.find(index); it != m_channelSettings.end())
+            it->second.AdvEventCheck = on;
     }
     return int(channels->size());
 }

@@ -53,6 +53,7 @@ bool CNVSInfo::LoadSettingXml(vyra::IEnXMLDOMElement element)
         s.Volume = Int(site, "Volume");
         s.EnableFromRecord = enable == QLatin1String("1");
         s.AdvEventCheck = adv.isEmpty() ? true : adv == QLatin1String("1");
+        s.ID = Text(site, "ID");
         // The last "Site" of an index wins.
         StoreChannelSetting(Int(site, "Index"), s);
     }
@@ -88,6 +89,10 @@ bool CNVSInfo::SaveSettingXml(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement el
         const auto stored = settings.find(c->GetChannelIndex());
         if (stored != settings.end() && !c->HasSecondStream())
             site.attribute("StreamType").set_value(stored->second.StreamType);
+        // The rights name a channel by its ID: a later run with the NVR unreachable still
+        // knows which entry is which channel.
+        if (!c->GetID().isEmpty())
+            Set(site, "ID", c->GetID());
     }
     // Channels not here now (the NVR is unreachable or reconnecting) keep what was chosen for
     // them, written as a present channel is.
@@ -101,6 +106,8 @@ bool CNVSInfo::SaveSettingXml(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement el
         SetInt(site, "EnableFromRecord", s.EnableFromRecord ? 1 : 0);
         SetInt(site, "AdvEventCheck", s.AdvEventCheck ? 1 : 0);
         SetInt(site, "Volume", s.Volume);
+        if (!s.ID.isEmpty())
+            Set(site, "ID", s.ID);
     }
     return true;
 }

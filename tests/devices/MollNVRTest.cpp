@@ -113,7 +113,7 @@ TEST_F(SimFixture, ChannelChoicesOfTheOperatorOutliveTheChannelsRebuild)
     CNVSInfo::SetCameraAdvEventCheck(*nvr->GetChannelAt(3), false);
     const QString refused = nvr->GetChannelAt(1)->GetID();
     EXPECT_EQ(nvr->SetChannelsAdvEventCheck(
-                  false, [&](const CSiteInfo& channel) { return channel.GetID() != refused; }),
+                  false, [&](const QString& channel) { return channel != refused; }),
         4);
     CNVSInfo::SetCameraAdvEventCheck(*nvr->GetChannelAt(3), true);
     ASSERT_TRUE(nvr->Disconnect(true));

@@ -5,9 +5,11 @@
 #include "mainframe/MainFrame.h"
 
 #include "controls/ProgressBarDlg.h"
+#include "controls/StateTreeCtrl.h"
 #include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/ManualConnectDlg.h"
 #include "devicemgmt/ModifyNVRDlg.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -19,6 +21,7 @@
 #include "platform/core/Waits.h"
 #include "platform/ui/DragFormats.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PropertySheet.h"
 #include "platform/ui/RibbonBar.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "tests/common/ClientFrameFixture.h"
@@ -29,10 +32,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSocketNotifier>
-#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -225,7 +228,8 @@ TEST_F(MassStopDevicePane, DeleteOfSeveralConfirmedWhileTheMapTabStopsTheLiveVie
         [this] {
             CDevicePanel* tree = Tab()->Tree();
             tree->clearSelection();
-            for (const QString name : { QStringLiteral("VU-RAD Main"), QStringLiteral("Front Door") }) {
+            for (const QString name :
+                { QStringLiteral("VU-RAD Main"), QStringLiteral("Front Door") }) {
                 const auto found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
                 ASSERT_FALSE(found.isEmpty()) << name.toStdString();
                 found.first()->setSelected(true);
@@ -451,7 +455,8 @@ TEST_F(MassStopDevicePane, AddCameraCancelledAfterItsConnectLetsAStopRunWhileItD
     at.sin_family = AF_INET;
     at.sin_port = htons(18081);
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(silent, 8) != 0)
+    if (::bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0
+        || ::listen(silent, 8) != 0)
         GTEST_SKIP() << "127.0.0.1:18081 is taken";
     bool cancelPressed = false;
     QSocketNotifier incoming(silent, QSocketNotifier::Read);
@@ -660,4 +665,68 @@ TEST_F(MassStopLockTest, CloseConfirmedWhileAStopRunsAndAnNvrReconnectsEnds)
     EXPECT_TRUE(m_frame->IsClosing());
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0) << "every connection let go";
     vyrasim::SimControl::RestoreLink(kMainNvr);
+}
+
+// Settings, Manual Connection: the operator opens the sheet while a smaller grid stops its
+// cameras and presses OK. The NVRs play again what stays on their connections only once the
+// stops have ended: "Lobby PTZ", hidden now and being stopped, is not played again.
+TEST_F(MassStopDevicePane, ManualConnectionConfirmedWhileASmallerGridStopsItsCameras)
+{
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    CSiteInfo* lobby = Channel(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(lobby && lobby->IsPlaying());
+    const int connection = lobby->GetConnectionID();
+    const std::string channel = lobby->GetEngineChannel().toStdString();
+    const auto sheetShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("SettingsSheet") && w->isVisible())
+                return qobject_cast<PropertySheet*>(w);
+        return static_cast<PropertySheet*>(nullptr);
+    };
+    bool confirmed = false;
+    bool okReturned = false;
+    int ticksInOk = 0;
+    // The operator's hand on the sheet, whenever it shows: the Manual Connection page, OK.
+    QTimer hand;
+    hand.setInterval(5);
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        PropertySheet* sheet = sheetShown();
+        if (!sheet || confirmed)
+            return;
+        for (int i = 0; i < sheet->PageCount(); ++i)
+            if (dynamic_cast<CManualConnectDlg*>(sheet->Page(i)))
+                sheet->SetActivePage(i);
+        confirmed = true;
+        sheet->OkButton()->click();
+        okReturned = true;
+    });
+    hand.start();
+    // The stops are let go once the OK has done its work, or while it waits for them (some
+    // passes of the watch in its wait: only a switch that does not wait could be missed).
+    WatchTheStop([this] { Ribbon()->Execute(cmd::kSettings); },
+        [&] { return okReturned || (confirmed && ++ticksInOk > 20); });
+    ASSERT_TRUE(SmallerGrid());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return okReturned && !sheetShown(); }, 60000));
+    m_watch.reset();
+    hand.stop();
+    ASSERT_TRUE(m_acted) << "no stop waited";
+    EXPECT_EQ(vyrasim::SimControl::WaitingStops(), 0);
+    // After the stop of the channel, no play names it again.
+    const auto log = vyrasim::SimControl::CallLog();
+    size_t stopped = std::string::npos;
+    for (size_t i = 0; i < log.size(); ++i) {
+        const auto& c = log[i];
+        if (c.id != connection || c.args.empty())
+            continue;
+        if (c.name == "Stop" && c.args[0] == channel && stopped == std::string::npos)
+            stopped = i;
+        const QStringList played = QString::fromStdString(c.args[0]).split(QLatin1Char('&'));
+        if (stopped != std::string::npos && c.name == "Play"
+            && played.contains(QString::fromStdString(channel)))
+            ADD_FAILURE() << "played again after its stop: " << c.Text();
+    }
+    EXPECT_NE(stopped, std::string::npos);
+    EXPECT_FALSE(Channel(QStringLiteral("Lobby PTZ"))->IsPlaying());
 }
