@@ -73,9 +73,13 @@ protected:
         m_frame->show();
     }
 
-    // A click on the item as the operator's mouse gives it.
-    static void Click(CDevicePanel* tree, QTreeWidgetItem* item, Qt::KeyboardModifiers keys)
+    // A click on the item of the key as the operator's mouse gives it (found anew: a click
+    // may wait, and a reconnect meanwhile builds the tree again).
+    static void Click(CDeviceDlg* tab, const QString& key, Qt::KeyboardModifiers keys)
     {
+        CDevicePanel* tree = tab->Tree();
+        QTreeWidgetItem* item = tab->FindDeviceItem(key);
+        ASSERT_TRUE(item);
         tree->scrollToItem(item);
         QTest::mouseClick(
             tree->viewport(), Qt::LeftButton, keys, tree->visualItemRect(item).center());
@@ -108,11 +112,11 @@ TEST_F(DeviceTabMapMarkTest, ChannelDraggedOntoTheMapIsMarkedNotTheFirstSelected
     ASSERT_NE(plainB, int(devtree::kIconOnMap));
 
     // A clicked, then B added with Ctrl: B is the item the drag carries.
-    Click(tree, a, Qt::NoModifier);
-    Click(tree, b, Qt::ControlModifier);
+    Click(tab, lobby, Qt::NoModifier);
+    Click(tab, gate, Qt::ControlModifier);
     ASSERT_EQ(tree->selectedItems().size(), 2);
-    ASSERT_EQ(tree->FirstSelectedItem(), a);
-    ASSERT_EQ(tree->currentItem(), b);
+    ASSERT_EQ(tree->FirstSelectedItem(), tab->FindDeviceItem(lobby));
+    ASSERT_EQ(tree->currentItem(), tab->FindDeviceItem(gate));
     const auto key = DragFormats::DecodeDeviceKey(tree->DragBlockFor(tree->currentItem()));
     ASSERT_TRUE(key);
     ASSERT_EQ(*key, gate);

@@ -55,11 +55,18 @@ TEST_F(PauseResumeKeysTest, ChannelKeyTellsTheNvrOnlyTheChannelsOfItsOwnTiles)
     const QString mollLobby = kMoll + QStringLiteral("/1");
     const QString mollStairs = kMoll + QStringLiteral("/2");
     const QString kestGate = kKest + QStringLiteral("/1");
-    CSiteInfo* stairs = nullptr;
-    CSiteInfo* lobby = nullptr;
-    ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(mollStairs, stairs) && stairs);
-    ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(mollLobby, lobby) && lobby);
-    ASSERT_NE(stairs->GetChannelIndex(), lobby->GetChannelIndex());
+    // The NVR's own numbers of its channels (a reconnect inside a wait makes the channel
+    // objects anew, with the same numbers).
+    const auto number = [this](const QString& key) {
+        CSiteInfo* channel = nullptr;
+        return m_doc->GetDeviceManager().FindChannel(key, channel) && channel
+            ? channel->GetChannelIndex()
+            : -1;
+    };
+    const int stairs = number(mollStairs);
+    ASSERT_GE(stairs, 0);
+    ASSERT_GE(number(mollLobby), 0);
+    ASSERT_NE(stairs, number(mollLobby));
 
     // The maker's NVR shows its stairs; its lobby's ID is shown only as the other NVR's gate.
     ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout3x3));
@@ -74,5 +81,5 @@ TEST_F(PauseResumeKeysTest, ChannelKeyTellsTheNvrOnlyTheChannelsOfItsOwnTiles)
     const std::vector<vyrasim::SimCall> calls = told.Calls();
     ASSERT_EQ(calls.size(), 1u);
     ASSERT_FALSE(calls[0].args.empty());
-    EXPECT_EQ(calls[0].args[0], std::to_string(stairs->GetChannelIndex()));
+    EXPECT_EQ(calls[0].args[0], std::to_string(stairs));
 }
