@@ -304,17 +304,17 @@ void CDeviceDlg::UpdateNVRItemIcons(const QString& nvrId)
 
 void CDeviceDlg::SetCameraItemOnMap(const QString& key, bool mark)
 {
+    // The item of the camera placed or removed, whatever the tree has selected meanwhile.
+    const auto it = m_keyMap.find(key);
+    if (it == m_keyMap.end())
+        return;
     if (mark) {
-        QTreeWidgetItem* item = m_tree->FirstSelectedItem();
-        if (CDeviceItemInfo* data = CDevicePanel::DeviceData(item)) {
-            m_tree->SetItemIcon(item, devtree::kIconOnMap);
+        if (CDeviceItemInfo* data = CDevicePanel::DeviceData(it->second)) {
+            m_tree->SetItemIcon(it->second, devtree::kIconOnMap);
             data->m_bOnMap = true;
         }
         return;
     }
-    const auto it = m_keyMap.find(key);
-    if (it == m_keyMap.end())
-        return;
     CDevice* device = DeviceOf(it->second);
     const auto parent = device ? device->LockParent() : nullptr;
     const bool kest = parent && parent->GetNVRFamily() == 4;

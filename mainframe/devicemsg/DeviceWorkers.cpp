@@ -209,7 +209,8 @@ void DeviceWorkersController::PauseResumeDevices(const QString& key, bool pause)
         TraceBanner(QStringLiteral("All Device Pause/Resume done!!"));
         return;
     }
-    // A channel key: the NVR receives the channels its tiles show.
+    // A channel key: the NVR receives the channels its tiles show. Other NVRs number their
+    // channels the same way: a tile counts only by its full key.
     const int slash = key.indexOf(QLatin1Char('/'));
     if (slash < 0)
         return;
@@ -220,7 +221,8 @@ void DeviceWorkersController::PauseResumeDevices(const QString& key, bool pause)
         CViewerInfo* tile = nullptr;
         CNVSInfo::ChannelPtr channel;
         if (viewers.GetAt(i, &tile) && tile
-            && (channel = nvr->FindChannelShared(tile->GetChannelID())))
+            && (channel = nvr->FindChannelShared(tile->GetChannelID()))
+            && channel->GetFullID() == tile->GetDeviceID())
             nvr->AddReceiveChannel(channel->GetID(), channel->GetChannelIndex());
     }
     nvr->SetReceiveChannels();
