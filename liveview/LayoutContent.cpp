@@ -1,5 +1,6 @@
 #include "liveview/LayoutContent.h"
 
+#include "devices/DeviceManager.h"
 #include "devices/KestNVRLV.h"
 #include "devices/MollNVRLV.h"
 #include "devices/NVSInfo.h"
@@ -71,6 +72,42 @@ bool HoldsChannel(const CDevice* entry, const CDevice* channel)
     const auto channels = ChannelsOf(entry);
     return std::any_of(channels.begin(), channels.end(),
         [&](const CSiteInfo* c) { return SameChannelAs(c, channel); });
+}
+
+// A camera of its own, other than `camera`, that the device manager holds now has the ID.
+bool AnotherCameraHasId(const QString& id, const CDevice* camera)
+{
+    const CDeviceManager* devices = CDeviceManager::Current();
+    if (!devices || id.isEmpty())
+        return false;
+    const CDeviceManager::DeviceSnapshot list = devices->Devices();
+    return std::any_of(list->begin(), list->end(), [&](const auto& d) {
+        return d.get() != camera && d->GetType() == CDevice::TypeCamera && d->GetID() == id;
+    });
+}
+
+// The camera entries that stand for the live camera. Its ID decides: an entry with its ID is it,
+// and then no other. Without one, an entry with its name, address, port, MAC, login and model
+// stands for it (a camera removed and added again comes back under a new ID), unless a camera
+// held now has the entry's ID: two cameras at one address may differ in port and ID only, and a
+// camera moved to another port keeps its entry. `alike`: found that second way.
+std::vector<CSiteInfo*> CameraEntriesOf(
+    const std::vector<std::shared_ptr<CDevice>>& entries, const CDevice* camera, bool* alike)
+{
+    std::vector<CSiteInfo*> byId, byIdentity;
+    for (const auto& entry : entries) {
+        if (entry->GetType() != CDevice::TypeCamera)
+            continue;
+        auto* site = static_cast<CSiteInfo*>(entry.get());
+        if (SameIdAs(site, camera))
+            byId.push_back(site);
+        else if (site->IsSameCamera(camera) && site->GetPort(0) == camera->GetPort(0)
+            && !AnotherCameraHasId(site->GetID(), camera))
+            byIdentity.push_back(site);
+    }
+    if (alike)
+        *alike = byId.empty();
+    return byId.empty() ? byIdentity : byId;
 }
 
 void SetBindings(CSiteInfo* site, const std::vector<CMonitorCellInfo>& bindings)
@@ -194,13 +231,7 @@ bool CLayoutContent::HasDevice(const CDevice* device) const
         }
         return false;
     }
-    for (const auto& entry : Devices) {
-        if (entry->GetType() == CDevice::TypeCamera
-            && (static_cast<CSiteInfo*>(entry.get())->IsSameCamera(device)
-                || SameIdAs(entry.get(), device)))
-            return true;
-    }
-    return false;
+    return !CameraEntriesOf(Devices, device, nullptr).empty();
 }
 
 void CLayoutContent::AddCellDevice(
@@ -256,11 +287,13 @@ void CLayoutContent::AddBinding(
         }
         return;
     }
-    for (const auto& entry : Devices) {
-        if (entry->GetType() == CDevice::TypeCamera
-            && (static_cast<CSiteInfo*>(entry.get())->IsSameCamera(device)
-                || SameIdAs(entry.get(), device)))
-            AppendUnlessPresent(static_cast<CSiteInfo*>(entry.get()), binding);
+    bool alike = false;
+    for (CSiteInfo* camera : CameraEntriesOf(Devices, device, &alike)) {
+        // The stored entry of a camera added again takes its new ID: the tour and the cell
+        // moves find the camera by it.
+        if (alike && !device->GetID().isEmpty())
+            camera->SetID(device->GetID());
+        AppendUnlessPresent(camera, binding);
     }
 }
 
@@ -440,6 +473,8 @@ void CLayoutContent::RemoveCellDevice(const QString& monitorGUID, int cellID, co
         return false;
     };
     const bool channel = IsChannel(device);
+    const std::vector<CSiteInfo*> cameras
+        = channel ? std::vector<CSiteInfo*>() : CameraEntriesOf(Devices, device, nullptr);
     std::erase_if(Devices, [&](const std::shared_ptr<CDevice>& entry) {
         if (channel) {
             const bool same = IsNvrEntry(entry.get()) && entry->HasSameSettings(device->GetParent())
@@ -454,9 +489,7 @@ void CLayoutContent::RemoveCellDevice(const QString& monitorGUID, int cellID, co
                     RemoveChannelCopy(nvr, c);
             return nvr->GetChannelCount() == 0;
         }
-        return entry->GetType() == CDevice::TypeCamera
-            && (static_cast<CSiteInfo*>(entry.get())->IsSameCamera(device)
-                || SameIdAs(entry.get(), device))
+        return std::find(cameras.begin(), cameras.end(), entry.get()) != cameras.end()
             && strip(static_cast<CSiteInfo*>(entry.get()));
     });
 }

@@ -1,5 +1,6 @@
 #include "liveview/LayoutContent.h"
 
+#include "devices/DeviceManager.h"
 #include "devices/FrameState.h"
 #include "devices/KestNVRLV.h"
 #include "devices/NVSInfo.h"
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -424,4 +426,83 @@ TEST(LayoutContent, ChannelsOfTheSameNameKeepTheirOwnCells)
     content.RemoveCellDevice("L", 1, live.ch2);
     EXPECT_EQ(cellsOf(live.ch1), (std::vector<int> { 0 }));
     EXPECT_EQ(cellsOf(live.ch2), (std::vector<int> { 3 }));
+}
+
+// Two cameras at one address on different ports may carry the same name, login, MAC and model;
+// a camera removed and added again comes back the same but for its ID. A stored layout shows
+// camera A (port 80) in cell 0; then A's port may change, and the device manager holds the cameras
+// of the case. Camera X is placed in cell 1, then taken from cell 1, then from cell 0: "ID:cells"
+// of each entry after each step.
+TEST(LayoutContent, ACameraLikeAnotherNeverTakesItsEntry)
+{
+    struct Case {
+        const char* what;
+        bool keepA; // A is still held by the device manager
+        const char* aPortLater;
+        const char* xId; // "CAM-A": X is A
+        const char* xPort;
+        std::vector<std::string> placed, takenFrom1, takenFrom0;
+    };
+    const Case cases[] = {
+        { "A itself", true, "80", "CAM-A", "80", { "CAM-A:0,1" }, { "CAM-A:0" }, {} },
+        { "A on a new port", true, "81", "CAM-A", "81", { "CAM-A:0,1" }, { "CAM-A:0" }, {} },
+        { "B on another port", true, "80", "CAM-B", "81", { "CAM-A:0", "CAM-B:1" }, { "CAM-A:0" },
+            { "CAM-A:0" } },
+        { "B on the port A left", true, "81", "CAM-B", "80", { "CAM-A:0", "CAM-B:1" },
+            { "CAM-A:0" }, { "CAM-A:0" } },
+        // A's stored entry is the re-added camera's, under its new ID.
+        { "A removed and added again", false, "80", "CAM-A2", "80", { "CAM-A2:0,1" },
+            { "CAM-A2:0" }, {} },
+        { "A removed, B on another port", false, "80", "CAM-B", "81", { "CAM-A:0", "CAM-B:1" },
+            { "CAM-A:0" }, { "CAM-A:0" } },
+    };
+    auto makeCamera = [](const char* id) {
+        auto camera = std::make_shared<CSiteInfo>(nullptr);
+        camera->SetID(QString::fromLatin1(id));
+        camera->SetName(QStringLiteral("Gate"));
+        camera->SetIP(QStringLiteral("127.0.0.1"));
+        camera->SetPort(QStringLiteral("80"), 0);
+        camera->SetUsername(QStringLiteral("admin"));
+        camera->SetPassword(QStringLiteral("admin"));
+        camera->SetModelName(QStringLiteral("MV-2100"));
+        return camera;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDeviceManager devices;
+        auto a = makeCamera("CAM-A");
+        // The layout as a start reads it back from the settings.
+        CLayoutContent stored;
+        stored.AddCellDevice("L", a->GetFullID(), a.get(), 0);
+        vyra::CXmlDocument doc;
+        auto root = doc.AppendRootElement(QStringLiteral("SeqLayout"));
+        stored.WriteDevicesXml(doc, root);
+        vyra::CXmlDocument back;
+        ASSERT_TRUE(back.LoadXmlBytes(doc.SaveToBytes()));
+        CLayoutContent content;
+        ASSERT_TRUE(content.LoadXml(back.DocumentElement()));
+        a->SetPort(QString::fromLatin1(c.aPortLater), 0);
+        auto x = std::string(c.xId) == "CAM-A" ? a : makeCamera(c.xId);
+        x->SetPort(QString::fromLatin1(c.xPort), 0);
+        if (c.keepA)
+            devices.AddDevice(a);
+        if (x != a)
+            devices.AddDevice(x);
+        auto entries = [&] {
+            std::vector<std::string> out;
+            for (const auto& entry : content.Devices) {
+                QStringList cells;
+                for (const int cell : Cells(entry.get()))
+                    cells << QString::number(cell);
+                out.push_back((entry->GetID() + QLatin1Char(':') + cells.join(',')).toStdString());
+            }
+            return out;
+        };
+        content.AddCellDevice("L", x->GetFullID(), x.get(), 1);
+        EXPECT_EQ(entries(), c.placed);
+        content.RemoveCellDevice("L", 1, x.get());
+        EXPECT_EQ(entries(), c.takenFrom1);
+        content.RemoveCellDevice("L", 0, x.get());
+        EXPECT_EQ(entries(), c.takenFrom0);
+    }
 }
