@@ -48,7 +48,7 @@ CThread::~CThread()
     } catch (...) {
     }
     if (m_thread.joinable()) {
-        if (m_thread.get_id() != std::this_thread::get_id())
+        if (!OnWorker())
             m_thread.join();
         else
             m_thread.detach(); // destroyed by its own thread: nothing left to wait for
@@ -82,8 +82,7 @@ void CThread::SignalEvent()
 void CThread::JoinFinished()
 {
     // A thread whose handler has returned only has to leave its entry function.
-    if (m_thread.joinable() && !m_bRunning.load()
-        && m_thread.get_id() != std::this_thread::get_id())
+    if (!OnWorker() && m_thread.joinable() && !m_bRunning.load())
         m_thread.join();
 }
 
@@ -165,6 +164,7 @@ void CThread::Start()
 
 void CThread::Entry()
 {
+    m_workerId.store(std::this_thread::get_id());
     uint32_t result = static_cast<uint32_t>(-1);
     try {
         result = ThreadHandler();
@@ -177,6 +177,9 @@ void CThread::Entry()
     m_nActivityStatus.store(STATUS_IDLE);
     m_commands.clear();
     m_dwExitCode = result;
+    // Cleared before the object may go: an ID the system gives a later thread is not taken
+    // for this worker's.
+    m_workerId.store(std::thread::id());
     m_bRunning.store(false);
 }
 
@@ -290,7 +293,7 @@ bool CThread::Stop(uint32_t& exitCode, int polls)
             throw CThreadException(this, error, CThreadException::PostFailed);
         }
     }
-    const bool self = m_thread.get_id() == std::this_thread::get_id();
+    const bool self = OnWorker();
     if (polls != 0 && !self)
         WaitUntilEnded(polls < 0 ? -1 : polls * 100);
     CsLock lock(ThreadLock());
@@ -319,7 +322,7 @@ void CThread::Kill(uint32_t exitCode, bool noThrow)
         std::lock_guard<std::mutex> ev(m_eventMutex);
         m_eventCv.notify_all();
     }
-    if (m_thread.get_id() == std::this_thread::get_id())
+    if (OnWorker())
         return; // the thread ends when its handler returns
     WaitUntilEnded(-1);
     // A quit of the event loop ends that pumped wait early; the object must not go while its

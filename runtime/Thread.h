@@ -124,8 +124,12 @@ private:
     void GuardedPost(unsigned command);
     void JoinFinished();
     bool WaitUntilEnded(int timeoutMs);
+    // Whether the caller is this object's worker. Only the worker sets its ID, so the check
+    // never reads m_thread, which Kill may hand to a joiner while the worker still runs.
+    bool OnWorker() const { return m_workerId.load() == std::this_thread::get_id(); }
 
     std::thread m_thread;
+    std::atomic<std::thread::id> m_workerId {};
     bool m_bHasHandle = false;
     std::atomic<bool> m_bRunning { false };
     std::atomic<bool> m_bKillRequested { false };
