@@ -477,15 +477,28 @@ void CDeviceDlg::ShowRootAfterDelete()
 
 void CDeviceDlg::BatchDisconnect(const std::map<QString, std::shared_ptr<CDevice>>& devices)
 {
-    // Every device is disconnected on its own thread, all at once, each after its reconnect has
-    // gone idle (the device's own disconnect for a worker waits for that); none is removed
-    // before its disconnect has returned.
+    // Every device is disconnected on its own thread, all at once, under the device lock as in
+    // the single Delete: a stop of the shown streams (in this wait, or the one this Delete came
+    // in) never meets them on a connection. One worker takes the lock for them all once every
+    // reconnect is idle (an NVR's attempt takes it too); none is removed before its disconnect.
     vyra::Trace(QStringLiteral("==========Start Disconnect Device==========\r\n"));
-    std::vector<std::thread> workers;
-    workers.reserve(devices.size());
-    for (const auto& entry : devices)
-        workers.emplace_back([device = entry.second] { device->DisconnectFor(device.get()); });
-    vyra::WaitForThreads(workers);
+    std::vector<std::thread> holder;
+    holder.emplace_back([devices] {
+        std::vector<std::thread> workers;
+        workers.reserve(devices.size());
+        for (const auto& entry : devices)
+            workers.emplace_back([device = entry.second] {
+                device->SetReconnectActive(false);
+                WaitReconnectIdle(*device);
+            });
+        vyra::WaitForThreads(workers);
+        workers.clear();
+        vyra::CsLock lock(g_csDevices);
+        for (const auto& entry : devices)
+            workers.emplace_back([device = entry.second] { device->DisconnectFor(device.get()); });
+        vyra::WaitForThreads(workers);
+    });
+    vyra::WaitForThreads(holder);
     vyra::Trace(QStringLiteral("==========All Device Disconnect done!!=========="));
 }
 
@@ -535,6 +548,7 @@ bool CDeviceDlg::DeleteSelectedDevices()
         return false;
     m_host->StopCameraEventTimer();
     m_busyBox->ShowBox();
+    m_host->EnableUserInterface(false);
     CDeviceManager* devices = m_host->Devices();
     std::map<QString, std::shared_ptr<CDevice>> deletion;
     for (int i = 0; i < selected.size(); ++i) {
@@ -565,6 +579,7 @@ bool CDeviceDlg::DeleteSelectedDevices()
     BatchDisconnect(deletion);
     if (!self)
         return true;
+    m_host->EnableUserInterface(true);
     CViewerManager* viewers = m_host->Viewers();
     for (const auto& [id, device] : deletion) {
         SyncSearchList(device->GetIP(), nullptr, true);

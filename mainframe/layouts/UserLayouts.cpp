@@ -97,6 +97,9 @@ void SequenceController::OnCustomLayoutChosen(const QString& key)
         return;
     const int tab = m_frame.CurrentTab();
     {
+        // Only the check and the chosen keys go under the lock: the selection below may wait
+        // (a layout without cells on the Video Wall tab switches the monitor, whose stops run
+        // events), and no lock is held across a wait. It takes the lock itself to read the cells.
         CsLock lock(g_csCustomLayouts);
         if (!FindCustomLayout(g_CustomLayouts, key))
             return;
@@ -108,9 +111,9 @@ void SequenceController::OnCustomLayoutChosen(const QString& key)
             (inDeviceTree ? g_strLiveviewCustomLayout : g_strGroupCustomLayout) = key;
         }
         g_strLayoutKey = key;
-        m_links.LiveGrid().SelectLayout(
-            tab == kRibbonTabVideoWall ? kRibbonTabVideoWall : kRibbonTabLiveview, 0);
     }
+    m_links.LiveGrid().SelectLayout(
+        tab == kRibbonTabVideoWall ? kRibbonTabVideoWall : kRibbonTabLiveview, 0);
     if (tab == kRibbonTabVideoWall) {
         m_links.LiveGrid().OnChooseView(5);
         return;
