@@ -57,6 +57,17 @@ using vyra::test::MassStopLockTest;
 
 namespace {
 
+// The last resort of a test whose product, when broken, would wait for ever for what the test
+// holds (a stop, a connect): passes of a 5 ms watch in that wait, after the point from which a
+// working build has nothing left to wait for but a worker's next look at its flag. Counted in
+// passes of the wait, never against the clock: far more than a working build ever makes.
+constexpr int kStuckPasses = 2000;
+// The same for a smaller grid chosen meanwhile, which does its own work in that wait.
+constexpr int kGridPasses = 12000;
+// How long a wait for an event may take before it is reported as a hang: minutes, far beyond
+// what the event takes on a loaded machine.
+constexpr int kHangReportMs = 240000;
+
 // What the operator chooses in the device pane while a smaller grid or another tab waits for
 // slow cameras to stop, each with a worker that needs the devices: it waits for the stops (the
 // engine hears of it only after them) and both end.
@@ -127,7 +138,7 @@ public:
             return m_frame->IsClosing();
         });
         Ribbon()->Execute(cmd::kLayout2x2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_frame->IsClosing(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_frame->IsClosing(); }, kHangReportMs));
         m_watch.reset();
         EXPECT_TRUE(m_acted) << "no stop waited";
         EXPECT_TRUE(closed);
@@ -286,7 +297,15 @@ TEST_F(MassStopDevicePane, AddNvrCancelledWhileASmallerGridStopsItsCamerasEndsAt
     const size_t count = m_doc->GetDeviceManager().Devices()->size();
     vyrasim::SimCallWatch connects({ "Cr_Si" });
     bool acted = false;
+    bool inAdd = false; // the add's accept() has not returned
+    bool cancelTaken = false;
+    int passes = 0; // of the watch in the add's wait since it began, or since Cancel was taken
+    bool letGo = false;
     bool endedWhileTheStopsRan = false;
+    const auto release = [] {
+        SlowStops(false);
+        vyrasim::SimControl::AdvanceClock(kStopMs);
+    };
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -298,36 +317,47 @@ TEST_F(MassStopDevicePane, AddNvrCancelledWhileASmallerGridStopsItsCamerasEndsAt
                 const char* fields[] = { "S-NVR West", "127.0.0.1", "18099", "admin", "admin" };
                 for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
                     add->Edit(i)->setText(QString::fromLatin1(fields[i]));
+                inAdd = true;
                 add->accept();
-                endedWhileTheStopsRan = vyrasim::SimControl::WaitingStops() > 0;
-                SlowStops(false);
-                vyrasim::SimControl::AdvanceClock(kStopMs);
+                inAdd = false;
+                endedWhileTheStopsRan = !letGo && vyrasim::SimControl::WaitingStops() > 0;
+                if (!letGo)
+                    release();
             });
             return;
         }
-        // The operator presses Cancel as soon as the busy box shows.
+        if (!inAdd || letGo)
+            return;
+        // The operator presses Cancel as soon as the busy box shows; the button goes grey once
+        // the box has taken the press.
         CAddNVRDlg* add = Tab() ? Tab()->AddDialog() : nullptr;
         for (auto* box : add ? add->findChildren<CProgressBarDlg*>() : QList<CProgressBarDlg*>()) {
             auto* cancel = box->findChild<QPushButton*>(QStringLiteral("cancel"));
-            if (box->isVisible() && cancel && cancel->isEnabled())
-                cancel->click();
+            if (cancelTaken || !box->isVisible() || !cancel || !cancel->isEnabled())
+                continue;
+            cancel->click();
+            if (!cancel->isEnabled()) {
+                cancelTaken = true;
+                passes = 0;
+            }
+        }
+        // A Cancel that waits for the stops would hold this test for ever: they are let go after
+        // many more passes of the add's wait, which a working Cancel never reaches (it ends at
+        // its worker's next look at the flag). The verdict is the order: did the add end while
+        // the stops were still held?
+        if (++passes >= kStuckPasses) {
+            letGo = true;
+            release();
         }
     });
     watch.start();
-    // Should the add wait for the stops, they are let go long after: the checks tell.
-    QTimer letGoLate;
-    letGoLate.setSingleShot(true);
-    QObject::connect(&letGoLate, &QTimer::timeout, [] {
-        SlowStops(false);
-        vyrasim::SimControl::AdvanceClock(kStopMs);
-    });
-    letGoLate.start(30000);
     MessageBox::ClearShownTexts();
     EXPECT_TRUE(SmallerGrid());
     watch.stop();
-    letGoLate.stop();
 
     ASSERT_TRUE(acted) << "no stop waited";
+    EXPECT_TRUE(cancelTaken);
+    EXPECT_FALSE(letGo) << "the add still waited many passes after its Cancel";
     EXPECT_TRUE(endedWhileTheStopsRan) << "Cancel waited for the stops";
     EXPECT_EQ(connects.Count([](const vyrasim::SimCall& c) {
         return c.args.size() > 1 && c.args[1] == "18099";
@@ -352,45 +382,60 @@ TEST_F(MassStopDevicePane, AddNvrWhoseConnectHangsLeavesTheLiveViewFreeAndCancel
     // connects wait on the simulator's clock, which stands still: they hang until cancelled.
     const std::string east = "127.0.0.1:18000";
     constexpr int64_t kHangMs = 600000;
-    vyrasim::SimControl::SetReach(true, 5000);
+    // The look-up of "localhost" has all the time it needs: a loaded machine must not turn it
+    // into a refusal before the connect could hang.
+    vyrasim::SimControl::SetReach(true, kHangReportMs);
     vyrasim::SimControl::SetConnectDelay(east, kHangMs);
     const int eastConnections = vyrasim::SimControl::ConnectionCount(east);
     const size_t count = m_doc->GetDeviceManager().Devices()->size();
 
     bool acted = false;
+    bool inGrid = false; // the smaller grid chosen in the add's wait has not returned
+    bool inAdd = false; // the add's accept() has not returned
     bool gridShown = false;
     bool hungAfterTheGrid = false;
     bool cancelPressed = false;
+    bool cancelTaken = false;
+    int passes = 0; // of the watch in the add's wait since the last step the test took
+    bool letGo = false;
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (acted || vyrasim::SimControl::WaitingConnects() == 0)
-            return;
-        acted = true;
-        QTimer::singleShot(0, [&] {
-            gridShown = SmallerGrid();
-            hungAfterTheGrid = vyrasim::SimControl::WaitingConnects() > 0;
-            CAddNVRDlg* add = Tab()->AddDialog();
-            for (auto* box : add->findChildren<CProgressBarDlg*>()) {
-                auto* cancel = box->findChild<QPushButton*>(QStringLiteral("cancel"));
-                if (box->isVisible() && cancel) {
-                    QTest::mouseClick(cancel, Qt::LeftButton);
-                    cancelPressed = true;
+        if (!acted && vyrasim::SimControl::WaitingConnects() > 0) {
+            acted = true;
+            QTimer::singleShot(0, [&] {
+                inGrid = true;
+                gridShown = SmallerGrid();
+                inGrid = false;
+                hungAfterTheGrid = !letGo && vyrasim::SimControl::WaitingConnects() > 0;
+                CAddNVRDlg* add = Tab()->AddDialog();
+                for (auto* box : add->findChildren<CProgressBarDlg*>()) {
+                    auto* cancel = box->findChild<QPushButton*>(QStringLiteral("cancel"));
+                    if (box->isVisible() && cancel) {
+                        QTest::mouseClick(cancel, Qt::LeftButton);
+                        cancelPressed = true;
+                        // The button goes grey once the box has taken the press.
+                        cancelTaken = !cancel->isEnabled();
+                    }
                 }
-            }
-        });
+                passes = 0;
+            });
+            return;
+        }
+        if (!acted || !inAdd || letGo)
+            return;
+        // A grid or a Cancel that waits for the connect would hold this test for ever: it is let
+        // go after many more passes of the wait than a working build makes (the grid stops
+        // streams of other devices only; a working Cancel ends at its worker's next look at the
+        // flag). The verdict is the order: did the grid show, and the add end, while the
+        // connect still hung?
+        if (++passes >= (inGrid ? kGridPasses : kStuckPasses)) {
+            letGo = true;
+            vyrasim::SimControl::SetConnectDelay(east, 0);
+            vyrasim::SimControl::AdvanceClock(kHangMs);
+        }
     });
     watch.start();
-    // Should the grid wait for the connect, the connect is let go long after: the checks tell.
-    bool letGo = false;
-    QTimer letGoLate;
-    letGoLate.setSingleShot(true);
-    QObject::connect(&letGoLate, &QTimer::timeout, [&] {
-        letGo = true;
-        vyrasim::SimControl::SetConnectDelay(east, 0);
-        vyrasim::SimControl::AdvanceClock(kHangMs);
-    });
-    letGoLate.start(30000);
 
     ChooseFromDeviceMenu(QString(), 32776);
     CAddNVRDlg* add = Tab()->AddDialog();
@@ -399,16 +444,18 @@ TEST_F(MassStopDevicePane, AddNvrWhoseConnectHangsLeavesTheLiveViewFreeAndCancel
     for (int i = 0; i < CAddNVRDlg::FieldCount; ++i)
         add->Edit(i)->setText(QString::fromLatin1(fields[i]));
     MessageBox::ClearShownTexts();
+    inAdd = true;
     add->accept();
+    inAdd = false;
     watch.stop();
     const bool endedByCancel = !letGo;
-    letGoLate.stop();
     vyrasim::SimControl::SetConnectDelay(east, 0);
 
     ASSERT_TRUE(acted) << "the connect never hung";
     EXPECT_TRUE(gridShown);
     EXPECT_TRUE(hungAfterTheGrid) << "the grid waited for the connect";
     EXPECT_TRUE(cancelPressed);
+    EXPECT_TRUE(cancelTaken);
     EXPECT_TRUE(endedByCancel) << "Cancel waited for the connect";
     EXPECT_EQ(MessageBox::ShownTexts(), QStringList {});
     EXPECT_EQ(m_doc->GetDeviceManager().Devices()->size(), count);
@@ -493,7 +540,8 @@ TEST_F(MassStopDevicePane, AddCameraCancelledAfterItsConnectLetsAStopRunWhileItD
     MessageBox::ClearShownTexts();
     add->accept();
     ASSERT_TRUE(cancelPressed) << "the probe never reached the camera";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gridShown; }, 60000)) << "the stop never ended";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gridShown; }, kHangReportMs))
+        << "the stop never ended";
     EXPECT_EQ(Cells().size(), 4u);
     EXPECT_EQ(vyrasim::SimControl::WaitingStops(), 0);
     EXPECT_EQ(MessageBox::ShownTexts(), QStringList {});
@@ -566,7 +614,7 @@ TEST_F(MassStopLockTest, StreamCommandsOfACellBeingStoppedWaitForTheStop)
         // The command was handed over inside the stop; it has run once the window is enabled.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return Ribbon()->isEnabled() && CallsAt(c.call, id, channel).size() > before; },
-            10000));
+            kHangReportMs));
         m_watch.reset();
         ASSERT_TRUE(m_acted) << "no stop waited";
         EXPECT_EQ(heardDuringTheStop, 0u) << "the engine heard of it while the stop ran";
@@ -658,7 +706,7 @@ TEST_F(MassStopLockTest, CloseConfirmedWhileAStopRunsAndAnNvrReconnectsEnds)
         closed = true;
         EXPECT_TRUE(m_frame->close());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_frame->IsClosing(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_frame->IsClosing(); }, kHangReportMs));
     m_watch.reset();
     SetTraceSink({});
     EXPECT_TRUE(dropped);
@@ -708,7 +756,7 @@ TEST_F(MassStopDevicePane, ManualConnectionConfirmedWhileASmallerGridStopsItsCam
     WatchTheStop([this] { Ribbon()->Execute(cmd::kSettings); },
         [&] { return okReturned || (confirmed && ++ticksInOk > 20); });
     ASSERT_TRUE(SmallerGrid());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return okReturned && !sheetShown(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return okReturned && !sheetShown(); }, kHangReportMs));
     m_watch.reset();
     hand.stop();
     ASSERT_TRUE(m_acted) << "no stop waited";
