@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -205,7 +206,20 @@ struct ModalAnswerer {
                 else
                     box->reject();
             } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-                dialog->selectFile(dialog->directory().absolutePath());
+                // The folder offered, chosen as the operator meets the dialog: active, with the
+                // focus in its name field. Such a field keeps its text on selectFile(), which
+                // would leave the dialog on the folder's parent and choose that; the whole path
+                // typed into the field chooses the folder itself.
+                if (!dialog->isActiveWindow()) {
+                    dialog->activateWindow();
+                    return;
+                }
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!name) {
+                    dialog->reject();
+                    return;
+                }
+                name->setText(dialog->directory().absolutePath());
                 static_cast<QDialog*>(dialog)->accept();
             }
         });
