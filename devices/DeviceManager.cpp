@@ -1,5 +1,6 @@
 #include "devices/DeviceManager.h"
 
+#include "devices/CameraEntryMatch.h"
 #include "devices/FrameState.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -548,16 +549,9 @@ void CDeviceManager::AddWallDevice(CDevice* record)
             if (!target || target->GetID() != nvrRecord->GetID())
                 continue;
             if (first) {
-                bool merged = false;
-                const auto channels = target->Channels();
-                for (const auto& c : *channels) {
-                    if (c->IsSameCamera(first.get())) {
-                        c->AppendCellBindings(first->GetCellBindings());
-                        merged = true;
-                        break;
-                    }
-                }
-                if (!merged)
+                if (CSiteInfo* c = WallChannelFor(*target->Channels(), first.get()))
+                    c->AppendCellBindings(first->GetCellBindings());
+                else
                     target->AddChannelCopy(first.get());
             }
             return;
@@ -572,12 +566,10 @@ void CDeviceManager::AddWallDevice(CDevice* record)
     CSiteInfo* camera = AsCamera(record);
     if (!camera)
         return;
-    for (const DevicePtr& d : *wall) {
-        CSiteInfo* target = AsCamera(d.get());
-        if (target && target->IsSameCamera(camera)) {
-            target->AppendCellBindings(camera->GetCellBindings());
-            return;
-        }
+    // Two cameras at one address may look alike but for their port and ID.
+    if (CSiteInfo* target = WallCameraFor(*wall, *Devices(), camera)) {
+        target->AppendCellBindings(camera->GetCellBindings());
+        return;
     }
     auto copy = std::make_shared<CSiteInfo>(nullptr);
     copy->CopyFrom(camera->GetConnectionID(), camera);

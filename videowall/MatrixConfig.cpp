@@ -1,5 +1,6 @@
 #include "videowall/MatrixConfig.h"
 
+#include "devices/CameraEntryMatch.h"
 #include "devices/Device.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -12,8 +13,10 @@
 #include <pugixml.hpp>
 
 #include <QDateTime>
+#include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -22,6 +25,39 @@ std::function<std::vector<CMatrixConfig::DevicePtr>()>& ClientDevices()
 {
     static std::function<std::vector<CMatrixConfig::DevicePtr>()> provider;
     return provider;
+}
+
+// The IDs the client's cameras of their own (not channels) have now.
+QSet<QString> ClientCameraIdsNow()
+{
+    QSet<QString> ids;
+    if (ClientDevices())
+        for (const auto& device : ClientDevices()())
+            if (device->GetType() == CDevice::TypeCamera)
+                ids.insert(device->GetID());
+    return ids;
+}
+
+std::vector<CSiteInfo*> WallCameraEntries(const std::vector<CMatrixConfig::DevicePtr>& entries)
+{
+    std::vector<CSiteInfo*> cameras;
+    for (const auto& entry : entries)
+        if (entry->GetType() == CDevice::TypeCamera)
+            cameras.push_back(static_cast<CSiteInfo*>(entry.get()));
+    return cameras;
+}
+
+// The client's channel a wall channel stands for. Channels of one NVR may look alike: the ID
+// decides; a channel whose ID the NVR no longer has is found by name, address and login.
+CSiteInfo* ClientChannelFor(const std::vector<CSiteInfo*>& channels, const CSiteInfo* copy)
+{
+    for (CSiteInfo* channel : channels)
+        if (SameCameraId(channel, copy))
+            return channel;
+    for (CSiteInfo* channel : channels)
+        if (copy->IsSameCamera(channel))
+            return channel;
+    return nullptr;
 }
 
 QString Attr(const pugi::xml_node& e, const char* name)
@@ -369,6 +405,8 @@ long CMatrixConfig::ParseReply(const QString& xml)
         if (m_monitorsInReply)
             m_devices.clear();
         SanitizeDevices(devices, drops);
+        const QSet<QString> heldIds = ClientCameraIdsNow();
+        const CameraIdHeld heldNow = [&](const QString& id) { return heldIds.contains(id); };
         for (pugi::xml_node nvs : devices.children("NVS")) {
             enum { kType, kIp, kId, kCount };
             const devices_xml::AttributeSet<kCount> a(nvs, { "type", "ip", "id" });
@@ -396,15 +434,18 @@ long CMatrixConfig::ParseReply(const QString& xml)
                 static_cast<CSiteInfo*>(entry.get())->LoadSitesXml(Wrap(nvs));
             }
             if (!m_monitorsInReply) {
-                // A later description of the same device replaces the earlier entry.
+                // A later description of the same device replaces the earlier entry. Two
+                // cameras at one address may look alike but for their port and ID.
+                const std::vector<CSiteInfo*> same = entry->GetType() == CDevice::TypeCamera
+                    ? CameraEntriesFor(WallCameraEntries(m_devices), entry.get(), heldNow)
+                    : std::vector<CSiteInfo*> {};
                 std::erase_if(m_devices, [&](const DevicePtr& old) {
                     if (entry->GetType() == CDevice::TypeNVR) {
                         return old->GetType() == CDevice::TypeNVR && old->IsSameDevice(entry.get())
                             && static_cast<CNVSInfo*>(old.get())->HasSameChannels(
                                 WallCameras(entry.get()));
                     }
-                    return old->GetType() == CDevice::TypeCamera
-                        && static_cast<CSiteInfo*>(old.get())->IsSameCamera(entry.get());
+                    return std::find(same.begin(), same.end(), old.get()) != same.end();
                 });
             }
             m_devices.push_back(std::move(entry));
@@ -458,6 +499,8 @@ void CMatrixConfig::LinkToClientDevices()
     const std::vector<DevicePtr> clients = ClientDevices()();
     if (clients.empty())
         return;
+    const std::vector<CSiteInfo*> clientCameras = WallCameraEntries(clients);
+    const QSet<QString> heldIds = ClientCameraIdsNow();
     for (const DevicePtr& entry : m_devices) {
         if (entry->GetType() == CDevice::TypeNVR) {
             for (const DevicePtr& client : clients) {
@@ -466,36 +509,44 @@ void CMatrixConfig::LinkToClientDevices()
                 entry->SetID(client->GetID());
                 static_cast<CNVSInfo*>(entry.get())
                     ->SetConnectionID(static_cast<CNVSInfo*>(client.get())->GetConnectionID());
+                // Each channel of the entry links to its own channel of the client's NVR.
                 const std::vector<CSiteInfo*> clientChannels = WallCameras(client.get());
-                bool linked = false;
                 for (CSiteInfo* channel : WallCameras(entry.get())) {
-                    for (CSiteInfo* clientChannel : clientChannels) {
-                        if (!channel->IsSameCamera(clientChannel))
-                            continue;
-                        channel->SetID(clientChannel->GetID());
-                        channel->SetConnectionID(clientChannel->GetConnectionID());
-                        channel->SetParentID(client->GetID());
-                        clientChannel->SetWallStreamIndex(channel->GetWallStreamIndex());
-                        channel->CopyStreamInfo(clientChannel);
-                        linked = true;
-                    }
-                    if (linked)
-                        break;
+                    CSiteInfo* clientChannel = ClientChannelFor(clientChannels, channel);
+                    if (!clientChannel)
+                        continue;
+                    channel->SetID(clientChannel->GetID());
+                    channel->SetConnectionID(clientChannel->GetConnectionID());
+                    channel->SetParentID(client->GetID());
+                    clientChannel->SetWallStreamIndex(channel->GetWallStreamIndex());
+                    channel->CopyStreamInfo(clientChannel);
                 }
             }
         } else if (entry->GetType() == CDevice::TypeCamera) {
+            // The camera with the entry's ID; else, when no camera has that ID now (removed and
+            // added again), the one with its name, address, port and login.
             auto* camera = static_cast<CSiteInfo*>(entry.get());
-            for (const DevicePtr& client : clients) {
-                if (client->GetType() == CDevice::TypeCamera
-                    && camera->IsSameCamera(client.get())) {
-                    camera->SetID(client->GetID());
-                    camera->SetConnectionID(
-                        static_cast<CSiteInfo*>(client.get())->GetConnectionID());
-                    break;
-                }
+            const auto byId = std::find_if(clientCameras.begin(), clientCameras.end(),
+                [&](const CSiteInfo* client) { return SameCameraId(client, camera); });
+            CSiteInfo* own = byId != clientCameras.end() ? *byId : nullptr;
+            if (!own && (camera->GetID().isEmpty() || !heldIds.contains(camera->GetID()))) {
+                const auto alike = std::find_if(clientCameras.begin(), clientCameras.end(),
+                    [&](const CSiteInfo* client) { return AlikeCamera(camera, client); });
+                own = alike != clientCameras.end() ? *alike : nullptr;
+            }
+            if (own) {
+                camera->SetID(own->GetID());
+                camera->SetConnectionID(own->GetConnectionID());
             }
         }
     }
+}
+
+std::vector<CSiteInfo*> CMatrixConfig::CameraEntriesOf(const CDevice* camera) const
+{
+    const QSet<QString> held = ClientCameraIdsNow();
+    return CameraEntriesFor(
+        WallCameraEntries(m_devices), camera, [&](const QString& id) { return held.contains(id); });
 }
 
 void CMatrixConfig::RebuildDevicesByMonitor()

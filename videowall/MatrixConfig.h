@@ -132,6 +132,8 @@ private:
     CSeqLayoutInfo* FindLayout(const QString& guid, const QString& layoutGuid);
     void SyncCopy(const QString& guid);
     void LinkToClientDevices();
+    // The camera entries (not NVR entries) that stand for a camera of the client's own.
+    std::vector<CSiteInfo*> CameraEntriesOf(const CDevice* camera) const;
     void RebuildDevicesByMonitor();
     void FillSequenceLayouts();
 

@@ -17,6 +17,11 @@ void SetBindings(CSiteInfo* camera, const std::vector<CMonitorCellInfo>& binding
     camera->AppendCellBindings(bindings);
 }
 
+bool WallEntryListed(const std::vector<CSiteInfo*>& entries, const CDevice* entry)
+{
+    return std::find(entries.begin(), entries.end(), entry) != entries.end();
+}
+
 bool IsChannel(const CSiteInfo* camera)
 {
     return camera && camera->GetParent() != nullptr;
@@ -134,14 +139,11 @@ bool CMatrixConfig::HasCamera(const CSiteInfo* camera) const
 {
     if (!camera)
         return false;
+    if (!IsChannel(camera))
+        return !CameraEntriesOf(camera).empty();
     for (const DevicePtr& entry : m_devices) {
-        if (IsChannel(camera)) {
-            if (ChannelCopyIn(entry.get(), camera))
-                return true;
-        } else if (entry->GetType() == CDevice::TypeCamera
-            && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(camera)) {
+        if (ChannelCopyIn(entry.get(), camera))
             return true;
-        }
     }
     return false;
 }
@@ -264,6 +266,7 @@ void CMatrixConfig::AssignCamera(
     const auto sameCell
         = [&](const CMonitorCellInfo& b) { return b.MonitorGUID == guid && b.CellID == cell; };
     if (HasCamera(camera.get())) {
+        const std::vector<CSiteInfo*> own = CameraEntriesOf(camera.get());
         for (const DevicePtr& entry : m_devices) {
             if (IsChannel(camera.get())) {
                 if (CSiteInfo* channel = ChannelCopyIn(entry.get(), camera.get())) {
@@ -273,14 +276,13 @@ void CMatrixConfig::AssignCamera(
                     if (!present)
                         channel->AppendCellBindings({ binding });
                 }
-            } else if (entry->GetType() == CDevice::TypeCamera
-                && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(camera.get())) {
-                auto* own = static_cast<CSiteInfo*>(entry.get());
+            } else if (WallEntryListed(own, entry.get())) {
+                auto* entryCamera = static_cast<CSiteInfo*>(entry.get());
                 bool present = false;
-                for (const CMonitorCellInfo& b : own->GetCellBindings())
+                for (const CMonitorCellInfo& b : entryCamera->GetCellBindings())
                     present = present || sameCell(b);
                 if (!present)
-                    own->AppendCellBindings({ binding });
+                    entryCamera->AppendCellBindings({ binding });
             }
         }
     } else if (IsChannel(camera.get())) {
@@ -431,6 +433,8 @@ void CMatrixConfig::RemoveCameraFromCell(const QString& guid, int cell, const CS
     const auto onCell = [&](const CMonitorCellInfo& b) {
         return !b.IsSeq && b.MonitorGUID == guid && b.CellID == cell;
     };
+    const std::vector<CSiteInfo*> own
+        = IsChannel(camera) ? std::vector<CSiteInfo*> {} : CameraEntriesOf(camera);
     std::vector<DevicePtr> kept;
     for (const DevicePtr& entry : m_devices) {
         bool drop = false;
@@ -450,15 +454,14 @@ void CMatrixConfig::RemoveCameraFromCell(const QString& guid, int cell, const CS
                     }
                 }
             }
-        } else if (entry->GetType() == CDevice::TypeCamera
-            && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(camera)) {
-            auto* own = static_cast<CSiteInfo*>(entry.get());
-            std::vector<CMonitorCellInfo> bindings = own->GetCellBindings();
+        } else if (WallEntryListed(own, entry.get())) {
+            auto* entryCamera = static_cast<CSiteInfo*>(entry.get());
+            std::vector<CMonitorCellInfo> bindings = entryCamera->GetCellBindings();
             if (bindings.size() < 2) {
                 drop = true;
             } else {
                 std::erase_if(bindings, onCell);
-                SetBindings(own, bindings);
+                SetBindings(entryCamera, bindings);
             }
         }
         if (!drop)
@@ -489,14 +492,15 @@ bool CMatrixConfig::SetCameraStream(const CSiteInfo* camera, int stream)
         return false;
     bool switched = false;
     std::vector<DevicePtr> refresh;
+    const std::vector<CSiteInfo*> own
+        = IsChannel(camera) ? std::vector<CSiteInfo*> {} : CameraEntriesOf(camera);
     for (const DevicePtr& entry : m_devices) {
         std::vector<CSiteInfo*> targets;
         if (IsChannel(camera)) {
             if (entry->GetType() == CDevice::TypeNVR && entry->HasSameSettings(camera->GetParent())
                 && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(camera))
                 targets = WallCameras(entry.get());
-        } else if (entry->GetType() == CDevice::TypeCamera
-            && static_cast<CSiteInfo*>(entry.get())->IsSameCamera(camera)) {
+        } else if (WallEntryListed(own, entry.get())) {
             targets = WallCameras(entry.get());
         }
         for (CSiteInfo* target : targets) {
