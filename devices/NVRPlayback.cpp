@@ -1,5 +1,7 @@
 #include "devices/NVRPlayback.h"
 
+#include "accounts/Account.h"
+#include "accounts/UACManager.h"
 #include "devices/DeviceManager.h"
 #include "devices/KestNVRPB.h"
 #include "devices/MollNVRPB.h"
@@ -215,6 +217,17 @@ bool SeekToStartAndPlay(const QString& nvrKey)
     return playback.Play(QStringLiteral("0"));
 }
 
+namespace {
+
+bool CurrentUserMayUse(const QString& key)
+{
+    CAccount account;
+    return g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account)
+        && account.IsDeviceAllowed(key);
+}
+
+} // namespace
+
 QString RightsKeyOf(const CDeviceManager& devices, const QString& key)
 {
     CSiteInfo* channel = nullptr;
@@ -226,6 +239,8 @@ QString RightsKeyOf(const CDeviceManager& devices, const QString& key)
     if (sourceKey.isEmpty())
         return key;
     const QString site = channel->GetSourceSiteID();
+    // The key the NVR's channel of that site has (or the NVR's own, without a site).
+    const QString ownKey = site.isEmpty() ? sourceKey : sourceKey + QLatin1Char('/') + site;
     CDevice* device = nullptr;
     const auto* source
         = devices.FindDevice(sourceKey, device) ? dynamic_cast<const CNVSInfo*>(device) : nullptr;
@@ -236,10 +251,19 @@ QString RightsKeyOf(const CDeviceManager& devices, const QString& key)
         for (const auto& c : *channels)
             if (c && !site.isEmpty() && c->GetID() == site)
                 return c->GetFullID();
-        for (const auto& c : *channels)
-            if (c && c->GetName() == channel->GetName())
-                return c->GetFullID();
+        for (const auto& c : *channels) {
+            if (!c || c->GetName() != channel->GetName())
+                continue;
+            // A name is no proof: the recording may be of a channel the NVR no longer lists
+            // (denied) while an allowed one carries the same name. It answers as the channel
+            // of that name unless its own site's key is denied to the signed-in user (every
+            // caller asks that user's deny-list).
+            const QString named = c->GetFullID();
+            if (named != ownKey && !CurrentUserMayUse(ownKey))
+                return ownKey;
+            return named;
+        }
     }
     // Not listed (now) by the NVR: the key its channel of that site has, or the NVR's own.
-    return site.isEmpty() ? sourceKey : sourceKey + QLatin1Char('/') + site;
+    return ownKey;
 }

@@ -92,7 +92,9 @@ void ParsePlaybackNvrList(const QByteArray& text, PlaybackNvrMap& map, bool* exp
         info.enabled = info.port >= 1 && info.port <= 65535;
         info.account = fields.value(3);
         info.password = fields.value(4);
-        map[info.name] = info;
+        // A name is no key: two NVRs of one name are two entries (multimap keeps them in
+        // number order).
+        map.emplace(info.name, std::move(info));
     }
 }
 

@@ -17,8 +17,9 @@ struct PLAYBACK_NVR_INFO {
     bool enabled = true; // false: the port is outside 1..65535 or the entry is past the menu's ids
 };
 
-// Ordered by the names' UTF-16 code units (upper case before lower case).
-using PlaybackNvrMap = std::map<QString, PLAYBACK_NVR_INFO>;
+// Ordered by the names' UTF-16 code units (upper case before lower case). Two NVRs may have
+// the same name: both are kept, in the order of their "NVR<k>" numbers.
+using PlaybackNvrMap = std::multimap<QString, PLAYBACK_NVR_INFO>;
 
 namespace vyra::playback {
 
@@ -28,7 +29,7 @@ inline constexpr int kMaxValueChars = 259;
 // Reads the list file once. A missing file, a file over 1 MiB (traced) or one without "Count"
 // gives an empty map. Only NVR<k> keys present with 1 <= k <= Count are used; each value is
 // cut at 259 characters and split at commas into the five fields (missing ones stay empty,
-// further ones are ignored); a later entry of the same name replaces the earlier one.
+// further ones are ignored); entries of the same name are each kept.
 // exportAllowed (when given) is whether "Export" is 1: a list without it, or with anything
 // else, allows no export.
 void LoadPlaybackNvrList(const QString& path, PlaybackNvrMap& map, bool* exportAllowed = nullptr);

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <iterator>
+
 using vyra::playback::PlaybackString;
 
 QIcon CQXMClientPBDlg::ProgramIcon()
@@ -59,8 +61,9 @@ CQXMClientPBDlg::~CQXMClientPBDlg()
 
 namespace {
 
-// The NVR an item of the "Select NVR" menu stands for.
-constexpr char kNvrNameProperty[] = "nvrName";
+// The NVR an item of the "Select NVR" menu stands for: its place in the NVR map (names may
+// repeat, and the item's text is only the shown form).
+constexpr char kNvrIndexProperty[] = "nvrIndex";
 
 } // namespace
 
@@ -80,6 +83,7 @@ void CQXMClientPBDlg::OnInitDialog()
         screen.y() + (screen.height() - height) / 2, width, height);
 
     bool exportAllowed = false;
+    m_nvrs.clear(); // the menu's items stand for places in this map
     LoadPlaybackNvrList(m_listPath, m_nvrs, &exportAllowed);
     // The client's list holds the NVRs' passwords: once read it goes (a later Playback click
     // writes it again). A list of another name, given by hand, stays.
@@ -92,13 +96,14 @@ void CQXMClientPBDlg::OnInitDialog()
     m_nvrMenu = menuBar()->addMenu(PlaybackString(102, m_languageId));
     m_nvrMenu->setObjectName(QStringLiteral("NvrMenu"));
     int id = kFirstNvrId;
+    int index = 0;
     for (const auto& [name, info] : m_nvrs) {
         // "&" would mark a shortcut: the NVR's name is shown as it is.
         QAction* item
             = m_nvrMenu->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
         item->setObjectName(QString::number(id));
         item->setData(id);
-        item->setProperty(kNvrNameProperty, name); // the text is the shown form
+        item->setProperty(kNvrIndexProperty, index++);
         // Past the last id an item cannot be chosen; a port out of range cannot be logged in to.
         item->setEnabled(id <= kLastNvrId && info.enabled);
         connect(item, &QAction::triggered, this, [this, id] { OnSelectNvr(id); });
@@ -127,13 +132,15 @@ void CQXMClientPBDlg::OnSelectNvr(int id)
 {
     if (id < kFirstNvrId || id > kLastNvrId || !m_nvrMenu)
         return;
-    QString name;
+    int index = -1;
     for (QAction* item : m_nvrMenu->actions()) {
         if (item->data().toInt() == id)
-            name = item->property(kNvrNameProperty).toString();
+            index = item->property(kNvrIndexProperty).toInt();
     }
-    const auto it = m_nvrs.find(name);
-    if (it == m_nvrs.end() || !it->second.enabled)
+    if (index < 0 || index >= int(m_nvrs.size()))
+        return;
+    const auto it = std::next(m_nvrs.begin(), index);
+    if (!it->second.enabled)
         return;
     if (RefuseWhenBusy())
         return;

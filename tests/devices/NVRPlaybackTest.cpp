@@ -4,6 +4,12 @@
 #include "devices/MollNVRPB.h"
 #include "devices/PlaybackState.h"
 
+#include "accounts/UACManager.h"
+#include "devices/DeviceManager.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+#include "liveview/CellRights.h"
+#include "tests/common/UserSwitch.h"
 #include "tests/devices/DeviceTestSupport.h"
 
 using devtest::SimFixture;
@@ -104,4 +110,48 @@ TEST_F(SimFixture, AdapterAnswersForTheFamilyThatCannot)
     EXPECT_EQ(g_nPlayState.load(), 3);
     EXPECT_EQ(g_nShownSpeed.load(), 4);
     kest.Disconnect(true);
+}
+
+// A playback cell shows a recording of the NVR it plays back from, and is asked about as that
+// NVR's channel. A recording of a channel the NVR no longer lists, found by its name on another
+// channel, is refused when either of the two is denied: a denied camera's recording does not
+// play because an allowed channel carries the same name.
+TEST(NVRPlayback, PlaybackCellOfAnUnlistedChannelNamedLikeAnotherAsksBoth)
+{
+    vyra::test::SignedInAdministrator admin;
+    CDeviceManager devices;
+    auto nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
+    nvr->SetID(QStringLiteral("nvr"));
+    auto listed = std::make_shared<CSiteInfo>(nvr.get());
+    listed->SetID(QStringLiteral("allowed"));
+    listed->SetName(QStringLiteral("Cam"));
+    nvr->ReplaceChannels({ listed }); // "nvr/gone" is no longer listed: it still has recordings
+    devices.AddDevice(nvr);
+    // The time search's playback device of that NVR, with the recording of "gone".
+    auto driver = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
+    driver->SetID(QStringLiteral("pb"));
+    driver->SetPlaybackSourceKey(QStringLiteral("nvr"));
+    auto recorded = std::make_shared<CSiteInfo>(driver.get());
+    recorded->SetID(QStringLiteral("r1"));
+    recorded->SetName(QStringLiteral("Cam"));
+    recorded->SetSourceSiteID(QStringLiteral("gone"));
+    driver->ReplaceChannels({ recorded });
+    devices.AddDevice(driver);
+    const QString cell = recorded->GetFullID();
+
+    struct Case {
+        const char* what;
+        QStringList denied;
+        bool allowed;
+    } const cases[] = {
+        { "nothing denied", {}, true },
+        { "the recorded channel denied", { "nvr/gone" }, false },
+        { "the channel of that name denied", { "nvr/allowed" }, false },
+        { "another channel denied", { "nvr/other" }, true },
+    };
+    for (const Case& c : cases) {
+        vyra::test::PutPowerUser(QStringLiteral("op"), {}, c.denied);
+        ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("op")));
+        EXPECT_EQ(CCellRights().MayUse(cell), c.allowed) << c.what;
+    }
 }

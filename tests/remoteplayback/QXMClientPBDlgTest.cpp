@@ -85,13 +85,16 @@ TEST(PlaybackNvrList, ReaderTable)
             { "B" } },
         { "key beyond count", "[PlaybackInfo]\r\nCount=1\r\nNVR2=A,h,80,u,p\r\n", {} },
         { "other section ignored", "[Other]\r\nCount=1\r\nNVR1=A,h,80,u,p\r\n", {} },
+        { "same name twice keeps both, in list order",
+            "[PlaybackInfo]\r\nCount=3\r\nNVR3=NVR,h3,80,u,p\r\nNVR1=NVR,h1,80,u,p\r\n",
+            { "NVR@h1", "NVR@h3" } },
     };
     for (const Case& c : cases) {
         PlaybackNvrMap map;
         vyra::playback::ParsePlaybackNvrList(c.text, map);
         QStringList names;
         for (const auto& [name, info] : map)
-            names << name;
+            names << (map.count(name) > 1 ? name + '@' + info.address : name);
         EXPECT_EQ(names, c.names) << c.name;
     }
 }
@@ -107,15 +110,17 @@ TEST(PlaybackNvrList, FieldsByPosition)
                                          "NVR5=Five,h5,abc,acc,pw\n",
         map);
     ASSERT_EQ(map.size(), 5u);
-    EXPECT_EQ(map["One"].account, "");
-    EXPECT_EQ(map["One"].password, "secret"); // an empty account keeps the positions
-    EXPECT_EQ(map["Two"].port, 8080);
-    EXPECT_EQ(map["Two"].password, "");
-    EXPECT_EQ(map["Three"].password, "pw");
-    EXPECT_FALSE(map["Four"].enabled); // never wrapped to 4464
-    EXPECT_EQ(map["Five"].port, 0);
-    EXPECT_FALSE(map["Five"].enabled);
-    EXPECT_TRUE(map["Three"].enabled);
+    const auto at
+        = [&map](const char* name) { return map.find(QString::fromLatin1(name))->second; };
+    EXPECT_EQ(at("One").account, "");
+    EXPECT_EQ(at("One").password, "secret"); // an empty account keeps the positions
+    EXPECT_EQ(at("Two").port, 8080);
+    EXPECT_EQ(at("Two").password, "");
+    EXPECT_EQ(at("Three").password, "pw");
+    EXPECT_FALSE(at("Four").enabled); // never wrapped to 4464
+    EXPECT_EQ(at("Five").port, 0);
+    EXPECT_FALSE(at("Five").enabled);
+    EXPECT_TRUE(at("Three").enabled);
 
     for (const auto& [code, id] : std::vector<std::pair<QString, int>> {
              { "zh-tw", 1028 }, { "zh-ch", 2052 }, { "ZH-TW", 9 }, { "pt", 2070 }, { "xx", 9 } })
@@ -131,17 +136,20 @@ TEST(QXMClientPBDlg, MenuOrderLanguageAndPlacement)
     CQXMClientPBDlg w(
         &control, path, QStringLiteral("zh-tw"), QStringLiteral("Vyra"), QRect(0, 0, 1920, 1080));
     // "&" shown as it is, not taken as a shortcut mark.
-    EXPECT_EQ(MenuTexts(w), (QStringList { "A", "R&&D", "a", "b" }));
+    // Two NVRs of one name are both listed, each logging in to its own address.
+    EXPECT_EQ(MenuTexts(w), (QStringList { "A", "R&&D", "a", "a", "b" }));
     EXPECT_EQ(w.NvrMenu()->title(), QStringLiteral("選擇NVR"));
     EXPECT_EQ(w.geometry(), QRect(96, 81, 1728, 918));
     EXPECT_EQ(w.windowTitle(), "Vyra");
     // A list without the export line allows no export.
     EXPECT_EQ(control.log, (QStringList { "22(zh-tw)", "29(false)" }));
 
-    w.OnSelectNvr(4251); // "a": the later entry's values
-    EXPECT_EQ(control.log.mid(2), (QStringList { "28", "10", "1(h2,81,u,<secret:1>)", "7" }));
+    w.OnSelectNvr(4251); // the first "a"
+    EXPECT_EQ(control.log.mid(2), (QStringList { "28", "10", "1(h1,80,u,<secret:1>)", "7" }));
+    w.OnSelectNvr(4252); // the second "a"
+    EXPECT_EQ(control.log.mid(6), (QStringList { "28", "10", "1(h2,81,u,<secret:1>)", "7" }));
     w.OnSelectNvr(4250); // "R&D", chosen by what it stands for, not by its shown text
-    EXPECT_EQ(control.log.mid(6), (QStringList { "28", "10", "1(hr,80,u,<secret:1>)", "7" }));
+    EXPECT_EQ(control.log.mid(10), (QStringList { "28", "10", "1(hr,80,u,<secret:1>)", "7" }));
 
     for (const auto& [code, title] : std::vector<std::pair<QString, QString>> {
              { "zh-ch", QStringLiteral("选取NVR") }, { "ZH-TW", QStringLiteral("Select NVR") } }) {
