@@ -65,16 +65,24 @@ bool CPeopleCountDb::Load(const QString& path)
     return true;
 }
 
-bool CPeopleCountDb::SaveColor(const QString& path, const QString& key, int kind, int color)
+bool CPeopleCountDb::SaveColor(
+    const QString& path, const QString& key, int kind, int color, QString* error)
 {
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     const int slash = key.indexOf(QLatin1Char('/'));
     const QString nvrId = slash < 0 ? key : key.left(slash);
     const QString siteId = slash < 0 ? QString() : key.mid(slash + 1);
     if (nvrId.isEmpty() || siteId.isEmpty())
-        return false;
+        return fail(QStringLiteral("The camera is not named by its NVR and site."));
     CSQLiteDB db;
-    if (!db.Open(path) || !db.TableExists(QStringLiteral("nvr")))
-        return false;
+    if (!db.Open(path))
+        return fail(QStringLiteral("The database could not be opened."));
+    if (!db.TableExists(QStringLiteral("nvr")))
+        return fail(QStringLiteral("The database has no NVR table."));
     try {
         db.Exec("BEGIN");
         // The column comes from the fixed pair, never from outside text.
@@ -89,7 +97,7 @@ bool CPeopleCountDb::SaveColor(const QString& path, const QString& key, int kind
         db.Exec("COMMIT");
         if (changed == 0) {
             Trace(QStringLiteral("People counting: no camera row for %1").arg(key));
-            return false;
+            return fail(QStringLiteral("The database has no row for this camera."));
         }
         return true;
     } catch (const CSQLiteException& e) {
@@ -98,8 +106,13 @@ bool CPeopleCountDb::SaveColor(const QString& path, const QString& key, int kind
             db.Exec("ROLLBACK");
         } catch (const CSQLiteException&) {
         }
-        return false;
+        return fail(e.Message());
     }
+}
+
+void CPeopleCountDb::KeepColor(const QString& key, int kind, int color)
+{
+    (kind == 1 ? m_in : m_out)[key] = color;
 }
 
 int CPeopleCountDb::ColorOf(const std::map<QString, int>& colors, const QString& key, int fallback)

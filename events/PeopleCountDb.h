@@ -25,8 +25,12 @@ public:
     // "nvr" table or a database error occurs. Rows of an unknown plugin name are skipped.
     bool Load(const QString& path);
     // Stores one colour: kind 1 InColor, otherwise OutColor, of the camera row whose NVRID and
-    // SiteID are the two parts of key ("NVRID/SiteID"). False when nothing was changed.
-    static bool SaveColor(const QString& path, const QString& key, int kind, int color);
+    // SiteID are the two parts of key ("NVRID/SiteID"). False when nothing was changed, with
+    // the reason in *error.
+    static bool SaveColor(
+        const QString& path, const QString& key, int kind, int color, QString* error = nullptr);
+    // The loaded colours follow a colour the file now holds (kind as for SaveColor).
+    void KeepColor(const QString& key, int kind, int color);
 
     const std::vector<std::shared_ptr<CNVSInfo>>& Nvrs() const { return m_nvrs; }
     // The colours of the camera row of key "NVRID/SiteID" (a site ID repeats across NVRs), the

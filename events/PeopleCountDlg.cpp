@@ -7,6 +7,7 @@
 #include "devices/SiteInfo.h"
 #include "events/PeopleCountDevicePanel.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/StoredFile.h"
 #include "platform/ui/StringTable.h"
 
 #include <QDateTimeEdit>
@@ -83,11 +84,8 @@ CPeopleCountDlg::CPeopleCountDlg(QWidget* parent)
     m_hour = m_picker->time().hour();
     SetTexts();
     connect(m_picker, &QDateTimeEdit::editingFinished, this, &CPeopleCountDlg::OnDateCloseUp);
-    connect(m_tree, &CPeopleCountDevicePanel::ColorChanged, this, [this](QTreeWidgetItem* item) {
-        // The swatch's key is the camera's "NVRID/SiteID"; asked again when the colour is kept.
-        if (CDeviceItemInfo* info = m_tree->ItemInfo(item); info && MayUse(info->m_strKey))
-            SaveColor(info->m_strKey, info->m_trailer[2], info->m_trailer[1]);
-    });
+    connect(
+        m_tree, &CPeopleCountDevicePanel::ColorChanged, this, &CPeopleCountDlg::KeepChosenColor);
     resize(560, 400);
 }
 
@@ -241,11 +239,36 @@ void CPeopleCountDlg::AddChildItems(CNVSInfo* nvr, const QString& key, QTreeWidg
     }
 }
 
-bool CPeopleCountDlg::SaveColor(const QString& key, int kind, int color)
+bool CPeopleCountDlg::SaveColor(const QString& key, int kind, int color, QString* error)
 {
     if (!m_hasDoc || !m_hasDoc() || !m_path)
         return false;
-    return CPeopleCountDb::SaveColor(m_path(), key, kind, color);
+    return CPeopleCountDb::SaveColor(m_path(), key, kind, color, error);
+}
+
+void CPeopleCountDlg::KeepChosenColor(QTreeWidgetItem* swatch)
+{
+    CDeviceItemInfo* info = m_tree->ItemInfo(swatch);
+    if (!info)
+        return;
+    // The swatch's key is the camera's "NVRID/SiteID"; asked again when the colour is kept.
+    const QString key = info->m_strKey;
+    const int kind = info->m_trailer[2];
+    const int color = info->m_trailer[1];
+    const bool allowed = MayUse(key);
+    QString error;
+    if (allowed && SaveColor(key, kind, color, &error)) {
+        m_db.KeepColor(key, kind, color);
+        return;
+    }
+    // A colour the file does not hold is not shown: the swatch goes back to the stored one
+    // before the box (a wait, in which the tree may be rebuilt) is shown.
+    const int stored = kind == 1 ? m_db.InColor(key) : m_db.OutColor(key);
+    info->m_trailer[1] = stored;
+    swatch->setIcon(0, CPeopleCountDevicePanel::CreateColorIcon(CPeopleCountDb::ToQColor(stored)));
+    if (allowed && !error.isEmpty() && m_path)
+        MessageBox::Show(
+            this, StoredFile::WriteFailureMessage(m_path(), error), MB_OK | MB_ICONWARNING);
 }
 
 } // namespace vyra

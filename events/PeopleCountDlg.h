@@ -45,7 +45,8 @@ public:
 
     bool LoadPeopleDb();
     void BuildDeviceTree();
-    bool SaveColor(const QString& key, int kind, int color);
+    // False with the reason in *error when the file was not written (empty: not tried).
+    bool SaveColor(const QString& key, int kind, int color, QString* error = nullptr);
     void OnLanguageChanged();
     // The picker's close-up: a message box when it holds no valid date.
     void OnDateCloseUp();
@@ -64,6 +65,9 @@ private:
     void UpdateDateButton();
     // `key` is the NVR's key path ("NVR", "NVR/child"), as the account's device list names it.
     void AddChildItems(CNVSInfo* nvr, const QString& key, QTreeWidgetItem* parent);
+    // The tree's swatch took a chosen colour: stored, or back to the stored one and the
+    // operator told why.
+    void KeepChosenColor(QTreeWidgetItem* swatch);
 
     CPeopleCountDb m_db;
     QString m_date;

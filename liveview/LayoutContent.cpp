@@ -494,6 +494,80 @@ void CLayoutContent::RemoveCellDevice(const QString& monitorGUID, int cellID, co
     });
 }
 
+bool CLayoutContent::StripCell(const QString& monitorGUID, int cellID,
+    const std::function<bool(const CDevice* entry, const CSiteInfo* site)>& which)
+{
+    auto at = [&](const CMonitorCellInfo& b) {
+        return b.MonitorGUID == monitorGUID && b.CellID == cellID;
+    };
+    bool stripped = false;
+    // True when the site held a binding there; it then keeps only its others.
+    auto strip = [&](CSiteInfo* site) {
+        auto bindings = site->GetCellBindings();
+        if (std::erase_if(bindings, at) == 0)
+            return false;
+        SetBindings(site, bindings);
+        stripped = true;
+        return true;
+    };
+    std::erase_if(Devices, [&](const std::shared_ptr<CDevice>& entry) {
+        if (IsNvrEntry(entry.get())) {
+            auto* nvr = static_cast<CNVSInfo*>(entry.get());
+            bool changed = false;
+            for (CSiteInfo* c : ChannelsOf(nvr)) {
+                if (!which(entry.get(), c) || !strip(c))
+                    continue;
+                changed = true;
+                if (c->GetCellBindingCount() == 0)
+                    RemoveChannelCopy(nvr, c);
+            }
+            return changed && nvr->GetChannelCount() == 0;
+        }
+        if (entry->GetType() != CDevice::TypeCamera)
+            return false;
+        auto* camera = static_cast<CSiteInfo*>(entry.get());
+        return which(entry.get(), camera) && strip(camera) && camera->GetCellBindingCount() == 0;
+    });
+    return stripped;
+}
+
+bool CLayoutContent::RemoveCellKey(const QString& monitorGUID, int cellID, const QString& deviceKey)
+{
+    // The whole key decides: channel IDs repeat across NVRs.
+    const int slash = deviceKey.indexOf(QLatin1Char('/'));
+    const QString nvrId = slash < 0 ? QString() : deviceKey.left(slash);
+    const QString siteId = slash < 0 ? deviceKey : deviceKey.mid(slash + 1);
+    if (siteId.isEmpty() || (slash >= 0 && nvrId.isEmpty()))
+        return false;
+    return StripCell(monitorGUID, cellID, [&](const CDevice* entry, const CSiteInfo* site) {
+        if (slash < 0)
+            return entry == site && site->GetID() == siteId;
+        return IsNvrEntry(entry) && entry->GetID() == nvrId && site->GetID() == siteId;
+    });
+}
+
+void CLayoutContent::ClearCellFor(const QString& monitorGUID, int cellID, const CDevice* device,
+    const std::function<bool(const CSiteInfo*)>& spare)
+{
+    if (!device || device->GetType() != CDevice::TypeCamera)
+        return;
+    const bool channel = IsChannel(device);
+    const std::vector<CSiteInfo*> cameras
+        = channel ? std::vector<CSiteInfo*>() : CameraEntriesOf(Devices, device, nullptr);
+    StripCell(monitorGUID, cellID, [&](const CDevice* entry, const CSiteInfo* site) {
+        if (spare && spare(site))
+            return false;
+        if (!channel)
+            return std::find(cameras.begin(), cameras.end(), site) == cameras.end();
+        // The device's own copy stays, found as AddBinding finds it.
+        if (entry == site)
+            return true;
+        if (HoldsChannelById(entry, device))
+            return !SameIdAs(site, device);
+        return !(entry->IsSameDevice(device->GetParent()) && SameChannelAs(site, device));
+    });
+}
+
 void CLayoutContent::Reset()
 {
     Name.clear();

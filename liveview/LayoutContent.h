@@ -60,6 +60,16 @@ public:
     void RemoveCellsFrom(int cellCount);
     void RemoveBinding(const QString& monitorGUID, const QString& seqGUID, int cellID);
     void RemoveCellDevice(const QString& monitorGUID, int cellID, const CDevice* device);
+    // Drops the bindings at the cell of the entry stored under the device key ("NVRID/SiteID"
+    // for a channel, the camera's ID), whether or not that device is live now: a channel of an
+    // NVR that lists no channels (lost, unreachable at the start) is found by its key as well.
+    // A channel copy or camera entry left without a binding goes, and an NVR entry without a
+    // channel. False when nothing under the key was bound there.
+    bool RemoveCellKey(const QString& monitorGUID, int cellID, const QString& deviceKey);
+    // Frees the cell for the camera or channel: the bindings at the cell of every stored camera
+    // or channel that does not stand for it go (as RemoveCellKey), except those `spare` keeps.
+    void ClearCellFor(const QString& monitorGUID, int cellID, const CDevice* device,
+        const std::function<bool(const CSiteInfo*)>& spare = {});
     // The bindings under monitor/layout key `from` go under `to` (a layout given a new ID).
     void RekeyBindings(const QString& from, const QString& to);
     void ClearDevices() { Devices.clear(); }
@@ -87,4 +97,8 @@ public:
 
 private:
     CSiteInfo* FindEntryByKey(const QString& key, int cell) const;
+    // Drops the bindings at the cell from each stored camera or channel copy `which` names,
+    // and what is left without one; true when one was dropped.
+    bool StripCell(const QString& monitorGUID, int cellID,
+        const std::function<bool(const CDevice* entry, const CSiteInfo* site)>& which);
 };

@@ -303,18 +303,32 @@ void SequenceController::UpdateGroupLayout(const CLayoutCells& cells)
     grid.UpdateTime();
 }
 
+namespace {
+
+// The stored content of the group layout selected in the device pane, with its GUID; null
+// without one.
+CLayoutContent* SelectedGroupContent(CVyraClientDoc* doc, IDeviceTab& tab, QString& layoutGuid)
+{
+    QString groupGuid;
+    if (!doc || !tab.SelectedGroupLayout(groupGuid, layoutGuid))
+        return nullptr;
+    CSeqGroupInfo* group = nullptr;
+    CSeqLayoutInfo* layout = nullptr;
+    if (!doc->GetSeqManager().FindGroup(groupGuid, &group) || !group
+        || !group->FindLayout(layoutGuid, &layout) || !layout)
+        return nullptr;
+    return layout->GetContent();
+}
+
+} // namespace
+
 void SequenceController::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* camera)
 {
     CVyraClientDoc* doc = m_frame.Document();
-    QString groupGuid, layoutGuid;
-    if (!doc || !m_links.DeviceTab().SelectedGroupLayout(groupGuid, layoutGuid))
+    QString layoutGuid;
+    CLayoutContent* content = SelectedGroupContent(doc, m_links.DeviceTab(), layoutGuid);
+    if (!content)
         return;
-    CSeqGroupInfo* group = nullptr;
-    CSeqLayoutInfo* layout = nullptr;
-    if (!doc->GetSeqManager().FindGroup(groupGuid, &group)
-        || !group->FindLayout(layoutGuid, &layout))
-        return;
-    CLayoutContent* content = layout->GetContent();
     if (action == 1) {
         // Without a camera the device tree's selection is the one placed.
         CDevice* device = camera;
@@ -327,6 +341,12 @@ void SequenceController::UpdateGroupLayoutCell(int cell, int action, CSiteInfo* 
             return;
         auto* site = static_cast<CSiteInfo*>(device);
         site->SetViewContext(cell);
+        // The camera takes the cell: what the layout stored there goes, also a camera whose
+        // tile is not on screen (its NVR unreachable when the layout was shown). A camera this
+        // user may not use keeps its cell, as its tile does.
+        const CCellRights rights;
+        content->ClearCellFor(layoutGuid, cell, site,
+            [&rights](const CSiteInfo* stored) { return !rights.MayUse(stored->GetFullID()); });
         content->AddCellDevice(layoutGuid, site->GetFullID(), site, cell);
     } else if (action == 2) {
         CViewerInfo* tile = nullptr;
@@ -373,13 +393,22 @@ void SequenceController::DropCameraOnViewer(int cell, int action, CSiteInfo* cam
         return;
     if (!camera) {
         CViewerInfo* tile = nullptr;
-        std::shared_ptr<CSiteInfo> shown;
-        if (doc->GetViewerManager().FindByUUID(m_links.Selection().CurrentViewerId(), &tile) && tile
-            && (shown = doc->GetDeviceManager().FindChannelShared(tile->GetDeviceID())))
+        if (!doc->GetViewerManager().FindByUUID(m_links.Selection().CurrentViewerId(), &tile)
+            || !tile)
+            return;
+        if (const std::shared_ptr<CSiteInfo> shown
+            = doc->GetDeviceManager().FindChannelShared(tile->GetDeviceID()))
             return UpdateGroupLayoutCell(cell, action, shown.get());
+        // No live channel under the tile's key (its NVR lost, or unreachable since the start):
+        // the cell's entry goes by that key, or it would come back with the layout.
+        QString layoutGuid;
+        if (action == 2)
+            if (CLayoutContent* content
+                = SelectedGroupContent(doc, m_links.DeviceTab(), layoutGuid))
+                content->RemoveCellKey(layoutGuid, cell, tile->GetDeviceID());
+        return;
     }
-    if (camera)
-        UpdateGroupLayoutCell(cell, action, camera);
+    UpdateGroupLayoutCell(cell, action, camera);
 }
 
 void SequenceController::SwapGroupLayoutCells(

@@ -10,11 +10,13 @@
 #include "accounts/UACManager.h"
 #include "devices/NVSInfo.h"
 #include "platform/core/Waits.h"
+#include "platform/ui/MessageBox.h"
 
 #include "tests/common/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -309,4 +311,45 @@ TEST_F(PeopleCountTest, ChannelsSharingASiteIdAcrossNvrsKeepTheirOwnColours)
     page->BuildDeviceTree();
     EXPECT_EQ(swatchColour(camera(0)->child(1)), QColor(0x56, 0x34, 0x12));
     EXPECT_EQ(swatchColour(camera(1)->child(1)), QColor(Qt::yellow));
+}
+
+// The database cannot be written any more (a folder stands where the file was, which fails even
+// for root): a colour chosen then is not shown as stored. The swatch keeps the colour the file
+// holds (the one chosen before, which was stored) and the operator is told.
+TEST_F(PeopleCountTest, AColourThatCannotBeStoredIsToldAndTheSwatchKeepsTheStoredOne)
+{
+    MessageBox::SetAutoAnswer(IDOK);
+    MessageBox::ClearShownTexts();
+    struct Restore {
+        ~Restore() { MessageBox::SetAutoAnswer(0); }
+    } restore;
+    const auto swatchColour = [](QTreeWidgetItem* item) {
+        return item->icon(0).pixmap(32, 32).toImage().pixelColor(16, 16);
+    };
+    CIVADialog dialog;
+    CPeopleCountDlg* page = dialog.Page();
+    page->SetDocumentQuery([] { return true; });
+    page->SetDatabasePath([this] { return path; });
+    dialog.show(); // builds the tree
+    CPeopleCountDevicePanel* tree = page->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* out = tree->topLevelItem(0)->child(0)->child(0)->child(1);
+    ASSERT_EQ(out->text(0), QStringLiteral("Out"));
+
+    const QColor stored(0x56, 0x34, 0x12);
+    tree->SetColorChooser([stored] { return stored; });
+    emit tree->itemDoubleClicked(out, 0);
+    ASSERT_TRUE(Colors().contains(QStringLiteral("nvr-1/site-1 255 1193046")));
+    ASSERT_EQ(swatchColour(out), stored);
+    EXPECT_TRUE(MessageBox::ShownTexts().isEmpty());
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    tree->SetColorChooser([] { return QColor(Qt::green); });
+    emit tree->itemDoubleClicked(out, 0);
+    EXPECT_EQ(swatchColour(out), stored);
+    EXPECT_EQ(tree->ItemInfo(out)->m_trailer[1], CPeopleCountDb::FromQColor(stored));
+    const QStringList told = MessageBox::ShownTexts();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().contains(QStringLiteral("people.db"))) << told.front().toStdString();
 }
