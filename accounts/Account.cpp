@@ -212,7 +212,19 @@ bool CAccount::IsDeviceAllowed(const QString& deviceKey) const
 {
     if (m_name.isEmpty() || m_refuseEveryKey)
         return false;
-    return !m_deviceSet.contains(deviceKey);
+    return !DeviceListDenies(deviceKey);
+}
+
+bool CAccount::DeviceListDenies(const QString& deviceKey) const
+{
+    if (m_deviceSet.contains(deviceKey))
+        return true;
+    for (qsizetype slash = deviceKey.indexOf(QLatin1Char('/')); slash > 0;
+        slash = deviceKey.indexOf(QLatin1Char('/'), slash + 1)) {
+        if (m_deviceSet.contains(deviceKey.left(slash)))
+            return true;
+    }
+    return false;
 }
 
 bool CAccount::IsNVRAllowed(const QString& layoutKey) const

@@ -76,10 +76,15 @@ public:
     void GetLayoutList(QStringList& out) const { out = m_layoutList; }
     void GetGroupList(QStringList& out) const { out = m_groupList; }
 
-    // True unless the device key is in the Device list. No grade test. An account without a
-    // name (the checking pattern's temporary account when nobody is logged in) and one marked
-    // to refuse every key answer false.
+    // True unless the Device list denies the key (DeviceListDenies). No grade test. An account
+    // without a name (the checking pattern's temporary account when nobody is logged in) and one
+    // marked to refuse every key answer false.
     bool IsDeviceAllowed(const QString& deviceKey) const;
+    // The Device list names the key, or a key it lies under: a channel's key is its NVR's key,
+    // "/" and the channel's ID, and an NVR listed under its own key has none of its channels
+    // allowed (the account dialog lists it so only then), whether or not the NVR listed them
+    // when the list was written.
+    bool DeviceListDenies(const QString& deviceKey) const;
     // True unless the layout key is in the Layout list (the NVR list is not consulted). No
     // grade test; refused as IsDeviceAllowed.
     bool IsNVRAllowed(const QString& layoutKey) const;

@@ -74,8 +74,11 @@ bool IsPlaybackPlugin(const QString& plugin)
 // its stored entries, so a list the panel could not show (no document, a device or group that
 // is gone) is never dropped; an item left as filled keeps its stored membership; the other
 // items follow the panel. Stored entries keep their order; new ones follow in panel order.
+// `settle`, when given, sees every verdict (key: listed) before the list is written and may
+// change them, or give one to a stored key no item speaks for (false drops it).
 QStringList MergeDenyList(const QStringList& stored, const std::vector<Item>& items,
-    const std::function<std::optional<bool>(const Item&)>& wants)
+    const std::function<std::optional<bool>(const Item&)>& wants,
+    const std::function<void(QHash<QString, bool>&)>& settle = {})
 {
     QHash<QString, bool> verdict;
     for (const Item& item : items) {
@@ -84,6 +87,8 @@ QStringList MergeDenyList(const QStringList& stored, const std::vector<Item>& it
             continue;
         verdict.insert(item.key, item.IsAsFilled() ? stored.contains(item.key) : *w);
     }
+    if (settle)
+        settle(verdict);
     QStringList out;
     QSet<QString> placed;
     for (const QString& key : stored) {
@@ -264,21 +269,20 @@ bool CUACPanelModel::AllChildrenChecked(int index) const
 int CUACPanelModel::AddDevice(const CUACPanelSource::Device& device, const QString& key, int parent,
     const CAccount& account, bool child, const CAccount* grantor)
 {
-    QStringList deviceList;
     QStringList nvrList;
-    account.GetDeviceList(deviceList);
     account.GetNVRList(nvrList);
     Item item;
     item.key = key;
     item.caption = device.name;
+    // What lies under an NVR listed under its own key is shown unticked, as it is denied.
     if (device.nvr) {
         item.kind = Item::Nvr;
         item.image = device.lost ? 3 : (device.family == 2 ? 4 : 0);
-        item.checked = !deviceList.contains(key) && (child || !nvrList.contains(key));
+        item.checked = !account.DeviceListDenies(key) && (child || !nvrList.contains(key));
     } else {
         item.kind = Item::Camera;
         item.image = device.lost ? 3 : 1;
-        item.checked = !deviceList.contains(key);
+        item.checked = !account.DeviceListDenies(key);
     }
     item.box = item.checked;
     const int index = Add(std::move(item), parent);
@@ -297,7 +301,7 @@ int CUACPanelModel::AddDevice(const CUACPanelSource::Device& device, const QStri
             continue;
         c.caption = channel.name;
         c.image = channel.lost ? 3 : (device.family == 2 ? 6 : 1);
-        c.checked = c.box = !deviceList.contains(c.key);
+        c.checked = c.box = !account.DeviceListDenies(c.key);
         Add(std::move(c), index);
     }
     bool any = false;
@@ -362,6 +366,42 @@ void CUACPanelModel::CollectDevices(CAccount& account, const CUACPanelSource& so
             if (item.kind == Item::Nvr)
                 return !item.box || item.noChildChecked;
             return !item.box;
+        },
+        [&](QHash<QString, bool>& verdict) {
+            const auto listedAfter = [&](const QString& key) {
+                const auto it = verdict.constFind(key);
+                return it == verdict.constEnd() ? deviceList.contains(key) : it.value();
+            };
+            // An NVR the operator ticked is allowed whole: the denies stored under its key that
+            // no item speaks for (it listed no channels, or no longer lists that one) go too.
+            for (const Item& item : items) {
+                if (item.kind != Item::Nvr || !item.box || item.filledBox
+                    || !known.contains(item.key))
+                    continue;
+                const QString under = item.key + QLatin1Char('/');
+                for (const QString& key : deviceList) {
+                    if (key.startsWith(under) && !verdict.contains(key))
+                        verdict.insert(key, false);
+                }
+            }
+            // A channel or child NVR left unticked because its NVR was listed under its own
+            // key stays denied when that key leaves the list: its own key takes its place.
+            for (const Item& item : items) {
+                if ((item.kind != Item::Channel && item.kind != Item::Nvr) || item.box
+                    || !item.IsAsFilled())
+                    continue;
+                const auto it = verdict.find(item.key);
+                if (it == verdict.end() || it.value())
+                    continue;
+                for (qsizetype slash = item.key.indexOf(QLatin1Char('/')); slash > 0;
+                    slash = item.key.indexOf(QLatin1Char('/'), slash + 1)) {
+                    const QString above = item.key.left(slash);
+                    if (deviceList.contains(above) && !listedAfter(above)) {
+                        it.value() = true;
+                        break;
+                    }
+                }
+            }
         }));
     account.SetNVRList(MergeDenyList(nvrList, items, [&](const Item& item) -> std::optional<bool> {
         if (item.kind != Item::Nvr || !isTopLevel(item) || !known.contains(item.key))

@@ -236,6 +236,78 @@ TEST(UACPanelModel, GroupPanelRoundTrip)
     EXPECT_EQ(layouts, (QStringList { "G1/L2", "G1", "G1/L1" }));
 }
 
+// NVR1 while it cannot be reached: it lists no channels and no child NVRs.
+CUACPanelSource Unreachable()
+{
+    CUACPanelSource s = Source();
+    s.devices[0].lost = true;
+    s.devices[0].channels.clear();
+    s.devices[0].children.clear();
+    return s;
+}
+
+// What the operator does to an NVR while it cannot be reached is what its channels get once it
+// is back: the dialog ticks and the rights agree, and reachable partial denies stay partial.
+TEST(UACPanelModel, AnNvrTickedOrUntickedWhileUnreachableRulesItsChannelsOnceBack)
+{
+    const struct {
+        const char* name;
+        QStringList device, nvr; // stored
+        bool unreachable; // the NVR lists nothing when the operator clicks
+        QString click; // the item the operator clicks (none: reopened and OK at once)
+        QStringList allowed, refused; // once the NVR is back
+    } cases[] = {
+        { "unreachable, unticked", {}, {}, true, "NVR1", {},
+            { "NVR1", "NVR1/CH1", "NVR1/CH2", "NVR1/SUB1" } },
+        { "unreachable, ticked after a whole deny",
+            { "NVR1", "NVR1/CH1", "NVR1/CH2", "NVR1/SUB1" }, { "NVR1" }, true, "NVR1",
+            { "NVR1", "NVR1/CH1", "NVR1/CH2", "NVR1/SUB1" }, {} },
+        { "unreachable, ticked after a deny under its key alone", { "NVR1" }, { "NVR1" }, true,
+            "NVR1", { "NVR1", "NVR1/CH1", "NVR1/CH2" }, {} },
+        { "unreachable, ticked after a partial deny (shown unticked)", { "NVR1/CH2" },
+            { "NVR1" }, true, "NVR1", { "NVR1/CH1", "NVR1/CH2" }, {} },
+        { "unreachable, left alone after a partial deny", { "NVR1/CH2" }, { "NVR1" }, true, {},
+            { "NVR1", "NVR1/CH1", "NVR1/SUB1" }, { "NVR1/CH2" } },
+        { "reachable, partial deny", {}, {}, false, "NVR1/CH2",
+            { "NVR1", "NVR1/CH1", "NVR1/SUB1", "SUB1/CH9" }, { "NVR1/CH2" } },
+        { "reachable after a deny under its key alone, one channel ticked", { "NVR1" },
+            { "NVR1" }, false, "NVR1/CH1", { "NVR1", "NVR1/CH1" }, { "NVR1/CH2", "NVR1/SUB1" } },
+        { "reachable after a deny under its key alone, reopened", { "NVR1" }, { "NVR1" }, false,
+            {}, {}, { "NVR1", "NVR1/CH1", "NVR1/CH2", "NVR1/SUB1" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAccount bob("bob", "pw", kGradeUser);
+        bob.SetDeviceList(c.device);
+        bob.SetNVRList(c.nvr);
+        const CUACPanelSource now = c.unreachable ? Unreachable() : Source();
+        CUACPanelModel model;
+        model.FillDevices(bob, now);
+        if (!c.click.isEmpty()) {
+            const int at = std::max(
+                model.Find(Item::Nvr, c.click), model.Find(Item::Channel, c.click));
+            ASSERT_GT(at, 0);
+            ASSERT_TRUE(model.ClickBox(at));
+        }
+        model.CollectDevices(bob, now);
+
+        // The NVR is back: the rights and the reopened dialog say the same of each key.
+        for (const QString& key : c.allowed)
+            EXPECT_TRUE(bob.IsDeviceAllowed(key)) << key.toStdString();
+        for (const QString& key : c.refused)
+            EXPECT_FALSE(bob.IsDeviceAllowed(key)) << key.toStdString();
+        CUACPanelModel back;
+        back.FillDevices(bob, Source());
+        for (const Item& item : back.items) {
+            if (item.kind != Item::Channel && item.key != QLatin1String("NVR1/SUB1"))
+                continue;
+            EXPECT_EQ(item.box, bob.IsDeviceAllowed(item.key)) << item.key.toStdString();
+        }
+        const int nvr = back.Find(Item::Nvr, "NVR1");
+        EXPECT_EQ(back.items[nvr].box, c.refused.isEmpty());
+    }
+}
+
 TEST(UACPanelModel, ReadingBackAnUntouchedPanelKeepsEveryListAsStored)
 {
     // Lists in an order the panel would not write, with keys the document does not have and

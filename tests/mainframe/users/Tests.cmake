@@ -4,3 +4,4 @@ target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PaneRightsEndToE
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/RightsPathsEndToEndTest.cpp)
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/AccountEditTourTest.cpp)
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/AccountEditPopupsTest.cpp)
+target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/DeniedNvrChannelsTest.cpp)
