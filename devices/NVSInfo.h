@@ -175,8 +175,10 @@ public:
     void StoreChannelSetting(int channelIndex, const CHANNEL_SETTING& setting);
     std::map<int, CHANNEL_SETTING> GetChannelSettings() const;
     void ApplyChannelSettings();
-    // The same for channels not yet published (a rebuild's new list).
-    // The entries learn the channels' IDs.
+    // The same for channels not yet published (a rebuild's new list). An entry goes to the
+    // channel its stored ID names, wherever it is listed now; one without an ID goes by index and
+    // learns the ID; one naming a channel not listed is kept for its return. The entries end up
+    // keyed by the listed channels' indexes.
     void ApplyChannelSettingsTo(const ChannelList& channels);
     // Sets the event-check flag of every channel that `may` allows (all without it), its stored
     // entry too, and of every stored entry of a channel not listed now (the NVR unreachable or

@@ -1,12 +1,87 @@
-// CNVSInfo: the per-channel settings kept by channel index through every rebuild of the
-// channels, and the operator's choices that must reach them.
+// CNVSInfo: the per-channel settings kept through every rebuild of the channels (keyed by the
+// channel index, matched by the channel ID), and the operator's choices that must reach them.
 #include "devices/NVSInfo.h"
 
 #include "devices/SiteInfo.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <vector>
+
+namespace {
+
+// The stored entries keyed by the indexes of the channels listed now. An entry goes to the
+// channel its stored ID names, wherever the NVR lists that channel now (a camera removed or
+// moved before it shifts the positions); an entry without an ID (an older setting.xml, or a
+// choice made before the channel was listed) goes by position and learns the ID. An entry
+// naming a channel not listed now is kept for its return, at an index no listed channel has.
+std::map<int, CHANNEL_SETTING> MatchChannelSettings(
+    std::map<int, CHANNEL_SETTING> stored, const CNVSInfo::ChannelList& channels)
+{
+    std::map<int, CHANNEL_SETTING> matched;
+    std::set<int> listedIndexes;
+    std::set<QString> listedIds;
+    for (const CNVSInfo::ChannelPtr& c : channels) {
+        if (!c)
+            continue;
+        listedIndexes.insert(c->GetChannelIndex());
+        if (!c->GetID().isEmpty())
+            listedIds.insert(c->GetID());
+    }
+    std::vector<const CSiteInfo*> byPosition;
+    for (const CNVSInfo::ChannelPtr& c : channels) {
+        if (!c)
+            continue;
+        const QString id = c->GetID();
+        auto it = stored.end();
+        if (!id.isEmpty()) {
+            // Two entries naming one channel: the one at its own index wins.
+            const auto own = stored.find(c->GetChannelIndex());
+            it = own != stored.end() && own->second.ID == id
+                ? own
+                : std::find_if(stored.begin(), stored.end(),
+                    [&](const auto& entry) { return entry.second.ID == id; });
+        }
+        if (it == stored.end()) {
+            byPosition.push_back(c.get());
+            continue;
+        }
+        matched[c->GetChannelIndex()] = std::move(it->second);
+        stored.erase(it);
+    }
+    for (const CSiteInfo* c : byPosition) {
+        const int index = c->GetChannelIndex();
+        const auto it = stored.find(index);
+        if (it == stored.end() || !it->second.ID.isEmpty() || matched.count(index))
+            continue;
+        it->second.ID = c->GetID();
+        matched[index] = std::move(it->second);
+        stored.erase(it);
+    }
+    // What is left: entries of channels not listed now, and entries without an ID at an index
+    // whose channel took the entry its ID names (that one replaces them).
+    std::vector<std::pair<int, CHANNEL_SETTING>> moved;
+    for (auto& [index, s] : stored) {
+        if (!s.ID.isEmpty() && listedIds.count(s.ID))
+            continue;
+        if (listedIndexes.count(index)) {
+            if (!s.ID.isEmpty())
+                moved.emplace_back(index, std::move(s));
+            continue;
+        }
+        matched.try_emplace(index, std::move(s));
+    }
+    for (auto& [index, s] : moved) {
+        int free = index;
+        while (listedIndexes.count(free) || matched.count(free))
+            ++free;
+        matched.emplace(free, std::move(s));
+    }
+    return matched;
+}
+
+} // namespace
 
 void CNVSInfo::SetChannelSetting(int channelIndex, int value, int which)
 {
@@ -84,10 +159,7 @@ void CNVSInfo::ApplyChannelSettingsTo(const ChannelList& channels)
     std::map<int, CHANNEL_SETTING> settings;
     {
         std::lock_guard lock(m_dataLock);
-        for (const ChannelPtr& c : channels)
-            if (auto it = m_channelSettings.find(c->GetChannelIndex());
-                it != m_channelSettings.end())
-                it->second.ID = c->GetID();
+        m_channelSettings = MatchChannelSettings(std::move(m_channelSettings), channels);
         settings = m_channelSettings;
     }
     for (const ChannelPtr& c : channels) {

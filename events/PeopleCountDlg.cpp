@@ -204,8 +204,10 @@ void CPeopleCountDlg::AddChildItems(CNVSInfo* nvr, const QString& key, QTreeWidg
             continue;
         QTreeWidgetItem* item = m_tree->InsertItem(parent, child->GetName(), true);
         item->setIcon(0, image(child->IsConnectionLost() ? 3 : family == 4 ? 4 : 0));
+        // Child and channel IDs repeat across NVRs: the items carry "NVRID/ID", the key the
+        // tick handler finds the device by.
         auto info = std::make_unique<CDeviceItemInfo>();
-        info->m_strKey = id;
+        info->m_strKey = QStringLiteral("%1/%2").arg(nvr->GetID(), id);
         m_tree->SetItemInfo(item, std::move(info));
         AddChildItems(child, childKey, item);
     }
@@ -217,12 +219,13 @@ void CPeopleCountDlg::AddChildItems(CNVSInfo* nvr, const QString& key, QTreeWidg
         id = channel->GetID();
         QTreeWidgetItem* item = m_tree->InsertItem(parent, channel->GetName(), true);
         item->setIcon(0, image(channel->IsConnectionLost() ? 3 : family == 4 ? 6 : 1));
+        // The camera and its swatch items carry "NVRID/SiteID": the tick handler finds the
+        // channel by it, and it is the key of the camera row the swatches update.
+        const QString rowKey = QStringLiteral("%1/%2").arg(nvr->GetID(), id);
         auto info = std::make_unique<CDeviceItemInfo>();
-        info->m_strKey = id;
+        info->m_strKey = rowKey;
         info->m_strName = channel->GetName();
         m_tree->SetItemInfo(item, std::move(info));
-        // The swatch items carry "NVRID/SiteID", the key of the camera row they update.
-        const QString rowKey = QStringLiteral("%1/%2").arg(nvr->GetID(), id);
         const std::tuple<int, int, int> swatches[]
             = { { 718, m_db.InColor(rowKey), 1 }, { 719, m_db.OutColor(rowKey), 2 } };
         for (auto [text, color, kind] : swatches) {

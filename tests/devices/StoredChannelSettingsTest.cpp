@@ -1,0 +1,113 @@
+#include "devices/NVSInfo.h"
+
+#include "devices/SiteInfo.h"
+
+#include "xml/XmlDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The NVR's answer at a connect: its cameras in the order it lists them now; the maker's NVR
+// numbers its channels by that position.
+bool NvrLists(CNVSInfo& nvr, const std::vector<const char*>& ids)
+{
+    QString xml = QStringLiteral("<NVS>");
+    for (const char* id : ids)
+        xml += QStringLiteral("<SITE id=\"%1\" dis=\"Cam %1\"/>").arg(QLatin1String(id));
+    xml += QStringLiteral("</NVS>");
+    vyra::CXmlDocument doc;
+    return doc.LoadXml(xml) && nvr.LoadXml(doc.DocumentElement(), 0, -1);
+}
+
+// The volume each listed channel plays with, by channel ID.
+std::map<std::string, int> Volumes(const CNVSInfo& nvr)
+{
+    std::map<std::string, int> out;
+    for (const CNVSInfo::ChannelPtr& c : *nvr.Channels())
+        out[c->GetID().toStdString()] = c->GetVolume();
+    return out;
+}
+
+// What the save writes for the NVR's "Site" entries: "ID@Index=Volume", in the file's order.
+std::vector<std::string> SavedSites(const CNVSInfo& nvr)
+{
+    vyra::CXmlDocument out;
+    vyra::IEnXMLDOMElement e = out.AppendRootElement(QStringLiteral("NVR"));
+    EXPECT_TRUE(nvr.SaveSettingXml(out, e));
+    const QByteArray text = out.SaveToBytes();
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_buffer(text.constData(), size_t(text.size())));
+    std::vector<std::string> sites;
+    for (pugi::xml_node site : doc.document_element().children("Site"))
+        sites.push_back(std::string(site.attribute("ID").value()) + "@"
+            + site.attribute("Index").value() + "=" + site.attribute("Volume").value());
+    std::sort(sites.begin(), sites.end());
+    return sites;
+}
+
+} // namespace
+
+// setting.xml keeps a volume per camera of a maker's NVR; at the next connect the NVR lists
+// its cameras, maybe in another order or with one gone. Each camera gets its own stored entry,
+// an entry of a camera not listed waits (and is saved) for its return, and an older file whose
+// entries carry no ID goes by position as before.
+TEST(StoredChannelSettings, EachCameraGetsItsOwnStoredEntryWhateverItsPositionNow)
+{
+    const QString withIds = QStringLiteral("<NVR ID=\"n1\" PluginName=\"MollNVRLV\">"
+                                           "<Site Index=\"0\" ID=\"a\" Volume=\"10\"/>"
+                                           "<Site Index=\"1\" ID=\"b\" Volume=\"20\"/>"
+                                           "<Site Index=\"2\" ID=\"c\" Volume=\"30\"/></NVR>");
+    const QString withoutIds = QStringLiteral("<NVR ID=\"n1\" PluginName=\"MollNVRLV\">"
+                                              "<Site Index=\"0\" Volume=\"10\"/>"
+                                              "<Site Index=\"1\" Volume=\"20\"/>"
+                                              "<Site Index=\"2\" Volume=\"30\"/></NVR>");
+    const struct {
+        const char* name;
+        QString file;
+        std::vector<const char*> listed;
+        std::map<std::string, int> volumes;
+        std::vector<std::string> saved;
+    } cases[] = {
+        { "list unchanged", withIds, { "a", "b", "c" }, { { "a", 10 }, { "b", 20 }, { "c", 30 } },
+            { "a@0=10", "b@1=20", "c@2=30" } },
+        { "a camera removed from the middle", withIds, { "a", "c" }, { { "a", 10 }, { "c", 30 } },
+            { "a@0=10", "b@2=20", "c@1=30" } },
+        { "two cameras swapped", withIds, { "b", "a", "c" },
+            { { "a", 10 }, { "b", 20 }, { "c", 30 } }, { "a@1=10", "b@0=20", "c@2=30" } },
+        { "an older file without IDs", withoutIds, { "b", "a", "c" },
+            { { "a", 20 }, { "b", 10 }, { "c", 30 } }, { "a@1=20", "b@0=10", "c@2=30" } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        vyra::CXmlDocument doc;
+        ASSERT_TRUE(doc.LoadXml(test.file));
+        auto nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
+        ASSERT_TRUE(nvr->LoadSettingXml(doc.DocumentElement()));
+        ASSERT_TRUE(NvrLists(*nvr, test.listed));
+        EXPECT_EQ(Volumes(*nvr), test.volumes);
+        EXPECT_EQ(SavedSites(*nvr), test.saved);
+        // The entries are keyed by the channels' indexes now: a choice made for a channel
+        // changes its own entry.
+        for (const CNVSInfo::ChannelPtr& c : *nvr->Channels()) {
+            const auto settings = nvr->GetChannelSettings();
+            ASSERT_TRUE(settings.count(c->GetChannelIndex()));
+            EXPECT_EQ(settings.at(c->GetChannelIndex()).ID, c->GetID());
+        }
+
+        // The next connect lists every camera in the first order: each has its own volume.
+        ASSERT_TRUE(NvrLists(*nvr, { "a", "b", "c" }));
+        const std::map<std::string, int> back = test.volumes.count("b")
+            ? test.volumes
+            : std::map<std::string, int> { { "a", 10 }, { "b", 20 }, { "c", 30 } };
+        EXPECT_EQ(Volumes(*nvr), back);
+        EXPECT_EQ(nvr->GetChannelSettings().size(), 3u);
+    }
+}
