@@ -29,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -167,10 +168,25 @@ TEST_F(VyraClientDocTest, StartConnectsEveryStoredDeviceAndSavesTheSameDevices)
     const QByteArray setting
         = vyra::test::DecipheredFile(DataFolder() + QStringLiteral("/setting.xml"));
     ASSERT_FALSE(setting.isEmpty()) << "setting.xml is written enciphered";
+    // The stored file names no channel; written back, each channel's entry carries the ID of
+    // the channel it was applied to (so a later change of the NVR's list cannot move it).
+    QByteArray expected = vyra::test::ReadFileBytes(Fixture(QStringLiteral("setting_devices.xml")));
+    const std::pair<const char*, const char*> learned[] = {
+        { "Port=\"1095\"", "4f0c6a52-1d2e-4b7a-9c11-0a000000000" },
+        { "Port=\"21000\"", "" },
+    };
+    for (const auto& [nvr, idStem] : learned) {
+        qsizetype at = expected.indexOf(nvr);
+        for (int index = 0; index < 2 && at >= 0; ++index) {
+            at = expected.indexOf("Volume=\"0\"", at);
+            ASSERT_GE(at, 0);
+            at += qsizetype(std::strlen("Volume=\"0\""));
+            const QByteArray id = QByteArray(idStem) + QByteArray::number(index + 1);
+            expected.insert(at, " ID=\"" + id + "\"");
+        }
+    }
     EXPECT_EQ(SectionText(setting, QStringLiteral("Devices")).toStdString(),
-        SectionText(vyra::test::ReadFileBytes(Fixture(QStringLiteral("setting_devices.xml"))),
-            QStringLiteral("Devices"))
-            .toStdString());
+        SectionText(expected, QStringLiteral("Devices")).toStdString());
     const QByteArray map
         = vyra::test::DecipheredFile(DataFolder() + QStringLiteral("/ConnectionInfo.xml"));
     EXPECT_EQ(SectionText(map, QString()).toStdString(),
