@@ -320,6 +320,10 @@ void WallController::OnResetMatrix()
     // Once the exit is under way the wall keeps its cells: the stop would meet the exit's.
     if (!doc || m_frame.IsClosing() || !m_wallPane || !selected || !GetSelectedWallDevice(server))
         return;
+    // Not while a wall sequence layout is being shown: the tree already names the layout coming
+    // up, which the operator has not seen; the reset would empty it in the store and on the wall.
+    if (m_links.Sequences().LayoutDisplaying())
+        return;
     const CMatrixItemInfo item = *selected; // the tree is rebuilt below
     QString name, id, guid;
     int mode = 0, shown = 1;
