@@ -25,6 +25,9 @@ public:
     // ended, the operator's tiles brought back): a command that waits sees whether its grid
     // was replaced meanwhile.
     virtual uint64_t ShowGeneration() const = 0;
+    // A stored layout is being shown (its view change, stops and placing wait): the grid and
+    // the device pane's selection already belong to the layout coming up, its tiles not yet.
+    virtual bool LayoutDisplaying() const = 0;
     // The live view shows the operator's own tiles: the Liveview tab is in front, no tour runs
     // (nor waits for the tab) and no stored group layout is on screen.
     virtual bool LiveviewShowsOwnTiles() const = 0;

@@ -60,6 +60,7 @@ public:
     CSequenceTour& Tour() override;
     bool SequenceBusy() const override { return m_bSequenceRunning; }
     uint64_t ShowGeneration() const override { return m_showGeneration; }
+    bool LayoutDisplaying() const override { return m_displaying > 0; }
     bool LiveviewShowsOwnTiles() const override;
     bool IsSequenceChecked() const override;
     // A user switch ends the Liveview tour (running or waiting on another tab).

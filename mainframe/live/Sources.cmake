@@ -1,5 +1,6 @@
 # The live grids and the live cells. Paths are relative to mainframe/.
 target_sources(vyra_client PRIVATE
+    live/CellsAudio.cpp
     live/CellsController.cpp
     live/CellsSnapshots.cpp
     live/CellsController.h

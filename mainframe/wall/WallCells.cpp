@@ -152,7 +152,8 @@ bool WallController::ChangeMatrixLayout(const QString& monitor)
     if (!config.GetMonitorCells(guid, grid))
         return true;
     m_links.Sequences().ShowCellGrid(grid);
-    m_links.LiveGrid().LayoutSelection().m_nWallLayout = grid.Cells.size() == 1 ? 1 : 0;
+    CLayoutSelection& layouts = m_links.LiveGrid().LayoutSelection();
+    const int storedGrid = layouts.m_nWallLayout = grid.Cells.size() == 1 ? 1 : 0;
     SetWallSend(false);
     const QString serverId = server->GetID();
     m_links.LiveGrid().OnChooseView(5);
@@ -164,6 +165,15 @@ bool WallController::ChangeMatrixLayout(const QString& monitor)
         return false;
     if (!WallServers() || !WallServers()->FindServerByID(serverId, server))
         return true;
+    // A grid button pressed in that wait made the grid on screen, with the send off: it is
+    // this monitor's grid now, on the wall and in its cells (cells past it lose their cameras).
+    const int chosenGrid = layouts.m_nWallLayout;
+    if (chosenGrid != storedGrid && chosenGrid > 0 && server->IsConnected()
+        && !g_hSelectedWallLayoutItem) {
+        CLayoutCells cells;
+        cells.MakeGrid(chosenGrid);
+        SetMonitorGrid(server, monitor, cells);
+    }
     // The cameras the monitor shows again go on playing: the wall tab starts none itself, so a
     // stopped one would say "Connecting" for ever in its new cell.
     QSet<QString> shownAgain;
@@ -319,6 +329,10 @@ void WallController::OnResetMatrix()
     const CMatrixItemInfo* selected = SelectedWallItem();
     // Once the exit is under way the wall keeps its cells: the stop would meet the exit's.
     if (!doc || m_frame.IsClosing() || !m_wallPane || !selected || !GetSelectedWallDevice(server))
+        return;
+    // Not while a wall sequence layout is being shown: the tree already names the layout coming
+    // up, which the operator has not seen; the reset would empty it in the store and on the wall.
+    if (m_links.Sequences().LayoutDisplaying())
         return;
     const CMatrixItemInfo item = *selected; // the tree is rebuilt below
     QString name, id, guid;

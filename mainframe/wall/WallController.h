@@ -112,6 +112,9 @@ public:
     void SendRemoveAllLiveview(CMatrixInfo* server, const QString& guid, const QString& seqGuid);
     void SendShowMonitor(CMatrixInfo* server, const QString& guid, bool show);
     void SendMonitorLayout(CMatrixInfo* server, const CLayoutCells& cells);
+    // The named monitor's grid, sent to the wall and kept in its cells (the cells past it lose
+    // their cameras).
+    void SetMonitorGrid(CMatrixInfo* server, const QString& name, const CLayoutCells& cells);
     // option 1 assign, 2 remove, 3 switch stream; camera null: the target cell's.
     void SendWallDevices(CMatrixInfo* server, int option, int stream, CSiteInfo* camera, int cell);
     // The camera of the cell the cell commands act on (the current viewer id): the client's,

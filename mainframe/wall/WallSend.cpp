@@ -146,6 +146,25 @@ void WallController::SendMonitorLayout(CMatrixInfo* server, const CLayoutCells& 
         WallProtocol::CmdMonitors, WallProtocol::MonitorLayout(monitor, ToCells(cells)), server);
 }
 
+void WallController::SetMonitorGrid(
+    CMatrixInfo* server, const QString& name, const CLayoutCells& cells)
+{
+    WallProtocol::Monitor monitor;
+    int mode = 0, shown = 1;
+    if (!server || !server->GetConfig().GetMonitorByName(name, monitor.id, monitor.guid, mode, shown))
+        return;
+    monitor.name = name;
+    monitor.mode = mode;
+    monitor.shown = shown != 0;
+    SendMatrixCommand(
+        WallProtocol::CmdMonitors, WallProtocol::MonitorLayout(monitor, ToCells(cells)), server);
+    CCellGrid grid;
+    grid.SetCells(CCellGrid::FromLayoutCells(cells));
+    grid.UpdateTime();
+    server->GetConfig().SetMonitorCells(monitor.guid, grid);
+    server->GetConfig().TrimMonitorCells(monitor.guid, cells.Count(), false);
+}
+
 bool WallController::SendServerQuery(CMatrixInfo* server, const QString& text, bool wait)
 {
     if (!server)

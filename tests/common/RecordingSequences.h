@@ -19,6 +19,7 @@ public:
     void LoadLayoutDatabase() override { Record("LoadLayoutDatabase"); }
     CSequenceTour& Tour() override { return m_tour; }
     bool SequenceBusy() const override { return busy; }
+    bool LayoutDisplaying() const override { return false; }
     uint64_t ShowGeneration() const override { return 0; }
     bool LiveviewShowsOwnTiles() const override { return ownTiles; }
     bool IsSequenceParked() const override { return parked; }

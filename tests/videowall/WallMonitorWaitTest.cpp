@@ -6,6 +6,10 @@
 
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DevicePanel.h"
+#include "liveview/CellGrid.h"
+#include "liveview/SeqGroupInfo.h"
+#include "liveview/SeqLayoutInfo.h"
+#include "liveview/SeqManager.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/devicemsg/IDeviceWorkers.h"
@@ -14,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -70,6 +75,10 @@ protected:
     }
     void CommandWith(int command, const QVariant& arg, const std::function<void()>& entry)
     {
+        CommandWith([&] { m_frame->OnCommand(command, arg); }, entry);
+    }
+    void CommandWith(const std::function<void()>& command, const std::function<void()>& entry)
+    {
         bool ran = false;
         const bool wasHostile = HostileWaits();
         SetHostileWaits(true);
@@ -79,7 +88,7 @@ protected:
                 entry();
             }
         });
-        m_frame->OnCommand(command, arg);
+        command();
         RemoveHostileWaitHook(hook);
         SetHostileWaits(wasHostile);
         ASSERT_TRUE(ran) << "no wait inside the stops";
@@ -99,6 +108,39 @@ protected:
         }
     }
 
+    // The cameras the server's copy stores for a monitor's grid, or for one of its sequence
+    // layouts; the cells of the monitor's grid.
+    size_t StoredCameras(CMatrixInfo* server, const QString& monitor, const QString& layout = {})
+    {
+        for (const WALL_MONITOR_INFO& m : server->GetConfig().Monitors()) {
+            if (m.Name != monitor)
+                continue;
+            if (layout.isEmpty()) {
+                std::vector<CDevice*> bound;
+                server->GetConfig().GetMonitorDevices(m.GUID, bound);
+                return bound.size();
+            }
+            if (!m.Groups)
+                break;
+            for (const auto& group : m.Groups->Groups())
+                for (const auto& l : group->Layouts())
+                    if (l->GetName() == layout)
+                        return l->GetContent()->Devices.size();
+        }
+        ADD_FAILURE() << "no " << monitor.toStdString() << " " << layout.toStdString();
+        return 0;
+    }
+    size_t StoredCells(CMatrixInfo* server, const QString& monitor)
+    {
+        QString id, guid;
+        int mode = 0, shown = 1;
+        CCellGrid grid;
+        if (!server->GetConfig().GetMonitorByName(monitor, id, guid, mode, shown)
+            || !server->GetConfig().GetMonitorCells(guid, grid))
+            return 0;
+        return grid.Cells.size();
+    }
+
     std::unique_ptr<FakeWallServer> m_fake;
 };
 
@@ -106,7 +148,8 @@ protected:
 
 TEST_F(WallMonitorWaitTest, ChoicesInsideAMonitorSwitchLeaveTheGridToTheLatest)
 {
-    ASSERT_TRUE(StartSession());
+    CMatrixInfo* server = StartSession();
+    ASSERT_TRUE(server);
     CDeviceDlg* devices = m_frame->Links().DeviceTab().DeviceTab();
     ASSERT_TRUE(devices);
     const QString outside = KeyOf(QStringLiteral("Loading Bay"));
@@ -147,6 +190,26 @@ TEST_F(WallMonitorWaitTest, ChoicesInsideAMonitorSwitchLeaveTheGridToTheLatest)
         { "the wall sequence layout Entrances selected",
             [this] { Tree().setCurrentItem(Find(QStringLiteral("Entrances"))); },
             [&] { EXPECT_EQ(Cells().size(), 1u) << "the layout's grid"; } },
+        // (Last: Wall B keeps the grid chosen here.)
+        { "the 2 x 2 grid button",
+            [this] { m_frame->OnCommand(cmd::kLayout2x2, {}); },
+            [&] {
+                EXPECT_EQ(Cells().size(), 4u) << "the grid chosen";
+                EXPECT_EQ(StoredCells(server, QStringLiteral("Wall B")), 4u)
+                    << "stored for Wall B";
+                EXPECT_TRUE(m_fake->WaitForDocument(QStringLiteral("Name=\"Wall B\"")));
+                const QStringList sent = m_fake->Documents();
+                EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const QString& d) {
+                    return d.contains(QStringLiteral("Name=\"Wall B\""))
+                        && d.count(QStringLiteral("<Cell ")) == 4;
+                })) << "sent to the wall";
+                // Wall B chosen again comes in the grid chosen.
+                m_frame->OnCommand(cmd::kMonitorCombo, 0);
+                QApplication::processEvents();
+                m_frame->OnCommand(cmd::kMonitorCombo, 1);
+                QApplication::processEvents();
+                EXPECT_EQ(Cells().size(), 4u);
+            } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,6 +262,45 @@ TEST_F(WallMonitorWaitTest, ResetGivesWayToAChoiceInItsWait)
         EXPECT_EQ(Cells().size(), c.cells);
         const std::set<std::string> shown = TileKeys();
         EXPECT_EQ(!shown.empty(), c.cameras) << "the choice's cameras are in its cells";
+        ExpectShownAndPlaying(shown);
+        EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
+    }
+}
+
+// A wall sequence layout clicked in the wall tree waits while the cameras of the layout shown
+// stop. Reset or Delete All pressed in that wait is refused: the layout coming up keeps its
+// cameras, in the client's copy and on the wall, and shows them playing.
+TEST_F(WallMonitorWaitTest, ResetInsideAWallLayoutsDisplayLeavesTheLayoutComingUp)
+{
+    CMatrixInfo* server = StartSession();
+    ASSERT_TRUE(server);
+    const struct {
+        const char* what;
+        int command;
+    } cases[] = {
+        { "Reset", cmd::kWallReset },
+        { "Delete All", cmd::kDeleteAllLiveviews },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The layout Yard on screen (empty, 2 x 2), then Entrances (Gate in its cell) clicked.
+        Tree().setCurrentItem(Find(QStringLiteral("Yard")));
+        QApplication::processEvents();
+        ASSERT_EQ(Cells().size(), 4u);
+        ASSERT_EQ(StoredCameras(server, QStringLiteral("Wall B"), QStringLiteral("Entrances")), 1u);
+        const int sent = int(m_fake->Documents().size());
+
+        CommandWith([this] { Tree().setCurrentItem(Find(QStringLiteral("Entrances"))); },
+            [&] { m_frame->OnCommand(c.command, {}); });
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(StoredCameras(server, QStringLiteral("Wall B"), QStringLiteral("Entrances")), 1u)
+            << "the layout coming up keeps its camera";
+        for (const QString& d : m_fake->Documents().mid(sent))
+            EXPECT_FALSE(d.contains(QStringLiteral("RemoveAllLiveview"))) << d.toStdString();
+        EXPECT_EQ(Cells().size(), 1u);
+        const std::set<std::string> shown = TileKeys();
+        EXPECT_EQ(shown.size(), 1u) << "Gate in the layout's cell";
         ExpectShownAndPlaying(shown);
         EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
     }

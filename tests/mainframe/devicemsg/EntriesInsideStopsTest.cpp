@@ -10,6 +10,10 @@
 #include "mainframe/maps/MapsController.h"
 #include "settings/SettingsCipher.h"
 
+#include "liveview/CellMenu.h"
+#include "liveview/SeqGroupInfo.h"
+#include "liveview/SeqLayoutInfo.h"
+#include "liveview/SeqManager.h"
 #include "liveview/SequenceTour.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
@@ -316,6 +320,69 @@ TEST_F(EntriesInsideStops, EachEntryIsRefusedOrComesAfterAndNoStreamIsLeftWithou
             return;
         EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
         c.after();
+        EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
+    }
+}
+
+// A group layout clicked in the device pane waits while the cameras of the layout shown stop.
+// Delete All pressed in that wait is refused: the layout coming up keeps its stored camera and
+// shows it playing, and no camera streams without a tile.
+TEST_F(EntriesInsideStops, DeleteAllInsideAGroupLayoutsDisplayLeavesTheLayoutComingUp)
+{
+    const struct {
+        const char* what;
+        std::function<void()> entry;
+    } cases[] = {
+        { "the ribbon's Delete All",
+            [this] { m_frame->OnCommand(cmd::kDeleteAllLiveviews, {}); } },
+        { "the cell menu's Disable All",
+            [this] { m_frame->OnCommand(cellcmd::kDisableAll, {}); } },
+    };
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    MakeTwoCameraGroup();
+    if (HasFatalFailure())
+        return;
+    const auto layoutItem = [this](int n) {
+        QTreeWidgetItem* group = Tab()->FindGroupRootItem()->child(0);
+        return group && group->childCount() > n ? group->child(n) : nullptr;
+    };
+    const auto storedCameras = [this](int n) {
+        return m_doc->GetSeqManager().Groups()[0]->Layouts()[size_t(n)]->GetContent()->Devices.size();
+    };
+    const QString door = KeyOf(QStringLiteral("Front Door"));
+    const QString room = KeyOf(QStringLiteral("Server Room"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The first layout (Front Door) on screen.
+        ASSERT_TRUE(layoutItem(0));
+        Tab()->Tree()->SelectItem(layoutItem(0));
+        Passes(3);
+        ASSERT_TRUE(m_doc->GetViewerManager().HasDevice(door));
+        ASSERT_EQ(storedCameras(1), 1u);
+
+        // The second one clicked; the deletion pressed while the first one's camera stops.
+        CommandWith(
+            [&] {
+                Tab()->Tree()->SelectItem(layoutItem(1));
+                Passes(3);
+            },
+            c.entry);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(storedCameras(1), 1u) << "the layout coming up keeps its camera";
+        EXPECT_EQ(storedCameras(0), 1u);
+        EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(room));
+        CSiteInfo* camera = Channel(QStringLiteral("Server Room"));
+        ASSERT_TRUE(camera);
+        EXPECT_TRUE(WaitPumping(
+            [&] {
+                Passes(1);
+                return camera->IsPlaying();
+            },
+            10000));
         EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
     }
 }
