@@ -215,15 +215,17 @@ void CManualConnectDlg::ApplyModes()
     if (work.empty())
         return;
     CProgressBarDlg::RunWithBusyBox(this, [&work] {
-        // A mode switch changes streams as the cell stream commands do: under the device lock,
-        // so that it never meets a stop of the shown streams (a smaller grid, another tab, a
-        // tour step, Delete All). One running now holds the lock: the switches follow it and
-        // see what it stopped, and play again only what still plays.
-        vyra::CsLock lock(g_csDevices);
+        // A stop of the shown streams running now (a smaller grid, another tab, a tour step,
+        // Delete All) holds the device lock: the switches begin once it has ended and see what
+        // it stopped. The lock is not kept across a switch's connect, which may take seconds
+        // (the stops and the NVRs' reconnects would wait for it); the channels the NVR plays
+        // again are played under it.
+        { vyra::CsLock stopsEnded(g_csDevices); }
         for (NvrWork& entry : work) {
             auto* nvr = static_cast<CNVSInfo*>(entry.nvr.get());
             for (const Switch& s : entry.switches)
                 SwitchChannel(*s.owner, *nvr, s.channelId, s.direct);
+            vyra::CsLock lock(g_csDevices);
             nvr->PlayChannels();
         }
     });
