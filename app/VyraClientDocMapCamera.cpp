@@ -1,0 +1,67 @@
+// The camera a map site stands for: found by its key, or by the address and channel index the
+// site stores where the key no longer fits.
+#include "app/VyraClientDoc.h"
+
+#include "devices/Device.h"
+#include "devices/NVSInfo.h"
+#include "devices/SiteInfo.h"
+
+#include <functional>
+#include <vector>
+
+namespace vyra {
+
+CDevice* CVyraClientDoc::FindMapCamera(const QString& siteID, const QString& siteIP, int index)
+{
+    // The site's key names the camera while its stored address and index still fit it (an NVR
+    // may have numbered its channels anew since). Address and index repeat across NVRs: they
+    // are looked for among the channels of the key's NVR, and anywhere only when the key names
+    // nothing that exists.
+    CSiteInfo* byKey = nullptr;
+    if (m_deviceManager.FindChannel(siteID, byKey) && byKey
+        && (siteIP.isEmpty() || (byKey->GetIP() == siteIP && byKey->GetChannelIndex() == index)))
+        return byKey;
+    const qsizetype slash = siteID.indexOf(QLatin1Char('/'));
+    CDevice* nvr = nullptr;
+    if (slash > 0 && m_deviceManager.FindNVR(siteID.left(slash), nvr)) {
+        CSiteInfo* channel = nullptr;
+        if (static_cast<CNVSInfo*>(nvr)->FindChannelByIPAndIndex(siteIP, index, channel))
+            return channel;
+        return byKey;
+    }
+    if (byKey)
+        return byKey; // a camera of its own
+    // Anywhere: only a camera that alone has that address and index (another NVR may give one
+    // of its own the same internal address), or alone among them the MAC the site stores.
+    QString storedIP, mac;
+    int storedIndex = 0;
+    if (!m_emapManager.GetSiteCamera(siteID, storedIP, mac, storedIndex) || storedIP != siteIP
+        || storedIndex != index)
+        mac.clear();
+    std::vector<CDevice*> found;
+    const auto take = [&](CSiteInfo* c) {
+        if (c && c->GetIP() == siteIP && c->GetChannelIndex() == index)
+            found.push_back(c);
+    };
+    std::function<void(const CNVSInfo&)> takeChannels = [&](const CNVSInfo& nvr) {
+        const CNVSInfo::ChannelSnapshot channels = nvr.Channels();
+        for (const auto& c : *channels)
+            take(c.get());
+        const CNVSInfo::ChildSnapshot children = nvr.Children();
+        for (const auto& child : *children)
+            if (child)
+                takeChannels(*child);
+    };
+    const CDeviceManager::DeviceSnapshot devices = m_deviceManager.Devices();
+    for (const auto& d : *devices) {
+        if (d && d->GetType() == CDevice::TypeNVR)
+            takeChannels(*static_cast<const CNVSInfo*>(d.get()));
+        else if (d && d->GetType() == CDevice::TypeCamera)
+            take(static_cast<CSiteInfo*>(d.get()));
+    }
+    if (found.size() > 1 && !mac.isEmpty())
+        std::erase_if(found, [&mac](const CDevice* c) { return c->GetMAC() != mac; });
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+} // namespace vyra

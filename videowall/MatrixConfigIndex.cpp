@@ -1,0 +1,72 @@
+// The wall's indexes kept beside its devices: cameras by monitor, sequence layouts, and the
+// monitors' and layouts' lookups by GUID.
+#include "videowall/MatrixConfig.h"
+
+#include "devices/Device.h"
+#include "devices/SiteInfo.h"
+#include "liveview/SeqGroupInfo.h"
+
+void CMatrixConfig::RebuildDevicesByMonitor()
+{
+    // Lists of monitors no longer listed go too: their entries may be gone. Every listed
+    // monitor has a list, empty or not.
+    m_devicesByMonitor.clear();
+    for (const WALL_MONITOR_INFO& monitor : m_monitors)
+        m_devicesByMonitor[monitor.GUID];
+    // One pass over the entries in their order: an entry joins, once, the list of every listed
+    // monitor that one of its cameras is bound to outside a sequence.
+    for (const DevicePtr& entry : m_devices) {
+        for (CSiteInfo* camera : WallCameras(entry.get())) {
+            for (const CMonitorCellInfo& b : camera->GetCellBindings()) {
+                if (b.IsSeq)
+                    continue;
+                const auto list = m_devicesByMonitor.find(b.MonitorGUID);
+                if (list != m_devicesByMonitor.end()
+                    && (list->second.empty() || list->second.back() != entry.get()))
+                    list->second.push_back(entry.get());
+            }
+        }
+    }
+}
+
+void CMatrixConfig::FillSequenceLayouts()
+{
+    for (const DevicePtr& entry : m_devices) {
+        for (CSiteInfo* camera : WallCameras(entry.get())) {
+            for (const CMonitorCellInfo& b : camera->GetCellBindings()) {
+                if (!b.IsSeq)
+                    continue;
+                if (CSeqLayoutInfo* layout = FindLayout(b.MonitorGUID, b.SeqGUID))
+                    layout->GetContent()->AddCellDevice(b.MonitorGUID, b.SeqGUID, camera, b.CellID);
+            }
+        }
+    }
+}
+
+WALL_MONITOR_INFO* CMatrixConfig::FindMonitor(const QString& guid)
+{
+    for (WALL_MONITOR_INFO& monitor : m_monitors) {
+        if (monitor.GUID == guid)
+            return &monitor;
+    }
+    return nullptr;
+}
+
+CSeqLayoutInfo* CMatrixConfig::FindLayout(const QString& guid, const QString& layoutGuid)
+{
+    WALL_MONITOR_INFO* monitor = FindMonitor(guid);
+    if (!monitor || !monitor->Groups)
+        return nullptr;
+    for (const auto& group : monitor->Groups->Groups()) {
+        CSeqLayoutInfo* layout = nullptr;
+        if (group->FindLayout(layoutGuid, &layout) && layout && layout->GetContent())
+            return layout;
+    }
+    return nullptr;
+}
+
+void CMatrixConfig::SyncCopy(const QString& guid)
+{
+    if (WALL_MONITOR_INFO* monitor = FindMonitor(guid))
+        m_monitorCopies[guid] = *monitor;
+}
