@@ -221,7 +221,10 @@ bool CAccount::DeviceListDenies(const QString& deviceKey) const
         return true;
     for (qsizetype slash = deviceKey.indexOf(QLatin1Char('/')); slash > 0;
         slash = deviceKey.indexOf(QLatin1Char('/'), slash + 1)) {
-        if (m_deviceSet.contains(deviceKey.left(slash)))
+        // An NVR denied as a whole is on both lists (the Device list alone also holds an NVR
+        // that listed no channels when its box was saved ticked).
+        const QString nvr = deviceKey.left(slash);
+        if (m_deviceSet.contains(nvr) && m_nvrList.contains(nvr))
             return true;
     }
     return false;

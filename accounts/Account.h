@@ -80,10 +80,10 @@ public:
     // without a name (the checking pattern's temporary account when nobody is logged in) and one
     // marked to refuse every key answer false.
     bool IsDeviceAllowed(const QString& deviceKey) const;
-    // The Device list names the key, or a key it lies under: a channel's key is its NVR's key,
-    // "/" and the channel's ID, and an NVR listed under its own key has none of its channels
-    // allowed (the account dialog lists it so only then), whether or not the NVR listed them
-    // when the list was written.
+    // The Device list names the key, or the key of an NVR it lies under that the NVR list names
+    // too: a channel's key is its NVR's key, "/" and the channel's ID, and an NVR unticked as a
+    // whole stands on both lists, whether or not it listed its channels when they were written
+    // (an NVR without channels saved ticked stands on the Device list alone).
     bool DeviceListDenies(const QString& deviceKey) const;
     // True unless the layout key is in the Layout list (the NVR list is not consulted). No
     // grade test; refused as IsDeviceAllowed.

@@ -477,28 +477,21 @@ void CDeviceDlg::ShowRootAfterDelete()
 
 void CDeviceDlg::BatchDisconnect(const std::map<QString, std::shared_ptr<CDevice>>& devices)
 {
-    // Every device is disconnected on its own thread, all at once, under the device lock as in
-    // the single Delete: a stop of the shown streams (in this wait, or the one this Delete came
-    // in) never meets them on a connection. One worker takes the lock for them all once every
-    // reconnect is idle (an NVR's attempt takes it too); none is removed before its disconnect.
+    // Every device is disconnected on its own thread, once its own reconnect is idle (a busy one
+    // holds back no other), under the device lock as in the single Delete: a stop of the shown
+    // streams never meets a disconnect on a connection. Each takes the lock only after its wait,
+    // as an NVR's attempt takes it too; none is removed before its disconnect has returned.
     vyra::Trace(QStringLiteral("==========Start Disconnect Device==========\r\n"));
-    std::vector<std::thread> holder;
-    holder.emplace_back([devices] {
-        std::vector<std::thread> workers;
-        workers.reserve(devices.size());
-        for (const auto& entry : devices)
-            workers.emplace_back([device = entry.second] {
-                device->SetReconnectActive(false);
-                WaitReconnectIdle(*device);
-            });
-        vyra::WaitForThreads(workers);
-        workers.clear();
-        vyra::CsLock lock(g_csDevices);
-        for (const auto& entry : devices)
-            workers.emplace_back([device = entry.second] { device->DisconnectFor(device.get()); });
-        vyra::WaitForThreads(workers);
-    });
-    vyra::WaitForThreads(holder);
+    std::vector<std::thread> workers;
+    workers.reserve(devices.size());
+    for (const auto& entry : devices)
+        workers.emplace_back([device = entry.second] {
+            device->SetReconnectActive(false);
+            WaitReconnectIdle(*device);
+            vyra::CsLock lock(g_csDevices);
+            device->DisconnectFor(device.get());
+        });
+    vyra::WaitForThreads(workers);
     vyra::Trace(QStringLiteral("==========All Device Disconnect done!!=========="));
 }
 

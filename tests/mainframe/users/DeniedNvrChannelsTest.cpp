@@ -63,6 +63,13 @@ TEST_F(DeniedNvrChannelsTest, TheTreeAndADropOfAChannelFollowTheNvrsDeny)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
         test::PutPowerUser(QString::fromLatin1(c.user), {}, c.denied);
+        if (c.gateRefused) {
+            // The account dialog lists an NVR denied as a whole on the NVR list as well.
+            CsLock lock(g_csAccounts);
+            for (const auto& a : g_AccountList)
+                if (a->GetName() == QLatin1String(c.user))
+                    a->SetNVRList({ nvr });
+        }
         test::SwitchUser(*m_frame, QString::fromLatin1(c.user), QStringLiteral("pw"));
         m_frame->OnCommand(cmd::kDeleteAllLiveviews, {});
         Passes(2);
