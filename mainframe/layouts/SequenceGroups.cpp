@@ -426,7 +426,16 @@ void SequenceController::SwapGroupLayoutCells(
     if (!doc->GetSeqManager().FindGroup(groupGuid, &group) || !group
         || !group->FindLayout(layoutGuid, &layout) || !layout || !layout->GetContent())
         return;
-    layout->GetContent()->SwapCells(keyA, keyB, cellA, cellB);
+    CLayoutContent* content = layout->GetContent();
+    CDevice* moved = nullptr;
+    if (keyB.isEmpty() && doc->GetDeviceManager().FindDevice(keyA, moved) && moved) {
+        // A cell without a tile may still hold a camera the layout stored (its NVR unreachable
+        // when the layout was shown): the moved tile takes the cell as a dropped camera does.
+        const CCellRights rights;
+        content->ClearCellFor(layoutGuid, cellB, moved,
+            [&rights](const CSiteInfo* stored) { return !rights.MayUse(stored->GetFullID()); });
+    }
+    content->SwapCells(keyA, keyB, cellA, cellB);
 }
 
 void SequenceController::MoveSequenceCell(

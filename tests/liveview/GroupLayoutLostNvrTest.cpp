@@ -21,6 +21,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace vyra;
 
@@ -33,8 +34,10 @@ struct CellAction {
     // Cell 0's NVR does not answer at the next start, so the cell is blank when the layout is
     // shown; otherwise the NVR stops listing its channels while Gate's tile is on screen.
     bool unreachableAtStart;
-    // What the operator does to cell 0, which Gate holds.
-    std::function<void(CLiveviewView* cell0, const QString& serverRoom)> act;
+    // What the operator does to cell 0, which Gate holds (Front Door is in cell 1).
+    std::function<void(const std::vector<CLiveviewView*>& cells, const QString& frontDoor,
+        const QString& serverRoom)>
+        act;
     const char* left; // the layout's cells afterwards
 };
 
@@ -143,7 +146,7 @@ TEST_P(GroupLayoutLostNvrTest, TheLayoutKeepsWhatTheOperatorLeft)
     ASSERT_TRUE(m_doc->GetDeviceManager().FindChannelShared(gate) == nullptr);
     ASSERT_EQ(LayoutCells(), "Front Door#1 Gate#0");
 
-    GetParam().act(Cells()[0], serverRoom);
+    GetParam().act(Cells(), frontDoor, serverRoom);
     EXPECT_EQ(LayoutCells(), GetParam().left) << "at once";
     ShowLayoutAgain();
     EXPECT_EQ(LayoutCells(), GetParam().left) << "shown again";
@@ -156,13 +159,28 @@ TEST_P(GroupLayoutLostNvrTest, TheLayoutKeepsWhatTheOperatorLeft)
 
 INSTANTIATE_TEST_SUITE_P(Cell0, GroupLayoutLostNvrTest,
     ::testing::Values(CellAction { "CloseTheCellOfAChannelNoLongerListed", false,
-                          [](CLiveviewView* cell0, const QString&) {
-                              EXPECT_TRUE(cell0->OnCellCommand(cellcmd::kDisableThis));
+                          [](const std::vector<CLiveviewView*>& cells, const QString&,
+                              const QString&) {
+                              EXPECT_TRUE(cells[0]->OnCellCommand(cellcmd::kDisableThis));
                           },
                           "Front Door#1" },
         CellAction { "DropOnTheBlankCellOfAnUnreachableNvr", true,
-            [](CLiveviewView* cell0, const QString& serverRoom) {
-                EXPECT_TRUE(cell0->DropDeviceKey(DragFormats::EncodeDeviceKey(serverRoom)));
+            [](const std::vector<CLiveviewView*>& cells, const QString&,
+                const QString& serverRoom) {
+                EXPECT_TRUE(cells[0]->DropDeviceKey(DragFormats::EncodeDeviceKey(serverRoom)));
             },
-            "Front Door#1 Server Room#0" }),
+            "Front Door#1 Server Room#0" },
+        CellAction { "MoveATileOntoTheBlankCellOfAnUnreachableNvr", true,
+            [](const std::vector<CLiveviewView*>& cells, const QString& frontDoor,
+                const QString&) {
+                // Front Door's tile dragged from cell 1 and dropped on cell 0.
+                DragFormats::CellDragData drag;
+                drag.cellIndex = 1;
+                drag.sourceSerial = DragFormats::RegisterCell(cells[1]);
+                drag.deviceKey = frontDoor;
+                drag.viewerId = cells[1]->GetViewerID();
+                ASSERT_FALSE(drag.viewerId.isEmpty());
+                EXPECT_TRUE(cells[0]->DropCell(DragFormats::EncodeCell(drag)));
+            },
+            "Front Door#0" }),
     [](const ::testing::TestParamInfo<CellAction>& info) { return std::string(info.param.name); });
