@@ -57,6 +57,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QColor>
+#include <QStringList>
 #include <QMenu>
 #include <QSize>
 #include <QToolButton>
@@ -187,6 +190,47 @@ protected:
         QDir().mkpath(DataFolder());
         QFile::remove(DataPath(name));
         ASSERT_TRUE(QFile::copy(DataDir() + QLatin1Char('/') + fixture, DataPath(name)));
+    }
+
+    // The blank picture that PlaceAppWorld makes for stored picture maps.
+    QString PlanPicture() const { return DataFolder() + QStringLiteral("/EMap/Plan.png"); }
+    // A stored picture map "Plan" (plan-1, the active map) on PlanPicture() holding the sites of
+    // `keys`, the first at (400, 300), the second at (900, 600).
+    QString PlanWithSites(const QStringList& keys) const
+    {
+        static const char* const kAt[] = { "X=\"400\" Y=\"300\"", "X=\"900\" Y=\"600\"" };
+        QString sites;
+        for (qsizetype i = 0; i < keys.size() && i < 2; ++i)
+            sites += QStringLiteral("<Site ID=\"%1\" %2 Rotate=\"0\" IPCamStyle=\"2\"/>")
+                         .arg(keys[i], QLatin1String(kAt[i]));
+        return QStringLiteral("<EMaps LastActiveMapID=\"plan-1\"><EMap ID=\"plan-1\" Name=\"Plan\" "
+                              "Filename=\"%1\">%2</EMap></EMaps>")
+            .arg(PlanPicture(), sites);
+    }
+    // The app world: the simulator's devices (app/devices_world.xml), their stored settings
+    // (app/setting_devices.xml) with `tail` added at the end, the connection file of its
+    // cameras when `connectionInfo`, and a blank PlanPicture() of `picture`'s size.
+    void PlaceAppWorld(const QString& tail, QSize picture = QSize(1600, 1000),
+        bool connectionInfo = true)
+    {
+        ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
+            (DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
+        QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
+        QImage plan(picture, QImage::Format_RGB32);
+        plan.fill(QColor(230, 236, 240));
+        ASSERT_TRUE(plan.save(PlanPicture()));
+        QFile fixture(DataDir() + QStringLiteral("/app/setting_devices.xml"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(fixture.readAll());
+        xml.replace(QStringLiteral("</Vyra_Client_Setting>"),
+            tail + QStringLiteral("</Vyra_Client_Setting>"));
+        QFile setting(DataPath(QStringLiteral("setting.xml")));
+        ASSERT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(setting.write(xml.toUtf8()), xml.toUtf8().size());
+        setting.close();
+        if (connectionInfo)
+            PlaceFixture(QStringLiteral("app/ConnectionInfo_devices.xml"),
+                QStringLiteral("ConnectionInfo.xml"));
     }
 
     // The frame and a document of the test's own, started as the program starts them.

@@ -72,42 +72,27 @@ protected:
     QString StartWithStoredMaps(
         const QString& placedKey, const QString& subKey, const QByteArray& damaged = {})
     {
-        EXPECT_TRUE(vyrasim::SimControl::LoadWorldFile(
-            (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
-        QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
-        const QString picture = DataFolder() + QStringLiteral("/EMap/Plan.png");
+        const QString picture = PlanPicture();
         const QString subPicture = DataFolder() + QStringLiteral("/EMap/Sub.png");
-        QImage plan(1600, 1000, QImage::Format_RGB32);
-        plan.fill(QColor(230, 236, 240));
-        EXPECT_TRUE(plan.save(picture));
+        QString sub;
+        if (!subKey.isEmpty())
+            sub = QStringLiteral("<EMap ID=\"sub-1\" Name=\"Sub\" Filename=\"%1\"><Site "
+                                 "ID=\"%2\" X=\"400\" Y=\"300\" Rotate=\"0\" "
+                                 "IPCamStyle=\"2\"/></EMap>")
+                      .arg(subPicture, subKey);
+        PlaceAppWorld(
+            QStringLiteral("<EMaps LastActiveMapID=\"%4\"><EMap ID=\"plan-1\" Name=\"Plan\" "
+                           "Filename=\"%1\"><Site ID=\"%2\" X=\"400\" Y=\"300\" Rotate=\"0\" "
+                           "IPCamStyle=\"2\"/>%3</EMap></EMaps>")
+                .arg(picture, placedKey, sub,
+                    subKey.isEmpty() ? QStringLiteral("plan-1") : QStringLiteral("sub-1")));
+        if (!subKey.isEmpty())
+            EXPECT_TRUE(QFile::copy(picture, subPicture));
         if (!damaged.isEmpty()) {
             QFile file(picture);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(damaged);
         }
-        QString sub;
-        if (!subKey.isEmpty()) {
-            EXPECT_TRUE(plan.save(subPicture));
-            sub = QStringLiteral("<EMap ID=\"sub-1\" Name=\"Sub\" Filename=\"%1\"><Site "
-                                 "ID=\"%2\" X=\"400\" Y=\"300\" Rotate=\"0\" "
-                                 "IPCamStyle=\"2\"/></EMap>")
-                      .arg(subPicture, subKey);
-        }
-        QFile fixture(test::DataDir() + QStringLiteral("/app/setting_devices.xml"));
-        EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
-        QString xml = QString::fromUtf8(fixture.readAll());
-        xml.replace(QStringLiteral("</Vyra_Client_Setting>"),
-            QStringLiteral("<EMaps LastActiveMapID=\"%4\"><EMap ID=\"plan-1\" Name=\"Plan\" "
-                           "Filename=\"%1\"><Site ID=\"%2\" X=\"400\" Y=\"300\" Rotate=\"0\" "
-                           "IPCamStyle=\"2\"/>%3</EMap></EMaps></Vyra_Client_Setting>")
-                .arg(picture, placedKey, sub,
-                    subKey.isEmpty() ? QStringLiteral("plan-1") : QStringLiteral("sub-1")));
-        QFile setting(DataPath(QStringLiteral("setting.xml")));
-        EXPECT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        setting.write(xml.toUtf8());
-        setting.close();
-        PlaceFixture(
-            QStringLiteral("app/ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
         StartFrameAndDocument();
         m_frame->resize(1280, 800);
         m_frame->show();

@@ -50,28 +50,13 @@ protected:
     // or the maps given ("%1" stands for a picture's folder).
     void Start(const QString& maps = {})
     {
-        ASSERT_TRUE(vyrasim::SimControl::LoadWorldFile(
-            (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
-        QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
-        const QString picture = DataFolder() + QStringLiteral("/EMap/Plan.png");
-        QImage plan(800, 500, QImage::Format_RGB32);
-        plan.fill(QColor(230, 236, 240));
-        ASSERT_TRUE(plan.save(picture));
-        QFile fixture(test::DataDir() + QStringLiteral("/app/setting_devices.xml"));
-        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-        QString xml = QString::fromUtf8(fixture.readAll());
         const QString twoMaps
             = QStringLiteral("<EMaps LastActiveMapID=\"plan-1\">"
                              "<EMap ID=\"plan-1\" Name=\"Plan\" Filename=\"%1/Plan.png\"/>"
                              "<EMap ID=\"annex-2\" Name=\"Annex\" Filename=\"%1/Plan.png\"/>"
                              "</EMaps>");
-        xml.replace(QStringLiteral("</Vyra_Client_Setting>"),
-            (maps.isEmpty() ? twoMaps : maps).arg(DataFolder() + QStringLiteral("/EMap"))
-                + QStringLiteral("</Vyra_Client_Setting>"));
-        QFile setting(DataPath(QStringLiteral("setting.xml")));
-        ASSERT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        setting.write(xml.toUtf8());
-        setting.close();
+        PlaceAppWorld((maps.isEmpty() ? twoMaps : maps).arg(DataFolder() + QStringLiteral("/EMap")),
+            QSize(800, 500), false);
         StartFrameAndDocument();
         m_frame->resize(1280, 800);
         m_frame->show();

@@ -64,28 +64,7 @@ protected:
         ClientFrameFixture::SetUp();
         MessageBox::SetAutoAnswer(IDOK);
         // Two channels of one NVR on a stored picture map; "b" may not use the stairs.
-        EXPECT_TRUE(vyrasim::SimControl::LoadWorldFile(
-            (test::DataDir() + QStringLiteral("/app/devices_world.xml")).toStdString()));
-        QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
-        const QString picture = DataFolder() + QStringLiteral("/EMap/Plan.png");
-        QImage plan(1600, 1000, QImage::Format_RGB32);
-        plan.fill(QColor(230, 236, 240));
-        ASSERT_TRUE(plan.save(picture));
-        QFile fixture(test::DataDir() + QStringLiteral("/app/setting_devices.xml"));
-        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-        QString xml = QString::fromUtf8(fixture.readAll());
-        xml.replace(QStringLiteral("</Vyra_Client_Setting>"),
-            QStringLiteral("<EMaps LastActiveMapID=\"plan-1\"><EMap ID=\"plan-1\" Name=\"Plan\" "
-                           "Filename=\"%1\"><Site ID=\"%2\" X=\"400\" Y=\"300\" Rotate=\"0\" "
-                           "IPCamStyle=\"2\"/><Site ID=\"%3\" X=\"900\" Y=\"600\" Rotate=\"0\" "
-                           "IPCamStyle=\"2\"/></EMap></EMaps></Vyra_Client_Setting>")
-                .arg(picture, kStairs, kLobby));
-        QFile setting(DataPath(QStringLiteral("setting.xml")));
-        ASSERT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        setting.write(xml.toUtf8());
-        setting.close();
-        PlaceFixture(
-            QStringLiteral("app/ConnectionInfo_devices.xml"), QStringLiteral("ConnectionInfo.xml"));
+        PlaceAppWorld(PlanWithSites({ kStairs, kLobby }));
         test::AddPowerUser(QStringLiteral("b"), { {}, { kStairs } });
         StartFrameAndDocument();
         m_frame->resize(1280, 800);
