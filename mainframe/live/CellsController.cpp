@@ -228,32 +228,40 @@ void CellsController::ApplyOsdToAllTiles(int checkId)
 
 CViewerInfo* CellsController::SelectedTile(CDeviceManager*& devices) const
 {
+    return TileOf(m_links.Selection().CurrentViewerId(), devices);
+}
+
+CViewerInfo* CellsController::TileOf(const QString& viewerId, CDeviceManager*& devices) const
+{
     CViewerManager* viewers = m_frame.Viewers();
     devices = m_frame.Devices();
     CViewerInfo* tile = nullptr;
-    if (!viewers || !devices || !viewers->FindByUUID(m_links.Selection().CurrentViewerId(), &tile))
+    if (viewerId.isEmpty() || !viewers || !devices || !viewers->FindByUUID(viewerId, &tile))
         return nullptr;
     return tile;
 }
 
-void CellsController::SetSelectedCellStream(int stream)
+void CellsController::SetSelectedCellStream(int stream, QString viewerId)
 {
     // Once the exit is under way the connections are being released: no stream changes then
     // (the command may also come posted, or from the joystick).
     CDeviceManager* devices = nullptr;
-    if (m_frame.IsClosing() || !SelectedTile(devices))
+    if (viewerId.isEmpty())
+        viewerId = m_links.Selection().CurrentViewerId();
+    if (m_frame.IsClosing() || !TileOf(viewerId, devices))
         return;
     // A reconnect thread may hold the devices while the engine drains a callback sent here.
     // Events run meanwhile (a tab change, Delete All, a tour step may delete the tile, the exit
     // may begin): the tile is looked up again once the lock is taken.
     auto lock = LockPumping(g_csDevices);
-    CViewerInfo* tile = SelectedTile(devices);
+    CViewerInfo* tile = TileOf(viewerId, devices);
     if (!tile || m_frame.IsClosing() || !StreamChangeAllowed(CCellRights(), tile))
         return;
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         // The wall's push may ask a camera for its streams, waiting with events running: a
         // device-pane worker started meanwhile needs the devices, so they are let go first.
         lock.unlock();
+        m_links.Selection().SetCurrentViewerID(viewerId);
         m_links.Wall().PushLiveviewToWall(stream);
         return;
     }
@@ -350,14 +358,17 @@ void CellsController::ToggleSelectedCellAutoSwitch()
         doc->SaveSettings();
 }
 
-void CellsController::ToggleSelectedCellStreamFromRecord()
+void CellsController::ToggleSelectedCellStreamFromRecord(QString viewerId)
 {
     CDeviceManager* devices = nullptr;
-    if (m_frame.IsClosing() || !SelectedTile(devices))
+    if (viewerId.isEmpty())
+        viewerId = m_links.Selection().CurrentViewerId();
+    if (m_frame.IsClosing() || !TileOf(viewerId, devices))
         return;
-    // As in SetSelectedCellStream: the tile may go (the exit begin) while the lock is awaited.
+    // As in SetSelectedCellStream: the tile may go (the exit begin) while the lock is awaited,
+    // and a click meanwhile selects another cell: the command stays with its own.
     auto lock = LockPumping(g_csDevices);
-    CViewerInfo* tile = SelectedTile(devices);
+    CViewerInfo* tile = TileOf(viewerId, devices);
     if (!tile || m_frame.IsClosing() || m_frame.CurrentTab() == kRibbonTabVideoWall
         || !StreamChangeAllowed(CCellRights(), tile))
         return;
@@ -404,10 +415,11 @@ void CellsController::RegisterCommands()
         RegisterCellCommand(m_frame, id, [this, id](int, const QVariant&) {
             if (m_frame.IsClosing())
                 return;
+            const QString viewerId = m_links.Selection().CurrentViewerId();
             const CProgressBarDlg::Handle box = CProgressBarDlg::Start(m_frame.Window());
             m_frame.EnableUserInterface(false);
             PumpMessages(100);
-            SetSelectedCellStream(id == kStream1 ? 0 : 1);
+            SetSelectedCellStream(id == kStream1 ? 0 : 1, viewerId);
             m_frame.EnableUserInterface(true);
             box.SetDone();
             PumpMessages(100);
@@ -420,8 +432,9 @@ void CellsController::RegisterCommands()
     RegisterCellCommand(
         m_frame, kOptimization, [this](int, const QVariant&) { ToggleSelectedCellAutoSwitch(); });
     RegisterCellCommand(m_frame, kFromRecord, [this](int, const QVariant&) {
+        const QString viewerId = m_links.Selection().CurrentViewerId();
         PumpMessages(100);
-        ToggleSelectedCellStreamFromRecord();
+        ToggleSelectedCellStreamFromRecord(viewerId);
     });
     RegisterCellCommand(m_frame, cmd::kApplyAllOsdName,
         [this](int, const QVariant&) { ApplyOsdToAllTiles(cmd::kShowChannelName); });

@@ -66,11 +66,12 @@ public:
     void OnClearAllLiveview() override;
     // 32816: every tile's stream index again to the engine. False without a document.
     bool ApplyStreamToAllCameras() override;
-    // Stream 0 is stream 1.
-    void SetSelectedCellStream(int stream);
+    // Stream 0 is stream 1. The tile is the one selected when the command came (`viewerId`,
+    // or the current one): a click inside the command's waits selects another, not this one.
+    void SetSelectedCellStream(int stream, QString viewerId = {});
     void SetAllCellsStream(int stream);
     void ToggleSelectedCellAutoSwitch();
-    void ToggleSelectedCellStreamFromRecord();
+    void ToggleSelectedCellStreamFromRecord(QString viewerId = {});
     // Slider 528: the selected tile's camera volume and audio.
     void OnSpeakerVolume(int position);
     // Slider 528 at the position, its caption with the percentage.
@@ -87,6 +88,8 @@ private:
     QString ShownGroupLayout() const;
     // The tile of the current viewer and the document's devices; null without either.
     CViewerInfo* SelectedTile(CDeviceManager*& devices) const;
+    // The tile of that viewer ID (null when it is gone), and the devices.
+    CViewerInfo* TileOf(const QString& viewerId, CDeviceManager*& devices) const;
 
     IFrameServices& m_frame;
     ControllerLinks& m_links;

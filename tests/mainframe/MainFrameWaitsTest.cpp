@@ -222,6 +222,56 @@ TEST_F(MainFrameWaitsTest, StreamFromRecordWaitingForTheDevicesWhileTheTabChange
     StreamCommandWhileTheTilesGo(cellcmd::kFromRecord);
 }
 
+// "Enable Stream From Record" chosen on one cell waits for the devices a reconnect holds;
+// meanwhile the operator clicks another cell. The command changes the cell it was chosen on.
+TEST_F(MainFrameWaitsTest, StreamFromRecordStaysWithItsCellWhenAnotherIsClickedInItsWait)
+{
+    StartDemo(QSize(1280, 800));
+    Passes(3);
+    auto cells = Cells();
+    ASSERT_GE(cells.size(), 2u);
+    const QString chosenViewer = cells[0]->GetViewerID();
+    const QString clickedViewer = cells[1]->GetViewerID();
+    CViewerInfo* first = nullptr;
+    CViewerInfo* second = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByUUID(chosenViewer, &first) && first);
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByUUID(clickedViewer, &second) && second);
+    const QString chosenKey = first->GetDeviceID();
+    const QString clickedKey = second->GetDeviceID();
+    ASSERT_FALSE(chosenKey.isEmpty() || clickedKey.isEmpty() || chosenKey == clickedKey);
+    auto camera = [&](const QString& key) {
+        return m_doc->GetDeviceManager().FindChannelShared(key);
+    };
+    ASSERT_TRUE(camera(chosenKey) && camera(clickedKey));
+    const bool chosenBefore = camera(chosenKey)->GetEnableFromRecord();
+    const bool clickedBefore = camera(clickedKey)->GetEnableFromRecord();
+
+    std::atomic<bool> holding { false };
+    std::atomic<bool> release { false };
+    std::thread reconnect([&] {
+        CsLock lock(::g_csDevices);
+        holding = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool clicked = false;
+    QTimer::singleShot(400, m_frame.get(), [&] {
+        QTest::mouseClick(Cells()[1], Qt::LeftButton, {}, QPoint(40, 40));
+        clicked = m_frame->Links().Selection().CurrentViewerId() == clickedViewer;
+        release = true;
+    });
+    ChooseFromMenu(cells[0], cellcmd::kFromRecord);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return release.load(); }, 5000));
+    reconnect.join();
+    EXPECT_TRUE(clicked) << "the click selected the other cell";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return camera(chosenKey) && camera(chosenKey)->GetEnableFromRecord() != chosenBefore; },
+        5000));
+    EXPECT_EQ(camera(clickedKey)->GetEnableFromRecord(), clickedBefore);
+}
+
 // Delete All waits for the streams to stop; meanwhile the operator chooses E-map, which keeps
 // the tiles for Liveview's return. The deletion holds: back on Liveview no tile comes back, and
 // the profile written says so.
