@@ -271,19 +271,32 @@ QByteArray CDevicePanel::DragBlockFor(QTreeWidgetItem* item) const
 
 void CDevicePanel::startDrag(Qt::DropActions)
 {
-    QTreeWidgetItem* item = currentItem();
-    const QByteArray block = DragBlockFor(item);
+    if (QDrag* drag = PrepareDrag())
+        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::CopyAction);
+}
+
+QDrag* CDevicePanel::PrepareDrag()
+{
+    const QByteArray block = DragBlockFor(currentItem());
     if (block.isEmpty())
-        return;
+        return nullptr;
     // The map is told the key the drag carries: a channel's is its NVR's ID "/" its site ID.
+    // The geographic page answers inside a wait: the pane may go, or the tree be built anew
+    // (an NVR's reconnect); the drag goes on only from an item that still carries this key.
+    const QPointer<CDevicePanel> self(this);
     if (const auto key = vyra::DragFormats::DecodeDeviceKey(block))
         m_owner->Host()->OnDeviceTreeDrag(*key);
+    if (!self)
+        return nullptr;
+    QTreeWidgetItem* item = currentItem();
+    if (!item || DragBlockFor(item) != block)
+        return nullptr;
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(vyra::DragFormats::kDeviceKeyMime), block);
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->setPixmap(item->icon(0).pixmap(24, 24));
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::CopyAction);
+    return drag;
 }
 
 namespace {

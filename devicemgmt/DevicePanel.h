@@ -11,6 +11,8 @@
 
 #include <QTreeWidget>
 
+class QDrag;
+
 #include <vector>
 
 class CDeviceDlg;
@@ -60,6 +62,10 @@ public:
     DeviceMenu ContextMenuFor(QTreeWidgetItem* item) const;
     // The 1024-byte drag block of item; empty when the item may not be dragged.
     QByteArray DragBlockFor(QTreeWidgetItem* item) const;
+    // The drag of the current item, the map told of its key first (that call may wait with
+    // events running, and the tree be rebuilt meanwhile); null when there is nothing to drag
+    // then. The caller runs it.
+    QDrag* PrepareDrag();
     void RunCommand(int id);
     void OnDoubleClick();
 

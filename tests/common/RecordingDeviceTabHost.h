@@ -54,7 +54,14 @@ public:
             duringLocate();
         Record("LocateCameraOnMap", key);
     }
-    void OnDeviceTreeDrag(const QString& key) override { Record("OnDeviceTreeDrag", key); }
+    // Runs inside the map's answer to a drag's key.
+    std::function<void()> duringTreeDrag;
+    void OnDeviceTreeDrag(const QString& key) override
+    {
+        Record("OnDeviceTreeDrag", key);
+        if (duringTreeDrag)
+            duringTreeDrag();
+    }
 
     void SaveSettings() override { Record("SaveSettings"); }
     void SaveLastProfile(bool fromStore) override { Record("SaveLastProfile", fromStore); }

@@ -27,14 +27,17 @@
 #include "sdk/vyrasite/VyraTypes.h"
 #include "tests/common/RecordingDeviceTabHost.h"
 #include "tests/common/ScriptedTcpServer.h"
+#include "platform/ui/DragFormats.h"
 #include "tests/common/TestEnv.h"
 
 #include <climits>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDrag>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -381,6 +384,44 @@ TEST_F(DeviceTabTest, FindByNameWithOptionsAndWrap)
     find->Edit()->clear();
     find->OnFindNext();
     EXPECT_EQ(MessageBox::ShownTexts(), QStringList({ "[Find What]  can not be blank" }));
+}
+
+// The map is told a drag's key and may answer inside a wait, in which an NVR's reconnect builds
+// the tree anew: the drag goes on from the item that carries the key now, or not at all.
+TEST_F(DeviceTabTest, ADragWhoseTreeIsBuiltAnewInTheMapsWaitUsesOnlyTheNewItems)
+{
+    CNVSInfo* nvr = AddNvr(QStringLiteral("MollNVRLV"), QStringLiteral("N"), 2);
+    nvr->GetChannelAt(0)->SetConnectionID(2);
+    nvr->GetChannelAt(1)->SetConnectionID(3);
+    Page().BuildDeviceTree();
+    CDevicePanel* tree = Page().Tree();
+    const QString key = nvr->GetChannelAt(0)->GetFullID();
+    const QString other = nvr->GetChannelAt(1)->GetFullID();
+    struct Case {
+        const char* name;
+        QString currentAfter; // empty: nothing current once the tree is built anew
+        bool drags;
+    } cases[] = {
+        { "the same channel current again", key, true },
+        { "another channel current", other, false },
+        { "nothing current", {}, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree->setCurrentItem(Page().FindDeviceItem(key));
+        const QByteArray block = tree->DragBlockFor(tree->currentItem());
+        ASSERT_EQ(block.size(), 1024);
+        m_host.duringTreeDrag = [&] {
+            Page().BuildDeviceTree();
+            tree->setCurrentItem(c.currentAfter.isEmpty() ? nullptr
+                                                          : Page().FindDeviceItem(c.currentAfter));
+        };
+        std::unique_ptr<QDrag> drag(tree->PrepareDrag());
+        m_host.duringTreeDrag = nullptr;
+        EXPECT_EQ(drag != nullptr, c.drags);
+        if (drag)
+            EXPECT_EQ(drag->mimeData()->data(QString::fromLatin1(DragFormats::kDeviceKeyMime)), block);
+    }
 }
 
 TEST_F(DeviceTabTest, DragCarriesTheKeyInAZeroFilledBlock)
