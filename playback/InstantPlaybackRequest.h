@@ -18,6 +18,7 @@ struct InstantPlaybackRequest {
     QString time; // event time on the NVR's clock
     int shift = 0; // seconds the shown times are moved by (display only)
     int seconds = 0; // length of the stretch to play
+    int tab = -1; // the frame's ribbon tab when the operator asked; -1: the one shown then
 };
 Q_DECLARE_METATYPE(InstantPlaybackRequest)
 

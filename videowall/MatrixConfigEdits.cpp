@@ -278,6 +278,13 @@ void CMatrixConfig::AssignCamera(
                 }
             } else if (WallEntryListed(own, entry.get())) {
                 auto* entryCamera = static_cast<CSiteInfo*>(entry.get());
+                // An entry found as a look-alike (the camera removed and added again) takes the
+                // camera's ID now, as the wall's next reply would link it: the monitor shown
+                // again and the cell moves find the camera by it.
+                if (!camera->GetID().isEmpty() && entryCamera->GetID() != camera->GetID()) {
+                    entryCamera->SetID(camera->GetID());
+                    entryCamera->SetConnectionID(camera->GetConnectionID());
+                }
                 bool present = false;
                 for (const CMonitorCellInfo& b : entryCamera->GetCellBindings())
                     present = present || sameCell(b);

@@ -79,7 +79,11 @@ void EventsController::CreateEventPanes()
     CEventPanelDlg::Context context;
     context.devices = devices;
     context.requestPlayback = [this](const InstantPlaybackRequest& request) {
-        m_frame.PostFrameCommand(cmd::kOpenInstantPlayback, QVariant::fromValue(request));
+        // The pop-up belongs with the tab it is asked on: a change of tab before it opens
+        // closes the pop-ups, this one included.
+        InstantPlaybackRequest asked = request;
+        asked.tab = m_frame.CurrentTab();
+        m_frame.PostFrameCommand(cmd::kOpenInstantPlayback, QVariant::fromValue(asked));
     };
     context.productName = [] { return g_szProduct; };
     panel->SetContext(std::move(context));

@@ -50,12 +50,17 @@ void InstantPlaybackController::RegisterCommands()
         kInstantPlaybackConnected, [](int, const QVariant&) { PumpMessages(100); }, {});
     m_frame.RegisterCommand(cmd::kOpenInstantPlayback,
         [this](int, const QVariant& arg) {
-            PumpMessages(100);
             if (!arg.canConvert<InstantPlaybackRequest>())
+                return;
+            const InstantPlaybackRequest request = arg.value<InstantPlaybackRequest>();
+            const int askedOn = request.tab >= 0 ? request.tab : m_frame.CurrentTab();
+            PumpMessages(100);
+            // The pause ran events: a change of tab since the request (or the one this runs
+            // inside) closes the pop-ups, and one opened now would stay over the other tab.
+            if (m_frame.IsTabChanging() || m_frame.CurrentTab() != askedOn)
                 return;
             // Asked when it runs (it is posted): a logged-in user with the Playback right, and a
             // camera that user may use.
-            const InstantPlaybackRequest request = arg.value<InstantPlaybackRequest>();
             CAccount account;
             g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
             if (g_bLoggedOut || !account.HasAuthority_Playback()

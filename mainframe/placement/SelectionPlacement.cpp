@@ -195,7 +195,10 @@ void SelectionController::ShowDeviceInLiveview(CDevice* device, bool restore)
         }
         if (viewers.HasDevice(key) || camera->IsConnectionLost())
             return;
-        g_bCellJustAssigned = true;
+        // A camera placed into the group layout being edited belongs to that layout: back at
+        // the device root the operator's own view returns, whichever gesture placed it.
+        if (m_frame.CurrentTab() != kRibbonTabLiveview || !g_hSelectedGroupItem)
+            g_bCellJustAssigned = true;
         const int cell = PlacementCell();
         if (cell < 0)
             return;

@@ -332,3 +332,48 @@ TEST_F(WallLookalikeFrameTest, TwoLookalikeCamerasKeepTheirOwnWallCells)
     EXPECT_EQ(BoundTo(server, 6), QStringList { bayId });
     EXPECT_TRUE(BoundTo(server, 7).isEmpty());
 }
+
+// Loading Bay on cell 6 of Wall B; the operator deletes it and adds it again (a new ID), then
+// drops it on cell 7: the wall's entry it is found as takes the new ID at once, so the saved
+// bindings name the camera the client holds and the monitor shown again plays it in both cells.
+TEST_F(WallLookalikeFrameTest, ACameraAddedAgainGivesItsWallEntryItsNewId)
+{
+    FakeWallServer first({});
+    CMatrixInfo* server = StartOnWallTab(first, true);
+    std::shared_ptr<CSiteInfo> bay;
+    for (const auto& device : *m_doc->GetDeviceManager().Devices())
+        if (device->GetType() == CDevice::TypeCamera && device->GetName() == "Loading Bay")
+            bay = std::static_pointer_cast<CSiteInfo>(device);
+    ASSERT_TRUE(bay);
+    FakeWallServer::Options options;
+    options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
+    options.applyAndAnswer = false; // no reply links the entries again meanwhile
+    m_fake = std::make_unique<FakeWallServer>(options);
+    server->SetPort(QString::number(m_fake->Port()));
+    ConnectSelected(server);
+    Show(QStringLiteral("Wall B"), 0);
+    const auto drop = [&](const QString& id, int cell) {
+        const int sent = int(m_fake->Documents().size());
+        ASSERT_TRUE(Cell(cell));
+        ASSERT_TRUE(Cell(cell)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(id)));
+        ASSERT_TRUE(
+            vyra::WaitPumping([&] { return int(m_fake->Documents().size()) > sent; }, 10000));
+    };
+    drop(bay->GetID(), 6);
+    ASSERT_EQ(BoundTo(server, 6), QStringList { bay->GetID() });
+
+    auto again = std::make_shared<CSiteInfo>(nullptr);
+    again->CopyFrom(bay->GetConnectionID(), bay.get());
+    again->SetID(QStringLiteral("{F0000000-0000-4000-8000-0000000000B3}"));
+    const QString newId = again->GetID();
+    ASSERT_TRUE(m_doc->GetDeviceManager().RemoveDevice(bay->GetID()));
+    m_doc->GetDeviceManager().AddDevice(again);
+    drop(newId, 7);
+    EXPECT_EQ(BoundTo(server, 6).join(' ').toStdString(), newId.toStdString());
+    EXPECT_EQ(BoundTo(server, 7).join(' ').toStdString(), newId.toStdString());
+
+    Show(QStringLiteral("Wall A"), 2);
+    Show(QStringLiteral("Wall B"), 2);
+    EXPECT_EQ(KeyAt(6).toStdString(), newId.toStdString());
+    EXPECT_EQ(KeyAt(7).toStdString(), newId.toStdString());
+}

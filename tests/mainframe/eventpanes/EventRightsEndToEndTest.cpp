@@ -1,7 +1,8 @@
 // The event panel's rows in the real main window on the demo world, across a change of user: the
 // rows of a camera the new user may not use leave the list (and come back for a user who may),
 // and none of a row's playback paths (the icon, a double click, the menu) plays that camera's
-// recording, also when the request was on its way at the change.
+// recording, also when the request was on its way at the change. A request on its way at a
+// change of tab opens nothing either: the change closed the pop-ups of the tab it left.
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/UserSwitch.h"
 
@@ -12,6 +13,7 @@
 #include "mainframe/instantplayback/InstantPlaybackController.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/RibbonBar.h"
 #include "playback/InstantPBCamViewDlg.h"
 #include "playback/InstantPlaybackPopups.h"
 
@@ -163,6 +165,50 @@ TEST_F(EventRightsEndToEndTest, ARequestOnItsWayAtTheSwitchPlaysNothingForTheNew
     ClickIcon(RowOf(m_denied)); // the request is posted, not yet handled
     test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
     EXPECT_FALSE(PlaysBack(m_denied));
+}
+
+// The operator clicks a row's playback icon and then the Playback tab: whether the tab change
+// comes inside the frame's wait before it opens the pop-up, or before the frame takes the
+// request at all, no pop-up opens once the change has closed them. Back on Liveview a click
+// plays back again.
+TEST_F(EventRightsEndToEndTest, ARequestOnItsWayAtATabChangeOpensNoPopup)
+{
+    RibbonBar& ribbon = *m_frame->GetRibbonBar();
+    const struct {
+        const char* name;
+        bool insideTheWait;
+    } cases[] = { { "the tab clicked in the frame's wait", true },
+        { "the tab clicked before the frame took the request", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ribbon.SelectTab(kRibbonTabLiveview));
+        ASSERT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
+        const int row = RowOf(m_allowed);
+        ASSERT_GE(row, 0);
+        bool clicked = false;
+        const bool wasHostile = HostileWaits();
+        int hook = 0;
+        if (c.insideTheWait) {
+            SetHostileWaits(true);
+            hook = AddHostileWaitHook([&] {
+                if (!std::exchange(clicked, true))
+                    ribbon.SelectTab(kRibbonTabPlayback);
+            });
+        }
+        ClickIcon(row);
+        if (!c.insideTheWait)
+            clicked = ribbon.SelectTab(kRibbonTabPlayback);
+        const bool opened = PlaysBack(m_allowed);
+        if (hook)
+            RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        ASSERT_TRUE(clicked);
+        EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabPlayback);
+        EXPECT_FALSE(opened);
+    }
+    ASSERT_TRUE(ribbon.SelectTab(kRibbonTabLiveview));
+    ClickIcon(RowOf(m_allowed));
+    EXPECT_TRUE(PlaysBack(m_allowed));
 }
 
 } // namespace

@@ -1,2 +1,3 @@
 # Tests of this concern built on its own.
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SelectionControllerTest.cpp)
+target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/GroupLayoutRootTest.cpp)
