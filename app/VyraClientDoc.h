@@ -175,9 +175,10 @@ public:
     void SetEMapViewsSiteRotation(const QString& mapID, const QString& siteID, int rotate);
     void SetEMapViewsSiteStyle(const QString& mapID, const QString& siteID, int style);
 
-    // Re-keys placed NVR channels after device changes (children before their parent).
-    void ReconnectMapCameras();
-    void UpdateMapCameraIdentities(const QString& mapID);
+    // Re-keys placed NVR channels after device changes (children before their parent); true
+    // when a site took another key (the map panes then show it anew, once events run).
+    bool ReconnectMapCameras();
+    bool UpdateMapCameraIdentities(const QString& mapID);
 
     void WriteGoogleMapsSection(CXmlDocument& doc, IEnXMLDOMElement& section);
     void ReadGoogleMapsSection(const IEnXMLDOMElement& section);

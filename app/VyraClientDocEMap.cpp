@@ -67,6 +67,9 @@ QString None()
     return QStringLiteral("None");
 }
 
+// The map tree's command that fills it anew after devices changed.
+constexpr int kMapDevicesChanged = 32899;
+
 } // namespace
 
 void CVyraClientDoc::RegisterEMapSections()
@@ -480,24 +483,42 @@ void CVyraClientDoc::SetEMapViewsSiteStyle(const QString& mapID, const QString& 
 // ---------------------------------------------------------------------------------------------
 // Re-binding after device changes
 
-void CVyraClientDoc::ReconnectMapCameras()
+bool CVyraClientDoc::ReconnectMapCameras()
 {
+    bool moved = false;
     for (int i = 0; i < m_emapManager.GetMapCount(); ++i) {
         QString id;
         if (m_emapManager.GetMapID(i, id))
-            UpdateMapCameraIdentities(id);
+            moved |= UpdateMapCameraIdentities(id);
     }
+    // A site under a new key is shown as its camera: the canvas loads its map again and the map
+    // tree is filled anew. Later, not here: the callers are in the middle of a device change
+    // (the device tree's rebuild), and the map tree's fill waits for the device lock.
+    CMainFrame* frame = GetMainFrame();
+    if (moved && frame) {
+        QMetaObject::invokeMethod(
+            frame,
+            [frame, this] {
+                if (frame->IsClosing() || frame->Document() != this)
+                    return;
+                ReloadEMapViews();
+                frame->Links().Maps().OnMapDeviceMessage(kMapDevicesChanged, QString());
+            },
+            Qt::QueuedConnection);
+    }
+    return moved;
 }
 
-void CVyraClientDoc::UpdateMapCameraIdentities(const QString& mapID)
+bool CVyraClientDoc::UpdateMapCameraIdentities(const QString& mapID)
 {
     CEMapInfo* map = nullptr;
     if (!m_emapManager.FindMap(mapID, map))
-        return;
+        return false;
+    bool moved = false;
     for (int i = 0; i < map->GetChildMapCount(); ++i) {
         QString childID;
         if (map->GetChildMapID(i, childID))
-            UpdateMapCameraIdentities(childID);
+            moved |= UpdateMapCameraIdentities(childID);
     }
     // A copy of the keys: re-keying changes the list being walked.
     std::vector<QString> siteIDs;
@@ -557,7 +578,9 @@ void CVyraClientDoc::UpdateMapCameraIdentities(const QString& mapID)
         if (newID != siteID && m_emapManager.GetSitePlacement(newID, placed))
             continue;
         map->UpdateSiteIdentity(siteID, newID, siteIP, mac, index);
+        moved |= newID != siteID;
     }
+    return moved;
 }
 
 } // namespace vyra

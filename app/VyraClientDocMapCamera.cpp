@@ -3,11 +3,9 @@
 #include "app/VyraClientDoc.h"
 
 #include "devices/Device.h"
+#include "devices/DeviceManagerLookup.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
-
-#include <functional>
-#include <vector>
 
 namespace vyra {
 
@@ -38,30 +36,7 @@ CDevice* CVyraClientDoc::FindMapCamera(const QString& siteID, const QString& sit
     if (!m_emapManager.GetSiteCamera(siteID, storedIP, mac, storedIndex) || storedIP != siteIP
         || storedIndex != index)
         mac.clear();
-    std::vector<CDevice*> found;
-    const auto take = [&](CSiteInfo* c) {
-        if (c && c->GetIP() == siteIP && c->GetChannelIndex() == index)
-            found.push_back(c);
-    };
-    std::function<void(const CNVSInfo&)> takeChannels = [&](const CNVSInfo& nvr) {
-        const CNVSInfo::ChannelSnapshot channels = nvr.Channels();
-        for (const auto& c : *channels)
-            take(c.get());
-        const CNVSInfo::ChildSnapshot children = nvr.Children();
-        for (const auto& child : *children)
-            if (child)
-                takeChannels(*child);
-    };
-    const CDeviceManager::DeviceSnapshot devices = m_deviceManager.Devices();
-    for (const auto& d : *devices) {
-        if (d && d->GetType() == CDevice::TypeNVR)
-            takeChannels(*static_cast<const CNVSInfo*>(d.get()));
-        else if (d && d->GetType() == CDevice::TypeCamera)
-            take(static_cast<CSiteInfo*>(d.get()));
-    }
-    if (found.size() > 1 && !mac.isEmpty())
-        std::erase_if(found, [&mac](const CDevice* c) { return c->GetMAC() != mac; });
-    return found.size() == 1 ? found.front() : nullptr;
+    return FindOnlyChannelByIPAndIndex(m_deviceManager, siteIP, index, mac);
 }
 
 } // namespace vyra

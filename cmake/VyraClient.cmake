@@ -23,7 +23,7 @@ endif()
 # still lean on includes of their batch neighbours): compiled alone.
 set(vyra_unity_alone cameractl/JoystickControl.cpp devices/NVSInfoXml.cpp emap/EmapTreeDlg.cpp
     events/EventSettingTabDlg.cpp xml/EnXMLDOMNode.cpp liveview/Snapshot.cpp
-    devices/NVSInfoChannelSettings.cpp)
+    devices/NVSInfoChannelSettings.cpp devices/DeviceManagerLookup.cpp)
 if(TARGET vyra_dewarp)
     target_link_libraries(vyra_client PUBLIC vyra_dewarp vyra_dewarp_ui)
 endif()

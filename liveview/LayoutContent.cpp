@@ -1,5 +1,6 @@
 #include "liveview/LayoutContent.h"
 
+#include "devices/CameraEntryMatch.h"
 #include "devices/DeviceManager.h"
 #include "devices/KestNVRLV.h"
 #include "devices/MollNVRLV.h"
@@ -86,28 +87,22 @@ bool AnotherCameraHasId(const QString& id, const CDevice* camera)
     });
 }
 
-// The camera entries that stand for the live camera. Its ID decides: an entry with its ID is it,
-// and then no other. Without one, an entry with its name, address, port, MAC, login and model
-// stands for it (a camera removed and added again comes back under a new ID), unless a camera
-// held now has the entry's ID: two cameras at one address may differ in port and ID only, and a
-// camera moved to another port keeps its entry. `alike`: found that second way.
+// The camera entries that stand for the live camera, by the device list's rule: its ID, else an
+// alike entry on the same port whose ID no other camera held now has (two cameras at one
+// address may differ in port and ID only, and a camera moved to another port keeps its entry).
+// `alike`: found that second way.
 std::vector<CSiteInfo*> CameraEntriesOf(
     const std::vector<std::shared_ptr<CDevice>>& entries, const CDevice* camera, bool* alike)
 {
-    std::vector<CSiteInfo*> byId, byIdentity;
-    for (const auto& entry : entries) {
-        if (entry->GetType() != CDevice::TypeCamera)
-            continue;
-        auto* site = static_cast<CSiteInfo*>(entry.get());
-        if (SameIdAs(site, camera))
-            byId.push_back(site);
-        else if (site->IsSameCamera(camera) && site->GetPort(0) == camera->GetPort(0)
-            && !AnotherCameraHasId(site->GetID(), camera))
-            byIdentity.push_back(site);
-    }
+    std::vector<CSiteInfo*> cameras;
+    for (const auto& entry : entries)
+        if (entry->GetType() == CDevice::TypeCamera)
+            cameras.push_back(static_cast<CSiteInfo*>(entry.get()));
+    std::vector<CSiteInfo*> found = CameraEntriesFor(
+        cameras, camera, [camera](const QString& id) { return AnotherCameraHasId(id, camera); });
     if (alike)
-        *alike = byId.empty();
-    return byId.empty() ? byIdentity : byId;
+        *alike = found.empty() || !SameCameraId(found.front(), camera);
+    return found;
 }
 
 void SetBindings(CSiteInfo* site, const std::vector<CMonitorCellInfo>& bindings)

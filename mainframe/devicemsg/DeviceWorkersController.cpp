@@ -143,9 +143,9 @@ void DeviceWorkersController::OnDeviceMessage(int id, const QVariant& arg)
 void DeviceWorkersController::FollowRebuiltChannels(const QString& key)
 {
     // A reconnect lists an NVR's channels anew (an NVR unreachable at the start had none): the
-    // NVR's copy, which the event engine, the map's alarms and the set-up read, and the set-up
-    // follow, as after a Modify. Queued: the set-up waits for the dispatch thread, and the
-    // sender may be waiting for this handler.
+    // NVR's copy, which the event engine, the map's alarms and the set-up read, the map sites
+    // and the set-up follow, as after a Modify. Queued: the set-up waits for the dispatch
+    // thread, and the sender may be waiting for this handler.
     const QString top = key.section(QLatin1Char('/'), 0, 0);
     QMetaObject::invokeMethod(
         m_frame.Window(),
@@ -155,6 +155,10 @@ void DeviceWorkersController::FollowRebuiltChannels(const QString& key)
             if (!nvr || !devices || m_frame.IsClosing() || nvr->GetType() != CDevice::TypeNVR)
                 return;
             devices->UpdateDeviceCopy(nvr->GetID(), nvr.get(), 1);
+            // Map sites follow channels listed anew, as at the start (whether or not the
+            // device pane rebuilds the NVR's item).
+            if (CVyraClientDoc* doc = m_frame.Document())
+                doc->ReconnectMapCameras();
             m_links.Events().SetupCameraEventDispatch();
         },
         Qt::QueuedConnection);

@@ -1,0 +1,13 @@
+#pragma once
+// Lookups of the device list by a key that repeats across NVRs: such a key names a camera only
+// where one camera alone has it.
+#include <QString>
+
+class CDevice;
+class CDeviceManager;
+
+// The one channel (of any NVR of the list, its child NVRs' included) or direct camera with that
+// address and channel index, which repeat across NVRs; among several, the one of them with `mac`
+// when it is given. Null when none or more than one fits.
+CDevice* FindOnlyChannelByIPAndIndex(
+    const CDeviceManager& devices, const QString& ip, int channelIndex, const QString& mac);
