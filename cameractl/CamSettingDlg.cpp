@@ -82,7 +82,7 @@ void CCamSettingDlg::OnOptimizeClicked()
     // An NVR channel keeps it through a rebuild of its NVR's channels only in the NVR's store.
     if (CDevice* parent = camera->GetParent(); parent && parent->GetType() == CDevice::TypeNVR)
         static_cast<CNVSInfo*>(parent)->SetChannelSetting(
-            camera->GetChannelIndex(), m_optimize->isChecked() ? 1 : 0, 0);
+            *camera, m_optimize->isChecked() ? 1 : 0, 0);
     if (m_host.saveSettings)
         m_host.saveSettings();
 }
@@ -110,7 +110,7 @@ void CCamSettingDlg::OnApplyAll()
         CSiteInfo* channel = nullptr;
         if (nvr->GetChannelID(i, id) && nvr->FindChannel(id, channel) && channel) {
             channel->SetAutoSwitch(m_optimize->isChecked());
-            nvr->SetChannelSetting(channel->GetChannelIndex(), m_optimize->isChecked() ? 1 : 0, 0);
+            nvr->SetChannelSetting(*channel, m_optimize->isChecked() ? 1 : 0, 0);
         }
     }
     if (m_host.saveSettings)

@@ -219,7 +219,9 @@ void CManualConnectDlg::ApplyModes()
         // Delete All) holds the device lock: the switches begin once it has ended and see what
         // it stopped. The lock is not kept across a switch's connect, which may take seconds
         // (the stops and the NVRs' reconnects would wait for it); the channels the NVR plays
-        // again are played under it.
+        // again are played under it. A stop that begins while a switch waits for its camera
+        // (Delete All, a tour step) reaches the channel unconnected: the switch then leaves
+        // it unplayed, as its tile has gone.
         { vyra::CsLock stopsEnded(g_csDevices); }
         for (NvrWork& entry : work) {
             auto* nvr = static_cast<CNVSInfo*>(entry.nvr.get());

@@ -150,11 +150,23 @@ void CKestNVRLV::Release(bool wait)
     for (const auto& child : *children)
         child->Disconnect(true);
     Step(2);
+    // Each channel lets the connection go with the NVR, as the first family's do: one on a
+    // connection of its own ends its retries and closes it; one on the NVR's forgets the id,
+    // so that a stop reaching it afterwards names no connection that is gone. Those playing
+    // there are stopped below in one call.
     QStringList playing;
     const ChannelSnapshot channels = Channels();
+    for (const ChannelPtr& c : *channels)
+        c->EndReconnect();
     for (const ChannelPtr& c : *channels) {
+        if (c->IsDirectMode()) {
+            c->Disconnect(true);
+            continue;
+        }
         if (c->IsPlaying())
             playing << QString::number(c->GetNVRChannelNumber());
+        c->SetPlaying(false);
+        c->SetConnectionID(-1);
     }
     Step(3);
     StopKeepAlive();

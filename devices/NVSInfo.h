@@ -171,7 +171,12 @@ public:
     void ClearReceiveChannels();
 
     // --- Channel settings ---------------------------------------------------------------------
+    // The operator's choice for the channel listed at that index now (an entry of its own while
+    // none is listed there).
     void SetChannelSetting(int channelIndex, int value, int which);
+    // The same for that very channel: its entry is found by its ID, wherever a rebuild of the
+    // channels running meanwhile has put it.
+    void SetChannelSetting(const CSiteInfo& channel, int value, int which);
     void StoreChannelSetting(int channelIndex, const CHANNEL_SETTING& setting);
     std::map<int, CHANNEL_SETTING> GetChannelSettings() const;
     void ApplyChannelSettings();

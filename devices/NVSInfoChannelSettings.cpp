@@ -81,60 +81,91 @@ std::map<int, CHANNEL_SETTING> MatchChannelSettings(
     return matched;
 }
 
+// One choice of the operator (which: 0 automatic stream, 1 stream, 2 stream from the recording,
+// 3 event check, 4 volume) in a stored entry.
+void ChangeSetting(CHANNEL_SETTING& setting, int value, int which)
+{
+    switch (which) {
+    case 0:
+        setting.AutoSwitch = value != 0;
+        break;
+    case 1:
+        setting.StreamType = value;
+        break;
+    case 2:
+        setting.EnableFromRecord = value != 0;
+        break;
+    case 3:
+        setting.AdvEventCheck = value != 0;
+        break;
+    case 4:
+        setting.Volume = value;
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 void CNVSInfo::SetChannelSetting(int channelIndex, int value, int which)
 {
     if (channelIndex == -1)
         return;
+    const ChannelSnapshot channels = Channels();
+    for (const ChannelPtr& c : *channels)
+        if (c->GetChannelIndex() == channelIndex) {
+            SetChannelSetting(*c, value, which);
+            return;
+        }
+    // No channel listed there (the NVR unreachable): the entry at the index keeps the choice.
+    std::lock_guard lock(m_dataLock);
+    ChangeSetting(m_channelSettings[channelIndex], value, which);
+}
+
+void CNVSInfo::SetChannelSetting(const CSiteInfo& channel, int value, int which)
+{
+    const int channelIndex = channel.GetChannelIndex();
+    if (channelIndex == -1)
+        return;
     // A channel without an entry (an NVR added this run, or one that had no channels when
     // setting.xml was read) gets one from what it has now, so that a reconnect, which rebuilds
     // the channels, and the save keep the choice.
     CHANNEL_SETTING now;
-    bool listed = false;
-    bool twoStreams = false;
-    const ChannelSnapshot channels = Channels();
-    for (const ChannelPtr& c : *channels) {
-        if (c->GetChannelIndex() != channelIndex)
-            continue;
-        listed = true;
-        now.ID = c->GetID();
-        twoStreams = c->HasSecondStream();
-        now.AutoSwitch = c->GetAutoSwitch();
-        now.StreamType = c->GetLiveStreamIndex();
-        now.Volume = c->GetVolume();
-        now.EnableFromRecord = c->GetEnableFromRecord();
-        now.AdvEventCheck = c->GetAdvEventCheck();
-        break;
-    }
+    now.ID = channel.GetID();
+    now.AutoSwitch = channel.GetAutoSwitch();
+    now.StreamType = channel.GetLiveStreamIndex();
+    now.Volume = channel.GetVolume();
+    now.EnableFromRecord = channel.GetEnableFromRecord();
+    now.AdvEventCheck = channel.GetAdvEventCheck();
     std::lock_guard lock(m_dataLock);
-    auto it = m_channelSettings.try_emplace(channelIndex, now).first;
-    if (listed)
-        it->second.ID = now.ID;
-    switch (which) {
-    case 0:
-        it->second.AutoSwitch = value != 0;
-        // Without the automatic choice the channel goes on with the stream it plays now: that
-        // is what a rebuild of the channels gives it back. A camera with one stream has no
-        // choice to take over.
-        if (value == 0 && listed && twoStreams)
-            it->second.StreamType = now.StreamType;
-        break;
-    case 1:
-        it->second.StreamType = value;
-        break;
-    case 2:
-        it->second.EnableFromRecord = value != 0;
-        break;
-    case 3:
-        it->second.AdvEventCheck = value != 0;
-        break;
-    case 4:
-        it->second.Volume = value;
-        break;
-    default:
-        break;
+    // The entry is the one naming the channel, wherever a rebuild of the channels running now
+    // has keyed it (the channel's index may be another camera's in the new list); else the one
+    // at its index unless that names another camera; else a new one at an index no entry has,
+    // which the next rebuild keys by the ID.
+    auto it = m_channelSettings.find(channelIndex);
+    if (!now.ID.isEmpty() && (it == m_channelSettings.end() || it->second.ID != now.ID))
+        it = std::find_if(m_channelSettings.begin(), m_channelSettings.end(),
+            [&](const auto& entry) { return entry.second.ID == now.ID; });
+    if (it == m_channelSettings.end()) {
+        it = m_channelSettings.find(channelIndex);
+        if (it != m_channelSettings.end() && !it->second.ID.isEmpty()
+            && it->second.ID != now.ID) {
+            int free = channelIndex;
+            while (m_channelSettings.count(free))
+                ++free;
+            it = m_channelSettings.emplace(free, now).first;
+        } else if (it == m_channelSettings.end()) {
+            it = m_channelSettings.emplace(channelIndex, now).first;
+        }
     }
+    it->second.ID = now.ID;
+    ChangeSetting(it->second, value, which);
+    // Without the automatic choice the channel goes on with the stream it plays now: that is
+    // what a rebuild of the channels gives it back. A camera with one stream has no choice to
+    // take over.
+    if (which == 0 && value == 0 && channel.HasSecondStream())
+        it->second.StreamType = now.StreamType;
 }
 
 void CNVSInfo::StoreChannelSetting(int channelIndex, const CHANNEL_SETTING& setting)
@@ -223,12 +254,12 @@ void CNVSInfo::SetCameraAdvEventCheck(CSiteInfo& camera, bool on)
 {
     camera.SetAdvEventCheck(on);
     if (CNVSInfo* nvr = OwnerNVR(camera))
-        nvr->SetChannelSetting(camera.GetChannelIndex(), on ? 1 : 0, 3);
+        nvr->SetChannelSetting(camera, on ? 1 : 0, 3);
 }
 
 void CNVSInfo::SetCameraVolume(CSiteInfo& camera, int volume)
 {
     camera.SetVolume(volume);
     if (CNVSInfo* nvr = OwnerNVR(camera))
-        nvr->SetChannelSetting(camera.GetChannelIndex(), volume, 4);
+        nvr->SetChannelSetting(camera, volume, 4);
 }

@@ -157,6 +157,7 @@ bool CSiteInfo::GetControlObject(int kind, CPTZControl*& out)
 bool CSiteInfo::Play()
 {
     std::lock_guard<std::recursive_mutex> lock(PlayStopLock(this));
+    m_nLastAsk = AskPlay;
     if (!IsConnected())
         return false;
     const int id = m_nConnectionID.load();
@@ -183,6 +184,7 @@ bool CSiteInfo::StopChannel(CDevice*)
 bool CSiteInfo::Stop()
 {
     std::lock_guard<std::recursive_mutex> lock(PlayStopLock(this));
+    m_nLastAsk = AskStop;
     if (!IsConnected())
         return false;
     const int id = m_nConnectionID.load();
@@ -224,11 +226,25 @@ bool CSiteInfo::SwitchToDirectMode()
         return true;
     const bool wasPlaying = IsConnected() && IsPlaying();
     DetachToDirectMode();
+    // From here on a Play or Stop asked of the channel (a mass stop, a tile placed) finds it
+    // unconnected: what it asked decides about the play below.
+    m_nLastAsk = AskNone;
     // Kept connected as the start keeps it: a camera that does not answer now is tried again.
     m_bKeepConnected = true;
     if (!ConnectDirect())
         return ConnectFailed();
-    return wasPlaying ? Play() : true;
+    return PlayAfterSwitch(wasPlaying);
+}
+
+bool CSiteInfo::PlayAfterSwitch(bool wasPlaying)
+{
+    // Under the play/stop lock: a stop coming now waits and stops what is played here.
+    std::lock_guard<std::recursive_mutex> lock(PlayStopLock(this));
+    const int ask = m_nLastAsk.load();
+    const bool play = ask == AskNone ? wasPlaying : ask == AskPlay;
+    if (!play || IsPlaying())
+        return true;
+    return Play();
 }
 
 bool CSiteInfo::DetachToDirectMode()
@@ -258,6 +274,7 @@ bool CSiteInfo::SwitchToNVRMode(int nvrConnectionId)
     const bool wasConnected = IsConnected();
     const bool wasPlaying = wasConnected && IsPlaying();
     const bool disconnected = wasConnected && Disconnect(true); // still direct: its site goes
+    m_nLastAsk = AskNone; // as in SwitchToDirectMode
     {
         // Under the reconnection's lock: no reconnection starts in direct mode after this.
         std::lock_guard lock(m_reconnectLock);
@@ -278,7 +295,7 @@ bool CSiteInfo::SwitchToNVRMode(int nvrConnectionId)
     }
     if (!wasConnected)
         return true;
-    return wasPlaying ? Play() : disconnected;
+    return wasPlaying || m_nLastAsk.load() == AskPlay ? PlayAfterSwitch(wasPlaying) : disconnected;
 }
 
 std::unique_lock<std::mutex> CSiteInfo::EndConnectAndLock()

@@ -61,7 +61,9 @@ public:
     void SetConnectionID(int id) { m_nConnectionID = id; }
     bool SetDirectMode();
     bool SetNVRMode();
-    // A connect that fails starts the channel's own reconnection, as the start's does.
+    // A connect that fails starts the channel's own reconnection, as the start's does. A
+    // channel that was playing plays on its new connection unless a stop reached it during the
+    // switch (a mass stop, whose tiles go with it); one that a play reached then plays.
     bool SwitchToDirectMode();
     // SwitchToDirectMode without its connect: the channel leaves its NVR's connection (stopped,
     // the NVR's id forgotten) and waits unconnected in direct mode for a connect worker
@@ -271,6 +273,12 @@ private:
     // ended (its failure is published under the lock as usual).
     std::unique_lock<std::mutex> EndConnectAndLock();
 
+    // The last Play or Stop asked of the camera since a switch of its connection began (a
+    // stop of a camera being switched finds it unconnected and does nothing else).
+    enum { AskNone, AskPlay, AskStop };
+    // At the end of a switch: plays as the last ask says, or as before the switch without one.
+    bool PlayAfterSwitch(bool wasPlaying);
+
     // The engine stream to open: 2 when the chosen stream index is 1, else 1.
     int EngineStreamForConnect() const;
     void PostStreamChanged();
@@ -288,6 +296,7 @@ private:
     std::atomic<int> m_nIOEnable { 0 };
     std::atomic<int> m_nHttpPort { 80 };
     std::atomic<bool> m_bPlaying { false };
+    std::atomic<int> m_nLastAsk { AskNone };
     std::atomic<bool> m_bPTZ { false };
     std::atomic<bool> m_bAutoSwitch { true };
     std::atomic<bool> m_bEventMark { false };

@@ -274,10 +274,10 @@ void CellsController::SetSelectedCellStream(int stream, QString viewerId)
     if (autoSwitchDropped) {
         camera->SetAutoSwitch(false);
         if (owner)
-            owner->SetChannelSetting(camera->GetChannelIndex(), 0, 0);
+            owner->SetChannelSetting(*camera, 0, 0);
     }
     if (owner)
-        owner->SetChannelSetting(camera->GetChannelIndex(), stream, 1);
+        owner->SetChannelSetting(*camera, stream, 1);
     camera->SetStreamIndex(stream, true);
     m_links.Selection().ShowCameraInfo(camera.get());
     // The save may tell the operator it failed (a modal box: events run, the camera may go),
@@ -331,7 +331,7 @@ void CellsController::SetAllCellsStream(int stream)
         if (!camera)
             continue;
         if (owner)
-            owner->SetChannelSetting(camera->GetChannelIndex(), stream, 1);
+            owner->SetChannelSetting(*camera, stream, 1);
         // Cameras without a second stream or choosing by themselves stay on theirs.
         if (camera->HasSecondStream() && !camera->GetAutoSwitch()) {
             camera->SetStreamIndex(stream, true);
@@ -353,7 +353,7 @@ void CellsController::ToggleSelectedCellAutoSwitch()
         return;
     camera->SetAutoSwitch(!camera->GetAutoSwitch());
     if (owner)
-        owner->SetChannelSetting(camera->GetChannelIndex(), camera->GetAutoSwitch() ? 1 : 0, 0);
+        owner->SetChannelSetting(*camera, camera->GetAutoSwitch() ? 1 : 0, 0);
     if (CVyraClientDoc* doc = m_frame.Document())
         doc->SaveSettings();
 }
@@ -387,7 +387,7 @@ void CellsController::ToggleSelectedCellStreamFromRecord(QString viewerId)
         camera->SetStreamIndex(camera->GetStreamIndex(), true);
     m_links.Selection().ShowCameraInfo(camera.get());
     if (owner)
-        owner->SetChannelSetting(camera->GetChannelIndex(), on ? 1 : 0, 2);
+        owner->SetChannelSetting(*camera, on ? 1 : 0, 2);
     // As in SetSelectedCellStream: a failed save waits for the operator, with the devices free.
     lock.unlock();
     m_frame.SaveSettings();

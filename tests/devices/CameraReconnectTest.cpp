@@ -6,12 +6,15 @@
 
 #include "devices/NVSInfo.h"
 
+#include "sdk/vyrasite/OnvifEngine.h"
+
 #include "tests/common/ScriptedTcpServer.h"
 #include "tests/devices/DeviceTestSupport.h"
 #include "tests/sdk/OnvifPeers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using devtest::SimFixture;
@@ -251,11 +254,20 @@ TEST_F(SimFixture, DeletingOneOnvifCameraLeavesTheConnectsOfTheOthers)
 {
     QTemporaryDir dir;
     GatedPeer held, slow;
-    // The one never answers; the other answers every call, each a little late.
+    // The one never answers; the other answers its first call a little late, so that its
+    // connect is under way when the first is deleted, and the rest at once: the whole connect
+    // stays far within what a connect may take, also on a loaded machine.
     ASSERT_TRUE(held.Start(
         dir, QStringLiteral("held"), { QStringLiteral("--behave"), QStringLiteral("silent") }));
-    ASSERT_TRUE(slow.Start(
-        dir, QStringLiteral("slow"), { QStringLiteral("--delay-seconds"), QStringLiteral("0.6") }));
+    ASSERT_TRUE(slow.Start(dir, QStringLiteral("slow"),
+        { QStringLiteral("--delay-seconds"), QStringLiteral("0.6"), QStringLiteral("--delay-only"),
+            QStringLiteral("GetSystemDateAndTime") }));
+    // The kept camera has one attempt (the clock is held): however slowly a loaded machine
+    // lets the peer answer, the bound on a whole connect must not end it, only the deletion
+    // could.
+    vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(600000);
+    const auto unbound
+        = qScopeGuard([] { vyraonvif::OnvifEngine::Get().SetConnectLimitForTests(0); });
     auto deleted = ReconnectCamera(held.peer.Port(), "ONVIF");
     auto kept = ReconnectCamera(slow.peer.Port(), "ONVIF");
     kept->SetID(QStringLiteral("cam-2"));

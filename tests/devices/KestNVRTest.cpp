@@ -82,6 +82,33 @@ TEST_F(SimFixture, SecondFamilyLiveNVRGivesEveryChannelItsNumber)
     EXPECT_EQ(stops, (std::vector<std::string> { "1" }));
 }
 
+// A second-family NVR let go (a Delete, a reconnect's disconnect) takes its channels' hold on
+// its connection along, as the first family does: a stop that reaches a channel afterwards (a
+// tile's, a mass stop's, holding the old channel) names no connection that is gone.
+TEST_F(SimFixture, SecondFamilyChannelsLetGoOfTheConnectionWithTheirNVR)
+{
+    auto nvr = KestNVR<CKestNVRLV>();
+    ASSERT_TRUE(nvr->Connect(-1));
+    const int id = nvr->GetConnectionID();
+    ASSERT_GE(id, 0);
+    const auto channels = nvr->Channels();
+    ASSERT_GE(channels->size(), 3u);
+    const CNVSInfo::ChannelPtr playing = (*channels)[1];
+    const CNVSInfo::ChannelPtr idle = (*channels)[2];
+    ASSERT_TRUE(nvr->PlayChannel(playing->GetID()));
+    ASSERT_TRUE(playing->IsPlaying());
+    EXPECT_TRUE(nvr->Disconnect(true));
+    for (const auto& c : *channels) {
+        EXPECT_EQ(c->GetConnectionID(), -1) << c->GetID().toStdString();
+        EXPECT_FALSE(c->IsPlaying()) << c->GetID().toStdString();
+    }
+    vyrasim::SimControl::ClearCallLog();
+    playing->Stop();
+    idle->Stop();
+    EXPECT_TRUE(vyrasim::SimControl::CallLog().empty())
+        << vyrasim::SimControl::CallLog().front().Text();
+}
+
 TEST_F(SimFixture, SecondFamilyReportsReachTheHandlers)
 {
     auto& frame = MakeFrame();

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,4 +111,48 @@ TEST(StoredChannelSettings, EachCameraGetsItsOwnStoredEntryWhateverItsPositionNo
         EXPECT_EQ(Volumes(*nvr), back);
         EXPECT_EQ(nvr->GetChannelSettings().size(), 3u);
     }
+}
+
+namespace {
+
+// The channel a choice is made for as soon as a rebuild publishes the NVR's new list (the tile
+// that shows it still holds the channel of the list before).
+CNVSInfo::ChannelPtr g_chosenAtPublish;
+
+void ChooseVolumeAtPublish(CNVSInfo&)
+{
+    if (const CNVSInfo::ChannelPtr chosen = std::exchange(g_chosenAtPublish, nullptr))
+        CNVSInfo::SetCameraVolume(*chosen, 55);
+}
+
+} // namespace
+
+// The operator sets a camera's volume while a reconnect of its NVR lists the cameras in another
+// order: the volume goes into that camera's own entry, and every entry keeps its camera's ID,
+// whatever position the camera had in the list before.
+TEST(StoredChannelSettings, AVolumeSetWhileTheNvrListsItsCamerasAnewReachesThatCamerasEntry)
+{
+    vyra::CXmlDocument doc;
+    ASSERT_TRUE(doc.LoadXml(QStringLiteral("<NVR ID=\"n1\" PluginName=\"MollNVRLV\">"
+                                           "<Site Index=\"0\" ID=\"a\" Volume=\"10\"/>"
+                                           "<Site Index=\"1\" ID=\"b\" Volume=\"20\"/>"
+                                           "<Site Index=\"2\" ID=\"c\" Volume=\"30\"/></NVR>")));
+    auto nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
+    ASSERT_TRUE(nvr->LoadSettingXml(doc.DocumentElement()));
+    ASSERT_TRUE(NvrLists(*nvr, { "a", "b", "c" }));
+    g_chosenAtPublish = nvr->FindChannelShared(QStringLiteral("c"));
+    ASSERT_TRUE(g_chosenAtPublish && g_chosenAtPublish->GetChannelIndex() == 2);
+    CNVSInfo::SetChannelsPublishedHook(&ChooseVolumeAtPublish);
+    const bool listed = NvrLists(*nvr, { "c", "a", "b" });
+    CNVSInfo::SetChannelsPublishedHook(nullptr);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(g_chosenAtPublish, nullptr) << "chosen when the list was published";
+    nvr->ApplyChannelSettings(); // as the main window does when it hears of the reconnect
+    EXPECT_EQ(Volumes(*nvr), (std::map<std::string, int> { { "a", 10 }, { "b", 20 }, { "c", 55 } }));
+    EXPECT_EQ(SavedSites(*nvr), (std::vector<std::string> { "a@1=10", "b@2=20", "c@0=55" }));
+    for (const auto& [index, s] : nvr->GetChannelSettings())
+        EXPECT_EQ(s.ID, nvr->GetChannelAt(index)->GetID()) << index;
+    // The next connect, in the first order again, gives the camera the volume chosen.
+    ASSERT_TRUE(NvrLists(*nvr, { "a", "b", "c" }));
+    EXPECT_EQ(Volumes(*nvr), (std::map<std::string, int> { { "a", 10 }, { "b", 20 }, { "c", 55 } }));
 }
