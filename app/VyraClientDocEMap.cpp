@@ -557,6 +557,7 @@ bool CVyraClientDoc::UpdateMapCameraIdentities(const QString& mapID)
             for (const auto& channel : *channels) {
                 if (channel->GetID() == channelID) {
                     siteIP = channel->GetIP();
+                    index = channel->GetChannelIndex();
                     if (mac.isEmpty())
                         mac = channel->GetMAC();
                     found = true;
@@ -568,6 +569,7 @@ bool CVyraClientDoc::UpdateMapCameraIdentities(const QString& mapID)
             if (!found && byMAC && withMAC == 1) {
                 channelID = byMAC->GetID();
                 siteIP = byMAC->GetIP();
+                index = byMAC->GetChannelIndex();
                 found = true;
             }
         }

@@ -1,5 +1,5 @@
 // The camera a map site stands for: found by its key, or by the address and channel index the
-// site stores where the key no longer fits.
+// site stores where the key names nothing.
 #include "app/VyraClientDoc.h"
 
 #include "devices/Device.h"
@@ -11,13 +11,13 @@ namespace vyra {
 
 CDevice* CVyraClientDoc::FindMapCamera(const QString& siteID, const QString& siteIP, int index)
 {
-    // The site's key names the camera while its stored address and index still fit it (an NVR
-    // may have numbered its channels anew since). Address and index repeat across NVRs: they
-    // are looked for among the channels of the key's NVR, and anywhere only when the key names
-    // nothing that exists.
+    // The site's key names its camera while that camera exists: the key is the camera's
+    // identity, the stored channel index only its place in the NVR's list at the time, and
+    // the channels of one encoder share one address. Address and index are asked only when
+    // the key names nothing: among the channels of the key's NVR, and anywhere only when the
+    // NVR is gone too (they repeat across NVRs).
     CSiteInfo* byKey = nullptr;
-    if (m_deviceManager.FindChannel(siteID, byKey) && byKey
-        && (siteIP.isEmpty() || (byKey->GetIP() == siteIP && byKey->GetChannelIndex() == index)))
+    if (m_deviceManager.FindChannel(siteID, byKey) && byKey)
         return byKey;
     const qsizetype slash = siteID.indexOf(QLatin1Char('/'));
     CDevice* nvr = nullptr;
@@ -25,10 +25,8 @@ CDevice* CVyraClientDoc::FindMapCamera(const QString& siteID, const QString& sit
         CSiteInfo* channel = nullptr;
         if (static_cast<CNVSInfo*>(nvr)->FindChannelByIPAndIndex(siteIP, index, channel))
             return channel;
-        return byKey;
+        return nullptr;
     }
-    if (byKey)
-        return byKey; // a camera of its own
     // Anywhere: only a camera that alone has that address and index (another NVR may give one
     // of its own the same internal address), or alone among them the MAC the site stores.
     QString storedIP, mac;

@@ -72,4 +72,25 @@ TEST_F(MapSiteLookupTest, SiteOfAGoneKeyShowsACameraOnlyWhereOneAloneHasItsAddre
     }
 }
 
+// A site whose key still names its channel stands for that channel, though the index it stores
+// is now another channel's place in the list and one encoder gives both channels one address.
+TEST_F(MapSiteLookupTest, SiteOfAKeyThatStillNamesItsChannelShowsThatChannel)
+{
+    LoadFrame();
+    CVyraClientDoc* doc = m_frame->Document();
+    const std::shared_ptr<CNVSInfo> a
+        = test::AddTwoChannelNvr(*doc, QStringLiteral("A"), QStringLiteral("nvrA"));
+    a->GetChannelAt(1)->SetIP(QStringLiteral("10.0.0.1"));
+    CGoogleMapInfo* map = nullptr;
+    QString mapID;
+    doc->GetEMapManager().GetGoogleMapID(0, mapID);
+    ASSERT_TRUE(doc->GetEMapManager().FindGoogleMap(mapID, map));
+    const QString site = QStringLiteral("nvrA/ch2");
+    map->AddSite(site, 121.0, 24.5);
+    map->SetSiteCamera(site, QStringLiteral("10.0.0.1"), QStringLiteral("M2"), 0);
+    EXPECT_TRUE(doc->ShowSiteInLiveView(site));
+    EXPECT_TRUE(doc->GetViewerManager().HasDevice(site));
+    EXPECT_FALSE(doc->GetViewerManager().HasDevice(QStringLiteral("nvrA/ch1")));
+}
+
 } // namespace
