@@ -11,6 +11,10 @@
 #include "platform/core/Waits.h"
 #include "platform/ui/MainWindow.h"
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 std::mutex g_timingsLock;
@@ -209,7 +213,18 @@ bool CNVSInfo::ReconnectOnce()
             "==== CheckKeppAlive : Prepear Reconnect NVR[%d]!!====\r\n", GetConnectionID()));
     }
     {
-        vyra::CsLock lock(g_csDevices);
+        // A Delete disconnects the NVR under the device lock once its reconnect is idle; an
+        // attempt that began just after that look would wait here for the lock while the Delete
+        // waits, under it, for the attempt. The attempt gives way once it is no longer wanted.
+        std::unique_lock<vyra::CriticalSection> lock(g_csDevices, std::try_to_lock);
+        while (!lock.owns_lock()) {
+            if (!IsReconnectActive() || IsReconnectPaused() || IsClosing()) {
+                SetReconnectIdle(true);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            lock.try_lock();
+        }
         Disconnect(true);
     }
     if (!IsClosing() && Connect(-1)) {

@@ -1,14 +1,18 @@
 #include "devices/DeviceManager.h"
 #include "devices/DeviceMessages.h"
+#include "devices/MollNVRLV.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 
 #include "tests/devices/DeviceTestSupport.h"
 
 #include "platform/core/Waits.h"
+#include "runtime/Globals.h"
 
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -206,6 +210,46 @@ TEST_F(KeepAliveFixture, OwnerLettingGoDuringAnAttemptEndsTheNVRAfterTheAttempt)
     const auto ids = frame.Ids();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), ID_NVR_RECONNECT_STARTING), 1);
     vyrasim::SimControl::RestoreLink("127.0.0.1:1095");
+}
+
+namespace {
+
+// An NVR whose reconnect attempt the test runs itself.
+class AttemptingNvr : public CMollNVRLV {
+public:
+    AttemptingNvr()
+        : CMollNVRLV(nullptr)
+    {
+    }
+    using CNVSInfo::ReconnectOnce;
+};
+
+} // namespace
+
+// A Delete of several devices disconnects each under the device lock once its reconnect is
+// idle. An attempt that begins just after that look meets the lock held: once the reconnect is
+// no longer wanted it gives way, and the NVR is idle again while the lock is still held.
+TEST_F(SimFixture, AnAttemptMeetingTheHeldDeviceLockGivesWayOnceNoLongerWanted)
+{
+    auto nvr = std::make_shared<AttemptingNvr>();
+    nvr->SetReconnectActive(true);
+    nvr->SetReconnectIdle(true);
+    std::unique_lock<vyra::CriticalSection> lock(g_csDevices);
+    std::atomic<int> result { -1 };
+    std::thread attempt([&] { result = nvr->ReconnectOnce() ? 1 : 0; });
+    while (nvr->IsReconnectIdle() && result < 0)
+        std::this_thread::yield();
+    nvr->SetReconnectActive(false);
+    // Only a hang is reported: the attempt runs at once when it is sound.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (result < 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool gaveWay = result >= 0;
+    lock.unlock();
+    attempt.join();
+    EXPECT_TRUE(gaveWay) << "the attempt waited for the lock the Delete holds";
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(nvr->IsReconnectIdle());
 }
 
 TEST_F(KeepAliveFixture, PausedReconnectMakesNoAttempt)
