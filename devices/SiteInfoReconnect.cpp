@@ -121,11 +121,7 @@ void CSiteInfo::ReconnectThread(CSiteInfo* camera, std::shared_ptr<ReconnectRun>
     // Each pause counts from the start of the attempt before it (the first from the failure).
     int pauseMs = kReconnectFirstMs;
     uint64_t fromMs = run->failedMs;
-    const auto rest = [&] {
-        const uint64_t now = CDeviceClock::NowMs();
-        return fromMs + uint64_t(pauseMs) > now ? fromMs + uint64_t(pauseMs) - now : 0;
-    };
-    while (!run->stop.WaitMs(rest())) {
+    while (!run->stop.WaitUntilMs(fromMs + uint64_t(pauseMs))) {
         fromMs = CDeviceClock::NowMs();
         if (camera->IsReconnectPaused())
             continue; // the operator is changing the camera's settings

@@ -37,13 +37,19 @@ bool CStopSignal::IsRaised() const
 
 bool CStopSignal::WaitMs(uint64_t ms)
 {
+    return WaitUntilMs(CDeviceClock::NowMs() + ms);
+}
+
+bool CStopSignal::WaitUntilMs(uint64_t deadline)
+{
     if (CDeviceClock::IsSystemClock()) {
+        const uint64_t now = CDeviceClock::NowMs();
         std::unique_lock lock(m_lock);
-        return m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_raised; });
+        return m_wake.wait_for(lock, std::chrono::milliseconds(deadline > now ? deadline - now : 0),
+            [this] { return m_raised; });
     }
     // An installed clock: until its time reaches the deadline, whoever moves it.
     vyra::Clock& clock = CDeviceClock::Get();
-    const uint64_t deadline = clock.NowMs() + ms;
     while (!IsRaised()) {
         const uint64_t now = clock.NowMs();
         if (now >= deadline)

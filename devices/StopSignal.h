@@ -16,6 +16,9 @@ public:
     // blocks on a condition variable; on a clock installed by tests it waits until that clock
     // reaches the deadline, sleeping it in slices and checking the flag between them.
     bool WaitMs(uint64_t ms);
+    // The same until the device clock reads deadlineMs (at once when it is past): a deadline
+    // worked out before the call holds however the clock moved meanwhile.
+    bool WaitUntilMs(uint64_t deadlineMs);
 
 private:
     mutable std::mutex m_lock;
