@@ -4,6 +4,7 @@
 
 #include "accounts/Account.h"
 #include "controls/ProgressBarDlg.h"
+#include "devicemgmt/DeviceAddressUse.h"
 #include "devicemgmt/DeviceItemInfo.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTabHost.h"
@@ -30,15 +31,7 @@ bool CDeviceDlg::OnCommand(int id, const QVariant& arg)
             return true;
         const QString deviceId = device->GetID();
         // The search list frees the address when no other device of the list shares it.
-        int sharing = 0;
-        for (int i = 0; i < devices->GetDeviceCount(false); ++i) {
-            QString other;
-            CDevice* d = nullptr;
-            if (devices->GetDeviceID(i, other, false) && devices->FindDevice(other, d) && d
-                && d->GetIP() == device->GetIP())
-                ++sharing;
-        }
-        if (sharing <= 1)
+        if (DevicesAtAddress(*devices, device->GetIP()) <= 1)
             SyncSearchList(device->GetIP(), nullptr, true);
         ForgetDeviceItems(deviceId, true);
         devices->RemoveDevice(deviceId);

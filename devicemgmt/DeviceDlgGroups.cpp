@@ -18,6 +18,7 @@
 #include "platform/ui/StringTable.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -182,17 +183,28 @@ bool CDeviceDlg::DeleteSelectedGroupLayouts()
         sequences->RemoveLayout(groupId, layoutId);
         deletedAny = true;
         // The cells may show the layout being edited: every stream stops, every tile goes.
-        m_host->DisableAllLiveview();
-        if (!self)
-            return false;
+        QStringList stopped;
         if (CViewerManager* viewers = m_host->Viewers()) {
             for (int i = 0; i < viewers->GetCount(); ++i) {
                 CViewerInfo* tile = nullptr;
                 if (viewers->GetAt(i, &tile) && tile)
-                    if (CDevice* device = FindDevice(tile->GetDeviceID()))
-                        m_host->UpdateDeviceTreeState(device, true);
+                    stopped << tile->GetViewerID();
             }
-            viewers->RemoveAll();
+        }
+        m_host->DisableAllLiveview();
+        if (!self)
+            return false;
+        // The stop waits with events running: tiles shown meanwhile (a change of user bringing
+        // back the operator's own, a camera placed) play on and stay; the stopped ones go.
+        if (CViewerManager* viewers = m_host->Viewers()) {
+            for (int i = viewers->GetCount() - 1; i >= 0; --i) {
+                CViewerInfo* tile = nullptr;
+                if (!viewers->GetAt(i, &tile) || !tile || !stopped.contains(tile->GetViewerID()))
+                    continue;
+                if (CDevice* device = FindDevice(tile->GetDeviceID()))
+                    m_host->UpdateDeviceTreeState(device, true);
+                viewers->RemoveViewer(QString(tile->GetViewerID()));
+            }
         }
         m_host->RedrawLiveViews();
         // A rebuild during the stop has taken the item away already.

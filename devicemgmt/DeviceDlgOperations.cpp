@@ -7,6 +7,7 @@
 #include "accounts/UACManager.h"
 #include "controls/ProgressBarDlg.h"
 #include "devicemgmt/AddNVRDlg.h"
+#include "devicemgmt/DeviceAddressUse.h"
 #include "devicemgmt/CameraInfoProbe.h"
 #include "devicemgmt/DevicePanel.h"
 #include "devicemgmt/DeviceTabHost.h"
@@ -575,7 +576,9 @@ bool CDeviceDlg::DeleteSelectedDevices()
     m_host->EnableUserInterface(true);
     CViewerManager* viewers = m_host->Viewers();
     for (const auto& [id, device] : deletion) {
-        SyncSearchList(device->GetIP(), nullptr, true);
+        // Freed once no other device left in the list (nor one deleted later) has the address.
+        if (DevicesAtAddress(*devices, device->GetIP()) <= 1)
+            SyncSearchList(device->GetIP(), nullptr, true);
         m_host->RemoveMapSitesOfDevice(id);
         devices->UpdateDeviceCopy(id, nullptr, 2);
         RemoveDeviceTiles(viewers, device);

@@ -492,6 +492,47 @@ long CMatrixConfig::ParseReply(const QString& xml)
     return 0;
 }
 
+namespace {
+
+// The time search's playback copy of an NVR has the NVR's name, address and login: it is no
+// NVR of the wall's.
+bool IsPlaybackCopy(const CDevice& device)
+{
+    const QString plugin = device.GetPluginName();
+    return plugin == QLatin1String("MollNVRPB") || plugin == QLatin1String("KestNVRPB")
+        || !static_cast<const CNVSInfo&>(device).GetPlaybackSourceKey().isEmpty();
+}
+
+// Name, address, MAC and login, and the port where both tell one: two NVRs at one address on
+// two ports may share the rest (Add NVR sets no MAC).
+bool AlikeNvr(const CDevice& entry, const CDevice& client)
+{
+    const QString port = entry.GetPort(0), clientPort = client.GetPort(0);
+    return entry.HasSameSettings(&client)
+        && (port.isEmpty() || clientPort.isEmpty() || port == clientPort);
+}
+
+// The client NVR a wall entry stands for: the one that has the entry's ID, else the only one
+// alike; none when two are alike and neither has it.
+CMatrixConfig::DevicePtr ClientNvrFor(
+    const std::vector<CMatrixConfig::DevicePtr>& clients, const CDevice* entry)
+{
+    std::vector<CMatrixConfig::DevicePtr> alike;
+    for (const CMatrixConfig::DevicePtr& client : clients) {
+        if (client->GetType() != CDevice::TypeNVR || IsPlaybackCopy(*client)
+            || !AlikeNvr(*entry, *client))
+            continue;
+        // The NVR the entry was linked to (or stored for) keeps it.
+        if (!entry->GetID().isEmpty() && client->GetID() == entry->GetID())
+            return client;
+        alike.push_back(client);
+    }
+    // Else only an NVR that no other looks like.
+    return alike.size() == 1 ? alike.front() : nullptr;
+}
+
+} // namespace
+
 void CMatrixConfig::LinkToClientDevices()
 {
     if (!ClientDevices())
@@ -503,9 +544,7 @@ void CMatrixConfig::LinkToClientDevices()
     const QSet<QString> heldIds = ClientCameraIdsNow();
     for (const DevicePtr& entry : m_devices) {
         if (entry->GetType() == CDevice::TypeNVR) {
-            for (const DevicePtr& client : clients) {
-                if (client->GetType() != CDevice::TypeNVR || !entry->HasSameSettings(client.get()))
-                    continue;
+            if (const DevicePtr client = ClientNvrFor(clients, entry.get())) {
                 entry->SetID(client->GetID());
                 static_cast<CNVSInfo*>(entry.get())
                     ->SetConnectionID(static_cast<CNVSInfo*>(client.get())->GetConnectionID());

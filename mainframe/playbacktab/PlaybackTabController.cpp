@@ -386,6 +386,11 @@ void PlaybackTabController::LeavePlaybackTab()
     if (CVyraClientDoc* doc = m_frame.Document()) {
         CPumpGuard guard; // no pass draws a tile of a driver that goes
         doc->GetViewerManager().RemoveAll();
+        // The search's playback device is one of the drivers that go: a search left on show
+        // would list, preview and play from a device no longer there. It closes as its Cancel
+        // closes it (the let-go waits with events running).
+        if (CTimeSearchDlg* search = m_timeSearch.data())
+            search->CloseWithThePlaybackTab();
         RemovePlaybackDrivers();
     }
     g_nPlayState = 0;

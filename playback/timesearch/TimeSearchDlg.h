@@ -81,6 +81,9 @@ public:
     void OnCalendarSelChange();
     void OnBnClickedOk();
     void OnBnClickedCancel();
+    // The Playback tab is left and its playback drivers go: this search's device goes with them
+    // (stopped first), and the search closes as Cancel closes it.
+    void CloseWithThePlaybackTab();
     // Copies the chosen period's recordings of the ticked cameras into the export folder.
     void OnExport();
     // Export needs the right to export, a user who may play back from the NVR and a

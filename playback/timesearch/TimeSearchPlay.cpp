@@ -349,6 +349,15 @@ void CTimeSearchDlg::OnBnClickedCancel()
     LetGoOfPlaybackDevice(false);
 }
 
+void CTimeSearchDlg::CloseWithThePlaybackTab()
+{
+    if (m_preview)
+        m_preview->hide();
+    hide();
+    setResult(QDialog::Rejected);
+    LetGoOfPlaybackDevice(true);
+}
+
 void CTimeSearchDlg::OnTimer(int id)
 {
     if (id != kPreviewTimer || !isVisible())

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 using namespace vyra;
 
 namespace {
@@ -433,3 +435,44 @@ TEST_F(DeviceGroupsTest, LoggedOutClicksLeaveTheLiveViewAndTheLayoutsAlone)
 }
 
 } // namespace
+
+// Deleting a layout stops the shown streams and waits with events running. The tiles shown
+// in that wait (a change of user bringing back the operator's own; a camera placed) play on
+// and stay: only the tiles that were stopped go.
+TEST_F(DeviceGroupsTest, TilesShownWhileDeletedLayoutsStopStay)
+{
+    struct Case {
+        const char* what;
+        bool oldGoesInTheWait; // a change of user: the old tiles go, its own come back
+    } cases[] = { { "tiles replaced in the wait", true }, { "a tile added in the wait", false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_host.sequences.RemoveAll();
+        m_host.viewers.RemoveAll();
+        MakeGroups();
+        QWidget window;
+        QString layoutTile;
+        ASSERT_TRUE(m_host.viewers.AddViewer(
+            0, &window, QStringLiteral("layout-cam"), 10, 10, &layoutTile, false, 0, {}, false));
+        QString own;
+        bool ran = false;
+        m_host.duringDisableAllLiveview = [&] {
+            if (std::exchange(ran, true))
+                return;
+            if (c.oldGoesInTheWait)
+                m_host.viewers.RemoveAll();
+            ASSERT_TRUE(m_host.viewers.AddViewer(
+                1, &window, QStringLiteral("own-cam"), 10, 10, &own, false, 0, {}, false));
+        };
+        SelectOnly({ Root()->child(0)->child(0) });
+        ASSERT_TRUE(m_page->DeleteSelectedGroupLayouts());
+        m_host.duringDisableAllLiveview = nullptr;
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(m_host.viewers.GetCount(), 1);
+        CViewerInfo* tile = nullptr;
+        EXPECT_TRUE(m_host.viewers.HasDevice(QStringLiteral("own-cam")));
+        EXPECT_FALSE(m_host.viewers.HasDevice(QStringLiteral("layout-cam")));
+        EXPECT_FALSE(m_host.viewers.FindByUUIDText(layoutTile, &tile) && tile);
+        m_host.viewers.RemoveAll();
+    }
+}

@@ -884,3 +884,46 @@ TEST_F(SearchDevicesTest, ADoubleClickMakesNothingForAUserChangedDuringItsQuery)
     EXPECT_FALSE(d->isVisible());
     EXPECT_TRUE(m_host.uiEnabled);
 }
+
+// Deleting several devices frees the search row of an address only when no device left in the
+// list still uses it, as deleting one does.
+TEST_F(SearchDevicesTest, DeletingSeveralFreesARowOnlyWhenNoDeviceLeftUsesItsAddress)
+{
+    CSearchDevicesDlg* d = Search();
+    d->findChild<QLineEdit*>(QStringLiteral("1087"))->setText(QStringLiteral("admin"));
+    d->findChild<QLineEdit*>(QStringLiteral("1088"))->setText(QStringLiteral("admin"));
+    Tick(d, "00:1B:FE:40:00:01", true);
+    d->OnAdd();
+    ASSERT_EQ(Status(d, "00:1B:FE:40:00:01"), "Already in Site List");
+    QString nvrId;
+    ASSERT_TRUE(m_host.devices.GetDeviceID(0, nvrId, false));
+    // A camera at the same address, and one elsewhere.
+    const auto camera = [this](const char* name, const char* ip) {
+        QString id;
+        CDevice* device = m_host.devices.CreateDevice(
+            1, QStringLiteral("Mollavex"), QString::fromLatin1(name), id);
+        device->SetIP(QString::fromLatin1(ip));
+        return id;
+    };
+    const QString sameAddress = camera("Door", "127.0.0.1");
+    const QString elsewhere = camera("Yard", "10.0.0.9");
+    m_page->BuildDeviceTree();
+    const auto deleteSeveral = [this](const QStringList& keys) {
+        m_page->Tree()->clearSelection();
+        for (const QString& key : keys)
+            m_page->FindDeviceItem(key)->setSelected(true);
+        MessageBox::SetAutoAnswer(IDOK);
+        EXPECT_TRUE(m_page->DeleteSelectedDevices());
+        MessageBox::SetAutoAnswer(0);
+    };
+    deleteSeveral({ nvrId, elsewhere });
+    EXPECT_EQ(m_host.devices.GetDeviceCount(false), 1);
+    EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "Already in Site List")
+        << "the camera at 127.0.0.1 is still listed";
+    // The last one there goes with another: the row is free.
+    const QString yard = camera("Yard", "10.0.0.9");
+    m_page->BuildDeviceTree();
+    deleteSeveral({ sameAddress, yard });
+    EXPECT_EQ(m_host.devices.GetDeviceCount(false), 0);
+    EXPECT_EQ(Status(d, "00:1B:FE:40:00:01"), "");
+}

@@ -518,7 +518,7 @@ TEST_F(MainFrameTimeSearchTest, CancelInsideTheTabChangesLetGoOfThePlaybackDevic
         bool stopping = false;
         if (const std::shared_ptr<CDevice> device = playback.lock())
             stopping = device->IsKeepAliveStop();
-        if (!ran && stopping && shown && shown->isVisible()) {
+        if (!ran && stopping && shown) {
             ran = true;
             shown->findChild<QPushButton*>(QStringLiteral("2"))->click();
         }
@@ -531,4 +531,44 @@ TEST_F(MainFrameTimeSearchTest, CancelInsideTheTabChangesLetGoOfThePlaybackDevic
     EXPECT_TRUE(playback.expired());
     ASSERT_TRUE(shown);
     EXPECT_FALSE(shown->isVisible());
+}
+
+// A search left open when the Playback tab is left loses its playback device with the tab's
+// drivers: it closes as Cancel closes it, rather than staying on show (another day showing the
+// old bars, OK playing nothing) when the tab is entered again; the next search works as ever.
+TEST_F(MainFrameTimeSearchTest, SearchOpenWhenThePlaybackTabIsLeftClosesWithIt)
+{
+    CDeviceManager& devices = m_doc->GetDeviceManager();
+    const int listed = devices.GetDeviceCount(true);
+    for (const int away : { kRibbonTabLiveview, kRibbonTabEmap }) {
+        SCOPED_TRACE(away);
+        CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
+        ASSERT_TRUE(dlg && dlg->isVisible());
+        const QPointer<CTimeSearchDlg> shown(dlg);
+        ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(away));
+        ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabPlayback));
+        ASSERT_TRUE(shown);
+        EXPECT_FALSE(shown->isVisible()) << "left on show without its playback device";
+        EXPECT_TRUE(shown->GetPlaybackDeviceID().isEmpty());
+        EXPECT_EQ(devices.GetDeviceCount(true), listed);
+
+        // Searched again: the day's bars and the play come from a live device.
+        MessageBox::ClearShownTexts();
+        ASSERT_EQ(OpenTimeSearch(QStringLiteral("S-NVR East")), shown.data());
+        ASSERT_TRUE(shown->isVisible());
+        CDevice* pb = nullptr;
+        EXPECT_TRUE(devices.FindDevice(shown->GetPlaybackDeviceID(), pb));
+        const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+        shown->Picker()->SetDate(day.year(), day.month(), day.day());
+        emit shown->Picker()->DateChanged();
+        ASSERT_GE(shown->NameView()->Rows().size(), 1u);
+        shown->NameView()->SetRowChecked(0, true);
+        const int64_t wall = QDateTime(day, QTime(10, 30), Qt::UTC).toSecsSinceEpoch();
+        shown->SetPickers(wall, wall + 60);
+        shown->findChild<QPushButton*>(QStringLiteral("1"))->click();
+        EXPECT_TRUE(MessageBox::ShownTexts().isEmpty())
+            << MessageBox::ShownTexts().join('|').toStdString();
+        EXPECT_EQ(m_doc->GetViewerManager().GetCount(), 1);
+        g_nPlayState = 0;
+    }
 }

@@ -377,3 +377,66 @@ TEST_F(WallLookalikeFrameTest, ACameraAddedAgainGivesItsWallEntryItsNewId)
     EXPECT_EQ(KeyAt(6).toStdString(), newId.toStdString());
     EXPECT_EQ(KeyAt(7).toStdString(), newId.toStdString());
 }
+
+// Two NVRs with one name, address and login on two ports (Add NVR sets no MAC), each with its
+// channel "1", and the time search's playback copy of the first: a wall entry links to the NVR
+// that has its ID, else to the one NVR with its settings and port, else to none.
+TEST_F(WallLookalike, NvrEntryLinksToItsOwnNvrAmongLookalikes)
+{
+    const auto store = [](const char* id, const char* port, int connection,
+                           const QString& sourceKey) {
+        auto nvr = std::make_shared<CKestNVRLV>(nullptr);
+        nvr->SetID(QString::fromLatin1(id));
+        nvr->SetName(QStringLiteral("Store"));
+        nvr->SetIP(QStringLiteral("203.0.113.5"));
+        nvr->SetPort(QString::fromLatin1(port), 0);
+        nvr->SetUsername(QStringLiteral("admin"));
+        nvr->SetPassword(QStringLiteral("admin"));
+        nvr->SetConnectionID(connection);
+        nvr->SetPlaybackSourceKey(sourceKey);
+        if (!sourceKey.isEmpty())
+            nvr->SetPluginName(QStringLiteral("KestNVRPB"));
+        auto channel = Lookalike(QStringLiteral("1"), QStringLiteral("80"));
+        channel->SetConnectionID(connection * 10);
+        nvr->ReplaceChannels({ channel });
+        return nvr;
+    };
+    const auto a = store("nvr-a", "8000", 1, QString());
+    const auto b = store("nvr-b", "8001", 2, QString());
+    const auto copyOfA = store("pb-a", "8000", 3, QStringLiteral("nvr-a"));
+    const std::vector<CMatrixConfig::DevicePtr> clients { a, b, copyOfA };
+    CMatrixConfig::SetClientDevices([clients] { return clients; });
+    const auto entry = [](const char* id, const char* port) {
+        return QStringLiteral("<NVS type=\"4\" dis=\"Store\" ip=\"203.0.113.5\" port=\"%1\" "
+                              "Account=\"admin\" Password=\"admin\" id=\"%2\"><SITE dis=\"Door\" "
+                              "mac=\"00:1B:FE:21:00:09\" id=\"1\" ip=\"127.0.0.1\" port=\"80\" "
+                              "ch=\"0\" model=\"VS-B 10\" Account=\"admin\" Password=\"admin\">"
+                              "<Position MonitorGUID=\"%3\" CellID=\"0\" IsSeq=\"0\" SeqGUID=\"\"/>"
+                              "</SITE></NVS>")
+            .arg(QString::fromLatin1(port), QString::fromLatin1(id), kMon);
+    };
+    struct Case {
+        const char* what;
+        QString devices;
+        const char* id;
+        int connection; // of the linked channel; -1: not linked
+    };
+    const Case cases[] = {
+        { "A's entry", entry("nvr-a", "8000"), "nvr-a", 10 },
+        { "B's entry", entry("nvr-b", "8001"), "nvr-b", 20 },
+        { "A's entry, A re-added: by port", entry("old-a", "8000"), "nvr-a", 10 },
+        { "B's entry, B re-added: by port", entry("old-b", "8001"), "nvr-b", 20 },
+        { "no port: two NVRs alike, none linked", entry("old", ""), "old", -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMatrixConfig config;
+        ASSERT_EQ(config.ParseReply(LookalikeReply(c.devices, true)), 0);
+        ASSERT_EQ(config.Devices().size(), 1u);
+        const auto& nvr = config.Devices().front();
+        EXPECT_EQ(nvr->GetID().toStdString(), c.id);
+        const auto channels = WallCameras(nvr.get());
+        ASSERT_EQ(channels.size(), 1u);
+        EXPECT_EQ(channels.front()->GetConnectionID(), c.connection);
+    }
+}
