@@ -47,6 +47,25 @@ CSiteInfo* ChannelCopyIn(CDevice* entry, const CSiteInfo* channel)
     return nullptr;
 }
 
+// The wall's NVR entries that stand for the client's channel by its settings (the entry alike
+// its NVR, its one channel alike the channel). Two NVRs may be alike in all of them (one
+// address, two ports): the entry that has the NVR's ID is the one then.
+std::vector<const CDevice*> ChannelEntriesOf(
+    const std::vector<std::shared_ptr<CDevice>>& devices, const CSiteInfo* camera)
+{
+    std::vector<const CDevice*> alike, byId;
+    const CDevice* parent = camera->GetParent();
+    for (const auto& entry : devices) {
+        if (entry->GetType() != CDevice::TypeNVR || !entry->HasSameSettings(parent)
+            || !static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(camera))
+            continue;
+        alike.push_back(entry.get());
+        if (!entry->GetID().isEmpty() && entry->GetID() == parent->GetID())
+            byId.push_back(entry.get());
+    }
+    return byId.empty() ? alike : byId;
+}
+
 void ForgetChannelConnection(CNVSInfo* nvr, const QString& id)
 {
     if (const auto channels = nvr->Channels())
@@ -442,12 +461,14 @@ void CMatrixConfig::RemoveCameraFromCell(const QString& guid, int cell, const CS
     };
     const std::vector<CSiteInfo*> own
         = IsChannel(camera) ? std::vector<CSiteInfo*> {} : CameraEntriesOf(camera);
+    const std::vector<const CDevice*> nvrEntries = IsChannel(camera)
+        ? ChannelEntriesOf(m_devices, camera)
+        : std::vector<const CDevice*> {};
     std::vector<DevicePtr> kept;
     for (const DevicePtr& entry : m_devices) {
         bool drop = false;
         if (IsChannel(camera)) {
-            if (entry->GetType() == CDevice::TypeNVR && entry->HasSameSettings(camera->GetParent())
-                && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(camera)) {
+            if (std::find(nvrEntries.begin(), nvrEntries.end(), entry.get()) != nvrEntries.end()) {
                 for (CSiteInfo* channel : WallCameras(entry.get())) {
                     std::vector<CMonitorCellInfo> bindings = channel->GetCellBindings();
                     if (bindings.size() < 2) {
@@ -501,11 +522,13 @@ bool CMatrixConfig::SetCameraStream(const CSiteInfo* camera, int stream)
     std::vector<DevicePtr> refresh;
     const std::vector<CSiteInfo*> own
         = IsChannel(camera) ? std::vector<CSiteInfo*> {} : CameraEntriesOf(camera);
+    const std::vector<const CDevice*> nvrEntries = IsChannel(camera)
+        ? ChannelEntriesOf(m_devices, camera)
+        : std::vector<const CDevice*> {};
     for (const DevicePtr& entry : m_devices) {
         std::vector<CSiteInfo*> targets;
         if (IsChannel(camera)) {
-            if (entry->GetType() == CDevice::TypeNVR && entry->HasSameSettings(camera->GetParent())
-                && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(camera))
+            if (std::find(nvrEntries.begin(), nvrEntries.end(), entry.get()) != nvrEntries.end())
                 targets = WallCameras(entry.get());
         } else if (WallEntryListed(own, entry.get())) {
             targets = WallCameras(entry.get());

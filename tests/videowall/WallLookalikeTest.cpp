@@ -20,9 +20,9 @@ namespace {
 
 const QString kMon = QStringLiteral("{A0000000-0000-4000-8000-00000000000A}");
 
-std::shared_ptr<CSiteInfo> Lookalike(const QString& id, const QString& port)
+std::shared_ptr<CSiteInfo> Lookalike(const QString& id, const QString& port, CDevice* nvr = nullptr)
 {
-    auto camera = std::make_shared<CSiteInfo>(nullptr);
+    auto camera = std::make_shared<CSiteInfo>(nvr);
     camera->SetID(id);
     camera->SetName(QStringLiteral("Door"));
     camera->SetIP(QStringLiteral("127.0.0.1"));
@@ -439,4 +439,53 @@ TEST_F(WallLookalike, NvrEntryLinksToItsOwnNvrAmongLookalikes)
         ASSERT_EQ(channels.size(), 1u);
         EXPECT_EQ(channels.front()->GetConnectionID(), c.connection);
     }
+}
+
+// Two NVRs alike in name, address and login (one address, two ports), each with a channel "1"
+// alike in every setting, both on cell 1 of the monitor: a stream switch and a removal of A's
+// channel reach the wall entry of A only.
+TEST_F(WallLookalike, ChannelOfOneOfTwoAlikeNvrsIsSwitchedAndRemovedAlone)
+{
+    std::map<QString, std::shared_ptr<CKestNVRLV>> nvrs;
+    for (const char* id : { "nvrA", "nvrB" }) {
+        auto nvr = std::make_shared<CKestNVRLV>(nullptr);
+        nvr->SetID(QString::fromLatin1(id));
+        nvr->SetName(QStringLiteral("Store"));
+        nvr->SetIP(QStringLiteral("127.0.0.1"));
+        nvr->SetUsername(QStringLiteral("admin"));
+        nvr->SetPassword(QStringLiteral("admin"));
+        nvr->ReplaceChannels({ Lookalike(QStringLiteral("1"), QStringLiteral("80"), nvr.get()) });
+        nvrs[QString::fromLatin1(id)] = nvr;
+    }
+    CMatrixConfig::SetClientDevices([&nvrs] {
+        return std::vector<CMatrixConfig::DevicePtr> { nvrs.at(QStringLiteral("nvrA")),
+            nvrs.at(QStringLiteral("nvrB")) };
+    });
+    QString entries;
+    for (const char* id : { "nvrA", "nvrB" })
+        entries += QStringLiteral(
+            "<NVS type=\"4\" dis=\"Store\" ip=\"127.0.0.1\" Account=\"admin\" "
+            "Password=\"admin\" id=\"%1\"><SITE dis=\"Door\" mac=\"00:1B:FE:21:00:09\" id=\"1\" "
+            "ip=\"127.0.0.1\" port=\"80\" ch=\"0\" model=\"VS-B 10\" Account=\"admin\" "
+            "Password=\"admin\"><Position MonitorGUID=\"%2\" CellID=\"1\" IsSeq=\"0\" "
+            "SeqGUID=\"\"/></SITE></NVS>")
+                       .arg(QString::fromLatin1(id), kMon);
+    CMatrixConfig config;
+    ASSERT_EQ(config.ParseReply(LookalikeReply(entries, true)), 0);
+    ASSERT_EQ(config.Devices().size(), 2u);
+    const auto entryOf = [&](const char* id) -> CSiteInfo* {
+        for (const auto& entry : config.Devices())
+            if (entry->GetID() == QLatin1String(id))
+                return WallCameras(entry.get()).empty() ? nullptr : WallCameras(entry.get()).front();
+        return nullptr;
+    };
+    ASSERT_TRUE(entryOf("nvrA") && entryOf("nvrB"));
+    const auto channelAt = nvrs.at(QStringLiteral("nvrA"))->GetChannelAt(0);
+    const CSiteInfo* channelA = channelAt.get();
+    EXPECT_TRUE(config.SetCameraStream(channelA, 1));
+    EXPECT_EQ(entryOf("nvrA")->GetStreamIndex(), 1);
+    EXPECT_EQ(entryOf("nvrB")->GetStreamIndex(), 0);
+    config.RemoveCameraFromCell(kMon, 1, channelA);
+    EXPECT_FALSE(entryOf("nvrA"));
+    EXPECT_TRUE(entryOf("nvrB"));
 }
