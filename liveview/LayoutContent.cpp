@@ -470,9 +470,15 @@ void CLayoutContent::RemoveCellDevice(const QString& monitorGUID, int cellID, co
     const bool channel = IsChannel(device);
     const std::vector<CSiteInfo*> cameras
         = channel ? std::vector<CSiteInfo*>() : CameraEntriesOf(Devices, device, nullptr);
+    // An entry that holds the channel by its NVR's ID and its own stands for it; entries alike
+    // in every setting (another NVR at the same address) count only when none does.
+    const bool heldById = channel
+        && std::any_of(Devices.begin(), Devices.end(),
+            [&](const std::shared_ptr<CDevice>& entry) { return HoldsChannelById(entry.get(), device); });
     std::erase_if(Devices, [&](const std::shared_ptr<CDevice>& entry) {
         if (channel) {
-            const bool same = IsNvrEntry(entry.get()) && entry->HasSameSettings(device->GetParent())
+            const bool same = !heldById && IsNvrEntry(entry.get())
+                && entry->HasSameSettings(device->GetParent())
                 && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(device);
             if (!same && !HoldsChannelById(entry.get(), device))
                 return false;

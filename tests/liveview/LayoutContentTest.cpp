@@ -506,3 +506,22 @@ TEST(LayoutContent, ACameraLikeAnotherNeverTakesItsEntry)
         EXPECT_EQ(entries(), c.takenFrom0);
     }
 }
+
+// Two NVRs alike in every setting but their port, each with a channel "Door" alike, both in
+// cell 0: removing the first NVR's channel leaves the second NVR's entry.
+TEST(LayoutContent, RemovingAChannelLeavesTheAlikeChannelOfAnotherNvr)
+{
+    LiveDevices first;
+    LiveDevices second;
+    second.nvr->SetID(QStringLiteral("NVR-2"));
+    second.nvr->SetPort(QStringLiteral("8001"), 0);
+    first.ch1->SetID(QStringLiteral("1")); // the second family numbers each NVR's channels alike
+    second.ch1->SetID(QStringLiteral("1"));
+    CLayoutContent content;
+    content.AddCellDevice("L", first.ch1->GetFullID(), first.ch1, 0);
+    content.AddCellDevice("L", second.ch1->GetFullID(), second.ch1, 0);
+    ASSERT_EQ(content.Devices.size(), 2u);
+    content.RemoveCellDevice("L", 0, first.ch1);
+    ASSERT_EQ(content.Devices.size(), 1u);
+    EXPECT_EQ(content.Devices[0]->GetID(), QStringLiteral("NVR-2"));
+}
