@@ -455,9 +455,11 @@ bool CLiveviewView::DropDeviceKey(const QByteArray& block)
     const bool seq = !wall && m_host->SequenceLayoutSelected();
     CDeviceManager* devices = m_host->Devices();
 
+    QString replacedKey; // the camera this cell showed
     if (CViewerInfo* old = TileAtCell()) {
         const QString oldViewer = old->GetViewerID();
         const QString oldKey = old->GetDeviceID();
+        replacedKey = oldKey;
         m_host->SetCurrentViewerID(oldViewer);
         if (wall && m_host->WallSequenceSelected())
             m_host->PushCellToWall(true);
@@ -481,6 +483,11 @@ bool CLiveviewView::DropDeviceKey(const QByteArray& block)
     // A device the user may not see is bound (the cell shows it hidden) but never played.
     if (allowed && devices)
         devices->PlayDevice(*key);
+    // The camera pushed out of the cell stops, as a closed cell's does, unless another cell
+    // still shows it: no tile would ever stop it.
+    if (!replacedKey.isEmpty() && replacedKey != *key && devices
+        && !viewers->HasDevice(replacedKey))
+        devices->StopDevice(replacedKey);
     m_host->SetCurrentViewerID(m_strViewerID);
     // The saves below may show a modal box (a file that cannot be written) and the wall calls
     // wait: a tour step or a layout key meanwhile may free this cell and the devices.

@@ -330,18 +330,18 @@ int CViewerManager::GetFreeCellIndex(int cellCount, int firstCell)
 {
     int candidate = std::max(firstCell, 0);
     auto occupies = [&](const CViewerInfo& v) {
-        return v.m_nCellIndex == candidate && !v.m_strDeviceID.isEmpty() && v.HasSurface();
+        return v.m_nCellIndex == candidate && !v.m_strDeviceID.isEmpty() && v.HasWindow();
     };
     while (std::any_of(
         m_viewers.begin(), m_viewers.end(), [&](const auto& v) { return occupies(*v); }))
         ++candidate;
-    // A tile for the free cell that shows a device but has no surface is left over from a grid
-    // that no longer exists. A cell outside the cells shown now has no window either: its tile
+    // A tile for the free cell that shows a device but has no window is left over from a grid
+    // that no longer exists (a cell too small to draw in has its window, not a surface). A cell outside the cells shown now has no window either: its tile
     // waits for its page to be shown, or for the grid to grow again, and is kept.
     if (candidate - std::max(firstCell, 0) >= cellCount)
         return candidate;
     EraseIf([&](const CViewerInfo& v) {
-        return v.m_nCellIndex == candidate && !v.m_strDeviceID.isEmpty() && !v.HasSurface();
+        return v.m_nCellIndex == candidate && !v.m_strDeviceID.isEmpty() && !v.HasWindow();
     });
     return candidate;
 }

@@ -1,7 +1,21 @@
 // The frame's command entry point, the registry of what its commands do, and its timers.
 #include "mainframe/MainFrame.h"
 
+#include "platform/core/Trace.h"
+#include "platform/ui/RibbonBar.h"
+
 namespace vyra {
+
+namespace {
+
+// What the operator gives from the ribbon: its controls, the custom-layout drop-down's entries,
+// and the hot keys of ribbon commands.
+bool IsOperatorCommand(const RibbonBar* ribbon, int id)
+{
+    return id == cmd::kLayoutMenuEntry || (ribbon && ribbon->HasCommand(id));
+}
+
+} // namespace
 
 void CMainFrame::RegisterCommandHandlers()
 {
@@ -25,6 +39,15 @@ bool CMainFrame::RegisterCommandRange(
 
 bool CMainFrame::OnCommand(int id, const QVariant& arg)
 {
+    // While a tab change waits for the tab it leaves to stop its streams, the ribbon shows the
+    // new tab but the frame is still in the old one: a command the operator gives then would act
+    // on the tab being left. It is refused; the commands the change sends itself (the streams'
+    // re-apply) are not the operator's and still run.
+    if (m_bTabChanging && IsOperatorCommand(m_ribbon, id)) {
+        Trace(QStringLiteral("CMainFrame::OnCommand()--command %1 refused during a tab change\n")
+                  .arg(id));
+        return false;
+    }
     return m_commands.Execute(id, arg);
 }
 

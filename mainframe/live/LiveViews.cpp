@@ -24,6 +24,7 @@
 #include "devices/DeviceManager.h"
 #include <QElapsedTimer>
 #include <QLayout>
+#include <QPointer>
 
 namespace vyra {
 
@@ -137,7 +138,18 @@ void LiveController::OnChooseView(int view)
             return; // the client area stays until the map views are registered
         if (view == 2)
             doc->GetViewerManager().RemoveAll();
-        made = it->second(m_frame.ClientArea());
+        const QPointer<QWidget> map = it->second(m_frame.ClientArea());
+        // Making the geographic view waits for its page: a view chosen or a tab entered
+        // meanwhile is the one the operator wants, and this one is not shown.
+        if (choice != m_nViewChoice || m_frame.CurrentTab() != tabAtStart
+            || !(doc = m_frame.Document()) || !m_frame.ClientArea()) {
+            if (map) {
+                map->hide();
+                map->deleteLater();
+            }
+            return;
+        }
+        made = map;
     } else {
         return;
     }

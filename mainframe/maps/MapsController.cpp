@@ -19,6 +19,7 @@
 #include "mainframe/FrameRights.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/live/ILiveGrid.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/maps/MapRecordEndpoint.h"
 #include "mainframe/users/IUsers.h"
 #include "platform/core/Text.h"
@@ -208,6 +209,13 @@ void MapsController::ShowSiteOnGoogleMap(const QString& siteKey)
         return;
     }
     doc->ShowMapView();
+    // Showing the page waits: when the operator left the E-map tab meanwhile, or a tab change or
+    // the stops of the shown streams run, the camera is shown nowhere (a live cell now would be
+    // another tab's).
+    doc = m_frame.Document();
+    if (!doc || m_frame.IsClosing() || m_frame.IsTabChanging()
+        || m_frame.CurrentTab() != kRibbonTabEmap || m_links.DeviceWorkers().StopsRunning() > 0)
+        return;
     if (!doc->ShowCameraOnGoogleMap(siteKey))
         m_pendingGoogleMapSite = siteKey;
     doc->ShowSiteInLiveView(siteKey); // a live grid beside the map shows the camera too

@@ -4,6 +4,7 @@
 // favourite groups the operator makes. Header only, as ClientFrameFixture.
 
 #include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/ViewerInfo.h"

@@ -85,6 +85,23 @@ TEST(ViewerManager, FreeCellIndexSkipsShownCellsAndDropsStaleTiles)
     EXPECT_FALSE(m.HasDevice(QStringLiteral("keep"))) << "stale inside the page shown";
 }
 
+// A cell too small to draw in (a tiny window in 8 x 8) has no surface but is a cell of the grid:
+// its tile is the operator's and the next free cell is found after it.
+TEST(ViewerManager, FreeCellIndexKeepsTheTileOfACellTooSmallToDraw)
+{
+    QWidget w;
+    CViewerManager m;
+    m.AddViewer(0, &w, QStringLiteral("tiny0"), 0, 0, nullptr, true, 0, QString(), true);
+    m.AddViewer(1, &w, QStringLiteral("tiny1"), 5, 0, nullptr, true, 0, QString(), true);
+    EXPECT_EQ(m.GetFreeCellIndex(64), 2);
+    EXPECT_TRUE(m.HasDevice(QStringLiteral("tiny0")));
+    EXPECT_TRUE(m.HasDevice(QStringLiteral("tiny1")));
+    // Its grid gone (the drawing let go), the tile is left over and its cell is free again.
+    m.ReleaseBoundDrawing();
+    EXPECT_EQ(m.GetFreeCellIndex(64), 0);
+    EXPECT_FALSE(m.HasDevice(QStringLiteral("tiny0")));
+}
+
 TEST(ViewerManager, AddViewerForBoundCellKeepsIdentityAndName)
 {
     QWidget w;

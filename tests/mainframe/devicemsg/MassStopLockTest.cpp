@@ -727,6 +727,8 @@ TEST_F(MassStopDevicePane, ManualConnectionConfirmedWhileASmallerGridStopsItsCam
     ASSERT_TRUE(lobby && lobby->IsPlaying());
     const int connection = lobby->GetConnectionID();
     const std::string channel = lobby->GetEngineChannel().toStdString();
+    // The placing above stopped and played cameras of its own (a camera pushed out of a cell).
+    const size_t placed = vyrasim::SimControl::CallLog().size();
     const auto sheetShown = [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("SettingsSheet") && w->isVisible())
@@ -764,7 +766,7 @@ TEST_F(MassStopDevicePane, ManualConnectionConfirmedWhileASmallerGridStopsItsCam
     // After the stop of the channel, no play names it again.
     const auto log = vyrasim::SimControl::CallLog();
     size_t stopped = std::string::npos;
-    for (size_t i = 0; i < log.size(); ++i) {
+    for (size_t i = placed; i < log.size(); ++i) {
         const auto& c = log[i];
         if (c.id != connection || c.args.empty())
             continue;

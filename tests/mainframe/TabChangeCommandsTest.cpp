@@ -1,0 +1,95 @@
+// A tab change waits while the tab it leaves stops its streams. The new tab's ribbon is shown
+// meanwhile; a button pressed then must not act on the tab being left (its handlers read the
+// frame's current tab, which changes only once the change is done).
+#include "mainframe/FrameControllers.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/live/ILiveGrid.h"
+#include "liveview/ViewerManager.h"
+#include "tests/mainframe/devicemsg/MassStopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace vyra;
+
+namespace {
+
+class RibbonInsideTabChange : public test::MassStopLockTest {
+protected:
+    void SetUp() override
+    {
+        MassStopLockTest::SetUp();
+        m_hostileReconnect = false;
+    }
+    std::vector<std::string> StreamsWithoutTile() const
+    {
+        std::vector<std::string> names;
+        CViewerManager& viewers = m_doc->GetViewerManager();
+        const auto check = [&](CSiteInfo* camera) {
+            if (camera && camera->IsPlaying() && !viewers.HasDevice(camera->GetFullID()))
+                names.push_back(camera->GetName().toStdString());
+        };
+        for (const auto& d : *m_doc->GetDeviceManager().Devices()) {
+            if (d->GetType() == CDevice::TypeCamera)
+                check(static_cast<CSiteInfo*>(d.get()));
+            else if (d->GetType() == CDevice::TypeNVR)
+                for (const auto& c : *static_cast<CNVSInfo*>(d.get())->Channels())
+                    check(c.get());
+        }
+        return names;
+    }
+};
+
+TEST_F(RibbonInsideTabChange, ButtonsPressedWhileLiveviewStopsLeaveLiveviewAlone)
+{
+    const struct {
+        const char* what;
+        std::function<void()> press;
+    } cases[] = {
+        { "Playback's 2X2", [this] { Ribbon()->Execute(cmd::kLayout2x2); } },
+        { "Delete All", [this] { Ribbon()->Execute(cmd::kDeleteAllLiveviews); } },
+        { "Enable Sequence", [this] { Ribbon()->Execute(cmd::kEnableSequence); } },
+    };
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Cells().size(), 64u);
+        bool ran = false;
+        const bool wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            if (!ran && m_frame && m_frame->IsTabChanging()
+                && m_frame->Links().DeviceWorkers().StopsRunning() > 0) {
+                ran = true;
+                c.press();
+            }
+        });
+        ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabPlayback));
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        ASSERT_TRUE(ran) << "no wait inside the stops";
+        Passes(3);
+        EXPECT_FALSE(Ribbon()->State(cmd::kEnableSequence).checked);
+        ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabLiveview));
+        Passes(3);
+        // Liveview comes back as it was left: its grid, its tiles, no tour.
+        EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 64);
+        EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Front Door"))));
+        EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Lobby PTZ"))));
+        EXPECT_FALSE(Ribbon()->State(cmd::kEnableSequence).checked);
+        EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
+        if (Ribbon()->State(cmd::kEnableSequence).checked)
+            Ribbon()->Execute(cmd::kEnableSequence);
+        if (m_frame->Links().LiveGrid().CurrentCellCount() != 64)
+            ASSERT_TRUE(Ribbon()->Execute(cmd::kLayout8x8));
+        Passes(3);
+    }
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+// The E-map tab's "locate camera" (the device tree's double-click of a camera placed on the
+// geographic map) shows the geographic page, which waits while the page loads. When the
+// operator goes to Liveview in that wait, Liveview is what stays: its grid, with no map view and
+// no camera of the map bound beside the operator's tiles.
+#include "emap/EMapManager.h"
+#include "emap/EMapRecord.h"
+#include "emap/GoogleMapInfo.h"
+#include "emap/GoogleMapViewFactory.h"
+#include "emap/GoogleMapViewHost.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/FrameControllers.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/maps/MapsController.h"
+#include "tests/emap/FakeMapPage.h"
+#include "tests/mainframe/devicemsg/MassStopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+using namespace vyra;
+
+namespace {
+
+class LocateInsideTabChange : public test::MassStopLockTest {
+protected:
+    void SetUp() override
+    {
+        MassStopLockTest::SetUp();
+        m_hostileReconnect = false;
+        // The view the engine would make; its making waits for the page, in which the operator
+        // may click another tab.
+        SetGoogleMapViewFactory([this](QWidget* parent, IGoogleMapViewHost* host) -> QWidget* {
+            auto* view = new QLabel(parent);
+            view->setObjectName(QString::fromLatin1(kGoogleMapViewName));
+            host->OnGoogleMapPageLoaded(QStringLiteral("file:///getlatlng.html"), m_page);
+            if (std::exchange(m_clickInside, false))
+                Ribbon()->SelectTab(kRibbonTabLiveview);
+            return view;
+        });
+    }
+    void TearDown() override
+    {
+        SetGoogleMapViewFactory({});
+        MassStopLockTest::TearDown();
+    }
+    std::shared_ptr<test::FakeMapPage> m_page = std::make_shared<test::FakeMapPage>();
+    bool m_clickInside = false;
+};
+
+TEST_F(LocateInsideTabChange, LiveviewClickedWhileTheMapPageLoadsStaysLiveview)
+{
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    CSiteInfo* bay = Channel(QStringLiteral("Loading Bay"));
+    ASSERT_TRUE(bay);
+    const QString key = bay->GetFullID();
+    ASSERT_FALSE(m_doc->GetViewerManager().HasDevice(key));
+    CEMapManager& maps = m_doc->GetEMapManager();
+    QString mapID;
+    CGoogleMapInfo* map = nullptr;
+    ASSERT_TRUE(maps.GetGoogleMapID(0, mapID) && maps.FindGoogleMap(mapID, map));
+    ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabEmap));
+    Passes(3);
+    // Placed on the geographic map, as the page's click does: the site and the tree's mark.
+    map->AddSite(key, 121.0, 24.5);
+    map->SetSiteCamera(key, bay->GetIP(), QString(), bay->GetChannelIndex());
+    Tab()->SetCameraItemOnMap(key, true);
+    int flags = 0;
+    ASSERT_TRUE(m_doc->GetEMapManager().GetSitePlacement(key, flags) && (flags & 1));
+    m_clickInside = true;
+    Tab()->Tree()->SelectItem(Tab()->FindDeviceItem(key));
+    Tab()->OnTreeDoubleClick();
+    Passes(3);
+    EXPECT_FALSE(m_clickInside) << "the page was not asked for";
+
+    EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
+    QWidget* page = m_frame->ClientArea()->findChild<QWidget*>(QString::fromLatin1(kGoogleMapViewName));
+    EXPECT_TRUE(!page || !page->isVisible()) << "the geographic page shows on Liveview";
+    EXPECT_EQ(Cells().size(), 64u);
+    // The operator's tiles, one per cell; the map's camera is not bound beside them.
+    EXPECT_FALSE(m_doc->GetViewerManager().HasDevice(key));
+    int inFirstCell = 0;
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (viewers.GetAt(i, &tile) && tile && tile->GetCellIndex() == 0)
+            ++inFirstCell;
+    }
+    EXPECT_EQ(inFirstCell, 1);
+}
+
+} // namespace
