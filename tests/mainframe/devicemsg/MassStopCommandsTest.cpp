@@ -85,6 +85,15 @@ protected:
         });
     }
 
+    // The camera dropped on cell 1 stops the one it pushes out there at once: that stop is not
+    // one of those the test holds back.
+    void DropYardInCellOne(CSiteInfo* yard)
+    {
+        SlowStops(false);
+        Drop(1, yard->GetID());
+        SlowStops(true);
+    }
+
     uint64_t m_releasedSeq = 0; // the first call after the stops were let go
 };
 
@@ -99,7 +108,7 @@ TEST_F(MassStopCommands, StreamChangeOfACameraFollowsTheStops)
         return;
     CSiteInfo* yard = Camera(QStringLiteral("Back Yard"));
     ASSERT_TRUE(yard && !yard->GetParent() && yard->HasSecondStream());
-    Drop(1, yard->GetID()); // stays in 2 x 2: the stops leave it alone
+    DropYardInCellOne(yard); // stays in 2 x 2: the stops leave it alone
     Passes(3);
     const int oldId = yard->GetConnectionID();
     ASSERT_GE(oldId, 0);
@@ -163,7 +172,7 @@ TEST_F(MassStopCommands, CellCommandsInsideTheStopsAreRefused)
     CSiteInfo* yard = Camera(QStringLiteral("Back Yard"));
     CSiteInfo* bay = Camera(QStringLiteral("Loading Bay"));
     ASSERT_TRUE(yard && bay);
-    Drop(1, yard->GetID());
+    DropYardInCellOne(yard);
     Passes(3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,7 +209,7 @@ TEST_F(MassStopCommands, StreamChangeOfACameraWhoseTileWentMeanwhileDoesNotPlayI
         return;
     CSiteInfo* yard = Camera(QStringLiteral("Back Yard"));
     ASSERT_TRUE(yard && !yard->GetParent() && yard->HasSecondStream());
-    Drop(1, yard->GetID());
+    DropYardInCellOne(yard);
     Passes(3);
     ASSERT_TRUE(yard->IsPlaying());
     const int oldId = yard->GetConnectionID();
