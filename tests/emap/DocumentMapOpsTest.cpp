@@ -254,20 +254,21 @@ TEST_F(DocumentMapOpsTest, ReKeyingFollowsTheChannelByMac)
         CEMapInfo* map;
         QString key, ip, mac;
         QString keyAfter, ipAfter, macAfter;
+        int indexAfter; // the channel's place in its NVR's list now; 4 as stored when unbound
     };
     const Case cases[] = {
         // no MAC yet: learns it from the channel with the same ID
         { top, QStringLiteral("nvr/ch1"), QString(), QString(), QStringLiteral("nvr/ch1"),
-            QStringLiteral("10.0.0.1"), QStringLiteral("M1") },
+            QStringLiteral("10.0.0.1"), QStringLiteral("M1"), 0 },
         // the NVR renumbered: follows the MAC, on a sub-map too
         { child, QStringLiteral("nvr/old"), QStringLiteral("1.1.1.1"), QStringLiteral("M2"),
-            QStringLiteral("nvr/ch2"), QStringLiteral("10.0.0.2"), QStringLiteral("M2") },
+            QStringLiteral("nvr/ch2"), QStringLiteral("10.0.0.2"), QStringLiteral("M2"), 1 },
         // a MAC no channel has: unchanged
         { top, QStringLiteral("nvr/lost"), QStringLiteral("1.1.1.2"), QStringLiteral("MX"),
-            QStringLiteral("nvr/lost"), QStringLiteral("1.1.1.2"), QStringLiteral("MX") },
+            QStringLiteral("nvr/lost"), QStringLiteral("1.1.1.2"), QStringLiteral("MX"), 4 },
         // a camera of its own is never re-bound
         { top, QStringLiteral("cam"), QStringLiteral("old-ip"), QString(), QStringLiteral("cam"),
-            QStringLiteral("old-ip"), QString() },
+            QStringLiteral("old-ip"), QString(), 4 },
     };
     for (const Case& c : cases) {
         c.map->AddSite(c.key, 1, 2, 0, 1);
@@ -280,7 +281,7 @@ TEST_F(DocumentMapOpsTest, ReKeyingFollowsTheChannelByMac)
         ASSERT_TRUE(c.map->GetSiteCamera(c.keyAfter, ip, mac, index)) << c.key.toStdString();
         EXPECT_EQ(ip, c.ipAfter) << c.key.toStdString();
         EXPECT_EQ(mac, c.macAfter) << c.key.toStdString();
-        EXPECT_EQ(index, 4);
+        EXPECT_EQ(index, c.indexAfter) << c.key.toStdString();
     }
 }
 

@@ -108,19 +108,14 @@ TEST_F(MainFrameDemoWorldTest, JpgChosenInTheSheetIsWhatTheNextSnapshotWrites)
     EXPECT_TRUE(Snapshots("*.bmp").isEmpty());
 }
 
-// Yes to the question while a time search is open: the settings, the tiles (with a rotation
-// changed just before), the docking layout and every user-defined layout are written; the
+// Yes to the question while a time search is open on the Playback tab: the settings, the
+// Liveview tiles kept for its return (with a rotation changed before the tab was left), the
+// docking layout and every user-defined layout are written; the
 // time search goes before the pane arrangement is saved; every device goes down after the
 // document's save, and no timer runs once the devices start going.
 TEST_F(MainFrameDemoWorldTest, CloseWritesEverythingBeforeTheDevicesGoDown)
 {
     Start();
-    // The operator opens a time search and goes back to the live view, leaving it open.
-    const QPointer<CTimeSearchDlg> search = OpenTimeSearch(QStringLiteral("S-NVR East"));
-    ASSERT_TRUE(search && search->isVisible());
-    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabLiveview));
-    Passes(3);
-    ASSERT_TRUE(search && search->isVisible());
     CLiveviewView* cell = FirstTileCell();
     ASSERT_TRUE(cell);
     ASSERT_TRUE(cell->OnCellCommand(cellcmd::kRotate90));
@@ -132,6 +127,9 @@ TEST_F(MainFrameDemoWorldTest, CloseWritesEverythingBeforeTheDevicesGoDown)
         g_CustomLayouts.push_back(std::make_unique<CCustomLayout>(QStringLiteral("Six"),
             QStringLiteral("Six_0123456789ABcdef0123456789ABCDEF"), six, QStringLiteral("admin")));
     }
+    // The operator then opens a time search on the Playback tab and closes with it open.
+    const QPointer<CTimeSearchDlg> search = OpenTimeSearch(QStringLiteral("S-NVR East"));
+    ASSERT_TRUE(search && search->isVisible());
     const QString settingFile = DataPath(QStringLiteral("setting.xml"));
     const QString profileFile = DataPath(QStringLiteral("LastProfileInfo.xml"));
     const QString dockFile = m_root + QStringLiteral("/layouts/VyraLayout_201410.layout");
@@ -189,18 +187,18 @@ TEST_F(MainFrameDemoWorldTest, CloseWritesEverythingBeforeTheDevicesGoDown)
         return connections;
     };
     // The time search goes in its own step, before the pane arrangement is saved; the frame no
-    // longer points at it. Its playback connection went already when Liveview was chosen.
+    // longer points at it.
     EXPECT_TRUE(timeSearch->timeSearchOpen);
     EXPECT_FALSE(docking->timeSearchOpen);
     EXPECT_FALSE(m_frame->Links().PlaybackTab().TimeSearchDialog());
     EXPECT_TRUE(signedOut(0, timeSearch->calls).empty()) << "a device went down before its step";
-    EXPECT_TRUE(signedOut(timeSearch->calls, (timeSearch + 1)->calls).empty())
-        << "the time search's playback driver is gone with the Playback tab";
+    EXPECT_EQ(signedOut(timeSearch->calls, (timeSearch + 1)->calls).size(), 1u)
+        << "the time search's playback connection goes with it";
     EXPECT_TRUE(signedOut((timeSearch + 1)->calls, devices->calls).empty())
         << "a device went down before its step";
-    // Every device of the document goes in the devices step.
+    // Every other device of the document goes in the devices step.
     const auto devicesGone = signedOut(devices->calls, UINT64_MAX);
-    EXPECT_EQ(int(devicesGone.size()), connected);
+    EXPECT_EQ(int(devicesGone.size()), connected - 1);
     EXPECT_EQ(vyrasim::SimControl::ConnectionCount(), 0);
     EXPECT_TRUE(QFile::exists(dockFile));
 
