@@ -32,7 +32,9 @@ void CLiveviewView::MakePageButtons()
         b->hide();
         connect(b, &QAbstractButton::clicked, this, [this, id] {
             CViewPageInfo* pages = m_host ? m_host->Pages() : nullptr;
-            if (!pages)
+            // While a tab change or the stop of the shown streams waits, the view shown is the
+            // one being left or stopped: a page step then would act on it.
+            if (!pages || m_host->TabChanging() || m_host->StreamsStopping())
                 return;
             // The page step switches the view again: this cell goes with the old view.
             if (id == kNextPageId)

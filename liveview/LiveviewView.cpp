@@ -356,8 +356,10 @@ void CLiveviewView::mouseDoubleClickEvent(QMouseEvent*)
     CViewerInfo* tile = Tile();
     if (tile && !tile->IsStreamConnected())
         return;
+    // Not while a tab change or the stop of the shown streams waits: the grid shown is the one
+    // being left or stopped, and the view switch would act on it.
     if (!m_host || m_host->SequenceBusy() || m_host->SequenceLayoutSelected()
-        || m_host->CurrentTab() == kTabEmap)
+        || m_host->CurrentTab() == kTabEmap || m_host->TabChanging() || m_host->StreamsStopping())
         return;
     ToggleSingleView();
 }

@@ -1,6 +1,8 @@
 // The frame's command entry point, the registry of what its commands do, and its timers.
 #include "mainframe/MainFrame.h"
 
+#include "liveview/CellMenu.h"
+
 #include "platform/core/Trace.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -9,9 +11,15 @@ namespace vyra {
 namespace {
 
 // What the operator gives from the ribbon: its controls, the custom-layout drop-down's entries,
-// and the hot keys of ribbon commands.
+// and the hot keys of ribbon commands; and what a cell's menu posts to the frame (Disable All,
+// the stream commands).
 bool IsOperatorCommand(const RibbonBar* ribbon, int id)
 {
+    using namespace cellcmd;
+    for (int cell : { kDisableAll, kStream1, kStream2, kOptimization, kAllStream1, kAllStream2,
+             kFromRecord })
+        if (id == cell)
+            return true;
     return id == cmd::kLayoutMenuEntry || (ribbon && ribbon->HasCommand(id));
 }
 

@@ -4,10 +4,15 @@
 #include "mainframe/FrameControllers.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/live/ILiveGrid.h"
+#include "liveview/CellMenu.h"
+#include "liveview/LiveviewView.h"
 #include "liveview/ViewerManager.h"
 #include "tests/mainframe/devicemsg/MassStopFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
 
 #include <functional>
 #include <string>
@@ -52,6 +57,13 @@ TEST_F(RibbonInsideTabChange, ButtonsPressedWhileLiveviewStopsLeaveLiveviewAlone
         { "Playback's 2X2", [this] { Ribbon()->Execute(cmd::kLayout2x2); } },
         { "Delete All", [this] { Ribbon()->Execute(cmd::kDeleteAllLiveviews); } },
         { "Enable Sequence", [this] { Ribbon()->Execute(cmd::kEnableSequence); } },
+        // A cell's menu posts its Disable All to the frame; it runs in this wait.
+        { "a cell's Disable All",
+            [this] {
+                Cells()[0]->OnCellCommand(cellcmd::kDisableAll);
+                QApplication::processEvents();
+            } },
+        { "a cell's double click", [this] { QTest::mouseDClick(Cells()[20], Qt::LeftButton); } },
     };
     StartInEightByEight();
     if (HasFatalFailure())
