@@ -56,7 +56,12 @@ std::vector<const CDevice*> ChannelEntriesOf(
     std::vector<const CDevice*> alike, byId;
     const CDevice* parent = camera->GetParent();
     for (const auto& entry : devices) {
-        if (entry->GetType() != CDevice::TypeNVR || !entry->HasSameSettings(parent)
+        if (entry->GetType() != CDevice::TypeNVR || !entry->HasSameSettings(parent))
+            continue;
+        // Its one channel stands for the camera: by their IDs where both have one (an
+        // encoder's channels may be alike in every setting).
+        const std::vector<CSiteInfo*> copies = WallCameras(entry.get());
+        if (copies.size() != 1 || !SameChannelAs(copies.front(), camera)
             || !static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(camera))
             continue;
         alike.push_back(entry.get());

@@ -12,10 +12,12 @@
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/live/ILiveGrid.h"
 #include "platform/ui/DockingPaneManager.h"
+#include "settings/SettingsCipher.h"
 
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
@@ -75,10 +77,22 @@ protected:
                 return dock->windowTitle();
         return {};
     }
+    // The tiles the profile file holds, "cell:key" each (the file is encrypted afresh, and the
+    // stored tiles' form orders its attributes otherwise, whenever it is written).
     QByteArray Profile() const
     {
-        QFile file(DataPath(QStringLiteral("LastProfileInfo.xml")));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QByteArray plain;
+        if (!DecryptSettingsFileBytes(DataPath(QStringLiteral("LastProfileInfo.xml")), plain))
+            return QByteArray();
+        QStringList tiles;
+        static const QRegularExpression viewer(
+            QStringLiteral("<Viewer Index=\"(\\d+)\" DeviceID=\"([^\"]*)\""));
+        for (auto it = viewer.globalMatch(QString::fromUtf8(plain)); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            tiles << m.captured(1) + QLatin1Char(':') + m.captured(2);
+        }
+        tiles.sort();
+        return tiles.join(QLatin1Char(' ')).toUtf8();
     }
     std::unique_ptr<FakeWallServer> m_fake;
 };
@@ -94,6 +108,7 @@ TEST_F(WallLiveviewReturnTest, DoubleClickOnTheWallTabLeavesTheLiveviewProfile)
     ASSERT_TRUE(Ribbon().Execute(cmd::kLayout4x4)); // free cells on the wall's grid
     QApplication::processEvents();
     const QByteArray before = Profile();
+    ASSERT_FALSE(before.isEmpty());
     QTreeWidgetItem* camera = CameraNotShown();
     ASSERT_TRUE(camera);
     DeviceTab().Tree()->SelectItem(camera);
@@ -104,7 +119,7 @@ TEST_F(WallLiveviewReturnTest, DoubleClickOnTheWallTabLeavesTheLiveviewProfile)
 
     vyra::MessageBox::SetAutoAnswer(vyra::IDYES);
     EXPECT_TRUE(m_frame->close());
-    EXPECT_EQ(Profile(), before);
+    EXPECT_EQ(Profile().toStdString(), before.toStdString());
 }
 
 // Back from the Video Wall tab the sequence controls are Liveview's again: its groups, its

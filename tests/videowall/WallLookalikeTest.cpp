@@ -489,3 +489,44 @@ TEST_F(WallLookalike, ChannelOfOneOfTwoAlikeNvrsIsSwitchedAndRemovedAlone)
     EXPECT_FALSE(entryOf("nvrA"));
     EXPECT_TRUE(entryOf("nvrB"));
 }
+
+// Channels "2" and "3" of one encoder, alike in every setting, each on a cell of the monitor
+// (an entry each): Stream 2 pushed for channel 2 switches its entry only.
+TEST_F(WallLookalike, StreamOfOneOfTwoAlikeChannelsOfAnEncoderSwitchesItsEntryOnly)
+{
+    auto nvr = std::make_shared<CKestNVRLV>(nullptr);
+    nvr->SetID(QStringLiteral("enc"));
+    nvr->SetName(QStringLiteral("Encoder"));
+    nvr->SetIP(QStringLiteral("127.0.0.1"));
+    nvr->SetUsername(QStringLiteral("admin"));
+    nvr->SetPassword(QStringLiteral("admin"));
+    nvr->ReplaceChannels({ Lookalike(QStringLiteral("2"), QStringLiteral("80"), nvr.get()),
+        Lookalike(QStringLiteral("3"), QStringLiteral("80"), nvr.get()) });
+    CMatrixConfig::SetClientDevices([nvr] { return std::vector<CMatrixConfig::DevicePtr> { nvr }; });
+    QString entries;
+    for (int ch : { 3, 2 })
+        entries += QStringLiteral(
+            "<NVS type=\"4\" dis=\"Encoder\" ip=\"127.0.0.1\" Account=\"admin\" "
+            "Password=\"admin\" id=\"enc\"><SITE dis=\"Door\" mac=\"00:1B:FE:21:00:09\" id=\"%1\" "
+            "ip=\"127.0.0.1\" port=\"80\" ch=\"%2\" model=\"VS-B 10\" Account=\"admin\" "
+            "Password=\"admin\"><Position MonitorGUID=\"%3\" CellID=\"%1\" IsSeq=\"0\" "
+            "SeqGUID=\"\"/></SITE></NVS>")
+                       .arg(ch)
+                       .arg(ch - 1)
+                       .arg(kMon);
+    CMatrixConfig config;
+    ASSERT_EQ(config.ParseReply(LookalikeReply(entries, true)), 0);
+    const auto streamOf = [&](const char* id) {
+        for (const auto& entry : config.Devices())
+            for (CSiteInfo* c : WallCameras(entry.get()))
+                if (c->GetID() == QLatin1String(id))
+                    return c->GetStreamIndex();
+        return -1;
+    };
+    ASSERT_EQ(streamOf("2"), 0);
+    ASSERT_EQ(streamOf("3"), 0);
+    const auto channel2 = nvr->GetChannelAt(0);
+    EXPECT_TRUE(config.SetCameraStream(channel2.get(), 1));
+    EXPECT_EQ(streamOf("2"), 1);
+    EXPECT_EQ(streamOf("3"), 0);
+}
