@@ -281,7 +281,10 @@ bool CMatrixPanel::ApplySelection(
     const QPointer<CMatrixPanel> self(this);
     IWallHost& h = *m_host;
     // A wait below may close the pane: the tree is then deleted, or left without its host.
-    const auto gone = [&] { return !self || !self->m_host; };
+    // A selection made in such a wait has set the controls for its own item: this older one
+    // stops there.
+    const unsigned selection = ++m_selections;
+    const auto gone = [&] { return !self || !self->m_host || self->m_selections != selection; };
     // The count is only touched while the tree lives.
     struct Busy {
         QPointer<CMatrixPanel> panel;
