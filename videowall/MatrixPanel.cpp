@@ -500,9 +500,16 @@ bool CMatrixPanel::EndLabelEdit(QTreeWidgetItem* item, const QString& text)
     const QString name = text.left(kMaxLabel);
     if (name.isEmpty() || servers->IsNameTaken(info->serverId, name))
         return false;
+    CMatrixInfo* server = ServerOf(info);
+    // Monitors are found by their names: one may not take another monitor's name.
+    if (info->kind == CMatrixItemInfo::Monitor && server) {
+        for (const WALL_MONITOR_INFO& m : server->GetConfig().Monitors()) {
+            if (m.GUID != info->monitorGuid && m.Name == name)
+                return false;
+        }
+    }
     item->setText(0, name);
     m_lastText = name;
-    CMatrixInfo* server = ServerOf(info);
     IWallHost& h = *m_host;
     switch (info->kind) {
     case CMatrixItemInfo::Server:
