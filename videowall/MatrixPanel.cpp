@@ -281,7 +281,10 @@ bool CMatrixPanel::ApplySelection(
     const QPointer<CMatrixPanel> self(this);
     IWallHost& h = *m_host;
     // A wait below may close the pane: the tree is then deleted, or left without its host.
-    const auto gone = [&] { return !self || !self->m_host; };
+    // A selection made in such a wait has set the controls for its own item: this older one
+    // stops there.
+    const unsigned selection = ++m_selections;
+    const auto gone = [&] { return !self || !self->m_host || self->m_selections != selection; };
     // The count is only touched while the tree lives.
     struct Busy {
         QPointer<CMatrixPanel> panel;
@@ -497,9 +500,16 @@ bool CMatrixPanel::EndLabelEdit(QTreeWidgetItem* item, const QString& text)
     const QString name = text.left(kMaxLabel);
     if (name.isEmpty() || servers->IsNameTaken(info->serverId, name))
         return false;
+    CMatrixInfo* server = ServerOf(info);
+    // Monitors are found by their names: one may not take another monitor's name.
+    if (info->kind == CMatrixItemInfo::Monitor && server) {
+        for (const WALL_MONITOR_INFO& m : server->GetConfig().Monitors()) {
+            if (m.GUID != info->monitorGuid && m.Name == name)
+                return false;
+        }
+    }
     item->setText(0, name);
     m_lastText = name;
-    CMatrixInfo* server = ServerOf(info);
     IWallHost& h = *m_host;
     switch (info->kind) {
     case CMatrixItemInfo::Server:

@@ -112,4 +112,6 @@ private:
     QTreeWidgetItem* m_currentMonitor = nullptr;
     bool m_frameInStep = false;
     int m_applying = 0;
+    // Counts the selections applied: one made inside another's wait takes the controls over.
+    unsigned m_selections = 0;
 };

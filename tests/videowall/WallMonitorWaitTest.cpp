@@ -22,6 +22,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vyra;
@@ -302,6 +303,69 @@ TEST_F(WallMonitorWaitTest, ResetInsideAWallLayoutsDisplayLeavesTheLayoutComingU
         const std::set<std::string> shown = TileKeys();
         EXPECT_EQ(shown.size(), 1u) << "Gate in the layout's cell";
         ExpectShownAndPlaying(shown);
+        EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
+    }
+}
+
+// A monitor clicked in the wall tree while another click's switch waits: the later click's
+// monitor comes up with its own sequence controls, not those of the monitor clicked first.
+TEST_F(WallMonitorWaitTest, AMonitorClickedInsideAnotherClicksWaitKeepsItsOwnControls)
+{
+    ASSERT_TRUE(StartSession());
+    const auto controls = [this] {
+        QStringList state { QString::number(Cells().size()),
+            QString::number(Ribbon().State(cmd::kMonitorCombo).currentIndex) };
+        for (int id : { cmd::kSequenceCombo, cmd::kSequenceLayoutCombo, cmd::kSequenceInterval,
+                 cmd::kEnableSequence }) {
+            const vyra::RibbonCommandState& s = Ribbon().State(id);
+            state << QStringLiteral("%1:%2:%3:%4")
+                         .arg(id)
+                         .arg(s.enabled)
+                         .arg(s.checked)
+                         .arg(s.items.join(QLatin1Char(',')));
+        }
+        return state.join(QLatin1Char('|')).toStdString();
+    };
+    // Wall A (normal, its cameras playing) on screen, the server selected in the tree.
+    const auto start = [this] {
+        Tree().setCurrentItem(Find(QStringLiteral("Wall server")));
+        m_frame->OnCommand(cmd::kMonitorCombo, 0);
+        QApplication::processEvents();
+        ASSERT_EQ(Cells().size(), 4u);
+        ASSERT_FALSE(TileKeys().empty());
+    };
+    const struct {
+        const char* first; // clicked first: its switch waits
+        const char* later; // clicked in that wait
+    } cases[] = {
+        { "Wall B", "Wall A" }, // a monitor in Sequence Mode, then a normal one
+        { "Wall A", "Wall B" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.later);
+        start();
+        if (HasFatalFailure())
+            return;
+        Tree().setCurrentItem(Find(QString::fromLatin1(c.later)));
+        QApplication::processEvents();
+        const std::string alone = controls();
+        start();
+        if (HasFatalFailure())
+            return;
+
+        bool ran = false;
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            if (!std::exchange(ran, true))
+                Tree().setCurrentItem(Find(QString::fromLatin1(c.later)));
+        });
+        Tree().setCurrentItem(Find(QString::fromLatin1(c.first)));
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(false);
+        ASSERT_TRUE(ran) << "no wait in the switch";
+        QApplication::processEvents();
+        EXPECT_EQ(Tree().currentItem(), Find(QString::fromLatin1(c.later)));
+        EXPECT_EQ(controls(), alone);
         EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
     }
 }

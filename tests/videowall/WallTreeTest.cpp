@@ -235,6 +235,7 @@ TEST_F(WallTreeTest, RenamesAreCheckedAndMonitorRenamesTellTheServer)
         { "Sequence Group", "Groups", false },
         { "Gate(S-NVR East)", "Gate 2", false },
         { "Wall B", "", false },
+        { "Wall B", "Wall A", false }, // another monitor's name: it is found by its name
         { "Open", "Renamed wall", true },
     };
     for (const Row& row : rows) {
@@ -244,6 +245,11 @@ TEST_F(WallTreeTest, RenamesAreCheckedAndMonitorRenamesTellTheServer)
         EXPECT_EQ(item->text(0), QString::fromLatin1(row.taken ? row.text : row.item));
     }
     EXPECT_EQ(open->GetName(), QStringLiteral("Renamed wall"));
+    EXPECT_TRUE(m_host.Calls(QStringLiteral("SendMonitorName")).isEmpty()) << "refused: nothing sent";
+    QString id, guid;
+    int mode = 0, shown = 0;
+    EXPECT_TRUE(open->GetConfig().GetMonitorByName(QStringLiteral("Wall B"), id, guid, mode, shown))
+        << "the monitor keeps its name";
     EXPECT_EQ(m_host.Count(QStringLiteral("SaveMatrixSettings")), 1)
         << "a server rename is saved at once";
 
@@ -264,8 +270,6 @@ TEST_F(WallTreeTest, RenamesAreCheckedAndMonitorRenamesTellTheServer)
         (QStringList { "SendMonitorSequenceFlag 0", "SendMonitorName North" }));
     EXPECT_EQ(CMatrixPanel::Info(wallB->child(0)->child(0))->monitorName, QStringLiteral("North"))
         << "the items below the monitor follow";
-    QString id, guid;
-    int mode = 0, shown = 0;
     EXPECT_TRUE(open->GetConfig().GetMonitorByName(QStringLiteral("North"), id, guid, mode, shown));
 }
 
