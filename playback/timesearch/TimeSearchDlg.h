@@ -54,6 +54,7 @@ public:
     // The sites of the searched NVR that the user may not use: they are not listed, previewed,
     // played or exported, and a row of one left ticked for another user is not used.
     struct RefusedSiteSet {
+        // By site number where the channel's ID is one, by name only where it tells no site.
         QSet<int> numbers;
         QSet<QString> names;
         // A denied channel whose site cannot be told (its NVR lists no channel of that ID, and

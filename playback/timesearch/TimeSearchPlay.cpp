@@ -106,10 +106,22 @@ CTimeSearchDlg::RefusedSiteSet CTimeSearchDlg::RefusedSites() const
         if (!id.isEmpty() && !id.contains(QLatin1Char('/'))) // not a channel of an NVR under it
             deniedIds.insert(id);
     }
-    if (deniedIds.isEmpty())
+    // A denied channel whose ID is a number is refused by that site number alone: another
+    // channel may carry the same name (two channels of one encoder) and stays the user's.
+    QSet<QString> unnumbered;
+    for (const QString& id : deniedIds) {
+        bool isNumber = false;
+        const int site = id.toInt(&isNumber);
+        if (isNumber)
+            out.numbers.insert(site);
+        else
+            unnumbered.insert(id);
+    }
+    if (unnumbered.isEmpty())
         return out;
-    // The names (and site numbers) of the denied channels, from the NVR's list and from the
-    // playback device's copy of it, which keeps what the NVR listed when the search opened.
+    // The others' IDs tell no site: they are refused by their names, from the NVR's list and
+    // from the playback device's copy of it, which keeps what the NVR listed when the search
+    // opened.
     QSet<QString> named;
     auto take = [&](const CNVSInfo* from) {
         if (!from)
@@ -117,7 +129,7 @@ CTimeSearchDlg::RefusedSiteSet CTimeSearchDlg::RefusedSites() const
         // Held while walked: a reconnect may publish a rebuilt list meanwhile and free this one.
         const CNVSInfo::ChannelSnapshot channels = from->Channels();
         for (const auto& channel : *channels) {
-            if (!channel || !deniedIds.contains(channel->GetID()))
+            if (!channel || !unnumbered.contains(channel->GetID()))
                 continue;
             out.names.insert(channel->GetName());
             named.insert(channel->GetID());
@@ -125,14 +137,9 @@ CTimeSearchDlg::RefusedSiteSet CTimeSearchDlg::RefusedSites() const
     };
     take(nvr);
     take(FindNvr(m_host, m_strPlaybackDeviceID));
-    for (const QString& id : deniedIds) {
-        bool isNumber = false;
-        const int site = id.toInt(&isNumber);
-        if (isNumber)
-            out.numbers.insert(site);
-        else if (!named.contains(id))
+    for (const QString& id : unnumbered)
+        if (!named.contains(id))
             out.all = true;
-    }
     return out;
 }
 
