@@ -95,6 +95,11 @@ bool CSiteInfo::DisconnectFor(CDevice*)
 
 bool CSiteInfo::Disconnect(bool)
 {
+    return DisconnectSite(false);
+}
+
+bool CSiteInfo::DisconnectSite(bool switching)
+{
     StopReconnect();
     // A camera not connected (a copy, whose ids went) takes no lock: the locks are shared by
     // address, and a stop worker of another camera may hold this one for its stop's time.
@@ -109,6 +114,11 @@ bool CSiteInfo::Disconnect(bool)
         if (!IsConnected())
             return false;
         Stop();
+        // A switch of connection: from here on a Play or Stop asked of the channel (a mass
+        // stop, a tile placed) decides about the play on the new connection; this stop was the
+        // switch's own.
+        if (switching)
+            m_nLastAsk = AskNone;
         if (const DisconnectStopHook hook = g_disconnectStopHook.load())
             hook(*this);
         id = m_nConnectionID.exchange(-1);
@@ -273,8 +283,10 @@ bool CSiteInfo::SwitchToNVRMode(int nvrConnectionId)
     StopReconnect();
     const bool wasConnected = IsConnected();
     const bool wasPlaying = wasConnected && IsPlaying();
-    const bool disconnected = wasConnected && Disconnect(true); // still direct: its site goes
-    m_nLastAsk = AskNone; // as in SwitchToDirectMode
+    // Still direct: its site goes. What is asked of the channel from its stop on counts.
+    const bool disconnected = wasConnected && DisconnectSite(true);
+    if (!wasConnected)
+        m_nLastAsk = AskNone;
     {
         // Under the reconnection's lock: no reconnection starts in direct mode after this.
         std::lock_guard lock(m_reconnectLock);

@@ -296,6 +296,9 @@ private:
     std::atomic<int> m_nIOEnable { 0 };
     std::atomic<int> m_nHttpPort { 80 };
     std::atomic<bool> m_bPlaying { false };
+    // Disconnect; a switch of connection (`switching`) forgets what was asked of the channel
+    // once its own stop is done.
+    bool DisconnectSite(bool switching);
     std::atomic<int> m_nLastAsk { AskNone };
     std::atomic<bool> m_bPTZ { false };
     std::atomic<bool> m_bAutoSwitch { true };

@@ -143,6 +143,23 @@ TEST_F(SimFixture, SwitchToNVRModeStopsReleasesAndPlaysOnTheNVRConnection)
     EXPECT_TRUE(vyrasim::SimControl::CallLog().empty());
 }
 
+// Manual Connection puts a playing channel back on its NVR's connection; a mass stop reaches the
+// channel while its own site is being let go: the channel is not played on the NVR's connection.
+TEST_F(SimFixture, AStopDuringTheSwitchBackToTheNvrLeavesTheChannelUnplayed)
+{
+    auto camera = DirectCamera("18081", "admin", "admin");
+    ASSERT_TRUE(camera->Connect(-1));
+    ASSERT_TRUE(camera->Play());
+    // Inside the switch's disconnect, once its own stop is done: the mass stop's Stop.
+    CSiteInfo::SetDisconnectStopHook([](CSiteInfo& channel) { channel.Stop(); });
+    const vyrasim::SimCallWatch plays({ "Play" });
+    camera->SwitchToNVRMode(4242);
+    CSiteInfo::SetDisconnectStopHook(nullptr);
+    EXPECT_EQ(camera->GetConnectionID(), 4242);
+    EXPECT_EQ(plays.Count(), 0) << "played on the NVR's connection after the stop";
+    EXPECT_FALSE(camera->IsPlaying());
+}
+
 // A Stop and a Play of another thread (a mass stop's worker started before the exit) that come
 // while a Disconnect lets the connection go find the camera not connected: no engine call goes to
 // the connection being let go.
