@@ -123,7 +123,8 @@ bool SettingsController::OnClose()
         && m_links.Sequences().LiveviewShowsOwnTiles()) {
         doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
         doc->SaveLastProfile(true);
-    } else if (doc && doc->GetViewerManager().HasStoredLayout(QStringLiteral("Liveview"))) {
+    } else if (doc && m_frame.CurrentTab() != kRibbonTabLiveview
+        && doc->GetViewerManager().HasStoredLayout(QStringLiteral("Liveview"))) {
         // Another tab in front: the tiles kept for Liveview's return are the profile (a change
         // made on a tile before leaving, such as its rotation, is in them).
         doc->SaveLastProfile(true);

@@ -111,10 +111,11 @@ TEST_F(MainFrameEndToEndTest, SettingsReachTheFileAndCloseSavesBeforeTakingDevic
     }));
 }
 
-// The tiles are stored only from the Liveview tab with no group shown. Only the Video Wall tab
-// opens the wall's pane: the shutdown destroys its dialog then, and skips a pane never opened
-// (nothing is made to be taken down).
-TEST_F(MainFrameEndToEndTest, CloseStoresTheLiveviewTilesOnlyFromTheLiveviewTab)
+// The close writes the operator's own Liveview tiles: those shown, from the Liveview tab with no
+// group shown, or those kept for Liveview's return, from another tab; never a group's. Only the
+// Video Wall tab opens the wall's pane: the shutdown destroys its dialog then, and skips a pane
+// never opened (nothing is made to be taken down).
+TEST_F(MainFrameEndToEndTest, CloseWritesTheOperatorsOwnLiveviewTiles)
 {
     QTreeWidgetItem groupItem;
     struct Case {
@@ -123,9 +124,9 @@ TEST_F(MainFrameEndToEndTest, CloseStoresTheLiveviewTilesOnlyFromTheLiveviewTab)
         bool written;
     } cases[] = {
         { kRibbonTabLiveview, false, true },
-        { kRibbonTabEmap, false, false },
-        { kRibbonTabPlayback, false, false },
-        { kRibbonTabVideoWall, false, false },
+        { kRibbonTabEmap, false, true },
+        { kRibbonTabPlayback, false, true },
+        { kRibbonTabVideoWall, false, true },
         { kRibbonTabLiveview, true, false },
     };
     MessageBox::SetAutoAnswer(IDYES);
