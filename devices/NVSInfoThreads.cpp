@@ -215,10 +215,12 @@ bool CNVSInfo::ReconnectOnce()
     {
         // A Delete disconnects the NVR under the device lock once its reconnect is idle; an
         // attempt that began just after that look would wait here for the lock while the Delete
-        // waits, under it, for the attempt. The attempt gives way once it is no longer wanted.
+        // waits, under it, for the attempt. The attempt gives way once it is no longer wanted,
+        // or once the device pane's Reconnect has taken the link over (it disconnects and
+        // connects the NVR itself under that lock).
         std::unique_lock<vyra::CriticalSection> lock(g_csDevices, std::try_to_lock);
         while (!lock.owns_lock()) {
-            if (!IsReconnectActive() || IsReconnectPaused() || IsClosing()) {
+            if (!IsReconnectActive() || IsReconnectPaused() || IsClosing() || IsLinkUp()) {
                 SetReconnectIdle(true);
                 return false;
             }

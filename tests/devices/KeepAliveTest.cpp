@@ -227,29 +227,42 @@ public:
 } // namespace
 
 // A Delete of several devices disconnects each under the device lock once its reconnect is
-// idle. An attempt that begins just after that look meets the lock held: once the reconnect is
-// no longer wanted it gives way, and the NVR is idle again while the lock is still held.
+// idle, and the device pane's Reconnect does the NVR's own disconnect and connect under it. An
+// attempt that begins just after their look meets the lock held: once the reconnect is no
+// longer wanted, or the pane's Reconnect has taken the link over, it gives way, and the NVR is
+// idle again while the lock is still held.
 TEST_F(SimFixture, AnAttemptMeetingTheHeldDeviceLockGivesWayOnceNoLongerWanted)
 {
-    auto nvr = std::make_shared<AttemptingNvr>();
-    nvr->SetReconnectActive(true);
-    nvr->SetReconnectIdle(true);
-    std::unique_lock<vyra::CriticalSection> lock(g_csDevices);
-    std::atomic<int> result { -1 };
-    std::thread attempt([&] { result = nvr->ReconnectOnce() ? 1 : 0; });
-    while (nvr->IsReconnectIdle() && result < 0)
-        std::this_thread::yield();
-    nvr->SetReconnectActive(false);
-    // Only a hang is reported: the attempt runs at once when it is sound.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (result < 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const bool gaveWay = result >= 0;
-    lock.unlock();
-    attempt.join();
-    EXPECT_TRUE(gaveWay) << "the attempt waited for the lock the Delete holds";
-    EXPECT_EQ(result, 0);
-    EXPECT_TRUE(nvr->IsReconnectIdle());
+    const struct {
+        const char* what;
+        void (*meanwhile)(CNVSInfo&);
+    } cases[] = {
+        { "the Delete's", [](CNVSInfo& nvr) { nvr.SetReconnectActive(false); } },
+        { "the pane's Reconnect", [](CNVSInfo& nvr) { nvr.SetLinkUp(true); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto nvr = std::make_shared<AttemptingNvr>();
+        nvr->SetLinkUp(false);
+        nvr->SetReconnectActive(true);
+        nvr->SetReconnectIdle(true);
+        std::unique_lock<vyra::CriticalSection> lock(g_csDevices);
+        std::atomic<int> result { -1 };
+        std::thread attempt([&] { result = nvr->ReconnectOnce() ? 1 : 0; });
+        while (nvr->IsReconnectIdle() && result < 0)
+            std::this_thread::yield();
+        c.meanwhile(*nvr);
+        // Only a hang is reported: the attempt gives way at once when it is sound.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (result < 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool gaveWay = result >= 0;
+        lock.unlock();
+        attempt.join();
+        EXPECT_TRUE(gaveWay) << "the attempt waited for the lock held by " << c.what;
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(nvr->IsReconnectIdle());
+    }
 }
 
 TEST_F(KeepAliveFixture, PausedReconnectMakesNoAttempt)
