@@ -4,6 +4,7 @@
 
 #include "app/VyraClientDoc.h"
 #include "controls/ProgressBarDlg.h"
+#include "devicemgmt/DeviceTreeBuilder.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVRPlayback.h"
 #include "devices/NVSInfo.h"
@@ -134,9 +135,11 @@ void PlaybackTabController::FillTimeSearchMenu()
          ++i) {
         QString deviceId;
         CDevice* device = nullptr;
-        // Only the NVRs the user may play back from.
+        // Only the NVRs the user may play back from; never a running search's playback copy,
+        // which carries its NVR's name under keys of its own.
         if (!devices->GetDeviceID(i, deviceId, true) || !devices->FindDevice(deviceId, device)
             || !device || device->GetType() != 2 || device->GetParent()
+            || CDeviceTreeBuilder::IsPlaybackPlugin(device->GetPluginName())
             || !CTimeSearchDlg::MayPlayBackFrom(deviceId))
             continue;
         QAction* action = menu->addAction(device->GetName());

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolButton>
 
 using namespace vyra;
 
@@ -145,4 +146,37 @@ TEST_F(MainFrameTimeSearchTwinsTest, TheChannelTheUserMayUseIsNotRefusedForTheNa
     dlg->OnBnClickedOk();
     EXPECT_EQ(g_nPlayState.load(), 1);
     EXPECT_NE(CellOf(QStringLiteral("Warehouse")), nullptr) << Keys();
+}
+
+// While a search plays, its playback copy of East is in the device list under East's name: after
+// a switch of user on the Playback tab the Time Search menu still names each NVR once, and
+// choosing East there opens East.
+TEST_F(MainFrameTimeSearchTwinsTest, TheMenuRefilledForAnotherUserListsNoPlaybackCopy)
+{
+    CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("S-NVR East"));
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+    dlg->Picker()->SetDate(day.year(), day.month(), day.day());
+    emit dlg->Picker()->DateChanged();
+    ASSERT_FALSE(dlg->NameView()->Rows().empty());
+    dlg->NameView()->SetRowChecked(0, true);
+    const int64_t wall = QDateTime(day, QTime(11, 0), Qt::UTC).toSecsSinceEpoch();
+    dlg->SetPickers(wall, wall + 60);
+    dlg->OnBnClickedOk();
+    ASSERT_FALSE(dlg->GetPlaybackDeviceID().isEmpty());
+
+    test::PutPowerUser(QStringLiteral("op"), {});
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+
+    auto* button = qobject_cast<QToolButton*>(m_frame->Ribbon()->FindControl(cmd::kTimeSearch));
+    ASSERT_TRUE(button && button->menu());
+    QStringList names;
+    QString eastId;
+    for (QAction* action : button->menu()->actions()) {
+        names << action->text();
+        if (action->text() == QLatin1String("S-NVR East"))
+            eastId = action->data().toString();
+    }
+    EXPECT_EQ(names.count(QStringLiteral("S-NVR East")), 1) << names.join('|').toStdString();
+    EXPECT_EQ(eastId, East()->GetID());
 }
