@@ -209,16 +209,20 @@ void MapsController::ShowSiteOnGoogleMap(const QString& siteKey)
         return;
     }
     doc->ShowMapView();
-    // Showing the page waits: when the operator left the E-map tab meanwhile, or a tab change or
-    // the stops of the shown streams run, the camera is shown nowhere (a live cell now would be
-    // another tab's).
-    doc = m_frame.Document();
-    if (!doc || m_frame.IsClosing() || m_frame.IsTabChanging()
-        || m_frame.CurrentTab() != kRibbonTabEmap || m_links.DeviceWorkers().StopsRunning() > 0)
+    // Showing the page, and each question put to it, waits: when the operator left the E-map tab
+    // meanwhile, or a tab change or the stops of the shown streams run, the camera is shown
+    // nowhere (a live cell now would be another tab's).
+    const auto stillOnTheMap = [this] {
+        return m_frame.Document() && !m_frame.IsClosing() && !m_frame.IsTabChanging()
+            && m_frame.CurrentTab() == kRibbonTabEmap
+            && m_links.DeviceWorkers().StopsRunning() == 0;
+    };
+    if (!stillOnTheMap())
         return;
-    if (!doc->ShowCameraOnGoogleMap(siteKey))
+    if (!m_frame.Document()->ShowCameraOnGoogleMap(siteKey))
         m_pendingGoogleMapSite = siteKey;
-    doc->ShowSiteInLiveView(siteKey); // a live grid beside the map shows the camera too
+    if (stillOnTheMap())
+        m_frame.Document()->ShowSiteInLiveView(siteKey); // a live grid beside the map shows it too
 }
 
 void MapsController::DeleteEmapPicture(const QString& picturePath)

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace vyra::test {
 
 // A loaded map page that records each call as "Name(arg1|arg2)".
@@ -16,6 +18,7 @@ public:
     QStringList calls;
     QVariant answer; // what every call returns
     bool throws = false; // every call raises an error in the page
+    std::function<void(const QString&)> during; // runs inside each call, as the operator may
 
     bool IsHtmlDocument() const override { return html; }
     bool HasScript() const override { return alive; }
@@ -23,6 +26,8 @@ public:
     bool CallFunction(const QString& name, const QStringList& args, QVariant* result) override
     {
         calls << name + QLatin1Char('(') + args.join(QLatin1Char('|')) + QLatin1Char(')');
+        if (during)
+            during(name);
         if (throws)
             return false;
         if (result)

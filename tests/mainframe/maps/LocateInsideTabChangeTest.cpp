@@ -46,20 +46,20 @@ protected:
         SetGoogleMapViewFactory({});
         MassStopLockTest::TearDown();
     }
+    void LocateBay(const QString& key, const std::function<void()>& inside, bool whileLoading = false);
+    void ExpectOnlyTheOperatorsTiles(const QString& key);
     std::shared_ptr<test::FakeMapPage> m_page = std::make_shared<test::FakeMapPage>();
     bool m_clickInside = false;
 };
 
-TEST_F(LocateInsideTabChange, LiveviewClickedWhileTheMapPageLoadsStaysLiveview)
+// Places Loading Bay on the geographic map and double-clicks it in the device tree; `inside`
+// runs when the page is first asked where the camera is; `whileLoading` clicks Liveview while
+// the page loads.
+void LocateInsideTabChange::LocateBay(
+    const QString& key, const std::function<void()>& inside, bool whileLoading)
 {
-    StartInEightByEight();
-    if (HasFatalFailure())
-        return;
-    SlowStops(false);
     CSiteInfo* bay = Channel(QStringLiteral("Loading Bay"));
     ASSERT_TRUE(bay);
-    const QString key = bay->GetFullID();
-    ASSERT_FALSE(m_doc->GetViewerManager().HasDevice(key));
     CEMapManager& maps = m_doc->GetEMapManager();
     QString mapID;
     CGoogleMapInfo* map = nullptr;
@@ -72,12 +72,21 @@ TEST_F(LocateInsideTabChange, LiveviewClickedWhileTheMapPageLoadsStaysLiveview)
     Tab()->SetCameraItemOnMap(key, true);
     int flags = 0;
     ASSERT_TRUE(m_doc->GetEMapManager().GetSitePlacement(key, flags) && (flags & 1));
-    m_clickInside = true;
+    bool asked = false;
+    m_page->during = [&](const QString& name) {
+        if (name == QLatin1String("MoveTo") && !std::exchange(asked, true) && inside)
+            inside();
+    };
+    m_clickInside = whileLoading;
     Tab()->Tree()->SelectItem(Tab()->FindDeviceItem(key));
     Tab()->OnTreeDoubleClick();
     Passes(3);
-    EXPECT_FALSE(m_clickInside) << "the page was not asked for";
+    m_page->during = {};
+}
 
+// The first tile of cell 0 and whether the map's camera is bound anywhere.
+void LocateInsideTabChange::ExpectOnlyTheOperatorsTiles(const QString& key)
+{
     EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
     QWidget* page = m_frame->ClientArea()->findChild<QWidget*>(QString::fromLatin1(kGoogleMapViewName));
     EXPECT_TRUE(!page || !page->isVisible()) << "the geographic page shows on Liveview";
@@ -92,6 +101,46 @@ TEST_F(LocateInsideTabChange, LiveviewClickedWhileTheMapPageLoadsStaysLiveview)
             ++inFirstCell;
     }
     EXPECT_EQ(inFirstCell, 1);
+}
+
+// The page, once shown, is asked where the camera is (a wait on its answer): Liveview clicked
+// then stays Liveview, with no camera of the map bound into its first cell.
+TEST_F(LocateInsideTabChange, LiveviewClickedWhileThePageMovesToTheCameraStaysLiveview)
+{
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    CSiteInfo* bay = Channel(QStringLiteral("Loading Bay"));
+    ASSERT_TRUE(bay);
+    const QString key = bay->GetFullID();
+    ASSERT_FALSE(m_doc->GetViewerManager().HasDevice(key));
+    bool asked = false;
+    LocateBay(key, [&] {
+        asked = true;
+        Ribbon()->SelectTab(kRibbonTabLiveview);
+    });
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(asked) << "the page was not asked where the camera is";
+    ExpectOnlyTheOperatorsTiles(key);
+}
+
+TEST_F(LocateInsideTabChange, LiveviewClickedWhileTheMapPageLoadsStaysLiveview)
+{
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    CSiteInfo* bay = Channel(QStringLiteral("Loading Bay"));
+    ASSERT_TRUE(bay);
+    const QString key = bay->GetFullID();
+    ASSERT_FALSE(m_doc->GetViewerManager().HasDevice(key));
+    LocateBay(key, {}, true);
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(m_clickInside) << "the page was not asked for";
+    ExpectOnlyTheOperatorsTiles(key);
 }
 
 } // namespace
