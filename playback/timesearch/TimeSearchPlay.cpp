@@ -123,11 +123,13 @@ CTimeSearchDlg::RefusedSiteSet CTimeSearchDlg::RefusedSites() const
     // from the playback device's copy of it, which keeps what the NVR listed when the search
     // opened.
     QSet<QString> named;
+    bool listed = false;
     auto take = [&](const CNVSInfo* from) {
         if (!from)
             return;
         // Held while walked: a reconnect may publish a rebuilt list meanwhile and free this one.
         const CNVSInfo::ChannelSnapshot channels = from->Channels();
+        listed = listed || !channels->empty();
         for (const auto& channel : *channels) {
             if (!channel || !unnumbered.contains(channel->GetID()))
                 continue;
@@ -137,9 +139,13 @@ CTimeSearchDlg::RefusedSiteSet CTimeSearchDlg::RefusedSites() const
     };
     take(nvr);
     take(FindNvr(m_host, m_strPlaybackDeviceID));
-    for (const QString& id : unnumbered)
-        if (!named.contains(id))
-            out.all = true;
+    // Which site an unnamed ID is cannot be told while neither lists its cameras: everything is
+    // refused then. An ID that neither list holds while they list cameras is of a camera the
+    // NVR no longer has, and refuses nothing.
+    if (!listed)
+        for (const QString& id : unnumbered)
+            if (!named.contains(id))
+                out.all = true;
     return out;
 }
 

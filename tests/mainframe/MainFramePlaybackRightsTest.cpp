@@ -414,6 +414,44 @@ TEST_F(MainFramePlaybackRightsTest, TimeSearchRefusesADeniedChannelWhileItsNvrLi
     }
 }
 
+// A deny entry left under VU-RAD Main for a camera the NVR no longer has (its channel IDs tell
+// no site) refuses nothing while the NVR lists its cameras: the others stay listed, with no
+// message that the NVR lists none. Beside it, Corridor denied: only Corridor goes.
+TEST_F(MainFramePlaybackRightsTest, TimeSearchKeepsTheCamerasWhenADeniedChannelIsGoneFromTheNvr)
+{
+    CDevice* device = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(NvrId(QStringLiteral("VU-RAD Main")), device));
+    auto* main = dynamic_cast<CNVSInfo*>(device);
+    ASSERT_TRUE(main && main->GetChannelCount() > 1);
+    const QString stale = main->GetKey() + QStringLiteral("/0b1c2d3e-0000-4000-8000-00000000beef");
+    const QString corridor = QStringLiteral("Corridor");
+    const struct {
+        const char* what;
+        QStringList denied;
+        int corridorRows;
+    } cases[] = { { "a gone camera", { stale }, 1 },
+        { "a gone camera and Corridor", { stale, KeyOf(corridor) }, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
+        test::PutPowerUser(QStringLiteral("op"), {}, c.denied);
+        ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+        CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("VU-RAD Main"));
+        ASSERT_TRUE(dlg && dlg->isVisible());
+        const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+        dlg->Picker()->SetDate(day.year(), day.month(), day.day());
+        dlg->OnCalendarSelChange();
+        int corridorRows = 0;
+        for (const BAR_SEGMENT& row : dlg->NameView()->Rows())
+            corridorRows += row.siteName == corridor ? 1 : 0;
+        EXPECT_EQ(corridorRows, c.corridorRows);
+        EXPECT_GE(dlg->NameView()->Rows().size(), 1u);
+        EXPECT_TRUE(dlg->StatusLine()->text().isEmpty())
+            << dlg->StatusLine()->text().toStdString();
+        dlg->OnBnClickedCancel();
+    }
+}
+
 // A plays back Gate and another camera of an NVR; B may play back from that NVR but may not use
 // Gate. At the switch Gate's playback cell and its Playback tree item go while the other camera
 // plays on; and a cell of Gate's playback met by a deny-list changed under it gives no snapshot.
