@@ -33,7 +33,14 @@ CDevice* FindOnlyChannelByIPAndIndex(
         else if (d && d->GetType() == CDevice::TypeCamera)
             take(static_cast<CSiteInfo*>(d.get()));
     }
-    if (found.size() > 1 && !mac.isEmpty())
-        std::erase_if(found, [&mac](const CDevice* c) { return c->GetMAC() != mac; });
+    // A stored MAC that another MAC answers is another camera at that address (the same internal
+    // address on another NVR), even where it alone answers; one whose MAC is not known yet is
+    // taken only where it is alone.
+    if (!mac.isEmpty()) {
+        const bool several = found.size() > 1;
+        std::erase_if(found, [&](const CDevice* c) {
+            return c->GetMAC() != mac && (several || !c->GetMAC().isEmpty());
+        });
+    }
     return found.size() == 1 ? found.front() : nullptr;
 }

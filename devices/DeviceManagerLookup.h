@@ -7,7 +7,7 @@ class CDevice;
 class CDeviceManager;
 
 // The one channel (of any NVR of the list, its child NVRs' included) or direct camera with that
-// address and channel index, which repeat across NVRs; among several, the one of them with `mac`
-// when it is given. Null when none or more than one fits.
+// address and channel index, which repeat across NVRs; when `mac` is given, never one that reports
+// another MAC, and among several the one with `mac`. Null when none or more than one fits.
 CDevice* FindOnlyChannelByIPAndIndex(
     const CDeviceManager& devices, const QString& ip, int channelIndex, const QString& mac);

@@ -57,6 +57,7 @@ TEST_F(MapSiteLookupTest, SiteOfAGoneKeyShowsACameraOnlyWhereOneAloneHasItsAddre
         { "the stored MAC names B's alone", "M9", "M9", false, "nvrB/ch1" },
         { "the stored MAC names neither", "M7", "M9", false, {} },
         { "one NVR left", "M1", "M1", true, "nvrA/ch1" },
+        { "one NVR left whose camera has another MAC", "M7", "M1", true, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
