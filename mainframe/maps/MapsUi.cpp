@@ -196,16 +196,22 @@ void MapsController::SetAutoClearAlarm(bool on)
 // After the canvas came: the active picture map (or the root) in the canvas and the tree.
 void MapsController::SelectActiveMapAfterSwitch()
 {
-    CVyraClientDoc* doc = m_frame.Document();
-    if (!doc || m_frame.IsClosing())
+    // The canvas's making and the dispatch's reload wait: once the operator has gone to another
+    // tab meanwhile, that tab change has closed the map tree, which stays closed.
+    const auto stillOnTheMap = [this] {
+        return m_frame.Document() && !m_frame.IsClosing()
+            && m_frame.CurrentTab() == kRibbonTabEmap;
+    };
+    if (!stillOnTheMap())
         return;
+    CVyraClientDoc* doc = m_frame.Document();
     CEMapManager& store = doc->GetEMapManager();
     if (store.GetActiveMapType() != 2)
         store.SetActiveMap(QStringLiteral("EMAP_ROOT"));
     doc->ReloadEMapViews();
     // The map's cameras in the dispatch thread's configuration (a wait: a close may come in it).
     m_links.Events().ReloadEventDispatch();
-    if (m_frame.IsClosing())
+    if (!stillOnTheMap())
         return;
     if (CEmapTreeDlg* tree = ShowEmapTreePane()) {
         // The tree heard nothing of the devices while another tab was in front: rebuilt with

@@ -4,6 +4,7 @@
 #include "mainframe/MainFrame.h"
 
 #include "mainframe/CommandIds.h"
+#include "platform/core/Waits.h"
 #include "platform/ui/DockingPaneManager.h"
 #include "platform/ui/RibbonBar.h"
 #include "settings/SettingsCipher.h"
@@ -419,4 +420,32 @@ TEST_F(MainFramePanesTest, TitleBarRightClickOffersNoPaneList)
         popup->close();
     ASSERT_TRUE(panes->HasPane(kPaneMap));
     EXPECT_TRUE(panes->IsPaneClosed(kPaneMap) || !panes->FindPane(kPaneMap)->isVisible());
+}
+
+// The ribbon's E-map button on the E-map tab shows the picture map again; that waits (the map's
+// cameras go to the event dispatch). Liveview clicked in the wait: the map tree pane, closed by
+// that tab change, stays closed on Liveview.
+TEST_F(MainFramePanesTest, EmapButtonWhoseWaitSeesLiveviewLeavesTheMapPaneClosed)
+{
+    StartDemo(QSize(1300, 700));
+    DockingPaneManager* panes = m_frame->GetPaneManager();
+    RibbonBar* ribbon = m_frame->GetRibbonBar();
+    ASSERT_TRUE(ribbon->SelectTab(kRibbonTabEmap));
+    QApplication::processEvents();
+    ASSERT_TRUE(panes->HasPane(kPaneMap) && !panes->IsPaneClosed(kPaneMap));
+
+    bool clicked = false;
+    SetHostileWaits(true);
+    const int hook = AddHostileWaitHook([&] {
+        if (!std::exchange(clicked, true))
+            ribbon->SelectTab(kRibbonTabLiveview);
+    });
+    ribbon->Execute(cmd::kEmap);
+    RemoveHostileWaitHook(hook);
+    SetHostileWaits(false);
+    QApplication::processEvents();
+    ASSERT_TRUE(clicked) << "the E-map button waited for nothing";
+    EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
+    EXPECT_TRUE(!panes->HasPane(kPaneMap) || panes->IsPaneClosed(kPaneMap));
+    EXPECT_FALSE(panes->IsPaneClosed(kPaneTool));
 }
