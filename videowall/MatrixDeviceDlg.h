@@ -58,6 +58,22 @@ public:
     // The selected item's record; null for none or the root.
     CMatrixItemInfo* SelectedInfo() const;
 
+    // The selected item by its keys, to find it again in a rebuilt tree.
+    struct Place {
+        bool set = false;
+        QString serverId;
+        int kind = 0;
+        QString monitorGuid;
+        QString key; // the group or layout GUID, or the camera's device key
+        bool operator==(const Place&) const = default;
+    };
+    Place SelectedPlace() const;
+    // The item of the place in the rebuilt tree; null when it is gone.
+    QTreeWidgetItem* FindPlace(const Place& place) const;
+    // Selects the place's item quietly while the Video Wall tab is in front; else, or when it
+    // is gone, the root, with no sequence layout worked on.
+    void RestorePlace(const Place& place);
+
     // "Connect Video Wall", centred on the main window; where a new server is entered.
     void ShowConnectDialog();
 
@@ -84,20 +100,6 @@ private:
         int groupKind = 0;
         QString key;
     };
-    // The selected item by its keys, to find it again in a rebuilt tree.
-    struct Place {
-        bool set = false;
-        QString serverId;
-        int kind = 0;
-        QString monitorGuid;
-        QString key; // the group or layout GUID, or the camera's device key
-    };
-    Place SelectedPlace() const;
-    // The item of the place in the rebuilt tree; null when it is gone.
-    QTreeWidgetItem* FindPlace(const Place& place) const;
-    // Selects the place's item quietly while the Video Wall tab is in front; else, or when it
-    // is gone, the root, with no sequence layout worked on.
-    void RestorePlace(const Place& place);
     // Steps 1..7 of a layout deletion; false when nothing was deleted.
     bool DeleteLayoutItem(QTreeWidgetItem* item, bool remember, Remembered& out);
     void ResetWallLiveView(bool clearWallDevices);

@@ -158,6 +158,10 @@ void CMatrixPanel::ClearTree()
     m_programmatic = true;
     clear(); // the records go with their items
     m_programmatic = false;
+    // The items last selected are gone: a new item may take a freed one's address, and must not
+    // count as the server or monitor the frame's controls were set for.
+    m_currentServer = nullptr;
+    m_currentMonitor = nullptr;
 }
 
 QTreeWidgetItem* CMatrixPanel::FindMonitorItem(QTreeWidgetItem* item) const

@@ -335,6 +335,8 @@ void WallController::OnResetMatrix()
     if (m_links.Sequences().LayoutDisplaying())
         return;
     const CMatrixItemInfo item = *selected; // the tree is rebuilt below
+    const QPointer<CMatrixDeviceDlg> pane = m_wallPane;
+    const CMatrixDeviceDlg::Place place = m_wallPane->SelectedPlace();
     QString name, id, guid;
     int mode = 0, shown = 1;
     GetCurrentMonitorInfo(name, id, guid, mode, shown);
@@ -353,6 +355,12 @@ void WallController::OnResetMatrix()
     // ones to reset. (A monitor chosen meanwhile is held and comes after the reset.)
     if (m_links.Sequences().ShowGeneration() != shows)
         return;
+    // An item the operator selected in the wait set the wall's controls for itself (its
+    // server's monitors in the Monitor combo and Available Monitors, its monitor held for after
+    // the stops): it stays selected, and the commands of those controls go to its server. The
+    // monitor the Reset was pressed for is reset all the same.
+    const CMatrixDeviceDlg::Place now = m_wallPane->SelectedPlace();
+    const bool chosenMeanwhile = m_wallPane == pane && !(now == place);
     DropWallTiles(); // stopped above
     if (MayUseWall()) {
         if (server->GetKind() == CMatrixDevice::kKindServer) {
@@ -364,7 +372,9 @@ void WallController::OnResetMatrix()
         SendRemoveAllLiveview(server, guid, item.groupId);
     }
     m_wallPane->RebuildTree();
-    if (!IsWallTabActive()) {
+    if (chosenMeanwhile) {
+        m_wallPane->RestorePlace(now); // off the tab, the root
+    } else if (!IsWallTabActive()) {
         // Off the tab the tree rests on its root, as leaving the tab left it.
         m_wallPane->Tree()->SelectQuietly(m_wallPane->Tree()->Root());
         SetWallLayoutItem(nullptr);
