@@ -163,10 +163,8 @@ void CKestNVRLV::Release(bool wait)
             c->Disconnect(true);
             continue;
         }
-        if (c->IsPlaying())
+        if (c->LetGoOfNvrConnection())
             playing << QString::number(c->GetNVRChannelNumber());
-        c->SetPlaying(false);
-        c->SetConnectionID(-1);
     }
     Step(3);
     StopKeepAlive();

@@ -131,6 +131,16 @@ bool CSiteInfo::DisconnectSite(bool switching)
     return true;
 }
 
+bool CSiteInfo::LetGoOfNvrConnection()
+{
+    // Under the play/stop lock: a stop already under way on another thread (a mass stop's
+    // worker) ends on the connection before it goes; later ones find the channel unconnected.
+    std::lock_guard<std::recursive_mutex> lock(PlayStopLock(this));
+    const bool wasPlaying = m_bPlaying.exchange(false);
+    m_nConnectionID = -1;
+    return wasPlaying;
+}
+
 void CSiteInfo::SetDisconnectStopHook(DisconnectStopHook hook)
 {
     g_disconnectStopHook = hook;
@@ -490,57 +500,6 @@ VYRA_SITE_TEXT(GetParentID, SetParentID, m_strParentID)
 VYRA_SITE_TEXT(GetSourceSiteID, SetSourceSiteID, m_strSourceSiteID)
 
 #undef VYRA_SITE_TEXT
-
-// --- Cell bindings --------------------------------------------------------------------------
-
-int CSiteInfo::GetCellBindingCount() const
-{
-    std::lock_guard lock(m_textLock);
-    return int(m_cellBindings.size());
-}
-
-void CSiteInfo::ClearCellBindingFlags()
-{
-    std::lock_guard lock(m_textLock);
-    for (auto& b : m_cellBindings)
-        b.Marked = false;
-}
-
-void CSiteInfo::MarkCellBinding(const QString& guid, bool isSeq)
-{
-    std::lock_guard lock(m_textLock);
-    for (auto& b : m_cellBindings) {
-        if (b.MonitorGUID == guid && b.IsSeq == isSeq)
-            b.Marked = true;
-    }
-}
-
-bool CSiteInfo::GetMarkedCellID(int index, int& cellId) const
-{
-    std::lock_guard lock(m_textLock);
-    if (index < 0 || index >= int(m_cellBindings.size()) || !m_cellBindings[index].Marked)
-        return false;
-    cellId = m_cellBindings[index].CellID;
-    return true;
-}
-
-std::vector<CMonitorCellInfo> CSiteInfo::GetCellBindings() const
-{
-    std::lock_guard lock(m_textLock);
-    return m_cellBindings;
-}
-
-void CSiteInfo::AppendCellBindings(const std::vector<CMonitorCellInfo>& bindings)
-{
-    std::lock_guard lock(m_textLock);
-    m_cellBindings.insert(m_cellBindings.end(), bindings.begin(), bindings.end());
-}
-
-void CSiteInfo::ClearCellBindings()
-{
-    std::lock_guard lock(m_textLock);
-    m_cellBindings.clear();
-}
 
 // --- Comparison and copy --------------------------------------------------------------------
 

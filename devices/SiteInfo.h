@@ -59,6 +59,9 @@ public:
     void SetPlaying(bool playing) { m_bPlaying = playing; }
     int GetConnectionID() const { return m_nConnectionID.load(); }
     void SetConnectionID(int id) { m_nConnectionID = id; }
+    // The channel of an NVR whose connection is let go: not playing, no connection id. True
+    // when it was playing.
+    bool LetGoOfNvrConnection();
     bool SetDirectMode();
     bool SetNVRMode();
     // A connect that fails starts the channel's own reconnection, as the start's does. A

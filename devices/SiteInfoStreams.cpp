@@ -1,4 +1,5 @@
-// CSiteInfo: the two streams' descriptions, the stream in use, audio and panorama settings.
+// CSiteInfo: the two streams' descriptions, the stream in use, audio and panorama settings, and
+// the wall cells it is bound to.
 #include "devices/SiteInfo.h"
 
 #include "devices/DeviceMessages.h"
@@ -221,4 +222,55 @@ void CSiteInfo::SetPanoramaSettings(int sdkType, int cameraPosition, int display
     m_nPanoCameraPosition = cameraPosition;
     m_nPanoDisplayType = displayType;
     m_nPanoLensType = lensType;
+}
+
+// --- Cell bindings --------------------------------------------------------------------------
+
+int CSiteInfo::GetCellBindingCount() const
+{
+    std::lock_guard lock(m_textLock);
+    return int(m_cellBindings.size());
+}
+
+void CSiteInfo::ClearCellBindingFlags()
+{
+    std::lock_guard lock(m_textLock);
+    for (auto& b : m_cellBindings)
+        b.Marked = false;
+}
+
+void CSiteInfo::MarkCellBinding(const QString& guid, bool isSeq)
+{
+    std::lock_guard lock(m_textLock);
+    for (auto& b : m_cellBindings) {
+        if (b.MonitorGUID == guid && b.IsSeq == isSeq)
+            b.Marked = true;
+    }
+}
+
+bool CSiteInfo::GetMarkedCellID(int index, int& cellId) const
+{
+    std::lock_guard lock(m_textLock);
+    if (index < 0 || index >= int(m_cellBindings.size()) || !m_cellBindings[index].Marked)
+        return false;
+    cellId = m_cellBindings[index].CellID;
+    return true;
+}
+
+std::vector<CMonitorCellInfo> CSiteInfo::GetCellBindings() const
+{
+    std::lock_guard lock(m_textLock);
+    return m_cellBindings;
+}
+
+void CSiteInfo::AppendCellBindings(const std::vector<CMonitorCellInfo>& bindings)
+{
+    std::lock_guard lock(m_textLock);
+    m_cellBindings.insert(m_cellBindings.end(), bindings.begin(), bindings.end());
+}
+
+void CSiteInfo::ClearCellBindings()
+{
+    std::lock_guard lock(m_textLock);
+    m_cellBindings.clear();
 }

@@ -299,7 +299,7 @@ private:
     void CloseConnection(const std::shared_ptr<Connection>& c);
     void WaitClock(int64_t untilMs);
     // A live stop of the connection waits for its device's stop delay.
-    void WaitStopDelay(int id);
+    bool WaitStopDelay(int id); // true when it waited
     int64_t NowLocked() const;
     void AdvancePlayback(Connection& c);
     bool FrameAvailable(const Connection& c, const ChannelState& ch, int64_t& frameNo,

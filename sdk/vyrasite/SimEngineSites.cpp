@@ -114,15 +114,15 @@ int Engine::SiteText(int id, bool connectState, char* buffer, int size)
     return int(n);
 }
 
-void Engine::WaitStopDelay(int id)
+bool Engine::WaitStopDelay(int id)
 {
     std::unique_lock<std::recursive_mutex> lock(mutex_);
     std::shared_ptr<Connection> c = Find(id);
     if (!c || c->playback)
-        return;
+        return false;
     const int64_t delay = StateOf(c->key).stopDelayMs;
     if (delay <= 0)
-        return;
+        return false;
     ++waitingStops_;
     changed_.notify_all();
     const int64_t until = NowLocked() + delay;
@@ -130,15 +130,19 @@ void Engine::WaitStopDelay(int id)
     WaitClock(until);
     lock.lock();
     --waitingStops_;
+    return true;
 }
 
 bool Engine::PlayStop(int id, const char* channels, bool play)
 {
     Log(play ? "Play" : "Stop", id, { Str(channels) });
-    if (!play)
-        WaitStopDelay(id);
+    const bool waited = !play && WaitStopDelay(id);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::shared_ptr<Connection> c = Find(id);
+    // A real engine's stop under way on a connection that its client deletes meanwhile works on
+    // freed state: told in the log, so that tests can see a client let it happen.
+    if (!c && waited)
+        Log("StopOutlivedItsConnection", id, { Str(channels) });
     if (!c || !channels)
         return false;
     std::string list = channels;

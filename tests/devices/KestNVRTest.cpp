@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 
+#include <thread>
+
 using devtest::SimFixture;
 
 namespace {
@@ -107,6 +109,30 @@ TEST_F(SimFixture, SecondFamilyChannelsLetGoOfTheConnectionWithTheirNVR)
     idle->Stop();
     EXPECT_TRUE(vyrasim::SimControl::CallLog().empty())
         << vyrasim::SimControl::CallLog().front().Text();
+}
+
+// A stop under way on another thread (a mass stop's worker) when the NVR is let go (the close, a
+// Delete) ends on the connection before the NVR deletes it.
+TEST_F(SimFixture, SecondFamilyStopUnderWayEndsBeforeItsNvrLetsGoOfTheConnection)
+{
+    auto nvr = KestNVR<CKestNVRLV>();
+    ASSERT_TRUE(nvr->Connect(-1));
+    const auto channels = nvr->Channels();
+    ASSERT_GE(channels->size(), 2u);
+    const CNVSInfo::ChannelPtr playing = (*channels)[1];
+    ASSERT_TRUE(nvr->PlayChannel(playing->GetID()));
+    vyrasim::SimControl::SetStopDelay(kKestKey, 200);
+    std::thread stopper([&] { playing->Stop(); });
+    while (vyrasim::SimControl::WaitingStops() == 0)
+        std::this_thread::yield();
+    vyrasim::SimControl::SetStopDelay(kKestKey, 0);
+    vyrasim::SimControl::ClearCallLog();
+    EXPECT_TRUE(nvr->Disconnect(true));
+    stopper.join();
+    for (const auto& call : vyrasim::SimControl::CallLog())
+        EXPECT_NE(call.name, "StopOutlivedItsConnection") << call.Text();
+    EXPECT_EQ(playing->GetConnectionID(), -1);
+    EXPECT_FALSE(playing->IsPlaying());
 }
 
 TEST_F(SimFixture, SecondFamilyReportsReachTheHandlers)
