@@ -74,8 +74,11 @@ CTileDewarper::TileView CTileDewarper::ViewOf(const CViewerInfo& tile)
     TileView view;
     view.deviceId = tile.GetDeviceID();
     view.cellIndex = tile.GetCellIndex();
-    view.width = tile.Surface().width();
-    view.height = tile.Surface().height();
+    // A copy of a tile kept for later (no drawing surface of its own) has the size the tile
+    // was drawn at.
+    const bool drawn = !tile.Surface().isNull();
+    view.width = drawn ? tile.Surface().width() : tile.Geometry().Width;
+    view.height = drawn ? tile.Surface().height() : tile.Geometry().Height;
     return view;
 }
 

@@ -11,6 +11,7 @@
 class CDevice;
 class CPanorama;
 class CSiteInfo;
+class CViewerInfo;
 class CDeviceManager;
 class CViewerManager;
 class CViewPageInfo;
@@ -85,9 +86,11 @@ public:
     virtual QString SnapshotFolder() const = 0;
     virtual void SnapshotFormats(bool& bmp, bool& jpg, bool& png) const = 0;
     virtual void OpenSnapshotFolder(const QString&) = 0;
-    // A snapshot of a dewarped tile goes through the tile's dewarping (UI thread); null when
-    // the tile is gone or not dewarped.
-    virtual QImage DewarpSnapshot(const QString& /*viewerId*/, const QImage&) = 0;
+    // A snapshot of a dewarped tile goes through the tile's dewarping (UI thread). `asAsked` is
+    // a copy of the tile made when the snapshot was asked: it serves when the tile is gone or
+    // shows another camera by now. Null when the picture is not to be dewarped.
+    virtual QImage DewarpSnapshot(
+        const QString& /*viewerId*/, const CViewerInfo& /*asAsked*/, const QImage&) = 0;
     // The cell no longer shows the dewarped view of this engine: the frame lets it go (2023).
     virtual void ReleasePanorama(CPanorama*) = 0;
     // Video-wall and sequence-layout edits that follow a change of the cells; the wall and the

@@ -9,6 +9,7 @@
 #include "liveview/ImageRotate.h"
 #include "liveview/LiveviewHost.h"
 #include "liveview/LiveviewView.h"
+#include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "platform/core/Waits.h"
 #include "sdk/vyrasite/VyraSite.h"
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -260,13 +262,20 @@ void CSnapshot::RunJob(Job job, ILiveviewHost* host, CLiveviewView* cell, const 
     CDeviceManager* devices = host->Devices();
 
     std::vector<Source> sources;
+    // The dewarped tiles as they are now: the wait below may give a tile another camera.
+    std::map<QString, std::unique_ptr<CViewerInfo>> asAsked;
+    auto take = [&](const CViewerInfo& tile, const Source& s) {
+        sources.push_back(s);
+        if (s.panorama)
+            asAsked[s.viewerId].reset(CViewerInfo::MakeStoredCopy(tile));
+    };
     QImage view;
     if (job == OneTile) {
         CViewerInfo* tile = nullptr;
         Source s;
         if (viewers->FindByUUID(viewerId, &tile) && tile && rights.MayUse(tile->GetDeviceID())
             && SourceOfTile(devices, *tile, s))
-            sources.push_back(s);
+            take(*tile, s);
     } else if (job == AllTiles) {
         for (int i = 0; i < viewers->GetCount(); ++i) {
             CViewerInfo* tile = nullptr;
@@ -276,7 +285,7 @@ void CSnapshot::RunJob(Job job, ILiveviewHost* host, CLiveviewView* cell, const 
                 || !rights.MayUse(tile->GetDeviceID()))
                 continue; // no image yet, or none for this user
             if (SourceOfTile(devices, *tile, s))
-                sources.push_back(s);
+                take(*tile, s);
         }
     } else if (QWidget* w = ViewOfCell(cell)) {
         view = w->grab().toImage();
@@ -284,11 +293,17 @@ void CSnapshot::RunJob(Job job, ILiveviewHost* host, CLiveviewView* cell, const 
 
     auto done = std::make_shared<std::atomic<bool>>(false);
     // The dewarping engines live on this thread; the worker hands the picture over and waits
-    // (this thread pumps until the job is done, so it always takes the call).
-    const Dewarp dewarp = [host](const Source& s, const QImage& picture) {
+    // (this thread pumps until the job is done, so it always takes the call). The copies of
+    // the tiles stay on this thread and outlive the worker.
+    const Dewarp dewarp = [host, &asAsked](const Source& s, const QImage& picture) {
         QImage out;
         QMetaObject::invokeMethod(
-            qApp, [&] { out = host->DewarpSnapshot(s.viewerId, picture); },
+            qApp,
+            [&] {
+                const auto it = asAsked.find(s.viewerId);
+                if (it != asAsked.end())
+                    out = host->DewarpSnapshot(s.viewerId, *it->second, picture);
+            },
             Qt::BlockingQueuedConnection);
         return out;
     };

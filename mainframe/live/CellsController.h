@@ -57,9 +57,11 @@ public:
     static void SetSnapshotFolderOpener(std::function<void(const QString&)> opener);
     // The program that opens a folder on the desktop ("xdg-open"; empty: that one again).
     static void SetSnapshotFolderProgram(const QString& program);
-    // A snapshot of a dewarped tile: the picture through the tile's dewarping (null when the
-    // tile is gone or not dewarped: the picture is saved as it is).
-    QImage DewarpSnapshot(const QString& viewerId, const QImage& picture) override;
+    // A snapshot of a dewarped tile: the picture through the tile's dewarping while the tile
+    // still shows the camera, else through the settings the tile had when the snapshot was
+    // asked (null when not dewarped: the picture is saved as it is).
+    QImage DewarpSnapshot(
+        const QString& viewerId, const CViewerInfo& asAsked, const QImage& picture) override;
 
     // ---- cell commands; they act on the current tile (the selection's CurrentViewerId)
     // Stops every shown device and empties every cell (32823, 609).

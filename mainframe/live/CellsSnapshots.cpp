@@ -130,29 +130,43 @@ void CellsController::OpenSnapshotFolder(const QString& folder)
     opener->start();
 }
 
-QImage CellsController::DewarpSnapshot(const QString& viewerId, const QImage& picture)
+QImage CellsController::DewarpSnapshot(
+    const QString& viewerId, const CViewerInfo& asAsked, const QImage& picture)
 {
-    CViewerManager* viewers = m_frame.Viewers();
-    CViewerInfo* tile = nullptr;
-    if (!viewers || picture.isNull() || !viewers->FindByUUID(viewerId, &tile) || !tile
-        || !tile->Display().PanoEnabled)
+    if (picture.isNull())
         return {};
-    // A tile the pump shows dewarped now: its own engine renders the picture, so the file shows
-    // the view the operator has turned and zoomed to. Buffers of its own.
-    ICameraControl& cameraControl = m_links.CameraControl();
-    CPanoramaManager* engines = cameraControl.PanoramaManager();
-    const CViewerDisplaySettings& d = tile->Display();
     // The picture comes turned as the tile shows it (the snapshot turns it), as the pump hands
     // its engine the turned frame.
     const QImage turned = picture.format() == QImage::Format_RGB32
         ? picture
         : picture.convertToFormat(QImage::Format_RGB32);
-    if (engines && d.Panorama && engines->Holds(d.Panorama) && d.Panorama->IsReady()
-        && CTileDewarper::EngineFits(*d.Panorama, d)) {
-        CTileDewarper dewarper(*engines);
-        const QImage* out = dewarper.Process(*tile, turned);
-        return out ? out->copy() : QImage();
+    ICameraControl& cameraControl = m_links.CameraControl();
+    // The snapshot waited for the picture: a drop, a swap or a new grid meanwhile may have given
+    // the tile another camera (a swap hands it that camera's settings too). Only a tile that
+    // still shows the camera dewarps it; otherwise the settings it had when the snapshot was
+    // asked do.
+    CViewerManager* viewers = m_frame.Viewers();
+    CViewerInfo* tile = nullptr;
+    if (viewers && viewers->FindByUUID(viewerId, &tile) && tile
+        && tile->GetDeviceID() == asAsked.GetDeviceID()) {
+        if (!tile->Display().PanoEnabled)
+            return {};
+        // A tile the pump shows dewarped now: its own engine renders the picture, so the file
+        // shows the view the operator has turned and zoomed to. Buffers of its own.
+        CPanoramaManager* engines = cameraControl.PanoramaManager();
+        const CViewerDisplaySettings& d = tile->Display();
+        if (engines && d.Panorama && engines->Holds(d.Panorama) && d.Panorama->IsReady()
+            && CTileDewarper::EngineFits(*d.Panorama, d)) {
+            CTileDewarper dewarper(*engines);
+            const QImage* out = dewarper.Process(*tile, turned);
+            return out ? out->copy() : QImage();
+        }
+    } else {
+        tile = nullptr;
     }
+    const CViewerInfo& settings = tile ? *tile : asAsked;
+    if (!settings.Display().PanoEnabled)
+        return {};
     // Otherwise an engine of this picture's own, set up from the tile and gone with the job:
     // the tile's engine stays the pump's to make.
     CPanoramaManager own;
@@ -160,7 +174,7 @@ QImage CellsController::DewarpSnapshot(const QString& viewerId, const QImage& pi
     dewarper.SetCameraLookup([&cameraControl](const QString& id, CTileDewarper::CameraAccess& out) {
         return cameraControl.DewarpCameraAccess(id, out);
     });
-    return dewarper.ProcessOnce(*tile, turned);
+    return dewarper.ProcessOnce(settings, turned);
 }
 
 } // namespace vyra

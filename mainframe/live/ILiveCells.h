@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+class CViewerInfo;
+
 namespace vyra {
 
 class ILiveCells {
@@ -17,7 +19,8 @@ public:
     virtual void ClearOsdButtons() = 0;
     virtual const QImage* CellBackground() const = 0;
     virtual void OpenSnapshotFolder(const QString& folder) = 0;
-    virtual QImage DewarpSnapshot(const QString& viewerId, const QImage& picture) = 0;
+    virtual QImage DewarpSnapshot(
+        const QString& viewerId, const CViewerInfo& asAsked, const QImage& picture) = 0;
     virtual QString SnapshotFolder() const = 0;
     virtual void SnapshotFormats(bool& bmp, bool& jpg, bool& png) const = 0;
     virtual void OnClearAllLiveview() = 0;

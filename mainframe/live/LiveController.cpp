@@ -369,9 +369,10 @@ void LiveController::OpenSnapshotFolder(const QString& folder)
     m_links.LiveCells().OpenSnapshotFolder(folder);
 }
 
-QImage LiveController::DewarpSnapshot(const QString& viewerId, const QImage& picture)
+QImage LiveController::DewarpSnapshot(
+    const QString& viewerId, const CViewerInfo& asAsked, const QImage& picture)
 {
-    return m_links.LiveCells().DewarpSnapshot(viewerId, picture);
+    return m_links.LiveCells().DewarpSnapshot(viewerId, asAsked, picture);
 }
 
 } // namespace vyra

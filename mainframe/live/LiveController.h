@@ -118,7 +118,8 @@ public:
     QString SnapshotFolder() const override;
     void SnapshotFormats(bool& bmp, bool& jpg, bool& png) const override;
     void OpenSnapshotFolder(const QString& folder) override;
-    QImage DewarpSnapshot(const QString& viewerId, const QImage& picture) override;
+    QImage DewarpSnapshot(
+        const QString& viewerId, const CViewerInfo& asAsked, const QImage& picture) override;
 
 private:
     CLiveviewView* MakeCell(QWidget* parent);

@@ -106,7 +106,7 @@ public:
     {
         Record("OpenSnapshotFolder", folder);
     }
-    QImage DewarpSnapshot(const QString& viewerId, const QImage&) override
+    QImage DewarpSnapshot(const QString& viewerId, const CViewerInfo&, const QImage&) override
     {
         Record("DewarpSnapshot", viewerId);
         return {};

@@ -4,4 +4,5 @@ target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/LiveControllerTe
     ${CMAKE_CURRENT_LIST_DIR}/DemoCameraStreamsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LiveReturnTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExitDoorsTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/DropReplaceTest.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/DropReplaceTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LiveSnapshotTest.cpp)
