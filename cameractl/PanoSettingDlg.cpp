@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QWheelEvent>
 
 using vyra::StringTable;
@@ -132,6 +133,9 @@ CPanoSettingDlg::CPanoSettingDlg(QWidget* parent)
         m_modeList->addItem(StringTable::Load(id));
     for (const LensEntry& e : LensList())
         m_lens->addItem(e.text);
+    m_follow = new QTimer(this);
+    m_follow->setInterval(100);
+    connect(m_follow, &QTimer::timeout, this, &CPanoSettingDlg::FollowView);
 }
 
 CPanoSettingDlg::~CPanoSettingDlg()
@@ -168,6 +172,8 @@ bool CPanoSettingDlg::Open()
             std::max(m_preview->width(), 2), std::max(m_preview->height(), 2), &m_strPreviewId,
             false, r.Rotation, r.Name, true))
         return false;
+    m_strDeviceKey = real->GetDeviceID();
+    m_follow->start();
     m_bEnable = r.PanoEnabled;
     m_nLensType = r.PanoLensType;
     m_nKitType = r.PanoSdkType;
@@ -200,6 +206,25 @@ bool CPanoSettingDlg::Open()
     connect(
         m_modeList, &QComboBox::activated, this, &CPanoSettingDlg::OnMode, Qt::UniqueConnection);
     return true;
+}
+
+void CPanoSettingDlg::FollowView()
+{
+    if (m_bFinished || m_nMode != 1 || !m_host.viewers)
+        return;
+    CViewerInfo* real = nullptr;
+    CViewerInfo* preview = PreviewTile();
+    // The tile this dialog sets went with the view (another tab, a layout shown, its cell given
+    // another camera), or the preview went with it: nothing is left to set.
+    if (!preview || !m_host.viewers->FindByUUID(m_strViewerId, &real) || !real
+        || real->GetDeviceID() != m_strDeviceKey) {
+        reject();
+        return;
+    }
+    // A new grid let go of the drawing of every tile, the preview's too: it draws here again.
+    if (preview->GetWindow() != m_preview)
+        m_host.viewers->MoveViewer(m_strPreviewId, kPreviewCell, m_preview,
+            std::max(m_preview->width(), 2), std::max(m_preview->height(), 2));
 }
 
 void CPanoSettingDlg::PushToPreview()
@@ -342,6 +367,7 @@ void CPanoSettingDlg::Finish()
     if (m_bFinished)
         return;
     m_bFinished = true;
+    m_follow->stop();
     if (m_nMode != 1 || !m_host.viewers || m_strPreviewId.isEmpty())
         return;
     CPanorama* engine = nullptr;
@@ -350,4 +376,6 @@ void CPanoSettingDlg::Finish()
     m_host.viewers->RemoveViewer(m_strPreviewId);
     if (m_host.releaseEngine)
         m_host.releaseEngine(engine);
+    if (m_host.previewGone)
+        m_host.previewGone(m_strDeviceKey);
 }

@@ -4,7 +4,10 @@
 // cell index 999 showing the same device) whose panes the operator aims by dragging and zooms
 // with the wheel. OK writes the settings into the real tile; Cancel and closing leave it as it
 // was. Shown application-modal without a nested loop, so the image pump keeps drawing the
-// preview. Every control's objectName is its id. UI thread only.
+// preview, and the live view may change meanwhile (a timer, the joystick): a new grid lets go of
+// every tile's drawing, and the dialog draws its preview again; once the tile it was opened for
+// is gone (another tab, a layout shown), it closes as Cancel does. Every control's objectName is
+// its id. UI thread only.
 
 #include <QDialog>
 #include <QPoint>
@@ -20,6 +23,7 @@
 class CPanorama;
 class QCheckBox;
 class QComboBox;
+class QTimer;
 
 class CPanoSettingDlg : public QDialog {
     Q_OBJECT
@@ -40,6 +44,9 @@ public:
         std::function<CPanorama*(CViewerInfo&)> engineOf;
         // The dialog is gone: the owner drops the preview's engine.
         std::function<void(CPanorama*)> releaseEngine;
+        // The preview tile of that device is gone: the owner stops the device when no tile
+        // shows it any more.
+        std::function<void(const QString& deviceKey)> previewGone;
     };
 
     explicit CPanoSettingDlg(QWidget* parent = nullptr);
@@ -77,6 +84,7 @@ private:
     void OnMode(int index);
     void PushToPreview();
     CViewerInfo* PreviewTile() const;
+    void FollowView();
     void Finish();
 
     Host m_host;
@@ -84,6 +92,7 @@ private:
     int m_nCellIndex = -1;
     QString m_strViewerId;
     QString m_strPreviewId;
+    QString m_strDeviceKey; // the device both tiles show
     bool m_bEnable = false;
     int m_nLensType = 0;
     int m_nKitType = 0;
@@ -99,4 +108,5 @@ private:
     QComboBox* m_position;
     QComboBox* m_modeList;
     QWidget* m_preview;
+    QTimer* m_follow;
 };

@@ -22,8 +22,10 @@ bool IsGroupSubject(Q::Subject s)
 
 } // namespace
 
-DeviceMenu BuildDeviceMenu(const DeviceMenuQuery& q, const CAccount& a)
+DeviceMenu BuildDeviceMenu(const DeviceMenuQuery& q, const CAccount& account)
 {
+    const CAccount nobody; // no rights at all
+    const CAccount& a = q.loggedOut ? nobody : account;
     DeviceMenu menu;
     if (q.selectedCount < 1 || q.subject == Q::None || !q.sameTopLevel || q.mode == 1)
         return menu;
@@ -81,7 +83,7 @@ DeviceMenu BuildDeviceMenu(const DeviceMenuQuery& q, const CAccount& a)
     menu.entries = { { 32862, 421, a.HasAuthority_DeviceSetting_Reconnect() },
         { 61458, q.isNvr ? 126 : 217, a.HasAuthority_DeviceSetting_Modify() },
         { 61459, q.isNvr ? 125 : 218, a.HasAuthority_DeviceSetting_Delete() }, { 32786, 101, true },
-        { 32885, 642, true } };
+        { 32885, 642, !q.loggedOut } };
     if (q.mode == 2) {
         menu.entries.erase(
             std::remove_if(menu.entries.begin(), menu.entries.end(),

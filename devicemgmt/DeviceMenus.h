@@ -38,6 +38,9 @@ struct DeviceMenuQuery {
     bool isNvr = false;
     bool connected = false; // engine connection id not negative
     bool allowed = true; // the account may use the device's key
+    // No user is logged in: the commands that ask for one (all but Add All Camera) are greyed,
+    // whatever rights an account of the guest's name holds.
+    bool loggedOut = false;
 };
 
 DeviceMenu BuildDeviceMenu(const DeviceMenuQuery& query, const CAccount& account);

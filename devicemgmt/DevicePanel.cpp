@@ -1,6 +1,7 @@
 #include "devicemgmt/DevicePanel.h"
 
 #include "accounts/Account.h"
+#include "accounts/UACManager.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DeviceTabHost.h"
 #include "devicemgmt/DeviceTreeIcons.h"
@@ -227,6 +228,7 @@ DeviceMenu CDevicePanel::ContextMenuFor(QTreeWidgetItem* clicked) const
         CDeviceDlg::CurrentAccount(account);
         q.allowed = account.IsDeviceAllowed(DeviceData(subject)->m_strKey);
     }
+    q.loggedOut = g_bLoggedOut != 0;
     CAccount account;
     CDeviceDlg::CurrentAccount(account);
     return BuildDeviceMenu(q, account);

@@ -18,6 +18,7 @@
 #include "mainframe/FrameServices.h"
 #include "mainframe/IDialog.h"
 #include "mainframe/IIDialog.h"
+#include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/live/ILiveCells.h"
 
 #include <QCoreApplication>
@@ -232,6 +233,20 @@ void CameraController::OpenPanoramaSettings(int cellIndex)
                 s2->engines.RemoveById(id);
         });
     };
+    // A camera that only the preview held (its cell let go of it meanwhile) stops with the
+    // preview, as with a closed cell's last tile; not beside the stops of the shown streams.
+    host.previewGone = [this, state](const QString& key) {
+        if (state.expired() || m_frame.IsClosing() || key.isEmpty())
+            return;
+        if (m_links.DeviceWorkers().StopsRunning() > 0) {
+            m_links.DeviceWorkers().AfterStops([this, state, key] {
+                if (!state.expired())
+                    StopUnshownDevice(key);
+            });
+            return;
+        }
+        StopUnshownDevice(key);
+    };
     dialog->SetViewer(std::move(host), 1, cellIndex, tile->GetViewerID());
     dialog->resize(760, 400);
     dialog->show();
@@ -240,6 +255,13 @@ void CameraController::OpenPanoramaSettings(int cellIndex)
         return;
     }
     m_cameraControl->panoramaDialog = dialog;
+}
+
+void CameraController::StopUnshownDevice(const QString& key)
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    if (doc && !m_frame.IsClosing() && !doc->GetViewerManager().HasDevice(key))
+        doc->GetDeviceManager().StopDevice(key);
 }
 
 QDialog* CameraController::PanoramaSettingsDialog() const

@@ -59,6 +59,9 @@ public:
     void OnReleasePanorama(int engineId);
 
 private:
+    // Stops the device of the key when no tile shows it.
+    void StopUnshownDevice(const QString& key);
+
     IFrameServices& m_frame;
     ControllerLinks& m_links;
     struct CameraControlState;

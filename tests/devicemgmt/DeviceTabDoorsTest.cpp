@@ -5,6 +5,7 @@
 #include "devicemgmt/DeviceDlg.h"
 
 #include "accounts/Account.h"
+#include "accounts/AccountDefaults.h"
 #include "accounts/AuthorityRegistry.h"
 #include "accounts/UACManager.h"
 #include "devicemgmt/AddNVRDlg.h"
@@ -22,10 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
+#include <map>
 
 using namespace vyra;
 
@@ -285,5 +290,64 @@ TEST_F(DeviceTabDoorsTest, AddNvrKeepsTheDeviceOnlyForAUserStillAllowedAfterTheC
         EXPECT_EQ(DeviceCount(), who == Who::Allowed ? 1 : 0);
         EXPECT_EQ(m_host.Count(QStringLiteral("SaveSettings")) > 0, who == Who::Allowed);
         RemoveAllDevices();
+    }
+}
+
+// Logged out, the device tree's menus offer no command that would then refuse: Add, Account
+// Manage, Find, and a device's Reconnect, Modify, Delete and web page are greyed, whatever rights
+// a stored account of the guest's name has; Add All Camera stays.
+TEST_F(DeviceTabDoorsTest, LoggedOutTheMenusGreyWhatTheyWouldRefuse)
+{
+    using Enabled = std::map<int, bool>;
+    const struct {
+        const char* what;
+        bool storedGuest; // an account of the guest's name with every right and every device
+        Enabled nvrMenu; // empty: no menu
+    } cases[] = {
+        { "the built-in guest", false, {} },
+        { "a stored guest with every right", true,
+            { { 32862, false }, { 61458, false }, { 61459, false }, { 32786, true },
+                { 32885, false } } },
+    };
+    const Enabled rootMenu { { 32776, false }, { 32782, false }, { 32786, true }, { 32871, false },
+        { 32832, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BackToAdmin();
+        std::erase_if(g_AccountList,
+            [](const auto& a) { return a->GetName() == CAccountDefaults::GuestUserName(); });
+        if (c.storedGuest) {
+            auto guest = std::make_unique<CAccount>(
+                CAccountDefaults::GuestUserName(), CAccountDefaults::GuestPassword(), 1);
+            for (int i = 0; i < kAuthorityCount; ++i)
+                guest->SetAuthorityByIndex(i, 1);
+            g_AccountList.push_back(std::move(guest));
+        }
+        m_page = std::make_unique<CDeviceDlg>(&m_host, nullptr);
+        RemoveAllDevices();
+        const QString nvr = AddNvr()->GetID();
+        m_page->BuildDeviceTree();
+        m_page->resize(300, 400);
+        m_page->show();
+        Become(Who::LoggedOut, kNoRight, {});
+        CDevicePanel* tree = m_page->Tree();
+        const auto menuOf = [&](QTreeWidgetItem* item) {
+            Enabled enabled;
+            QTimer::singleShot(0, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                for (QAction* action : menu->actions())
+                    if (!action->isSeparator())
+                        enabled[action->objectName().toInt()] = action->isEnabled();
+                menu->close();
+            });
+            QTest::mouseClick(
+                tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(item).center());
+            return enabled;
+        };
+        ASSERT_TRUE(tree->topLevelItem(0) && m_page->FindDeviceItem(nvr));
+        EXPECT_EQ(menuOf(tree->topLevelItem(0)), rootMenu);
+        EXPECT_EQ(menuOf(m_page->FindDeviceItem(nvr)), c.nvrMenu);
     }
 }
