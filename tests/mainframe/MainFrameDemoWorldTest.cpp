@@ -3,7 +3,13 @@
 // everything before the devices go down.
 #include "mainframe/MainFrame.h"
 
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/DeviceTreeIcons.h"
 #include "emap/EmapTreeDlg.h"
+#include "liveview/ViewerInfo.h"
+#include "liveview/ViewerManager.h"
+#include "mainframe/devicetab/IDeviceTab.h"
 #include "liveview/CellMenu.h"
 #include "liveview/CustomLayout.h"
 #include "liveview/LayoutCells.h"
@@ -232,4 +238,26 @@ TEST_F(MainFrameDemoWorldTest, RefreshEmapTreeHoldsTheBlinkWhileItRebuilds)
     m_frame->Controllers().maps->RefreshEmapTree();
     EXPECT_EQ(during, 0) << "the blink was off while the tree was rebuilt";
     EXPECT_TRUE(tree->IsTimerSet(1));
+}
+
+// At the start, before any camera reports a change of state, each camera of the profile's tiles
+// shows as shown in the device tree.
+TEST_F(MainFrameDemoWorldTest, TheTreeShowsTheProfilesCamerasAsShownFromTheStart)
+{
+    Start();
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    ASSERT_GT(viewers.GetCount(), 0);
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        ASSERT_TRUE(viewers.GetAt(i, &tile) && tile);
+        QTreeWidgetItem* item = tab->FindDeviceItem(tile->GetDeviceID());
+        if (!item)
+            continue;
+        const int icon = CDevicePanel::ItemIcon(item);
+        EXPECT_TRUE(icon == devtree::kIconCameraShown || icon == devtree::kIconKestShown
+            || icon == devtree::kIconLost)
+            << tile->GetDeviceID().toStdString() << " icon " << icon;
+    }
 }
