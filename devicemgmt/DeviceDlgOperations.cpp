@@ -83,7 +83,7 @@ void RemoveDeviceTiles(CViewerManager* viewers, const std::shared_ptr<CDevice>& 
     }
     const auto channels = static_cast<CNVSInfo*>(device.get())->Channels();
     if (channels->empty()) {
-        viewers->RemoveDeviceContaining(device->GetID());
+        viewers->RemoveDeviceTilesOf(device->GetID());
         return;
     }
     for (const auto& channel : *channels)

@@ -164,6 +164,9 @@ public:
     // when any other thread may read or save it.
     using ChannelsPublishedHook = void (*)(CNVSInfo& nvr);
     static void SetChannelsPublishedHook(ChannelsPublishedHook hook);
+    // Tests: called (on the rebuilding thread) once the stored entries are keyed by the rebuilt
+    // list's indexes, before that list is published: a save meanwhile still sees the old list.
+    static void SetChannelsMatchedHook(ChannelsPublishedHook hook);
 
     // --- Receive channels ---------------------------------------------------------------------
     void AddReceiveChannel(const QString& channelId, int number);

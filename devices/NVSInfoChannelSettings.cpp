@@ -200,12 +200,10 @@ void CNVSInfo::ApplyChannelSettingsTo(const ChannelList& channels)
         const CHANNEL_SETTING& s = it->second;
         c->SetAutoSwitch(s.AutoSwitch);
         if (!s.AutoSwitch) {
-            // The stored choice is the live view's, also when the Video Wall tab is in front. A
-            // camera that offers one stream plays that one; the entry keeps the choice for when
-            // it offers two again.
-            const int stream = c->HasSecondStream() ? s.StreamType : 0;
-            c->SetStreamIndex(stream, false);
-            c->SetLiveStreamIndex(stream);
+            // The stored choice is the live view's, also when the Video Wall tab is in front:
+            // the wall's stream stays the wall's. A camera that offers one stream plays that
+            // one; the entry keeps the choice for when it offers two again.
+            c->SetLiveStreamIndex(c->HasSecondStream() ? s.StreamType : 0);
         }
         c->SetVolume(s.Volume);
         c->SetEnableFromRecord(s.EnableFromRecord);

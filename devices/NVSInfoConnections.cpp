@@ -15,12 +15,18 @@
 namespace {
 
 std::atomic<CNVSInfo::ChannelsPublishedHook> g_publishedHook { nullptr };
+std::atomic<CNVSInfo::ChannelsPublishedHook> g_matchedHook { nullptr };
 
 } // namespace
 
 void CNVSInfo::SetChannelsPublishedHook(ChannelsPublishedHook hook)
 {
     g_publishedHook = hook;
+}
+
+void CNVSInfo::SetChannelsMatchedHook(ChannelsPublishedHook hook)
+{
+    g_matchedHook = hook;
 }
 
 void CNVSInfo::ReplaceChannels(ChannelList channels)
@@ -54,6 +60,8 @@ void CNVSInfo::Replace(ChannelList channels, bool restoreOwnConnections)
         // Before they are published: a save made from now on writes the operator's choices,
         // not the engine's defaults.
         ApplyChannelSettingsTo(channels);
+        if (const ChannelsPublishedHook hook = g_matchedHook.load())
+            hook(*this);
     }
     ChannelList old;
     m_channels.Update([&](ChannelList& list) {

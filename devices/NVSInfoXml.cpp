@@ -11,8 +11,10 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -23,6 +25,24 @@ namespace {
 vyra::IEnXMLDOMElement Wrap(pugi::xml_node node)
 {
     return vyra::IEnXMLDOMElement(node.internal_object());
+}
+
+// The stored entry of the channel: the one naming its ID (the one at its own index first);
+// without one, an entry at its index that names no channel yet.
+std::map<int, CHANNEL_SETTING>::iterator FindChannelEntry(
+    std::map<int, CHANNEL_SETTING>& settings, const CSiteInfo& channel)
+{
+    const QString id = channel.GetID();
+    const auto own = settings.find(channel.GetChannelIndex());
+    if (own != settings.end() && own->second.ID == id)
+        return own;
+    if (!id.isEmpty()) {
+        const auto named = std::find_if(settings.begin(), settings.end(),
+            [&](const auto& entry) { return entry.second.ID == id; });
+        if (named != settings.end())
+            return named;
+    }
+    return own != settings.end() && own->second.ID.isEmpty() ? own : settings.end();
 }
 
 } // namespace
@@ -78,7 +98,9 @@ bool CNVSInfo::SaveSettingXml(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement el
     SetInt(e, "DeviceType", GetNVRFamily());
     SetInt(e, "AdvEventCheck", GetAdvEventCheck() ? 1 : 0);
     const ChannelSnapshot channels = Channels();
-    const auto settings = GetChannelSettings();
+    // A rebuild of the channels running now may have keyed the entries by its new list while
+    // the list here is still the one before: each channel takes the entry its own ID names.
+    std::map<int, CHANNEL_SETTING> settings = GetChannelSettings();
     std::set<int> written;
     for (const ChannelPtr& c : *channels) {
         pugi::xml_node site = e.append_child("Site");
@@ -86,21 +108,32 @@ bool CNVSInfo::SaveSettingXml(vyra::CXmlDocument& doc, vyra::IEnXMLDOMElement el
         written.insert(c->GetChannelIndex());
         // A camera that offers one stream plays it whatever was chosen: the choice stored for
         // the channel is kept, not replaced by the only stream.
-        const auto stored = settings.find(c->GetChannelIndex());
-        if (stored != settings.end() && !c->HasSecondStream())
-            site.attribute("StreamType").set_value(stored->second.StreamType);
+        const auto stored = FindChannelEntry(settings, *c);
+        if (stored != settings.end()) {
+            if (!c->HasSecondStream())
+                site.attribute("StreamType").set_value(stored->second.StreamType);
+            settings.erase(stored);
+        }
         // The rights name a channel by its ID: a later run with the NVR unreachable still
         // knows which entry is which channel.
         if (!c->GetID().isEmpty())
             Set(site, "ID", c->GetID());
     }
     // Channels not here now (the NVR is unreachable or reconnecting) keep what was chosen for
-    // them, written as a present channel is.
+    // them, written as a present channel is, under an index no other entry is written with (the
+    // reader keeps the last entry of an index). An entry without an ID at the index of a
+    // channel written is that channel's older entry: the channel's replaces it.
     for (const auto& [index, s] : settings) {
-        if (written.count(index))
-            continue;
+        int at = index;
+        if (written.count(at)) {
+            if (s.ID.isEmpty())
+                continue;
+            while (written.count(at))
+                ++at;
+        }
+        written.insert(at);
         pugi::xml_node site = e.append_child("Site");
-        SetInt(site, "Index", index);
+        SetInt(site, "Index", at);
         SetInt(site, "AutoSwitch", s.AutoSwitch ? 1 : 0);
         SetInt(site, "StreamType", s.StreamType);
         SetInt(site, "EnableFromRecord", s.EnableFromRecord ? 1 : 0);

@@ -252,11 +252,11 @@ bool CEMapInfo::TreeHasCamera(const QString& siteIP, int cameraIndex) const
         [&](const auto& child) { return child->TreeHasCamera(siteIP, cameraIndex); });
 }
 
-void CEMapInfo::TreeRemoveSitesContaining(const QString& text)
+void CEMapInfo::TreeRemoveSitesOfDevice(const QString& deviceId)
 {
-    RemoveSitesContaining(text);
+    RemoveSitesOfDevice(deviceId);
     for (const auto& child : m_children)
-        child->TreeRemoveSitesContaining(text);
+        child->TreeRemoveSitesOfDevice(deviceId);
 }
 
 } // namespace vyra

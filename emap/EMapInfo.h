@@ -42,7 +42,7 @@ public:
     // Erases the first site with the ID.
     void RemoveSite(const QString& id) { m_sites.RemoveFirst(id); }
     // Erases every site whose ID contains the text (case-sensitive), consecutive ones too.
-    void RemoveSitesContaining(const QString& text) { m_sites.RemoveContaining(text); }
+    void RemoveSitesOfDevice(const QString& deviceId) { m_sites.RemoveOfDevice(deviceId); }
     int GetSiteCount() const { return m_sites.Count(); }
     bool GetSiteID(int index, QString& id) const { return m_sites.IdAt(index, id); }
     bool HasSite(const QString& id) const { return m_sites.Has(id); }
@@ -103,7 +103,7 @@ public:
     bool TreeHasCamera(const QString& siteIP, int cameraIndex) const;
     // The first map of this tree (pre-order) that holds the site; null when none.
     const CEMapInfo* TreeFindSite(const QString& id) const;
-    void TreeRemoveSitesContaining(const QString& text);
+    void TreeRemoveSitesOfDevice(const QString& deviceId);
 
 private:
     void ReportSites(IEMapReports& reports) const;

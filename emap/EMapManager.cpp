@@ -311,13 +311,14 @@ bool CEMapManager::RemoveSiteFromActiveMap(const QString& siteID)
 
 bool CEMapManager::RemoveSitesOfDevice(const QString& deviceID)
 {
-    // Every key contains the empty text: a device without an ID must not empty every map.
+    // The device's own key and its channels' ("ID/site"), not every key that holds its ID: IDs
+    // may be short numbers. A device without an ID has no sites.
     if (deviceID.isEmpty())
         return true;
     for (const auto& map : m_googleMaps)
-        map->RemoveSitesContaining(deviceID);
+        map->RemoveSitesOfDevice(deviceID);
     for (const auto& map : m_maps)
-        map->TreeRemoveSitesContaining(deviceID);
+        map->TreeRemoveSitesOfDevice(deviceID);
     return true;
 }
 

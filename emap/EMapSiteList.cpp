@@ -1,5 +1,7 @@
 #include "emap/EMapSiteList.h"
 
+#include "devices/DeviceKeys.h"
+
 #include <algorithm>
 
 namespace vyra {
@@ -38,10 +40,10 @@ void CEMapSiteList::RemoveAll(const QString& id)
     std::erase_if(m_sites, [&](const CEMapSiteInfo& s) { return s.GetID() == id; });
 }
 
-void CEMapSiteList::RemoveContaining(const QString& text)
+void CEMapSiteList::RemoveOfDevice(const QString& deviceId)
 {
-    std::erase_if(m_sites,
-        [&](const CEMapSiteInfo& s) { return s.GetID().contains(text, Qt::CaseSensitive); });
+    std::erase_if(
+        m_sites, [&](const CEMapSiteInfo& s) { return IsKeyOfDevice(s.GetID(), deviceId); });
 }
 
 bool CEMapSiteList::IdAt(int index, QString& id) const

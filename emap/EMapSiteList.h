@@ -20,7 +20,8 @@ public:
     void RemoveFirst(const QString& id);
     void RemoveAll(const QString& id);
     // Erases every site whose ID contains the text (case-sensitive), consecutive ones too.
-    void RemoveContaining(const QString& text);
+    // Every site of the device or of one of its channels.
+    void RemoveOfDevice(const QString& deviceId);
 
     int Count() const { return int(m_sites.size()); }
     bool IdAt(int index, QString& id) const;

@@ -39,7 +39,7 @@ public:
     // Erases every site with the ID.
     void RemoveSite(const QString& id) { m_sites.RemoveAll(id); }
     // Erases every site whose ID contains the text (case-sensitive).
-    void RemoveSitesContaining(const QString& text) { m_sites.RemoveContaining(text); }
+    void RemoveSitesOfDevice(const QString& deviceId) { m_sites.RemoveOfDevice(deviceId); }
     int GetSiteCount() const { return m_sites.Count(); }
     bool GetSiteID(int index, QString& id) const { return m_sites.IdAt(index, id); }
     bool HasSite(const QString& id) const { return m_sites.Has(id); }

@@ -380,12 +380,12 @@ void CViewerManager::RemoveDeviceEverywhere(const QString& deviceId)
         std::erase_if(stored, [&](const auto& v) { return v->m_strDeviceID == deviceId; });
 }
 
-void CViewerManager::RemoveDeviceContaining(const QString& text)
+void CViewerManager::RemoveDeviceTilesOf(const QString& deviceId)
 {
-    EraseIf([&](const CViewerInfo& v) { return v.m_strDeviceID.contains(text); });
+    EraseIf([&](const CViewerInfo& v) { return IsKeyOfDevice(v.m_strDeviceID, deviceId); });
     if (!m_store.empty())
         std::erase_if(m_store.begin()->second,
-            [&](const auto& v) { return v->m_strDeviceID.contains(text); });
+            [&](const auto& v) { return IsKeyOfDevice(v->m_strDeviceID, deviceId); });
 }
 
 bool CViewerManager::RemoveBoundViewers(const std::function<bool(const QString&)>& keep)

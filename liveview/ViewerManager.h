@@ -3,6 +3,7 @@
 // The document's list of live-view tiles and the layout store that keeps copies of them (under
 // the key "Liveview") while another ribbon tab is shown. User-interface thread only.
 
+#include "devices/DeviceKeys.h"
 #include "liveview/ViewerInfo.h"
 
 #include <QString>
@@ -72,7 +73,7 @@ public:
     // A deleted device: every tile of it goes (one camera may show in several cells), and every
     // stored copy, so that none comes back when a stored layout is restored.
     void RemoveDeviceEverywhere(const QString& deviceId);
-    void RemoveDeviceContaining(const QString& text);
+    void RemoveDeviceTilesOf(const QString& deviceId);
     // The tiles bound to cells go, but for those whose device key `keep` answers true for.
     bool RemoveBoundViewers(const std::function<bool(const QString& deviceKey)>& keep = {});
     bool RemoveViewersFrom(int firstCellIndex);

@@ -4,6 +4,7 @@
 
 #include "accounts/UACManager.h"
 #include "app/VyraClientDoc.h"
+#include "devices/DeviceKeys.h"
 #include "devices/FrameState.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -99,7 +100,8 @@ void SelectionController::SetViewerFlagForDevice(const QString& key, bool allowe
         CViewerInfo* tile = nullptr;
         // Given back after a device operation, a tile plays again only when the account of
         // the moment may use its device (a refused tile stays blank).
-        if (viewers.GetAt(i, &tile) && tile && (key.isEmpty() || tile->GetDeviceID().contains(key)))
+        if (viewers.GetAt(i, &tile) && tile
+            && (key.isEmpty() || IsKeyOfDevice(tile->GetDeviceID(), key)))
             tile->SetLiveAllowed(allowed && rights.MayUse(tile->GetDeviceID()));
     }
 }

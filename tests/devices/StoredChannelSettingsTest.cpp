@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <utility>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -155,4 +156,80 @@ TEST(StoredChannelSettings, AVolumeSetWhileTheNvrListsItsCamerasAnewReachesThatC
     // The next connect, in the first order again, gives the camera the volume chosen.
     ASSERT_TRUE(NvrLists(*nvr, { "a", "b", "c" }));
     EXPECT_EQ(Volumes(*nvr), (std::map<std::string, int> { { "a", 10 }, { "b", 20 }, { "c", 55 } }));
+}
+
+namespace {
+
+// The save made while a reconnect lists the cameras anew, in the moment the stored entries are
+// keyed by the new list and the old one is still the NVR's (the program's close, or OK in the
+// settings, on the user-interface thread meanwhile).
+std::vector<std::string> g_savedWhileListing;
+
+// What the save writes per "Site": "ID=StreamType", in the file's order; "Index reused" when
+// two entries share an index (the reader keeps only the last of them).
+std::vector<std::string> SavedStreams(const CNVSInfo& nvr)
+{
+    vyra::CXmlDocument out;
+    vyra::IEnXMLDOMElement e = out.AppendRootElement(QStringLiteral("NVR"));
+    EXPECT_TRUE(nvr.SaveSettingXml(out, e));
+    const QByteArray text = out.SaveToBytes();
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_buffer(text.constData(), size_t(text.size())));
+    std::vector<std::string> sites;
+    std::set<std::string> indexes;
+    for (pugi::xml_node site : doc.document_element().children("Site")) {
+        if (!indexes.insert(site.attribute("Index").value()).second)
+            sites.push_back("Index reused");
+        sites.push_back(
+            std::string(site.attribute("ID").value()) + "=" + site.attribute("StreamType").value());
+    }
+    std::sort(sites.begin(), sites.end());
+    return sites;
+}
+
+void SaveWhileListing(CNVSInfo& nvr)
+{
+    g_savedWhileListing = SavedStreams(nvr);
+}
+
+} // namespace
+
+// Cameras that offer one stream keep the stream choice stored for each of them: a save made
+// while a reconnect lists them in another order writes each camera's own choice under an index
+// of its own, never that of the camera listed at its position.
+TEST(StoredChannelSettings, ASaveWhileTheNvrListsItsCamerasAnewWritesEachCamerasOwnStream)
+{
+    const struct {
+        const char* name;
+        std::vector<const char*> listedAgain;
+        std::vector<std::string> saved;
+    } cases[] = {
+        { "two cameras swapped", { "b", "a" }, { "a=0", "b=1", "c=1" } },
+        { "a camera back in front of them", { "c", "a", "b" }, { "a=0", "b=1", "c=1" } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        vyra::CXmlDocument doc;
+        ASSERT_TRUE(doc.LoadXml(QStringLiteral(
+            "<NVR ID=\"n1\" PluginName=\"MollNVRLV\">"
+            "<Site Index=\"0\" ID=\"a\" AutoSwitch=\"0\" StreamType=\"0\"/>"
+            "<Site Index=\"1\" ID=\"b\" AutoSwitch=\"0\" StreamType=\"1\"/>"
+            "<Site Index=\"2\" ID=\"c\" AutoSwitch=\"0\" StreamType=\"1\"/></NVR>")));
+        auto nvr = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
+        ASSERT_TRUE(nvr->LoadSettingXml(doc.DocumentElement()));
+        ASSERT_TRUE(NvrLists(*nvr, { "a", "b" })); // c is away
+        for (const CNVSInfo::ChannelPtr& c : *nvr->Channels())
+            ASSERT_FALSE(c->HasSecondStream());
+        ASSERT_EQ(SavedStreams(*nvr), test.saved);
+
+        g_savedWhileListing.clear();
+        CNVSInfo::SetChannelsMatchedHook(&SaveWhileListing);
+        const bool listed = NvrLists(*nvr, test.listedAgain);
+        CNVSInfo::SetChannelsMatchedHook(nullptr);
+        ASSERT_TRUE(listed);
+        EXPECT_EQ(g_savedWhileListing, test.saved) << "saved while the cameras were listed anew";
+        EXPECT_EQ(SavedStreams(*nvr), test.saved) << "saved after";
+        for (const CNVSInfo::ChannelPtr& c : *nvr->Channels())
+            EXPECT_EQ(c->GetLiveStreamIndex(), 0) << "its only stream";
+    }
 }

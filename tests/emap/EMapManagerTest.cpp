@@ -122,7 +122,7 @@ TEST_F(EMapManagerTest, SitesOfOneMap)
     geo.AddSite(QStringLiteral("a"), 1, 1);
     geo.AddSite(QStringLiteral("b"), 1, 1);
     geo.SetSiteCamera(QStringLiteral("b"), QString(), QString(), 0);
-    geo.RemoveSitesContaining(QStringLiteral("zz")); // nothing
+    geo.RemoveSitesOfDevice(QStringLiteral("zz")); // nothing
     EXPECT_EQ(geo.GetSiteCount(), 2);
     // Geographic sites: re-adding moves and resets Rotate, style stays.
     geo.AddSite(QStringLiteral("a"), 9, 8);
@@ -133,7 +133,9 @@ TEST_F(EMapManagerTest, SitesOfOneMap)
     EXPECT_EQ(rotate, 0);
 }
 
-TEST_F(EMapManagerTest, RemovingByTextTakesConsecutiveMatchesAtEveryDepth)
+// A device's sites go, its channels' ("ID/site") included, at every depth; keys that only
+// hold its ID (another camera's ID, another NVR's, a channel numbered like it) stay.
+TEST_F(EMapManagerTest, RemovingADeviceTakesItsOwnAndItsChannelsSitesAtEveryDepth)
 {
     BuildTree();
     const QString nvr = QStringLiteral("nvr1");
@@ -141,7 +143,9 @@ TEST_F(EMapManagerTest, RemovingByTextTakesConsecutiveMatchesAtEveryDepth)
         m->AddSite(nvr + QStringLiteral("/ch1"), 0, 0, 0, 1);
         m->AddSite(nvr + QStringLiteral("/ch2"), 0, 0, 0, 1);
     }
-    d->AddSite(QStringLiteral("cam-nvr1-own"), 0, 0, 0, 1); // a camera whose own ID contains it
+    d->AddSite(QStringLiteral("cam-nvr1-own"), 0, 0, 0, 1); // a camera whose own ID holds it
+    d->AddSite(QStringLiteral("nvr12/ch1"), 0, 0, 0, 1);
+    d->AddSite(QStringLiteral("nvr2/nvr1"), 0, 0, 0, 1);
     QString id;
     CGoogleMapInfo* geo = m_store.AddGoogleMap(QStringLiteral("G"), 10, 1, 2, id);
     geo->AddSite(nvr + QStringLiteral("/ch1"), 1, 1);
@@ -150,7 +154,9 @@ TEST_F(EMapManagerTest, RemovingByTextTakesConsecutiveMatchesAtEveryDepth)
 
     EXPECT_TRUE(m_store.RemoveSitesOfDevice(nvr));
     EXPECT_EQ(a->GetSiteCount(), 2);
-    EXPECT_EQ(d->GetSiteCount(), 2);
+    EXPECT_EQ(d->GetSiteCount(), 5) << "its two cameras and the three keys that hold its ID";
+    EXPECT_TRUE(d->HasSite(QStringLiteral("cam-nvr1-own")));
+    EXPECT_FALSE(d->HasSite(nvr + QStringLiteral("/ch1")));
     EXPECT_EQ(geo->GetSiteCount(), 1);
     EXPECT_TRUE(m_reports.calls.isEmpty());
 

@@ -226,7 +226,7 @@ TEST(ViewerManager, RemoveDeviceAlsoFromFirstStoredList)
     m.StoreLayout(QStringLiteral("Liveview"));
     EXPECT_TRUE(m.RemoveDevice(QStringLiteral("cam"), true));
     EXPECT_FALSE(m.RemoveDevice(QStringLiteral("cam"), true));
-    m.RemoveDeviceContaining(QStringLiteral("nvr"));
+    m.RemoveDeviceTilesOf(QStringLiteral("nvr"));
     EXPECT_EQ(m.GetCount(), 0);
     EXPECT_TRUE(m.StoredViewers(QStringLiteral("Liveview")).empty());
 }
