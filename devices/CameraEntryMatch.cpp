@@ -34,6 +34,26 @@ std::vector<CSiteInfo*> CameraEntriesFor(
     return byId.empty() ? alike : byId;
 }
 
+EntryChoice EntriesPreferringId(const std::vector<std::shared_ptr<CDevice>>& entries,
+    const DeviceTest& byId, const DeviceTest& alike, bool unique)
+{
+    EntryChoice byIds, bySettings;
+    byIds.byId = true;
+    for (const auto& entry : entries) {
+        if (!entry)
+            continue;
+        if (byId(entry.get()))
+            byIds.entries.push_back(entry.get());
+        else if (alike(entry.get()))
+            bySettings.entries.push_back(entry.get());
+    }
+    if (!byIds.entries.empty())
+        return byIds;
+    if (unique && bySettings.entries.size() > 1)
+        bySettings.entries.clear();
+    return bySettings;
+}
+
 CSiteInfo* WallCameraFor(const std::vector<std::shared_ptr<CDevice>>& wall,
     const std::vector<std::shared_ptr<CDevice>>& held, const CSiteInfo* record)
 {

@@ -25,6 +25,18 @@ bool AlikeCamera(const CSiteInfo* entry, const CDevice* camera);
 std::vector<CSiteInfo*> CameraEntriesFor(
     const std::vector<CSiteInfo*>& entries, const CDevice* camera, const CameraIdHeld& held);
 
+// Which stored entries stand for one device, where entries may be alike in every setting (one
+// address for two NVRs, an encoder's channels): the entries `byId` accepts (they carry the
+// device's own IDs) decide; without one, the entries `alike` accepts do. With `unique`, a
+// choice by settings alone is made only when it names a single entry.
+using DeviceTest = std::function<bool(CDevice* entry)>;
+struct EntryChoice {
+    std::vector<const CDevice*> entries;
+    bool byId = false; // the entries carry the device's IDs
+};
+EntryChoice EntriesPreferringId(const std::vector<std::shared_ptr<CDevice>>& entries,
+    const DeviceTest& byId, const DeviceTest& alike, bool unique = false);
+
 // The client's wall list: the camera in `wall` that a camera record read from the wall stands
 // for, or null. `held`: the cameras and NVRs the client holds now.
 CSiteInfo* WallCameraFor(const std::vector<std::shared_ptr<CDevice>>& wall,

@@ -472,16 +472,20 @@ void CLayoutContent::RemoveCellDevice(const QString& monitorGUID, int cellID, co
         = channel ? std::vector<CSiteInfo*>() : CameraEntriesOf(Devices, device, nullptr);
     // An entry that holds the channel by its NVR's ID and its own stands for it; entries alike
     // in every setting (another NVR at the same address) count only when none does.
-    const bool heldById = channel
-        && std::any_of(Devices.begin(), Devices.end(),
-            [&](const std::shared_ptr<CDevice>& entry) { return HoldsChannelById(entry.get(), device); });
+    const EntryChoice held = channel
+        ? EntriesPreferringId(
+            Devices, [&](CDevice* entry) { return HoldsChannelById(entry, device); },
+            [&](CDevice* entry) {
+                return IsNvrEntry(entry) && entry->HasSameSettings(device->GetParent())
+                    && static_cast<CNVSInfo*>(entry)->IsSameAsCamera(device);
+            })
+        : EntryChoice {};
     std::erase_if(Devices, [&](const std::shared_ptr<CDevice>& entry) {
         if (channel) {
-            const bool same = !heldById && IsNvrEntry(entry.get())
-                && entry->HasSameSettings(device->GetParent())
-                && static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(device);
-            if (!same && !HoldsChannelById(entry.get(), device))
+            if (std::find(held.entries.begin(), held.entries.end(), entry.get())
+                == held.entries.end())
                 return false;
+            const bool same = !held.byId;
             // Only that channel's binding there goes: an entry read with several keeps the
             // others, also one bound at the same cell.
             auto* nvr = static_cast<CNVSInfo*>(entry.get());

@@ -434,17 +434,9 @@ long CMatrixConfig::ParseReply(const QString& xml)
                 static_cast<CSiteInfo*>(entry.get())->LoadSitesXml(Wrap(nvs));
             }
             if (!m_monitorsInReply) {
-                // A later description of the same device replaces the earlier entry. Two
-                // cameras at one address may look alike but for their port and ID.
-                const std::vector<CSiteInfo*> same = entry->GetType() == CDevice::TypeCamera
-                    ? CameraEntriesFor(WallCameraEntries(m_devices), entry.get(), heldNow)
-                    : std::vector<CSiteInfo*> {};
+                // A later description of the same device replaces the earlier entry.
+                const std::vector<const CDevice*> same = EntriesDescribing(entry.get(), heldNow);
                 std::erase_if(m_devices, [&](const DevicePtr& old) {
-                    if (entry->GetType() == CDevice::TypeNVR) {
-                        return old->GetType() == CDevice::TypeNVR && old->IsSameDevice(entry.get())
-                            && static_cast<CNVSInfo*>(old.get())->HasSameChannels(
-                                WallCameras(entry.get()));
-                    }
                     return std::find(same.begin(), same.end(), old.get()) != same.end();
                 });
             }

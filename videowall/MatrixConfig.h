@@ -135,6 +135,10 @@ private:
     // The camera entries (not NVR entries) that stand for a camera of the client's own.
     std::vector<CSiteInfo*> CameraEntriesOf(const CDevice* camera) const;
     void RebuildDevicesByMonitor();
+    // The earlier entries that a device read from a reply describes again (`held`: whether a
+    // camera the client holds now has the ID).
+    std::vector<const CDevice*> EntriesDescribing(
+        CDevice* entry, const std::function<bool(const QString&)>& held) const;
     void FillSequenceLayouts();
 
     QString m_currentGuid;

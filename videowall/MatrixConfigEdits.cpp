@@ -1,6 +1,8 @@
 // The lookups of a wall configuration and the edits the Video Wall tab makes to it.
 #include "videowall/MatrixConfig.h"
 
+#include "devices/CameraEntryMatch.h"
+
 #include "devices/Device.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
@@ -53,22 +55,18 @@ CSiteInfo* ChannelCopyIn(CDevice* entry, const CSiteInfo* channel)
 std::vector<const CDevice*> ChannelEntriesOf(
     const std::vector<std::shared_ptr<CDevice>>& devices, const CSiteInfo* camera)
 {
-    std::vector<const CDevice*> alike, byId;
     const CDevice* parent = camera->GetParent();
-    for (const auto& entry : devices) {
+    const auto alike = [&](CDevice* entry) {
         if (entry->GetType() != CDevice::TypeNVR || !entry->HasSameSettings(parent))
-            continue;
+            return false;
         // Its one channel stands for the camera: by their IDs where both have one (an
         // encoder's channels may be alike in every setting).
-        const std::vector<CSiteInfo*> copies = WallCameras(entry.get());
-        if (copies.size() != 1 || !SameChannelAs(copies.front(), camera)
-            || !static_cast<CNVSInfo*>(entry.get())->IsSameAsCamera(camera))
-            continue;
-        alike.push_back(entry.get());
-        if (!entry->GetID().isEmpty() && entry->GetID() == parent->GetID())
-            byId.push_back(entry.get());
-    }
-    return byId.empty() ? alike : byId;
+        const std::vector<CSiteInfo*> copies = WallCameras(entry);
+        return copies.size() == 1 && SameChannelAs(copies.front(), camera)
+            && static_cast<CNVSInfo*>(entry)->IsSameAsCamera(camera);
+    };
+    const auto byId = [&](CDevice* entry) { return alike(entry) && SameCameraId(entry, parent); };
+    return EntriesPreferringId(devices, byId, alike).entries;
 }
 
 void ForgetChannelConnection(CNVSInfo* nvr, const QString& id)

@@ -2,9 +2,52 @@
 // monitors' and layouts' lookups by GUID.
 #include "videowall/MatrixConfig.h"
 
+#include "devices/CameraEntryMatch.h"
 #include "devices/Device.h"
+#include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 #include "liveview/SeqGroupInfo.h"
+
+namespace {
+
+// The NVR entry holds the channels, pairwise by their IDs, every one having one.
+bool HoldsChannelsByIds(const CNVSInfo* nvr, const std::vector<CSiteInfo*>& channels)
+{
+    const auto held = nvr->Channels();
+    if (held->size() != channels.size())
+        return false;
+    for (size_t i = 0; i < channels.size(); ++i)
+        if (!SameCameraId((*held)[i].get(), channels[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<const CDevice*> CMatrixConfig::EntriesDescribing(
+    CDevice* entry, const std::function<bool(const QString&)>& held) const
+{
+    // Two cameras at one address may look alike but for their port and ID.
+    if (entry->GetType() == CDevice::TypeCamera) {
+        std::vector<CSiteInfo*> cameras;
+        for (const DevicePtr& old : m_devices)
+            if (old->GetType() == CDevice::TypeCamera)
+                cameras.push_back(static_cast<CSiteInfo*>(old.get()));
+        const std::vector<CSiteInfo*> same = CameraEntriesFor(cameras, entry, held);
+        return { same.begin(), same.end() };
+    }
+    // So may two entries of one NVR, each with another of its channels: the entry with the
+    // described channels' IDs is the one, else a single alike entry.
+    const std::vector<CSiteInfo*> described = WallCameras(entry);
+    const auto alike = [&](CDevice* old) {
+        return old->GetType() == CDevice::TypeNVR && old->IsSameDevice(entry)
+            && static_cast<CNVSInfo*>(old)->HasSameChannels(described);
+    };
+    const auto byId = [&](CDevice* old) {
+        return alike(old) && HoldsChannelsByIds(static_cast<CNVSInfo*>(old), described);
+    };
+    return EntriesPreferringId(m_devices, byId, alike, true).entries;
+}
 
 void CMatrixConfig::RebuildDevicesByMonitor()
 {

@@ -241,13 +241,15 @@ CViewerInfo* CellsController::TileOf(const QString& viewerId, CDeviceManager*& d
     return tile;
 }
 
-void CellsController::SetSelectedCellStream(int stream, QString viewerId)
+void CellsController::SetSelectedCellStream(
+    int stream, QString viewerId, std::optional<uint64_t> wallChoice)
 {
     // Once the exit is under way the connections are being released: no stream changes then
     // (the command may also come posted, or from the joystick).
     CDeviceManager* devices = nullptr;
     if (viewerId.isEmpty())
         viewerId = m_links.Selection().CurrentViewerId();
+    const uint64_t chosenUnder = wallChoice.value_or(m_links.Wall().MonitorChoice());
     if (m_frame.IsClosing() || !TileOf(viewerId, devices))
         return;
     // A reconnect thread may hold the devices while the engine drains a callback sent here.
@@ -258,6 +260,10 @@ void CellsController::SetSelectedCellStream(int stream, QString viewerId)
     if (!tile || m_frame.IsClosing() || !StreamChangeAllowed(CCellRights(), tile))
         return;
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
+        // The cells show another monitor than when the stream was chosen (or are changing
+        // over): the tile is not the cell it was chosen on.
+        if (m_links.Wall().MonitorSwitchRunning() || m_links.Wall().MonitorChoice() != chosenUnder)
+            return;
         // The wall's push may ask a camera for its streams, waiting with events running: a
         // device-pane worker started meanwhile needs the devices, so they are let go first.
         lock.unlock();
@@ -293,6 +299,7 @@ void CellsController::SetAllCellsStream(int stream)
     CDeviceManager* devices = m_frame.Devices();
     if (!viewers || !devices || m_frame.IsClosing())
         return;
+    const uint64_t chosenUnder = m_links.Wall().MonitorChoice();
     auto lock = LockPumping(g_csDevices);
     const CCellRights rights;
     if (m_frame.IsClosing() || !StreamChangeAllowed(rights, nullptr))
@@ -309,7 +316,9 @@ void CellsController::SetAllCellsStream(int stream)
         lock.unlock();
         for (const QString& id : std::as_const(ids)) {
             CViewerInfo* tile = nullptr;
-            if (m_frame.IsClosing() || !(viewers = m_frame.Viewers()))
+            if (m_frame.IsClosing() || !(viewers = m_frame.Viewers())
+                || m_links.Wall().MonitorSwitchRunning()
+                || m_links.Wall().MonitorChoice() != chosenUnder)
                 return;
             if (!viewers->FindByUUID(id, &tile) || !tile
                 || !StreamChangeAllowed(CCellRights(), tile))
@@ -416,10 +425,11 @@ void CellsController::RegisterCommands()
             if (m_frame.IsClosing())
                 return;
             const QString viewerId = m_links.Selection().CurrentViewerId();
+            const uint64_t wallChoice = m_links.Wall().MonitorChoice();
             const CProgressBarDlg::Handle box = CProgressBarDlg::Start(m_frame.Window());
             m_frame.EnableUserInterface(false);
             PumpMessages(100);
-            SetSelectedCellStream(id == kStream1 ? 0 : 1, viewerId);
+            SetSelectedCellStream(id == kStream1 ? 0 : 1, viewerId, wallChoice);
             m_frame.EnableUserInterface(true);
             box.SetDone();
             PumpMessages(100);

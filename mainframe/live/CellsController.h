@@ -10,7 +10,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 class CDeviceManager;
 class CSiteInfo;
@@ -70,7 +72,10 @@ public:
     bool ApplyStreamToAllCameras() override;
     // Stream 0 is stream 1. The tile is the one selected when the command came (`viewerId`,
     // or the current one): a click inside the command's waits selects another, not this one.
-    void SetSelectedCellStream(int stream, QString viewerId = {});
+    // On the Video Wall tab the command was chosen while the wall's monitor choice counted
+    // `wallChoice` (or now): under another monitor it is not pushed.
+    void SetSelectedCellStream(
+        int stream, QString viewerId = {}, std::optional<uint64_t> wallChoice = {});
     void SetAllCellsStream(int stream);
     void ToggleSelectedCellAutoSwitch();
     void ToggleSelectedCellStreamFromRecord(QString viewerId = {});

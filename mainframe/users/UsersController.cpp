@@ -288,16 +288,14 @@ void UsersController::ApplyTileRights()
         if (!allowed && tile->HasSurface())
             tile->Surface().fill(Qt::black);
     }
-    // Nor does it stream on for the new user (the video wall's cells are the wall's own). A
-    // wall cell kept hidden for the last user plays for one who may use it: there the pump
-    // plays nothing by itself.
-    if (m_frame.CurrentTab() != kRibbonTabVideoWall) {
-        for (const QString& key : std::as_const(refused))
-            if (!shown.contains(key))
-                doc->GetDeviceManager().StopDevice(key);
-    } else if (!allowedNow.isEmpty()) {
+    // Nor does it stream on for the new user, on the Video Wall tab's cells too (the wall
+    // itself keeps showing it: the cell stays the camera's). A wall cell kept hidden for the
+    // last user plays for one who may use it: there the pump plays nothing by itself.
+    for (const QString& key : std::as_const(refused))
+        if (!shown.contains(key))
+            doc->GetDeviceManager().StopDevice(key);
+    if (m_frame.CurrentTab() == kRibbonTabVideoWall && !allowedNow.isEmpty())
         PlayAllowedWallCells(allowedNow.values(), 600);
-    }
     if (QWidget* view = m_frame.CurrentView())
         view->update();
 }

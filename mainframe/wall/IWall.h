@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class CDevice;
 class CSiteInfo;
 class CLayoutCells;
@@ -29,7 +31,15 @@ public:
     virtual CSiteInfo* SelectedWallCamera(const QString& key) const = 0;
     // A camera placed from the device tab into that cell of the wall tab's grid.
     virtual void PlaceOnWall(int cell, CDevice* camera) = 0;
+    // The selected tile's camera switched to the stream, on the wall cell the tile shows.
+    // Refused while a monitor is being switched, and given up when another monitor is chosen
+    // in its waits.
     virtual void PushLiveviewToWall(int stream) = 0;
+    // Counts the monitors chosen: a cell command chosen under one count is not pushed under
+    // another (the cells show another monitor then).
+    virtual uint64_t MonitorChoice() const = 0;
+    // A chosen monitor's grid and cameras are still being put up (its waits run).
+    virtual bool MonitorSwitchRunning() const = 0;
     virtual void OnResetMatrix() = 0;
     // Without a network every server's link counts as lost.
     virtual void DropAllOnNetworkLoss() = 0;

@@ -32,6 +32,7 @@
 #include "videowall/MatrixPanel.h"
 #include "videowall/WallProtocol.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QTreeWidgetItem>
 
@@ -126,11 +127,19 @@ void WallController::ShowMonitorChoice(const QString& monitor, bool reapply)
         });
         return;
     }
+    ++m_monitorSwitches;
+    const auto done = qScopeGuard([this] { --m_monitorSwitches; });
     if (!ChangeMatrixLayout(monitor))
         return;
     ShowWallMonitorDevices(monitor);
     if (reapply && choice == m_monitorChoice)
         m_frame.ExecuteCommand(cmd::kReapplyStreams, {});
+}
+
+bool WallController::MonitorSwitchRunning() const
+{
+    // A choice waiting for the stops to end counts too: the cells go to its monitor then.
+    return m_monitorSwitches > 0 || m_links.DeviceWorkers().StopsRunning() > 0;
 }
 
 bool WallController::ChangeMatrixLayout(const QString& monitor)

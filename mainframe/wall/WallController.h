@@ -133,6 +133,8 @@ public:
     // the selected wall server: SelectedTileAndWallServer finds both, or returns nullptr.
     CViewerInfo* SelectedTileAndWallServer(CMatrixInfo*& server);
     void PushLiveviewToWall(int stream) override;
+    uint64_t MonitorChoice() const override { return m_monitorChoice; }
+    bool MonitorSwitchRunning() const override;
     void PushCellToWall(bool send) override;
     void PushLayoutToWall(bool send) override;
     // A camera dropped onto a wall cell (the tile of the current viewer id shows it).
@@ -221,6 +223,7 @@ private:
     QString m_strWallLayoutGuid;
     bool m_wallHandshake = false; // 324's handshake runs
     uint64_t m_monitorChoice = 0; // counts the monitors chosen; the latest owns the wall grid
+    int m_monitorSwitches = 0; // monitor switches under way (one may run inside another's wait)
     // The servers whose lost link is tried again, by ID, and the timer that tries them.
     QStringList m_retryIds;
     std::unique_ptr<QTimer> m_retryTimer;

@@ -40,21 +40,32 @@ CViewerInfo* WallController::SelectedTileAndWallServer(CMatrixInfo*& server)
 void WallController::PushLiveviewToWall(int stream)
 {
     CMatrixInfo* server = nullptr;
-    if (!m_links.DeviceTab().DeviceTab() || !SelectedTileAndWallServer(server))
+    // While a monitor is being switched the cells show the old monitor's cameras under the new
+    // monitor's name: a push then would switch a camera on the wrong monitor.
+    if (MonitorSwitchRunning() || !m_links.DeviceTab().DeviceTab()
+        || !SelectedTileAndWallServer(server))
         return;
     const QString serverId = server->GetID();
+    const QString viewerId = m_links.Selection().CurrentViewerId();
+    const uint64_t choice = m_monitorChoice;
     CSiteInfo* camera = WallCameraOfTargetCell(false);
     if (!camera || (stream == 1 && !camera->HasSecondStream()))
         return;
-    m_frame.Document()->GetDeviceManager().SetDeviceStream(camera->GetFullID(), stream);
-    // The stream change may have waited pumping: look the server and camera up again.
-    if (!WallServers() || !WallServers()->FindServerByID(serverId, server)
-        || !(camera = WallCameraOfTargetCell(false)))
+    const QString key = camera->GetFullID();
+    // After a wait: the same server, monitor and cell, still showing that camera.
+    const auto stillChosen = [&] {
+        return choice == m_monitorChoice && !MonitorSwitchRunning() && WallServers()
+            && WallServers()->FindServerByID(serverId, server)
+            && m_links.Selection().CurrentViewerId() == viewerId
+            && (camera = WallCameraOfTargetCell(false)) && camera->GetFullID() == key;
+    };
+    m_frame.Document()->GetDeviceManager().SetDeviceStream(key, stream);
+    // The stream change may have waited pumping.
+    if (!stillChosen())
         return;
     server->GetConfig().SetCameraStream(camera, stream);
     // A direct camera's stream was asked for pumping: again.
-    if (!WallServers() || !WallServers()->FindServerByID(serverId, server)
-        || !(camera = WallCameraOfTargetCell(false)))
+    if (!stillChosen())
         return;
     SendWallDevices(server, 3, stream, camera, -1);
 }

@@ -250,3 +250,24 @@ TEST_F(WallDeniedCellTest, ASequenceLayoutCellOfADeniedCameraIsNotTaken)
                     entrancesCells << QStringLiteral("%1#%2").arg(camera->GetName()).arg(b.CellID);
     EXPECT_EQ(entrancesCells.join(' ').toStdString(), "Gate#0");
 }
+
+// File > Switch User on the Video Wall tab to an account that may not use a shown cell's camera:
+// its tile goes black and its stream stops, as on the Liveview tab; the other cells play on.
+TEST_F(WallDeniedCellTest, ASwitchToAUserDeniedACellsCameraStopsItsStream)
+{
+    ASSERT_TRUE(StartSession());
+    CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
+    CSiteInfo* gate = ClientCamera(QStringLiteral("Gate"));
+    ASSERT_TRUE(lobby && gate);
+    ASSERT_TRUE(Select(QStringLiteral("Wall A")));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return lobby->IsPlaying() && gate->IsPlaying(); }, 10000));
+
+    vyra::test::PutPowerUser(QStringLiteral("b"), {}, { lobby->GetFullID() });
+    vyra::test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByCellIndex(0, &tile) && tile);
+    EXPECT_FALSE(tile->IsLiveAllowed());
+    EXPECT_TRUE(vyra::WaitPumping([&] { return !lobby->IsPlaying(); }, 10000))
+        << "the denied camera streams on behind its black tile";
+    EXPECT_TRUE(gate->IsPlaying());
+}

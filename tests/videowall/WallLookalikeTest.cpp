@@ -197,6 +197,67 @@ TEST_F(WallLookalike, LookalikeChannelsOfOneNvrLinkByTheirIds)
             << channel->GetID().toStdString();
 }
 
+// A wall entry of NVR "East" (ID "nvr") holding one channel, alike every other but for its ID,
+// bound to a cell.
+QString ChannelEntryXml(const QString& channelId, int cell)
+{
+    return QStringLiteral("<NVS type=\"4\" dis=\"East\" ip=\"127.0.0.1\" Account=\"admin\" "
+                          "Password=\"admin\" id=\"nvr\"><SITE dis=\"Door\" "
+                          "mac=\"00:1B:FE:21:00:09\" id=\"%1\" ip=\"127.0.0.1\" port=\"80\" "
+                          "ch=\"0\" model=\"VS-B 10\" Account=\"admin\" Password=\"admin\">"
+                          "<Position MonitorGUID=\"%2\" CellID=\"%3\" IsSeq=\"0\" SeqGUID=\"\"/>"
+                          "</SITE></NVS>")
+        .arg(channelId, kMon)
+        .arg(cell);
+}
+
+// The IDs of the NVR channels bound to the cell, or "-".
+QString ChannelOnCell(const CMatrixConfig& config, int cell)
+{
+    QStringList ids;
+    for (const auto& entry : config.Devices()) {
+        if (entry->GetType() != CDevice::TypeNVR)
+            continue;
+        for (CSiteInfo* channel : WallCameras(entry.get()))
+            for (const CMonitorCellInfo& b : channel->GetCellBindings())
+                if (b.MonitorGUID == kMon && b.CellID == cell)
+                    ids << channel->GetID();
+    }
+    ids.sort();
+    return ids.isEmpty() ? QStringLiteral("-") : ids.join(QLatin1Char(','));
+}
+
+// Channels "1" (cell 0) and "2" (cell 1) of one NVR, alike but for their IDs, each in its own
+// entry; then a reply with Devices alone describes one channel of that NVR on cell 2. It takes
+// the place of its own channel's entry, or of the one alike entry; the other channel keeps its
+// cell.
+TEST_F(WallLookalike, AReplyWithoutMonitorsReplacesOnlyItsOwnChannelsEntry)
+{
+    const struct {
+        const char* what;
+        QString stored;
+        QString later; // the channel described later
+        QString cell0, cell1, cell2;
+    } cases[] = {
+        { "channel 2 again", ChannelEntryXml("1", 0) + ChannelEntryXml("2", 1), "2", "1", "-",
+            "2" },
+        { "channel 1 again", ChannelEntryXml("1", 0) + ChannelEntryXml("2", 1), "1", "-", "2",
+            "1" },
+        { "a third channel: neither entry is it", ChannelEntryXml("1", 0) + ChannelEntryXml("2", 1),
+            "3", "1", "2", "3" },
+        { "one alike entry", ChannelEntryXml("1", 0), "1", "-", "-", "1" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMatrixConfig config;
+        ASSERT_EQ(config.ParseReply(LookalikeReply(c.stored, true)), 0);
+        ASSERT_EQ(config.ParseReply(LookalikeReply(ChannelEntryXml(c.later, 2), false)), 0);
+        EXPECT_EQ(ChannelOnCell(config, 0).toStdString(), c.cell0.toStdString());
+        EXPECT_EQ(ChannelOnCell(config, 1).toStdString(), c.cell1.toStdString());
+        EXPECT_EQ(ChannelOnCell(config, 2).toStdString(), c.cell2.toStdString());
+    }
+}
+
 // The client's wall list merges a record into the wall camera or channel it stands for only.
 TEST(WallDeviceList, LookalikeRecordsKeepTheirOwnCells)
 {

@@ -7,6 +7,8 @@
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DevicePanel.h"
 #include "liveview/CellGrid.h"
+#include "liveview/CellMenu.h"
+#include "liveview/LiveviewView.h"
 #include "liveview/SeqGroupInfo.h"
 #include "liveview/SeqLayoutInfo.h"
 #include "liveview/SeqManager.h"
@@ -17,6 +19,8 @@
 #include "platform/core/Waits.h"
 
 #include <gtest/gtest.h>
+
+#include <QComboBox>
 
 #include <algorithm>
 #include <functional>
@@ -264,6 +268,105 @@ TEST_F(WallMonitorWaitTest, ResetGivesWayToAChoiceInItsWait)
         const std::set<std::string> shown = TileKeys();
         EXPECT_EQ(!shown.empty(), c.cameras) << "the choice's cameras are in its cells";
         ExpectShownAndPlaying(shown);
+        EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
+    }
+}
+
+// Stream 1 chosen in the cell menu of a Wall A cell while the switch to Wall B waits, or Wall B
+// chosen while that stream change waits: the wall hears of the stream on Wall A's cell, or not
+// at all, never on Wall B's.
+TEST_F(WallMonitorWaitTest, AStreamChosenOnAWallCellNeverReachesTheMonitorChosenMeanwhile)
+{
+    CMatrixInfo* server = StartSession();
+    ASSERT_TRUE(server);
+    QString guidA, guidB, id;
+    int mode = 0, shown = 1;
+    const CMatrixConfig& config = server->GetConfig();
+    ASSERT_TRUE(config.GetMonitorByName(QStringLiteral("Wall A"), id, guidA, mode, shown));
+    ASSERT_TRUE(config.GetMonitorByName(QStringLiteral("Wall B"), id, guidB, mode, shown));
+    // Stream 1 from the menu of Wall A's first cell that shows a camera.
+    const auto stream1 = [this] {
+        CViewerManager& viewers = m_doc->GetViewerManager();
+        for (CLiveviewView* cell : Cells()) {
+            CViewerInfo* tile = nullptr;
+            if (viewers.FindByUUID(cell->GetViewerID(), &tile) && tile
+                && !tile->GetDeviceID().isEmpty()) {
+                ASSERT_TRUE(cell->OnCellCommand(cellcmd::kStream1));
+                break;
+            }
+        }
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents(); // the posted command runs
+    };
+    // A monitor picked in the Monitor combo, as the operator picks it.
+    const auto pick = [this](int index) {
+        for (QWidget* w : Ribbon().FindControls(cmd::kMonitorCombo)) {
+            auto* combo = qobject_cast<QComboBox*>(w);
+            if (!combo)
+                combo = w->findChild<QComboBox*>();
+            if (combo && w->isVisibleTo(m_frame.get())) {
+                combo->setCurrentIndex(index);
+                emit combo->activated(index);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no Monitor combo";
+    };
+    const auto wallB = [&] { pick(1); };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        { "Stream 1 inside Wall B's switch", [&] { CommandWith(wallB, stream1); } },
+        { "Wall B inside Stream 1's wait",
+            [&] {
+                bool ran = false;
+                SetHostileWaits(true);
+                const int hook = AddHostileWaitHook([&] {
+                    if (!ran && m_frame->Links().DeviceWorkers().StopsRunning() == 0) {
+                        ran = true;
+                        wallB();
+                    }
+                });
+                stream1();
+                RemoveHostileWaitHook(hook);
+                SetHostileWaits(false);
+                ASSERT_TRUE(ran) << "no wait in the stream change";
+                for (int i = 0; i < 5; ++i)
+                    QApplication::processEvents();
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree().setCurrentItem(Find(QStringLiteral("Wall server")));
+        pick(0);
+        QApplication::processEvents();
+        ASSERT_EQ(Cells().size(), 4u);
+        ASSERT_FALSE(TileKeys().empty());
+        const int sent = int(m_fake->Documents().size());
+
+        c.run();
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(Ribbon().State(cmd::kMonitorCombo).currentIndex, 1) << "Wall B chosen";
+        // Back on Wall A, Stream 1 once more: the documents come in order, so once that one
+        // came every earlier one has.
+        const auto switches = [&] {
+            QStringList out;
+            for (const QString& d : m_fake->Documents().mid(sent))
+                if (d.contains(QLatin1String("<Devices>"))
+                    && d.contains(QLatin1String("option=\"3\"")))
+                    out << d;
+            return out;
+        };
+        const int before = int(switches().size());
+        pick(0);
+        QApplication::processEvents();
+        stream1();
+        ASSERT_TRUE(WaitPumping([&] { return switches().size() > before; }, 10000));
+        for (const QString& d : switches())
+            EXPECT_FALSE(d.contains(QStringLiteral("MonitorGUID=\"%1\"").arg(guidB)))
+                << d.toStdString();
         EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
     }
 }
