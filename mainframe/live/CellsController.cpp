@@ -410,9 +410,15 @@ void CellsController::RegisterCommands()
         [this](int id, const QVariant&) { OnToggleOsd(id); }, {});
     using namespace cellcmd;
     // Emptying every cell needs the right of the user who runs it (the cell's menu posted it).
-    RegisterCellCommand(m_frame, kDisableAll, [this](int, const QVariant&) {
+    // The cell menu's commands for every cell wait a moment first: a tab clicked meanwhile is
+    // not the tab they were chosen on, whose cells they were for.
+    const auto stillOn = [this](int tab) {
+        return !m_frame.IsClosing() && !m_frame.IsTabChanging() && m_frame.CurrentTab() == tab;
+    };
+    RegisterCellCommand(m_frame, kDisableAll, [this, stillOn](int, const QVariant&) {
+        const int tab = m_frame.CurrentTab();
         PumpMessages(100);
-        if (CCellRights().DisableLiveview())
+        if (stillOn(tab) && CCellRights().DisableLiveview())
             OnClearAllLiveview();
     });
     RegisterCellCommand(m_frame, cmd::kDeleteAllLiveviews, [this](int, const QVariant&) {
@@ -435,9 +441,11 @@ void CellsController::RegisterCommands()
             PumpMessages(100);
         });
     for (int id : { kAllStream1, kAllStream2 })
-        RegisterCellCommand(m_frame, id, [this, id](int, const QVariant&) {
+        RegisterCellCommand(m_frame, id, [this, id, stillOn](int, const QVariant&) {
+            const int tab = m_frame.CurrentTab();
             PumpMessages(100);
-            SetAllCellsStream(id == kAllStream1 ? 0 : 1);
+            if (stillOn(tab))
+                SetAllCellsStream(id == kAllStream1 ? 0 : 1);
         });
     RegisterCellCommand(
         m_frame, kOptimization, [this](int, const QVariant&) { ToggleSelectedCellAutoSwitch(); });

@@ -105,3 +105,41 @@ TEST_F(RibbonInsideTabChange, ButtonsPressedWhileLiveviewStopsLeaveLiveviewAlone
 }
 
 } // namespace
+
+// A cell's Disable All and All Stream commands wait a moment before they act; a tab clicked in
+// that moment is not the tab they were chosen on. Chosen on the Playback tab, with Liveview
+// clicked meanwhile: Liveview comes back with its tiles, streams and stream choices.
+TEST_F(RibbonInsideTabChange, CellCommandsWhoseWaitSeesAnotherTabLeaveThatTabAlone)
+{
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    CSiteInfo* lobby = Channel(QStringLiteral("Lobby PTZ"));
+    ASSERT_TRUE(lobby);
+    const int lobbyStream = lobby->GetStreamIndex();
+    for (const int command : { int(cellcmd::kAllStream1), int(cellcmd::kDisableAll) }) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(Ribbon()->SelectTab(kRibbonTabPlayback));
+        Passes(3);
+        bool armed = true;
+        const bool wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            if (std::exchange(armed, false))
+                Ribbon()->SelectTab(kRibbonTabLiveview);
+        });
+        Cells()[0]->OnCellCommand(command);
+        QApplication::processEvents();
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        ASSERT_FALSE(armed) << "the command waited for nothing";
+        Passes(3);
+        EXPECT_EQ(m_frame->CurrentTab(), kRibbonTabLiveview);
+        EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 64);
+        EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(KeyOf(QStringLiteral("Front Door"))));
+        EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(lobby->GetFullID()));
+        EXPECT_EQ(lobby->GetStreamIndex(), lobbyStream);
+        EXPECT_EQ(StreamsWithoutTile(), std::vector<std::string>());
+    }
+}
