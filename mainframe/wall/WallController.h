@@ -61,6 +61,9 @@ public:
     CSiteInfo* SelectedWallCamera(const QString& key) const override;
     bool GetSelectedWallDevice(CMatrixInfo*& server) const;
     CMatrixItemInfo* SelectedWallItem() const;
+    // The sequence layout worked on: the current wall layout item (a layout just added is it
+    // while its group stays selected), else the selected item.
+    const CMatrixItemInfo* WorkedWallItem() const;
     bool IsWallDeviceSelected() const override;
     void PlaceOnWall(int cell, CDevice* camera) override;
     // The monitor chosen in combo 293: outputs not found keep their values.

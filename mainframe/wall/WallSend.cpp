@@ -20,6 +20,7 @@
 #include "videowall/MatrixDeviceDlg.h"
 #include "videowall/MatrixDeviceList.h"
 #include "videowall/MatrixItemInfo.h"
+#include "videowall/MatrixPanel.h"
 #include "videowall/WallProtocol.h"
 
 #include <QElapsedTimer>
@@ -233,6 +234,13 @@ static CSiteInfo* CameraOfKey(CVyraClientDoc& doc, const QString& key, bool chan
     return found->GetType() == CDevice::TypeCamera ? static_cast<CSiteInfo*>(found) : nullptr;
 }
 
+const CMatrixItemInfo* WallController::WorkedWallItem() const
+{
+    if (const CMatrixItemInfo* layout = CMatrixPanel::Info(g_hSelectedWallLayoutItem))
+        return layout;
+    return SelectedWallItem();
+}
+
 CSiteInfo* WallController::WallCameraOfTargetCell(bool lookAmongWall)
 {
     CVyraClientDoc* doc = m_frame.Document();
@@ -331,10 +339,9 @@ void WallController::SendWallDevices(
     int mode = 0, shown = 1;
     GetCurrentMonitorInfo(name, id, position.monitorGuid, mode, shown);
     position.cellId = cell;
-    const CMatrixItemInfo* item = SelectedWallItem();
-    if (g_hSelectedWallLayoutItem && item) {
+    if (const CMatrixItemInfo* layout = CMatrixPanel::Info(g_hSelectedWallLayoutItem)) {
         position.isSequence = true;
-        position.sequenceGuid = item->groupId;
+        position.sequenceGuid = layout->groupId;
     }
     SendMatrixCommand(
         WallProtocol::CmdDevices, WallProtocol::WallDevices(nvrRow.get(), site, position), server);
