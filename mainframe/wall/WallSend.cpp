@@ -201,6 +201,14 @@ bool WallController::SendServerQuery(CMatrixInfo* server, const QString& text, b
     }
 }
 
+// Whether a tile's key names the device: its ID alone (a camera) or followed by "/" (an NVR's
+// channel). One ID may be part of another's ("N1" of "N12/3").
+static bool KeyNames(const QString& key, const QString& id)
+{
+    return !id.isEmpty()
+        && (key == id || (key.startsWith(id) && key.mid(id.size(), 1) == QLatin1String("/")));
+}
+
 // The camera of the target cell for options 2 and 3: the client's devices first, then the
 // wall's own entries.
 static CSiteInfo* CameraOfKey(CVyraClientDoc& doc, const QString& key, bool channelKey,
@@ -208,7 +216,7 @@ static CSiteInfo* CameraOfKey(CVyraClientDoc& doc, const QString& key, bool chan
 {
     const auto snapshot = doc.GetDeviceManager().Devices();
     for (const auto& device : *snapshot) {
-        if (!device || !key.contains(device->GetID()))
+        if (!device || !KeyNames(key, device->GetID()))
             continue;
         if (channelKey && device->GetType() == CDevice::TypeNVR) {
             for (CSiteInfo* channel : WallCameras(device.get())) {

@@ -178,3 +178,43 @@ TEST_F(WallLayoutSendTest, CameraInALayoutJustAddedGoesUnderThatLayout)
     ASSERT_NE(g_hSelectedWallLayoutItem, nullptr) << "the new layout is still the one worked on";
     EXPECT_EQ(CMatrixPanel::Info(g_hSelectedWallLayoutItem)->groupId, added);
 }
+
+// A wall cell's "Stream 1" switches the cell's own camera, found by its whole key: an NVR listed
+// before Gate's whose ID is the start of Gate's key (N1 and N12), with a channel of Gate's ID,
+// keeps its stream.
+TEST_F(WallLayoutSendTest, CellStreamSwitchFindsTheCameraByItsWholeKey)
+{
+    CMatrixInfo* server = StartSession([](FakeWallServer::Options& o) { o.applyAndAnswer = true; });
+    ASSERT_TRUE(server);
+    Show(QStringLiteral("Wall A"), 2); // Gate in cell 3
+    CSiteInfo* gate = ClientCamera(QStringLiteral("Gate"));
+    ASSERT_NE(gate, nullptr);
+    const QString key = TileKey(3);
+    ASSERT_EQ(key, gate->GetFullID());
+    const QString nvrId = key.section(QLatin1Char('/'), 0, 0);
+    const QByteArray wall = FrameDemoConfig();
+    CDevice* otherNvr = nullptr;
+    CSiteInfo* other = nullptr;
+    for (const auto& device : *m_doc->GetDeviceManager().Devices()) {
+        if (device->GetID() == nvrId)
+            break; // Gate's own NVR: the other must come before it
+        for (CSiteInfo* channel : WallCameras(device.get()))
+            if (device->GetType() == CDevice::TypeNVR && !other
+                && !wall.contains("dis=\"" + channel->GetName().toUtf8() + '"')) {
+                other = channel;
+                otherNvr = device.get();
+            }
+    }
+    ASSERT_NE(other, nullptr) << "no NVR listed before Gate's";
+    otherNvr->SetID(nvrId.left(nvrId.size() - 1));
+    other->SetID(gate->GetID());
+    other->SetWallStreamIndex(1);
+    gate->SetWallStreamIndex(1);
+
+    ASSERT_TRUE(Cell(3)->OnCellCommand(cellcmd::kStream1));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesSent(*m_fake, 3).isEmpty(); }, 10000));
+    EXPECT_EQ(Attribute(DevicesSent(*m_fake, 3).front(), "SITE", "dis"), "Gate");
+    EXPECT_EQ(gate->GetWallStreamIndex(), 0);
+    EXPECT_EQ(other->GetWallStreamIndex(), 1) << "the NVR whose ID is part of the key was switched";
+}
+
