@@ -223,6 +223,8 @@ private:
     QString m_strWallGroupGuid; // the current wall sequence group and layout
     QString m_strWallLayoutGuid;
     bool m_wallHandshake = false; // 324's handshake runs
+    QString m_handshakeServer; // whose, and the source that server has until READY
+    int m_handshakeSource = 1;
     uint64_t m_monitorChoice = 0; // counts the monitors chosen; the latest owns the wall grid
     // The servers whose lost link is tried again, by ID, and the timer that tries them.
     QStringList m_retryIds;

@@ -339,8 +339,12 @@ void WallController::SendWallDevices(
     site.account = camera->GetUsername();
     site.password = camera->GetPassword();
     site.pluginName = camera->GetPluginName();
-    site.directConnect
-        = channelKey ? server->GetConfig().GetMediaSource() != 0 : camera->IsDirectMode();
+    // While Direct Connection waits for READY the server has not been told the new source: a
+    // camera sent meanwhile goes with the source the server has.
+    const int source = m_wallHandshake && server->GetID() == m_handshakeServer
+        ? m_handshakeSource
+        : server->GetConfig().GetMediaSource();
+    site.directConnect = channelKey ? source != 0 : camera->IsDirectMode();
     site.option = option;
     WallProtocol::Position position;
     QString name, id;

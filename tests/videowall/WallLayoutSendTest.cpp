@@ -218,3 +218,28 @@ TEST_F(WallLayoutSendTest, CellStreamSwitchFindsTheCameraByItsWholeKey)
     EXPECT_EQ(other->GetWallStreamIndex(), 1) << "the NVR whose ID is part of the key was switched";
 }
 
+// A camera dropped on a wall cell while Direct Connection waits for the server's READY goes
+// with the media source the server has, not with the one the wait may never confirm.
+TEST_F(WallLayoutSendTest, CameraDroppedWhileDirectConnectionWaitsGoesWithTheServersSource)
+{
+    CMatrixInfo* server = StartSession([](FakeWallServer::Options& o) { o.readyAfter = 0; });
+    ASSERT_TRUE(server);
+    Show(QStringLiteral("Wall B"), 0);
+    ASSERT_EQ(server->GetConfig().GetMediaSource(), 1); // the wall's configuration says so
+    CSiteInfo* gate = ClientCamera(QStringLiteral("Gate")); // an NVR's channel
+    ASSERT_NE(gate, nullptr);
+    Wall().SetWallReadyTimeout(2000);
+    bool droppedInWait = false;
+    QTimer::singleShot(0, m_frame.get(), [&] {
+        droppedInWait = !Ribbon().State(cmd::kDirectConnection).enabled;
+        ASSERT_NE(Cell(6), nullptr);
+        EXPECT_TRUE(Cell(6)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(gate->GetFullID())));
+    });
+    m_frame->OnCommand(cmd::kDirectConnection, {});
+    ASSERT_TRUE(droppedInWait);
+    EXPECT_EQ(server->GetConfig().GetMediaSource(), 1) << "no READY: the source stays";
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesSent(*m_fake, 1).isEmpty(); }, 10000));
+    const QString sent = DevicesSent(*m_fake, 1).last();
+    EXPECT_EQ(Attribute(sent, "SITE", "dis"), "Gate");
+    EXPECT_EQ(Attribute(sent, "SITE", "directly_connect"), "1") << sent.toStdString();
+}
