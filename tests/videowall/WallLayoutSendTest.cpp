@@ -1,8 +1,11 @@
 // What the wall server is told when the operator works on a cell of the Video Wall tab: a camera
 // dropped into a sequence layout just added, a cell's stream switched where one device's ID is
-// part of another's, and a camera dropped while the Direct Connection handshake waits for READY.
+// part of another's, a camera dropped while the Direct Connection handshake waits for READY;
+// and the device tree beside a wall monitor that shows an NVR this client cannot reach.
 #include "tests/videowall/WallFrameFixture.h"
 
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
 #include "liveview/CellMenu.h"
 #include "liveview/LiveviewView.h"
 #include "liveview/SeqGroupInfo.h"
@@ -10,6 +13,7 @@
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "platform/ui/DragFormats.h"
+#include "sdk/vyrasite/SimControl.h"
 
 #include <QMenu>
 #include <QTest>
@@ -49,11 +53,17 @@ using namespace wall_layout_send;
 class WallLayoutSendTest : public WallFrameTest {
 protected:
     // The frame on the Video Wall tab, connected to a server that holds the demo wall linked
-    // to the client's demo devices.
-    CMatrixInfo* StartSession(const std::function<void(FakeWallServer::Options&)>& edit = {})
+    // to the client's demo devices. seeded runs between the seeding and the start.
+    CMatrixInfo* StartSession(const std::function<void(FakeWallServer::Options&)>& edit = {},
+        const std::function<void()>& seeded = {})
     {
+        vyra::DemoSeedResult seeding;
+        QString error;
+        EXPECT_TRUE(vyra::SeedDemoData(seeding, &error)) << error.toStdString();
+        if (seeded)
+            seeded();
         FakeWallServer first({});
-        CMatrixInfo* server = StartOnWallTab(first, true);
+        CMatrixInfo* server = StartOnWallTab(first);
         FakeWallServer::Options options;
         options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
         if (edit)
@@ -242,4 +252,31 @@ TEST_F(WallLayoutSendTest, CameraDroppedWhileDirectConnectionWaitsGoesWithTheSer
     const QString sent = DevicesSent(*m_fake, 1).last();
     EXPECT_EQ(Attribute(sent, "SITE", "dis"), "Gate");
     EXPECT_EQ(Attribute(sent, "SITE", "directly_connect"), "1") << sent.toStdString();
+}
+
+// A wall monitor shows a camera of an NVR this client holds but cannot reach: the wall's copy
+// of that NVR carries the NVR's own ID, and the Video Wall tab's device tree lists the NVR once.
+TEST_F(WallLayoutSendTest, AnUnreachableNvrShownOnAWallMonitorIsListedOnceInTheDeviceTree)
+{
+    CMatrixInfo* server = StartSession({}, [] {
+        vyrasim::SimControl::RefuseConnect("127.0.0.1:1095", -99); // VU-RAD Main
+    });
+    ASSERT_TRUE(server);
+    Show(QStringLiteral("Wall A"), 2); // Lobby PTZ of VU-RAD Main in cell 0
+    CDevice* nvr = nullptr;
+    for (const auto& device : *m_doc->GetDeviceManager().Devices())
+        if (device->GetName() == QLatin1String("VU-RAD Main"))
+            nvr = device.get();
+    ASSERT_NE(nvr, nullptr);
+    ASSERT_LT(static_cast<CNVSInfo*>(nvr)->GetConnectionID(), 0);
+    bool copied = false;
+    for (const auto& device : *m_doc->GetDeviceManager().WallDevices())
+        copied = copied || device->GetID() == nvr->GetID();
+    ASSERT_TRUE(copied) << "the wall's copy of the NVR, under the NVR's ID";
+
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_NE(tab, nullptr);
+    tab->BuildDeviceTree();
+    EXPECT_EQ(
+        tab->Tree()->findItems(nvr->GetName(), Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
 }
