@@ -5,6 +5,8 @@
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
 
+#include <QSet>
+
 namespace {
 
 bool Ask(const std::function<bool(const QString&)>& query, const QString& key)
@@ -28,12 +30,16 @@ DeviceTreeNode CDeviceTreeBuilder::Build(const Inputs& in)
         return root;
     const int count = in.devices->GetDeviceCount(in.mainListOnly);
     root.children.reserve(size_t(count));
+    // A video-wall copy of a device this client holds carries the device's ID: the key finds
+    // the client's device, listed once.
+    QSet<QString> listed;
     for (int i = 0; i < count; ++i) {
         QString id;
         CDevice* device = nullptr;
-        if (!in.devices->GetDeviceID(i, id, in.mainListOnly) || !in.devices->FindDevice(id, device)
-            || !device)
+        if (!in.devices->GetDeviceID(i, id, in.mainListOnly) || listed.contains(id)
+            || !in.devices->FindDevice(id, device) || !device)
             continue;
+        listed.insert(id);
         const bool isNvr = device->GetType() == CDevice::TypeNVR;
         const bool playbackNvr = isNvr && IsPlaybackPlugin(device->GetPluginName());
         DeviceTreeNode node;

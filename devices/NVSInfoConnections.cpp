@@ -57,6 +57,14 @@ void CNVSInfo::Replace(ChannelList channels, bool restoreOwnConnections)
             c->SetConnectionID(-1);
             c->SetDirectMode();
         }
+        // The stream a video wall shows a channel on is the wall's choice, not the driver's
+        // default: the new channel of the same ID keeps it (the wall's next configuration
+        // would bring it back only then).
+        for (const ChannelPtr& c : channels) {
+            for (const ChannelPtr& was : *leaving)
+                if (was && c->HasSecondStream() && was->GetID() == c->GetID())
+                    c->SetWallStreamIndex(was->GetWallStreamIndex());
+        }
         // Before they are published: a save made from now on writes the operator's choices,
         // not the engine's defaults.
         ApplyChannelSettingsTo(channels);

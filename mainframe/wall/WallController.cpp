@@ -443,6 +443,8 @@ void WallController::OnDirectConnection()
     const bool on = !before;
     const QString id = server->GetID();
     m_wallHandshake = true;
+    m_handshakeServer = id;
+    m_handshakeSource = server->GetConfig().GetMediaSource();
     m_frame.Ribbon()->SetChecked(cmd::kDirectConnection, on);
     EnableDirectConnectionCheck(false);
     SetSelectedMediaSource(on);

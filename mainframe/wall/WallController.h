@@ -61,6 +61,9 @@ public:
     CSiteInfo* SelectedWallCamera(const QString& key) const override;
     bool GetSelectedWallDevice(CMatrixInfo*& server) const;
     CMatrixItemInfo* SelectedWallItem() const;
+    // The sequence layout worked on: the current wall layout item (a layout just added is it
+    // while its group stays selected), else the selected item.
+    const CMatrixItemInfo* WorkedWallItem() const;
     bool IsWallDeviceSelected() const override;
     void PlaceOnWall(int cell, CDevice* camera) override;
     // The monitor chosen in combo 293: outputs not found keep their values.
@@ -222,6 +225,8 @@ private:
     QString m_strWallGroupGuid; // the current wall sequence group and layout
     QString m_strWallLayoutGuid;
     bool m_wallHandshake = false; // 324's handshake runs
+    QString m_handshakeServer; // whose, and the source that server has until READY
+    int m_handshakeSource = 1;
     uint64_t m_monitorChoice = 0; // counts the monitors chosen; the latest owns the wall grid
     int m_monitorSwitches = 0; // monitor switches under way (one may run inside another's wait)
     // The servers whose lost link is tried again, by ID, and the timer that tries them.

@@ -73,7 +73,7 @@ void WallController::PushLiveviewToWall(int stream)
 void WallController::PushCellToWall(bool send)
 {
     CMatrixInfo* server = nullptr;
-    const CMatrixItemInfo* selected = SelectedWallItem();
+    const CMatrixItemInfo* selected = WorkedWallItem();
     const CViewerInfo* tile = selected ? SelectedTileAndWallServer(server) : nullptr;
     if (!tile)
         return;

@@ -20,6 +20,7 @@
 #include "videowall/MatrixDeviceDlg.h"
 #include "videowall/MatrixDeviceList.h"
 #include "videowall/MatrixItemInfo.h"
+#include "videowall/MatrixPanel.h"
 #include "videowall/WallProtocol.h"
 
 #include <QElapsedTimer>
@@ -200,6 +201,14 @@ bool WallController::SendServerQuery(CMatrixInfo* server, const QString& text, b
     }
 }
 
+// Whether a tile's key names the device: its ID alone (a camera) or followed by "/" (an NVR's
+// channel). One ID may be part of another's ("N1" of "N12/3").
+static bool KeyNames(const QString& key, const QString& id)
+{
+    return !id.isEmpty()
+        && (key == id || (key.startsWith(id) && key.mid(id.size(), 1) == QLatin1String("/")));
+}
+
 // The camera of the target cell for options 2 and 3: the client's devices first, then the
 // wall's own entries.
 static CSiteInfo* CameraOfKey(CVyraClientDoc& doc, const QString& key, bool channelKey,
@@ -207,7 +216,7 @@ static CSiteInfo* CameraOfKey(CVyraClientDoc& doc, const QString& key, bool chan
 {
     const auto snapshot = doc.GetDeviceManager().Devices();
     for (const auto& device : *snapshot) {
-        if (!device || !key.contains(device->GetID()))
+        if (!device || !KeyNames(key, device->GetID()))
             continue;
         if (channelKey && device->GetType() == CDevice::TypeNVR) {
             for (CSiteInfo* channel : WallCameras(device.get())) {
@@ -231,6 +240,13 @@ static CSiteInfo* CameraOfKey(CVyraClientDoc& doc, const QString& key, bool chan
         }
     }
     return found->GetType() == CDevice::TypeCamera ? static_cast<CSiteInfo*>(found) : nullptr;
+}
+
+const CMatrixItemInfo* WallController::WorkedWallItem() const
+{
+    if (const CMatrixItemInfo* layout = CMatrixPanel::Info(g_hSelectedWallLayoutItem))
+        return layout;
+    return SelectedWallItem();
 }
 
 CSiteInfo* WallController::WallCameraOfTargetCell(bool lookAmongWall)
@@ -323,18 +339,21 @@ void WallController::SendWallDevices(
     site.account = camera->GetUsername();
     site.password = camera->GetPassword();
     site.pluginName = camera->GetPluginName();
-    site.directConnect
-        = channelKey ? server->GetConfig().GetMediaSource() != 0 : camera->IsDirectMode();
+    // While Direct Connection waits for READY the server has not been told the new source: a
+    // camera sent meanwhile goes with the source the server has.
+    const int source = m_wallHandshake && server->GetID() == m_handshakeServer
+        ? m_handshakeSource
+        : server->GetConfig().GetMediaSource();
+    site.directConnect = channelKey ? source != 0 : camera->IsDirectMode();
     site.option = option;
     WallProtocol::Position position;
     QString name, id;
     int mode = 0, shown = 1;
     GetCurrentMonitorInfo(name, id, position.monitorGuid, mode, shown);
     position.cellId = cell;
-    const CMatrixItemInfo* item = SelectedWallItem();
-    if (g_hSelectedWallLayoutItem && item) {
+    if (const CMatrixItemInfo* layout = CMatrixPanel::Info(g_hSelectedWallLayoutItem)) {
         position.isSequence = true;
-        position.sequenceGuid = item->groupId;
+        position.sequenceGuid = layout->groupId;
     }
     SendMatrixCommand(
         WallProtocol::CmdDevices, WallProtocol::WallDevices(nvrRow.get(), site, position), server);
