@@ -133,8 +133,12 @@ bool CSiteInfo::DisconnectSite(bool switching)
 
 bool CSiteInfo::LetGoOfNvrConnection()
 {
-    // Under the play/stop lock: a stop already under way on another thread (a mass stop's
-    // worker) ends on the connection before it goes; later ones find the channel unconnected.
+    // A channel not connected takes no lock (as in DisconnectSite: the locks are shared by
+    // address). Otherwise under the play/stop lock: a stop already under way on another thread
+    // (a mass stop's worker) ends on the connection before it goes; later ones find the channel
+    // unconnected.
+    if (!IsConnected())
+        return m_bPlaying.exchange(false);
     std::lock_guard<std::recursive_mutex> lock(PlayStopLock(this));
     const bool wasPlaying = m_bPlaying.exchange(false);
     m_nConnectionID = -1;

@@ -412,13 +412,16 @@ void CellsController::RegisterCommands()
     // Emptying every cell needs the right of the user who runs it (the cell's menu posted it).
     // The cell menu's commands for every cell wait a moment first: a tab clicked meanwhile is
     // not the tab they were chosen on, whose cells they were for.
-    const auto stillOn = [this](int tab) {
-        return !m_frame.IsClosing() && !m_frame.IsTabChanging() && m_frame.CurrentTab() == tab;
+    // On the Video Wall tab, nor is another monitor chosen meanwhile.
+    const auto stillOn = [this](int tab, uint64_t monitorChoice) {
+        return !m_frame.IsClosing() && !m_frame.IsTabChanging() && m_frame.CurrentTab() == tab
+            && m_links.Wall().MonitorChoice() == monitorChoice;
     };
     RegisterCellCommand(m_frame, kDisableAll, [this, stillOn](int, const QVariant&) {
         const int tab = m_frame.CurrentTab();
+        const uint64_t monitorChoice = m_links.Wall().MonitorChoice();
         PumpMessages(100);
-        if (stillOn(tab) && CCellRights().DisableLiveview())
+        if (stillOn(tab, monitorChoice) && CCellRights().DisableLiveview())
             OnClearAllLiveview();
     });
     RegisterCellCommand(m_frame, cmd::kDeleteAllLiveviews, [this](int, const QVariant&) {
@@ -443,8 +446,9 @@ void CellsController::RegisterCommands()
     for (int id : { kAllStream1, kAllStream2 })
         RegisterCellCommand(m_frame, id, [this, id, stillOn](int, const QVariant&) {
             const int tab = m_frame.CurrentTab();
+            const uint64_t monitorChoice = m_links.Wall().MonitorChoice();
             PumpMessages(100);
-            if (stillOn(tab))
+            if (stillOn(tab, monitorChoice))
                 SetAllCellsStream(id == kAllStream1 ? 0 : 1);
         });
     RegisterCellCommand(

@@ -57,8 +57,8 @@ public:
         // By site number where the channel's ID is one, by name only where it tells no site.
         QSet<int> numbers;
         QSet<QString> names;
-        // A denied channel whose site cannot be told (its NVR lists no channel of that ID, and
-        // the ID is no site number): no site is used.
+        // A denied channel whose site cannot be told (neither the NVR nor the search's copy
+        // lists any channel now, and the ID is no site number): no site is used.
         bool all = false;
         bool Refuses(int site, const QString& name) const
         {
