@@ -164,6 +164,13 @@ void CPTZCtrlDlg::EnableControls(bool enable)
     m_presets->setEnabled(enable && m_presets->count() > 0);
 }
 
+void CPTZCtrlDlg::ForgetPresets()
+{
+    DropPresetRead();
+    m_presets->clear();
+    m_presets->setEnabled(false);
+}
+
 void CPTZCtrlDlg::DropPresetRead()
 {
     // A read still on its way belongs to the camera shown before: its answer is dropped, and

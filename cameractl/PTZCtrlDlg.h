@@ -47,6 +47,9 @@ public:
 
     void SetCamera(CSiteInfo* camera);
     void EnableControls(bool enable);
+    // Empties the preset list (the camera's names are no longer to be seen); the next pick of
+    // the camera reads them again.
+    void ForgetPresets();
     // Empties the (hidden) preset list and asks the camera for its presets off the UI thread
     // (an ONVIF camera may take seconds to answer); the list is filled when they arrive,
     // unless the panel has turned to another camera meanwhile.

@@ -195,6 +195,10 @@ void CTasklPanelDlg::ApplyUserRights()
         ClearInfo();
         EnableGroup(GroupSettings, false, true);
     }
+    // The pad keeps the last camera's presets (also under an NVR shown since): not for an
+    // account that may not use that camera.
+    if (const QString padKey = m_ptz->DeviceKey(); !padKey.isEmpty() && !MayShow(padKey))
+        m_ptz->ForgetPresets();
     const Rights rights = CurrentRights();
     TaskPanelGroup* ptz = m_panel->GroupAt(GroupPTZ);
     ptz->SetEnabled(rights.ptz);

@@ -16,6 +16,7 @@
 #include "liveview/LiveviewView.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
+#include "mainframe/CommandIds.h"
 #include "mainframe/ControllerLinks.h"
 #include "mainframe/FrameRights.h"
 #include "mainframe/FrameServices.h"
@@ -271,8 +272,18 @@ void HotKeysController::StartHotKeysAndJoystick()
         QMetaObject::invokeMethod(
             this,
             [this, command] {
-                if (RibbonBar* ribbon = m_frame.Ribbon(); ribbon && !m_frame.IsClosing())
-                    ribbon->Execute(command);
+                RibbonBar* ribbon = m_frame.Ribbon();
+                if (!ribbon || m_frame.IsClosing())
+                    return;
+                // "User Defined..." is a drop-down on the ribbon, which no press reaches: a
+                // button set to it opens the layout editor directly, while the ribbon offers it.
+                if (command == cmd::kUserDefinedLayout) {
+                    const RibbonCommandState& state = ribbon->State(command);
+                    if (state.enabled && state.visible)
+                        m_frame.ExecuteCommand(command, {});
+                    return;
+                }
+                ribbon->Execute(command);
             },
             Qt::QueuedConnection);
     });

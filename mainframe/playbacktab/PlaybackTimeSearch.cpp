@@ -6,9 +6,11 @@
 #include "controls/ProgressBarDlg.h"
 #include "devicemgmt/DeviceTreeBuilder.h"
 #include "devices/DeviceManager.h"
+#include "devices/FrameState.h"
 #include "devices/NVRPlayback.h"
 #include "devices/NVSInfo.h"
 #include "devices/PlaybackState.h"
+#include "devices/SiteInfo.h"
 #include "liveview/CellRights.h"
 #include "liveview/LivePump.h"
 #include "liveview/SplitterView.h"
@@ -21,6 +23,7 @@
 #include "mainframe/devicemsg/IDeviceWorkers.h"
 #include "mainframe/devicetab/IDeviceTab.h"
 #include "mainframe/live/ILiveGrid.h"
+#include "mainframe/placement/ISelection.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Waits.h"
 #include "platform/ui/MessageBox.h"
@@ -285,11 +288,26 @@ void PlaybackTabController::RemoveRefusedPlaybackTiles()
     }
     if (!refused.isEmpty()) {
         CPumpGuard guard;
+        // The playback driver plays the sound of the selected cell's channel: when that cell
+        // goes, so does the sound.
+        const QString selected = CFrameState::SelectedDeviceKey();
+        QString soundPlayer;
         for (const QString& key : std::as_const(refused)) {
             CDevice* device = nullptr;
-            if (devices->FindDevice(key, device) && device)
+            if (devices->FindDevice(key, device) && device) {
+                if (key == selected && device->GetType() == CDevice::TypeCamera)
+                    if (CDevice* parent = static_cast<CSiteInfo*>(device)->GetParent())
+                        soundPlayer = parent->GetID();
                 m_links.DeviceTab().UpdateDeviceTreeState(device, true);
+            }
             viewers->RemoveDeviceEverywhere(key);
+        }
+        CDevice* player = nullptr;
+        if (!soundPlayer.isEmpty() && devices->FindDevice(soundPlayer, player) && player) {
+            m_links.Selection().SetSelectedDeviceKey(QString());
+            CNVRPlayback adapter;
+            adapter.SetNVR(0, player);
+            adapter.SelectAudioChannel(-1, QString(), 0);
         }
         // Nothing the new user may watch plays on: the player stops, and the time line lets go
         // of it, as when the whole search goes.

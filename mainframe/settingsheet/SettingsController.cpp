@@ -115,19 +115,14 @@ bool SettingsController::OnClose()
     const QString question = StringTable::Load(298).arg(g_szProduct);
     if (m_frame.ShowMessage(question, MB_YESNO) != IDYES)
         return false;
-    // The live view's tiles become the profile only while they are the operator's own: not
-    // from another tab, a tour, a group layout on screen or a selection under "Group
-    // Management". The profile file is written from them at once.
-    if (CVyraClientDoc* doc = m_frame.Document(); doc && m_frame.CurrentTab() == kRibbonTabLiveview
-        && !g_hSelectedGroupItem && m_links.DeviceTab().IsSelectionInDeviceTree()
-        && m_links.Sequences().LiveviewShowsOwnTiles()) {
-        doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
-        doc->SaveLastProfile(true);
-    } else if (doc && m_frame.CurrentTab() != kRibbonTabLiveview
-        && doc->GetViewerManager().HasStoredLayout(QStringLiteral("Liveview"))) {
-        // Another tab in front: the tiles kept for Liveview's return are the profile (a change
-        // made on a tile before leaving, such as its rotation, is in them).
-        doc->SaveLastProfile(true);
+    // The profile is the operator's own live view: the tiles on Liveview are kept first when
+    // they are the operator's (not a tour's step nor a group layout); then the tiles kept for
+    // Liveview are written at once, whatever is in front (a change made on them, such as a
+    // rotation, saves nothing by itself).
+    if (CVyraClientDoc* doc = m_frame.Document()) {
+        m_frame.RefreshLiveviewLayouts();
+        if (doc->GetViewerManager().HasStoredLayout(QStringLiteral("Liveview")))
+            doc->SaveLastProfile(true);
     }
     DockingPaneManager* panes = m_frame.Panes();
     for (int pane : { kPaneMap, kPaneVideoWall }) {

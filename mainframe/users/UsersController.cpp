@@ -445,10 +445,9 @@ void UsersController::ShowLiveviewForUser(const CAccount& account)
         g_hSelectedGroupItem = nullptr;
         return;
     }
-    // The operator's tiles as they stand (when they are on screen), shown again under the new
-    // user's rights.
-    if (m_links.DeviceTab().IsSelectionInDeviceTree()
-        && m_links.Sequences().LiveviewShowsOwnTiles())
+    // The operator's tiles as they stand (when they are on screen, also with "Group Management"
+    // selected), shown again under the new user's rights.
+    if (!g_hSelectedGroupItem && m_links.Sequences().LiveviewShowsOwnTiles())
         doc->GetViewerManager().StoreLayout(QStringLiteral("Liveview"));
     m_links.Sequences().ShowLiveviewProfile();
 }

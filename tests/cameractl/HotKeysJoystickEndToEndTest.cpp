@@ -17,6 +17,7 @@
 #include "liveview/LiveviewView.h"
 #include "liveview/Snapshot.h"
 #include "liveview/SplitterView.h"
+#include "liveview/ViewLayoutDlg.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/FrameControllers.h"
@@ -225,8 +226,9 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
 {
     Start();
     m_frame->Controllers().hotKeys->Joystick().SetDeviceName(QStringLiteral("Vyra Virtual Stick"));
-    // Button 1: Display Mode 2X2.
+    // Button 1: Display Mode 2X2; button 2: Display Mode "User Defined...".
     m_frame->Controllers().hotKeys->Joystick().AddStoredButtonRow(0, 1, 2);
+    m_frame->Controllers().hotKeys->Joystick().AddStoredButtonRow(1, 1, 10);
     CScriptedJoystickBackend* stick = PlugScriptedStick(QStringLiteral("Vyra Virtual Stick"));
     ASSERT_TRUE(m_frame->Controllers().hotKeys->Joystick().IsDeviceOpen());
 
@@ -285,6 +287,21 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
     Passes(1);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return m_frame->Links().LiveGrid().CurrentCellCount() == 4; }));
+
+    // Button 2 opens the layout editor, as the drop-down's command does.
+    bool editorShown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* editor = qobject_cast<CViewLayoutDlg*>(QApplication::activeModalWidget())) {
+            editorShown = true;
+            editor->reject();
+        }
+    });
+    closer.start(10);
+    stick->state.buttons[1] = true;
+    Passes(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editorShown; }));
+    closer.stop();
 
     // The shutdown lets the stick go.
     m_frame->CloseDocumentAndFrame();

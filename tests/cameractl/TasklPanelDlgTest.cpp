@@ -383,6 +383,46 @@ TEST_F(TasklPanelDlgTest, PresetsComeBackWhenTheDomeIsPickedAgain)
     }
 }
 
+// A switch to a user who may not use the dome whose presets the pad lists (shown, or shown
+// before the NVR now in the pane) empties the list; back with the dome allowed, its presets
+// are read again.
+TEST_F(TasklPanelDlgTest, PresetsOfADomeTheNewUserMayNotUseLeaveTheList)
+{
+    auto dome = ptztest::Dome(2);
+    const struct {
+        const char* shown;
+        bool nvrAfter;
+    } cases[] = { { "the dome", false }, { "the NVR after the dome", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        CTasklPanelDlg pane;
+        pane.SetContext({ [this] { return &m_devices; }, {}, {} });
+        CPTZCtrlDlg* ptz = pane.PTZPanel();
+        ptz->SetPresetReader([](int, unsigned) { return QStringList { QStringLiteral("Gate") }; });
+        auto* list = ptz->findChild<QComboBox*>(QStringLiteral("1050"));
+        ASSERT_TRUE(list);
+        pane.ShowCameraInfo(dome.get());
+        ASSERT_TRUE(vyra::WaitPumping([&] { return list->count() == 1; }, 10000));
+        if (c.nvrAfter)
+            pane.ShowNVRInfo(m_nvr);
+
+        auto op = std::make_unique<CAccount>(
+            QStringLiteral("op"), QStringLiteral("pw"), kGradePowerUser);
+        op->SetDeviceList({ dome->GetFullID() });
+        g_AccountList.push_back(std::move(op));
+        ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("op")));
+        pane.ApplyUserRights();
+        EXPECT_EQ(list->count(), 0);
+        EXPECT_FALSE(list->isEnabled());
+
+        g_AccountList.pop_back();
+        ASSERT_TRUE(g_UACManager.SetCurrentUser(QStringLiteral("admin")));
+        pane.ApplyUserRights();
+        pane.ShowCameraInfo(dome.get());
+        EXPECT_TRUE(vyra::WaitPumping([&] { return list->count() == 1; }, 10000));
+    }
+}
+
 } // namespace
 
 namespace {

@@ -112,9 +112,9 @@ TEST_F(MainFrameEndToEndTest, SettingsReachTheFileAndCloseSavesBeforeTakingDevic
 }
 
 // The close writes the operator's own Liveview tiles: those shown, from the Liveview tab with no
-// group shown, or those kept for Liveview's return, from another tab; never a group's. Only the
-// Video Wall tab opens the wall's pane: the shutdown destroys its dialog then, and skips a pane
-// never opened (nothing is made to be taken down).
+// group shown, else those kept for Liveview's return (another tab, or a group in front); never a
+// group's. Only the Video Wall tab opens the wall's pane: the shutdown destroys its dialog then,
+// and skips a pane never opened (nothing is made to be taken down).
 TEST_F(MainFrameEndToEndTest, CloseWritesTheOperatorsOwnLiveviewTiles)
 {
     QTreeWidgetItem groupItem;
@@ -127,7 +127,7 @@ TEST_F(MainFrameEndToEndTest, CloseWritesTheOperatorsOwnLiveviewTiles)
         { kRibbonTabEmap, false, true },
         { kRibbonTabPlayback, false, true },
         { kRibbonTabVideoWall, false, true },
-        { kRibbonTabLiveview, true, false },
+        { kRibbonTabLiveview, true, true },
     };
     MessageBox::SetAutoAnswer(IDYES);
     for (const Case& c : cases) {

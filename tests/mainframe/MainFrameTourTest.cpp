@@ -14,6 +14,7 @@
 #include "devices/DeviceMessages.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "liveview/CellMenu.h"
 #include "liveview/LastProfile.h"
 #include "liveview/SeqManager.h"
 #include "liveview/SequenceTour.h"
@@ -468,6 +469,68 @@ TEST_F(MainFrameTourTest, UserSwitchWithAGroupSelectedAfterItsLayoutBringsTheOpe
     EXPECT_EQ(Keys(m_doc->GetViewerManager()), own);
     m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0));
     EXPECT_EQ(Keys(m_doc->GetViewerManager()), own);
+}
+
+// A tile's rotation (which saves nothing by itself) reaches the next start whatever is in front
+// of the operator's tiles at the close or at a user switch: a tour, a favourite layout, or
+// "Group Management" selected with the operator's tiles still on screen (rotated then).
+TEST_F(MainFrameTourTest, RotationOfTheOperatorsTileSurvivesCloseAndSwitchWhateverIsInFront)
+{
+    enum class Front { Tour, Layout, GroupRoot };
+    const struct {
+        Front front;
+        bool switchUser; // else the close
+    } cases[] = {
+        { Front::Tour, false },
+        { Front::Layout, false },
+        { Front::GroupRoot, false },
+        { Front::GroupRoot, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.front) << " " << c.switchUser);
+        Start();
+        const QString lobby = KeyOf(QStringLiteral("Lobby PTZ"));
+        ASSERT_TRUE(Has(Keys(m_doc->GetViewerManager()), lobby));
+        AddLayoutOf(QStringLiteral("Server Room"));
+        m_tab->Tree()->SelectItem(m_tab->Tree()->topLevelItem(0)); // the operator's tiles
+        if (c.front == Front::GroupRoot)
+            m_tab->Tree()->SelectItem(m_tab->FindGroupRootItem());
+        ASSERT_TRUE(Has(Keys(m_doc->GetViewerManager()), lobby));
+        CLiveviewView* cell = nullptr;
+        for (CLiveviewView* each : Cells()) {
+            CViewerInfo* tile = nullptr;
+            if (m_doc->GetViewerManager().FindByUUID(each->GetViewerID(), &tile)
+                && tile->GetDeviceID() == lobby)
+                cell = each;
+        }
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(cell->OnCellCommand(cellcmd::kRotate90));
+        if (c.front == Front::Tour) {
+            ASSERT_TRUE(m_ribbon->Execute(cmd::kEnableSequence));
+            Passes(3);
+        } else if (c.front == Front::Layout) {
+            m_tab->Tree()->SelectItem(GroupItem(0)->child(0));
+        }
+        if (c.front != Front::GroupRoot)
+            ASSERT_FALSE(Has(Keys(m_doc->GetViewerManager()), lobby));
+
+        if (c.switchUser) {
+            SwitchTo(DefaultAccountName(), QStringLiteral("root"));
+            CViewerInfo* shown = nullptr;
+            ASSERT_TRUE(m_doc->GetViewerManager().FindByDeviceText(lobby, &shown));
+            EXPECT_EQ(shown->Display().Rotation, 90);
+        } else {
+            CloseWithYes();
+            CViewerManager next;
+            LastLayoutInfo layout;
+            ASSERT_TRUE(
+                ReadLastProfileFile(DataPath(QStringLiteral("LastProfileInfo.xml")), next, layout));
+            CViewerInfo* kept = nullptr;
+            ASSERT_TRUE(next.FindByDeviceText(lobby, &kept));
+            EXPECT_EQ(kept->Display().Rotation, 90);
+        }
+        Stop();
+    }
 }
 
 // A camera dropped into the live view stays there after a favourite layout was looked at (or

@@ -28,6 +28,7 @@
 #include "sdk/vyrasite/vyrasite.h"
 #include "tests/common/ClientFrameFixture.h"
 #include "tests/common/TestEnv.h"
+#include "tests/common/UserSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,48 @@ TEST_F(PlaybackTabEndToEndTest, ClickedCellTakesTheSoundOfTheMakersDriver)
     }));
     EXPECT_TRUE(Logged("SetChAudioState",
         [&](const auto& c) { return c.args[0] != std::to_string(channel) && c.args[1] == "2"; }));
+}
+
+// The operator listens to a clicked playback cell; the next user may still play back but may
+// not use that camera: its cell goes at the switch, and so does its sound.
+TEST_F(PlaybackTabEndToEndTest, SoundOfAPlaybackCellTheNextUserMayNotUseGoesWithIt)
+{
+    ASSERT_TRUE(m_frame->GetRibbonBar()->SelectTab(kRibbonTabPlayback));
+    ASSERT_GT(PlayTwoCameras(QStringLiteral("VU-RAD Main")), 0);
+    CNVSInfo* pb = PlaybackDevice();
+    ASSERT_TRUE(pb);
+    const int pbConnection = pb->GetConnectionID();
+    CViewerInfo* tile = nullptr;
+    ASSERT_TRUE(m_doc->GetViewerManager().FindByCellIndex(1, &tile));
+    CDevice* device = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindDevice(tile->GetDeviceID(), device));
+    const QString name = device->GetName();
+    const std::string channel = std::to_string(static_cast<CSiteInfo*>(device)->GetChannelIndex());
+    ASSERT_TRUE(WaitPumping(
+        [&] {
+            m_frame->Links().LiveGrid().LivePump()->Pass();
+            return tile->IsStreamConnected();
+        },
+        20000));
+    CLiveviewView* cell = CellOf(name);
+    ASSERT_TRUE(cell);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    // The last word the playback driver heard about the channel's sound.
+    auto lastSound = [&] {
+        std::string last;
+        for (const auto& c : vyrasim::SimControl::CallLog())
+            if (c.name == "SetChAudioState" && c.id == pbConnection && c.args.size() > 1
+                && c.args[0] == channel)
+                last = c.args[1];
+        return last;
+    };
+    ASSERT_EQ(lastSound(), "3");
+
+    test::PutPowerUser(QStringLiteral("op"), {}, { KeyOf(name) });
+    ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
+    ASSERT_EQ(CellOf(name), nullptr) << Keys();
+    EXPECT_EQ(g_nPlayState.load(), 1) << "the other camera plays on";
+    EXPECT_EQ(lastSound(), "2");
 }
 
 // The window closing while a time search opens takes the dialog away in one of the opening's
