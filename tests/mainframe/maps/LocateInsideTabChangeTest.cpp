@@ -46,11 +46,25 @@ protected:
         SetGoogleMapViewFactory({});
         MassStopLockTest::TearDown();
     }
+    void StartWithBay(QString& key);
     void LocateBay(const QString& key, const std::function<void()>& inside, bool whileLoading = false);
     void ExpectOnlyTheOperatorsTiles(const QString& key);
     std::shared_ptr<test::FakeMapPage> m_page = std::make_shared<test::FakeMapPage>();
     bool m_clickInside = false;
 };
+
+// The 8x8 Liveview of the demo, its stops quick; `key` is Loading Bay's, which no tile shows.
+void LocateInsideTabChange::StartWithBay(QString& key)
+{
+    StartInEightByEight();
+    if (HasFatalFailure())
+        return;
+    SlowStops(false);
+    CSiteInfo* bay = Channel(QStringLiteral("Loading Bay"));
+    ASSERT_TRUE(bay);
+    key = bay->GetFullID();
+    ASSERT_FALSE(m_doc->GetViewerManager().HasDevice(key));
+}
 
 // Places Loading Bay on the geographic map and double-clicks it in the device tree; `inside`
 // runs when the page is first asked where the camera is; `whileLoading` clicks Liveview while
@@ -107,14 +121,10 @@ void LocateInsideTabChange::ExpectOnlyTheOperatorsTiles(const QString& key)
 // then stays Liveview, with no camera of the map bound into its first cell.
 TEST_F(LocateInsideTabChange, LiveviewClickedWhileThePageMovesToTheCameraStaysLiveview)
 {
-    StartInEightByEight();
+    QString key;
+    StartWithBay(key);
     if (HasFatalFailure())
         return;
-    SlowStops(false);
-    CSiteInfo* bay = Channel(QStringLiteral("Loading Bay"));
-    ASSERT_TRUE(bay);
-    const QString key = bay->GetFullID();
-    ASSERT_FALSE(m_doc->GetViewerManager().HasDevice(key));
     bool asked = false;
     LocateBay(key, [&] {
         asked = true;
@@ -128,14 +138,10 @@ TEST_F(LocateInsideTabChange, LiveviewClickedWhileThePageMovesToTheCameraStaysLi
 
 TEST_F(LocateInsideTabChange, LiveviewClickedWhileTheMapPageLoadsStaysLiveview)
 {
-    StartInEightByEight();
+    QString key;
+    StartWithBay(key);
     if (HasFatalFailure())
         return;
-    SlowStops(false);
-    CSiteInfo* bay = Channel(QStringLiteral("Loading Bay"));
-    ASSERT_TRUE(bay);
-    const QString key = bay->GetFullID();
-    ASSERT_FALSE(m_doc->GetViewerManager().HasDevice(key));
     LocateBay(key, {}, true);
     if (HasFatalFailure())
         return;
