@@ -144,6 +144,22 @@ protected:
         }
         return out;
     }
+    // Sequence Group → Add Layout; the new layout's GUID once the server has it.
+    QString AddLayoutToTheGroup()
+    {
+        QTreeWidgetItem* group = Find(QStringLiteral("Sequence Group"));
+        if (!group)
+            return {};
+        Tree().setCurrentItem(group);
+        if (!ChooseFromTreeMenu(CMatrixPanel::kCmdAddLayout))
+            return {};
+        const CMatrixItemInfo* added = CMatrixPanel::Info(g_hSelectedWallLayoutItem);
+        const QString guid = added ? added->groupId : QString();
+        if (guid.isEmpty()
+            || !m_fake->WaitForDocument(QStringLiteral("GUID=\"%1\" option=\"1\"").arg(guid)))
+            return {};
+        return guid;
+    }
     std::unique_ptr<FakeWallServer> m_fake;
 };
 
@@ -187,6 +203,41 @@ TEST_F(WallLayoutSendTest, CameraInALayoutJustAddedGoesUnderThatLayout)
     EXPECT_EQ(LayoutCameras(server, added), QStringList {});
     ASSERT_NE(g_hSelectedWallLayoutItem, nullptr) << "the new layout is still the one worked on";
     EXPECT_EQ(CMatrixPanel::Info(g_hSelectedWallLayoutItem)->groupId, added);
+}
+
+// The server answers the new layout with its whole configuration, and the tree is built again
+// from it: the group is selected again and the new layout stays the one worked on, so a camera
+// dropped next still goes into it, not onto the monitor.
+TEST_F(WallLayoutSendTest, TheServersAnswerToAddLayoutKeepsTheNewLayoutWorkedOn)
+{
+    CMatrixInfo* server = StartSession([](FakeWallServer::Options& o) { o.applyAndAnswer = true; });
+    ASSERT_TRUE(server);
+    QTreeWidgetItem* before = Find(QStringLiteral("Sequence Group"));
+    ASSERT_NE(before, nullptr);
+    constexpr int kOld = Qt::UserRole + 77; // items of the tree before the answer carry it
+    before->setData(0, kOld, true);
+    const QString added = AddLayoutToTheGroup();
+    ASSERT_FALSE(added.isEmpty());
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] {
+            QTreeWidgetItem* group = Find(QStringLiteral("Sequence Group"));
+            return group && !group->data(0, kOld).isValid();
+        },
+        10000))
+        << "the answer did not rebuild the tree";
+    QTreeWidgetItem* group = Find(QStringLiteral("Sequence Group"));
+    EXPECT_EQ(Tree().currentItem(), group) << "the group is selected again";
+    ASSERT_NE(g_hSelectedWallLayoutItem, nullptr) << "the new layout is no longer worked on";
+    EXPECT_EQ(CMatrixPanel::Info(g_hSelectedWallLayoutItem)->groupId, added);
+
+    CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_NE(Cell(2), nullptr);
+    ASSERT_TRUE(Cell(2)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(lobby->GetFullID())));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesSent(*m_fake, 1).isEmpty(); }, 10000));
+    const QString dropped = DevicesSent(*m_fake, 1).last();
+    EXPECT_EQ(Attribute(dropped, "Position", "IsSeq"), "1") << dropped.toStdString();
+    EXPECT_EQ(Attribute(dropped, "Position", "SeqGUID"), added.toStdString());
 }
 
 // A wall cell's "Stream 1" switches the cell's own camera, found by its whole key: an NVR listed
