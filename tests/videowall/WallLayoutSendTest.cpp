@@ -144,6 +144,13 @@ protected:
         }
         return out;
     }
+    // The cells the wall tab's grid shows.
+    int ShownCells()
+    {
+        if (qobject_cast<CLiveviewView*>(m_frame->CurrentView()))
+            return 1;
+        return int(m_frame->CurrentView()->findChildren<CLiveviewView*>().size());
+    }
     // Sequence Group → Add Layout; the new layout's GUID once the server has it.
     QString AddLayoutToTheGroup()
     {
@@ -238,6 +245,33 @@ TEST_F(WallLayoutSendTest, TheServersAnswerToAddLayoutKeepsTheNewLayoutWorkedOn)
     const QString dropped = DevicesSent(*m_fake, 1).last();
     EXPECT_EQ(Attribute(dropped, "Position", "IsSeq"), "1") << dropped.toStdString();
     EXPECT_EQ(Attribute(dropped, "Position", "SeqGUID"), added.toStdString());
+}
+
+// Add Layout puts the new layout's grid on screen: the cells the grid counts are the cells
+// shown, and a camera dropped on one past the monitor's four goes into the new layout there.
+TEST_F(WallLayoutSendTest, AddLayoutShowsTheNewLayoutsGrid)
+{
+    CMatrixInfo* server = StartSession();
+    ASSERT_TRUE(server);
+    Show(QStringLiteral("Wall A"), 2);
+    ASSERT_EQ(ShownCells(), 4);
+    const QString added = AddLayoutToTheGroup();
+    ASSERT_FALSE(added.isEmpty());
+    vyra::ILiveGrid& grid = m_frame->Links().LiveGrid();
+    ASSERT_TRUE(vyra::WaitPumping([&] { return ShownCells() == grid.CurrentCellCount(); }, 10000))
+        << ShownCells() << " cells shown, " << grid.CurrentCellCount() << " counted";
+    EXPECT_EQ(ShownCells(), 64);
+    EXPECT_EQ(TileKey(0), QString()) << "the new layout is empty";
+
+    CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_NE(Cell(9), nullptr);
+    ASSERT_TRUE(Cell(9)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(lobby->GetFullID())));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesSent(*m_fake, 1).isEmpty(); }, 10000));
+    const QString dropped = DevicesSent(*m_fake, 1).last();
+    EXPECT_EQ(Attribute(dropped, "Position", "SeqGUID"), added.toStdString());
+    EXPECT_EQ(Attribute(dropped, "Position", "CellID"), "9");
+    EXPECT_EQ(LayoutCameras(server, added), QStringList { QStringLiteral("Lobby PTZ") });
 }
 
 // A wall cell's "Stream 1" switches the cell's own camera, found by its whole key: an NVR listed
