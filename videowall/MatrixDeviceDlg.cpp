@@ -319,6 +319,7 @@ CMatrixDeviceDlg::Place CMatrixDeviceDlg::SelectedPlace() const
     place.kind = info->kind;
     place.monitorGuid = info->monitorGuid;
     place.key = info->kind == CMatrixItemInfo::Camera ? info->deviceKey : info->groupId;
+    place.groupName = info->groupName;
     return place;
 }
 
@@ -326,6 +327,9 @@ QTreeWidgetItem* CMatrixDeviceDlg::FindPlace(const Place& place) const
 {
     if (!place.set)
         return nullptr;
+    // Each configuration the server sends makes a monitor's sequence group anew, under a new
+    // GUID: the group is then found again by its monitor and name.
+    QTreeWidgetItem* sameGroup = nullptr;
     for (QTreeWidgetItem* item : m_index) {
         const CMatrixItemInfo* info = CMatrixPanel::Info(item);
         if (!info || info->serverId != place.serverId || info->kind != place.kind)
@@ -337,8 +341,11 @@ QTreeWidgetItem* CMatrixDeviceDlg::FindPlace(const Place& place) const
         const QString key = place.kind == CMatrixItemInfo::Camera ? info->deviceKey : info->groupId;
         if (place.kind == CMatrixItemInfo::Monitor || key == place.key)
             return item;
+        if (place.kind == CMatrixItemInfo::Group && !sameGroup
+            && info->groupName == place.groupName)
+            sameGroup = item;
     }
-    return nullptr;
+    return sameGroup;
 }
 
 void CMatrixDeviceDlg::OnConfigurationChanged(const QString& answeredBy)
@@ -364,10 +371,29 @@ void CMatrixDeviceDlg::OnConfigurationChanged(const QString& answeredBy)
         RestorePlace({});
         return;
     }
-    if (QTreeWidgetItem* item = FindPlace(place))
-        m_tree->setCurrentItem(item); // the selection handling runs on the new item
-    else
+    QTreeWidgetItem* item = FindPlace(place);
+    if (!item) {
         SelectRoot();
+        return;
+    }
+    // A layout worked on under the selected group (one just added) stays so: the group's
+    // selection handling, run again below, lets go of it.
+    Place layout;
+    const CMatrixItemInfo* worked = CMatrixPanel::Info(m_host->WallLayoutItem());
+    if (worked && m_host->WallLayoutItem()->parent() == item)
+        layout = { true, worked->serverId, worked->kind, worked->monitorGuid, worked->groupId,
+            worked->groupName };
+    const QString chosen = CMatrixPanel::Info(item)->groupId;
+    const QPointer<CMatrixDeviceDlg> self(this);
+    m_tree->setCurrentItem(item); // the selection handling runs on the new item
+    // It may wait: the tree may be rebuilt or another item chosen meanwhile.
+    if (!self || !layout.set || m_host->WallLayoutItem())
+        return;
+    const CMatrixItemInfo* now = SelectedInfo();
+    if (!now || now->kind != CMatrixItemInfo::Group || now->groupId != chosen)
+        return;
+    if (QTreeWidgetItem* again = FindPlace(layout))
+        m_host->SetWallLayoutItem(again);
 }
 
 void CMatrixDeviceDlg::RestorePlace(const Place& place)

@@ -65,6 +65,7 @@ public:
         int kind = 0;
         QString monitorGuid;
         QString key; // the group or layout GUID, or the camera's device key
+        QString groupName; // the group or layout name
         bool operator==(const Place&) const = default;
     };
     Place SelectedPlace() const;

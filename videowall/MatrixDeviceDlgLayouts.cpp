@@ -115,6 +115,9 @@ int CMatrixDeviceDlg::AddLayout()
         m_host->SetWallSend(false);
         m_host->FillWallLayoutCombo(server, groupGuid);
         m_host->SetWallSend(true);
+        // The new layout's grid now counts as the grid: it is what the tab shows, empty, and
+        // where a camera dropped next goes.
+        m_host->ShowSelectedWallLayout();
         break;
     }
     return 1;

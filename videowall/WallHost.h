@@ -52,6 +52,7 @@ public:
     virtual void ClearWallDevices() = 0; // the device manager's wall device list
     virtual void ShowWallLayout1x1() = 0;
     virtual void EnableAllViews(bool) = 0;
+    // The sequence layout worked on (one just added while its group stays selected, too).
     virtual void ShowSelectedWallLayout() = 0;
     virtual void ShowWallMonitor(const QString& /*monitor name*/) = 0;
     virtual void FillWallSequenceCombo(CMatrixInfo*) = 0;

@@ -260,7 +260,7 @@ void WallController::ShowWallMonitor(const QString& monitor)
 void WallController::ShowSelectedWallLayout()
 {
     CMatrixInfo* server = nullptr;
-    const CMatrixItemInfo* item = SelectedWallItem();
+    const CMatrixItemInfo* item = WorkedWallItem();
     QTreeWidgetItem* layoutItem = g_hSelectedWallLayoutItem;
     const CMatrixItemInfo* group = layoutItem ? CMatrixPanel::Info(layoutItem->parent()) : nullptr;
     if (!item || !group || !GetSelectedWallDevice(server))

@@ -120,6 +120,25 @@ struct FakeWallServer::Private {
             }
             if (!m.first_child())
                 mine.attribute("IsSequence").set_value(m.attribute("IsSequence").value());
+            // A sequence layout: option 2 removes it, any other adds or replaces it.
+            for (pugi::xml_node seq : m.child("Sequences").children("Sequence")) {
+                pugi::xml_node list = mine.child("Sequences");
+                if (!list)
+                    list = mine.append_child("Sequences");
+                const char* guid = seq.attribute("GUID").value();
+                pugi::xml_node old = list.find_child_by_attribute("Sequence", "GUID", guid);
+                if (seq.attribute("option").as_int() == 2) {
+                    list.remove_child(old);
+                    continue;
+                }
+                pugi::xml_node copy = old ? list.insert_copy_after(seq, old) : list.append_copy(seq);
+                copy.remove_attribute("option");
+                if (old && !copy.child("Cells"))
+                    if (pugi::xml_node cells = old.child("Cells"))
+                        copy.prepend_copy(cells);
+                if (old)
+                    list.remove_child(old);
+            }
         }
         if (pugi::xml_node d = top.child("Devices")) {
             pugi::xml_node nvs = d.child("NVS");

@@ -27,7 +27,7 @@ public:
         QString account = QStringLiteral("admin");
         QString password = QStringLiteral("admin");
         QByteArray config; // the configuration document sent after a good login
-        // Applies Monitors, Devices (options 1-3), RemoveAllLiveview, ShowMonitor and
+        // Applies Monitors (cells, sequence flag, sequence layouts), Devices (options 1-3), RemoveAllLiveview, ShowMonitor and
         // ChangeMonitorName to the configuration and sends the whole configuration back.
         bool applyAndAnswer = false;
         int readyAfter = 1;

@@ -144,6 +144,29 @@ protected:
         }
         return out;
     }
+    // The cells the wall tab's grid shows.
+    int ShownCells()
+    {
+        if (qobject_cast<CLiveviewView*>(m_frame->CurrentView()))
+            return 1;
+        return int(m_frame->CurrentView()->findChildren<CLiveviewView*>().size());
+    }
+    // Sequence Group → Add Layout; the new layout's GUID once the server has it.
+    QString AddLayoutToTheGroup()
+    {
+        QTreeWidgetItem* group = Find(QStringLiteral("Sequence Group"));
+        if (!group)
+            return {};
+        Tree().setCurrentItem(group);
+        if (!ChooseFromTreeMenu(CMatrixPanel::kCmdAddLayout))
+            return {};
+        const CMatrixItemInfo* added = CMatrixPanel::Info(g_hSelectedWallLayoutItem);
+        const QString guid = added ? added->groupId : QString();
+        if (guid.isEmpty()
+            || !m_fake->WaitForDocument(QStringLiteral("GUID=\"%1\" option=\"1\"").arg(guid)))
+            return {};
+        return guid;
+    }
     std::unique_ptr<FakeWallServer> m_fake;
 };
 
@@ -187,6 +210,68 @@ TEST_F(WallLayoutSendTest, CameraInALayoutJustAddedGoesUnderThatLayout)
     EXPECT_EQ(LayoutCameras(server, added), QStringList {});
     ASSERT_NE(g_hSelectedWallLayoutItem, nullptr) << "the new layout is still the one worked on";
     EXPECT_EQ(CMatrixPanel::Info(g_hSelectedWallLayoutItem)->groupId, added);
+}
+
+// The server answers the new layout with its whole configuration, and the tree is built again
+// from it: the group is selected again and the new layout stays the one worked on, so a camera
+// dropped next still goes into it, not onto the monitor.
+TEST_F(WallLayoutSendTest, TheServersAnswerToAddLayoutKeepsTheNewLayoutWorkedOn)
+{
+    CMatrixInfo* server = StartSession([](FakeWallServer::Options& o) { o.applyAndAnswer = true; });
+    ASSERT_TRUE(server);
+    QTreeWidgetItem* before = Find(QStringLiteral("Sequence Group"));
+    ASSERT_NE(before, nullptr);
+    constexpr int kOld = Qt::UserRole + 77; // items of the tree before the answer carry it
+    before->setData(0, kOld, true);
+    const QString added = AddLayoutToTheGroup();
+    ASSERT_FALSE(added.isEmpty());
+    ASSERT_TRUE(vyra::WaitPumping(
+        [&] {
+            QTreeWidgetItem* group = Find(QStringLiteral("Sequence Group"));
+            return group && !group->data(0, kOld).isValid();
+        },
+        10000))
+        << "the answer did not rebuild the tree";
+    QTreeWidgetItem* group = Find(QStringLiteral("Sequence Group"));
+    EXPECT_EQ(Tree().currentItem(), group) << "the group is selected again";
+    ASSERT_NE(g_hSelectedWallLayoutItem, nullptr) << "the new layout is no longer worked on";
+    EXPECT_EQ(CMatrixPanel::Info(g_hSelectedWallLayoutItem)->groupId, added);
+
+    CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_NE(Cell(2), nullptr);
+    ASSERT_TRUE(Cell(2)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(lobby->GetFullID())));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesSent(*m_fake, 1).isEmpty(); }, 10000));
+    const QString dropped = DevicesSent(*m_fake, 1).last();
+    EXPECT_EQ(Attribute(dropped, "Position", "IsSeq"), "1") << dropped.toStdString();
+    EXPECT_EQ(Attribute(dropped, "Position", "SeqGUID"), added.toStdString());
+}
+
+// Add Layout puts the new layout's grid on screen: the cells the grid counts are the cells
+// shown, and a camera dropped on one past the monitor's four goes into the new layout there.
+TEST_F(WallLayoutSendTest, AddLayoutShowsTheNewLayoutsGrid)
+{
+    CMatrixInfo* server = StartSession();
+    ASSERT_TRUE(server);
+    Show(QStringLiteral("Wall A"), 2);
+    ASSERT_EQ(ShownCells(), 4);
+    const QString added = AddLayoutToTheGroup();
+    ASSERT_FALSE(added.isEmpty());
+    vyra::ILiveGrid& grid = m_frame->Links().LiveGrid();
+    ASSERT_TRUE(vyra::WaitPumping([&] { return ShownCells() == grid.CurrentCellCount(); }, 10000))
+        << ShownCells() << " cells shown, " << grid.CurrentCellCount() << " counted";
+    EXPECT_EQ(ShownCells(), 64);
+    EXPECT_EQ(TileKey(0), QString()) << "the new layout is empty";
+
+    CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_NE(Cell(9), nullptr);
+    ASSERT_TRUE(Cell(9)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(lobby->GetFullID())));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesSent(*m_fake, 1).isEmpty(); }, 10000));
+    const QString dropped = DevicesSent(*m_fake, 1).last();
+    EXPECT_EQ(Attribute(dropped, "Position", "SeqGUID"), added.toStdString());
+    EXPECT_EQ(Attribute(dropped, "Position", "CellID"), "9");
+    EXPECT_EQ(LayoutCameras(server, added), QStringList { QStringLiteral("Lobby PTZ") });
 }
 
 // A wall cell's "Stream 1" switches the cell's own camera, found by its whole key: an NVR listed
