@@ -273,7 +273,10 @@ void HotKeysController::StartHotKeysAndJoystick()
             this,
             [this, command] {
                 RibbonBar* ribbon = m_frame.Ribbon();
-                if (!ribbon || m_frame.IsClosing())
+                // Not while a modal dialog is open (the layout editor, a settings sheet), as the
+                // ribbon can do nothing then: a second "User Defined..." would start the open
+                // editor over and lose its edits.
+                if (!ribbon || m_frame.IsClosing() || QApplication::activeModalWidget())
                     return;
                 // "User Defined..." is a drop-down on the ribbon, which no press reaches: a
                 // button set to it opens the layout editor directly, while the ribbon offers it.

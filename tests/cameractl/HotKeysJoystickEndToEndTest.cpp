@@ -18,6 +18,8 @@
 #include "liveview/Snapshot.h"
 #include "liveview/SplitterView.h"
 #include "liveview/ViewLayoutDlg.h"
+#include "mainframe/CommandIds.h"
+#include "platform/ui/RibbonBar.h"
 #include "liveview/ViewerInfo.h"
 #include "liveview/ViewerManager.h"
 #include "mainframe/FrameControllers.h"
@@ -42,6 +44,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
 
 using namespace vyra;
 
@@ -288,20 +292,36 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return m_frame->Links().LiveGrid().CurrentCellCount() == 4; }));
 
-    // Button 2 opens the layout editor, as the drop-down's command does.
+    // Button 2 opens the layout editor, as the drop-down's command does. While it is open the
+    // buttons do nothing, as the ribbon can do nothing then: button 1 leaves the 3X3 grid, and
+    // button 2 again leaves the open editor's edits (a second run would start it over).
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout3x3));
+    ASSERT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 9);
+    stick->state.buttons[0] = false;
+    Passes(1);
     bool editorShown = false;
+    int cellsWhileOpen = -1;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* editor = qobject_cast<CViewLayoutDlg*>(QApplication::activeModalWidget())) {
-            editorShown = true;
-            editor->reject();
-        }
+        auto* editor = qobject_cast<CViewLayoutDlg*>(QApplication::activeModalWidget());
+        if (!editor || std::exchange(editorShown, true))
+            return;
+        stick->state.buttons[1] = false;
+        Passes(1);
+        stick->state.buttons[0] = true;
+        stick->state.buttons[1] = true;
+        Passes(1);
+        QApplication::processEvents();
+        cellsWhileOpen = m_frame->Links().LiveGrid().CurrentCellCount();
+        editor->reject();
     });
     closer.start(10);
     stick->state.buttons[1] = true;
     Passes(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return editorShown; }));
     closer.stop();
+    EXPECT_EQ(cellsWhileOpen, 9);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     // The shutdown lets the stick go.
     m_frame->CloseDocumentAndFrame();
