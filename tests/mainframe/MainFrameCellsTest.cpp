@@ -387,9 +387,10 @@ TEST_F(MainFrameCellsTest, PanoramaSettingsOfADroppedFisheyeGoOnlyToItsOwnTile)
     EXPECT_FALSE(replaced->Display().PanoEnabled);
 }
 
-// The panorama dialog is open on a cell (its preview is a tile of its own) when a joystick
-// button changes the grid, which saves the live view: the profile holds the cells' tiles only,
-// so the next start builds no tile that no cell shows; a layout stored meanwhile neither.
+// The panorama dialog is open on a cell (its preview is a tile of its own). A joystick button
+// set to a grid does nothing then (the dialog is modal: the ribbon can do nothing either); the
+// live view saved meanwhile holds the cells' tiles only, so the next start builds no tile that
+// no cell shows; a layout stored meanwhile neither.
 TEST_F(MainFrameCellsTest, ThePanoramaPreviewIsNeverSavedWithTheLiveView)
 {
     Start();
@@ -411,12 +412,15 @@ TEST_F(MainFrameCellsTest, ThePanoramaPreviewIsNeverSavedWithTheLiveView)
 
     const QString profile = DataPath(QStringLiteral("LastProfileInfo.xml"));
     QFile::remove(profile);
+    const int cellCount = m_frame->Links().LiveGrid().CurrentCellCount();
+    ASSERT_NE(cellCount, 9);
     stick->state.buttons[0] = true;
     Passes(2);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return m_frame->Links().LiveGrid().CurrentCellCount() == 9; }));
+    QApplication::processEvents();
+    EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), cellCount);
     ASSERT_TRUE(viewers.FindByCellIndex(CViewerManager::kPreviewCellIndex, &preview))
         << "the dialog is still open";
+    m_doc->SaveLastProfile(false);
     const QByteArray saved = test::DecipheredFile(profile);
     ASSERT_TRUE(saved.contains("<Viewer ")) << saved.toStdString();
     EXPECT_FALSE(saved.contains("Index=\"999\"")) << saved.toStdString();
