@@ -57,6 +57,12 @@ public:
     {
         return m_sites.GetCamera(id, siteIP, mac, cameraIndex);
     }
+    // Every site with the old ID takes the new ID and camera identity; positions stay.
+    void UpdateSiteIdentity(const QString& oldID, const QString& newID, const QString& siteIP,
+        const QString& mac, int cameraIndex)
+    {
+        m_sites.UpdateIdentity(oldID, newID, siteIP, mac, cameraIndex);
+    }
     const CEMapSiteList& Sites() const { return m_sites; }
     bool SetSitePosition(const QString& id, double longitude, double latitude);
     bool GetSitePosition(const QString& id, double& longitude, double& latitude, int& rotate) const;

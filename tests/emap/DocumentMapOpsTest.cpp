@@ -380,4 +380,122 @@ TEST_F(DocumentMapOpsTest, ReKeyingNeverMovesASiteOntoAPlacedKey)
     EXPECT_EQ(keys(child), "nvr/6");
 }
 
+// The NVR gave a placed camera a new channel ID (same address and index). After the re-binding
+// the geographic marker is the camera's: its drag is kept and placing the camera again moves
+// it instead of adding a second one; its floor-plan icon follows too.
+TEST_F(DocumentMapOpsTest, AGeographicMarkerFollowsItsChannelToItsNewKey)
+{
+    CGoogleMapInfo* geo = ActiveGeoMap();
+    QString planID;
+    CEMapInfo* plan = Store().AddMap(QStringLiteral("P"), Picture(), planID);
+    const QString old = QStringLiteral("nvr/old");
+    const QString now = QStringLiteral("nvr/ch2");
+    geo->AddSite(old, 121.5, 25.0);
+    geo->SetSiteCamera(old, QStringLiteral("10.0.0.2"), QString(), 1);
+    plan->AddSite(old, 5, 6, 0, 1);
+    plan->SetSiteCamera(old, QStringLiteral("10.0.0.2"), QString(), 1);
+
+    m_doc->ReconnectMapCameras(); // the device tab, after the NVR was modified
+    ASSERT_EQ(geo->GetSiteCount(), 1);
+    QString key;
+    geo->GetSiteID(0, key);
+    EXPECT_EQ(key.toStdString(), now.toStdString());
+    EXPECT_TRUE(plan->HasSite(now));
+    QString ip, mac;
+    int index = -1;
+    ASSERT_TRUE(geo->GetSiteCamera(now, ip, mac, index));
+    EXPECT_EQ(mac, QStringLiteral("M2"));
+
+    auto page = std::make_shared<test::FakeMapPage>();
+    m_doc->OnGoogleMapPageLoaded(QStringLiteral("file:///getlatlng.html"), page);
+    EXPECT_TRUE(page->calls.contains(
+        QStringLiteral("placeMarker1(nvr/ch2|Channel 2|121.500000|25.000000)")));
+    // The marker dragged.
+    EMapRecordAnswer move;
+    move.kind = 2;
+    move.key = now;
+    move.longitude = 122.0;
+    move.latitude = 23.5;
+    m_doc->OnMapPageRecord(move);
+    double lon = 0, lat = 0;
+    int rotate = 0;
+    ASSERT_TRUE(geo->GetSitePosition(now, lon, lat, rotate));
+    EXPECT_EQ(lon, 122.0);
+    EXPECT_EQ(lat, 23.5);
+    // The camera placed again from the device tree: the page is told where it stands.
+    page->calls.clear();
+    EXPECT_TRUE(m_doc->ShowCameraOnGoogleMap(now));
+    EXPECT_EQ(page->calls,
+        QStringList({ QStringLiteral("MoveTo(122.000000|23.500000)"),
+            QStringLiteral("NewCameraInfo(None|)") }));
+    EMapRecordAnswer place = move;
+    place.kind = 1;
+    m_doc->OnMapPageRecord(place);
+    EXPECT_EQ(geo->GetSiteCount(), 1);
+}
+
+// Which channel a geographic site follows when its own is gone: only one of the same NVR, named
+// alone by the MAC or else by address and index; never a placed key, never another camera.
+TEST_F(DocumentMapOpsTest, GeographicSitesFollowOnlyTheOneChannelOfTheirNvr)
+{
+    auto encoder = CNVSInfo::CreateByPlugin(QStringLiteral("MollNVRLV"), nullptr);
+    encoder->SetID(QStringLiteral("enc"));
+    CNVSInfo::ChannelList channels;
+    for (int i = 1; i <= 4; ++i) {
+        auto c = std::make_shared<CSiteInfo>(encoder.get());
+        c->SetID(QString::number(i));
+        c->SetIP(QStringLiteral("10.0.1.1"));
+        c->SetMAC(QStringLiteral("ME"));
+        c->SetChannelIndex(i - 1);
+        c->SetNVRMode();
+        channels.push_back(c);
+    }
+    encoder->ReplaceChannels(channels);
+    m_doc->GetDeviceManager().AddDevice(encoder);
+    CGoogleMapInfo* geo = ActiveGeoMap();
+    QString otherID;
+    CGoogleMapInfo* other
+        = Store().AddGoogleMap(QStringLiteral("H"), 16, 121.0, 24.0, otherID);
+    const struct {
+        CGoogleMapInfo* map;
+        QString key, ip, mac;
+        int index;
+        QString keyAfter;
+    } cases[] = {
+        // its MAC names one channel
+        { geo, QStringLiteral("nvr/a"), QStringLiteral("1.1.1.1"), QStringLiteral("M1"), 7,
+            QStringLiteral("nvr/ch1") },
+        // the encoder's MAC names four: its address and index name one
+        { geo, QStringLiteral("enc/9"), QStringLiteral("10.0.1.1"), QStringLiteral("ME"), 2,
+            QStringLiteral("enc/3") },
+        // the place of another NVR's channel: stays
+        { geo, QStringLiteral("nvr/b"), QStringLiteral("10.0.1.1"), QString(), 0,
+            QStringLiteral("nvr/b") },
+        // a camera of another MAC at that place: stays
+        { geo, QStringLiteral("nvr/c"), QStringLiteral("10.0.0.2"), QStringLiteral("MZ"), 1,
+            QStringLiteral("nvr/c") },
+        // its channel is there: stays (and learns its address)
+        { geo, QStringLiteral("enc/2"), QStringLiteral("old"), QStringLiteral("ME"), 0,
+            QStringLiteral("enc/2") },
+        // the key it would take is placed on another geographic map: stays
+        { other, QStringLiteral("enc/4"), QStringLiteral("x"), QString(), 0,
+            QStringLiteral("enc/4") },
+        { geo, QStringLiteral("enc/8"), QStringLiteral("10.0.1.1"), QString(), 3,
+            QStringLiteral("enc/8") },
+    };
+    for (const auto& c : cases) {
+        c.map->AddSite(c.key, 1, 2);
+        c.map->SetSiteCamera(c.key, c.ip, c.mac, c.index);
+    }
+    for (int round = 0; round < 2; ++round) // at one start and the next
+        m_doc->ReconnectMapCameras();
+    for (const auto& c : cases)
+        EXPECT_TRUE(c.map->HasSite(c.keyAfter)) << c.key.toStdString();
+    QString ip, mac;
+    int index = -1;
+    ASSERT_TRUE(geo->GetSiteCamera(QStringLiteral("enc/2"), ip, mac, index));
+    EXPECT_EQ(ip, QStringLiteral("10.0.1.1"));
+    EXPECT_EQ(index, 1);
+}
+
 } // namespace
