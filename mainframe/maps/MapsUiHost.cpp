@@ -205,8 +205,10 @@ bool MapsController::BindPopupViewer(
 {
     CVyraClientDoc* doc = MapsDocument();
     // The map's own timers still open alarm pop-ups while the exit runs: those get no tile
-    // (the exit has removed them all) and play nothing.
-    if (!doc || m_frame.IsClosing())
+    // (the exit has removed them all) and play nothing. Nor while a tab change runs: it stops
+    // the shown streams and removes the tiles in its waits, and the canvas may be on its way
+    // out; a pop-up's stream started then would run beside those stops.
+    if (!doc || m_frame.IsClosing() || m_frame.IsTabChanging())
         return false;
     doc->GetViewerManager().AddViewer(
         -1, window, key, width, height, nullptr, false, 0, osdName, flag);

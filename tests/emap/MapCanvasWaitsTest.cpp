@@ -204,4 +204,81 @@ TEST_F(MapCanvasWaitsTest, AnAlarmQueuedWhenTheOperatorGoesToLiveviewOpensNoPopu
     EXPECT_TRUE(WaitPumping([&] { return !canvas; }, 5000)) << "the canvas outlived the switch";
 }
 
+
+// While a tab change runs, no pop-up of the map binds a tile or starts its camera: the change
+// is stopping the shown streams or setting up the map's cameras meanwhile. The pop-up closes
+// again at once.
+struct TabChangePopupCase {
+    const char* name;
+    int tab; // the tab chosen
+    bool alarm; // an alarm's pop-up, else the operator's double-click on the icon
+};
+
+class MapPopupInTabChangeTest : public MapCanvasWaitsFixture,
+                                public ::testing::WithParamInterface<TabChangePopupCase> { };
+
+TEST_P(MapPopupInTabChangeTest, NoPopupPlaysWhileTheChangeRuns)
+{
+    const TabChangePopupCase c = GetParam();
+    StartOnThePlan(kLobby);
+    RibbonBar* ribbon = m_frame->findChild<RibbonBar*>();
+    m_frame->Links().Events().SetAutoPopEventWnd(true);
+    if (c.tab == kRibbonTabEmap)
+        ASSERT_TRUE(ribbon->SelectTab(kRibbonTabLiveview));
+    CVyraClientDoc* doc = m_frame->Document();
+    std::shared_ptr<CSiteInfo> lobby = doc->GetDeviceManager().FindChannelShared(kLobby);
+    ASSERT_TRUE(lobby);
+    ASSERT_FALSE(lobby->IsPlaying());
+
+    QPointer<CEMapView> canvas;
+    int emapWaits = 0;
+    bool shown = false;
+    bool bound = false;
+    bool playing = false;
+    InsideTheWait(
+        [&] {
+            canvas = Canvas();
+            if (c.alarm) {
+                // The camera's motion event reaches the canvas; its pop-up timer fires.
+                canvas->KillTimer(0);
+                EXPECT_GE(vyrasim::SimControl::InjectEvent("127.0.0.1:1095", 1, 1), 1);
+                std::thread flusher([] { vyrasim::SimControl::FlushCallbacks(); });
+                WaitForThread(flusher);
+                ASSERT_TRUE(WaitPumping(
+                    [&] {
+                        return canvas && canvas->PendingAlarmPopups() >= 1
+                            && lobby->GetEventMark();
+                    },
+                    30000));
+                canvas->OnTimer(0);
+            } else {
+                for (const CEMapItem& item : canvas->Items())
+                    if (item.ID == kLobby)
+                        canvas->DoubleClick(
+                            canvas->Geometry().IconRect(item.X, item.Y, 0, 0).topLeft());
+            }
+            shown = canvas && canvas->PopupCount() > 0;
+            bound = doc->GetViewerManager().HasDevice(kLobby);
+            playing = lobby->IsPlaying();
+        },
+        [&] { ASSERT_TRUE(ribbon->SelectTab(c.tab)); },
+        [&] {
+            // Entering E-map: once its cameras are in the event dispatch (its first wait
+            // reloads it).
+            return Canvas() && m_frame->IsTabChanging()
+                && (c.tab != kRibbonTabEmap || ++emapWaits > 1);
+        });
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(bound);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(m_frame->CurrentTab(), c.tab);
+}
+
+INSTANTIATE_TEST_SUITE_P(MapCanvasWaitsTest, MapPopupInTabChangeTest,
+    ::testing::Values(TabChangePopupCase { "AlarmWhileEMapIsEntered", kRibbonTabEmap, true },
+        TabChangePopupCase { "DoubleClickWhileLiveviewIsEntered", kRibbonTabLiveview, false }),
+    [](const ::testing::TestParamInfo<TabChangePopupCase>& info) {
+        return std::string(info.param.name);
+    });
+
 } // namespace canvas_waits
