@@ -1,5 +1,6 @@
 // The Video Wall tab where one command meets another's state: a camera dropped on a wall cell
-// while Direct Connection waits for READY.
+// while Direct Connection waits for READY, and Reset pressed while the group stays selected
+// after Add Layout, with the new layout the one shown.
 #include "tests/videowall/WallFrameFixture.h"
 
 #include "liveview/LiveviewView.h"
@@ -182,4 +183,38 @@ TEST_F(WallWaitAndLayoutTest, CameraDroppedWhileDirectConnectionWaitsGoesWithThe
                 << "the camera reached the server before the source it goes with";
         }
     }
+}
+
+// Sequence Group → Add Layout shows the new layout, empty, with the group still selected; a
+// camera dropped goes into that layout. Reset then empties that layout, in the store and on the
+// wall, and the layout stays the one worked on.
+TEST_F(WallWaitAndLayoutTest, ResetAfterAddLayoutEmptiesTheLayoutShown)
+{
+    CMatrixInfo* server = StartSession();
+    ASSERT_TRUE(server);
+    QTreeWidgetItem* group = Find(QStringLiteral("Sequence Group"));
+    ASSERT_NE(group, nullptr);
+    Tree().setCurrentItem(group);
+    ASSERT_TRUE(ChooseFromTreeMenu(CMatrixPanel::kCmdAddLayout));
+    ASSERT_NE(g_hSelectedWallLayoutItem, nullptr);
+    ASSERT_EQ(Tree().currentItem(), group);
+    const QString added = CMatrixPanel::Info(g_hSelectedWallLayoutItem)->groupId;
+    const QString groupGuid = CMatrixPanel::Info(group)->groupId;
+    ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("GUID=\"%1\" option=\"1\"").arg(added)));
+    CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return Cell(2) != nullptr; }, 10000));
+    ASSERT_TRUE(Cell(2)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(lobby->GetFullID())));
+    ASSERT_EQ(LayoutCameras(server, added), QStringList { QStringLiteral("Lobby PTZ") });
+
+    m_frame->OnCommand(cmd::kWallReset, {});
+    ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("<RemoveAllLiveview")));
+    const auto reset = Received(QStringLiteral("<RemoveAllLiveview"));
+    ASSERT_EQ(reset.size(), 1);
+    EXPECT_EQ(Attribute(reset.front().second, "RemoveAllLiveview", "SeqGUID"), added.toStdString())
+        << "the group's: " << groupGuid.toStdString();
+    EXPECT_TRUE(LayoutCameras(server, added).isEmpty()) << "the layout keeps its camera";
+    const CMatrixItemInfo* worked = CMatrixPanel::Info(g_hSelectedWallLayoutItem);
+    ASSERT_NE(worked, nullptr) << "the layout shown is no longer the one worked on";
+    EXPECT_EQ(worked->groupId, added);
 }
