@@ -22,6 +22,24 @@ bool HoldsChannelsByIds(const CNVSInfo* nvr, const std::vector<CSiteInfo*>& chan
     return true;
 }
 
+// The NVR entry holds channels at the same channel numbers, pairwise, none of them with an ID
+// other than its counterpart's.
+bool HoldsChannelsAtIndexes(const CNVSInfo* nvr, const std::vector<CSiteInfo*>& channels)
+{
+    const auto held = nvr->Channels();
+    if (held->size() != channels.size())
+        return false;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const CSiteInfo* old = (*held)[i].get();
+        if (!old || !channels[i] || old->GetChannelIndex() != channels[i]->GetChannelIndex())
+            return false;
+        if (!old->GetID().isEmpty() && !channels[i]->GetID().isEmpty()
+            && old->GetID() != channels[i]->GetID())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<const CDevice*> CMatrixConfig::EntriesDescribing(
@@ -46,7 +64,17 @@ std::vector<const CDevice*> CMatrixConfig::EntriesDescribing(
     const auto byId = [&](CDevice* old) {
         return alike(old) && HoldsChannelsByIds(static_cast<CNVSInfo*>(old), described);
     };
-    return EntriesPreferringId(m_devices, byId, alike, true).entries;
+    const EntryChoice choice = EntriesPreferringId(m_devices, byId, alike);
+    if (choice.byId || choice.entries.size() <= 1)
+        return choice.entries;
+    // Several entries alike and none with the channels' IDs (an encoder's channels share
+    // every setting): the channel numbers tell them apart. Those at the described numbers are
+    // the described channels again; with none, the entry is another channel, added beside.
+    std::vector<const CDevice*> same;
+    for (const CDevice* old : choice.entries)
+        if (HoldsChannelsAtIndexes(static_cast<const CNVSInfo*>(old), described))
+            same.push_back(old);
+    return same;
 }
 
 void CMatrixConfig::RebuildDevicesByMonitor()

@@ -350,6 +350,10 @@ void WallController::OnResetMatrix()
     int mode = 0, shown = 1;
     GetCurrentMonitorInfo(name, id, guid, mode, shown);
     const bool sequenceLayout = g_hSelectedWallLayoutItem != nullptr;
+    // The layout worked on is the one shown, also while its group stays selected (a layout just
+    // added): its cells are the ones reset.
+    const CMatrixItemInfo* worked = WorkedWallItem();
+    const QString resetGuid = worked ? worked->groupId : item.groupId;
     const QString serverId = server->GetID();
     const uint64_t shows = m_links.Sequences().ShowGeneration();
     const uint64_t start = SystemClock().NowMs();
@@ -374,11 +378,11 @@ void WallController::OnResetMatrix()
     if (MayUseWall()) {
         if (server->GetKind() == CMatrixDevice::kKindServer) {
             if (sequenceLayout)
-                server->GetConfig().ClearSequenceLayout(guid, item.groupId);
+                server->GetConfig().ClearSequenceLayout(guid, resetGuid);
             else
                 server->GetConfig().RemoveMonitorDevices(guid);
         }
-        SendRemoveAllLiveview(server, guid, item.groupId);
+        SendRemoveAllLiveview(server, guid, resetGuid);
     }
     m_wallPane->RebuildTree();
     if (chosenMeanwhile) {

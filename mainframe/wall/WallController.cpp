@@ -444,7 +444,7 @@ void WallController::OnDirectConnection()
     const QString id = server->GetID();
     m_wallHandshake = true;
     m_handshakeServer = id;
-    m_handshakeSource = server->GetConfig().GetMediaSource();
+    m_heldWallDevices.clear();
     m_frame.Ribbon()->SetChecked(cmd::kDirectConnection, on);
     EnableDirectConnectionCheck(false);
     SetSelectedMediaSource(on);
@@ -472,10 +472,16 @@ void WallController::OnDirectConnection()
             again->GetConfig().SetMediaSource(before ? 1 : 0);
         // A link lost meanwhile has disabled the wall's controls: the box stays with them.
         EnableDirectConnectionCheck(present && again->IsConnected() && allowed);
+        // The server keeps the source it had: cameras held in the wait go with it.
+        SendHeldWallDevices(id);
         return;
     }
+    // A link that came back in the wait brought the server's own configuration: the source
+    // told now is the one the server uses from here on.
+    again->GetConfig().SetMediaSource(on ? 1 : 0);
     SendMediaSource(again, on);
     SendServerQuery(again, QString::fromLatin1(WallProtocol::kChangeConnectMode), false);
+    SendHeldWallDevices(id);
 }
 
 void WallController::OnIdentifyMonitors()

@@ -10,6 +10,7 @@
 #include "mainframe/wall/IWall.h"
 #include "platform/core/CriticalSection.h"
 #include "videowall/WallHost.h"
+#include "videowall/WallProtocol.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -18,6 +19,8 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QTimer;
 
@@ -225,8 +228,18 @@ private:
     QString m_strWallGroupGuid; // the current wall sequence group and layout
     QString m_strWallLayoutGuid;
     bool m_wallHandshake = false; // 324's handshake runs
-    QString m_handshakeServer; // whose, and the source that server has until READY
-    int m_handshakeSource = 1;
+    QString m_handshakeServer; // whose
+    // Cameras sent to that server while its handshake waits: held until the wait has settled
+    // the source the server uses, then sent with it.
+    struct HeldWallDevices {
+        QString cameraKey;
+        bool channelKey = false;
+        std::optional<WallProtocol::NvrRow> nvr;
+        WallProtocol::SiteRow site;
+        WallProtocol::Position position;
+    };
+    std::vector<HeldWallDevices> m_heldWallDevices;
+    void SendHeldWallDevices(const QString& serverId);
     uint64_t m_monitorChoice = 0; // counts the monitors chosen; the latest owns the wall grid
     int m_monitorSwitches = 0; // monitor switches under way (one may run inside another's wait)
     // The servers whose lost link is tried again, by ID, and the timer that tries them.

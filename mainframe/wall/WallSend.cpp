@@ -339,12 +339,8 @@ void WallController::SendWallDevices(
     site.account = camera->GetUsername();
     site.password = camera->GetPassword();
     site.pluginName = camera->GetPluginName();
-    // While Direct Connection waits for READY the server has not been told the new source: a
-    // camera sent meanwhile goes with the source the server has.
-    const int source = m_wallHandshake && server->GetID() == m_handshakeServer
-        ? m_handshakeSource
-        : server->GetConfig().GetMediaSource();
-    site.directConnect = channelKey ? source != 0 : camera->IsDirectMode();
+    site.directConnect
+        = channelKey ? server->GetConfig().GetMediaSource() != 0 : camera->IsDirectMode();
     site.option = option;
     WallProtocol::Position position;
     QString name, id;
@@ -355,8 +351,39 @@ void WallController::SendWallDevices(
         position.isSequence = true;
         position.sequenceGuid = layout->groupId;
     }
+    // While Direct Connection waits for READY, which source the server uses is not settled:
+    // READY brings the new one, a wait given up keeps the old. The camera is held until then.
+    if (m_wallHandshake && server->GetID() == m_handshakeServer) {
+        HeldWallDevices held;
+        held.cameraKey = camera->GetFullID();
+        held.channelKey = channelKey;
+        if (nvrRow)
+            held.nvr = *nvrRow;
+        held.site = site;
+        held.position = position;
+        m_heldWallDevices.push_back(std::move(held));
+        return;
+    }
     SendMatrixCommand(
         WallProtocol::CmdDevices, WallProtocol::WallDevices(nvrRow.get(), site, position), server);
+}
+
+void WallController::SendHeldWallDevices(const QString& serverId)
+{
+    std::vector<HeldWallDevices> held;
+    held.swap(m_heldWallDevices);
+    for (HeldWallDevices& one : held) {
+        // Each send waits pumping: the server, its link or the user may change in between.
+        CMatrixInfo* server = nullptr;
+        if (!WallServers() || !WallServers()->FindServerByID(serverId, server) || !server
+            || !server->IsConnected() || !MaySendToWall(one.cameraKey))
+            continue;
+        if (one.channelKey)
+            one.site.directConnect = server->GetConfig().GetMediaSource() != 0;
+        SendMatrixCommand(WallProtocol::CmdDevices,
+            WallProtocol::WallDevices(one.nvr ? &*one.nvr : nullptr, one.site, one.position),
+            server);
+    }
 }
 
 } // namespace vyra
