@@ -208,19 +208,28 @@ bool CPanoSettingDlg::Open()
     return true;
 }
 
+CViewerInfo* CPanoSettingDlg::TileStillShown() const
+{
+    if (m_bFinished || m_nMode != 1 || !m_host.viewers || !PreviewTile())
+        return nullptr;
+    CViewerInfo* real = nullptr;
+    if (!m_host.viewers->FindByUUID(m_strViewerId, &real) || !real
+        || real->GetDeviceID() != m_strDeviceKey)
+        return nullptr;
+    return real;
+}
+
 void CPanoSettingDlg::FollowView()
 {
     if (m_bFinished || m_nMode != 1 || !m_host.viewers)
         return;
-    CViewerInfo* real = nullptr;
-    CViewerInfo* preview = PreviewTile();
     // The tile this dialog sets went with the view (another tab, a layout shown, its cell given
     // another camera), or the preview went with it: nothing is left to set.
-    if (!preview || !m_host.viewers->FindByUUID(m_strViewerId, &real) || !real
-        || real->GetDeviceID() != m_strDeviceKey) {
+    if (!TileStillShown()) {
         reject();
         return;
     }
+    CViewerInfo* preview = PreviewTile();
     // A new grid let go of the drawing of every tile, the preview's too: it draws here again.
     if (preview->GetWindow() != m_preview)
         m_host.viewers->MoveViewer(m_strPreviewId, kPreviewCell, m_preview,
@@ -333,9 +342,14 @@ void CPanoSettingDlg::PreviewWheel(int delta)
 
 void CPanoSettingDlg::accept()
 {
-    CViewerInfo* real = nullptr;
-    if (m_nMode == 1 && m_host.viewers && m_host.viewers->FindByUUID(m_strViewerId, &real)
-        && real) {
+    // The settings are for the camera the dialog was opened for: when its tile has left it
+    // since the last look (OK pressed before the next one, or queued behind the change), they
+    // reach no other camera and the dialog ends as Cancel does.
+    if (m_nMode == 1 && !TileStillShown()) {
+        reject();
+        return;
+    }
+    if (CViewerInfo* real = TileStillShown()) {
         CViewerDisplaySettings& d = real->Display();
         d.PanoEnabled = m_bEnable;
         d.PanoSdkType = m_nKitType;

@@ -84,6 +84,8 @@ private:
     void OnMode(int index);
     void PushToPreview();
     CViewerInfo* PreviewTile() const;
+    // The real tile, while it still shows the camera the dialog was opened for; else null.
+    CViewerInfo* TileStillShown() const;
     void FollowView();
     void Finish();
 

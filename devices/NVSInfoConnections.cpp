@@ -68,6 +68,15 @@ void CNVSInfo::Replace(ChannelList channels, bool restoreOwnConnections)
         // Before they are published: a save made from now on writes the operator's choices,
         // not the engine's defaults.
         ApplyChannelSettingsTo(channels);
+        // A camera that offers one stream plays it, on the wall and in the live view, whatever
+        // the driver's default or an earlier choice was: there is no second stream to ask for.
+        // The stored choices stay in the settings for when it offers two again.
+        for (const ChannelPtr& c : channels) {
+            if (c->HasSecondStream())
+                continue;
+            c->SetWallStreamIndex(0);
+            c->SetLiveStreamIndex(0);
+        }
         if (const ChannelsPublishedHook hook = g_matchedHook.load())
             hook(*this);
     }

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <functional>
+
 namespace {
 
 class PanoSettingDlgTest : public ::testing::Test {
@@ -145,6 +147,51 @@ TEST_F(PanoSettingDlgTest, AimingMarksThePositionsPendingOnOk)
     EXPECT_EQ(Preview()->Display().PendingZoom, 120);
     m_dialog->accept();
     EXPECT_TRUE(Real()->Display().DisplayTypesChanged);
+}
+
+// OK pressed after the view changed but before the dialog noticed it (between two of its
+// checks, or a click queued behind the change): the settings are for the camera the dialog was
+// opened for, so they reach no other camera and the dialog ends as Cancel does.
+TEST_F(PanoSettingDlgTest, OkAfterTheTileLeftTheCameraWritesNothingAndCancels)
+{
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        { "the tile swapped cameras with another cell",
+            [this] {
+                QString otherId;
+                ASSERT_TRUE(m_viewers.AddViewer(4, &m_cell, QStringLiteral("nvr/other"), 64, 48,
+                    &otherId, true, 0, QStringLiteral("Gate"), false));
+                ASSERT_TRUE(m_viewers.SwapViewers(m_realId, otherId));
+            } },
+        { "the cell was given another camera",
+            [this] {
+                ASSERT_TRUE(m_viewers.RemoveViewer(m_realId));
+                ASSERT_TRUE(m_viewers.AddViewer(3, &m_cell, QStringLiteral("nvr/other"), 64, 48,
+                    &m_realId, true, 0, QStringLiteral("Gate"), false));
+            } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        m_dialog.reset();
+        m_viewers.RemoveAll();
+        SetUp();
+        Choose(1210, 0);
+        m_dialog->PreviewWheel(120);
+        test.change();
+        ASSERT_TRUE(Preview());
+        m_dialog->findChild<QPushButton*>(QStringLiteral("1"))->click();
+        EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
+        EXPECT_FALSE(Preview()) << "the preview tile goes with the dialog";
+        for (int i = 0; i < m_viewers.GetCount(); ++i) {
+            CViewerInfo* t = nullptr;
+            ASSERT_TRUE(m_viewers.GetAt(i, &t));
+            SCOPED_TRACE(t->GetDeviceID().toStdString());
+            EXPECT_NE(t->Display().PanoDisplayMode, 1) << "no tile took the dialog's mode";
+            EXPECT_FALSE(t->Display().DisplayTypesChanged);
+        }
+    }
 }
 
 } // namespace
