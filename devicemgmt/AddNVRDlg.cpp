@@ -218,8 +218,8 @@ bool CAddNVRDlg::IsAlreadyListed(const QString& address, const QString& port) co
     return IsListed(host ? host->Devices() : nullptr, address, port);
 }
 
-bool CAddNVRDlg::IsListed(
-    const CDeviceManager* devices, const QString& address, const QString& port)
+bool CAddNVRDlg::IsListed(const CDeviceManager* devices, const QString& address,
+    const QString& port, const QString& except)
 {
     if (!devices)
         return false;
@@ -229,8 +229,8 @@ bool CAddNVRDlg::IsListed(
     for (int i = 0; i < devices->GetDeviceCount(true); ++i) {
         QString id;
         CDevice* device = nullptr;
-        if (devices->GetDeviceID(i, id, true) && devices->FindDevice(id, device) && device
-            && device->GetIP().trimmed().compare(wanted, Qt::CaseInsensitive) == 0
+        if (devices->GetDeviceID(i, id, true) && id != except && devices->FindDevice(id, device)
+            && device && device->GetIP().trimmed().compare(wanted, Qt::CaseInsensitive) == 0
             && device->GetPort(0).trimmed().toInt() == wantedPort)
             return true;
     }

@@ -48,9 +48,10 @@ public:
     QString AddFailureText(int code, const QString& name) const;
     // The site list already holds a device at this address and port.
     bool IsAlreadyListed(const QString& address, const QString& port) const;
-    // The same for any way of adding a device: one device per address and port (null: none).
-    static bool IsListed(
-        const CDeviceManager* devices, const QString& address, const QString& port);
+    // The same for any way of adding or modifying a device: one device per address and port
+    // (null: none). The device with the ID `except` (the one being modified) is not counted.
+    static bool IsListed(const CDeviceManager* devices, const QString& address,
+        const QString& port, const QString& except = QString());
 
     // OK: the add operation.
     void accept() override;

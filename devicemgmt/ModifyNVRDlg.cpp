@@ -1,6 +1,9 @@
 #include "devicemgmt/ModifyNVRDlg.h"
 
+#include "devicemgmt/AddNVRDlg.h"
 #include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DeviceTabHost.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "runtime/SystemHelpers.h"
 
@@ -8,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -19,6 +23,7 @@ namespace {
 constexpr int kModifyLabelIds[] = { 1028, 1029, 1033, 1030, 1036 };
 constexpr int kModifyEditIds[] = { 1031, 1032, 1034, 1035, 1037 };
 constexpr int kModifyLabelTexts[] = { 107, 108, 109, 208, 209 };
+constexpr int kAlreadyInSiteList = 9627;
 // Names and addresses as long as the add dialog takes them.
 constexpr int kModifyMaxLength[] = { 64, 64, 5, 64, 64 };
 
@@ -97,6 +102,19 @@ void CModifyNVRDlg::showEvent(QShowEvent* event)
 
 void CModifyNVRDlg::accept()
 {
+    // One device per address and port, as adding a device has it: another listed device's
+    // would connect that device twice. The device's own stay allowed. The dialog stays open
+    // for a correction or Cancel.
+    IDeviceTabHost* host = m_owner ? m_owner->Host() : nullptr;
+    if (host
+        && CAddNVRDlg::IsListed(
+            host->Devices(), m_edits[Address]->text(), m_edits[Port]->text(), m_key)) {
+        const QPointer<CModifyNVRDlg> self(this); // the box waits: the tab may go with it
+        vyra::MessageBox::ShowId(this, kAlreadyInSiteList, vyra::MB_OK | vyra::MB_ICONWARNING);
+        if (self)
+            m_edits[Address]->setFocus();
+        return;
+    }
     for (int i = 0; i < FieldCount; ++i)
         m_values[i] = m_edits[i]->text();
     hide();

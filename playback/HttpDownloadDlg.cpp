@@ -311,9 +311,11 @@ int CHttpDownloadDlg::DoModal()
         return QDialog::Rejected;
     }
     m_server = parsed->host;
+    m_replaceDeclined = false;
     if (QFileInfo::exists(m_localPath)
         && vyra::MessageBox::Show(this, Text(kReplaceFile), vyra::MB_YESNO) != vyra::IDYES) {
         m_result = CHttpFileDownload::kCancelled;
+        m_replaceDeclined = true;
         return QDialog::Rejected;
     }
     const QFileInfo folder(QFileInfo(m_localPath).absolutePath());

@@ -47,6 +47,8 @@ public:
     int DoModal();
     // The result of the transfer (CHttpFileDownload's), for callers and tests.
     int LastResult() const { return m_result; }
+    // The file was there before and the operator kept it (No to the replace question).
+    bool ReplaceDeclined() const { return m_replaceDeclined; }
     const QString& ErrorText() const { return m_errorText; }
 
     // Credentials for a 401/407 answer: true with user and password to try again. The default
@@ -105,6 +107,7 @@ private:
     QString m_server;
     QString m_errorText;
     int m_result = -1;
+    bool m_replaceDeclined = false;
     bool m_done = false;
     std::atomic<bool> m_abort { false };
     std::mutex m_askLock; // the answer: m_answered, m_user, m_password while the worker asks

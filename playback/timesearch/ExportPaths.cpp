@@ -99,6 +99,20 @@ bool IsFileDirectlyIn(const QString& folder, const QString& file)
         && !file.mid(folder.size() + 1).contains(QLatin1Char('/'));
 }
 
+QString DistinctExportFile(const QString& file, const QSet<QString>& taken)
+{
+    if (!taken.contains(file))
+        return file;
+    const QFileInfo info(file);
+    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
+    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QLatin1Char('_') + QString::number(n) + ext;
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+}
+
 QString FindExportToolKey(const std::vector<QString>& paths)
 {
     for (const QString& path : paths) {

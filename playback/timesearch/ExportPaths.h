@@ -7,6 +7,7 @@
 #include "platform/core/HttpUrl.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -35,6 +36,11 @@ QString UsableExportFileName(const QString& recPath, QString* why = nullptr);
 
 // Whether file (a clean path) lies directly in folder (a clean path), not below or beside it.
 bool IsFileDirectlyIn(const QString& folder, const QString& file);
+
+// The file of one recording of an export: `file` itself when no other recording of the same
+// export has taken it (`taken`), else the first of "<name>_2.<ext>", "<name>_3.<ext>", ... in
+// the same folder that none has. Two cameras of one name may get recordings of one name.
+QString DistinctExportFile(const QString& file, const QSet<QString>& taken);
 
 // The player/check tool pair the record paths name: "KEST", "ZR", "NVR" or empty.
 QString FindExportToolKey(const std::vector<QString>& paths);

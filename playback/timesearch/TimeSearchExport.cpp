@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -161,6 +162,10 @@ void CTimeSearchDlg::OnExport()
     int fetched = 0;
     int refused = 0;
     QString refusal;
+    // The files of this export: each recording gets one of its own, even where the NVR gives
+    // two (two cameras of one name) the same name; only a file there before is asked about.
+    QSet<QString> taken;
+    QStringList kept; // files there before that the operator chose to keep
     for (const QString& path : paths) {
         if (!tools && IsExportToolPath(path, key))
             continue;
@@ -175,7 +180,9 @@ void CTimeSearchDlg::OnExport()
                 refusal = why;
             continue;
         }
-        vyra::Trace(QStringLiteral("====export folder : %1====").arg(target->localFile));
+        const QString localFile = DistinctExportFile(target->localFile, taken);
+        taken.insert(localFile);
+        vyra::Trace(QStringLiteral("====export folder : %1====").arg(localFile));
         if (!QDir().mkpath(target->folder) || !QFileInfo(target->folder).isDir()) {
             vyra::MessageBox::Show(
                 this, CHttpFileDownload::ErrorText(CHttpFileDownload::kFileError, target->folder));
@@ -185,27 +192,44 @@ void CTimeSearchDlg::OnExport()
         // during the download, so it is not a local.
         const QPointer<CHttpDownloadDlg> download = new CHttpDownloadDlg(this);
         download->SetUrl(target->url.ToString());
-        download->SetLocalPath(target->localFile);
+        download->SetLocalPath(localFile);
         const int answer = download->DoModal();
+        const bool keptOld = download && download->ReplaceDeclined();
         delete download.data();
-        if (!self || answer != QDialog::Accepted)
+        if (!self)
+            return;
+        if (answer != QDialog::Accepted && keptOld) {
+            kept << QFileInfo(localFile).fileName(); // the rest is still fetched
+            continue;
+        }
+        if (answer != QDialog::Accepted)
             return; // the export has failed
         ++fetched;
     }
-    if (refused > 0 && fetched == 0) {
+    if (refused > 0 && fetched == 0 && kept.isEmpty()) {
         vyra::MessageBox::Show(this,
             QStringLiteral("Export failed: the NVR named no usable record path (%1).").arg(refusal),
             vyra::MB_OK | vyra::MB_ICONERROR);
         return;
     }
-    QString done = QStringLiteral("File has been exported");
+    const int total = fetched + refused + int(kept.size());
+    // Nothing fetched is no export, though files kept were asked about.
+    const bool exported = fetched > 0 || total == 0;
+    QString done = exported ? QStringLiteral("File has been exported")
+                            : QStringLiteral("No file has been exported.");
     if (refused > 0)
         done += QStringLiteral("\n%1 of %2 files were not exported: the NVR named no usable "
                                "record path for them.")
                     .arg(refused)
-                    .arg(refused + fetched);
+                    .arg(total);
+    if (!kept.isEmpty())
+        done += QStringLiteral("\n%1 of %2 files were already in the folder and were kept, not "
+                               "replaced: %3")
+                    .arg(kept.size())
+                    .arg(total)
+                    .arg(kept.join(QStringLiteral(", ")));
     vyra::MessageBox::Show(this, done);
-    if (!self)
+    if (!self || !exported)
         return;
     hide();
     setResult(QDialog::Accepted);

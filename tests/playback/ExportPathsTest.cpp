@@ -107,3 +107,25 @@ TEST(ExportPaths, PickerOpensOnAFolderThatIsThere)
             << c.lastChoice.toStdString();
     EXPECT_TRUE(QFileInfo(defaultRoot).isDir());
 }
+
+TEST(ExportPaths, ARecordingOfATakenNameGetsTheNextFreeNumber)
+{
+    const QString d = QStringLiteral("/x/20240203/");
+    const struct {
+        const char* file;
+        QStringList taken;
+        const char* gets;
+    } cases[] = {
+        { "Gate_1000.avi", {}, "Gate_1000.avi" },
+        { "Gate_1000.avi", { d + "Gate_1000.avi" }, "Gate_1000_2.avi" },
+        { "Gate_1000.avi", { d + "Gate_1000.avi", d + "Gate_1000_2.avi" }, "Gate_1000_3.avi" },
+        { "Gate.1000.avi", { d + "Gate.1000.avi" }, "Gate.1000_2.avi" },
+        { "Gate", { d + "Gate" }, "Gate_2" },
+    };
+    for (const auto& c : cases) {
+        const QSet<QString> taken(c.taken.begin(), c.taken.end());
+        EXPECT_EQ(DistinctExportFile(d + QLatin1String(c.file), taken),
+            d + QLatin1String(c.gets))
+            << c.file;
+    }
+}
