@@ -8,7 +8,13 @@ CCellRights::CCellRights()
     : m_account(std::make_unique<CAccount>())
     , m_loggedOut(g_bLoggedOut != 0)
 {
-    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), *m_account);
+    // Logged out, the cameras are those of the account the logout made current (the built
+    // guest refuses every one, an account stored under the guest's name has its own lists),
+    // as in the device tree and the tiles' rights.
+    if (!m_loggedOut)
+        g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), *m_account);
+    else if (!g_UACManager.GetCurrentAccount(*m_account))
+        m_account->SetRefuseEveryKey(true);
 }
 
 CCellRights::~CCellRights() = default;
@@ -42,6 +48,5 @@ bool CCellRights::MayUse(const QString& deviceKey) const
 {
     // A playback cell is asked about as the channel whose recording it shows.
     const CDeviceManager* devices = CDeviceManager::Current();
-    return !m_loggedOut
-        && m_account->IsDeviceAllowed(devices ? RightsKeyOf(*devices, deviceKey) : deviceKey);
+    return m_account->IsDeviceAllowed(devices ? RightsKeyOf(*devices, deviceKey) : deviceKey);
 }

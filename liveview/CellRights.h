@@ -2,8 +2,9 @@
 
 // The current user's live-view rights as a cell command asks them when it runs: the cell's
 // menu may have been opened for the previous user, and the hot keys run the same commands.
-// Logged out, nothing is allowed. Holds a temporary copy of the current account, as every
-// rights question takes one. UI thread only.
+// Logged out, no command is allowed; the cameras are those of the account the logout made
+// current. Holds a temporary copy of the current account, as every rights question takes one.
+// UI thread only.
 
 #include <QString>
 

@@ -98,6 +98,9 @@ public:
     // Only exactly 1 enables (the pane and its window); any other value disables.
     virtual void EnablePane(int paneId, int on) = 0;
     virtual void EnableUserInterface(bool on) = 0;
+    // False from EnableUserInterface(false) until EnableUserInterface(true): views made or
+    // enabled meanwhile stay off, and the joystick's buttons do nothing.
+    virtual bool IsUserInterfaceOn() const = 0;
     // The remembered shown flag of pane index (0 device, 1 tool, 2 event, 3 time line, 4 event
     // tools, 5 alarm management, 6 map).
     virtual bool PaneFlag(int index) const = 0;

@@ -191,6 +191,7 @@ public:
 
     // ---- panes and saves (MainFramePanes.cpp)
     void EnableUserInterface(bool on) override;
+    bool IsUserInterfaceOn() const override { return m_userInterfaceOn; }
     // Only exactly 1 enables (the pane and its window); any other value disables.
     void EnableDevicePane(int on);
     void EnableEmapTreePane(int on);
@@ -261,6 +262,7 @@ private:
     bool m_destroyed = false;
     bool m_dockingRestored = false;
     bool m_bClosing = false;
+    bool m_userInterfaceOn = true;
     bool m_closeConfirmed = false;
     bool m_bTabChanging = false; // tabs clicked meanwhile follow (OnRibbonTabChanged)
     struct ShutdownStep { int order; QString name; std::function<void()> run; };

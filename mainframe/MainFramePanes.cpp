@@ -15,6 +15,7 @@ namespace vyra {
 
 void CMainFrame::EnableUserInterface(bool on)
 {
+    m_userInterfaceOn = on;
     if (m_ribbon)
         m_ribbon->setEnabled(on);
     // A running tour keeps the device pane off: a group layout picked there would be edited

@@ -278,6 +278,10 @@ void HotKeysController::StartHotKeysAndJoystick()
                 // editor over and lose its edits.
                 if (!ribbon || m_frame.IsClosing() || QApplication::activeModalWidget())
                     return;
+                // Nor while a device dialog keeps the interface off (Modify, event settings):
+                // the ribbon can do nothing then either.
+                if (!m_frame.IsUserInterfaceOn())
+                    return;
                 // "User Defined..." is a drop-down on the ribbon, which no press reaches: a
                 // button set to it opens the layout editor directly, while the ribbon offers it.
                 if (command == cmd::kUserDefinedLayout) {

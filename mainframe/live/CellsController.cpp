@@ -436,10 +436,13 @@ void CellsController::RegisterCommands()
             const QString viewerId = m_links.Selection().CurrentViewerId();
             const uint64_t wallChoice = m_links.Wall().MonitorChoice();
             const CProgressBarDlg::Handle box = CProgressBarDlg::Start(m_frame.Window());
+            // Off already (a device dialog open): it stays off for that dialog to turn on.
+            const bool wasOn = m_frame.IsUserInterfaceOn();
             m_frame.EnableUserInterface(false);
             PumpMessages(100);
             SetSelectedCellStream(id == kStream1 ? 0 : 1, viewerId, wallChoice);
-            m_frame.EnableUserInterface(true);
+            if (wasOn)
+                m_frame.EnableUserInterface(true);
             box.SetDone();
             PumpMessages(100);
         });

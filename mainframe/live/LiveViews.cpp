@@ -45,6 +45,7 @@ QWidget* LiveController::MakeLiveGrid(int tab, bool single)
     if (single) {
         CLiveviewView* cell = MakeCell(m_frame.ClientArea());
         cell->SetCellIndex(0);
+        cell->setEnabled(m_frame.IsUserInterfaceOn());
         return cell;
     }
     auto* grid = new CSplitterView(
@@ -53,6 +54,8 @@ QWidget* LiveController::MakeLiveGrid(int tab, bool single)
         m_frame.ClientArea());
     grid->SetPageInfo(pages);
     grid->setProperty("vyraDocumentView", true);
+    // A grid made while the interface is off (a tour step, the joystick) is off as well.
+    grid->setEnabled(m_frame.IsUserInterfaceOn());
     return grid;
 }
 
@@ -186,6 +189,8 @@ void LiveController::EnableAllViews(bool on)
     // this property; other views are left alone.
     if (!m_frame.ClientArea())
         return;
+    // With the interface off (a device dialog open) the views stay off whoever asks.
+    on = on && m_frame.IsUserInterfaceOn();
     for (QWidget* w : m_frame.ClientArea()->findChildren<QWidget*>()) {
         if (w->property("vyraDocumentView").toBool())
             w->setEnabled(on);

@@ -11,6 +11,9 @@
 #include "controls/BasicListCtrl.h"
 #include "controls/BicListCtrl.h"
 #include "controls/HotKeyEdit.h"
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
+#include "devicemgmt/ModifyNVRDlg.h"
 #include "devices/DeviceClock.h"
 #include "devices/SiteInfo.h"
 #include "liveview/LivePump.h"
@@ -322,6 +325,42 @@ TEST_F(HotKeysJoystickEndToEndTest, TheStickSteersTheSelectedPtzTileAndItsButton
     closer.stop();
     EXPECT_EQ(cellsWhileOpen, 9);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Modify of an NVR keeps the interface off while its (modeless) dialog is open: the
+    // buttons do nothing, and a grid made meanwhile is off too; Cancel gives both back.
+    stick->state.buttons[0] = false;
+    stick->state.buttons[1] = false;
+    Passes(1);
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_TRUE(tab);
+    QString nvr;
+    for (const auto& d : *m_doc->GetDeviceManager().Devices())
+        if (d->GetType() == CDevice::TypeNVR && nvr.isEmpty())
+            nvr = d->GetID();
+    ASSERT_TRUE(tab->FindDeviceItem(nvr));
+    tab->Tree()->SelectItem(tab->FindDeviceItem(nvr));
+    ASSERT_TRUE(tab->ShowModifyDialog());
+    stick->state.buttons[0] = true;
+    Passes(1);
+    QApplication::processEvents();
+    EXPECT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 9) << "no layout while Modify is open";
+    ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout4x4)); // as a tour step would
+    for (CLiveviewView* c : Cells())
+        EXPECT_FALSE(c->isEnabled()) << "a cell made while Modify is open takes no command";
+    CModifyNVRDlg* modify = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* d = qobject_cast<CModifyNVRDlg*>(w); d && d->isVisible())
+            modify = d;
+    ASSERT_TRUE(modify);
+    modify->reject(); // Cancel
+    for (CLiveviewView* c : Cells())
+        EXPECT_TRUE(c->isEnabled());
+    stick->state.buttons[0] = false;
+    Passes(1);
+    stick->state.buttons[0] = true;
+    Passes(1);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return m_frame->Links().LiveGrid().CurrentCellCount() == 4; }));
 
     // The shutdown lets the stick go.
     m_frame->CloseDocumentAndFrame();

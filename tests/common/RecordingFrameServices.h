@@ -51,6 +51,7 @@ public:
     bool fullScreen = false;
     bool frameActive = true;
     bool closing = false;
+    bool userInterfaceOn = true;
     QWidget* currentView = nullptr;
     int messageAnswer = 1; // IDOK
     // The rights the ribbon was built with; RefreshRights leaves them (a test sets the new
@@ -116,7 +117,12 @@ public:
         return it == m_paneDialogs.end() ? nullptr : it->second.data();
     }
     void EnablePane(int paneId, int on) override { Record("EnablePane", paneId, on); }
-    void EnableUserInterface(bool on) override { Record("EnableUserInterface", on); }
+    void EnableUserInterface(bool on) override
+    {
+        userInterfaceOn = on;
+        Record("EnableUserInterface", on);
+    }
+    bool IsUserInterfaceOn() const override { return userInterfaceOn; }
     bool PaneFlag(int index) const override
     {
         return index >= 0 && size_t(index) < paneFlags.size() && paneFlags[size_t(index)];

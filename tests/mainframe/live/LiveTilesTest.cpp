@@ -5,6 +5,7 @@
 #include "mainframe/MainFrame.h"
 
 #include "cameractl/PanoramaManager.h"
+#include "accounts/AccountDefaults.h"
 #include "devicemgmt/DeviceDlg.h"
 #include "devicemgmt/DeviceItemInfo.h"
 #include "devicemgmt/DevicePanel.h"
@@ -132,6 +133,47 @@ TEST_F(LiveTilesTest, DoubleClickOfACameraTheUserMayNotUsePlacesNothing)
     EXPECT_TRUE(m_doc->GetViewerManager().HasDevice(allowed)) << "the double-click reaches the grid";
     EXPECT_FALSE(m_doc->GetViewerManager().HasDevice(denied));
     EXPECT_FALSE(camera->IsPlaying());
+}
+
+// Logged out, the cameras are those of the account the logout made current: the built guest
+// may use none, an account stored under the guest's name uses its own list. A camera the tree
+// lets through is placed and plays, as the tree and the tiles' rights say; one the account may
+// not use is not placed.
+TEST_F(LiveTilesTest, LoggedOutTheCellsFollowTheAccountTheLogoutMadeCurrent)
+{
+    Start();
+    const QList<QTreeWidgetItem*> cameras = CameraItems();
+    ASSERT_GE(cameras.size(), 3);
+    const QString shown = KeyOf(cameras[0]);
+    const QString placed = KeyOf(cameras[1]);
+    const QString denied = KeyOf(cameras[2]);
+    test::PutPowerUser(CAccountDefaults::GuestUserName(), {}, { denied });
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kDeleteAllLiveviews));
+    ASSERT_TRUE(m_ribbon->Execute(cmd::kLayout2x2));
+    DoubleClick(m_tab->FindDeviceItem(shown));
+    Passes(3);
+    ASSERT_EQ(KeyAt(0), shown);
+    ASSERT_TRUE(test::TryLogOut(*m_frame));
+    Passes(3);
+
+    DoubleClick(m_tab->FindDeviceItem(placed));
+    Passes(3);
+    ASSERT_EQ(KeyAt(1), placed) << "the stored guest may use it: the tree places it";
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    for (int cell : { 0, 1 }) {
+        CViewerInfo* tile = nullptr;
+        ASSERT_TRUE(viewers.FindByCellIndex(cell, &tile) && tile);
+        EXPECT_TRUE(tile->IsLiveAllowed()) << "cell " << cell << " is not refused";
+    }
+    CSiteInfo* camera = nullptr;
+    ASSERT_TRUE(m_doc->GetDeviceManager().FindChannel(placed, camera) && camera);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        Passes(1);
+        return camera->IsPlaying();
+    }));
+    DoubleClick(m_tab->FindDeviceItem(denied));
+    Passes(3);
+    EXPECT_FALSE(viewers.HasDevice(denied));
 }
 
 // 2 x 2 with four cameras, then 1 x 1: a fifth camera double-clicked in the tree has no free
