@@ -82,12 +82,10 @@ void RemoveDeviceTiles(CViewerManager* viewers, const std::shared_ptr<CDevice>& 
         return;
     }
     const auto channels = static_cast<CNVSInfo*>(device.get())->Channels();
-    if (channels->empty()) {
-        viewers->RemoveDeviceTilesOf(device->GetID());
-        return;
-    }
     for (const auto& channel : *channels)
         viewers->RemoveDeviceEverywhere(channel->GetFullID());
+    // And the tiles kept for channels it lists no more (or lists not yet).
+    viewers->RemoveDeviceTilesOf(device->GetID());
 }
 
 int ConnectionIdOf(CDevice* device)

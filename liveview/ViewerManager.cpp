@@ -383,9 +383,9 @@ void CViewerManager::RemoveDeviceEverywhere(const QString& deviceId)
 void CViewerManager::RemoveDeviceTilesOf(const QString& deviceId)
 {
     EraseIf([&](const CViewerInfo& v) { return IsKeyOfDevice(v.m_strDeviceID, deviceId); });
-    if (!m_store.empty())
-        std::erase_if(m_store.begin()->second,
-            [&](const auto& v) { return IsKeyOfDevice(v->m_strDeviceID, deviceId); });
+    for (auto& [key, stored] : m_store)
+        std::erase_if(
+            stored, [&](const auto& v) { return IsKeyOfDevice(v->m_strDeviceID, deviceId); });
 }
 
 bool CViewerManager::RemoveBoundViewers(const std::function<bool(const QString&)>& keep)

@@ -73,6 +73,7 @@ public:
     // A deleted device: every tile of it goes (one camera may show in several cells), and every
     // stored copy, so that none comes back when a stored layout is restored.
     void RemoveDeviceEverywhere(const QString& deviceId);
+    // The same for every key of the device itself or of its channels ("<ID>/…").
     void RemoveDeviceTilesOf(const QString& deviceId);
     // The tiles bound to cells go, but for those whose device key `keep` answers true for.
     bool RemoveBoundViewers(const std::function<bool(const QString& deviceKey)>& keep = {});

@@ -99,12 +99,18 @@ protected:
             ASSERT_TRUE(TileOf(key)) << key.toStdString();
         }
 
+        // A tile the profile kept for a channel the NVR lists no more (or not yet).
+        const QString gone = kMoll + QStringLiteral("/9");
+        ASSERT_TRUE(m_doc->GetViewerManager().AddViewerFromProfile(
+            7, gone, false, 0, true, true, false, QStringLiteral("CH9"), false));
+
         // The NVR "1" selected, the Delete key, OK.
         ASSERT_TRUE(tab->FindDeviceItem(kMoll));
         tab->Tree()->SelectItem(tab->FindDeviceItem(kMoll));
         QTest::keyClick(tab->Tree(), Qt::Key_Delete);
         QTest::qWait(0);
         ASSERT_FALSE(tab->FindDeviceItem(kMoll)) << "deleted";
+        EXPECT_FALSE(TileOf(gone)) << "the tile of a channel it no longer lists goes with it";
         for (const QString& key : { kGate, kEntrance }) {
             SCOPED_TRACE(key.toStdString());
             EXPECT_TRUE(OnPlan(key));
