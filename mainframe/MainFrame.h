@@ -191,7 +191,7 @@ public:
 
     // ---- panes and saves (MainFramePanes.cpp)
     void EnableUserInterface(bool on) override;
-    bool IsUserInterfaceOn() const override { return m_userInterfaceOn; }
+    bool IsUserInterfaceOn() const override;
     // Only exactly 1 enables (the pane and its window); any other value disables.
     void EnableDevicePane(int on);
     void EnableEmapTreePane(int on);
@@ -262,7 +262,6 @@ private:
     bool m_destroyed = false;
     bool m_dockingRestored = false;
     bool m_bClosing = false;
-    bool m_userInterfaceOn = true;
     bool m_closeConfirmed = false;
     bool m_bTabChanging = false; // tabs clicked meanwhile follow (OnRibbonTabChanged)
     struct ShutdownStep { int order; QString name; std::function<void()> run; };
@@ -270,8 +269,7 @@ private:
     bool m_documentClosed = false;
     int m_nMonitorID = -1;
 
-    // ---- the window (MainFrameWindow.cpp)
-    // Command 151, full screen.
+    // ---- the window (MainFrameWindow.cpp); command 151, full screen
     void RegisterWindowCommands();
     // The first rectangle on the screen, or the stored placement of the last run.
     void PlaceWindow();

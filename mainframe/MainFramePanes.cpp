@@ -15,7 +15,6 @@ namespace vyra {
 
 void CMainFrame::EnableUserInterface(bool on)
 {
-    m_userInterfaceOn = on;
     if (m_ribbon)
         m_ribbon->setEnabled(on);
     // A running tour keeps the device pane off: a group layout picked there would be edited
@@ -26,6 +25,13 @@ void CMainFrame::EnableUserInterface(bool on)
     EnableTaskPanel(on);
     EnableAdvEventPanel(on);
     m_links.LiveGrid().EnableAllViews(on);
+}
+
+bool CMainFrame::IsUserInterfaceOn() const
+{
+    // Only EnableUserInterface turns the ribbon off itself (a modal dialog or a disabled
+    // window above it does not).
+    return !m_ribbon || !m_ribbon->testAttribute(Qt::WA_ForceDisabled);
 }
 
 void CMainFrame::EnablePane(int paneId, int on)

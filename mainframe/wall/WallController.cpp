@@ -377,8 +377,7 @@ void WallController::OnWallLinkEvent(const QVariant& arg)
         return;
     if (event == CSocketComm::EventAbandoned) {
         Trace(QStringLiteral("Video wall %1: connection lost").arg(server->GetName()));
-        // A link the operator closed reports nothing; a second report of one loss finds the
-        // link closed already.
+        // A link the operator closed reports nothing; a second report of a loss finds it closed.
         const bool wasOpen = server->IsConnected() && !server->IsDeleting();
         if (m_wallPane) {
             m_wallPane->OnConnectionLost(id);
@@ -476,8 +475,7 @@ void WallController::OnDirectConnection()
         SendHeldWallDevices(id);
         return;
     }
-    // A link that came back in the wait brought the server's own configuration: the source
-    // told now is the one the server uses from here on.
+    // A link back in the wait reloaded the server's configuration: this source holds from now.
     again->GetConfig().SetMediaSource(on ? 1 : 0);
     SendMediaSource(again, on);
     SendServerQuery(again, QString::fromLatin1(WallProtocol::kChangeConnectMode), false);
@@ -546,8 +544,7 @@ void WallController::OnVideoWallDisconnect()
         ForgetLoss(item->serverId);
     if (!m_wallPane || !m_wallPane->OnDisconnect())
         return;
-    // The mode buttons stay on the ribbon, disabled, with their group hidden: connecting shows
-    // them again.
+    // The mode buttons stay on the ribbon, disabled, their group hidden, until a connect.
     EnableModeButtons(false);
     ShowModeGroup(false);
 }

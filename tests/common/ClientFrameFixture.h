@@ -371,7 +371,9 @@ protected:
     void HostileReconnect()
     {
         CMainFrame* frame = m_frame.get();
-        if (!m_hostileArmed || !m_hostileReconnect || !frame || !frame->Document())
+        // The operator reaches Reconnect only while the interface is on (no device dialog open).
+        if (!m_hostileArmed || !m_hostileReconnect || !frame || !frame->Document()
+            || !frame->IsUserInterfaceOn())
             return;
         const IDeviceWorkers& workers = frame->Links().DeviceWorkers();
         if (frame->IsClosing()) {
