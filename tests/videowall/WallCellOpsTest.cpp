@@ -90,50 +90,18 @@ protected:
     CMatrixInfo* StartSession(
         bool applyAndAnswer = true, const std::function<void(pugi::xml_document&)>& edit = {})
     {
-        FakeWallServer first({});
-        CMatrixInfo* server = StartOnWallTab(first, true);
-        FakeWallServer::Options options;
-        options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
-        if (edit) {
-            pugi::xml_document doc;
-            EXPECT_TRUE(doc.load_buffer(options.config.constData(), size_t(options.config.size())));
-            edit(doc);
-            std::ostringstream out;
-            doc.save(out, "\t");
-            options.config = QByteArray::fromStdString(out.str());
-        }
-        options.applyAndAnswer = applyAndAnswer;
-        m_fake = std::make_unique<FakeWallServer>(options);
-        server->SetPort(QString::number(m_fake->Port()));
-        ConnectSelected(server);
-        return HasFatalFailure() ? nullptr : server;
-    }
-    // Selects a tree item and waits until the grid shows count bound cells.
-    void Show(const QString& item, int count)
-    {
-        ASSERT_TRUE(vyra::WaitPumping([&] { return Find(item); }, 10000)) << item.toStdString();
-        Tree().setCurrentItem(Find(item));
-        ASSERT_TRUE(
-            vyra::WaitPumping([&] { return m_doc->GetViewerManager().GetCount() == count; }, 10000))
-            << item.toStdString() << " shows " << m_doc->GetViewerManager().GetCount();
-    }
-    CLiveviewView* Cell(int index)
-    {
-        // A one-cell layout is shown by a single cell view.
-        if (auto* single = qobject_cast<CLiveviewView*>(m_frame->CurrentView()))
-            return single->GetCellIndex() == index ? single : nullptr;
-        for (auto* cell : m_frame->CurrentView()->findChildren<CLiveviewView*>())
-            if (cell->GetCellIndex() == index)
-                return cell;
-        return nullptr;
-    }
-    CSiteInfo* ClientCamera(const QString& name)
-    {
-        for (const auto& device : *m_doc->GetDeviceManager().Devices())
-            for (CSiteInfo* channel : WallCameras(device.get()))
-                if (channel->GetName() == name)
-                    return channel;
-        return nullptr;
+        return StartDemoWallSession(true, [&](FakeWallServer::Options& options) {
+            if (edit) {
+                pugi::xml_document doc;
+                EXPECT_TRUE(
+                    doc.load_buffer(options.config.constData(), size_t(options.config.size())));
+                edit(doc);
+                std::ostringstream out;
+                doc.save(out, "\t");
+                options.config = QByteArray::fromStdString(out.str());
+            }
+            options.applyAndAnswer = applyAndAnswer;
+        });
     }
     // Waits until the server's wall, after what it applied, equals the client's model.
     void ExpectServerHolds(const QStringList& bindings)
@@ -143,7 +111,6 @@ protected:
             << "server: " << ServerBindings(m_fake->Config()).join(' ').toStdString()
             << "\nclient: " << bindings.join(' ').toStdString();
     }
-    std::unique_ptr<FakeWallServer> m_fake;
 };
 
 TEST_F(WallCellOpsTest, StreamSwitchAndCameraTakenOutOfAMonitorCell)
