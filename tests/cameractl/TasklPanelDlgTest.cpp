@@ -74,6 +74,15 @@ protected:
         QApplication::sendEvent(w, &e);
     }
 
+    // The pad's preset list of a pane of this test's devices, whose domes all have the one
+    // preset "Gate".
+    QComboBox* GatePresetList(CTasklPanelDlg& pane)
+    {
+        pane.SetContext({ [this] { return &m_devices; }, {}, {} });
+        CPTZCtrlDlg* ptz = pane.PTZPanel();
+        ptz->SetPresetReader([](int, unsigned) { return QStringList { QStringLiteral("Gate") }; });
+        return ptz->findChild<QComboBox*>(QStringLiteral("1050"));
+    }
     QString Text(int id) const { return m_pane->InfoPage()->Label(id)->text(); }
     QProgressBar* Bar(int id) const { return m_pane->InfoPage()->Bar(id); }
 
@@ -366,10 +375,7 @@ TEST_F(TasklPanelDlgTest, PresetsComeBackWhenTheDomeIsPickedAgain)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.then);
         CTasklPanelDlg pane;
-        pane.SetContext({ [this] { return &m_devices; }, {}, {} });
-        CPTZCtrlDlg* ptz = pane.PTZPanel();
-        ptz->SetPresetReader([](int, unsigned) { return QStringList { QStringLiteral("Gate") }; });
-        auto* list = ptz->findChild<QComboBox*>(QStringLiteral("1050"));
+        QComboBox* list = GatePresetList(pane);
         ASSERT_TRUE(list);
         pane.ShowCameraInfo(dome.get());
         ASSERT_TRUE(vyra::WaitPumping([&] { return list->isEnabled(); }, 10000));
@@ -396,10 +402,7 @@ TEST_F(TasklPanelDlgTest, PresetsOfADomeTheNewUserMayNotUseLeaveTheList)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         CTasklPanelDlg pane;
-        pane.SetContext({ [this] { return &m_devices; }, {}, {} });
-        CPTZCtrlDlg* ptz = pane.PTZPanel();
-        ptz->SetPresetReader([](int, unsigned) { return QStringList { QStringLiteral("Gate") }; });
-        auto* list = ptz->findChild<QComboBox*>(QStringLiteral("1050"));
+        QComboBox* list = GatePresetList(pane);
         ASSERT_TRUE(list);
         pane.ShowCameraInfo(dome.get());
         ASSERT_TRUE(vyra::WaitPumping([&] { return list->count() == 1; }, 10000));
