@@ -72,6 +72,17 @@ inline QByteArray LinkedDemoConfig(QByteArray xml, CDeviceManager& devices)
     return QByteArray::fromStdString(out.str());
 }
 
+inline // The "Devices" documents the server got with that option, in order.
+QStringList DevicesSent(const FakeWallServer& fake, int option)
+{
+    QStringList out;
+    for (const QString& doc : fake.Documents())
+        if (doc.contains(QLatin1String("<Devices>"))
+            && doc.contains(QStringLiteral("option=\"%1\"").arg(option)))
+            out << doc;
+    return out;
+}
+
 inline QByteArray FrameDemoConfig()
 {
     QFile file(vyra::test::DataDir() + QStringLiteral("/videowall/demo-wall.xml"));

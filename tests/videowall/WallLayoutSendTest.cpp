@@ -24,17 +24,6 @@
 
 namespace wall_layout_send {
 
-// The "Devices" documents the server got with that option, in order.
-QStringList DevicesSent(const FakeWallServer& fake, int option)
-{
-    QStringList out;
-    for (const QString& doc : fake.Documents())
-        if (doc.contains(QLatin1String("<Devices>"))
-            && doc.contains(QStringLiteral("option=\"%1\"").arg(option)))
-            out << doc;
-    return out;
-}
-
 // The value of an attribute in a document's first element of that name.
 std::string Attribute(const QString& document, const char* element, const char* name)
 {
