@@ -620,16 +620,8 @@ TEST_F(DocSettingsRoundTripTest, StreamPickedForAChannelOutlivesTheNvrsReconnect
         stored.save(out);
         Place("setting.xml", QByteArray::fromStdString(out.str()));
     }
-    m_frame = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(m_frame->Create());
-    m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-    m_frame->KillTimer(0);
-    m_doc = std::make_unique<CVyraClientDoc>();
-    ASSERT_TRUE(m_doc->OnNewDocument());
-    m_frame->KillTimer(0);
-    m_frame->resize(QSize(1280, 800));
-    m_frame->show();
-    QApplication::processEvents();
+    ShowNewFrame(QSize(1280, 800));
+    ASSERT_FALSE(HasFatalFailure());
     Passes(3);
     auto cells = Cells();
     ASSERT_GE(cells.size(), 1u);

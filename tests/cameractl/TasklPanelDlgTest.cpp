@@ -74,6 +74,18 @@ protected:
         QApplication::sendEvent(w, &e);
     }
 
+    // The pad's preset list of a pane of this test's devices, whose domes all have the one
+    // preset "Gate", once the pane shows `camera`.
+    QComboBox* GatePresetListShowing(CTasklPanelDlg& pane, CSiteInfo* camera)
+    {
+        pane.SetContext({ [this] { return &m_devices; }, {}, {} });
+        CPTZCtrlDlg* ptz = pane.PTZPanel();
+        ptz->SetPresetReader([](int, unsigned) { return QStringList { QStringLiteral("Gate") }; });
+        auto* list = ptz->findChild<QComboBox*>(QStringLiteral("1050"));
+        if (list)
+            pane.ShowCameraInfo(camera);
+        return list;
+    }
     QString Text(int id) const { return m_pane->InfoPage()->Label(id)->text(); }
     QProgressBar* Bar(int id) const { return m_pane->InfoPage()->Bar(id); }
 
@@ -366,12 +378,8 @@ TEST_F(TasklPanelDlgTest, PresetsComeBackWhenTheDomeIsPickedAgain)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.then);
         CTasklPanelDlg pane;
-        pane.SetContext({ [this] { return &m_devices; }, {}, {} });
-        CPTZCtrlDlg* ptz = pane.PTZPanel();
-        ptz->SetPresetReader([](int, unsigned) { return QStringList { QStringLiteral("Gate") }; });
-        auto* list = ptz->findChild<QComboBox*>(QStringLiteral("1050"));
+        QComboBox* list = GatePresetListShowing(pane, dome.get());
         ASSERT_TRUE(list);
-        pane.ShowCameraInfo(dome.get());
         ASSERT_TRUE(vyra::WaitPumping([&] { return list->isEnabled(); }, 10000));
         c.pick(pane);
         EXPECT_FALSE(list->isEnabled());
@@ -396,12 +404,8 @@ TEST_F(TasklPanelDlgTest, PresetsOfADomeTheNewUserMayNotUseLeaveTheList)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         CTasklPanelDlg pane;
-        pane.SetContext({ [this] { return &m_devices; }, {}, {} });
-        CPTZCtrlDlg* ptz = pane.PTZPanel();
-        ptz->SetPresetReader([](int, unsigned) { return QStringList { QStringLiteral("Gate") }; });
-        auto* list = ptz->findChild<QComboBox*>(QStringLiteral("1050"));
+        QComboBox* list = GatePresetListShowing(pane, dome.get());
         ASSERT_TRUE(list);
-        pane.ShowCameraInfo(dome.get());
         ASSERT_TRUE(vyra::WaitPumping([&] { return list->count() == 1; }, 10000));
         if (c.nvrAfter)
             pane.ShowNVRInfo(m_nvr);

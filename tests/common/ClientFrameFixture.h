@@ -18,6 +18,7 @@
 #include "app/VyraClientDoc.h"
 #include "cameractl/JoystickBackend.h"
 #include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
 #include "devices/DeviceClock.h"
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
@@ -45,6 +46,7 @@
 #include "platform/ui/RibbonBar.h"
 #include "playback/timesearch/TimeSearchDlg.h"
 #include "runtime/Globals.h"
+#include "settings/SettingsCipher.h"
 #include "sdk/vyrasite/SimControl.h"
 #include "settings/LoginDefaults.h"
 #include "tests/common/SteppingClock.h"
@@ -63,9 +65,14 @@
 #include <QMenu>
 #include <QSize>
 #include <QToolButton>
+#include <QTreeWidgetItem>
 
+#include <pugixml.hpp>
+
+#include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -269,6 +276,14 @@ protected:
         QString error;
         ASSERT_TRUE(SeedDemoData(seeded, &error, m_demoPorts)) << error.toStdString();
         m_shown = seeded.shownChannels;
+        ShowNewFrame(size, ownPasses);
+        if (!HasFatalFailure())
+            m_hostileArmed = true;
+    }
+    // The frame and a document of the test's own, started on the data folder as it is and
+    // shown at `size`. With `ownPasses` the test runs the live pump's passes itself.
+    void ShowNewFrame(QSize size, bool ownPasses = true)
+    {
         m_frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(m_frame->Create());
         m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
@@ -281,7 +296,94 @@ protected:
         m_frame->resize(size);
         m_frame->show();
         QApplication::processEvents();
-        m_hostileArmed = true;
+    }
+    // The stored settings file, deciphered, edited as `edit` says and enciphered again.
+    void EditStoredSettings(const std::function<void(pugi::xml_node root)>& edit)
+    {
+        QByteArray plain;
+        ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), plain));
+        pugi::xml_document stored;
+        ASSERT_TRUE(stored.load_buffer(plain.constData(), size_t(plain.size())));
+        edit(stored.document_element());
+        std::ostringstream text;
+        stored.save(text);
+        ASSERT_TRUE(WriteEncipheredSettingsFile(
+            DataPath(QStringLiteral("setting.xml")), QByteArray::fromStdString(text.str())));
+    }
+    // The stored settings with one picture map, `name` (its ID `id`, the active map), on a
+    // blank picture of its own holding the sites of `keys`, from (firstX, 300) 400 pixels apart.
+    void StorePictureMap(const char* id, const QString& name, const QStringList& keys, int firstX)
+    {
+        QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
+        const QString picture = DataFolder() + QStringLiteral("/EMap/%1.png").arg(name);
+        QImage plan(1600, 1000, QImage::Format_RGB32);
+        plan.fill(QColor(230, 236, 240));
+        ASSERT_TRUE(plan.save(picture));
+        EditStoredSettings([&](pugi::xml_node root) {
+            root.remove_child("EMaps");
+            pugi::xml_node maps = root.append_child("EMaps");
+            maps.append_attribute("LastActiveMapID") = id;
+            pugi::xml_node map = maps.append_child("EMap");
+            map.append_attribute("ID") = id;
+            map.append_attribute("Name") = name.toUtf8().constData();
+            map.append_attribute("Filename") = picture.toUtf8().constData();
+            int x = firstX;
+            for (const QString& key : keys) {
+                pugi::xml_node site = map.append_child("Site");
+                site.append_attribute("ID") = key.toUtf8().constData();
+                site.append_attribute("X") = x;
+                site.append_attribute("Y") = 300;
+                site.append_attribute("Rotate") = 0;
+                site.append_attribute("IPCamStyle") = 2;
+                x += 400;
+            }
+        });
+    }
+    // Runs `act`, and `during` once inside the first wait on the UI thread that `act` leads
+    // to while `when` holds (the waits made hostile meanwhile): whether `during` ran.
+    static bool RunInsideAWait(const std::function<void()>& act,
+        const std::function<void()>& during, const std::function<bool()>& when)
+    {
+        bool ran = false;
+        const bool wasHostile = HostileWaits();
+        SetHostileWaits(true);
+        const int hook = AddHostileWaitHook([&] {
+            if (!ran && when()) {
+                ran = true;
+                during();
+            }
+        });
+        act();
+        RemoveHostileWaitHook(hook);
+        SetHostileWaits(wasHostile);
+        return ran;
+    }
+    // Whether stops of shown streams run (a wait now is one of theirs).
+    bool StopsRun() const
+    {
+        return m_frame && m_frame->Links().DeviceWorkers().StopsRunning() > 0;
+    }
+    // A favourite group of two one-camera layouts (`first`, then `second`), made in the device
+    // pane; the device tree's first item is selected again afterwards.
+    void MakeTwoCameraGroup(
+        const QString& first = QStringLiteral("Front Door"),
+        const QString& second = QStringLiteral("Server Room"))
+    {
+        CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+        ASSERT_TRUE(tab && tab->FindGroupRootItem());
+        tab->Tree()->SelectItem(tab->FindGroupRootItem());
+        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceGroup, {}));
+        QTreeWidgetItem* group = tab->FindGroupRootItem()->child(0);
+        for (const QString& camera : { first, second }) {
+            tab->Tree()->SelectItem(group);
+            ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
+            group = tab->FindGroupRootItem()->child(0);
+            tab->Tree()->SelectItem(group->child(group->childCount() - 1));
+            ASSERT_TRUE(m_frame->GetRibbonBar()->Execute(cmd::kLayout1x1));
+            tab->Tree()->SelectItem(tab->FindDeviceItem(KeyOf(camera)));
+            tab->OnTreeDoubleClick();
+        }
+        tab->Tree()->SelectItem(tab->Tree()->topLevelItem(0));
     }
     // A scripted game controller named `name` plugged in: the joystick opens it when that is the
     // name chosen in its settings. The test moves it through the returned backend.

@@ -38,15 +38,21 @@ std::map<std::string, int> Volumes(const CNVSInfo& nvr)
     return out;
 }
 
-// What the save writes for the NVR's "Site" entries: "ID@Index=Volume", in the file's order.
-std::vector<std::string> SavedSites(const CNVSInfo& nvr)
+// What the save writes for the NVR, read into `doc`.
+void LoadSavedNvr(const CNVSInfo& nvr, pugi::xml_document& doc)
 {
     vyra::CXmlDocument out;
     vyra::IEnXMLDOMElement e = out.AppendRootElement(QStringLiteral("NVR"));
     EXPECT_TRUE(nvr.SaveSettingXml(out, e));
     const QByteArray text = out.SaveToBytes();
-    pugi::xml_document doc;
     EXPECT_TRUE(doc.load_buffer(text.constData(), size_t(text.size())));
+}
+
+// What the save writes for the NVR's "Site" entries: "ID@Index=Volume", in the file's order.
+std::vector<std::string> SavedSites(const CNVSInfo& nvr)
+{
+    pugi::xml_document doc;
+    LoadSavedNvr(nvr, doc);
     std::vector<std::string> sites;
     for (pugi::xml_node site : doc.document_element().children("Site"))
         sites.push_back(std::string(site.attribute("ID").value()) + "@"
@@ -169,12 +175,8 @@ std::vector<std::string> g_savedWhileListing;
 // two entries share an index (the reader keeps only the last of them).
 std::vector<std::string> SavedStreams(const CNVSInfo& nvr)
 {
-    vyra::CXmlDocument out;
-    vyra::IEnXMLDOMElement e = out.AppendRootElement(QStringLiteral("NVR"));
-    EXPECT_TRUE(nvr.SaveSettingXml(out, e));
-    const QByteArray text = out.SaveToBytes();
     pugi::xml_document doc;
-    EXPECT_TRUE(doc.load_buffer(text.constData(), size_t(text.size())));
+    LoadSavedNvr(nvr, doc);
     std::vector<std::string> sites;
     std::set<std::string> indexes;
     for (pugi::xml_node site : doc.document_element().children("Site")) {

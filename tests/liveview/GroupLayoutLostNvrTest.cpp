@@ -90,16 +90,8 @@ protected:
     void Restart()
     {
         Stop();
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-        m_frame->KillTimer(0);
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-        m_frame->KillTimer(0);
-        m_frame->resize(QSize(1400, 900));
-        m_frame->show();
-        QApplication::processEvents();
+        ShowNewFrame(QSize(1400, 900));
+        ASSERT_FALSE(HasFatalFailure());
         m_hostileArmed = true;
         m_ribbon = m_frame->GetRibbonBar();
         m_tab = m_frame->Links().DeviceTab().DeviceTab();

@@ -119,6 +119,26 @@ public:
         dlg->SetPickers(wall, wall + 60);
         return dlg;
     }
+    // The time search of the NVR named `nvr` on yesterday, picked as the calendar picks a day;
+    // null when the search does not open.
+    CTimeSearchDlg* SearchYesterday(const QString& nvr)
+    {
+        CTimeSearchDlg* dlg = OpenTimeSearch(nvr);
+        if (!dlg || !dlg->isVisible())
+            return nullptr;
+        const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
+        dlg->Picker()->SetDate(day.year(), day.month(), day.day());
+        dlg->OnCalendarSelChange();
+        return dlg;
+    }
+    // The rows the time search lists for the camera named `name`.
+    static int RowsNamed(CTimeSearchDlg* dlg, const QString& name)
+    {
+        int n = 0;
+        for (const BAR_SEGMENT& row : dlg->NameView()->Rows())
+            n += row.siteName == name ? 1 : 0;
+        return n;
+    }
 
     // The snapshots saved of the cell with that index.
     int SnapshotsOfCell(int cellIndex) const
@@ -256,15 +276,9 @@ TEST_F(MainFramePlaybackRightsTest, InstantPlaybackOpensOnlyForAUserWhoMayPlayBa
 // the previous user plays nothing for this one.
 TEST_F(MainFramePlaybackRightsTest, TimeSearchListsAndPlaysNoChannelTheUserMayNotUse)
 {
-    auto rowsNamed = [](CTimeSearchDlg* dlg, const QString& name) {
-        int n = 0;
-        for (const BAR_SEGMENT& row : dlg->NameView()->Rows())
-            n += row.siteName == name ? 1 : 0;
-        return n;
-    };
     CTimeSearchDlg* dlg = PrepareSearch();
     ASSERT_TRUE(dlg);
-    ASSERT_GE(rowsNamed(dlg, QStringLiteral("Gate")), 1);
+    ASSERT_GE(RowsNamed(dlg, QStringLiteral("Gate")), 1);
     const auto& rows = dlg->NameView()->Rows();
     for (size_t i = 0; i < rows.size(); ++i)
         dlg->NameView()->SetRowChecked(int(i), rows[i].siteName == QLatin1String("Gate"));
@@ -272,7 +286,7 @@ TEST_F(MainFramePlaybackRightsTest, TimeSearchListsAndPlaysNoChannelTheUserMayNo
     test::PutPowerUser(QStringLiteral("op"), {}, { KeyOf(QStringLiteral("Gate")) });
     ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
     ASSERT_TRUE(dlg->isVisible()) << "the NVR is still the user's";
-    EXPECT_EQ(rowsNamed(dlg, QStringLiteral("Gate")), 0);
+    EXPECT_EQ(RowsNamed(dlg, QStringLiteral("Gate")), 0);
     g_nPlayState = 0;
     dlg->OnBnClickedOk();
     EXPECT_EQ(g_nPlayState.load(), 0);
@@ -280,7 +294,7 @@ TEST_F(MainFramePlaybackRightsTest, TimeSearchListsAndPlaysNoChannelTheUserMayNo
     // Searched afresh by this user: the other channels are there, Gate is not.
     dlg->OnBnClickedCancel();
     ASSERT_TRUE((dlg = PrepareSearch()));
-    EXPECT_EQ(rowsNamed(dlg, QStringLiteral("Gate")), 0);
+    EXPECT_EQ(RowsNamed(dlg, QStringLiteral("Gate")), 0);
     EXPECT_GE(dlg->NameView()->Rows().size(), 1u);
 }
 
@@ -398,15 +412,9 @@ TEST_F(MainFramePlaybackRightsTest, TimeSearchRefusesADeniedChannelWhileItsNvrLi
         test::PutPowerUser(QStringLiteral("op"), {}, { search.deniedKey });
         ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
         listNothing(NvrId(QString::fromLatin1(search.nvr)));
-        dlg = OpenTimeSearch(QString::fromLatin1(search.nvr));
-        ASSERT_TRUE(dlg && dlg->isVisible());
-        const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
-        dlg->Picker()->SetDate(day.year(), day.month(), day.day());
-        dlg->OnCalendarSelChange();
-        int deniedRows = 0;
-        for (const BAR_SEGMENT& row : dlg->NameView()->Rows())
-            deniedRows += row.siteName == denied ? 1 : 0;
-        EXPECT_EQ(deniedRows, 0);
+        dlg = SearchYesterday(QString::fromLatin1(search.nvr));
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(RowsNamed(dlg, denied), 0);
         EXPECT_EQ(dlg->NameView()->Rows().empty(), !search.othersListed);
         EXPECT_EQ(dlg->StatusLine()->text().isEmpty(), search.othersListed)
             << "an empty list is explained";
@@ -436,15 +444,9 @@ TEST_F(MainFramePlaybackRightsTest, TimeSearchKeepsTheCamerasWhenADeniedChannelI
         ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("admin")));
         test::PutPowerUser(QStringLiteral("op"), {}, c.denied);
         ASSERT_TRUE(test::SwitchUserTo(*m_frame, QStringLiteral("op")));
-        CTimeSearchDlg* dlg = OpenTimeSearch(QStringLiteral("VU-RAD Main"));
-        ASSERT_TRUE(dlg && dlg->isVisible());
-        const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
-        dlg->Picker()->SetDate(day.year(), day.month(), day.day());
-        dlg->OnCalendarSelChange();
-        int corridorRows = 0;
-        for (const BAR_SEGMENT& row : dlg->NameView()->Rows())
-            corridorRows += row.siteName == corridor ? 1 : 0;
-        EXPECT_EQ(corridorRows, c.corridorRows);
+        CTimeSearchDlg* dlg = SearchYesterday(QStringLiteral("VU-RAD Main"));
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(RowsNamed(dlg, corridor), c.corridorRows);
         EXPECT_GE(dlg->NameView()->Rows().size(), 1u);
         EXPECT_TRUE(dlg->StatusLine()->text().isEmpty())
             << dlg->StatusLine()->text().toStdString();

@@ -93,15 +93,8 @@ protected:
         if (betweenStopAndStart)
             betweenStopAndStart();
         MessageBox::SetAutoAnswer(IDOK);
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-        m_frame->KillTimer(0);
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-        m_frame->KillTimer(0);
-        m_frame->resize(1280, 800);
-        m_frame->show();
+        ShowNewFrame(QSize(1280, 800));
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
     }
 

@@ -29,23 +29,6 @@ protected:
         MassStopLockTest::SetUp();
         m_hostileReconnect = false;
     }
-    std::vector<std::string> StreamsWithoutTile() const
-    {
-        std::vector<std::string> names;
-        CViewerManager& viewers = m_doc->GetViewerManager();
-        const auto check = [&](CSiteInfo* camera) {
-            if (camera && camera->IsPlaying() && !viewers.HasDevice(camera->GetFullID()))
-                names.push_back(camera->GetName().toStdString());
-        };
-        for (const auto& d : *m_doc->GetDeviceManager().Devices()) {
-            if (d->GetType() == CDevice::TypeCamera)
-                check(static_cast<CSiteInfo*>(d.get()));
-            else if (d->GetType() == CDevice::TypeNVR)
-                for (const auto& c : *static_cast<CNVSInfo*>(d.get())->Channels())
-                    check(c.get());
-        }
-        return names;
-    }
 };
 
 TEST_F(RibbonInsideTabChange, ButtonsPressedWhileLiveviewStopsLeaveLiveviewAlone)

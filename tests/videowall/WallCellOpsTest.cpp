@@ -70,17 +70,6 @@ QStringList ClientBindings(const CMatrixConfig& config)
     return out;
 }
 
-// The "Devices" documents the server got with that option, in order.
-QStringList DevicesDocuments(const FakeWallServer& fake, int option)
-{
-    QStringList out;
-    for (const QString& doc : fake.Documents())
-        if (doc.contains(QLatin1String("<Devices>"))
-            && doc.contains(QStringLiteral("option=\"%1\"").arg(option)))
-            out << doc;
-    return out;
-}
-
 } // namespace
 
 class WallCellOpsTest : public WallFrameTest {
@@ -90,50 +79,18 @@ protected:
     CMatrixInfo* StartSession(
         bool applyAndAnswer = true, const std::function<void(pugi::xml_document&)>& edit = {})
     {
-        FakeWallServer first({});
-        CMatrixInfo* server = StartOnWallTab(first, true);
-        FakeWallServer::Options options;
-        options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
-        if (edit) {
-            pugi::xml_document doc;
-            EXPECT_TRUE(doc.load_buffer(options.config.constData(), size_t(options.config.size())));
-            edit(doc);
-            std::ostringstream out;
-            doc.save(out, "\t");
-            options.config = QByteArray::fromStdString(out.str());
-        }
-        options.applyAndAnswer = applyAndAnswer;
-        m_fake = std::make_unique<FakeWallServer>(options);
-        server->SetPort(QString::number(m_fake->Port()));
-        ConnectSelected(server);
-        return HasFatalFailure() ? nullptr : server;
-    }
-    // Selects a tree item and waits until the grid shows count bound cells.
-    void Show(const QString& item, int count)
-    {
-        ASSERT_TRUE(vyra::WaitPumping([&] { return Find(item); }, 10000)) << item.toStdString();
-        Tree().setCurrentItem(Find(item));
-        ASSERT_TRUE(
-            vyra::WaitPumping([&] { return m_doc->GetViewerManager().GetCount() == count; }, 10000))
-            << item.toStdString() << " shows " << m_doc->GetViewerManager().GetCount();
-    }
-    CLiveviewView* Cell(int index)
-    {
-        // A one-cell layout is shown by a single cell view.
-        if (auto* single = qobject_cast<CLiveviewView*>(m_frame->CurrentView()))
-            return single->GetCellIndex() == index ? single : nullptr;
-        for (auto* cell : m_frame->CurrentView()->findChildren<CLiveviewView*>())
-            if (cell->GetCellIndex() == index)
-                return cell;
-        return nullptr;
-    }
-    CSiteInfo* ClientCamera(const QString& name)
-    {
-        for (const auto& device : *m_doc->GetDeviceManager().Devices())
-            for (CSiteInfo* channel : WallCameras(device.get()))
-                if (channel->GetName() == name)
-                    return channel;
-        return nullptr;
+        return StartDemoWallSession(true, [&](FakeWallServer::Options& options) {
+            if (edit) {
+                pugi::xml_document doc;
+                EXPECT_TRUE(
+                    doc.load_buffer(options.config.constData(), size_t(options.config.size())));
+                edit(doc);
+                std::ostringstream out;
+                doc.save(out, "\t");
+                options.config = QByteArray::fromStdString(out.str());
+            }
+            options.applyAndAnswer = applyAndAnswer;
+        });
     }
     // Waits until the server's wall, after what it applied, equals the client's model.
     void ExpectServerHolds(const QStringList& bindings)
@@ -143,7 +100,6 @@ protected:
             << "server: " << ServerBindings(m_fake->Config()).join(' ').toStdString()
             << "\nclient: " << bindings.join(' ').toStdString();
     }
-    std::unique_ptr<FakeWallServer> m_fake;
 };
 
 TEST_F(WallCellOpsTest, StreamSwitchAndCameraTakenOutOfAMonitorCell)
@@ -165,8 +121,8 @@ TEST_F(WallCellOpsTest, StreamSwitchAndCameraTakenOutOfAMonitorCell)
         Wall().PushLiveviewToWall(1);
     }
     ASSERT_TRUE(lobby->OnCellCommand(cellcmd::kStream1)); // posted to the frame
-    ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesDocuments(*m_fake, 3).isEmpty(); }, 10000));
-    const QStringList switched = DevicesDocuments(*m_fake, 3);
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesSent(*m_fake, 3).isEmpty(); }, 10000));
+    const QStringList switched = DevicesSent(*m_fake, 3);
     ASSERT_EQ(switched.size(), 1) << "the second stream was refused without a word";
     EXPECT_TRUE(switched[0].contains(QLatin1String("dis=\"Lobby PTZ\"")))
         << switched[0].toStdString();
@@ -183,7 +139,7 @@ TEST_F(WallCellOpsTest, StreamSwitchAndCameraTakenOutOfAMonitorCell)
     EXPECT_FALSE(model.contains(CellBinding("Gate", kOpsWallA, 3, false)));
     EXPECT_TRUE(model.contains(CellBinding("Gate", kOpsWallB, 0, true))) << "its other cell stays";
     ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("option=\"2\"")));
-    const QStringList removed = DevicesDocuments(*m_fake, 2);
+    const QStringList removed = DevicesSent(*m_fake, 2);
     ASSERT_EQ(removed.size(), 1);
     EXPECT_TRUE(removed[0].contains(QLatin1String("dis=\"Gate\"")));
     EXPECT_TRUE(removed[0].contains(QLatin1String("CellID=\"3\"")));
@@ -227,8 +183,8 @@ TEST_F(WallCellOpsTest, StreamSwitchReachesTheCellsOwnChannelWhereIdsRepeatAcros
     CLiveviewView* cell = Cell(3);
     ASSERT_NE(cell, nullptr);
     ASSERT_TRUE(cell->OnCellCommand(cellcmd::kStream1));
-    ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesDocuments(*m_fake, 3).isEmpty(); }, 10000));
-    EXPECT_TRUE(DevicesDocuments(*m_fake, 3).front().contains(QLatin1String("dis=\"Gate\"")));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesSent(*m_fake, 3).isEmpty(); }, 10000));
+    EXPECT_TRUE(DevicesSent(*m_fake, 3).front().contains(QLatin1String("dis=\"Gate\"")));
     EXPECT_EQ(gate->GetWallStreamIndex(), 0);
     EXPECT_EQ(other->GetWallStreamIndex(), 1) << "another NVR's channel of that ID was switched";
 }
@@ -243,7 +199,7 @@ TEST_F(WallCellOpsTest, CameraTakenOutOfASequenceLayoutCell)
     ASSERT_NE(gate, nullptr);
     ASSERT_TRUE(gate->OnCellCommand(cellcmd::kDisableThis));
     ASSERT_TRUE(m_fake->WaitForDocument(QStringLiteral("option=\"2\"")));
-    const QStringList removed = DevicesDocuments(*m_fake, 2);
+    const QStringList removed = DevicesSent(*m_fake, 2);
     ASSERT_EQ(removed.size(), 1);
     EXPECT_TRUE(removed[0].contains(QLatin1String("dis=\"Gate\"")));
     EXPECT_TRUE(removed[0].contains(QStringLiteral("MonitorGUID=\"%1\"").arg(kOpsWallB)));
@@ -550,13 +506,13 @@ TEST_F(WallCellOpsTest, CameraDroppedOnAMonitorCellGoesOnAStreamItHas)
         CSiteInfo* camera = ClientCamera(QString::fromLatin1(c.name));
         ASSERT_NE(camera, nullptr);
         ASSERT_EQ(camera->HasSecondStream(), c.twoStreams);
-        const int before = int(DevicesDocuments(*m_fake, 1).size());
+        const int before = int(DevicesSent(*m_fake, 1).size());
         CLiveviewView* target = Cell(cell++);
         ASSERT_NE(target, nullptr);
         ASSERT_TRUE(target->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(camera->GetFullID())));
         ASSERT_TRUE(vyra::WaitPumping(
-            [&] { return int(DevicesDocuments(*m_fake, 1).size()) > before; }, 10000));
-        const QString sent = DevicesDocuments(*m_fake, 1).last();
+            [&] { return int(DevicesSent(*m_fake, 1).size()) > before; }, 10000));
+        const QString sent = DevicesSent(*m_fake, 1).last();
         pugi::xml_document doc;
         ASSERT_TRUE(doc.load_string(sent.toUtf8().constData())) << sent.toStdString();
         const pugi::xml_node site = doc.find_node([&](pugi::xml_node n) {
@@ -583,15 +539,15 @@ TEST_F(WallCellOpsTest, ACameraTheUserMayNotUseGoesToNoWallCell)
     vyra::test::SwitchUser(*m_frame, QStringLiteral("b"), QStringLiteral("pw"));
     Show(QStringLiteral("Wall B"), 0);
     ASSERT_EQ(m_frame->Links().LiveGrid().CurrentCellCount(), 9);
-    const int before = int(DevicesDocuments(*m_fake, 1).size());
+    const int before = int(DevicesSent(*m_fake, 1).size());
     Cell(7)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(lobby->GetFullID()));
     Cell(8)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(gate->GetFullID()));
     ASSERT_TRUE(vyra::WaitPumping(
-        [&] { return int(DevicesDocuments(*m_fake, 1).size()) > before; }, 10000));
+        [&] { return int(DevicesSent(*m_fake, 1).size()) > before; }, 10000));
     const QStringList model = ClientBindings(server->GetConfig());
     EXPECT_TRUE(model.contains(CellBinding("Gate", kOpsWallB, 8, false)));
     EXPECT_FALSE(model.contains(CellBinding("Lobby PTZ", kOpsWallB, 7, false)));
-    EXPECT_EQ(int(DevicesDocuments(*m_fake, 1).size()), before + 1) << "one document: the gate's";
+    EXPECT_EQ(int(DevicesSent(*m_fake, 1).size()), before + 1) << "one document: the gate's";
 }
 
 // "Send to the wall" of the device pane's camera (32801) sends the camera with its login only
@@ -657,7 +613,7 @@ TEST_F(WallCellOpsTest, ADeniedCameraStaysInItsWallCellForModelAndWallAlike)
     const QStringList model = ClientBindings(server->GetConfig());
     EXPECT_TRUE(model.contains(CellBinding("Gate", kOpsWallA, 3, false)));
     ExpectServerHolds(model);
-    EXPECT_TRUE(DevicesDocuments(*m_fake, 2).isEmpty());
+    EXPECT_TRUE(DevicesSent(*m_fake, 2).isEmpty());
 }
 
 // Two shown cells of a monitor swapped by dragging one onto the other: both cameras change

@@ -77,31 +77,15 @@ struct Door {
 class WallDeniedCellTest : public WallFrameTest {
 public:
     CDeviceDlg& DeviceTab() { return *m_frame->Links().DeviceTab().DeviceTab(); }
-    CLiveviewView* Cell(int index)
-    {
-        // A one-cell layout is shown by a single cell view.
-        if (auto* single = qobject_cast<CLiveviewView*>(m_frame->CurrentView()))
-            return single->GetCellIndex() == index ? single : nullptr;
-        for (auto* cell : m_frame->CurrentView()->findChildren<CLiveviewView*>())
-            if (cell->GetCellIndex() == index)
-                return cell;
-        return nullptr;
-    }
+    using WallFrameTest::Cell; // the cases' actions reach it
 
 protected:
     // The frame connected to a server holding the demo wall linked to the client's devices
     // (Wall A: Lobby PTZ in cell 0, Gate in cell 3), applying what it receives.
     CMatrixInfo* StartSession()
     {
-        FakeWallServer first({});
-        CMatrixInfo* server = StartOnWallTab(first, true);
-        FakeWallServer::Options options;
-        options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
-        options.applyAndAnswer = true;
-        m_fake = std::make_unique<FakeWallServer>(options);
-        server->SetPort(QString::number(m_fake->Port()));
-        ConnectSelected(server);
-        return HasFatalFailure() ? nullptr : server;
+        return StartDemoWallSession(
+            true, [](FakeWallServer::Options& options) { options.applyAndAnswer = true; });
     }
     bool Select(const QString& item)
     {
@@ -116,15 +100,6 @@ protected:
         return m_doc->GetViewerManager().FindByCellIndex(cell, &tile) && tile ? tile->GetDeviceID()
                                                                               : QString();
     }
-    CSiteInfo* ClientCamera(const QString& name)
-    {
-        for (const auto& device : *m_doc->GetDeviceManager().Devices())
-            for (CSiteInfo* channel : WallCameras(device.get()))
-                if (channel->GetName() == name)
-                    return channel;
-        return nullptr;
-    }
-    std::unique_ptr<FakeWallServer> m_fake;
 };
 
 class WallDeniedDoorTest : public WallDeniedCellTest,

@@ -11,6 +11,8 @@
 #include "devices/DeviceManager.h"
 #include "devices/NVSInfo.h"
 #include "devices/SiteInfo.h"
+#include "liveview/LiveviewView.h"
+#include "liveview/ViewerManager.h"
 #include "mainframe/CommandIds.h"
 #include "mainframe/FrameControllers.h"
 #include "mainframe/FrameSelection.h"
@@ -28,6 +30,8 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
+#include <memory>
 #include <sstream>
 
 using vyra::test::FakeWallServer;
@@ -66,6 +70,17 @@ inline QByteArray LinkedDemoConfig(QByteArray xml, CDeviceManager& devices)
     std::ostringstream out;
     doc.save(out, "\t");
     return QByteArray::fromStdString(out.str());
+}
+
+inline // The "Devices" documents the server got with that option, in order.
+QStringList DevicesSent(const FakeWallServer& fake, int option)
+{
+    QStringList out;
+    for (const QString& doc : fake.Documents())
+        if (doc.contains(QLatin1String("<Devices>"))
+            && doc.contains(QStringLiteral("option=\"%1\"").arg(option)))
+            out << doc;
+    return out;
 }
 
 inline QByteArray FrameDemoConfig()
@@ -124,6 +139,52 @@ protected:
         Wall().WallPane()->RebuildTree();
         return server;
     }
+    // The frame on the Video Wall tab (the demo devices seeded first when `seed`), connected to
+    // a fake server (m_fake) that holds the demo wall linked to the client's demo devices;
+    // `edit` changes the server's options before it starts.
+    CMatrixInfo* StartDemoWallSession(
+        bool seed, const std::function<void(FakeWallServer::Options&)>& edit = {})
+    {
+        FakeWallServer first({});
+        CMatrixInfo* server = StartOnWallTab(first, seed);
+        FakeWallServer::Options options;
+        options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
+        if (edit)
+            edit(options);
+        m_fake = std::make_unique<FakeWallServer>(options);
+        server->SetPort(QString::number(m_fake->Port()));
+        ConnectSelected(server);
+        return HasFatalFailure() ? nullptr : server;
+    }
+    // Selects a tree item and waits until the grid shows count bound cells.
+    void Show(const QString& item, int count)
+    {
+        ASSERT_TRUE(vyra::WaitPumping([&] { return Find(item); }, 10000)) << item.toStdString();
+        Tree().setCurrentItem(Find(item));
+        ASSERT_TRUE(
+            vyra::WaitPumping([&] { return m_doc->GetViewerManager().GetCount() == count; }, 10000))
+            << item.toStdString() << " shows " << m_doc->GetViewerManager().GetCount();
+    }
+    // The grid's cell of that index, or null.
+    CLiveviewView* Cell(int index)
+    {
+        // A one-cell layout is shown by a single cell view.
+        if (auto* single = qobject_cast<CLiveviewView*>(m_frame->CurrentView()))
+            return single->GetCellIndex() == index ? single : nullptr;
+        for (auto* cell : m_frame->CurrentView()->findChildren<CLiveviewView*>())
+            if (cell->GetCellIndex() == index)
+                return cell;
+        return nullptr;
+    }
+    // The client's camera or NVR channel of that name, as the wall lists them.
+    CSiteInfo* ClientCamera(const QString& name)
+    {
+        for (const auto& device : *m_doc->GetDeviceManager().Devices())
+            for (CSiteInfo* channel : WallCameras(device.get()))
+                if (channel->GetName() == name)
+                    return channel;
+        return nullptr;
+    }
     QTreeWidgetItem* Find(const QString& text)
     {
         const auto found = Tree().findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
@@ -156,4 +217,6 @@ protected:
         m_frame->OnCommand(cmd::kWallLinkEvent, QVariantList { server->GetID(), event, payload });
     }
     static int Count(const QString& text, const QString& what) { return int(text.count(what)); }
+
+    std::unique_ptr<FakeWallServer> m_fake; // the server of StartDemoWallSession
 };

@@ -24,17 +24,6 @@
 
 namespace wall_layout_send {
 
-// The "Devices" documents the server got with that option, in order.
-QStringList DevicesSent(const FakeWallServer& fake, int option)
-{
-    QStringList out;
-    for (const QString& doc : fake.Documents())
-        if (doc.contains(QLatin1String("<Devices>"))
-            && doc.contains(QStringLiteral("option=\"%1\"").arg(option)))
-            out << doc;
-    return out;
-}
-
 // The value of an attribute in a document's first element of that name.
 std::string Attribute(const QString& document, const char* element, const char* name)
 {
@@ -62,41 +51,18 @@ protected:
         EXPECT_TRUE(vyra::SeedDemoData(seeding, &error)) << error.toStdString();
         if (seeded)
             seeded();
-        FakeWallServer first({});
-        CMatrixInfo* server = StartOnWallTab(first);
-        FakeWallServer::Options options;
-        options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
-        if (edit)
-            edit(options);
-        m_fake = std::make_unique<FakeWallServer>(options);
-        server->SetPort(QString::number(m_fake->Port()));
-        ConnectSelected(server);
-        return HasFatalFailure() ? nullptr : server;
+        return StartDemoWallSession(false, edit);
     }
-    void Show(const QString& item, int count)
+    // The operator drops Lobby PTZ on the cell: the last devices document the server got then,
+    // or an empty one when none came.
+    QString DropLobbyOn(int cell)
     {
-        ASSERT_TRUE(vyra::WaitPumping([&] { return Find(item); }, 10000)) << item.toStdString();
-        Tree().setCurrentItem(Find(item));
-        ASSERT_TRUE(
-            vyra::WaitPumping([&] { return m_doc->GetViewerManager().GetCount() == count; }, 10000))
-            << item.toStdString() << " shows " << m_doc->GetViewerManager().GetCount();
-    }
-    CLiveviewView* Cell(int index)
-    {
-        if (auto* single = qobject_cast<CLiveviewView*>(m_frame->CurrentView()))
-            return single->GetCellIndex() == index ? single : nullptr;
-        for (auto* cell : m_frame->CurrentView()->findChildren<CLiveviewView*>())
-            if (cell->GetCellIndex() == index)
-                return cell;
-        return nullptr;
-    }
-    CSiteInfo* ClientCamera(const QString& name)
-    {
-        for (const auto& device : *m_doc->GetDeviceManager().Devices())
-            for (CSiteInfo* channel : WallCameras(device.get()))
-                if (channel->GetName() == name)
-                    return channel;
-        return nullptr;
+        CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
+        if (!lobby || !Cell(cell)
+            || !Cell(cell)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(lobby->GetFullID()))
+            || !vyra::WaitPumping([&] { return !DevicesSent(*m_fake, 1).isEmpty(); }, 10000))
+            return {};
+        return DevicesSent(*m_fake, 1).last();
     }
     QString TileKey(int cell)
     {
@@ -167,7 +133,6 @@ protected:
             return {};
         return guid;
     }
-    std::unique_ptr<FakeWallServer> m_fake;
 };
 
 // Sequence Group → Add Layout leaves the group selected and the new layout the one worked on:
@@ -237,12 +202,8 @@ TEST_F(WallLayoutSendTest, TheServersAnswerToAddLayoutKeepsTheNewLayoutWorkedOn)
     ASSERT_NE(g_hSelectedWallLayoutItem, nullptr) << "the new layout is no longer worked on";
     EXPECT_EQ(CMatrixPanel::Info(g_hSelectedWallLayoutItem)->groupId, added);
 
-    CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
-    ASSERT_NE(lobby, nullptr);
-    ASSERT_NE(Cell(2), nullptr);
-    ASSERT_TRUE(Cell(2)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(lobby->GetFullID())));
-    ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesSent(*m_fake, 1).isEmpty(); }, 10000));
-    const QString dropped = DevicesSent(*m_fake, 1).last();
+    const QString dropped = DropLobbyOn(2);
+    ASSERT_FALSE(dropped.isEmpty()) << "nothing sent for Lobby PTZ dropped on cell 2";
     EXPECT_EQ(Attribute(dropped, "Position", "IsSeq"), "1") << dropped.toStdString();
     EXPECT_EQ(Attribute(dropped, "Position", "SeqGUID"), added.toStdString());
 }
@@ -263,12 +224,8 @@ TEST_F(WallLayoutSendTest, AddLayoutShowsTheNewLayoutsGrid)
     EXPECT_EQ(ShownCells(), 64);
     EXPECT_EQ(TileKey(0), QString()) << "the new layout is empty";
 
-    CSiteInfo* lobby = ClientCamera(QStringLiteral("Lobby PTZ"));
-    ASSERT_NE(lobby, nullptr);
-    ASSERT_NE(Cell(9), nullptr);
-    ASSERT_TRUE(Cell(9)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(lobby->GetFullID())));
-    ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesSent(*m_fake, 1).isEmpty(); }, 10000));
-    const QString dropped = DevicesSent(*m_fake, 1).last();
+    const QString dropped = DropLobbyOn(9);
+    ASSERT_FALSE(dropped.isEmpty()) << "nothing sent for Lobby PTZ dropped on cell 9";
     EXPECT_EQ(Attribute(dropped, "Position", "SeqGUID"), added.toStdString());
     EXPECT_EQ(Attribute(dropped, "Position", "CellID"), "9");
     EXPECT_EQ(LayoutCameras(server, added), QStringList { QStringLiteral("Lobby PTZ") });

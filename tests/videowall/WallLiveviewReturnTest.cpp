@@ -33,15 +33,10 @@ protected:
     // the server selected in its pane.
     CMatrixInfo* StartSession()
     {
-        FakeWallServer first({});
-        CMatrixInfo* server = StartOnWallTab(first, true);
-        FakeWallServer::Options options;
-        options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
-        m_fake = std::make_unique<FakeWallServer>(options);
-        server->SetPort(QString::number(m_fake->Port()));
-        ConnectSelected(server);
-        Tree().setCurrentItem(Find(server->GetName()));
-        return HasFatalFailure() ? nullptr : server;
+        CMatrixInfo* server = StartDemoWallSession(true);
+        if (server)
+            Tree().setCurrentItem(Find(server->GetName()));
+        return server;
     }
     CDeviceDlg& DeviceTab() { return *m_frame->Links().DeviceTab().DeviceTab(); }
     // A camera of the device tab that the grid does not show and that may be dragged.
@@ -94,7 +89,6 @@ protected:
         tiles.sort();
         return tiles.join(QLatin1Char(' ')).toUtf8();
     }
-    std::unique_ptr<FakeWallServer> m_fake;
 };
 
 } // namespace

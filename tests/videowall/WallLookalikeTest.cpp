@@ -322,14 +322,6 @@ protected:
                 return cell;
         return nullptr;
     }
-    void Show(const QString& item, int count)
-    {
-        ASSERT_TRUE(vyra::WaitPumping([&] { return Find(item); }, 10000)) << item.toStdString();
-        Tree().setCurrentItem(Find(item));
-        ASSERT_TRUE(
-            vyra::WaitPumping([&] { return m_doc->GetViewerManager().GetCount() == count; }, 10000))
-            << item.toStdString() << " shows " << m_doc->GetViewerManager().GetCount();
-    }
     // The IDs of the wall entries bound to the cell of Wall B.
     QStringList BoundTo(CMatrixInfo* server, int cell)
     {
@@ -342,7 +334,6 @@ protected:
                         ids << camera->GetID();
         return ids;
     }
-    std::unique_ptr<FakeWallServer> m_fake;
 };
 
 TEST_F(WallLookalikeFrameTest, TwoLookalikeCamerasKeepTheirOwnWallCells)

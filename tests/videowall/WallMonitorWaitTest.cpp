@@ -39,15 +39,10 @@ protected:
     // demo devices), the Video Wall tab in front and the server selected in its pane.
     CMatrixInfo* StartSession()
     {
-        FakeWallServer first({});
-        CMatrixInfo* server = StartOnWallTab(first, true);
-        FakeWallServer::Options options;
-        options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
-        m_fake = std::make_unique<FakeWallServer>(options);
-        server->SetPort(QString::number(m_fake->Port()));
-        ConnectSelected(server);
-        Tree().setCurrentItem(Find(server->GetName()));
-        return HasFatalFailure() ? nullptr : server;
+        CMatrixInfo* server = StartDemoWallSession(true);
+        if (server)
+            Tree().setCurrentItem(Find(server->GetName()));
+        return server;
     }
     // The device keys the tiles show.
     std::set<std::string> TileKeys() const
@@ -84,19 +79,8 @@ protected:
     }
     void CommandWith(const std::function<void()>& command, const std::function<void()>& entry)
     {
-        bool ran = false;
-        const bool wasHostile = HostileWaits();
-        SetHostileWaits(true);
-        const int hook = AddHostileWaitHook([&] {
-            if (!ran && m_frame && m_frame->Links().DeviceWorkers().StopsRunning() > 0) {
-                ran = true;
-                entry();
-            }
-        });
-        command();
-        RemoveHostileWaitHook(hook);
-        SetHostileWaits(wasHostile);
-        ASSERT_TRUE(ran) << "no wait inside the stops";
+        ASSERT_TRUE(RunInsideAWait(command, entry, [this] { return StopsRun(); }))
+            << "no wait inside the stops";
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
     }
@@ -146,7 +130,6 @@ protected:
         return grid.Cells.size();
     }
 
-    std::unique_ptr<FakeWallServer> m_fake;
 };
 
 } // namespace
@@ -320,18 +303,8 @@ TEST_F(WallMonitorWaitTest, AStreamChosenOnAWallCellNeverReachesTheMonitorChosen
         { "Stream 1 inside Wall B's switch", [&] { CommandWith(wallB, stream1); } },
         { "Wall B inside Stream 1's wait",
             [&] {
-                bool ran = false;
-                SetHostileWaits(true);
-                const int hook = AddHostileWaitHook([&] {
-                    if (!ran && m_frame->Links().DeviceWorkers().StopsRunning() == 0) {
-                        ran = true;
-                        wallB();
-                    }
-                });
-                stream1();
-                RemoveHostileWaitHook(hook);
-                SetHostileWaits(false);
-                ASSERT_TRUE(ran) << "no wait in the stream change";
+                ASSERT_TRUE(RunInsideAWait(stream1, wallB, [this] { return !StopsRun(); }))
+                    << "no wait in the stream change";
                 for (int i = 0; i < 5; ++i)
                     QApplication::processEvents();
             } },

@@ -43,14 +43,6 @@ protected:
     void SmallerGridWith(const std::function<void()>& inside)
     {
         bool ran = false;
-        const bool wasHostile = HostileWaits();
-        SetHostileWaits(true);
-        const int hook = AddHostileWaitHook([&] {
-            if (!ran && m_frame && m_frame->Links().DeviceWorkers().StopsRunning() > 0) {
-                ran = true;
-                inside();
-            }
-        });
         m_releasedSeq = 0;
         WatchTheStop([] {},
             [&] {
@@ -58,9 +50,13 @@ protected:
                     m_releasedSeq = vyrasim::SimControl::NextCallSeq();
                 return ran;
             });
-        const bool smaller = Ribbon()->Execute(cmd::kLayout2x2);
-        RemoveHostileWaitHook(hook);
-        SetHostileWaits(wasHostile);
+        bool smaller = false;
+        RunInsideAWait([&] { smaller = Ribbon()->Execute(cmd::kLayout2x2); },
+            [&] {
+                ran = true;
+                inside();
+            },
+            [this] { return StopsRun(); });
         m_watch.reset();
         ASSERT_TRUE(smaller && Cells().size() == 4u);
         ASSERT_TRUE(ran) << "no wait inside the stops";

@@ -73,6 +73,32 @@ protected:
         m_doc->GetDeviceManager().FindChannel(KeyOf(name), camera);
         return camera;
     }
+    // Names of the cameras and NVR channels that stream while no tile shows them.
+    std::vector<std::string> StreamsWithoutTile() const
+    {
+        std::vector<std::string> names;
+        for (CSiteInfo* camera : StraysWithoutTile())
+            names.push_back(camera->GetName().toStdString());
+        return names;
+    }
+    std::vector<CSiteInfo*> StraysWithoutTile() const
+    {
+        std::vector<CSiteInfo*> found;
+        CViewerManager& viewers = m_doc->GetViewerManager();
+        const auto check = [&](CSiteInfo* camera) {
+            if (camera && camera->IsPlaying() && !viewers.HasDevice(camera->GetFullID()))
+                found.push_back(camera);
+        };
+        for (const auto& d : *m_doc->GetDeviceManager().Devices()) {
+            if (d->GetType() == CDevice::TypeCamera)
+                check(static_cast<CSiteInfo*>(d.get()));
+            else if (d->GetType() == CDevice::TypeNVR)
+                for (const auto& c : *static_cast<CNVSInfo*>(d.get())->Channels())
+                    check(c.get());
+        }
+        return found;
+    }
+
     void Drop(int cell, const QString& key)
     {
         ASSERT_LT(cell, int(Cells().size()));

@@ -62,26 +62,6 @@ protected:
         click();
     }
 
-    // A favourite group of two one-camera layouts, made in the device pane.
-    void MakeTwoCameraGroup()
-    {
-        RibbonBar* ribbon = m_frame->GetRibbonBar();
-        CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
-        ASSERT_TRUE(tab && tab->FindGroupRootItem());
-        tab->Tree()->SelectItem(tab->FindGroupRootItem());
-        ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceGroup, {}));
-        QTreeWidgetItem* group = tab->FindGroupRootItem()->child(0);
-        for (const char* camera : { "Front Door", "Server Room" }) {
-            tab->Tree()->SelectItem(group);
-            ASSERT_TRUE(m_frame->OnCommand(cmd::kAddSequenceLayout, {}));
-            group = tab->FindGroupRootItem()->child(0);
-            tab->Tree()->SelectItem(group->child(group->childCount() - 1));
-            ASSERT_TRUE(ribbon->Execute(cmd::kLayout1x1));
-            tab->Tree()->SelectItem(tab->FindDeviceItem(KeyOf(QString::fromLatin1(camera))));
-            tab->OnTreeDoubleClick();
-        }
-        tab->Tree()->SelectItem(tab->Tree()->topLevelItem(0));
-    }
     // The next step of the running tour, with `click` run in its wait.
     void StepWithClick(std::function<void()> click)
     {

@@ -57,31 +57,15 @@ protected:
     void RestartWithSettings(const std::function<void(pugi::xml_node root)>& edit)
     {
         Stop();
-        QByteArray plain;
-        ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), plain));
-        pugi::xml_document stored;
-        ASSERT_TRUE(stored.load_buffer(plain.constData(), size_t(plain.size())));
-        edit(stored.document_element());
-        std::ostringstream text;
-        stored.save(text);
-        ASSERT_TRUE(WriteEncipheredSettingsFile(
-            DataPath(QStringLiteral("setting.xml")), QByteArray::fromStdString(text.str())));
-        Restart();
+        EditStoredSettings(edit);
+        if (!HasFatalFailure())
+            Restart();
     }
     // The program closed (the settings saved) and started again on the same data.
     void Restart()
     {
         Stop();
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        m_frame->GetRibbonBar()->SetIdleUpdateInterval(0);
-        m_frame->KillTimer(0);
-        m_doc = std::make_unique<CVyraClientDoc>();
-        ASSERT_TRUE(m_doc->OnNewDocument());
-        m_frame->KillTimer(0);
-        m_frame->resize(1400, 900);
-        m_frame->show();
-        QApplication::processEvents();
+        ShowNewFrame(QSize(1400, 900));
     }
 
     QMenu* RightClickMenu(CLiveviewView* cell)
@@ -94,38 +78,9 @@ protected:
     void RestartWithMapOf(const QStringList& keys)
     {
         Stop();
-        QDir().mkpath(DataFolder() + QStringLiteral("/EMap"));
-        const QString picture = DataFolder() + QStringLiteral("/EMap/Yard.png");
-        QImage plan(1600, 1000, QImage::Format_RGB32);
-        plan.fill(QColor(230, 236, 240));
-        ASSERT_TRUE(plan.save(picture));
-        QByteArray plain;
-        ASSERT_TRUE(DecryptSettingsFileBytes(DataPath(QStringLiteral("setting.xml")), plain));
-        pugi::xml_document stored;
-        ASSERT_TRUE(stored.load_buffer(plain.constData(), size_t(plain.size())));
-        pugi::xml_node root = stored.document_element();
-        root.remove_child("EMaps");
-        pugi::xml_node maps = root.append_child("EMaps");
-        maps.append_attribute("LastActiveMapID") = "yard-1";
-        pugi::xml_node map = maps.append_child("EMap");
-        map.append_attribute("ID") = "yard-1";
-        map.append_attribute("Name") = "Yard";
-        map.append_attribute("Filename") = picture.toUtf8().constData();
-        int x = 300;
-        for (const QString& key : keys) {
-            pugi::xml_node site = map.append_child("Site");
-            site.append_attribute("ID") = key.toUtf8().constData();
-            site.append_attribute("X") = x;
-            site.append_attribute("Y") = 300;
-            site.append_attribute("Rotate") = 0;
-            site.append_attribute("IPCamStyle") = 2;
-            x += 400;
-        }
-        std::ostringstream text;
-        stored.save(text);
-        ASSERT_TRUE(WriteEncipheredSettingsFile(
-            DataPath(QStringLiteral("setting.xml")), QByteArray::fromStdString(text.str())));
-        Restart();
+        StorePictureMap("yard-1", QStringLiteral("Yard"), keys, 300);
+        if (!HasFatalFailure())
+            Restart();
     }
     // Up to ten seconds of pictures until the cell that shows the camera named `name` shows
     // one `width` pixels wide: the width of the pictures it shows last (0 for none).
