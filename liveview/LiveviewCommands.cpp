@@ -222,6 +222,22 @@ bool CLiveviewView::OnCellCommand(int id)
     }
 }
 
+namespace {
+
+// Whether a tile other than `viewerId` shows the camera `key` on screen.
+bool ShownElsewhere(const CViewerManager& viewers, const QString& key, const QString& viewerId)
+{
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* other = nullptr;
+        if (viewers.GetAt(i, &other) && other && other->GetViewerID() != viewerId
+            && other->GetDeviceID() == key && other->HasWindow())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void CLiveviewView::RemoveCamera()
 {
     // The wall calls wait and the saves may show a modal box: a tour step meanwhile may free
@@ -249,7 +265,9 @@ void CLiveviewView::RemoveCamera()
     const QString key = tile->GetDeviceID();
     CDeviceManager* devices = m_host->Devices();
     const uint64_t start = vyra::SystemClock().NowMs();
-    if (devices)
+    // The camera stops unless another cell (or a pop-up) on screen still shows it: that one
+    // goes on playing (on the wall tab nothing would play it again).
+    if (devices && !ShownElsewhere(*m_host->Viewers(), key, m_strViewerID))
         devices->StopDevice(key);
     vyra::Trace(
         QStringLiteral("CLiveviewView::OnCommand()--disable this liveview. spend: %1 millisecond\n")

@@ -99,10 +99,32 @@ void CViewPageInfo::ResetCurrentPage(int tab, bool firstPage)
 {
     if (tab == kTabPlayback)
         m_nCurrentPage = m_nPlaybackPage;
-    else if (tab == kTabLiveview)
+    else if (tab == kTabLiveview) {
+        // The operator's tiles come back on the page they were left on when a stored layout
+        // took the grid.
+        if (!firstPage && m_nOperatorPage >= 0)
+            m_nLivePage = TakeOperatorPage();
         m_nCurrentPage = firstPage ? 0 : m_nLivePage;
+    }
     else if (tab == kTabVideoWall)
         m_nCurrentPage = 0;
+}
+
+void CViewPageInfo::ShowStoredLayout(int cells, bool operatorView)
+{
+    if (operatorView && m_nOperatorPage < 0)
+        m_nOperatorPage = m_nCurrentPage;
+    // Its cells are numbered from 0: the cameras it stores are bound by those numbers.
+    m_nCurrentPage = 0;
+    SetCellsPerPage(cells);
+    m_nLivePage = 0;
+}
+
+int CViewPageInfo::TakeOperatorPage()
+{
+    const int page = m_nOperatorPage;
+    m_nOperatorPage = -1;
+    return page;
 }
 
 int CViewPageInfo::CellIndexOf(int position, int tab) const

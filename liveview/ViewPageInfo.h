@@ -16,6 +16,13 @@ public:
     void SetCellsPerPage(int cells);
     void ResetCurrentPage(int tab, bool firstPage);
 
+    // A stored layout (a favourite layout, a tour step) takes the grid with `cells` cells and is
+    // shown from its first cell. With `operatorView` the page shown so far is the operator's own:
+    // it is kept (the first one only, until taken) for when the operator's tiles come back.
+    void ShowStoredLayout(int cells, bool operatorView);
+    // The operator's page kept by ShowStoredLayout, then forgotten; -1 without one.
+    int TakeOperatorPage();
+
     int GetLivePage() const { return m_nLivePage; }
     void SetLivePage(int page) { m_nLivePage = page; }
     int GetPlaybackPage() const { return m_nPlaybackPage; }
@@ -36,5 +43,6 @@ private:
     int m_nPlaybackPage = 0;
     int m_nCurrentPage = 0;
     int m_nCellsPerPage = 0;
+    int m_nOperatorPage = -1;
     ILiveviewHost* m_host = nullptr;
 };

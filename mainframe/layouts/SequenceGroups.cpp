@@ -52,10 +52,10 @@ void SequenceController::ShowCellGrid(const CCellGrid& grid)
     const int count = cells.Count();
     CLayoutSelection& layouts = m_links.LiveGrid().LayoutSelection();
     layouts.m_nCellCount = count;
-    if (CVyraClientDoc* doc = m_frame.Document()) {
-        doc->GetPageInfo().SetCellsPerPage(count);
-        doc->GetPageInfo().SetLivePage(0);
-    }
+    // The layout is shown from its first cell whatever page the live view was on: its cameras
+    // are bound to its cells by their numbers from 0.
+    if (CVyraClientDoc* doc = m_frame.Document())
+        doc->GetPageInfo().ShowStoredLayout(count, m_frame.CurrentTab() == kRibbonTabLiveview);
     if (m_frame.CurrentTab() == kRibbonTabVideoWall) {
         layouts.m_nWallSequenceLayout = count == 1 ? 1 : 0;
     } else {
@@ -185,8 +185,13 @@ void SequenceController::ShowLiveviewProfile()
     }
     viewers->RestoreLayout(QStringLiteral("Liveview"));
     grid.SelectLayout(kRibbonTabLiveview, grid.LayoutSelection().m_nLiveviewLayout);
+    // The page of the maximised cell, else the page the operator left for a stored layout.
+    CViewPageInfo& pages = doc->GetPageInfo();
+    const int operatorPage = pages.TakeOperatorPage();
     if (grid.SingleCellIndex() != -1)
-        doc->GetPageInfo().SetPage(grid.SingleCellIndex());
+        pages.SetPage(grid.SingleCellIndex());
+    else if (operatorPage >= 0 && operatorPage * pages.GetCellsPerPage() < 64)
+        pages.SetPage(operatorPage);
     grid.OnChooseView(1);
     // The view's wait ran events: the document is looked up again.
     if (!m_frame.Document())

@@ -4,3 +4,4 @@ target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SequenceControll
     ${CMAKE_CURRENT_LIST_DIR}/GroupLayoutRibbonTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GroupDeniedCellTest.cpp)
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/GroupRightsEndToEndTest.cpp)
+target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/GroupLayoutFromLaterPageTest.cpp)
