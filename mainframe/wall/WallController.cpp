@@ -45,27 +45,6 @@ namespace {
 
 constexpr int kSendWallDevices = 32801; // the selected server gets the wall devices again
 
-bool IsWallCommand(int id)
-{
-    using namespace WallProtocol;
-    switch (id) {
-    case CmdMonitors:
-    case CmdDevices:
-    case CmdRemoveDevices:
-    case CmdLogin:
-    case CmdMedia:
-    case CmdServerQuery:
-    case CmdSequence:
-    case CmdRemoveAllLiveview:
-    case CmdShowMonitor:
-    case CmdMonitorName:
-    case CmdIdentifyMonitors:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The pane and its connect dialog read their texts again after a language change; the entry
 // leaves the registry with the pane.
 class WallPaneTexts final : public QObject, public IDialog {
@@ -351,13 +330,6 @@ bool WallController::IsWallDeviceSelected() const
 
 // ---------------------------------------------------------------------------------------------
 // Sending and receiving
-
-bool WallController::SendMatrixCommand(int id, const QString& text, CMatrixInfo* server)
-{
-    if (IsWallCommand(id) && server && server->GetKind() == CMatrixDevice::kKindServer)
-        server->SendFramed(text);
-    return true;
-}
 
 void WallController::OnWallLinkEvent(const QVariant& arg)
 {

@@ -230,8 +230,11 @@ private:
     bool m_wallHandshake = false; // 324's handshake runs
     QString m_handshakeServer; // whose
     // Cameras sent to that server while its handshake waits: held until the wait has settled
-    // the source the server uses, then sent with it.
+    // the source the server uses, then sent with it; the other commands sent meanwhile are held
+    // among them in order (commandId and text).
     struct HeldWallDevices {
+        int commandId = 0;
+        QString text;
         QString cameraKey;
         bool channelKey = false;
         std::optional<WallProtocol::NvrRow> nvr;

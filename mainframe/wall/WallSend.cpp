@@ -29,6 +29,27 @@ namespace vyra {
 
 namespace {
 
+bool IsWallCommand(int id)
+{
+    using namespace WallProtocol;
+    switch (id) {
+    case CmdMonitors:
+    case CmdDevices:
+    case CmdRemoveDevices:
+    case CmdLogin:
+    case CmdMedia:
+    case CmdServerQuery:
+    case CmdSequence:
+    case CmdRemoveAllLiveview:
+    case CmdShowMonitor:
+    case CmdMonitorName:
+    case CmdIdentifyMonitors:
+        return true;
+    default:
+        return false;
+    }
+}
+
 WallProtocol::Monitor ToMonitor(const WALL_MONITOR_INFO& m)
 {
     WallProtocol::Monitor out;
@@ -368,6 +389,25 @@ void WallController::SendWallDevices(
         WallProtocol::CmdDevices, WallProtocol::WallDevices(nvrRow.get(), site, position), server);
 }
 
+bool WallController::SendMatrixCommand(int id, const QString& text, CMatrixInfo* server)
+{
+    if (!IsWallCommand(id) || !server || server->GetKind() != CMatrixDevice::kKindServer)
+        return true;
+    // What the operator sends the server while Direct Connection waits is held with the
+    // cameras, in the order sent: a Reset after a drop must not reach the wall before it. The
+    // login of a link back and the handshake's own query go at once.
+    if (m_wallHandshake && server->GetID() == m_handshakeServer && id != WallProtocol::CmdLogin
+        && id != WallProtocol::CmdServerQuery) {
+        HeldWallDevices held;
+        held.commandId = id;
+        held.text = text;
+        m_heldWallDevices.push_back(std::move(held));
+        return true;
+    }
+    server->SendFramed(text);
+    return true;
+}
+
 void WallController::SendHeldWallDevices(const QString& serverId)
 {
     std::vector<HeldWallDevices> held;
@@ -376,7 +416,13 @@ void WallController::SendHeldWallDevices(const QString& serverId)
         // Each send waits pumping: the server, its link or the user may change in between.
         CMatrixInfo* server = nullptr;
         if (!WallServers() || !WallServers()->FindServerByID(serverId, server) || !server
-            || !server->IsConnected() || !MaySendToWall(one.cameraKey))
+            || !server->IsConnected() || !MayUseWall())
+            continue;
+        if (one.commandId) {
+            SendMatrixCommand(one.commandId, one.text, server);
+            continue;
+        }
+        if (!MaySendToWall(one.cameraKey))
             continue;
         if (one.channelKey)
             one.site.directConnect = server->GetConfig().GetMediaSource() != 0;

@@ -123,7 +123,8 @@ protected:
 
 // Direct Connection is toggled and, while it waits for READY, the operator drops an NVR's
 // channel on a wall cell. The camera reaches the server with the source the server uses once
-// the wait has ended: the new one after READY (sent after it), the old one when none came.
+// the wait has ended: the new one after READY (sent after it), the old one when none came. A
+// Reset pressed after the drop, in the same wait, still empties the wall after the camera.
 TEST_F(WallWaitAndLayoutTest, CameraDroppedWhileDirectConnectionWaitsGoesWithTheSettledSource)
 {
     CMatrixInfo* server = StartSession(0); // READY only when the test writes it
@@ -144,9 +145,11 @@ TEST_F(WallWaitAndLayoutTest, CameraDroppedWhileDirectConnectionWaitsGoesWithThe
         int cell;
         bool ready;
         int sourceAfter; // the server's source once the wait ended: what the camera goes with
+        bool reset = false; // Reset pressed after the drop
     } cases[] = {
         { "READY comes after the drop: 1 -> 0", 6, true, 0 },
         { "no READY, the wait gives up: 0 stays", 7, false, 0 },
+        { "a Reset after the drop, then READY: 0 -> 1", 6, true, 1, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,6 +162,8 @@ TEST_F(WallWaitAndLayoutTest, CameraDroppedWhileDirectConnectionWaitsGoesWithThe
             droppedInWait = !Ribbon().State(cmd::kDirectConnection).enabled;
             ASSERT_NE(Cell(c.cell), nullptr);
             EXPECT_TRUE(Cell(c.cell)->DropDeviceKey(vyra::DragFormats::EncodeDeviceKey(gateKey)));
+            if (c.reset)
+                m_frame->OnCommand(cmd::kWallReset, {});
             if (c.ready) {
                 EXPECT_TRUE(
                     m_fake->Server().Write(FakeWallServer::Frame("QUERY_SERVER_STATE=READY")));
@@ -181,6 +186,14 @@ TEST_F(WallWaitAndLayoutTest, CameraDroppedWhileDirectConnectionWaitsGoesWithThe
         if (c.ready) {
             EXPECT_LT(media.front().first, devices.front().first)
                 << "the camera reached the server before the source it goes with";
+        }
+        if (c.reset) {
+            ASSERT_TRUE(vyra::WaitPumping(
+                [&] { return !Received(QStringLiteral("RemoveAllLiveview"), before).isEmpty(); },
+                10000));
+            EXPECT_LT(devices.front().first,
+                Received(QStringLiteral("RemoveAllLiveview"), before).front().first)
+                << "the Reset pressed after the drop reached the wall before the camera";
         }
     }
 }
