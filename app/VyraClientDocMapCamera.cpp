@@ -10,6 +10,7 @@
 #include "mainframe/MainFrame.h"
 #include "mainframe/maps/IMaps.h"
 
+#include <functional>
 #include <vector>
 
 namespace vyra {
@@ -84,6 +85,34 @@ bool RebindSite(CDeviceManager& devices, QString& siteID, QString& siteIP, QStri
     }
     return listed;
 }
+// Each site of a map (picture or geographic) re-bound to its camera; a new key that `held`
+// answers true for is left alone. True when some site took a new key.
+template <class Map>
+bool RebindSitesOf(
+    Map& map, CDeviceManager& devices, const std::function<bool(const QString&)>& held)
+{
+    // A copy of the keys: re-keying changes the list being walked.
+    std::vector<QString> siteIDs;
+    for (int i = 0; i < map.GetSiteCount(); ++i) {
+        QString id;
+        if (map.GetSiteID(i, id))
+            siteIDs.push_back(id);
+    }
+    bool moved = false;
+    for (const QString& siteID : siteIDs) {
+        QString siteIP, mac;
+        int index = 0;
+        if (!map.GetSiteCamera(siteID, siteIP, mac, index))
+            continue;
+        QString newID = siteID;
+        if (!RebindSite(devices, newID, siteIP, mac, index) || (newID != siteID && held(newID)))
+            continue;
+        map.UpdateSiteIdentity(siteID, newID, siteIP, mac, index);
+        moved |= newID != siteID;
+    }
+    return moved;
+}
+
 } // namespace
 
 CDevice* CVyraClientDoc::FindMapCamera(const QString& siteID, const QString& siteIP, int index)
@@ -132,26 +161,9 @@ bool CVyraClientDoc::ReconnectMapCameras()
         CGoogleMapInfo* map = nullptr;
         if (!m_emapManager.GetGoogleMapID(m, mapID) || !m_emapManager.FindGoogleMap(mapID, map))
             continue;
-        std::vector<QString> siteIDs;
-        for (int i = 0; i < map->GetSiteCount(); ++i) {
-            QString id;
-            if (map->GetSiteID(i, id))
-                siteIDs.push_back(id);
-        }
-        for (const QString& siteID : siteIDs) {
-            QString siteIP, mac;
-            int index = 0;
-            if (!map->GetSiteCamera(siteID, siteIP, mac, index))
-                continue;
-            QString newID = siteID;
-            if (!RebindSite(m_deviceManager, newID, siteIP, mac, index))
-                continue;
-            // Never onto a key a geographic map already holds.
-            if (newID != siteID && GoogleMapsHold(m_emapManager, newID))
-                continue;
-            map->UpdateSiteIdentity(siteID, newID, siteIP, mac, index);
-            moved |= newID != siteID;
-        }
+        // Never onto a key a geographic map already holds.
+        moved |= RebindSitesOf(*map, m_deviceManager,
+            [this](const QString& key) { return GoogleMapsHold(m_emapManager, key); });
     }
     // A site under a new key is shown as its camera: the canvas loads its map again and the map
     // tree is filled anew. Later, not here: the callers are in the middle of a device change
@@ -182,28 +194,10 @@ bool CVyraClientDoc::UpdateMapCameraIdentities(const QString& mapID)
         if (map->GetChildMapID(i, childID))
             moved |= UpdateMapCameraIdentities(childID);
     }
-    // A copy of the keys: re-keying changes the list being walked.
-    std::vector<QString> siteIDs;
-    for (int i = 0; i < map->GetSiteCount(); ++i) {
-        QString id;
-        if (map->GetSiteID(i, id))
-            siteIDs.push_back(id);
-    }
-    for (const QString& siteID : siteIDs) {
-        QString siteIP, mac;
-        int index = 0;
-        if (!map->GetSiteCamera(siteID, siteIP, mac, index))
-            continue;
-        QString newID = siteID;
-        if (!RebindSite(m_deviceManager, newID, siteIP, mac, index))
-            continue;
-        // Never onto a key a picture map already holds (a channel placed of its own, or another
-        // gone site that followed it first): two sites would share one key.
-        if (newID != siteID && m_emapManager.IsSiteOnEMap(newID))
-            continue;
-        map->UpdateSiteIdentity(siteID, newID, siteIP, mac, index);
-        moved |= newID != siteID;
-    }
+    // Never onto a key a picture map already holds (a channel placed of its own, or another
+    // gone site that followed it first): two sites would share one key.
+    moved |= RebindSitesOf(*map, m_deviceManager,
+        [this](const QString& key) { return m_emapManager.IsSiteOnEMap(key); });
     return moved;
 }
 
