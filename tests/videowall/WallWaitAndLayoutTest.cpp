@@ -37,35 +37,8 @@ protected:
     // to the client's demo devices.
     CMatrixInfo* StartSession(int readyAfter = 1)
     {
-        vyra::DemoSeedResult seeding;
-        QString error;
-        EXPECT_TRUE(vyra::SeedDemoData(seeding, &error)) << error.toStdString();
-        FakeWallServer first({});
-        CMatrixInfo* server = StartOnWallTab(first);
-        FakeWallServer::Options options;
-        options.config = LinkedDemoConfig(FrameDemoConfig(), m_doc->GetDeviceManager());
-        options.readyAfter = readyAfter;
-        m_fake = std::make_unique<FakeWallServer>(options);
-        server->SetPort(QString::number(m_fake->Port()));
-        ConnectSelected(server);
-        return HasFatalFailure() ? nullptr : server;
-    }
-    CLiveviewView* Cell(int index)
-    {
-        if (auto* single = qobject_cast<CLiveviewView*>(m_frame->CurrentView()))
-            return single->GetCellIndex() == index ? single : nullptr;
-        for (auto* cell : m_frame->CurrentView()->findChildren<CLiveviewView*>())
-            if (cell->GetCellIndex() == index)
-                return cell;
-        return nullptr;
-    }
-    CSiteInfo* ClientCamera(const QString& name)
-    {
-        for (const auto& device : *m_doc->GetDeviceManager().Devices())
-            for (CSiteInfo* channel : WallCameras(device.get()))
-                if (channel->GetName() == name)
-                    return channel;
-        return nullptr;
+        return StartDemoWallSession(
+            true, [readyAfter](FakeWallServer::Options& o) { o.readyAfter = readyAfter; });
     }
     // Right button on the selected tree item, then that command of its menu.
     bool ChooseFromTreeMenu(int command)
@@ -118,7 +91,6 @@ protected:
                 out << qMakePair(i, all[i]);
         return out;
     }
-    std::unique_ptr<FakeWallServer> m_fake;
 };
 
 // Direct Connection is toggled and, while it waits for READY, the operator drops an NVR's
