@@ -113,6 +113,25 @@ bool RebindSitesOf(
     return moved;
 }
 
+// The first channel of the NVR (or of the NVRs under it) at that address and index that carries
+// no MAC other than the site's: another camera's MAC at that place is another camera.
+CSiteInfo* ChannelAtPlace(const CNVSInfo& nvr, const QString& ip, int index, const QString& mac)
+{
+    const auto channels = nvr.Channels();
+    for (const auto& channel : *channels) {
+        const bool otherMAC
+            = !mac.isEmpty() && !channel->GetMAC().isEmpty() && channel->GetMAC() != mac;
+        if (channel->GetIP() == ip && channel->GetChannelIndex() == index && !otherMAC)
+            return channel.get();
+    }
+    const auto children = nvr.Children();
+    for (const auto& child : *children) {
+        if (CSiteInfo* found = child ? ChannelAtPlace(*child, ip, index, mac) : nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 CDevice* CVyraClientDoc::FindMapCamera(const QString& siteID, const QString& siteIP, int index)
@@ -125,21 +144,17 @@ CDevice* CVyraClientDoc::FindMapCamera(const QString& siteID, const QString& sit
     CSiteInfo* byKey = nullptr;
     if (m_deviceManager.FindChannel(siteID, byKey) && byKey)
         return byKey;
-    const qsizetype slash = siteID.indexOf(QLatin1Char('/'));
-    CDevice* nvr = nullptr;
-    if (slash > 0 && m_deviceManager.FindNVR(siteID.left(slash), nvr)) {
-        CSiteInfo* channel = nullptr;
-        if (static_cast<CNVSInfo*>(nvr)->FindChannelByIPAndIndex(siteIP, index, channel))
-            return channel;
-        return nullptr;
-    }
-    // Anywhere: only a camera that alone has that address and index (another NVR may give one
-    // of its own the same internal address), or alone among them the MAC the site stores.
     QString storedIP, mac;
     int storedIndex = 0;
     if (!m_emapManager.GetSiteCamera(siteID, storedIP, mac, storedIndex) || storedIP != siteIP
         || storedIndex != index)
         mac.clear();
+    const qsizetype slash = siteID.indexOf(QLatin1Char('/'));
+    CDevice* nvr = nullptr;
+    if (slash > 0 && m_deviceManager.FindNVR(siteID.left(slash), nvr))
+        return ChannelAtPlace(*static_cast<CNVSInfo*>(nvr), siteIP, index, mac);
+    // Anywhere: only a camera that alone has that address and index (another NVR may give one
+    // of its own the same internal address), or alone among them the MAC the site stores.
     return FindOnlyChannelByIPAndIndex(m_deviceManager, siteIP, index, mac);
 }
 

@@ -291,13 +291,38 @@ void UsersController::ApplyTileRights()
     // Nor does it stream on for the new user, on the Video Wall tab's cells too (the wall
     // itself keeps showing it: the cell stays the camera's). A wall cell kept hidden for the
     // last user plays for one who may use it: there the pump plays nothing by itself.
-    for (const QString& key : std::as_const(refused))
-        if (!shown.contains(key))
+    // A stop beside a mass stop's workers would meet theirs: it waits for their end.
+    for (const QString& key : std::as_const(refused)) {
+        if (shown.contains(key))
+            continue;
+        if (m_links.DeviceWorkers().StopsRunning() > 0)
+            m_links.DeviceWorkers().AfterStops([this, key] { StopRefusedDevice(key); });
+        else
             doc->GetDeviceManager().StopDevice(key);
+    }
     if (m_frame.CurrentTab() == kRibbonTabVideoWall && !allowedNow.isEmpty())
         PlayAllowedWallCells(allowedNow.values(), 600);
     if (QWidget* view = m_frame.CurrentView())
         view->update();
+}
+
+void UsersController::StopRefusedDevice(const QString& key)
+{
+    CVyraClientDoc* doc = m_frame.Document();
+    if (!doc || m_frame.IsClosing())
+        return;
+    // The account may have changed again meanwhile, or a tile it may use show the device now.
+    CAccount account;
+    g_UACManager.FindAccount(g_UACManager.GetCurrentUserName(), account);
+    if (account.IsDeviceAllowed(RightsKeyOf(doc->GetDeviceManager(), key)))
+        return;
+    CViewerManager& viewers = doc->GetViewerManager();
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        if (viewers.GetAt(i, &tile) && tile && tile->GetDeviceID() == key && tile->IsLiveAllowed())
+            return;
+    }
+    doc->GetDeviceManager().StopDevice(key);
 }
 
 void UsersController::PlayAllowedWallCells(const QStringList& keys, int triesLeft)

@@ -63,6 +63,9 @@ private:
     // The wall cells' cameras a user change allowed play, once no mass stop runs (looked at
     // again every 100 ms, `triesLeft` times); a cell gone or refused meanwhile plays nothing.
     void PlayAllowedWallCells(const QStringList& keys, int triesLeft);
+    // Stops the device of `key` while the current account may not use it and no tile it may
+    // use shows it.
+    void StopRefusedDevice(const QString& key);
     // The map canvas's camera pop-ups of devices the current account may not use close.
     void CloseRefusedMapPopups();
 

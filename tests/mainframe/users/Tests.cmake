@@ -5,3 +5,4 @@ target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/RightsPathsEndTo
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/AccountEditTourTest.cpp)
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/AccountEditPopupsTest.cpp)
 target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/DeniedNvrChannelsTest.cpp)
+target_sources(test_mainframe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SwitchUserInsideStopsTest.cpp)
