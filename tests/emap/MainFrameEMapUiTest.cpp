@@ -354,6 +354,8 @@ TEST_F(MainFrameEMapUiTest, PopupClosingAfterTheSwitchToLiveviewLeavesTheCameras
 
     // The camera in a free Liveview cell, as the device pane's double-click puts it there.
     ASSERT_TRUE(ribbon->Execute(cmd::kLayout4x4));
+    // Looked up again: the layout's stops wait, and the NVR may list its channels anew then.
+    ASSERT_TRUE(doc->GetDeviceManager().FindChannel(lobby, camera) && camera);
     m_frame->Links().Selection().ShowDeviceInLiveview(camera, false);
     ASSERT_TRUE(viewers.HasDevice(lobby)) << Keys();
 
@@ -375,6 +377,7 @@ TEST_F(MainFrameEMapUiTest, PopupClosingAfterTheSwitchToLiveviewLeavesTheCameras
     QList<CViewerInfo*> tiles;
     ASSERT_TRUE(viewers.GetViewersOfDevice(lobby, tiles)) << "the camera's tile went: " << Keys();
     EXPECT_NE(tiles.front()->GetCellIndex(), -1);
+    ASSERT_TRUE(doc->GetDeviceManager().FindChannel(lobby, camera) && camera);
     EXPECT_TRUE(camera->IsPlaying()) << "the tile's stream was stopped";
 
     // Leaving Liveview again keeps the camera in the stored layout.
@@ -387,6 +390,7 @@ TEST_F(MainFrameEMapUiTest, PopupClosingAfterTheSwitchToLiveviewLeavesTheCameras
 
 TEST_F(MainFrameEMapUiTest, TreeShowsDevicesAsTheyAreWhenTheTabComesBack)
 {
+    m_hostileReconnect = false; // a reconnect would give the channel its NVR's name again
     const QString stairs = kMoll + QLatin1Char('/') + kMollStairs;
     StartWithStoredPlan(stairs);
     CVyraClientDoc* doc = m_frame->Document();
