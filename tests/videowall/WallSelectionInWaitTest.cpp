@@ -110,3 +110,35 @@ TEST_F(WallSelectionInWaitTest, ARootSelectedInAMonitorSwitchLeavesThatMonitorsG
         EXPECT_LE(Cells().size(), 1u) << "the root's grid stays";
     }
 }
+
+// Wall A's cameras play; the sequence layout Entrances (Gate in its cell) is selected in the
+// tree and, while Wall A's cameras stop for it, the operator clicks the tree's root. The root's
+// empty one-cell grid stays: Gate is neither shown in it nor sent to the wall.
+TEST_F(WallSelectionInWaitTest, ARootSelectedInAWallLayoutsDisplayLeavesTheRootsGrid)
+{
+    CMatrixInfo* server = StartDemoWallSession(true);
+    ASSERT_TRUE(server);
+    Tree().setCurrentItem(Find(QStringLiteral("Wall A")));
+    ASSERT_TRUE(WaitPumping([&] { return Cells().size() == 4u; }, 10000));
+    ASSERT_TRUE(AllPlaying());
+    const int before = int(m_fake->Documents().size());
+    ASSERT_TRUE(RunInsideAWait(
+        [this] { Tree().setCurrentItem(Find(QStringLiteral("Entrances"))); },
+        [this] { Tree().setCurrentItem(Tree().Root()); }, [this] { return StopsRun(); }))
+        << "no wait inside the stops";
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(Tree().currentItem(), Tree().Root());
+    CViewerManager& viewers = m_doc->GetViewerManager();
+    for (int i = 0; i < viewers.GetCount(); ++i) {
+        CViewerInfo* tile = nullptr;
+        ASSERT_TRUE(viewers.GetAt(i, &tile) && tile);
+        EXPECT_TRUE(tile->GetDeviceID().isEmpty()) << tile->GetDeviceID().toStdString();
+    }
+    const QStringList sent = m_fake->Documents().mid(before);
+    for (const QString& doc : sent)
+        EXPECT_FALSE(doc.contains(QStringLiteral("<Devices>"))) << doc.toStdString();
+    CSiteInfo* gate = ClientCamera(QStringLiteral("Gate"));
+    ASSERT_NE(gate, nullptr);
+    EXPECT_FALSE(gate->IsPlaying());
+}
