@@ -142,3 +142,39 @@ TEST_F(WallSelectionInWaitTest, ARootSelectedInAWallLayoutsDisplayLeavesTheRoots
     ASSERT_NE(gate, nullptr);
     EXPECT_FALSE(gate->IsPlaying());
 }
+
+// A second server whose port is closed is connected; while its Connect waits the operator
+// selects the connected server's monitor Wall B. Its failure leaves that selection: the tree
+// keeps Wall B, as the grid and the Monitor combo do.
+TEST_F(WallSelectionInWaitTest, AnItemSelectedWhileAConnectWaitsStaysSelectedWhenItFails)
+{
+    CMatrixInfo* first = StartDemoWallSession(true);
+    ASSERT_TRUE(first);
+    quint16 closed = 0;
+    {
+        vyra::test::ScriptedTcpServer gone;
+        closed = gone.Port();
+    }
+    QString id;
+    auto* second = static_cast<CMatrixInfo*>(Servers().Add(CMatrixDevice::kKindServer, id));
+    second->SetName(QStringLiteral("Closed server"));
+    second->SetIP(QStringLiteral("127.0.0.1"));
+    second->SetPort(QString::number(closed));
+    second->SetUsername(QStringLiteral("admin"));
+    second->SetPassword(QStringLiteral("admin"));
+    Wall().WallPane()->RebuildTree();
+    Tree().setCurrentItem(Find(second->GetName()));
+    MessageBox::ClearShownTexts();
+    ASSERT_TRUE(RunInsideAWait([this] { m_frame->OnCommand(cmd::kWallConnect, {}); },
+        [this] { Tree().setCurrentItem(Find(QStringLiteral("Wall B"))); },
+        [second] { return second->IsConnecting(); }))
+        << "no wait inside the connect";
+    ASSERT_FALSE(second->IsConnected());
+    EXPECT_EQ(MessageBox::ShownTexts().size(), 1) << "told why";
+    ASSERT_NE(Tree().currentItem(), nullptr);
+    EXPECT_EQ(Tree().currentItem()->text(0).toStdString(), "Wall B");
+    ASSERT_TRUE(WaitPumping([&] { return Cells().size() == 9u; }, 10000));
+    const RibbonCommandState& combo = Ribbon().State(cmd::kMonitorCombo);
+    ASSERT_GE(combo.currentIndex, 0);
+    EXPECT_EQ(combo.items.value(combo.currentIndex), QStringLiteral("Wall B"));
+}
