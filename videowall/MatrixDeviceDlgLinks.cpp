@@ -123,6 +123,9 @@ int CMatrixDeviceDlg::OnConnect()
         if (!self)
             return 1;
     }
+    // An item the operator selected in the waits set the wall's controls for itself: it stays
+    // selected, and this server's controls are not set over it (the login goes all the same).
+    const auto chosenMeanwhile = [this, &place] { return !(SelectedPlace() == place); };
     if (connected && (server = FindServer(id)) != nullptr) {
         IWallHost& h = *m_host;
         h.SendLogin(server);
@@ -131,7 +134,8 @@ int CMatrixDeviceDlg::OnConnect()
             return 1;
         // The wall's controls and grid only while its tab is in front, for a user who may use
         // it: the waits may have brought another tab or another user.
-        if ((server = FindServer(id)) != nullptr && h.IsWallTabActive() && h.MayUseWall()) {
+        if ((server = FindServer(id)) != nullptr && h.IsWallTabActive() && h.MayUseWall()
+            && !chosenMeanwhile()) {
             h.EnableDisconnectButton(true);
             h.EnableResetButton(true);
             h.EnableMonitorCombo(true, true);
@@ -145,10 +149,11 @@ int CMatrixDeviceDlg::OnConnect()
                 return 1;
         }
     }
+    const Place now = SelectedPlace();
     RebuildTree();
-    // The server stays selected, its controls as set above; off the tab the tree rests on its
-    // root, as leaving the tab left it.
-    RestorePlace(place);
+    // The server stays selected, its controls as set above, unless the operator chose another
+    // item meanwhile; off the tab the tree rests on its root, as leaving the tab left it.
+    RestorePlace(now);
     return 1;
 }
 

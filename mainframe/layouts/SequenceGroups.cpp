@@ -26,6 +26,8 @@
 #include "mainframe/placement/ISelection.h"
 #include "mainframe/wall/IWall.h"
 #include "platform/core/Trace.h"
+#include "videowall/MatrixItemInfo.h"
+#include "videowall/MatrixPanel.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -95,12 +97,19 @@ void SequenceController::DisplayEachLayout(const QString& bindingKey, CSeqLayout
     // the operator's tiles back: the layout is then no longer wanted on screen.
     // So may another layout's display (a click in the device pane, the tour started over), which
     // then owns the grid: this one places nothing into it.
+    // A wall sequence layout selected in the wall tree is wanted while the tree selects it:
+    // a click on the root, a server or a monitor (or the tab left) takes the grid from it.
+    const auto wallLayoutSelected = [guid = layout->GetGUID()] {
+        const CMatrixItemInfo* item = CMatrixPanel::Info(g_hSelectedWallLayoutItem);
+        return item && item->groupId == guid;
+    };
     const bool touring = m_bSequenceRunning;
     const int tab = m_frame.CurrentTab();
+    const bool wallLayout = tab == kRibbonTabVideoWall && wallLayoutSelected();
     const uint64_t generation = ++m_showGeneration;
-    const auto stillWanted = [this, touring, tab, generation] {
+    const auto stillWanted = [this, touring, tab, wallLayout, wallLayoutSelected, generation] {
         return (!touring || m_bSequenceRunning) && m_frame.CurrentTab() == tab
-            && m_showGeneration == generation;
+            && m_showGeneration == generation && (!wallLayout || wallLayoutSelected());
     };
     ShowCellGrid(grid);
     m_links.LiveGrid().OnChooseView(tab == kRibbonTabVideoWall ? 5 : 1);

@@ -167,10 +167,13 @@ bool WallController::ChangeMatrixLayout(const QString& monitor)
     const QString serverId = server->GetID();
     m_links.LiveGrid().OnChooseView(5);
     SetWallSend(true);
-    // The view change waited pumping. A monitor chosen meanwhile, or another tab, owns the
-    // grid: this monitor's cameras do not go into it. The server (and its configuration) may
-    // be gone.
+    // The view change waited pumping. A monitor chosen meanwhile, another tab, or another
+    // selection of the tree (its root, another server; the tab left and entered again puts it
+    // on the root) owns the grid: this monitor's grid and cameras do not go into it. The server
+    // (and its configuration) may be gone.
     if (choice != m_monitorChoice || !IsWallTabActive())
+        return false;
+    if (!GetSelectedWallDevice(server) || server->GetID() != serverId)
         return false;
     if (!WallServers() || !WallServers()->FindServerByID(serverId, server))
         return true;

@@ -155,7 +155,9 @@ void WallController::RegisterCommands()
         const int index = arg.isValid() ? arg.toInt() : combo.currentIndex;
         if (index < 0 || index >= combo.items.size())
             return;
-        ShowMonitorChoice(combo.items.at(index), false);
+        // A copy: the switch waits, and a selection made meanwhile refills the combo.
+        const QString monitor = combo.items.at(index);
+        ShowMonitorChoice(monitor, false);
     });
     RegisterWallCellHooks(); // WallCells.cpp
     RegisterUserRightsStep(); // WallRibbon.cpp
