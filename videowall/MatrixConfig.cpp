@@ -48,16 +48,25 @@ std::vector<CSiteInfo*> WallCameraEntries(const std::vector<CMatrixConfig::Devic
 }
 
 // The client's channel a wall channel stands for. Channels of one NVR may look alike: the ID
-// decides; a channel whose ID the NVR no longer has is found by name, address and login.
-CSiteInfo* ClientChannelFor(const std::vector<CSiteInfo*>& channels, const CSiteInfo* copy)
+// decides; a channel whose ID the NVR no longer has is found by name, address and login, and
+// only when one channel alone is alike among those no other wall channel holds by ID.
+CSiteInfo* ClientChannelFor(const std::vector<CSiteInfo*>& channels, const CSiteInfo* copy,
+    const std::vector<CSiteInfo*>& wallChannels)
 {
     for (CSiteInfo* channel : channels)
         if (SameCameraId(channel, copy))
             return channel;
-    for (CSiteInfo* channel : channels)
-        if (copy->IsSameCamera(channel))
-            return channel;
-    return nullptr;
+    CSiteInfo* alike = nullptr;
+    for (CSiteInfo* channel : channels) {
+        const bool held = std::any_of(wallChannels.begin(), wallChannels.end(),
+            [&](const CSiteInfo* wall) { return SameCameraId(channel, wall); });
+        if (held || !copy->IsSameCamera(channel))
+            continue;
+        if (alike)
+            return nullptr;
+        alike = channel;
+    }
+    return alike;
 }
 
 QString Attr(const pugi::xml_node& e, const char* name)
@@ -542,8 +551,9 @@ void CMatrixConfig::LinkToClientDevices()
                     ->SetConnectionID(static_cast<CNVSInfo*>(client.get())->GetConnectionID());
                 // Each channel of the entry links to its own channel of the client's NVR.
                 const std::vector<CSiteInfo*> clientChannels = WallCameras(client.get());
-                for (CSiteInfo* channel : WallCameras(entry.get())) {
-                    CSiteInfo* clientChannel = ClientChannelFor(clientChannels, channel);
+                const std::vector<CSiteInfo*> wallChannels = WallCameras(entry.get());
+                for (CSiteInfo* channel : wallChannels) {
+                    CSiteInfo* clientChannel = ClientChannelFor(clientChannels, channel, wallChannels);
                     if (!clientChannel)
                         continue;
                     channel->SetID(clientChannel->GetID());

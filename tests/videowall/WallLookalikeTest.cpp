@@ -582,3 +582,57 @@ TEST_F(WallLookalike, StreamOfOneOfTwoAlikeChannelsOfAnEncoderSwitchesItsEntryOn
     EXPECT_EQ(streamOf("2"), 1);
     EXPECT_EQ(streamOf("3"), 0);
 }
+
+// A wall channel whose ID the NVR no longer lists links by name, address and login only to the
+// one client channel alike it that no other wall channel holds by ID; a look-alike held by
+// another keeps its own wall stream, and two free look-alikes leave it unlinked.
+TEST_F(WallLookalike, GoneChannelLinksOnlyToItsOneFreeLookalike)
+{
+    const struct {
+        const char* name;
+        std::vector<const char*> clientIds;
+        const char* goneLinksTo; // the client channel ID the gone channel "9" takes
+    } cases[] = {
+        { "two free look-alikes", { "1", "2", "3" }, "9" },
+        { "only the held look-alike", { "1" }, "9" },
+        { "one free look-alike", { "1", "2" }, "2" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto nvr = std::make_shared<CKestNVRLV>(nullptr);
+        nvr->SetID(QStringLiteral("nvr"));
+        nvr->SetName(QStringLiteral("East"));
+        nvr->SetIP(QStringLiteral("127.0.0.1"));
+        nvr->SetUsername(QStringLiteral("admin"));
+        nvr->SetPassword(QStringLiteral("admin"));
+        std::vector<CNVSInfo::ChannelPtr> channels;
+        for (const char* id : c.clientIds)
+            channels.push_back(Lookalike(QString::fromLatin1(id), QStringLiteral("80"), nvr.get()));
+        nvr->ReplaceChannels(channels);
+        CMatrixConfig::SetClientDevices(
+            [nvr] { return std::vector<CMatrixConfig::DevicePtr> { nvr }; });
+        // Wall channel "1" on the second stream, then the gone channel "9" on the first.
+        QString sites;
+        for (const auto& [id, stream] : { std::pair { "1", 1 }, std::pair { "9", 0 } })
+            sites += QStringLiteral("<SITE dis=\"Door\" mac=\"00:1B:FE:21:00:09\" id=\"%1\" "
+                                    "ip=\"127.0.0.1\" port=\"80\" ch=\"0\" model=\"VS-B 10\" "
+                                    "Account=\"admin\" Password=\"admin\" streammode=\"%2\"/>")
+                         .arg(QString::fromLatin1(id))
+                         .arg(stream);
+        CMatrixConfig config;
+        ASSERT_EQ(config.ParseReply(LookalikeReply(
+                      QStringLiteral("<NVS type=\"4\" dis=\"East\" ip=\"127.0.0.1\" "
+                                     "Account=\"admin\" Password=\"admin\" id=\"nvr\">%1</NVS>")
+                          .arg(sites),
+                      true)),
+            0);
+        ASSERT_EQ(config.Devices().size(), 1u);
+        const auto linked = WallCameras(config.Devices().front().get());
+        ASSERT_EQ(linked.size(), 2u);
+        EXPECT_EQ(linked[0]->GetID().toStdString(), "1");
+        EXPECT_EQ(linked[1]->GetID().toStdString(), c.goneLinksTo);
+        EXPECT_EQ(nvr->GetChannelAt(0)->GetWallStreamIndex(), 1);
+        if (std::string(c.goneLinksTo) == "2")
+            EXPECT_EQ(nvr->GetChannelAt(1)->GetWallStreamIndex(), 0);
+    }
+}
