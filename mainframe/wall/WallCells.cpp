@@ -413,11 +413,20 @@ void WallController::AssignCameraToWallCell(int cell)
 {
     CVyraClientDoc* doc = m_frame.Document();
     CViewerInfo* tile = nullptr;
-    std::shared_ptr<CSiteInfo> camera; // held across the push: a reconnect republishes channels
+    // Held across the push: a reconnect republishes channels.
+    std::shared_ptr<CDevice> camera;
     if (doc && doc->GetViewerManager().FindByUUIDText(m_links.Selection().CurrentViewerId(), &tile)
-        && tile)
-        camera = doc->GetDeviceManager().FindChannelShared(tile->GetDeviceID());
-    AssignCameraToWallCell(camera.get(), cell, 1);
+        && tile) {
+        // The dropped camera decides, also one only the wall knows (the device manager's wall
+        // list), never the device tree's selection.
+        const QString key = tile->GetDeviceID();
+        camera = doc->GetDeviceManager().FindChannelShared(key);
+        if (!camera)
+            camera = doc->GetDeviceManager().FindDeviceShared(key);
+        if (!camera || camera->GetType() != CDevice::TypeCamera)
+            return;
+    }
+    AssignCameraToWallCell(static_cast<CSiteInfo*>(camera.get()), cell, 1);
 }
 
 void WallController::AssignCameraToWallCell(CSiteInfo* camera, int cell, int action)

@@ -3,11 +3,16 @@
 // writes its monitor's grid or cameras over what the selection made.
 #include "tests/videowall/WallFrameFixture.h"
 
+#include "devicemgmt/DeviceDlg.h"
+#include "devicemgmt/DevicePanel.h"
 #include "liveview/CellGrid.h"
+#include "liveview/LiveviewView.h"
+#include "platform/ui/DragFormats.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 using namespace vyra;
 
@@ -177,4 +182,62 @@ TEST_F(WallSelectionInWaitTest, AnItemSelectedWhileAConnectWaitsStaysSelectedWhe
     const RibbonCommandState& combo = Ribbon().State(cmd::kMonitorCombo);
     ASSERT_GE(combo.currentIndex, 0);
     EXPECT_EQ(combo.items.value(combo.currentIndex), QStringLiteral("Wall B"));
+}
+
+// A camera dropped on a cell of a wall sequence layout goes into that layout as dropped, also
+// when only the wall knows it and the device tree has another camera selected.
+namespace wall_layout_drop {
+
+const char* const kStairsId = "{E0000000-0000-4000-8000-000000000077}";
+
+// Adds to the wall a direct camera "Stairs" the client lacks, in cell 0 of layout "Yard".
+void AddStairsToYard(FakeWallServer::Options& options)
+{
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(options.config.constData(), size_t(options.config.size())));
+    pugi::xml_node nvs = doc.document_element().child("Devices").append_child("NVS");
+    nvs.append_attribute("type") = "1";
+    nvs.append_attribute("id") = kStairsId;
+    pugi::xml_node site = nvs.append_child("SITE");
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, const char*>> {
+             { "dis", "Stairs" }, { "mac", "00:1B:FE:21:00:77" }, { "id", kStairsId },
+             { "ip", "192.168.1.77" }, { "port", "80" }, { "ch", "0" }, { "model", "VS-B 10" },
+             { "Account", "admin" }, { "Password", "admin" }, { "PluginName", "Mollavex" } })
+        site.append_attribute(name) = value;
+    pugi::xml_node at = site.append_child("Position");
+    at.append_attribute("MonitorGUID") = "{B0000000-0000-4000-8000-00000000000B}";
+    at.append_attribute("CellID") = "0";
+    at.append_attribute("IsSeq") = "1";
+    at.append_attribute("SeqGUID") = "{C0000000-0000-4000-8000-000000000002}";
+    std::ostringstream out;
+    doc.save(out, "\t");
+    options.config = QByteArray::fromStdString(out.str());
+}
+
+} // namespace wall_layout_drop
+
+class WallLayoutDropTest : public WallFrameTest { };
+
+using namespace wall_layout_drop;
+
+TEST_F(WallLayoutDropTest, AWallOnlyCameraDroppedOnALayoutCellGoesThereNotTheTreesSelection)
+{
+    ASSERT_TRUE(StartDemoWallSession(true, AddStairsToYard));
+    Show(QStringLiteral("Yard"), 1); // Stairs in cell 0
+    ASSERT_NE(g_hSelectedWallLayoutItem, nullptr);
+    // The device tree has Gate selected; the operator drags Stairs to cell 1.
+    CDeviceDlg* tab = m_frame->Links().DeviceTab().DeviceTab();
+    ASSERT_NE(tab, nullptr);
+    const auto gate = tab->Tree()->findItems(
+        QStringLiteral("Gate"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(gate.isEmpty());
+    tab->Tree()->setCurrentItem(gate.front());
+    ASSERT_FALSE(m_frame->Links().DeviceTab().SelectedDeviceKey().isEmpty());
+    ASSERT_TRUE(vyra::WaitPumping([&] { return Cell(1) != nullptr; }, 10000));
+    ASSERT_TRUE(Cell(1)->DropDeviceKey(
+        vyra::DragFormats::EncodeDeviceKey(QString::fromLatin1(kStairsId))));
+    ASSERT_TRUE(vyra::WaitPumping([&] { return !DevicesSent(*m_fake, 1).isEmpty(); }, 10000));
+    const QString sent = DevicesSent(*m_fake, 1).last();
+    EXPECT_TRUE(sent.contains(QLatin1String("dis=\"Stairs\""))) << sent.toStdString();
+    EXPECT_FALSE(sent.contains(QLatin1String("dis=\"Gate\""))) << sent.toStdString();
 }
