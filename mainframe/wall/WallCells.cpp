@@ -87,9 +87,22 @@ void WallController::ClearWallViews()
             shown.insert(tile->GetDeviceID());
     }
     DropWallTiles();
-    for (const QString& key : std::as_const(shown))
-        if (!viewers.HasDevice(key))
+    // A stop beside a mass stop's workers would meet theirs: it waits for their end, and then
+    // stops the camera only when still no tile shows it.
+    const bool held = m_links.DeviceWorkers().StopsRunning() > 0;
+    for (const QString& key : std::as_const(shown)) {
+        if (viewers.HasDevice(key))
+            continue;
+        if (!held) {
             doc->GetDeviceManager().StopDevice(key);
+            continue;
+        }
+        m_links.DeviceWorkers().AfterStops([this, key] {
+            CVyraClientDoc* now = m_frame.Document();
+            if (now && !m_frame.IsClosing() && !now->GetViewerManager().HasDevice(key))
+                now->GetDeviceManager().StopDevice(key);
+        });
+    }
 }
 
 void WallController::DropWallTiles()

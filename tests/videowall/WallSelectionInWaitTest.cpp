@@ -184,6 +184,41 @@ TEST_F(WallSelectionInWaitTest, AnItemSelectedWhileAConnectWaitsStaysSelectedWhe
     EXPECT_EQ(combo.items.value(combo.currentIndex), QStringLiteral("Wall B"));
 }
 
+// Wall A (Lobby PTZ, Gate) switched to Wall B, which shows Gate again: Gate plays on through
+// the switch's stops. The root clicked inside those stops drops the grid; Gate stops once the
+// running stops have ended, never beside them.
+TEST_F(WallSelectionInWaitTest, ARootSelectedInAMonitorSwitchStopsItsCamerasAfterTheStops)
+{
+    CMatrixInfo* server = StartDemoWallSession(true, [](FakeWallServer::Options& options) {
+        const QByteArray inLayout(
+            "<Position MonitorGUID=\"{B0000000-0000-4000-8000-00000000000B}\" CellID=\"0\" "
+            "IsSeq=\"1\"");
+        ASSERT_TRUE(options.config.contains(inLayout));
+        options.config.replace(inLayout,
+            "<Position MonitorGUID=\"{B0000000-0000-4000-8000-00000000000B}\" CellID=\"8\" "
+            "IsSeq=\"0\" SeqGUID=\"\"/>"
+                + inLayout);
+    });
+    ASSERT_TRUE(server);
+    Tree().setCurrentItem(Find(server->GetName()));
+    m_frame->OnCommand(cmd::kMonitorCombo, 0);
+    QApplication::processEvents();
+    ASSERT_TRUE(AllPlaying());
+    CSiteInfo* gate = ClientCamera(QStringLiteral("Gate"));
+    ASSERT_NE(gate, nullptr);
+    bool playedInsideTheStops = false;
+    ASSERT_TRUE(RunInsideAWait([this] { m_frame->OnCommand(cmd::kMonitorCombo, 1); },
+        [&] {
+            Tree().setCurrentItem(Tree().Root());
+            playedInsideTheStops = StopsRun() && gate->IsPlaying();
+        },
+        [this] { return StopsRun(); }))
+        << "no wait inside the stops";
+    EXPECT_TRUE(playedInsideTheStops) << "stopped beside the running stops";
+    EXPECT_TRUE(WaitPumping([&] { return !StopsRun() && !gate->IsPlaying(); }, 10000))
+        << "still streaming without a tile";
+}
+
 // A camera dropped on a cell of a wall sequence layout goes into that layout as dropped, also
 // when only the wall knows it and the device tree has another camera selected.
 namespace wall_layout_drop {
