@@ -28,6 +28,8 @@ struct ExportFilesHost : ITimeSearchHost {
     CDeviceManager devices;
     QString data;
     CDeviceManager* Devices() override { return &devices; }
+    // The export tests never play a recording: the calls that would show one in the live
+    // grid, the device tree or the playback panel have nothing to act on here.
     void RemoveAllTiles() override { }
     void SelectLayoutForChannels(int) override { }
     bool ShowChannelInFreeCell(const QString&) override { return true; }
